@@ -1,0 +1,59 @@
+#include "tests/support/gui/gui_fixture.hpp"
+
+#include <adwaita.h>
+#include <glib/gstdio.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::tests {
+
+bool ensure_gtk() {
+  static const bool ready = [] {
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    if (!gtk_init_check()) return false;
+    adw_init();
+    Gtk::init_gtkmm_internals();
+    return true;
+  }();
+  return ready;
+}
+
+void GuiTest::SetUp() {
+  ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb).";
+}
+
+void GuiTest::TearDown() {
+  // Let pending destroys and idle handlers run before the next test.
+  iterate_for(std::chrono::milliseconds(20));
+}
+
+std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
+  auto* native = gtk_widget_get_native(widget.gobj());
+  if (!native) return {};
+  auto* renderer = gtk_native_get_renderer(native);
+  if (!renderer) return {};
+  GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
+  double width = gdk_paintable_get_intrinsic_width(paintable);
+  double height = gdk_paintable_get_intrinsic_height(paintable);
+  std::string path;
+  if (width > 0 && height > 0) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (node) {
+      GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+      std::string dir = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
+      g_mkdir_with_parents(dir.c_str(), 0755);
+      path = dir + "/" + name + ".png";
+      if (!gdk_texture_save_to_png(texture, path.c_str())) path.clear();
+      g_object_unref(texture);
+      gsk_render_node_unref(node);
+    }
+  }
+  g_object_unref(paintable);
+  return path;
+}
+
+}  // namespace orvandel::tests

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace orvandel::tests {
+
+// The account of the test server, from ORVANDEL_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD.
+struct ServerAccount {
+  std::string host;
+  unsigned port = 0;
+  std::string user;
+  std::string password;
+};
+
+std::optional<ServerAccount> test_server_account();
+
+// Text to show when no test server is configured.
+extern const char* const no_server_message;
+
+// Runs SQL through the `mariadb` command-line client (independent of the code under test).
+// Returns the tab-separated output; `ok` tells whether the client succeeded, `error` holds its stderr.
+struct ClientResult {
+  bool ok = false;
+  std::string output;
+  std::string error;
+};
+ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql);
+
+// A test with a database of its own on the test server, created before and dropped after the test.
+class ServerTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const ServerAccount& account() const { return m_account; }
+  const std::string& database() const { return m_database; }
+
+  // Runs SQL in the test's database; a failure fails the test. Returns the output without column names.
+  std::string sql(const std::string& statements);
+  // Loads the shop sample database into the test's database.
+  void load_shop();
+  void load_sql_file(const std::string& path);
+
+private:
+  ServerAccount m_account;
+  std::string m_database;
+};
+
+}  // namespace orvandel::tests
