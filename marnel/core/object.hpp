@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glibmm/ustring.h>
+#include <sigc++/signal.h>
 
 #include "marnel/core/property_value.hpp"
 
@@ -86,11 +87,34 @@ public:
   PropertyValue get_property(std::string_view name) const;
   bool set_property(std::string_view name, const PropertyValue& value);
 
+  // Emitted with the property's name after a property changed its value.
+  sigc::signal<void(const std::string&)>& signal_notify() { return m_signal_notify; }
+
 protected:
+  // Stores a new value and notifies when it differs.
+  template <class V, class U> void update(V& field, U&& value, const char* name) {
+    if (field == value) return;
+    field = std::forward<U>(value);
+    m_signal_notify.emit(name);
+  }
+
   Object() = default;
-  Object(const Object&) = default;
-  Object& operator=(const Object&) = default;
+  // A copy has no handlers of its own yet: connections stay with the source.
+  Object(const Object&) : std::enable_shared_from_this<Object>() {}
+  Object& operator=(const Object&) { return *this; }
+
+private:
+  sigc::signal<void(const std::string&)> m_signal_notify;
 };
+
+// Declares a notifying property `name` of type T with its getter, setter and field m_<name>.
+#define ORVANDEL_PROPERTY(T, name)                                                                 \
+public:                                                                                            \
+  const T& get_##name() const { return m_##name; }                                                 \
+  void set_##name(const T& value) { update(m_##name, value, #name); }                               \
+                                                                                                   \
+private:                                                                                           \
+  T m_##name{};
 
 // ---- value traits: how a C++ type maps to a property value --------------------------------------
 

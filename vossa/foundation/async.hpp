@@ -1,0 +1,94 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include <glib.h>
+
+namespace orvandel::vossa::foundation {
+
+// The outcome of an asynchronous operation: its value, or the exception that ended it. An `x_finish`
+// call takes this and returns the value or rethrows the error.
+template <class T> class AsyncResult {
+public:
+  explicit AsyncResult(T value) : m_value(std::move(value)) {}
+  explicit AsyncResult(std::exception_ptr error) : m_error(std::move(error)) {}
+
+  bool failed() const { return static_cast<bool>(m_error); }
+  std::exception_ptr error() const { return m_error; }
+  T get() const {
+    if (m_error) std::rethrow_exception(m_error);
+    return *m_value;
+  }
+
+private:
+  std::optional<T> m_value;
+  std::exception_ptr m_error;
+};
+
+template <> class AsyncResult<void> {
+public:
+  AsyncResult() = default;
+  explicit AsyncResult(std::exception_ptr error) : m_error(std::move(error)) {}
+
+  bool failed() const { return static_cast<bool>(m_error); }
+  std::exception_ptr error() const { return m_error; }
+  void get() const {
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+private:
+  std::exception_ptr m_error;
+};
+
+template <class T> using AsyncCallback = std::function<void(const std::shared_ptr<AsyncResult<T>>&)>;
+
+// Runs `fn` on the main loop (the default main context) at `priority`; callable from any thread.
+inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIORITY_DEFAULT_IDLE) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      priority,
+      [](gpointer data) -> gboolean {
+        auto* f = static_cast<std::function<void()>*>(data);
+        try {
+          (*f)();
+        } catch (const std::exception& e) {
+          // Nothing may cross the C callback; callers report their own failures.
+          g_critical("uncaught exception on the main loop: %s", e.what());
+        } catch (...) {
+          g_critical("uncaught exception on the main loop");
+        }
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Runs `work` on a new worker thread and hands its outcome to `callback` on the main loop through
+// an idle source of `priority`. `work` must not touch widgets; `callback` may.
+template <class T>
+void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE) {
+  std::thread([work = std::move(work), callback = std::move(callback), priority]() mutable {
+    std::shared_ptr<AsyncResult<T>> result;
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+        result = std::make_shared<AsyncResult<T>>();
+      } else {
+        result = std::make_shared<AsyncResult<T>>(work());
+      }
+    } catch (...) {
+      result = std::make_shared<AsyncResult<T>>(std::current_exception());
+    }
+    work = nullptr;  // release what the work captured on this thread, before the hand-over
+    if (callback)
+      invoke_on_main_loop([callback = std::move(callback), result = std::move(result)] { callback(result); }, priority);
+  }).detach();
+}
+
+}  // namespace orvandel::vossa::foundation
