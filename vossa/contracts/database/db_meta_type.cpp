@@ -1,0 +1,137 @@
+#include "vossa/contracts/database/db_meta_type.hpp"
+
+#include <array>
+
+namespace orvandel::vossa::contracts::database {
+
+namespace {
+
+constexpr std::array<std::string_view, DB_META_TYPE_COUNT> nicks = {
+    "none",
+    "access-type",
+    "authentication",
+    "authentication-login",
+    "charset",
+    "collation",
+    "column-default",
+    "column-name",
+    "column-type",
+    "compression",
+    "compression-data",
+    "compression-xml",
+    "credential",
+    "cursor-type",
+    "data-type",
+    "database-state",
+    "database-file-type",
+    "dataset-statement",
+    "deferred-action",
+    "endpoint",
+    "explorable",
+    "foreignkey-action",
+    "foreignkey-match",
+    "generate-action",
+    "generate-storage",
+    "index-algorithm",
+    "index-buffering",
+    "index-fast-update",
+    "index-key-block-size",
+    "index-lock",
+    "index-method",
+    "index-parser",
+    "index-type",
+    "insert-method",
+    "user-language",
+    "lock-escalation",
+    "login-asymmetric-key",
+    "login-certificate",
+    "login-name",
+    "onconflict",
+    "operator",
+    "operator-class",
+    "order-normal",
+    "order-nulls",
+    "parameterization",
+    "permission",
+    "plugin-auth",
+    "recovery",
+    "role-application",
+    "role-database",
+    "role-owner",
+    "role-server",
+    "routine-all",
+    "routine-direction",
+    "routine-function",
+    "routine-language",
+    "routine-data-access",
+    "routine-null-rule",
+    "routine-parallel",
+    "routine-procedure",
+    "routine-return-type",
+    "routine-security",
+    "routine-type",
+    "routine-volatility",
+    "row-format",
+    "rule-action",
+    "rule-apply",
+    "rule-event",
+    "sync-transfer",
+    "sync-structure",
+    "sync-data",
+    "servers",
+    "table-commit",
+    "table-engine",
+    "table-inherits",
+    "table-flag",
+    "table-name",
+    "table-namespace",
+    "table-owner",
+    "table-partition",
+    "table-schema",
+    "table-storage",
+    "table-tablespace",
+    "table-template",
+    "template-function",
+    "template-procedure",
+    "trigger-deferrable",
+    "trigger-deferred",
+    "trigger-definition-type",
+    "trigger-executor",
+    "trigger-fire-event",
+    "trigger-fire-time",
+    "trigger-fire-time-table",
+    "trigger-fire-time-view",
+    "trigger-for-each",
+    "trigger-order",
+    "trigger-routine",
+    "trigger-template",
+    "trigger-type",
+    "type-standard",
+    "type-user-defined",
+    "user",
+    "user-with-role",
+    "verify-type",
+    "version-method",
+    "version-position",
+    "virtual-type",
+    "view-algorithm",
+    "view-security",
+    "view-check-option",
+    "yesno-default",
+};
+
+}  // namespace
+
+std::string_view db_meta_type_nick(DbMetaType kind) {
+  auto index = static_cast<int>(kind);
+  if (index < 0 || index >= DB_META_TYPE_COUNT) return {};
+  return nicks[static_cast<std::size_t>(index)];
+}
+
+std::optional<DbMetaType> db_meta_type_from_nick(std::string_view nick) {
+  for (std::size_t i = 0; i < nicks.size(); ++i)
+    if (nicks[i] == nick) return static_cast<DbMetaType>(i);
+  return std::nullopt;
+}
+
+}  // namespace orvandel::vossa::contracts::database
