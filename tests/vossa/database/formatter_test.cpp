@@ -17,12 +17,13 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 
-class Beautify : public ::testing::TestWithParam<Case> {};
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
-TEST_P(Beautify, LaysOutText) {
-  const Case& c = GetParam();
-  EXPECT_EQ(Formatter::create()->beautify(c.input), c.expected);
-}
+class Beautify : public ::testing::TestWithParam<Case> {};
+class Minify : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Beautify, LaysOutText) { EXPECT_EQ(Formatter::create()->beautify(GetParam().input), GetParam().expected); }
+TEST_P(Minify, SqueezesWhiteSpace) { EXPECT_EQ(Formatter::create()->minify(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, Beautify,
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"insert_select", "insert into t select a from u", "insert into t SELECT a\nFROM u"},
         Case{"view_as_select", "create view v as select 1", "create view v AS SELECT 1"},
         Case{"union_all", "select 1 union all select 2", "SELECT 1\nUNION\nall SELECT 2"},
+        Case{"non_ascii_name_before_select", "insert into t\xc3\xa1 select 1", "insert into t\xc3\xa1 SELECT 1"},
         Case{"name_ending_in_select", "select a from myselect where b = 1", "SELECT a\nFROM myselect\nWHERE b = 1"},
         // Quoted text is never re-laid, re-cased or cut, whatever it holds.
         Case{"literals_keep_everything", "select 'it''s  from\n x', \"and  or\" from t where a = 'b\\' where c'",
@@ -62,14 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"delimiter_script",
              "DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 'a;b' FROM t; -- note\nEND$$\ndelimiter ;\nCALL p();\n",
              "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 'a;b'\nFROM t; -- note\nEND$$\ndelimiter ;\nCALL p(); "}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-class Minify : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Minify, SqueezesWhiteSpace) {
-  const Case& c = GetParam();
-  EXPECT_EQ(Formatter::create()->minify(c.input), c.expected);
-}
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Squeeze, Minify,
@@ -84,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"delimiter_lines", "DELIMITER //\nCREATE FUNCTION f() RETURNS INT\n  RETURN 1 //\nDELIMITER ;\n",
              "DELIMITER //\nCREATE FUNCTION f() RETURNS INT RETURN 1 //\nDELIMITER ;\n"},
         Case{"minus_minus_is_no_comment", "select 1 --1\n from t", "select 1 --1 from t"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_name);
 
 TEST(Formatter, NestedSubqueriesIndentUpToTheTableEnd) {
   std::string sql = "select 1";

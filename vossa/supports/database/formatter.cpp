@@ -165,10 +165,13 @@ struct RegexUnref {
 };
 using RegexPtr = std::unique_ptr<GRegex, RegexUnref>;
 
+// Patterns work on bytes: the text is checked to be UTF-8 before any of them runs, and in UTF-8
+// mode every match would check the whole text again (quadratic on a long script). The keywords
+// are ASCII, so letter case is ignored the same way either way.
 RegexPtr compile(const char* pattern, bool caseless) {
   GError* error = nullptr;
-  GRegex* regex = g_regex_new(pattern, static_cast<GRegexCompileFlags>(caseless ? G_REGEX_CASELESS : 0),
-                              static_cast<GRegexMatchFlags>(0), &error);
+  auto flags = static_cast<GRegexCompileFlags>(G_REGEX_RAW | (caseless ? G_REGEX_CASELESS : 0));
+  GRegex* regex = g_regex_new(pattern, flags, static_cast<GRegexMatchFlags>(0), &error);
   if (!regex) {
     g_critical("bad pattern %s: %s", pattern, error->message);
     g_error_free(error);
@@ -235,7 +238,7 @@ constexpr std::array<Rule, 36> keyword_rules = {{
     // White space before SELECT goes, except where it parts SELECT from a name or value before it
     // ("INSERT INTO t SELECT", "AS SELECT", "UNION ALL SELECT"); a SELECT that ends a longer word
     // is not the keyword.
-    {"(?<![\\w$\\x{80}-\\x{10FFFF}])\\s{0,}SELECT ", true, "SELECT ", 0, ""},
+    {"(?<![\\w$\\x80-\\xff])\\s{0,}SELECT ", true, "SELECT ", 0, ""},
 }};
 
 struct Patterns {
@@ -366,7 +369,7 @@ std::string Formatter::beautify(const std::string& statements) const {
     const Masked masked = mask(statements);
     if (masked.sentinel.empty()) return statements;
     const std::string& unit = m_indent_unit;
-    const std::vector<std::string> table = m_indent_table;
+    const std::vector<std::string>& table = m_indent_table;
     auto line_start = [&](int depth) -> const std::string& {
       return table[static_cast<std::size_t>(std::min(depth, MAX_DEPTH))];
     };

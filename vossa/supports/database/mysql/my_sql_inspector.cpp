@@ -155,8 +155,7 @@ std::vector<std::string> MySQLInspector::support(DbMetaType kind) const {
     case DbMetaType::COLLATION:
       return {"SHOW COLLATION;", "SHOW COLLATION WHERE Charset = %s;"};
     case DbMetaType::COLUMN_DEFAULT:
-      // The marker of an empty-string default, as the adapter stores it and the builder reads it.
-      return {"EMPYT STRING", "NULL"};
+      return {contracts::database::EMPTY_STRING_DEFAULT, "NULL"};
     case DbMetaType::COLUMN_TYPE:
       return column_types();
     case DbMetaType::COMPRESSION:
