@@ -29,6 +29,10 @@ protected:
 
   // Writes all of `text` to `fd`; 0, or the errno of the failed write.
   static int write_all(int fd, std::string_view text);
+  // A kept line buffer that one huge message (a whole script) grew is given back.
+  static void trim_line_buffer(std::string& line) {
+    if (line.capacity() > 65536) std::string().swap(line);
+  }
 
 private:
   std::atomic<std::shared_ptr<contracts::log::IFormatter>> m_formatter;

@@ -120,11 +120,12 @@ void SliceFileLogHandler::publish(contracts::log::LogLevel level, std::string_vi
   if (!admits(level) || m_folder.empty()) return;
   auto formatter = get_formatter();
   if (!formatter) return;
-  std::string line;
-  formatter->format_at(line, g_get_real_time(), level, server, name, message);
+  // The line buffer is kept between calls, so a line costs no allocation.
+  m_line.clear();
+  formatter->format_at(m_line, g_get_real_time(), level, server, name, message);
 
   if (m_max_size > 0) {
-    const auto length = static_cast<std::int64_t>(line.size());
+    const auto length = static_cast<std::int64_t>(m_line.size());
     // The line that would take the slice past the limit opens the next one; an empty slice takes
     // any line, so that no slice stays empty.
     if (m_fd < 0 || (m_size > 0 && m_size + length > m_max_size)) {
@@ -138,8 +139,9 @@ void SliceFileLogHandler::publish(contracts::log::LogLevel level, std::string_vi
     m_size += length;
   }
   if (m_fd < 0) return;
-  if (const int error_number = write_all(m_fd, line))
-    g_warning("Error in FileHandler.publish: %s\n", g_strerror(error_number));
+  const int error_number = write_all(m_fd, m_line);
+  trim_line_buffer(m_line);
+  if (error_number) g_warning("Error in FileHandler.publish: %s\n", g_strerror(error_number));
 }
 
 std::string SliceFileLogHandler::recent(std::int64_t) { return {}; }

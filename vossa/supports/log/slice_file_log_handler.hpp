@@ -47,6 +47,7 @@ private:
   std::string m_folder;
   std::string m_name;
   std::string m_path;
+  std::string m_line;
 };
 
 }  // namespace orvandel::vossa::supports::log

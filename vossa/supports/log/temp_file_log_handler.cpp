@@ -57,12 +57,14 @@ void TempFileLogHandler::publish(contracts::log::LogLevel level, std::string_vie
   if (!admits(level)) return;
   auto formatter = get_formatter();
   if (!formatter) return;
-  std::string line;
-  formatter->format_at(line, g_get_real_time(), level, server, name, message);
   std::lock_guard lock(m_mutex);
   if (m_fd < 0) return;
-  if (const int error_number = write_all(m_fd, line))
-    g_warning("Error in FileHandler.publish: %s\n", g_strerror(error_number));
+  // The line buffer is kept between calls, so a line costs no allocation.
+  m_line.clear();
+  formatter->format_at(m_line, g_get_real_time(), level, server, name, message);
+  const int error_number = write_all(m_fd, m_line);
+  trim_line_buffer(m_line);
+  if (error_number) g_warning("Error in FileHandler.publish: %s\n", g_strerror(error_number));
 }
 
 std::string TempFileLogHandler::recent(std::int64_t) {

@@ -36,6 +36,7 @@ private:
   int m_fd = -1;
   bool m_closed = false;
   std::string m_path;
+  std::string m_line;
 };
 
 }  // namespace orvandel::vossa::supports::log
