@@ -165,6 +165,22 @@ TEST_F(LoggingServiceTest, LinesFromManyThreadsStayWhole) {
   for (const auto& line : server_lines) ASSERT_TRUE(std::regex_match(line, SERVER_LINE)) << line;
 }
 
+TEST(LoggingServiceDeathTest, CallsBeforeInitializeAreDropped) {
+  // A fresh process, in which nothing has initialised the service yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LoggingService::info(nullptr, "dropped %d", 1);
+        LoggingService::error("early-server-uuid", "dropped %s", "too");
+        LoggingService::shutdown();
+        Glib::Dir dir(g_get_tmp_dir());
+        for (const std::string name : dir)
+          if (name.rfind("Orvandel-early-server-uuid-", 0) == 0) std::exit(2);
+        std::exit(LoggingService::get_manager() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(LoggingServiceDeathTest, AMissingLogManagerIsFatal) {
   // A fresh process, so that no earlier test has registered the manager.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

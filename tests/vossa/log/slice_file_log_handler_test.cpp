@@ -41,6 +41,7 @@ TEST(SliceFileLogHandler, WritesTheApplicationLineLayout) {
   handler->publish(LogLevel::PLAIN, "SYS", "SYS", "SQL: SELECT 100% of %s");
   handler->publish(LogLevel::DEBUG, "SYS", "SYS", "not at threshold PLAIN");
   handler->close();
+  handler->publish(LogLevel::RISKY, "SYS", "SYS", "after close");
 
   EXPECT_EQ(folder.names(), std::vector<std::string>{slice(0)});
   const std::string text = folder.read(slice(0));

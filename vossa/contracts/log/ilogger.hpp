@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vossa/contracts/log/log_level.hpp"
+
 namespace orvandel::vossa::contracts::log {
 
 class ILogHandler;
@@ -34,12 +36,27 @@ public:
   // The text of the logger's temporary-file handler; empty when it has none.
   virtual std::string recent(std::int64_t limit) = 0;
 
-  virtual void error(std::string_view server, std::string_view name, std::string_view message) = 0;
-  virtual void critical(std::string_view server, std::string_view name, std::string_view message) = 0;
-  virtual void warning(std::string_view server, std::string_view name, std::string_view message) = 0;
-  virtual void message(std::string_view server, std::string_view name, std::string_view message) = 0;
-  virtual void info(std::string_view server, std::string_view name, std::string_view message) = 0;
-  virtual void debug(std::string_view server, std::string_view name, std::string_view message) = 0;
+  // Sends one message to every handler; each applies its own threshold.
+  virtual void publish(LogLevel level, std::string_view server, std::string_view name, std::string_view message) = 0;
+
+  void error(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::RISKY, server, name, text);
+  }
+  void critical(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::RISKY, server, name, text);
+  }
+  void warning(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::RISKY, server, name, text);
+  }
+  void message(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::PLAIN, server, name, text);
+  }
+  void info(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::PLAIN, server, name, text);
+  }
+  void debug(std::string_view server, std::string_view name, std::string_view text) {
+    publish(LogLevel::DEBUG, server, name, text);
+  }
 
   virtual const std::string& get_uuid() const = 0;
   virtual std::string get_name() const = 0;

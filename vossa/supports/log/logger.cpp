@@ -69,32 +69,13 @@ std::string Logger::recent(std::int64_t limit) {
   return file ? file->recent(limit) : std::string();
 }
 
-void Logger::dispatch(LogLevel level, std::string_view server, std::string_view name, std::string_view message) {
+void Logger::publish(LogLevel level, std::string_view server, std::string_view name, std::string_view message) {
   std::lock_guard lock(m_mutex);
   // By index, holding each handler: a handler may leave the set while it publishes.
   for (std::size_t i = 0; i < m_handlers.size(); ++i) {
     auto handler = m_handlers[i];
     handler->publish(level, server, name, message);
   }
-}
-
-void Logger::error(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::RISKY, server, name, message);
-}
-void Logger::critical(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::RISKY, server, name, message);
-}
-void Logger::warning(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::RISKY, server, name, message);
-}
-void Logger::message(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::PLAIN, server, name, message);
-}
-void Logger::info(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::PLAIN, server, name, message);
-}
-void Logger::debug(std::string_view server, std::string_view name, std::string_view message) {
-  dispatch(LogLevel::DEBUG, server, name, message);
 }
 
 std::string Logger::get_name() const {

@@ -4,7 +4,6 @@
 
 #include "marnel/core/object.hpp"
 #include "vossa/contracts/log/ilogger.hpp"
-#include "vossa/contracts/log/log_level.hpp"
 
 namespace orvandel::vossa::supports::log {
 
@@ -24,21 +23,14 @@ public:
   Handlers get_handlers() const override;
   std::string recent(std::int64_t limit) override;
 
-  void error(std::string_view server, std::string_view name, std::string_view message) override;
-  void critical(std::string_view server, std::string_view name, std::string_view message) override;
-  void warning(std::string_view server, std::string_view name, std::string_view message) override;
-  void message(std::string_view server, std::string_view name, std::string_view message) override;
-  void info(std::string_view server, std::string_view name, std::string_view message) override;
-  void debug(std::string_view server, std::string_view name, std::string_view message) override;
+  void publish(contracts::log::LogLevel level, std::string_view server, std::string_view name,
+               std::string_view message) override;
 
   const std::string& get_uuid() const override { return m_uuid; }
   std::string get_name() const override;
   std::string get_server() const override;
 
 private:
-  void dispatch(contracts::log::LogLevel level, std::string_view server, std::string_view name,
-                std::string_view message);
-
   const std::string m_uuid;
   std::string m_name;
   std::string m_server;

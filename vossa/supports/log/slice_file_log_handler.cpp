@@ -80,6 +80,7 @@ void SliceFileLogHandler::initialize(const std::string& name, const std::string&
   m_index = highest_slice(name, folder);
   m_name = name;
   m_folder = folder;
+  m_closed = false;
   rotate();
 }
 
@@ -91,7 +92,7 @@ std::string SliceFileLogHandler::slice_path(int index) const {
 void SliceFileLogHandler::rotate() { open_slice(true); }
 
 void SliceFileLogHandler::open_slice(bool continue_last) {
-  close();
+  close_stream();
   std::string path = slice_path(m_index);
   while (is_regular_file(path) && m_index < INT_MAX) path = slice_path(++m_index);
 
@@ -117,7 +118,7 @@ void SliceFileLogHandler::open_slice(bool continue_last) {
 
 void SliceFileLogHandler::publish(contracts::log::LogLevel level, std::string_view server, std::string_view name,
                                   std::string_view message) {
-  if (!admits(level) || m_folder.empty()) return;
+  if (!admits(level) || m_closed || m_folder.empty()) return;
   auto formatter = get_formatter();
   if (!formatter) return;
   // The line buffer is kept between calls, so a line costs no allocation.
@@ -147,6 +148,11 @@ void SliceFileLogHandler::publish(contracts::log::LogLevel level, std::string_vi
 std::string SliceFileLogHandler::recent(std::int64_t) { return {}; }
 
 void SliceFileLogHandler::close() {
+  m_closed = true;
+  close_stream();
+}
+
+void SliceFileLogHandler::close_stream() {
   if (m_fd < 0) return;
   if (::close(m_fd) != 0) g_warning("Error in FileHandler.close: %s\n", g_strerror(errno));
   m_fd = -1;

@@ -39,8 +39,10 @@ public:
 private:
   std::string slice_path(int index) const;
   void open_slice(bool continue_last);
+  void close_stream();
 
   int m_fd = -1;
+  bool m_closed = false;
   std::int64_t m_size = 0;
   int m_index = 0;
   std::int64_t m_max_size = 0x100000;
