@@ -4,18 +4,27 @@
 #include <giomm/inputstream.h>
 #include <json-glib/json-glib.h>
 
+#include "vossa/foundation/logging_service.hpp"
+
 namespace orvandel::vossa::helpers {
 
 namespace {
+
+using foundation::LoggingService;
 
 template <class T> struct GObjectUnref {
   void operator()(T* object) const { g_object_unref(object); }
 };
 template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
-void log_failure(const char* format, const GError* error) {
-  // Replaced by the logging service's error level once it is available.
-  g_warning(format, error->message);
+// Input/output failures are told apart from the rest (a resource that is not registered, JSON
+// that does not parse).
+void log_load_failure(const GError* error) {
+  if (error->domain == G_IO_ERROR) {
+    LoggingService::error(nullptr, "read file type info failed: %s", error->message);
+  } else {
+    LoggingService::error(nullptr, "load file type info failed: %s", error->message);
+  }
 }
 
 int hex_digit(char c) {
@@ -40,7 +49,7 @@ std::unique_ptr<FileTypeHelper> FileTypeHelper::create(const std::string& resour
   GError* error = nullptr;
   GObjectPtr<GInputStream> stream(g_resources_open_stream(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error));
   if (!stream) {
-    log_failure("load file type info failed: %s", error);
+    log_load_failure(error);
     g_error_free(error);
     return helper;
   }
@@ -59,8 +68,7 @@ void FileTypeHelper::read(GInputStream* stream) {
   GError* error = nullptr;
   GObjectPtr<JsonParser> parser(json_parser_new());
   if (!json_parser_load_from_stream(parser.get(), stream, nullptr, &error)) {
-    log_failure(error->domain == G_IO_ERROR ? "read file type info failed: %s" : "load file type info failed: %s",
-                error);
+    log_load_failure(error);
     g_clear_error(&error);
   } else if (JsonNode* root = json_parser_get_root(parser.get()); !root || !JSON_NODE_HOLDS_OBJECT(root)) {
     g_warning("Failed to load and get file type json root object.");
@@ -91,9 +99,11 @@ void FileTypeHelper::read(GInputStream* stream) {
     g_list_free(names);
   }
   if (!g_input_stream_close(stream, nullptr, &error)) {
-    log_failure(error->domain == G_IO_ERROR ? "close file type info resource stream failed: %s"
-                                            : "load file type info failed: %s",
-                error);
+    if (error->domain == G_IO_ERROR) {
+      LoggingService::error(nullptr, "close file type info resource stream failed: %s", error->message);
+    } else {
+      log_load_failure(error);
+    }
     g_clear_error(&error);
   }
 }

@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/resources.hpp"
+#include "tests/vossa/log/log_test_support.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/log/log_manager.hpp"
 
 namespace {
 
+using orvandel::vossa::contracts::log::ILogManager;
+using orvandel::vossa::contracts::log::LogLevel;
+using orvandel::vossa::foundation::LoggingService;
+using orvandel::vossa::foundation::Services;
 using orvandel::vossa::helpers::FileTypeHelper;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,9 +41,51 @@ std::unique_ptr<FileTypeHelper> from_json(const std::string& json) {
   return FileTypeHelper::create(stream);
 }
 
+// Serves a small valid table, then fails the read or the close with an input/output error.
+class FailingStream : public Gio::InputStream {
+public:
+  enum class Fail { read, close };
+  static Glib::RefPtr<FailingStream> create(Fail fail) { return Glib::make_refptr_for_instance(new FailingStream(fail)); }
+
+protected:
+  explicit FailingStream(Fail fail) : Glib::ObjectBase("OrvandelTestFailingStream"), m_fail(fail) {}
+
+  gssize read_vfunc(void* buffer, gsize count, const Glib::RefPtr<Gio::Cancellable>&) override {
+    if (m_fail == Fail::read) throw Gio::Error(Gio::Error::FAILED, "disk gone");
+    const std::string_view rest = std::string_view(kTable).substr(m_done);
+    const gsize n = std::min(count, rest.size());
+    std::copy_n(rest.data(), n, static_cast<char*>(buffer));
+    m_done += n;
+    return static_cast<gssize>(n);
+  }
+  bool close_vfunc(const Glib::RefPtr<Gio::Cancellable>&) override {
+    if (m_fail == Fail::close) throw Gio::Error(Gio::Error::FAILED, "cannot close");
+    return true;
+  }
+
+private:
+  static constexpr const char* kTable = R"({"pdf": {"signs": ["0,25504446"], "mime": "application/pdf"}})";
+  Fail m_fail;
+  std::size_t m_done = 0;
+};
+
 class FileTypeHelperTest : public testing::Test {
 protected:
   static void SetUpTestSuite() { orvandel::tests::register_resource_bundle(); }
+
+  void SetUp() override {
+    Services::initialize();
+    Services::register_type<ILogManager, orvandel::vossa::supports::log::LogManager>();
+    LoggingService::initialize(kApp, LogLevel::PLAIN, m_folder.path(), 1048576);
+  }
+  void TearDown() override { LoggingService::shutdown(); }
+
+  // The application log written so far.
+  std::string log() const { return m_folder.read(kAppLog); }
+
+  static constexpr const char* kApp = "Orvandel MySQL AI";
+  static constexpr const char* kAppLog = "Orvandel MySQL AI-000.log";
+  orvandel::tests::ScratchFolder m_folder;
 };
 
 TEST_F(FileTypeHelperTest, BundleHoldsTheKindsInOrder) {
@@ -141,31 +192,43 @@ TEST_F(FileTypeHelperTest, SignaturesAreReadAsOffsetCommaHex) {
   EXPECT_EQ(helper->guess_file_type(text("zzz")), "unknown/unknown");
 }
 
-TEST_F(FileTypeHelperTest, FailedLoadsLeaveAnEmptyTable) {
+TEST_F(FileTypeHelperTest, TablesThatDoNotLoadStayEmpty) {
+  const auto malformed = from_json("{ not json");
+  EXPECT_NE(log().find("[SYS][SYS][RISKY] load file type info failed: "), std::string::npos) << log();
+  const auto unreadable = FileTypeHelper::create(FailingStream::create(FailingStream::Fail::read));
+  EXPECT_NE(log().find("[SYS][SYS][RISKY] read file type info failed: disk gone"), std::string::npos) << log();
+
   struct Case {
     const char* json;
-    const char* message;
+    const char* warning;
   };
   const Case cases[] = {
-      {"{ not json", "load file type info failed: "},
       {"[1, 2]", "Failed to load and get file type json root object."},
       {"{}", "Root object is empty object"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     const auto helper = from_json(c.json);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.json;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.warning), std::string::npos) << c.json;
     EXPECT_TRUE(helper->get_file_types().empty()) << c.json;
-    EXPECT_EQ(helper->guess_file_type(text("%PDF-1.7")), "unknown/unknown") << c.json;
+  }
+  for (const auto* helper : {malformed.get(), unreadable.get()}) {
+    EXPECT_TRUE(helper->get_file_types().empty());
+    EXPECT_EQ(helper->guess_file_type(text("%PDF-1.7")), "unknown/unknown");
   }
 }
 
+TEST_F(FileTypeHelperTest, AFailedCloseKeepsWhatWasRead) {
+  const auto helper = FileTypeHelper::create(FailingStream::create(FailingStream::Fail::close));
+  EXPECT_NE(log().find("close file type info resource stream failed: cannot close"), std::string::npos) << log();
+  EXPECT_EQ(helper->guess_file_type(text("%PDF-1.7")), "application/pdf");
+}
+
 TEST_F(FileTypeHelperTest, MissingResourceGivesUnknownForEverything) {
-  testing::internal::CaptureStderr();
   const auto helper = FileTypeHelper::create("/app/settings/no-such-table.json");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "load file type info failed: The resource at “/app/settings/no-such-table.json” does not exist"),
-            std::string::npos);
+  EXPECT_NE(log().find("load file type info failed: The resource at “/app/settings/no-such-table.json” does not exist"),
+            std::string::npos)
+      << log();
   EXPECT_TRUE(helper->get_file_types().empty());
   EXPECT_EQ(helper->guess_file_type(text("%PDF-1.7")), "unknown/unknown");
   EXPECT_EQ(helper->guess_file_type(Bytes()), "unknown/unknown");
