@@ -131,7 +131,7 @@ DiffState compare(const MetaObject& origin, MetaObject& editing) {
   slice.clear();
 
   const core::ClassInfo& info = editing.get_class_info();
-  if (&origin.get_class_info() != &info) diff["kind"] = meta::CHANGED;
+  if (&origin.get_class_info() != &info) diff["class"] = meta::CHANGED;
   for (const PropertyInfo* property : origin.get_class_info().properties()) {
     if (!property->get || property->kind == ValueKind::OTHER || is_map(property->name)) continue;
     PropertyValue before = property->get(origin);

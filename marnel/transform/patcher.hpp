@@ -9,11 +9,12 @@ namespace orvandel::model::transform {
 // Compares two versions of a meta object and records how the edited one differs.
 //
 // diff_model(origin, editing): `origin` is the object as it stands (loaded from the server, or the
-// side a change is applied to), `editing` the object as it should become. The result is IDENTICAL
-// (1) when nothing differs, else CHANGED (8). The difference is written onto `editing` and its
-// children, never onto `origin`: each object's `diff()` map is cleared and refilled, and its `slice()`
-// map receives the origin's values as texts. Children of `editing` that have no counterpart get
-// empty maps.
+// side a change is applied to), `editing` the object as it should become. In the words of a
+// synchronisation, `origin` is the target and `editing` the source: 2 is "only in the target" (to
+// drop), 4 "only in the source" (to create). The result is IDENTICAL (1) when nothing differs, else
+// CHANGED (8). The difference is written onto `editing` and its children, never onto `origin`: each
+// object's `diff()` map is cleared and refilled, and its `slice()` map receives the origin's values as
+// texts. Children of `editing` that have no counterpart get empty maps.
 //
 // Keys of an object's difference map, with the values 2 (REMOVED: only in origin), 4 (ADDED: only in
 // editing) and 8 (CHANGED: in both, different):
@@ -32,7 +33,7 @@ namespace orvandel::model::transform {
 //                            (foreign keys, checks, unique and exclusion constraints), "triggers",
 //                            "rules"; a view's "columns"; a schema's "tables", "views", "miews",
 //                            "routines", "events"; a database's "schemas"; a classifier's "children".
-//   "kind"                   the two objects are of different classes; 8.
+//   "class"                  the two objects are of different classes; 8.
 // So for a table: "columns.<column>", "indexes.<index>", "constraints.<foreign key or check>",
 // "triggers.<trigger>", "options.<KEY>", "comment", "name". A renamed column shows as its old name
 // REMOVED and its new name ADDED.

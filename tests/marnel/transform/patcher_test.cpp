@@ -265,7 +265,7 @@ TEST(Patcher, ObjectsOfDifferentClassesDiffer) {
   auto function = MetaFunction::create_with_names("shop", "shop", "f");
   auto view = MetaView::create_with_names("shop", "shop", "f");
   EXPECT_EQ(Patcher::create()->diff_model(*function, *view), CHANGED);
-  EXPECT_EQ(view->diff().count("kind"), 1u);
+  EXPECT_EQ(view->diff().count("class"), 1u);
 }
 
 }  // namespace
