@@ -4,6 +4,10 @@
 
 #include "marnel/meta/meta_object.hpp"
 
+namespace orvandel::model::data {
+class DataSetModel;
+}
+
 namespace orvandel::model::transform {
 
 // Compares two versions of a meta object and records how the edited one differs.
@@ -38,14 +42,27 @@ namespace orvandel::model::transform {
 // "triggers.<trigger>", "options.<KEY>", "comment", "name". A renamed column shows as its old name
 // REMOVED and its new name ADDED.
 //
-// Slice keys: every property of the origin under its property name (flags "true"/"false", numbers in
+// Slice keys: every scalar and text-list property of the origin under its property name (flags "true"/"false", numbers in
 // decimal, text lists joined by ","), and "attributes."/"options."/"privileges." plus each key the
 // origin holds.
+//
+// diff_data_set(source, target, differences): compares the rows of each table of `target` with the
+// rows of the table of the same entity in `source`; tables present on one side only are not compared.
+// Rows pair by the target's primary-key columns (COLUMN_PRIMARY_KEY), or by all columns when it has
+// none; cells compare by their stored text, NULL apart from every text, columns by name. For every
+// table that differs, `differences` receives a table model with the target's columns, schema and
+// entity, holding: the target rows without a source row (version 2, deleted), in target order; then
+// the paired rows whose other columns differ, with the source's values (version 8, updated); then the
+// source rows without a target row (version 4, inserted), both in source order. Values are copies. The
+// result is IDENTICAL when no table differs, else CHANGED; `differences` is then a new data set named
+// like the target, empty when identical.
 class Patcher {
 public:
   static std::shared_ptr<Patcher> create();
 
   meta::DiffState diff_model(const meta::MetaObject& origin, meta::MetaObject& editing) const;
+  meta::DiffState diff_data_set(const data::DataSetModel& source, const data::DataSetModel& target,
+                                std::shared_ptr<data::DataSetModel>& differences) const;
 };
 
 }  // namespace orvandel::model::transform
