@@ -42,9 +42,9 @@ namespace orvandel::model::transform {
 // "triggers.<trigger>", "options.<KEY>", "comment", "name". A renamed column shows as its old name
 // REMOVED and its new name ADDED.
 //
-// Slice keys: every scalar and text-list property of the origin under its property name (flags "true"/"false", numbers in
-// decimal, text lists joined by ","), and "attributes."/"options."/"privileges." plus each key the
-// origin holds.
+// Slice keys: every scalar and text-list property of the origin under its property name (flags
+// "true"/"false", numbers in decimal, text lists joined by ","), and "attributes."/"options."/
+// "privileges." plus each key the origin holds.
 //
 // diff_data_set(source, target, differences): compares the rows of each table of `target` with the
 // rows of the table of the same entity in `source`; tables present on one side only are not compared.

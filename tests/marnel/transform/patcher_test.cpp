@@ -101,13 +101,17 @@ const TableCase kTableCases[] = {
     {"index changed", [](MetaTable& t) { t.get_indexes()[0]->set_kind("UNIQUE"); },
      {{"indexes.idx_customer", CHANGED}}},
     {"foreign key changed",
-     [](MetaTable& t) { std::dynamic_pointer_cast<MetaForeignKey>(t.get_constraints()[0])->set_delete_action("CASCADE"); },
+     [](MetaTable& t) {
+       std::dynamic_pointer_cast<MetaForeignKey>(t.get_constraints()[0])->set_delete_action("CASCADE");
+     },
      {{"constraints.fk_customer", CHANGED}}},
     {"foreign key removed",
      [](MetaTable& t) { t.get_constraints().erase(t.get_constraints().begin()); },
      {{"constraints.fk_customer", REMOVED}}},
     {"check added",
-     [](MetaTable& t) { t.get_constraints().push_back(MetaCheck::create_with_names("shop", "shop", "chk_id", "id > 0")); },
+     [](MetaTable& t) {
+       t.get_constraints().push_back(MetaCheck::create_with_names("shop", "shop", "chk_id", "id > 0"));
+     },
      {{"constraints.chk_id", ADDED}}},
     {"check changed",
      [](MetaTable& t) { std::dynamic_pointer_cast<MetaCheck>(t.get_constraints()[1])->set_enforced(false); },
