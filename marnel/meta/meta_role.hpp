@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "marnel/meta/meta_relation.hpp"
+
+namespace orvandel::model::meta {
+
+// A role.
+class MetaRole : public MetaRelation {
+  ORVANDEL_OBJECT_CLASS
+public:
+  static std::shared_ptr<MetaRole> create();
+  static std::shared_ptr<MetaRole> create_with_names(const std::string& database, const std::string& schema,
+                                                     const std::string& name);
+
+  DbObject character() const override { return DbObject::ROLE; }
+};
+
+}  // namespace orvandel::model::meta

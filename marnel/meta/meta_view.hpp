@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "marnel/meta/meta_object.hpp"
+
+namespace orvandel::model::meta {
+
+class MetaColumn;
+
+// A view: its SELECT text (`definition`, without the CREATE header and CHECK OPTION clause) and its
+// columns; "ALGORITHM", "DEFINER", "SECURITY" and "CHECK" are attributes.
+class MetaView : public MetaObject {
+  ORVANDEL_OBJECT_CLASS
+public:
+  static std::shared_ptr<MetaView> create();
+  static std::shared_ptr<MetaView> create_with_names(const std::string& database, const std::string& schema,
+                                                     const std::string& name);
+
+  DbObject character() const override { return DbObject::VIEW; }
+
+  ORVANDEL_PROPERTY(std::string, definition)
+
+public:
+  std::vector<std::shared_ptr<MetaColumn>>& get_columns() { return m_columns; }
+  const std::vector<std::shared_ptr<MetaColumn>>& get_columns() const { return m_columns; }
+
+  const std::vector<ChildList>& child_lists() const override;
+
+private:
+  std::vector<std::shared_ptr<MetaColumn>> m_columns;
+};
+
+}  // namespace orvandel::model::meta
