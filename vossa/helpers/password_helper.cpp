@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -90,12 +91,12 @@ std::optional<std::string> read_stored(ISymmetricCipher& cipher, const std::stri
   if (!is_stored_form(text)) return std::nullopt;
   gsize length = 0;
   std::unique_ptr<guchar, decltype(&g_free)> decoded(g_base64_decode(text.c_str(), &length), g_free);
-  std::vector<std::uint8_t> bytes(decoded.get(), decoded.get() + length);
-  OPENSSL_cleanse(decoded.get(), length);
-  ScrubbedBytes plain(cipher.decrypt(bytes));
+  ScrubbedBytes plain(cipher.decrypt({decoded.get(), length}));
   const auto& p = plain.get();
   std::string result(p.begin(), p.end());
-  if (result.find('\0') != std::string::npos || !g_utf8_validate(result.data(), static_cast<gssize>(result.size()), nullptr)) {
+  const bool readable = result.find('\0') == std::string::npos &&
+                    g_utf8_validate(result.data(), static_cast<gssize>(result.size()), nullptr);
+  if (!readable) {
     OPENSSL_cleanse(result.data(), result.size());
     return std::nullopt;
   }
@@ -108,7 +109,6 @@ struct Field {
 };
 
 std::vector<Field> secrets_of(model::setting::Server& s) {
-  using model::setting::Server;
   return {
       {[&s] { return s.get_password(); }, [&s](const std::string& v) { s.set_password(v); }},
       {[&s] { return s.get_ssh_password(); }, [&s](const std::string& v) { s.set_ssh_password(v); }},
@@ -218,28 +218,25 @@ std::string PasswordHelper::generate_password(int length) {
   return password;
 }
 
-std::string PasswordHelper::get_key_text() {
+namespace {
+
+std::string read_source(std::string KeySource::*field, const char* fallback) {
   auto& source = key_source();
   std::lock_guard guard(source.lock);
-  return source.key_text.empty() ? g_get_user_name() : source.key_text;
+  return (source.*field).empty() ? fallback : source.*field;
 }
 
-void PasswordHelper::set_key_text(const std::string& text) {
+void write_source(std::string KeySource::*field, const std::string& text) {
   auto& source = key_source();
   std::lock_guard guard(source.lock);
-  source.key_text = text;
+  source.*field = text;
 }
 
-std::string PasswordHelper::get_salt_text() {
-  auto& source = key_source();
-  std::lock_guard guard(source.lock);
-  return source.salt_text.empty() ? g_get_host_name() : source.salt_text;
-}
+}  // namespace
 
-void PasswordHelper::set_salt_text(const std::string& text) {
-  auto& source = key_source();
-  std::lock_guard guard(source.lock);
-  source.salt_text = text;
-}
+std::string PasswordHelper::get_key_text() { return read_source(&KeySource::key_text, g_get_user_name()); }
+void PasswordHelper::set_key_text(const std::string& text) { write_source(&KeySource::key_text, text); }
+std::string PasswordHelper::get_salt_text() { return read_source(&KeySource::salt_text, g_get_host_name()); }
+void PasswordHelper::set_salt_text(const std::string& text) { write_source(&KeySource::salt_text, text); }
 
 }  // namespace orvandel::vossa::helpers

@@ -154,7 +154,8 @@ TEST(JsonSerializer, ReadingMembers) {
   const Case cases[] = {
       {"underscore and dash name one property, the later member wins", R"({"line_width":1.5,"line-width":2.5})",
        [](const Sample& s) { EXPECT_EQ(s.get_line_width(), 2.5); }},
-      {"underscore spelling alone", R"({"line_width":1.5})", [](const Sample& s) { EXPECT_EQ(s.get_line_width(), 1.5); }},
+      {"underscore spelling alone", R"({"line_width":1.5})",
+       [](const Sample& s) { EXPECT_EQ(s.get_line_width(), 1.5); }},
       {"class never reaches a property", R"({"class":"Other","label":"kept"})",
        [](const Sample& s) { EXPECT_EQ(s.get_label(), "kept"); }},
       {"unknown and read-only members are ignored", R"({"nothing":1,"serial":"changed"})",

@@ -170,7 +170,8 @@ void IJsonSerializer::deserialize_properties(JsonObject* json_object, Object& ob
   while (json_object_iter_next_ordered(&iter, &name, &node)) {
     if (g_strcmp0(name, "class") == 0) continue;
     const PropertyInfo* property = info.find_property(name);
-    if (!property || !property->writable()) continue;
+    // A construct-only property cannot change once the object exists.
+    if (!property || !property->writable() || (property->flags & model::core::CONSTRUCT_ONLY)) continue;
     PropertyValue value = read_value(*property, node);
     if (value.is_set()) property->set(object, value);
   }

@@ -144,38 +144,53 @@ void OpenSSLAsymmetricCipher::save_key_file(const std::string& public_key, const
     fail(-1, public_failed);
 }
 
-std::vector<std::uint8_t> OpenSSLAsymmetricCipher::encrypt(std::span<const std::uint8_t> data) {
-  KeyContextPtr ctx(m_state->key ? EVP_PKEY_CTX_new_from_pkey(nullptr, m_state->key.get(), nullptr) : nullptr);
+namespace {
+
+struct Direction {
+  int (*init)(EVP_PKEY_CTX*);
+  int (*apply)(EVP_PKEY_CTX*, unsigned char*, std::size_t*, const unsigned char*, std::size_t);
+  const char* init_failed;
+  const char* padding_failed;
+  const char* size_failed;
+  const char* apply_failed;
+};
+const Direction ENCRYPT{EVP_PKEY_encrypt_init,
+                        EVP_PKEY_encrypt,
+                        N_("Failed to call encrypt_init method."),
+                        N_("Failed to set encrypt parameter: PKCS1_OAEP_PADDING."),
+                        N_("Failed to get cipher data length."),
+                        N_("Failed to encrypt data.")};
+const Direction DECRYPT{EVP_PKEY_decrypt_init,
+                        EVP_PKEY_decrypt,
+                        N_("Failed to call decrypt_init method."),
+                        N_("Failed to set decrypt parameter: PKCS1_OAEP_PADDING."),
+                        N_("Failed to get plain data length."),
+                        N_("Failed to decrypt data.")};
+
+std::vector<std::uint8_t> run(EVP_PKEY* key, const Direction& direction, std::span<const std::uint8_t> data) {
+  KeyContextPtr ctx(key ? EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr) : nullptr);
   if (!ctx) fail(-1, N_("Failed to create public key context."));
-  check_and_throw_error(EVP_PKEY_encrypt_init(ctx.get()), N_("Failed to call encrypt_init method."));
-  if (int r = EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING); r < 1)
-    fail(r, N_("Failed to set encrypt parameter: PKCS1_OAEP_PADDING."));
+  check_and_throw_error(direction.init(ctx.get()), direction.init_failed);
+  if (int r = EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING); r < 1) fail(r, direction.padding_failed);
   std::size_t size = 0;
-  check_and_throw_error(EVP_PKEY_encrypt(ctx.get(), nullptr, &size, data.data(), data.size()),
-                        N_("Failed to get cipher data length."));
+  check_and_throw_error(direction.apply(ctx.get(), nullptr, &size, data.data(), data.size()), direction.size_failed);
   std::vector<std::uint8_t> out(size);
-  check_and_throw_error(EVP_PKEY_encrypt(ctx.get(), out.data(), &size, data.data(), data.size()),
-                        N_("Failed to encrypt data."));
+  if (int r = direction.apply(ctx.get(), out.data(), &size, data.data(), data.size()); r != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    fail(r, direction.apply_failed);
+  }
   out.resize(size);
   return out;
 }
 
+}  // namespace
+
+std::vector<std::uint8_t> OpenSSLAsymmetricCipher::encrypt(std::span<const std::uint8_t> data) {
+  return run(m_state->key.get(), ENCRYPT, data);
+}
+
 std::vector<std::uint8_t> OpenSSLAsymmetricCipher::decrypt(std::span<const std::uint8_t> data) {
-  KeyContextPtr ctx(m_state->key ? EVP_PKEY_CTX_new_from_pkey(nullptr, m_state->key.get(), nullptr) : nullptr);
-  if (!ctx) fail(-1, N_("Failed to create public key context."));
-  check_and_throw_error(EVP_PKEY_decrypt_init(ctx.get()), N_("Failed to call decrypt_init method."));
-  if (int r = EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING); r < 1)
-    fail(r, N_("Failed to set decrypt parameter: PKCS1_OAEP_PADDING."));
-  std::size_t size = 0;
-  check_and_throw_error(EVP_PKEY_decrypt(ctx.get(), nullptr, &size, data.data(), data.size()),
-                        N_("Failed to get plain data length."));
-  std::vector<std::uint8_t> out(size);
-  if (int r = EVP_PKEY_decrypt(ctx.get(), out.data(), &size, data.data(), data.size()); r != 1) {
-    OPENSSL_cleanse(out.data(), out.size());
-    fail(r, N_("Failed to decrypt data."));
-  }
-  out.resize(size);
-  return out;
+  return run(m_state->key.get(), DECRYPT, data);
 }
 
 void OpenSSLAsymmetricCipher::print_public() const {

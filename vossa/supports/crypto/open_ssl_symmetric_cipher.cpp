@@ -23,6 +23,17 @@ constexpr int BLOCK_SIZE = 16;
   throw Glib::Error(contracts::crypto::crypto_error_quark(), -1, message);
 }
 
+struct Direction {
+  int encrypt;  // EVP_CipherInit_ex's flag
+  const char* init_failed;
+  const char* update_failed;
+  const char* final_failed;
+};
+constexpr Direction ENCRYPT{1, "Failed to initialize encrypt function", "Failed to encrypt data",
+                            "Failed to encrypt data finally"};
+constexpr Direction DECRYPT{0, "Failed to initialize decrypt function", "Failed to decrypt data",
+                            "Failed to decrypt data finally"};
+
 struct CipherContextDeleter {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
@@ -35,6 +46,8 @@ struct OpenSSLSymmetricCipher::State {
   std::array<unsigned char, 32> iv{};
   const EVP_CIPHER* cipher = nullptr;
   std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context{EVP_CIPHER_CTX_new()};
+
+  std::vector<std::uint8_t> run(const Direction& direction, std::span<const std::uint8_t> data);
 
   void forget() {
     OPENSSL_cleanse(key.data(), key.size());
@@ -78,40 +91,34 @@ void OpenSSLSymmetricCipher::initialize(const std::string& key, const std::strin
 }
 
 std::vector<std::uint8_t> OpenSSLSymmetricCipher::encrypt(std::span<const std::uint8_t> data) {
-  EVP_CIPHER_CTX* ctx = m_state->context.get();
-  if (!m_state->cipher || !ctx || EVP_CIPHER_CTX_reset(ctx) != 1 ||
-      EVP_EncryptInit_ex(ctx, m_state->cipher, nullptr, m_state->key.data(), m_state->iv.data()) != 1)
-    fail("Failed to initialize encrypt function");
-  if (data.size() > static_cast<std::size_t>(INT_MAX - BLOCK_SIZE)) fail("Failed to encrypt data");
-
-  std::vector<std::uint8_t> out(data.size() + BLOCK_SIZE);
-  int written = 0;
-  if (EVP_EncryptUpdate(ctx, out.data(), &written, data.data(), static_cast<int>(data.size())) != 1)
-    fail("Failed to encrypt data");
-  int last = 0;
-  if (EVP_EncryptFinal_ex(ctx, out.data() + written, &last) != 1) fail("Failed to encrypt data finally");
-  out.resize(static_cast<std::size_t>(written + last));
-  return out;
+  return m_state->run(ENCRYPT, data);
 }
 
 std::vector<std::uint8_t> OpenSSLSymmetricCipher::decrypt(std::span<const std::uint8_t> data) {
-  EVP_CIPHER_CTX* ctx = m_state->context.get();
-  if (!m_state->cipher || !ctx || EVP_CIPHER_CTX_reset(ctx) != 1 ||
-      EVP_DecryptInit_ex(ctx, m_state->cipher, nullptr, m_state->key.data(), m_state->iv.data()) != 1)
-    fail("Failed to initialize decrypt function");
-  if (data.size() > static_cast<std::size_t>(INT_MAX - BLOCK_SIZE)) fail("Failed to decrypt data");
+  return m_state->run(DECRYPT, data);
+}
 
-  // Room for a whole extra block, as the update step may need it.
+std::vector<std::uint8_t> OpenSSLSymmetricCipher::State::run(const Direction& direction,
+                                                             std::span<const std::uint8_t> data) {
+  // Each call starts from a reset context, so calls do not influence each other.
+  EVP_CIPHER_CTX* ctx = context.get();
+  if (!cipher || !ctx || EVP_CIPHER_CTX_reset(ctx) != 1 ||
+      EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.data(), direction.encrypt) != 1)
+    fail(direction.init_failed);
+  if (data.size() > static_cast<std::size_t>(INT_MAX - BLOCK_SIZE)) fail(direction.update_failed);
+
+  // Room for the padding block when encrypting, and for a whole extra block the update step may
+  // need when decrypting.
   std::vector<std::uint8_t> out(data.size() + BLOCK_SIZE);
   auto discard = [&out](const char* message) {
     OPENSSL_cleanse(out.data(), out.size());
     fail(message);
   };
   int written = 0;
-  if (EVP_DecryptUpdate(ctx, out.data(), &written, data.data(), static_cast<int>(data.size())) != 1)
-    discard("Failed to decrypt data");
+  if (EVP_CipherUpdate(ctx, out.data(), &written, data.data(), static_cast<int>(data.size())) != 1)
+    discard(direction.update_failed);
   int last = 0;
-  if (EVP_DecryptFinal_ex(ctx, out.data() + written, &last) != 1) discard("Failed to decrypt data finally");
+  if (EVP_CipherFinal_ex(ctx, out.data() + written, &last) != 1) discard(direction.final_failed);
   out.resize(static_cast<std::size_t>(written + last));
   return out;
 }
