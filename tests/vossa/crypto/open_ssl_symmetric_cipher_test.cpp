@@ -85,8 +85,11 @@ TEST(SymmetricCipher, Failures) {
   cipher.initialize("other", "host", "aes_256_cbc");
   Bytes other;
   std::string message = crypto_failure([&] { other = cipher.decrypt(encrypted); });
-  if (message.empty()) EXPECT_NE(other, bytes("password"));
-  else EXPECT_EQ(message, "Failed to decrypt data finally");
+  if (message.empty()) {
+    EXPECT_NE(other, bytes("password"));
+  } else {
+    EXPECT_EQ(message, "Failed to decrypt data finally");
+  }
 }
 
 TEST(SymmetricCipher, OnlyTheFirstEightSaltBytesCount) {
