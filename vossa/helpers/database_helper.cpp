@@ -9,6 +9,11 @@
 
 #include <glib.h>
 
+#include "marnel/data/data_type.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_object.hpp"
+#include "marnel/data/value_spatial.hpp"
+
 namespace orvandel::vossa::helpers {
 
 namespace {
@@ -279,6 +284,49 @@ std::string DatabaseHelper::quote_string(std::string_view text, bool no_backslas
   }
   quoted += '\'';
   return quoted;
+}
+
+std::string DatabaseHelper::format_sql_value(model::data::DataType type, const model::data::ValueObject& value,
+                                             bool no_backslash_escapes) {
+  using model::data::DataType;
+  if (value.get_is_null()) return "NULL";
+
+  // Bytes go in as they are; a spatial value is written as its well-known text.
+  const auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
+  if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value)) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string literal = "X'";
+    for (unsigned char c : binary->get_bytes()) {
+      literal += digits[c >> 4];
+      literal += digits[c & 15];
+    }
+    return literal + "'";
+  }
+
+  std::string text = value.to_string();
+  switch (type) {
+    case DataType::BOOLEAN:
+      if (g_ascii_strcasecmp(text.c_str(), "true") == 0 || g_ascii_strcasecmp(text.c_str(), "false") == 0)
+        return text;
+      [[fallthrough]];
+    case DataType::TINYINT:
+    case DataType::SMALLINT:
+    case DataType::INT:
+    case DataType::BIGINT:
+    case DataType::UTINYINT:
+    case DataType::USMALLINT:
+    case DataType::UINT:
+    case DataType::UBIGINT:
+    case DataType::DECIMAL:
+    case DataType::FLOAT:
+    case DataType::DOUBLE:
+      // Only a number goes in bare; anything else typed into a numeric column is a string.
+      if (is_number(text)) return text;
+      break;
+    default:
+      break;
+  }
+  return quote_string(text, no_backslash_escapes);
 }
 
 bool DatabaseHelper::is_number(std::string_view text) {

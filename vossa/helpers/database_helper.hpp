@@ -10,6 +10,11 @@
 #include <glib-object.h>
 #include <glibmm/value.h>
 
+namespace orvandel::model::data {
+enum class DataType : int;
+class ValueObject;
+}  // namespace orvandel::model::data
+
 namespace orvandel::vossa::helpers {
 
 // Static helpers between generic typed values, SQL literals and SQL text.
@@ -44,6 +49,12 @@ public:
                                          const std::string& new_unit);
 
   // ---- SQL text ----
+
+  // The SQL literal of a value for a column of `type`: NULL for a null value; bytes as a hex
+  // literal X'..'; the text bare for booleans, integers, decimals and floating point when it is a
+  // number (or "true"/"false" for booleans); every other text as a string literal (quote_string).
+  static std::string format_sql_value(model::data::DataType type, const model::data::ValueObject& value,
+                                      bool no_backslash_escapes = false);
 
   // A string literal: quotes doubled, and backslash, NUL, CR, LF, ^Z and '"' escaped with a
   // backslash, unless the session has NO_BACKSLASH_ESCAPES, where only quotes are doubled.

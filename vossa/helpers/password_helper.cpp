@@ -18,6 +18,7 @@
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/crypto/crypto_error.hpp"
 #include "vossa/contracts/crypto/isymmetric_cipher.hpp"
+#include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/crypto/open_ssl_symmetric_cipher.hpp"
 
@@ -150,7 +151,7 @@ void encrypt_fields(const std::vector<Field>& fields) {
       field.set(stored.get());
     }
   } catch (const Glib::Error& error) {
-    g_warning("encrypt password failed: %s", error.what());
+    foundation::LoggingService::error(nullptr, "encrypt password failed: %s", error.what());
   }
 }
 
@@ -160,7 +161,7 @@ void decrypt_fields(const std::vector<Field>& fields) {
   try {
     initialize(*cipher);
   } catch (const Glib::Error& error) {
-    g_warning("decrypt password failed: %s", error.what());
+    foundation::LoggingService::error(nullptr, "decrypt password failed: %s", error.what());
     return;
   }
   // Each field on its own: one that does not decrypt keeps its text and the others go on.
@@ -174,7 +175,7 @@ void decrypt_fields(const std::vector<Field>& fields) {
       }
     } catch (const Glib::Error& error) {
       // In the stored form but not under this key: written by another user or on another computer.
-      g_warning("decrypt password failed: %s", error.what());
+      foundation::LoggingService::error(nullptr, "decrypt password failed: %s", error.what());
     }
   }
 }

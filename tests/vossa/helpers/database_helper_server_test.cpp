@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_null.hpp"
 #include "tests/support/server_fixture.hpp"
 
 namespace orvandel::vossa::helpers {
@@ -63,6 +66,49 @@ TEST_F(DatabaseHelperServer, StatementsWithAwkwardNames) {
             "1\t" + hex(text) + "\t-1\n2\t" + hex("other") + "\tNULL\n");
   sql(DatabaseHelper::build_sql_delete(database(), "we`ird", {"id"}, {"2"}));
   EXPECT_EQ(sql("SELECT COUNT(*) FROM `we``ird`"), "1\n");
+}
+
+TEST_F(DatabaseHelperServer, TypedValuesReadBackAsTheyWere) {
+  using model::data::DataType;
+  using model::data::ivalue_factory;
+  struct Column {
+    const char* name;
+    const char* definition;
+    DataType type;
+    model::data::ValuePtr value;
+    const char* read_as;  // SQL that shows the stored value
+    std::string shown;
+  };
+  const std::string bytes("\0\x01'\\\xff", 5);
+  const std::vector<Column> columns = {
+      {"b", "TINYINT(1)", DataType::BOOLEAN, ivalue_factory(DataType::BOOLEAN, "true"), "b", "1"},
+      {"i", "INT", DataType::INT, ivalue_factory(DataType::INT, "-2147483648"), "i", "-2147483648"},
+      {"u", "BIGINT UNSIGNED", DataType::UBIGINT, ivalue_factory(DataType::UBIGINT, "18446744073709551615"), "u",
+       "18446744073709551615"},
+      {"d", "DECIMAL(40,9)", DataType::DECIMAL, ivalue_factory(DataType::DECIMAL, "-12345678901234567890.123456789"),
+       "d", "-12345678901234567890.123456789"},
+      {"f", "DOUBLE", DataType::DOUBLE, ivalue_factory(DataType::DOUBLE, "1.5e-300"), "f", "1.5e-300"},
+      {"s", "VARCHAR(50)", DataType::STRING, ivalue_factory(DataType::STRING, "it's \\ \"q\" żółw"), "HEX(s)",
+       hex("it's \\ \"q\" żółw")},
+      {"t", "DATETIME(6)", DataType::DATETIME, ivalue_factory(DataType::DATETIME, "2024-03-09 07:05:03.250000"), "t",
+       "2024-03-09 07:05:03.250000"},
+      {"bl", "BLOB", DataType::LARGE_BINARY, model::data::ValueBinary::create(bytes), "HEX(bl)", hex(bytes)},
+      {"n", "VARCHAR(5)", DataType::STRING, model::data::ValueNull::create(DataType::STRING), "n IS NULL", "1"},
+  };
+  std::string create = "CREATE TABLE v (";
+  std::vector<std::string> names, literals;
+  std::string select = "SELECT ";
+  std::string expected;
+  for (const auto& c : columns) {
+    create += std::string(names.empty() ? "" : ", ") + "`" + c.name + "` " + c.definition;
+    select += std::string(names.empty() ? "" : ", ") + c.read_as;
+    expected += std::string(names.empty() ? "" : "\t") + c.shown;
+    names.push_back(c.name);
+    literals.push_back(DatabaseHelper::format_sql_value(c.type, *c.value));
+  }
+  sql(create + ")");
+  sql(DatabaseHelper::build_sql_insert(database(), "v", names, literals));
+  EXPECT_EQ(sql(select + " FROM v"), expected + "\n");
 }
 
 TEST_F(DatabaseHelperServer, AccountNamesAreAccepted) {

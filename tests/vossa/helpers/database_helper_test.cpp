@@ -6,6 +6,13 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_boolean.hpp"
+#include "marnel/data/value_null.hpp"
+#include "marnel/data/value_spatial.hpp"
+#include "marnel/data/value_string.hpp"
+
 namespace orvandel::vossa::helpers {
 namespace {
 
@@ -198,6 +205,53 @@ TEST(DatabaseHelper, StringLiterals) {
       EXPECT_EQ(DatabaseHelper::quote_string(c.text, true), c.no_backslash_escapes);
     }
   }
+}
+
+TEST(DatabaseHelper, SqlValues) {
+  using model::data::DataType;
+  using model::data::ivalue_factory;
+  struct Case {
+    DataType type;
+    model::data::ValuePtr value;
+    const char* literal;
+  };
+  // A point at (1 2) with SRID 0, in the server's stored form.
+  const std::string point("\0\0\0\0\x01\x01\0\0\0\0\0\0\0\0\0\xf0?\0\0\0\0\0\0\0@", 25);
+  const Case cases[] = {
+      {DataType::UNKNOWN, model::data::ValueNull::create(), "NULL"},
+      {DataType::INT, model::data::ValueNull::create(DataType::INT), "NULL"},
+      {DataType::STRING, model::data::ValueNull::create(DataType::STRING), "NULL"},
+      {DataType::BINARY, model::data::ValueNull::create(DataType::BINARY), "NULL"},
+      {DataType::STRING, ivalue_factory(DataType::STRING, "it's"), "'it''s'"},
+      {DataType::STRING, ivalue_factory(DataType::STRING, ""), "''"},
+      {DataType::STRING, ivalue_factory(DataType::STRING, "a\\'b"), "'a\\\\''b'"},
+      {DataType::DATETIME, ivalue_factory(DataType::DATETIME, "2024-03-09 07:05:03"), "'2024-03-09 07:05:03'"},
+      {DataType::DATETIME, model::data::ValueString::create("it's", DataType::DATETIME), "'it''s'"},
+      {DataType::JSON, ivalue_factory(DataType::JSON, "{\"a\": 1}"), "'{\\\"a\\\": 1}'"},
+      {DataType::INT, ivalue_factory(DataType::INT, "42"), "42"},
+      {DataType::BIGINT, ivalue_factory(DataType::BIGINT, "-9223372036854775808"), "-9223372036854775808"},
+      {DataType::UBIGINT, ivalue_factory(DataType::UBIGINT, "18446744073709551615"), "18446744073709551615"},
+      {DataType::DECIMAL, ivalue_factory(DataType::DECIMAL, "-12345678901234567890.123456789"),
+       "-12345678901234567890.123456789"},
+      {DataType::DOUBLE, ivalue_factory(DataType::DOUBLE, "1e+100"), "1e+100"},
+      {DataType::FLOAT, ivalue_factory(DataType::FLOAT, "0.1"), "0.1"},
+      {DataType::BOOLEAN, model::data::ValueBoolean::create(true), "true"},
+      {DataType::BOOLEAN, ivalue_factory(DataType::BOOLEAN, "0"), "false"},
+      // A text that is no number is never written bare.
+      {DataType::INT, ivalue_factory(DataType::INT, "1 OR 1=1"), "'1 OR 1=1'"},
+      {DataType::DOUBLE, model::data::ValueString::create("0x10", DataType::DOUBLE), "'0x10'"},
+      {DataType::BOOLEAN, model::data::ValueString::create("truest", DataType::BOOLEAN), "'truest'"},
+      {DataType::BINARY, model::data::ValueBinary::create(std::string("\0\xff'", 3)), "X'00FF27'"},
+      {DataType::LARGE_BINARY, model::data::ValueBinary::create(""), "X''"},
+      {DataType::VECTOR, ivalue_factory(DataType::VECTOR, "0x0000803F"), "X'0000803F'"},
+      {DataType::GEOMETRY, model::data::ValueSpatial::create(point), "'POINT(1 2)'"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.value, nullptr) << c.literal;
+    EXPECT_EQ(DatabaseHelper::format_sql_value(c.type, *c.value), c.literal) << c.value->to_string();
+  }
+  EXPECT_EQ(DatabaseHelper::format_sql_value(DataType::STRING, *ivalue_factory(DataType::STRING, "a\\'b"), true),
+            "'a\\''b'");
 }
 
 TEST(DatabaseHelper, Numbers) {

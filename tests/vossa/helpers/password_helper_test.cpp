@@ -8,6 +8,11 @@
 
 #include "marnel/setting/network_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/vossa/log/log_test_support.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/log/log_manager.hpp"
 
 namespace orvandel::vossa::helpers {
 namespace {
@@ -18,8 +23,17 @@ const std::set<std::string> SECRETS = {"password", "ssh-password", "ssl-password
 
 class PasswordHelperTest : public testing::Test {
 protected:
-  void SetUp() override { use("orvandel", "workstation-01"); }
-  void TearDown() override { use("", ""); }
+  void SetUp() override {
+    use("orvandel", "workstation-01");
+    foundation::Services::initialize();
+    foundation::Services::register_type<contracts::log::ILogManager, supports::log::LogManager>();
+    foundation::LoggingService::initialize("PasswordTest", contracts::log::LogLevel::PLAIN, m_logs.path(), 1048576);
+  }
+  void TearDown() override {
+    foundation::LoggingService::shutdown();
+    use("", "");
+  }
+  std::string log() const { return m_logs.read("PasswordTest-000.log"); }
   static void use(const std::string& user, const std::string& host) {
     PasswordHelper::set_key_text(user);
     PasswordHelper::set_salt_text(host);
@@ -35,6 +49,8 @@ protected:
     server->set_http_password(secret + "-http");
     return server;
   }
+
+  tests::ScratchFolder m_logs;
 };
 
 TEST_F(PasswordHelperTest, KnownStoredForms) {
@@ -144,22 +160,20 @@ TEST_F(PasswordHelperTest, AnotherComputersValuesStayAsTheyAreWithoutSecretsInTh
   auto stored = server->clone();
 
   use("orvandel", "other-host");
-  testing::internal::CaptureStderr();
   PasswordHelper::decrypt_password(*server);
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = this->log();
   EXPECT_EQ(server->get_password(), stored->get_password());
   EXPECT_EQ(server->get_http_password(), stored->get_http_password());
-  EXPECT_NE(log.find("decrypt password failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("[RISKY] decrypt password failed: Failed to decrypt data finally"), std::string::npos) << log;
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;
   EXPECT_EQ(log.find(stored->get_password()), std::string::npos) << log;
 }
 
 TEST_F(PasswordHelperTest, EmptySecretsStayEmptyAndNothingIsLogged) {
   auto server = Server::create();
-  testing::internal::CaptureStderr();
   PasswordHelper::encrypt_password(*server);
   PasswordHelper::decrypt_password(*server);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(log(), "");
   for (const auto& name : SECRETS) EXPECT_EQ(server->get_property(name).get_string(), "") << name;
 }
 
