@@ -1,5 +1,6 @@
 #include "vossa/helpers/database_helper.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,11 @@ std::string join_pairs(const std::vector<std::string>& names, const std::vector<
     text += DatabaseHelper::quote_identifier(names[i]) + "=" + values[i];
   }
   return text;
+}
+
+// Hexadecimal digits, two for each byte.
+bool is_hex(std::string_view text) {
+  return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
 }
 
 }  // namespace
@@ -293,17 +299,9 @@ std::string DatabaseHelper::format_sql_value(model::data::DataType type, const m
 
   // Bytes go in as they are; a spatial value is written as its well-known text.
   const auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
-  if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value)) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string literal = "X'";
-    for (unsigned char c : binary->get_bytes()) {
-      literal += digits[c >> 4];
-      literal += digits[c & 15];
-    }
-    return literal + "'";
-  }
-
   std::string text = value.to_string();
+  if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value) && is_hex(text)) return "X'" + text + "'";
+
   switch (type) {
     case DataType::BOOLEAN:
       if (g_ascii_strcasecmp(text.c_str(), "true") == 0 || g_ascii_strcasecmp(text.c_str(), "false") == 0)
