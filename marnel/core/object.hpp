@@ -273,7 +273,15 @@ public:
     info.copy_into = [field](const Object& s, Object& t) {
       const C& from = static_cast<const T&>(s).*field;
       C& to = static_cast<T&>(t).*field;
-      to.insert(to.end(), from.begin(), from.end());
+      if (&from == &to) return;
+      if constexpr (requires { typename C::mapped_type; }) {
+        // A map takes each pair with its own set operation: an existing key gets the source's value.
+        for (const auto& [key, value] : from) to.insert_or_assign(key, value);
+      } else if constexpr (requires(C& c) { c.push_back(*from.begin()); }) {
+        for (const auto& element : from) to.push_back(element);
+      } else {
+        for (const auto& element : from) to.insert(element);
+      }
     };
     m_properties.push_back(std::move(info));
     return *this;
