@@ -14,6 +14,11 @@
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
 #include "marnel/data/value_spatial.hpp"
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/helpers/file_type_helper.hpp"
 
 namespace orvandel::vossa::helpers {
 
@@ -242,6 +247,22 @@ std::string DatabaseHelper::format_size(std::uint64_t bytes) {
     grouped += digits[i];
   }
   return grouped + " KB";
+}
+
+std::string DatabaseHelper::summary(const model::data::ValueBinary& value) {
+  std::string_view bytes = value.get_bytes();
+  if (bytes.empty()) return {};
+  std::string_view text = bytes.substr(0, bytes.find('\0'));
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::string(text);
+  auto type = FileTypeHelper::get_singleton().guess_file_type(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return type + "(" + format_size(bytes.size()) + ")";
+}
+
+bool DatabaseHelper::update_schema_with_model(model::meta::MetaTable& table, const model::data::TableModel& model) {
+  const auto& columns = model.get_columns();
+  for (const auto& column : columns) table.new_column(column->get_name(), static_cast<int>(column->get_data_type()));
+  return table.get_columns().size() == columns.size();
 }
 
 std::pair<std::uint64_t, std::string> DatabaseHelper::match_unit_max(std::uint64_t amount, const std::string& unit) {

@@ -13,7 +13,13 @@
 namespace orvandel::model::data {
 enum class DataType : int;
 class ValueObject;
+class ValueBinary;
+class TableModel;
 }  // namespace orvandel::model::data
+
+namespace orvandel::model::meta {
+class MetaTable;
+}
 
 namespace orvandel::vossa::helpers {
 
@@ -47,6 +53,14 @@ public:
   static std::pair<std::uint64_t, std::string> match_unit_max(std::uint64_t amount, const std::string& unit);
   static std::uint64_t convert_with_unit(std::uint64_t amount, const std::string& old_unit,
                                          const std::string& new_unit);
+
+  // Display text of a binary cell: its bytes as text when they are UTF-8 (up to the first zero
+  // byte), else the guessed file type and size, as "image/png(12 KB)".
+  static std::string summary(const model::data::ValueBinary& value);
+
+  // Appends a column per model column (name and data type) to `table`; true when the table then
+  // has as many columns as the model.
+  static bool update_schema_with_model(model::meta::MetaTable& table, const model::data::TableModel& model);
 
   // ---- SQL text ----
 

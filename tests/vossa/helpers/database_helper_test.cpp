@@ -12,6 +12,11 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "tests/support/resources.hpp"
 
 namespace orvandel::vossa::helpers {
 namespace {
@@ -297,6 +302,35 @@ TEST(DatabaseHelper, Statements) {
   EXPECT_EQ(DatabaseHelper::build_sql_insert("db", "t", {"a", "b"}, {"1"}), "");
   EXPECT_EQ(DatabaseHelper::build_sql_delete("db", "t", {"id"}, {}), "");
   testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace orvandel::vossa::helpers
+
+namespace orvandel::vossa::helpers {
+namespace {
+
+TEST(DatabaseHelper, BinarySummary) {
+  tests::register_resource_bundle();
+  EXPECT_EQ(DatabaseHelper::summary(model::data::ValueBinary("")), "");
+  EXPECT_EQ(DatabaseHelper::summary(model::data::ValueBinary("hello")), "hello");
+  EXPECT_EQ(DatabaseHelper::summary(model::data::ValueBinary(std::string("abc\0\xff\xfe", 6))), "abc");
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.resize(12000, '\xff');
+  EXPECT_EQ(DatabaseHelper::summary(model::data::ValueBinary(png)), "image/png(12 KB)");
+}
+
+TEST(DatabaseHelper, SchemaFromModel) {
+  auto model = model::data::TableModel::create_with_types({model::data::DataType::INT, model::data::DataType::STRING});
+  model->get_columns()[0]->set_name("id");
+  model->get_columns()[1]->set_name("name");
+  auto table = model::meta::MetaTable::create_with_names("db", "", "t");
+  EXPECT_TRUE(DatabaseHelper::update_schema_with_model(*table, *model));
+  ASSERT_EQ(table->get_columns().size(), 2u);
+  EXPECT_EQ(table->get_columns()[1]->get_name(), "name");
+  EXPECT_EQ(table->get_columns()[1]->get_data_type(), static_cast<int>(model::data::DataType::STRING));
+  // A table that already had columns no longer matches the model.
+  EXPECT_FALSE(DatabaseHelper::update_schema_with_model(*table, *model));
 }
 
 }  // namespace
