@@ -209,7 +209,8 @@ std::string MySQLStatement::show_user_detail(const std::string& database, const 
            "u.`x509_issuer`, u.`x509_subject`, u.`max_questions`, u.`max_updates`, u.`max_connections`, "
            "u.`max_user_connections`, NULLIF(JSON_VALUE(g.`Priv`, '$.password_lifetime'), '-1') password_lifetime, "
            "u.`password_expired`, FROM_UNIXTIME(JSON_VALUE(g.`Priv`, '$.password_last_changed')) "
-           "password_last_changed, IF(JSON_VALUE(g.`Priv`, '$.account_locked') = 'true', 'Y', 'N') account_locked "
+           "password_last_changed, IF(JSON_VALUE(g.`Priv`, '$.account_locked') IN ('1', 'true'), 'Y', 'N') "
+           "account_locked "
            "FROM mysql.user u JOIN mysql.global_priv g ON g.`Host` = u.`Host` AND g.`User` = u.`User` "
            "WHERE u.HOST = '" +
            escape(host) + "' AND u.USER='" + escape(user) + "';";
