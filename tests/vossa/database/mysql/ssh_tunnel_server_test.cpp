@@ -115,7 +115,25 @@ protected:
   std::shared_ptr<MySQLConnection> m_connection;
 };
 
+// One test: the forward's local port is fixed by the database port, so two tunnels of these tests
+// cannot run side by side.
 TEST_F(SshTunnelServer, RunsQueriesThroughTheTunnelAndLeavesNoToolBehind) {
+  // A key sshd does not know fails the open with the tool's own words and leaves nothing running.
+  {
+    auto server = profile();
+    ASSERT_TRUE(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", m_folder.file("stranger")}));
+    server->set_ssh_key_private_file(m_folder.file("stranger"));
+    try {
+      m_connection->open(server, nullptr);
+      ADD_FAILURE() << "opened with a key sshd does not know";
+    } catch (const Glib::Error& error) {
+      EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(m_connection->get_status(), DBStatus::Unknown);
+    EXPECT_EQ(m_connection->get_tunnel_pid(), 0);
+    EXPECT_FALSE(TunnelProcess::accepts(m_forward));
+  }
+
   m_connection->open(profile(), nullptr);
   const int first = m_connection->get_tunnel_pid();
   EXPECT_TRUE(alive(first));
@@ -146,21 +164,6 @@ TEST_F(SshTunnelServer, RunsQueriesThroughTheTunnelAndLeavesNoToolBehind) {
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT 1 + 1")->to_string(), "2");
   m_connection.reset();
   EXPECT_FALSE(alive(third));
-  EXPECT_FALSE(TunnelProcess::accepts(m_forward));
-}
-
-TEST_F(SshTunnelServer, ARefusedKeyFailsTheOpenWithTheToolsWords) {
-  auto server = profile();
-  ASSERT_TRUE(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", m_folder.file("stranger")}));
-  server->set_ssh_key_private_file(m_folder.file("stranger"));
-  try {
-    m_connection->open(server, nullptr);
-    ADD_FAILURE() << "opened with a key sshd does not know";
-  } catch (const Glib::Error& error) {
-    EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos) << error.what();
-  }
-  EXPECT_EQ(m_connection->get_status(), DBStatus::Unknown);
-  EXPECT_EQ(m_connection->get_tunnel_pid(), 0);
   EXPECT_FALSE(TunnelProcess::accepts(m_forward));
 }
 
