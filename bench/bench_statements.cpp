@@ -8,16 +8,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gio/gio.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/init.h>
 #include <glibmm/miscutils.h>
 
 #include "marnel/setting/server.hpp"
+#include "bench/support/bench_folder.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
@@ -26,6 +25,8 @@
 
 namespace {
 
+using orvandel::bench::folder_bytes;
+using orvandel::bench::remove_folder;
 using orvandel::vossa::contracts::log::ILogManager;
 using orvandel::vossa::contracts::log::LogLevel;
 using orvandel::vossa::foundation::LoggingService;
@@ -82,46 +83,13 @@ double run_reference(const Account& account, const std::string& script) {
   return elapsed;
 }
 
-void remove_folder(const std::string& folder) {
-  std::vector<std::string> names;
-  {
-    Glib::Dir dir(folder);
-    for (const std::string name : dir) names.push_back(name);
-  }
-  for (const auto& name : names) {
-    const std::string path = Glib::build_filename(folder, name);
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
-      remove_folder(path);
-    else
-      g_remove(path.c_str());
-  }
-  g_rmdir(folder.c_str());
-}
-
-std::int64_t file_bytes(const std::string& folder, const std::string& prefix) {
-  std::int64_t total = 0;
-  Glib::Dir dir(folder);
-  for (const std::string name : dir) {
-    GStatBuf info;
-    if (name.rfind(prefix, 0) == 0 && g_stat(Glib::build_filename(folder, name).c_str(), &info) == 0)
-      total += info.st_size;
-  }
-  return total;
-}
-
 }  // namespace
 
 int main() {
   std::setlocale(LC_ALL, "C.UTF-8");
   const Account account = account_from_environment();
   // Everything lands in one folder of ours, the server's temporary file included.
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/orvandel-bench-statements-XXXXXX";
-  if (!g_mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_setenv("TMPDIR", folder.c_str(), TRUE);
+  const std::string folder = orvandel::bench::make_bench_folder("statements");
   Glib::init();
 
   const std::string logs = Glib::build_filename(folder, "logs");
@@ -161,7 +129,8 @@ int main() {
   LoggingService::shutdown();
 
   std::printf("ours logged %lld bytes to the application slices and %lld to the server's temporary file\n",
-              static_cast<long long>(file_bytes(logs, APP)), static_cast<long long>(file_bytes(folder, "Orvandel-")));
+              static_cast<long long>(folder_bytes(logs, APP)),
+              static_cast<long long>(folder_bytes(folder, "Orvandel-")));
   std::printf("best of %d rounds: ours %.1f us/statement, reference %.1f us/statement\n", ROUNDS,
               best_ours * 1e6 / STATEMENTS, best_reference * 1e6 / STATEMENTS);
   remove_folder(folder);

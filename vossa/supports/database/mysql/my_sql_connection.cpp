@@ -26,21 +26,6 @@ std::shared_ptr<MySQLConnection> MySQLConnection::create() {
   return std::shared_ptr<MySQLConnection>(new MySQLConnection());
 }
 
-std::shared_ptr<contracts::database::IAdaptable> MySQLConnection::adapter() {
-  std::lock_guard lock(m_component_lock);
-  return m_adapter;
-}
-
-std::shared_ptr<contracts::database::IBuildable> MySQLConnection::builder() {
-  std::lock_guard lock(m_component_lock);
-  return m_builder;
-}
-
-std::shared_ptr<contracts::database::IExplorable> MySQLConnection::explorer() {
-  std::lock_guard lock(m_component_lock);
-  return m_explorer;
-}
-
 std::shared_ptr<contracts::database::IInspectable> MySQLConnection::inspector() {
   std::lock_guard lock(m_component_lock);
   if (!m_inspector) {
