@@ -91,6 +91,12 @@ void log_success(const std::string& uuid, const IConnection::Results& results) {
   }
 }
 
+template <class T>
+std::shared_ptr<T> locked_copy(std::mutex& lock, const std::shared_ptr<T>& field) {
+  std::lock_guard guard(lock);
+  return field;
+}
+
 void critical_not_open(const char* function) {
   g_return_if_fail_warning(G_LOG_DOMAIN, function, "m_connection.is_opened");
 }
@@ -126,28 +132,23 @@ std::shared_ptr<ConnectionImpl> ConnectionImpl::shared_self() {
 // ---- components ----------------------------------------------------------------------------------
 
 std::shared_ptr<contracts::database::IAdaptable> ConnectionImpl::adapter() {
-  std::lock_guard lock(m_component_lock);
-  return m_adapter;
+  return locked_copy(m_component_lock, m_adapter);
 }
 
 std::shared_ptr<contracts::database::IBuildable> ConnectionImpl::builder() {
-  std::lock_guard lock(m_component_lock);
-  return m_builder;
+  return locked_copy(m_component_lock, m_builder);
 }
 
 std::shared_ptr<contracts::database::IExplorable> ConnectionImpl::explorer() {
-  std::lock_guard lock(m_component_lock);
-  return m_explorer;
+  return locked_copy(m_component_lock, m_explorer);
 }
 
 std::shared_ptr<contracts::database::IInspectable> ConnectionImpl::inspector() {
-  std::lock_guard lock(m_component_lock);
-  return m_inspector;
+  return locked_copy(m_component_lock, m_inspector);
 }
 
 std::shared_ptr<contracts::database::IStatement> ConnectionImpl::statement() {
-  std::lock_guard lock(m_component_lock);
-  return m_statement;
+  return locked_copy(m_component_lock, m_statement);
 }
 
 std::shared_ptr<contracts::database::IFormattable> ConnectionImpl::create_formatter() { return Formatter::create(); }
