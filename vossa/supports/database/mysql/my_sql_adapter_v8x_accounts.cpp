@@ -84,21 +84,8 @@ const std::pair<const char*, const char*> global_columns[] = {
 
 void MySQLAdapterV8x::fill_meta_user(MetaRelation& user) {
   if (user.is_filled()) return;
-  auto [name, host] = MySQLCatalogue::split_account(user.get_name());
-  std::string sql;
-  if (is_mariadb()) {
-    // MariaDB keeps password ages and account locks in the JSON of mysql.global_priv.
-    sql = "SELECT u.Host, u.User, u.authentication_string, u.plugin, u.ssl_type, u.ssl_cipher, u.x509_issuer, "
-          "u.x509_subject, u.max_questions, u.max_updates, u.max_connections, u.max_user_connections, "
-          "NULLIF(JSON_VALUE(g.Priv, '$.password_lifetime'), '-1') AS password_lifetime, u.password_expired, "
-          "FROM_UNIXTIME(JSON_VALUE(g.Priv, '$.password_last_changed')) AS password_last_changed, "
-          "IF(JSON_VALUE(g.Priv, '$.account_locked') IN ('true', '1'), 'Y', 'N') AS account_locked FROM mysql.user u "
-          "LEFT JOIN mysql.global_priv g ON g.User = u.User AND g.Host = u.Host WHERE u.Host = " +
-          literal(host) + " AND u.User = " + literal(name) + ";";
-  } else {
-    sql = connection()->statement()->show_user_detail(user.get_database(), user.get_schema(), user.get_name());
-  }
-  auto rows = query(sql);
+  auto rows = query(
+      connection()->statement()->show_user_detail(user.get_database(), user.get_schema(), user.get_name()));
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
@@ -135,19 +122,20 @@ void MySQLAdapterV8x::fill_meta_role(MetaRelation& role) {
 }
 
 void MySQLAdapterV8x::load_relation(MetaRelation& relation) {
-  auto [name, host] = MySQLCatalogue::split_account(relation.get_name());
+  auto [name, host] = MySQLCatalogue::split_account(relation.get_name(), is_mariadb());
   const std::string user = literal(name);
   const std::string from = literal(host);
   std::string roles_sql, defaults_sql, members_sql;
   if (is_mariadb()) {
-    // MariaDB maps roles in mysql.roles_mapping; a role has no host, and an account has one default role.
-    roles_sql = "SELECT CONCAT(Role, '@') AS user_from, Admin_option FROM `mysql`.`roles_mapping` WHERE (User = " +
-                user + " AND Host = " + from + ") ORDER BY user_from ASC";
-    defaults_sql = "SELECT CONCAT(default_role, '@') AS role FROM `mysql`.`user` WHERE (User = " + user +
-                   " AND Host = " + from + ") AND default_role <> '' ORDER BY role ASC";
+    // MariaDB maps roles in mysql.roles_mapping. A role is named without a host, and an account has
+    // one default role.
+    roles_sql = "SELECT Role AS user_from, Admin_option FROM `mysql`.`roles_mapping` WHERE (User = " + user +
+                " AND Host = " + from + ") ORDER BY user_from ASC";
+    defaults_sql = "SELECT default_role AS role FROM `mysql`.`user` WHERE (User = " + user + " AND Host = " + from +
+                   ") AND default_role <> '' ORDER BY role ASC";
     if (host.empty())
-      members_sql = "SELECT CONCAT(User, '@', Host) AS user_to, Admin_option FROM `mysql`.`roles_mapping` WHERE "
-                    "(Role = " +
+      members_sql = "SELECT IF(Host = '', User, CONCAT(User, '@', Host)) AS user_to, Admin_option FROM "
+                    "`mysql`.`roles_mapping` WHERE (Role = " +
                     user + ") ORDER BY user_to ASC";
   } else {
     roles_sql = "SELECT CONCAT(FROM_USER, '@', FROM_HOST) user_from, WITH_ADMIN_OPTION FROM `mysql`.`role_edges` "
@@ -198,7 +186,7 @@ std::string MySQLAdapterV8x::global_privileges(const std::string& user, const st
 }
 
 void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
-  auto [name, host] = MySQLCatalogue::split_account(relation.get_name());
+  auto [name, host] = MySQLCatalogue::split_account(relation.get_name(), is_mariadb());
   const std::string user = literal(name);
   const std::string from = literal(host);
   std::string objects;

@@ -12,6 +12,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/my_sql_catalogue.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -34,8 +35,8 @@ std::string upper(std::string text) {
 
 void MySQLAdapterV8x::fill_meta_view(MetaView& view) {
   if (view.is_filled()) return;
-  auto rows = query("SHOW CREATE VIEW " + MySQLCatalogue::identifier(view.get_schema()) + "." +
-                    MySQLCatalogue::identifier(view.get_name()) + ";");
+  auto rows = query("SHOW CREATE VIEW " + SqlText::quote_identifier(view.get_schema()) + "." +
+                    SqlText::quote_identifier(view.get_name()) + ";");
   if (rows.size() != 1) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 1) == g_list_model_get_n_items (model)");
     return;

@@ -7,6 +7,7 @@
 
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -140,21 +141,9 @@ std::string MySQLCatalogue::literal(contracts::database::IConnection& connection
   return "'" + connection.escape_string(text) + "'";
 }
 
-std::string MySQLCatalogue::identifier(std::string_view name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    if (c == '`') quoted += '`';
-    quoted += c;
-  }
-  return quoted + "`";
-}
-
-std::pair<std::string, std::string> MySQLCatalogue::split_account(std::string_view name) {
-  std::size_t at = name.find('@');
-  if (at == std::string_view::npos) return {std::string(name), {}};
-  std::string_view host = name.substr(at + 1);
-  host = host.substr(0, host.find('@'));
-  return {std::string(name.substr(0, at)), std::string(host)};
+std::pair<std::string, std::string> MySQLCatalogue::split_account(std::string_view name, bool mariadb) {
+  if (mariadb && name.find('@') == std::string_view::npos) return {std::string(name), {}};
+  return SqlText::split_account(name);
 }
 
 MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string_view> text, std::string_view extra,

@@ -35,11 +35,9 @@ public:
 
   // `text` as a quoted string literal, escaped for the connection.
   static std::string literal(contracts::database::IConnection& connection, std::string_view text);
-  // A backquoted identifier, backquotes inside doubled.
-  static std::string identifier(std::string_view name);
-  // The account name user@host split at the first "@" (the host ends at a second "@"); without "@"
-  // the host is empty.
-  static std::pair<std::string, std::string> split_account(std::string_view name);
+  // The user and host of an account name user@host. A MariaDB role is named without "@": its host
+  // is empty.
+  static std::pair<std::string, std::string> split_account(std::string_view name, bool mariadb);
 
   // A column's default as the adapter stores it: nothing for no default, "EMPYT STRING" for the
   // empty string, "NULL" for a NULL default the catalogue states, the value's own text for a

@@ -148,9 +148,8 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       result.titles = {N_("Name"), N_("Table"), N_("Unique"), N_("Type"), N_("Visible"), N_("Comment")};
       break;
     case DbObject::ROLE:
-      // MariaDB marks roles; a user without a password is not one.
-      result.sql = mariadb ? "SELECT CONCAT(user, '@', host) AS Name FROM mysql.user WHERE is_role = 'Y' ORDER BY "
-                             "Name ASC;"
+      // MariaDB marks roles, which have no host; a user without a password is not one.
+      result.sql = mariadb ? "SELECT user AS Name FROM mysql.user WHERE is_role = 'Y' ORDER BY Name ASC;"
                            : "SELECT CONCAT(user, '@', host) AS Name FROM mysql.user WHERE 0 = "
                              "IFNULL(LENGTH(authentication_string), 0) ORDER BY Name ASC;";
       result.titles = {N_("Name")};
@@ -233,7 +232,7 @@ void MySQLExplorer::exec_command(DbObject kind, const std::string&, const std::s
                                  const std::string&, const std::string& command) {
   if (kind != DbObject::USER || (command != "lock" && command != "unlock")) return;
   auto conn = connection();
-  auto [user, host] = MySQLCatalogue::split_account(object);
+  auto [user, host] = SqlText::split_account(object);
   conn->execute_no_query("ALTER USER IF EXISTS " + MySQLCatalogue::literal(*conn, user) + "@" +
                          MySQLCatalogue::literal(*conn, host) +
                          (command == "lock" ? " ACCOUNT LOCK;" : " ACCOUNT UNLOCK;"));
