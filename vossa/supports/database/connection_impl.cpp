@@ -355,17 +355,22 @@ void ConnectionImpl::open_profile() {
   }
 }
 
+bool ConnectionImpl::keep_profile(const std::shared_ptr<model::setting::Server>& server,
+                                  const std::shared_ptr<model::setting::NetworkSetting>& network,
+                                  const char* function) {
+  if (!server) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, function, "server != NULL");
+    return false;
+  }
+  std::lock_guard lock(m_field_lock);
+  m_server = server;
+  m_network = network;
+  return true;
+}
+
 void ConnectionImpl::open(const std::shared_ptr<model::setting::Server>& server,
                           const std::shared_ptr<model::setting::NetworkSetting>& network) {
-  if (!server) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
-    return;
-  }
-  {
-    std::lock_guard lock(m_field_lock);
-    m_server = server;
-    m_network = network;
-  }
+  if (!keep_profile(server, network, G_STRFUNC)) return;
   open_profile();
   m_signal_opened.emit(*this);
 }
@@ -415,15 +420,7 @@ void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
 void ConnectionImpl::open_async(const std::shared_ptr<model::setting::Server>& server,
                                 const std::shared_ptr<model::setting::NetworkSetting>& network,
                                 AsyncCallback<void> callback) {
-  if (!server) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
-    return;
-  }
-  {
-    std::lock_guard lock(m_field_lock);
-    m_server = server;
-    m_network = network;
-  }
+  if (!keep_profile(server, network, G_STRFUNC)) return;
   start_open_async(std::move(callback));
 }
 

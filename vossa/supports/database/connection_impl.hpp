@@ -124,6 +124,10 @@ private:
   // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
   template <class T>
   void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback);
+  // Keeps the profile and network settings of an open; false (with a critical message naming
+  // `function`) for a null profile.
+  bool keep_profile(const std::shared_ptr<model::setting::Server>& server,
+                    const std::shared_ptr<model::setting::NetworkSetting>& network, const char* function);
   void start_open_async(foundation::AsyncCallback<void> callback);
   // Opens the kept profile: the tunnel first when the profile asks for one.
   void open_profile();
