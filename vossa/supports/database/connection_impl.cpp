@@ -12,10 +12,12 @@
 #include "marnel/setting/network_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "qandro/contracts/iprovider.hpp"
+#include "qandro/contracts/script_error.hpp"
 #include "vossa/contracts/database/icachable.hpp"
 #include "vossa/contracts/database/iformattable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/sql_splitter.hpp"
 #include "vossa/supports/database/connection_string.hpp"
 #include "vossa/supports/database/data_cache.hpp"
 #include "vossa/supports/database/formatter.hpp"
@@ -491,8 +493,31 @@ model::data::ValuePtr ConnectionImpl::execute_as_scalar(const std::string& sql, 
   return run_statement(sql, [&] { return m_provider->execute_scalar(sql, provider_flag); });
 }
 
+namespace {
+// The server splits a script itself, but DELIMITER lines are a client's business: such a script is
+// split here, each piece (a stored-program body included) sent on its own.
+IConnection::Results run_script(providers::contracts::IProvider& provider, const std::string& statements, int flag) {
+  if (!vossa::helpers::SqlSplitter::has_delimiter_command(statements)) return provider.execute_statements(statements, flag);
+  IConnection::Results results;
+  for (auto& piece : vossa::helpers::SqlSplitter::split(statements)) {
+    try {
+      for (auto& result : provider.execute_statements(piece, flag)) results.push_back(std::move(result));
+    } catch (const providers::contracts::ScriptError& e) {
+      for (const auto& result : e.get_results()) results.push_back(result);
+      const int failed = static_cast<int>(results.size()) + 1;
+      // The provider numbers statements within the piece; the caller counts the whole script.
+      std::string message = e.what();
+      const std::string piece_prefix = "Statement " + std::to_string(e.get_statement()) + ": ";
+      if (message.rfind(piece_prefix, 0) == 0) message = "Statement " + std::to_string(failed) + ": " + message.substr(piece_prefix.size());
+      throw providers::contracts::ScriptError(e.code(), message, failed, std::move(results));
+    }
+  }
+  return results;
+}
+}  // namespace
+
 IConnection::Results ConnectionImpl::execute(const std::string& statements, int provider_flag) {
-  return run_statement(statements, [&] { return m_provider->execute_statements(statements, provider_flag); });
+  return run_statement(statements, [&] { return run_script(*m_provider, statements, provider_flag); });
 }
 
 std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reader(const std::string& sql) {
@@ -560,7 +585,7 @@ model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
 void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback) {
   log_sql(logger_uuid(), statements);
   auto provider = m_provider;
-  run_call<Results>([provider, statements] { return provider->execute_statements(statements, 1); },
+  run_call<Results>([provider, statements] { return run_script(*provider, statements, 1); },
                     std::move(callback));
 }
 

@@ -371,3 +371,32 @@ TEST_F(MySQLConnectionServer, ThreadsSharingAConnectionNeverInterleaveTheirState
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MySQLConnectionServer, RunsScriptsWithDelimiterLinesPieceByPiece) {
+  open();
+  auto results = m_connection->execute(
+      "CREATE TABLE d (n INT);\n"
+      "DELIMITER $$\n"
+      "CREATE PROCEDURE fill(IN k INT) BEGIN\n  INSERT INTO d VALUES (k);\n  INSERT INTO d VALUES (k + 1);\nEND$$\n"
+      "DELIMITER ;\n"
+      "CALL fill(5); SELECT SUM(n) FROM d;");
+  ASSERT_FALSE(results.empty());
+  auto sum = std::get_if<Glib::RefPtr<TableModel>>(&results.back());
+  ASSERT_TRUE(sum && *sum);
+  EXPECT_EQ((*sum)->get_text_at(0, 0).value_or(""), "11");
+
+  // A failing piece reports its position among all the script's statements.
+  try {
+    m_connection->execute("DELIMITER //\nSELECT 1//\nSELECT * FROM missing_table//");
+    FAIL() << "expected a failure";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.code(), 1146);
+    EXPECT_EQ(e.get_results().size(), 1u);
+    EXPECT_EQ(e.get_statement(), 2);
+    EXPECT_EQ(std::string(e.what()).rfind("Statement 2: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
