@@ -141,8 +141,11 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   long long length = column.get_length();
   unsigned scale = column.get_scale();
 
-  std::string clause = quote_id_names({column.get_name()}, "") + " " + type;
-  // A type that carries its own size keeps it.
+  // The size goes after the type's first word ("INT" of "INT UNSIGNED"); a type that carries its
+  // own size keeps it.
+  std::size_t head = 0;
+  while (head < type.size() && (g_ascii_isalnum(type[head]) || type[head] == '_')) ++head;
+  std::string clause = quote_id_names({column.get_name()}, "") + " " + type.substr(0, head);
   if (type.find('(') == std::string::npos) {
     if (one_of(word, {"ENUM", "SET"})) {
       if (!column.get_enum_values().empty()) clause += "(" + column.get_enum_values() + ")";
@@ -164,6 +167,7 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
       clause += "(" + std::to_string(length) + ")";
     }
   }
+  clause += type.substr(head);
   if (column.get_is_unsigned() && lower_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
   if (column.get_is_fill_zero() && lower_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
   if (column.get_is_binary()) clause += " BINARY";
