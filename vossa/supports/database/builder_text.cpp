@@ -227,49 +227,6 @@ std::string routine_body(std::string_view body) {
 
 namespace orvandel::vossa::supports::database::builder_text {
 
-std::string backquote(std::string_view name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    if (c == '`') quoted += '`';
-    quoted += c;
-  }
-  return quoted + "`";
-}
-
-std::string escape_string(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\0':
-        escaped += "\\0";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\032':
-        escaped += "\\Z";
-        break;
-      case '\'':
-      case '"':
-      case '\\':
-        escaped += '\\';
-        escaped += c;
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace orvandel::vossa::supports::database::builder_text
-
-namespace orvandel::vossa::supports::database::builder_text {
-
 bool one_of(std::string_view value, std::initializer_list<std::string_view> names) {
   for (auto name : names)
     if (value == name) return true;

@@ -42,16 +42,6 @@ int statement_count(std::string_view text);
 
 namespace orvandel::vossa::supports::database::builder_text {
 
-// `name` in back-quotes, a back-quote inside doubled.
-std::string backquote(std::string_view name);
-// A string literal's content by the client library's rules (NUL, LF, CR, quote, double quote,
-// backslash and ^Z get a backslash), for when no open connection can escape it.
-std::string escape_string(std::string_view text);
-
-}  // namespace orvandel::vossa::supports::database::builder_text
-
-namespace orvandel::vossa::supports::database::builder_text {
-
 bool one_of(std::string_view value, std::initializer_list<std::string_view> names);
 
 }  // namespace orvandel::vossa::supports::database::builder_text
