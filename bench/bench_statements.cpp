@@ -1,22 +1,20 @@
 // Runs 20,000 small statements ("DO 1") through execute_no_query on one connection, logging on at
 // the default level (every statement's "SQL:" and "affected rows" lines go to the server's temporary
 // file and the application slice), against the mariadb client running the same 20,000 lines from a
-// file in one session.
+// file in one session ("source").
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <gio/gio.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/init.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_server.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -26,6 +24,8 @@
 
 namespace {
 
+using orvandel::bench::folder_bytes;
+using orvandel::bench::remove_folder;
 using orvandel::vossa::contracts::log::ILogManager;
 using orvandel::vossa::contracts::log::LogLevel;
 using orvandel::vossa::foundation::LoggingService;
@@ -38,23 +38,6 @@ constexpr int ROUNDS = 3;
 constexpr const char* APP = "Orvandel MySQL AI";
 constexpr const char* UUID = "3b7e51a2-9c04-4f6d-8e21-5d0a7c9b1e64";
 
-struct Account {
-  std::string host, port, user, password;
-};
-
-Account account_from_environment() {
-  auto get = [](const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) {
-      std::fprintf(stderr, "%s is not set: run through scripts/bench\n", name);
-      std::exit(1);
-    }
-    return std::string(value);
-  };
-  return {get("ORVANDEL_TEST_MYSQL_HOST"), get("ORVANDEL_TEST_MYSQL_PORT"), get("ORVANDEL_TEST_MYSQL_USER"),
-          get("ORVANDEL_TEST_MYSQL_PASSWORD")};
-}
-
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double run_ours(MySQLConnection& connection) {
@@ -63,65 +46,13 @@ double run_ours(MySQLConnection& connection) {
   return seconds_since(start);
 }
 
-double run_reference(const Account& account, const std::string& script) {
-  std::unique_ptr<GSubprocessLauncher, decltype(&g_object_unref)> launcher(
-      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), g_object_unref);
-  g_subprocess_launcher_setenv(launcher.get(), "MYSQL_PWD", account.password.c_str(), TRUE);
-  g_subprocess_launcher_set_stdin_file_path(launcher.get(), script.c_str());
-  const gchar* argv[] = {"mariadb", "--no-defaults",      "--batch", "--protocol=tcp",     "-h",   account.host.c_str(),
-                         "-P",      account.port.c_str(), "-u",      account.user.c_str(), nullptr};
-  const auto start = Clock::now();
-  GError* error = nullptr;
-  GSubprocess* client = g_subprocess_launcher_spawnv(launcher.get(), argv, &error);
-  if (!client || !g_subprocess_wait_check(client, nullptr, &error)) {
-    std::fprintf(stderr, "mariadb client: %s\n", error ? error->message : "failed");
-    std::exit(1);
-  }
-  const double elapsed = seconds_since(start);
-  g_object_unref(client);
-  return elapsed;
-}
-
-void remove_folder(const std::string& folder) {
-  std::vector<std::string> names;
-  {
-    Glib::Dir dir(folder);
-    for (const std::string name : dir) names.push_back(name);
-  }
-  for (const auto& name : names) {
-    const std::string path = Glib::build_filename(folder, name);
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
-      remove_folder(path);
-    else
-      g_remove(path.c_str());
-  }
-  g_rmdir(folder.c_str());
-}
-
-std::int64_t file_bytes(const std::string& folder, const std::string& prefix) {
-  std::int64_t total = 0;
-  Glib::Dir dir(folder);
-  for (const std::string name : dir) {
-    GStatBuf info;
-    if (name.rfind(prefix, 0) == 0 && g_stat(Glib::build_filename(folder, name).c_str(), &info) == 0)
-      total += info.st_size;
-  }
-  return total;
-}
-
 }  // namespace
 
 int main() {
   std::setlocale(LC_ALL, "C.UTF-8");
-  const Account account = account_from_environment();
+  const auto account = orvandel::bench::bench_account();
   // Everything lands in one folder of ours, the server's temporary file included.
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/orvandel-bench-statements-XXXXXX";
-  if (!g_mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_setenv("TMPDIR", folder.c_str(), TRUE);
+  const std::string folder = orvandel::bench::make_bench_folder("statements");
   Glib::init();
 
   const std::string logs = Glib::build_filename(folder, "logs");
@@ -142,7 +73,7 @@ int main() {
   server->set_title("bench");
   server->set_driver("mysql");
   server->set_host(account.host);
-  server->set_port(static_cast<std::uint16_t>(std::stoul(account.port)));
+  server->set_port(static_cast<std::uint16_t>(account.port));
   server->set_username(account.user);
   server->set_password(account.password);
   auto connection = MySQLConnection::create();
@@ -151,7 +82,8 @@ int main() {
   double best_ours = 1e300, best_reference = 1e300;
   for (int round = 1; round <= ROUNDS; ++round) {
     const double ours = run_ours(*connection);
-    const double reference = run_reference(account, script);
+    // One session reads the whole file.
+    const double reference = orvandel::bench::run_reference_client(account, {"--batch", "-e", "source " + script});
     std::printf("round %d: ours %.3f s, reference %.3f s (%d statements each)\n", round, ours, reference, STATEMENTS);
     best_ours = std::min(best_ours, ours);
     best_reference = std::min(best_reference, reference);
@@ -161,7 +93,8 @@ int main() {
   LoggingService::shutdown();
 
   std::printf("ours logged %lld bytes to the application slices and %lld to the server's temporary file\n",
-              static_cast<long long>(file_bytes(logs, APP)), static_cast<long long>(file_bytes(folder, "Orvandel-")));
+              static_cast<long long>(folder_bytes(logs, APP)),
+              static_cast<long long>(folder_bytes(folder, "Orvandel-")));
   std::printf("best of %d rounds: ours %.1f us/statement, reference %.1f us/statement\n", ROUNDS,
               best_ours * 1e6 / STATEMENTS, best_reference * 1e6 / STATEMENTS);
   remove_folder(folder);

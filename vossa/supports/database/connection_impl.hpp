@@ -115,6 +115,13 @@ protected:
   std::shared_ptr<contracts::database::IStatement> m_statement;
 
 private:
+  // Logs and runs one statement under the lock, then logs its success.
+  template <class Call>
+  auto run_statement(const std::string& sql, Call call);
+  // Runs a provider call under the lock when the provider is open (a critical message otherwise).
+  template <class T, class Call>
+  T run_on_open(const char* function, Call call);
+  // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
   template <class T>
   void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback);
   void start_open_async(foundation::AsyncCallback<void> callback);
