@@ -215,12 +215,17 @@ std::string routine_body(std::string_view body) {
   std::string text = trim(body);
   int count = statement_count(text);
   if (count == 0) return "BEGIN\nEND";
-  if (count == 1) {
+  bool terminated = text.back() == ';';
+  if (count == 1 && !terminated) return text;
+  Tokens tokens(text);
+  std::string first = tokens.next();
+  bool block = first == "BEGIN" || (tokens.next() == ":" && tokens.next() == "BEGIN");
+  if (count == 1 && block) {
     while (!text.empty() && text.back() == ';') text = trim(std::string_view(text).substr(0, text.size() - 1));
     return text;
   }
-  if (text.back() != ';') text += ";";
-  return "BEGIN\n" + text + "\nEND";
+  // Statements that end in ";" are the inside of a block whose BEGIN and END were taken off.
+  return "BEGIN\n  " + text + (terminated ? "" : ";") + "\nEND";
 }
 
 }  // namespace orvandel::vossa::supports::database::builder_text

@@ -130,7 +130,8 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       if (auto* table = as<model::meta::MetaTable>(meta_object)) return build_table(*table, raw_types);
       break;
     case DbObject::VIEW:
-      if (auto* view = as<model::meta::MetaView>(meta_object)) return {build_view_script(*view, false)};
+      if (auto* view = as<model::meta::MetaView>(meta_object))
+        return {use_schema(*view), build_view_script(*view, false)};
       break;
     case DbObject::INDEX:
       if (auto* index = as<model::meta::MetaIndex>(meta_object)) return {build_index(*index)};
@@ -156,6 +157,10 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       break;
   }
   return {};
+}
+
+std::string MySQLBuilder::use_schema(const MetaObject& object) const {
+  return "USE " + quote_id_names({object.get_schema().empty() ? object.get_database() : object.get_schema()}, "");
 }
 
 std::string MySQLBuilder::qualified(const MetaObject& object, const std::string& name) const {

@@ -64,7 +64,9 @@ MySQLBuilder::Strings MySQLBuilder::create_database(MetaDatabase& database, bool
 
 MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_types) const {
   order_with_dependence(schema, 0);
-  Strings statements;
+  // A view's query names the tables of its own schema without the schema, and the server reads
+  // such names in the session's database.
+  Strings statements = {use_schema(schema)};
   // A foreign key to a table that comes later (on a cycle of references) is added once all the
   // tables stand.
   std::map<std::string, bool> created;  // filled tables: true once their script is written

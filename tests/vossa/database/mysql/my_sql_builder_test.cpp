@@ -235,7 +235,7 @@ TEST(MySQLBuilderTest, WritesKeysConstraintsOptionsAndTriggers) {
             ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin ENGINE=InnoDB COMMENT='lines'");
   EXPECT_EQ(mariadb[1],
             "CREATE DEFINER='app'@'%' TRIGGER `shop`.`trg` BEFORE INSERT ON `shop`.`order_items` FOR EACH ROW\n"
-            "SET NEW.line = NEW.line + 1");
+            "BEGIN\n  SET NEW.line = NEW.line + 1;\nEND");
 
   // MySQL 8 knows invisible indexes and unenforced checks, and keeps column checks with the table.
   std::string mysql = builder_for(MYSQL)->create_statements(*table, true).front();
@@ -275,16 +275,17 @@ TEST_P(RoutineBodyTest, KeepsOneStatementAndWrapsSeveral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, RoutineBodyTest,
-    ::testing::Values(BodyCase{"RETURN a + 1", 1, "RETURN a + 1"}, BodyCase{"  set new.c = 5 ; ", 1, "set new.c = 5"},
+    ::testing::Values(BodyCase{"RETURN a + 1", 1, "RETURN a + 1"}, BodyCase{"  set new.c = 5 ; ", 1, "BEGIN\n  set new.c = 5 ;\nEND"},
                       BodyCase{"begin\n  select a; select 2;\nend", 1, "begin\n  select a; select 2;\nend"},
                       BodyCase{"lbl: BEGIN IF a THEN LEAVE lbl; END IF; END lbl", 1,
                                "lbl: BEGIN IF a THEN LEAVE lbl; END IF; END lbl"},
                       BodyCase{"IF a > 0 THEN SET b = 1; ELSE SET b = CASE WHEN c THEN 1 END; END IF", 1,
                                "IF a > 0 THEN SET b = 1; ELSE SET b = CASE WHEN c THEN 1 END; END IF"},
                       BodyCase{"SELECT 'a;b' INTO x; /* ; */ SELECT IF(x, 1, 2)", 2,
-                               "BEGIN\nSELECT 'a;b' INTO x; /* ; */ SELECT IF(x, 1, 2);\nEND"},
+                               "BEGIN\n  SELECT 'a;b' INTO x; /* ; */ SELECT IF(x, 1, 2);\nEND"},
                       BodyCase{"WHILE i < 3 DO SET i = i + 1; END WHILE; SELECT REPEAT('a', 2);", 2,
-                               "BEGIN\nWHILE i < 3 DO SET i = i + 1; END WHILE; SELECT REPEAT('a', 2);\nEND"},
+                               "BEGIN\n  WHILE i < 3 DO SET i = i + 1; END WHILE; SELECT REPEAT('a', 2);\nEND"},
+                      BodyCase{"BEGIN SELECT 1; END;", 1, "BEGIN SELECT 1; END"},
                       BodyCase{"", 0, "BEGIN\nEND"}));
 
 // ---- views, triggers, events, indexes, routines ------------------------------------------------
@@ -298,7 +299,7 @@ TEST(MySQLBuilderTest, WritesViewsEventsIndexesAndTriggers) {
   view->set_attribute("SECURITY", "INVOKER");
   view->set_attribute("CHECK", "CASCADED");
   EXPECT_EQ(builder->build_create(*view, true),
-            "CREATE ALGORITHM=MERGE DEFINER='root'@'local`host' SQL SECURITY INVOKER VIEW `shop`.`v` AS\n"
+            "USE `shop`;\nCREATE ALGORITHM=MERGE DEFINER='root'@'local`host' SQL SECURITY INVOKER VIEW `shop`.`v` AS\n"
             "select `a` from `t` where `a` = 'x'\nWITH CASCADED CHECK OPTION;");
 
   auto event = MetaEvent::create_with_names("shop", "shop", "purge");
@@ -349,7 +350,7 @@ TEST(MySQLBuilderTest, WritesRoutines) {
   auto procedure = MetaProcedure::create_with_names("shop", "shop", "p");
   procedure->set_body("SELECT 1; SELECT 2;");
   EXPECT_EQ(builder_for(MARIADB)->build_create(*procedure, true),
-            "CREATE PROCEDURE `shop`.`p`()\nBEGIN\nSELECT 1; SELECT 2;\nEND;");
+            "CREATE PROCEDURE `shop`.`p`()\nBEGIN\n  SELECT 1; SELECT 2;\nEND;");
 
   auto loadable = MetaExternal::create_with_names("", "", "metaphon");
   loadable->set_return_type("string");
@@ -450,16 +451,17 @@ TEST(MySQLBuilderTest, WritesASchemaInDependenceOrder) {
   schema->get_events().push_back(event);
 
   auto statements = builder_for(MYSQL)->create_statements(*database, true);
-  ASSERT_EQ(statements.size(), 7u);
+  ASSERT_EQ(statements.size(), 8u);
   EXPECT_EQ(statements[0], "CREATE DATABASE IF NOT EXISTS `shop` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin "
                            "ENCRYPTION 'Y'");
-  EXPECT_EQ(statements[1].substr(0, 44), "CREATE TABLE IF NOT EXISTS `shop`.`b` (\n    ");
-  EXPECT_EQ(statements[1].find("FOREIGN KEY"), std::string::npos);
-  EXPECT_NE(statements[2].find("CONSTRAINT `fk_a` FOREIGN KEY (`id`) REFERENCES `b` (`id`)"), std::string::npos);
-  EXPECT_EQ(statements[3].substr(0, 28), "CREATE VIEW `shop`.`v2` AS\ns");
-  EXPECT_EQ(statements[4].substr(0, 27), "CREATE VIEW `shop`.`v1` AS\n");
-  EXPECT_EQ(statements[5].substr(0, 38), "CREATE EVENT IF NOT EXISTS `shop`.`e`\n");
-  EXPECT_EQ(statements[6], "ALTER TABLE `shop`.`b` ADD CONSTRAINT `fk_b` FOREIGN KEY (`id`) REFERENCES `a` (`id`)");
+  EXPECT_EQ(statements[1], "USE `shop`");
+  EXPECT_EQ(statements[2].substr(0, 44), "CREATE TABLE IF NOT EXISTS `shop`.`b` (\n    ");
+  EXPECT_EQ(statements[2].find("FOREIGN KEY"), std::string::npos);
+  EXPECT_NE(statements[3].find("CONSTRAINT `fk_a` FOREIGN KEY (`id`) REFERENCES `b` (`id`)"), std::string::npos);
+  EXPECT_EQ(statements[4].substr(0, 28), "CREATE VIEW `shop`.`v2` AS\ns");
+  EXPECT_EQ(statements[5].substr(0, 27), "CREATE VIEW `shop`.`v1` AS\n");
+  EXPECT_EQ(statements[6].substr(0, 38), "CREATE EVENT IF NOT EXISTS `shop`.`e`\n");
+  EXPECT_EQ(statements[7], "ALTER TABLE `shop`.`b` ADD CONSTRAINT `fk_b` FOREIGN KEY (`id`) REFERENCES `a` (`id`)");
   // MariaDB has no database encryption option.
   EXPECT_EQ(builder_for(MARIADB)->create_statements(*database, true).front(),
             "CREATE DATABASE IF NOT EXISTS `shop` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
