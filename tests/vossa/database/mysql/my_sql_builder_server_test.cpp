@@ -28,6 +28,67 @@ using orvandel::tests::ServerLog;
 using orvandel::vossa::contracts::database::IBuildable;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
 
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A trigger's statement with the words before FOR EACH ROW in one case and spacing, without quotes.
+std::string trigger_words(const std::string& create) {
+  std::size_t body = create.find("FOR EACH ROW");
+  if (body == std::string::npos) return create;
+  std::string words;
+  for (char c : create.substr(0, body)) {
+    if (c == '`') continue;
+    if (g_ascii_isspace(c)) {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+      continue;
+    }
+    words += g_ascii_toupper(c);
+  }
+  return words + create.substr(body);
+}
+
+// A routine's CREATE text without what stands between the parentheses after its name.
+std::string without_parameters(const std::string& create) {
+  std::size_t open = create.find("`(");
+  std::size_t close = create.find(")\n", open);
+  if (close == std::string::npos) close = create.find(") RETURNS", open);
+  if (open == std::string::npos || close == std::string::npos) return create;
+  return create.substr(0, open + 2) + create.substr(close);
+}
+
+// The objects of a schema moved to another one, as a copy made elsewhere would be.
+void move_schema(MetaDatabase& database, const std::string& to) {
+  const std::string from = database.get_name();
+  auto move = [&](MetaObject& object) {
+    object.set_database(to);
+    object.set_schema(to);
+  };
+  move(database);
+  database.set_name(to);
+  for (const auto& schema : database.get_schemas()) {
+    move(*schema);
+    schema->set_name(to);
+    for (const auto& table : schema->get_tables()) {
+      move(*table);
+      for (const auto& column : table->get_columns()) move(*column);
+      for (const auto& index : table->get_indexes()) move(*index);
+      for (const auto& trigger : table->get_triggers()) move(*trigger);
+      for (const auto& constraint : table->get_constraints()) {
+        move(*constraint);
+        if (auto key = std::dynamic_pointer_cast<MetaForeignKey>(constraint); key && key->get_refer_schema() == from)
+          key->set_refer_schema(to);
+      }
+    }
+    for (const auto& view : schema->get_views()) move(*view);
+    for (const auto& routine : schema->get_routines()) move(*routine);
+    for (const auto& event : schema->get_events()) move(*event);
+  }
+}
+
+
 class MySQLBuilderServer : public orvandel::tests::ServerTest {
 protected:
   void SetUp() override {
@@ -77,72 +138,23 @@ protected:
     return escaped;
   }
 
+  void expect_round_trip(std::size_t expected_objects, const std::function<void(MetaDatabase&)>& adjust);
+
   ServerLog m_log;
   std::shared_ptr<MySQLConnection> m_connection;
   std::shared_ptr<IBuildable> m_builder;
   std::vector<std::string> m_cleanup;
 };
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-// A routine's CREATE text without what stands between the parentheses after its name.
-std::string without_parameters(const std::string& create) {
-  std::size_t open = create.find("`(");
-  std::size_t close = create.find(")\n", open);
-  if (close == std::string::npos) close = create.find(") RETURNS", open);
-  if (open == std::string::npos || close == std::string::npos) return create;
-  return create.substr(0, open + 2) + create.substr(close);
-}
-
-// The objects of a schema moved to another one, as a copy made elsewhere would be.
-void move_schema(MetaDatabase& database, const std::string& to) {
-  const std::string from = database.get_name();
-  auto move = [&](MetaObject& object) {
-    object.set_database(to);
-    object.set_schema(to);
-  };
-  move(database);
-  database.set_name(to);
-  for (const auto& schema : database.get_schemas()) {
-    move(*schema);
-    schema->set_name(to);
-    for (const auto& table : schema->get_tables()) {
-      move(*table);
-      for (const auto& column : table->get_columns()) move(*column);
-      for (const auto& index : table->get_indexes()) move(*index);
-      for (const auto& trigger : table->get_triggers()) move(*trigger);
-      for (const auto& constraint : table->get_constraints()) {
-        move(*constraint);
-        if (auto key = std::dynamic_pointer_cast<MetaForeignKey>(constraint); key && key->get_refer_schema() == from)
-          key->set_refer_schema(to);
-      }
-    }
-    for (const auto& view : schema->get_views()) move(*view);
-    for (const auto& routine : schema->get_routines()) move(*routine);
-    for (const auto& event : schema->get_events()) move(*event);
-  }
-}
-
-
-TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
-  m_cleanup.push_back("DROP USER IF EXISTS 'cat_u`ser_" + database() + "'@'localhost'");
-  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_r''ole_" + database() + "'");
-  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_reader_" + database() + "'");
-  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
+// The objects of the test's database, filled by the adapter and created from their script in an
+// empty database, read back from the server as the originals do, object by object.
+void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
+                                           const std::function<void(MetaDatabase&)>& adjust) {
   std::string copy = copy_database();
   auto database = fill_database(this->database());
-  // The catalogue states the text NULL for a NULL default and for the string 'NULL' alike; the
-  // fixture's column holding the string is marked as the literal it is.
-  for (const auto& table : database->get_schemas().front()->get_tables())
-    for (const auto& column : table->get_columns())
-      if (column->get_name() == "word") column->set_attribute("DEFAULT_EXPRESSION", "false");
+  if (adjust) adjust(*database);
   move_schema(*database, copy);
-  std::string script = m_builder->build_create(*database, true);
-  m_connection->execute(script);
+  m_connection->execute(m_builder->build_create(*database, true));
 
   auto schema = database->get_schemas().front();
   std::vector<std::pair<std::string, std::string>> objects;
@@ -154,7 +166,18 @@ TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
   for (const auto& routine : schema->get_routines())
     objects.emplace_back(to_string(routine->character()), routine->get_name());
   for (const auto& event : schema->get_events()) objects.emplace_back("EVENT", event->get_name());
-  ASSERT_EQ(objects.size(), 7u);
+  // Every object was copied, and compared below.
+  auto count = [this](const std::string& schema) {
+    return cell("SELECT (SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = '" + schema + "')",
+                0);
+  };
+  EXPECT_EQ(count(copy), std::to_string(expected_objects));
+  EXPECT_EQ(count(this->database()), std::to_string(expected_objects));
+  EXPECT_EQ(objects.size(), expected_objects);
+
   const std::map<std::string, std::size_t> column = {{"TABLE", 1},   {"VIEW", 1},      {"TRIGGER", 2},
                                                      {"FUNCTION", 2}, {"PROCEDURE", 2}, {"EVENT", 3}};
   for (const auto& [kind, name] : objects) {
@@ -162,8 +185,10 @@ TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
     std::string copied = show(kind, copy, name, column.at(kind));
     std::string original = show(kind, this->database(), name, column.at(kind));
     if (kind == "TRIGGER") {
-      // The server shows a trigger's statement as it was written, and ours names the schema.
-      copied = replace_all(copied, "`" + copy + "`.", "");
+      // The server shows a trigger's statement as it was written: the words before its body are
+      // compared without their layout and quotes (ours also names the schema), the body exactly.
+      copied = trigger_words(replace_all(copied, "`" + copy + "`.", ""));
+      original = trigger_words(original);
     } else if (kind == "FUNCTION" || kind == "PROCEDURE") {
       // It shows the parameters as they were written too; the catalogue gives their types, which the
       // parameter rows compare.
@@ -171,14 +196,33 @@ TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
       original = without_parameters(original);
       const std::string parameters =
           "SELECT GROUP_CONCAT(CONCAT_WS(' ', PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER) ORDER BY "
-          "ORDINAL_POSITION) FROM information_schema.PARAMETERS WHERE SPECIFIC_NAME = '" + name +
-          "' AND SPECIFIC_SCHEMA = ";
+          "ORDINAL_POSITION) FROM information_schema.PARAMETERS WHERE SPECIFIC_NAME = '" +
+          name + "' AND SPECIFIC_SCHEMA = ";
       EXPECT_EQ(cell(parameters + "'" + copy + "'", 0), cell(parameters + "'" + this->database() + "'", 0));
     }
     EXPECT_EQ(copied, original);
   }
   EXPECT_EQ(replace_all(show("DATABASE", "", copy, 1), copy, "x"),
             replace_all(show("DATABASE", "", this->database(), 1), this->database(), "x"));
+}
+
+TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
+  m_cleanup.push_back("DROP USER IF EXISTS 'cat_u`ser_" + database() + "'@'localhost'");
+  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_r''ole_" + database() + "'");
+  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_reader_" + database() + "'");
+  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
+  expect_round_trip(7, [](MetaDatabase& database) {
+    // The catalogue states the text NULL for a NULL default and for the string 'NULL' alike; the
+    // fixture's column holding the string is marked as the literal it is.
+    for (const auto& table : database.get_schemas().front()->get_tables())
+      for (const auto& column : table->get_columns())
+        if (column->get_name() == "word") column->set_attribute("DEFAULT_EXPRESSION", "false");
+  });
+}
+
+TEST_F(MySQLBuilderServer, ShopRoundTrips) {
+  load_shop();
+  expect_round_trip(9, {});
 }
 
 }  // namespace
