@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
@@ -17,6 +18,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_view.hpp"
+#include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/supports/database/mysql/my_sql_connection.hpp"
@@ -223,6 +225,161 @@ TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
 TEST_F(MySQLBuilderServer, ShopRoundTrips) {
   load_shop();
   expect_round_trip(9, {});
+}
+
+// ---- ALTER TABLE patches ------------------------------------------------------------------------
+
+const char* const PATCH_BASE =
+    "DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS parent;"
+    "CREATE TABLE parent (id INT NOT NULL PRIMARY KEY, code INT NOT NULL, UNIQUE KEY uq_code (code));"
+    "CREATE TABLE t (id INT NOT NULL, name VARCHAR(20) NOT NULL DEFAULT '', qty INT DEFAULT NULL,"
+    " parent_id INT DEFAULT NULL, PRIMARY KEY (id), KEY ix_name (name),"
+    " CONSTRAINT fk_parent FOREIGN KEY (parent_id) REFERENCES parent (id), CONSTRAINT ck_qty CHECK (qty > 0))"
+    " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci COMMENT='base'";
+
+// SHOW CREATE TABLE of `t` with these clause lines.
+std::string table_t(const std::vector<std::string>& lines, const std::string& options = " COMMENT='base'") {
+  std::string text = "CREATE TABLE `t` (\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += "  " + lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+  return text + ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci" + options;
+}
+
+template <class T> std::shared_ptr<T> named(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
+  for (const auto& item : list)
+    if (item->get_name() == name) return item;
+  return nullptr;
+}
+
+struct TableEdit {
+  std::string name;
+  std::function<void(MetaTable&)> edit;
+  std::vector<std::string> lines;
+  std::string options = " COMMENT='base'";
+};
+
+const std::string ID = "`id` int(11) NOT NULL";
+const std::string NAME = "`name` varchar(20) NOT NULL DEFAULT ''";
+const std::string QTY = "`qty` int(11) DEFAULT NULL";
+const std::string PARENT = "`parent_id` int(11) DEFAULT NULL";
+const std::string KEY = "PRIMARY KEY (`id`)";
+const std::string IX_NAME = "KEY `ix_name` (`name`)";
+const std::string IX_PARENT = "KEY `fk_parent` (`parent_id`)";
+const std::string FK = "CONSTRAINT `fk_parent` FOREIGN KEY (`parent_id`) REFERENCES `parent` (`id`)";
+const std::string CK = "CONSTRAINT `ck_qty` CHECK (`qty` > 0)";
+
+TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
+  const std::vector<TableEdit> edits = {
+      {"unchanged", [](MetaTable&) {}, {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"add_column",
+       [](MetaTable& t) {
+         auto note = MetaColumn::create_with_type("note", 24, "text");
+         t.get_columns().insert(t.get_columns().begin() + 2, note);
+       },
+       {ID, NAME, "`note` text DEFAULT NULL", QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"rename_column",
+       [](MetaTable& t) {
+         auto column = named(t.get_columns(), "name");
+         column->set_attribute("__name__", "name");
+         column->set_name("title");
+       },
+       {ID, "`title` varchar(20) NOT NULL DEFAULT ''", QTY, PARENT, KEY, "KEY `ix_name` (`title`)", IX_PARENT, FK,
+        CK}},
+      {"modify_column",
+       [](MetaTable& t) {
+         auto column = named(t.get_columns(), "qty");
+         column->set_raw_type("bigint");
+         column->set_length(0);
+         column->set_not_null(true);
+         column->set_default_value("1");
+       },
+       {ID, NAME, "`qty` bigint(20) NOT NULL DEFAULT 1", PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"move_column",
+       [](MetaTable& t) {
+         auto& columns = t.get_columns();
+         auto qty = named(columns, "qty");
+         columns.erase(columns.begin() + 2);
+         columns.insert(columns.begin(), qty);
+       },
+       {QTY, ID, NAME, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"drop_column",
+       [](MetaTable& t) { t.get_columns().erase(t.get_columns().begin() + 1); },
+       {ID, QTY, PARENT, KEY, IX_PARENT, FK, CK}},
+      {"primary_key",
+       [](MetaTable& t) {
+         named(t.get_columns(), "name")->set_is_primary_key(true);
+         named(t.get_columns(), "name")->set_primary_ordinal(2);
+       },
+       {ID, NAME, QTY, PARENT, "PRIMARY KEY (`id`,`name`)", IX_NAME, IX_PARENT, FK, CK}},
+      {"indexes",
+       [](MetaTable& t) {
+         auto& indexes = t.get_indexes();
+         indexes.erase(indexes.begin());
+         auto index = MetaIndex::create_with_names(t.get_database(), t.get_schema(), "t", "ix_qty");
+         index->set_kind("UNIQUE");
+         index->set_columns({"qty DESC"});
+         index->set_comment("it's");
+         indexes.push_back(index);
+       },
+       {ID, NAME, QTY, PARENT, KEY, "UNIQUE KEY `ix_qty` (`qty` DESC) COMMENT 'it''s'", IX_PARENT, FK, CK}},
+      {"foreign_keys",
+       [](MetaTable& t) {
+         auto& constraints = t.get_constraints();
+         constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
+                                          [](const auto& c) { return c->get_name() == "fk_parent"; }),
+                           constraints.end());
+         auto key = MetaForeignKey::create_with_names(t.get_database(), t.get_schema(), "fk_code");
+         key->set_local_columns("qty");
+         key->set_refer_schema(t.get_schema());
+         key->set_refer_table("parent");
+         key->set_refer_columns("code");
+         key->set_update_action("NO ACTION");
+         constraints.push_back(key);
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, "KEY `fk_code` (`qty`)",
+        "CONSTRAINT `fk_code` FOREIGN KEY (`qty`) REFERENCES `parent` (`code`) ON UPDATE NO ACTION", CK}},
+      {"checks",
+       [](MetaTable& t) {
+         auto& constraints = t.get_constraints();
+         constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
+                                          [](const auto& c) { return c->get_name() == "ck_qty"; }),
+                           constraints.end());
+         constraints.push_back(MetaCheck::create_with_names(t.get_database(), t.get_schema(), "ck_name", "`name` <> ''"));
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, "CONSTRAINT `ck_name` CHECK (`name` <> '')"}},
+      {"changed_constraints",
+       [](MetaTable& t) {
+         std::dynamic_pointer_cast<MetaForeignKey>(named(t.get_constraints(), "fk_parent"))->set_delete_action("CASCADE");
+         std::dynamic_pointer_cast<MetaCheck>(named(t.get_constraints(), "ck_qty"))->set_check("`qty` >= 0");
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT,
+        "CONSTRAINT `fk_parent` FOREIGN KEY (`parent_id`) REFERENCES `parent` (`id`) ON DELETE CASCADE",
+        "CONSTRAINT `ck_qty` CHECK (`qty` >= 0)"}},
+      {"options_and_comment",
+       [](MetaTable& t) {
+         t.set_attribute("ROW_FORMAT", "COMPACT");
+         t.set_attribute("STATS_PERSISTENT", "1");
+         t.set_comment("it's new");
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK},
+       " STATS_PERSISTENT=1 ROW_FORMAT=COMPACT COMMENT='it''s new'"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    sql(PATCH_BASE);
+    auto origin = MetaTable::create_with_names(database(), database(), "t");
+    m_connection->adapter()->fill_meta_object(*origin, false, true);
+    auto edited = origin->clone_as<MetaTable>();
+    edit.edit(*edited);
+    orvandel::model::transform::Patcher::create()->diff_model(*origin, *edited);
+    std::string patch = m_builder->build_patch(*edited, true);
+    EXPECT_EQ(patch.empty(), edit.name == "unchanged") << patch;
+    try {
+      if (!patch.empty()) m_connection->execute(patch);
+    } catch (const Glib::Error& error) {
+      ADD_FAILURE() << error.what() << "\n" << patch;
+    }
+    EXPECT_EQ(show("TABLE", database(), "t", 1), table_t(edit.lines, edit.options)) << patch;
+  }
 }
 
 }  // namespace
