@@ -610,7 +610,10 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     std::string name = key_name(key, "constraints.");
     if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
     if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
-    std::string what = "CONSTRAINT ";
+    // A constraint no longer in the list is dropped by its name alone where the server can; a
+    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
+    bool by_name = facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 19));
+    std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
     for (const auto& constraint : table.get_constraints()) {
       if (constraint->get_name() != name) continue;
       if (dynamic_cast<const MetaForeignKey*>(constraint.get()))
