@@ -1,0 +1,63 @@
+#include "vossa/supports/data/documents/document_text.hpp"
+
+#include <glib/gi18n.h>
+
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "orvandel/config.hpp"
+
+namespace orvandel::vossa::supports::data::documents::detail {
+
+std::string translate(const char* text) { return g_dgettext(config::gettext_domain, text); }
+
+std::string translate_format(const char* format, std::initializer_list<std::string> arguments) {
+  // Only "%s" is filled; a translation is trusted to keep its conversions, as gettext callers do.
+  const std::string pattern = translate(format);
+  std::string text;
+  auto argument = arguments.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == 's') {
+        if (argument != arguments.end()) text += *argument++;
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == '%') {
+        text += '%';
+        ++i;
+        continue;
+      }
+    }
+    text += pattern[i];
+  }
+  return text;
+}
+
+std::array<std::string, 9> column_cells(const model::meta::MetaColumn& column) {
+  return {std::to_string(column.get_ordinal()),
+          column.get_name(),
+          column.get_raw_type(),
+          std::to_string(column.get_length()),
+          std::to_string(static_cast<unsigned>(column.get_scale())),
+          column.get_not_null() ? translate(N_("No")) : translate(N_("Yes")),
+          column.get_is_primary_key() ? translate(N_("Yes")) : std::string(),
+          column.get_default_value(),
+          column.get_comment()};
+}
+
+void for_each_object(const model::meta::MetaDatabase& database,
+                     const std::function<void(int, const model::meta::MetaObject&, bool)>& visit) {
+  int number = 0;
+  for (const auto& schema : database.get_schemas()) {
+    if (!schema) continue;
+    for (const auto& table : schema->get_tables())
+      if (table) visit(++number, *table, false);
+    for (const auto& view : schema->get_views())
+      if (view) visit(++number, *view, true);
+  }
+}
+
+}  // namespace orvandel::vossa::supports::data::documents::detail
