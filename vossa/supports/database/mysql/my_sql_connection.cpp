@@ -6,6 +6,8 @@
 #include "marnel/setting/server.hpp"
 #include "qandro/supports/my_sql_provider.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/mysql/my_sql_adapter_v5x.hpp"
+#include "vossa/supports/database/mysql/my_sql_explorer.hpp"
 #include "vossa/supports/database/mysql/my_sql_inspector.hpp"
 #include "vossa/supports/database/mysql/my_sql_statement.hpp"
 
@@ -28,6 +30,7 @@ std::shared_ptr<MySQLConnection> MySQLConnection::create() {
 
 std::shared_ptr<contracts::database::IAdaptable> MySQLConnection::adapter() {
   std::lock_guard lock(m_component_lock);
+  if (!m_adapter) m_adapter = MySQLAdapterV8x::create(shared_self());
   return m_adapter;
 }
 
@@ -38,6 +41,7 @@ std::shared_ptr<contracts::database::IBuildable> MySQLConnection::builder() {
 
 std::shared_ptr<contracts::database::IExplorable> MySQLConnection::explorer() {
   std::lock_guard lock(m_component_lock);
+  if (!m_explorer) m_explorer = MySQLExplorer::create(shared_self());
   return m_explorer;
 }
 
@@ -77,12 +81,17 @@ void MySQLConnection::update_version() {
   foundation::LoggingService::warning(server && !server->get_uuid().empty() ? server->get_uuid().c_str() : nullptr,
                                       "update_version: %s", version.c_str());
   unsigned major = get_major_version(), minor = get_minor_version();
-  parse_version(version, major, minor);
+  const bool numbered = parse_version(version, major, minor);
   store_version(version, major, minor);
 
   const bool mariadb = version.find("MariaDB") != std::string::npos;
   m_mariadb = mariadb;
   std::lock_guard lock(m_component_lock);
+  // Each open gets the adapter of the server it found.
+  if (numbered && static_cast<int>(major) > 7)
+    m_adapter = MySQLAdapterV8x::create(shared_self());
+  else
+    m_adapter = MySQLAdapterV5x::create(shared_self());
   if (auto inspector = std::dynamic_pointer_cast<MySQLInspector>(m_inspector)) inspector->set_mariadb(mariadb);
   if (auto statement = std::dynamic_pointer_cast<MySQLStatement>(m_statement)) statement->set_mariadb(mariadb);
 }

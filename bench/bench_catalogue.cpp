@@ -1,0 +1,168 @@
+// Reads the whole structure of a 500-table schema into meta objects (a deep, detailed fill of the
+// database, as the dump and the transfer do) against `mariadb-dump --no-data` of the same schema.
+// The schema is created on the first run and reused.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glibmm/init.h>
+
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_constraint.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+
+namespace {
+
+using orvandel::model::meta::MetaDatabase;
+using orvandel::vossa::supports::database::mysql::MySQLConnection;
+using Clock = std::chrono::steady_clock;
+
+constexpr int TABLES = 500;
+constexpr int ROUNDS = 5;
+constexpr const char* DATABASE = "orvandel_bench_catalogue";
+
+struct Account {
+  std::string host, port, user, password;
+};
+
+Account account() {
+  const char* host = std::getenv("ORVANDEL_TEST_MYSQL_HOST");
+  const char* port = std::getenv("ORVANDEL_TEST_MYSQL_PORT");
+  const char* user = std::getenv("ORVANDEL_TEST_MYSQL_USER");
+  const char* password = std::getenv("ORVANDEL_TEST_MYSQL_PASSWORD");
+  if (!host || !port || !user || !password) {
+    std::fprintf(stderr, "No test server: run through scripts/bench catalogue\n");
+    std::exit(1);
+  }
+  return {host, port, user, password};
+}
+
+std::shared_ptr<MySQLConnection> open(const Account& server, const std::string& database) {
+  auto profile = orvandel::model::setting::Server::create();
+  profile->set_uuid("bench-catalogue");
+  profile->set_provider("MySQL");
+  profile->set_host(server.host);
+  profile->set_port(static_cast<std::uint16_t>(std::stoi(server.port)));
+  profile->set_username(server.user);
+  profile->set_password(server.password);
+  profile->set_initial(database);
+  auto connection = MySQLConnection::create();
+  connection->open(profile, nullptr);
+  return connection;
+}
+
+std::string table_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "t%03d", i);
+  return name;
+}
+
+// Creates the schema unless a complete one is there from an earlier run.
+void prepare(const Account& server) {
+  auto connection = open(server, "");
+  auto count = connection->execute_as_scalar(std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                                         "TABLE_SCHEMA = '") +
+                                             DATABASE + "'");
+  if (count && count->to_string() == std::to_string(TABLES)) return;
+  std::printf("creating %d tables in %s\n", TABLES, DATABASE);
+  connection->execute_no_query(std::string("DROP DATABASE IF EXISTS `") + DATABASE + "`");
+  connection->execute_no_query(std::string("CREATE DATABASE `") + DATABASE + "` CHARACTER SET utf8mb4");
+  for (int i = 0; i < TABLES; ++i) {
+    const std::string name = table_name(i);
+    const std::string previous = table_name(i == 0 ? 0 : i - 1);
+    connection->execute_no_query(
+        "CREATE TABLE `" + std::string(DATABASE) + "`.`" + name +
+        "` (\n"
+        "  `id` INT NOT NULL AUTO_INCREMENT,\n"
+        "  `code` VARCHAR(40) NOT NULL,\n"
+        "  `parent_id` INT NULL,\n"
+        "  `body` TEXT,\n"
+        "  `amount` DECIMAL(12,2) NOT NULL DEFAULT 0.00,\n"
+        "  `created` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+        "  PRIMARY KEY (`id`),\n"
+        "  UNIQUE KEY `uq_code` (`code`),\n"
+        "  KEY `ix_created` (`created`),\n"
+        "  CONSTRAINT `fk_" + name + "_parent` FOREIGN KEY (`parent_id`) REFERENCES `" + previous + "` (`id`)\n"
+        ") ENGINE=InnoDB COMMENT='table " + name + "'");
+  }
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double run_ours(const Account& server, std::size_t& columns, std::size_t& details) {
+  auto connection = open(server, DATABASE);
+  auto adapter = connection->adapter();
+  const auto start = Clock::now();
+  auto database = MetaDatabase::create_with_name(DATABASE);
+  adapter->fill_meta_object(*database, true, true);
+  const double elapsed = seconds_since(start);
+  columns = details = 0;
+  for (const auto& schema : database->get_schemas())
+    for (const auto& table : schema->get_tables()) {
+      columns += table->get_columns().size();
+      details += table->get_indexes().size() + table->get_constraints().size();
+    }
+  connection->close();
+  return elapsed;
+}
+
+double run_reference(const Account& server) {
+  std::vector<const char*> argv = {"mariadb-dump", "--no-defaults", "--protocol=tcp", "-h", server.host.c_str(),
+                                   "-P",           server.port.c_str(), "-u", server.user.c_str(), "--no-data",
+                                   DATABASE,       nullptr};
+  gchar** envp = g_get_environ();
+  envp = g_environ_setenv(envp, "MYSQL_PWD", server.password.c_str(), TRUE);
+  gint status = 0;
+  GError* error = nullptr;
+  const auto start = Clock::now();
+  const gboolean spawned =
+      g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), envp,
+                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr, nullptr, nullptr,
+                   &status, &error);
+  const double elapsed = seconds_since(start);
+  g_strfreev(envp);
+  if (!spawned || !g_spawn_check_wait_status(status, nullptr)) {
+    std::fprintf(stderr, "mariadb-dump failed: %s\n", error ? error->message : "exit status");
+    std::exit(1);
+  }
+  return elapsed;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  Glib::init();
+  const Account server = account();
+  prepare(server);
+  std::vector<double> ours, reference;
+  std::size_t columns = 0, details = 0;
+  // Alternating rounds, so that both see the same server caches.
+  for (int round = 0; round < ROUNDS; ++round) {
+    ours.push_back(run_ours(server, columns, details));
+    reference.push_back(run_reference(server));
+    std::printf("round %d: ours %.3f s, reference %.3f s\n", round + 1, ours.back(), reference.back());
+  }
+  std::printf("filled %d tables: %zu columns, %zu indexes and constraints\n", TABLES, columns, details);
+  const double ours_median = median(ours);
+  const double reference_median = median(reference);
+  std::printf("catalogue: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
+              ours_median / reference_median);
+  return 0;
+}

@@ -1,0 +1,140 @@
+#include "vossa/supports/database/mysql/my_sql_catalogue.hpp"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvandel::vossa::supports::database::mysql::MySQLCatalogue;
+using Options = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+TEST(MySQLCatalogue, ColumnDefaults) {
+  struct Case {
+    std::optional<std::string> text;
+    const char* extra;
+    bool mariadb;
+    std::optional<std::string> value;
+    bool expression;
+  };
+  const Case cases[] = {
+      // MariaDB states defaults as SQL.
+      {std::nullopt, "", true, std::nullopt, false},
+      {"NULL", "", true, "NULL", false},
+      {"'NULL'", "", true, "NULL", false},
+      {"''", "", true, "EMPYT STRING", false},
+      {"'it''s \"q\" \\\\ back'", "", true, "it's \"q\" \\ back", false},
+      {"'a\\nb\tc\\0\\Z'", "", true, std::string("a\nb\tc\0\032", 7), false},
+      {"1.50", "", true, "1.50", false},
+      {"-5", "", true, "-5", false},
+      {"current_timestamp()", "on update current_timestamp()", true, "CURRENT_TIMESTAMP", true},
+      {"current_timestamp(3)", "", true, "CURRENT_TIMESTAMP(3)", true},
+      {"uuid()", "", true, "uuid()", true},
+      {"b'101'", "", true, "b'101'", true},
+      // MySQL states the bare value; an expression says so in EXTRA.
+      {std::nullopt, "", false, std::nullopt, false},
+      {"", "", false, "EMPYT STRING", false},
+      {"NULL", "", false, "NULL", false},
+      {"it's", "", false, "it's", false},
+      {"0.00", "", false, "0.00", false},
+      {"CURRENT_TIMESTAMP", "DEFAULT_GENERATED", false, "CURRENT_TIMESTAMP", true},
+      {"CURRENT_TIMESTAMP(3)", "", false, "CURRENT_TIMESTAMP(3)", true},
+      {"uuid()", "DEFAULT_GENERATED", false, "uuid()", true},
+      {"uuid()", "", false, "uuid()", false},
+      {"b'101'", "", false, "b'101'", true},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> text;
+    if (c.text) text = *c.text;
+    auto found = MySQLCatalogue::column_default(text, c.extra, c.mariadb);
+    EXPECT_EQ(found.value, c.value) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
+    EXPECT_EQ(found.expression, c.expression) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
+  }
+}
+
+TEST(MySQLCatalogue, TypeWidthsAndListValues) {
+  EXPECT_EQ(MySQLCatalogue::type_width("int(11) unsigned"), 11);
+  EXPECT_EQ(MySQLCatalogue::type_width("TINYINT(1)"), 1);
+  EXPECT_EQ(MySQLCatalogue::type_width("float(7,3)"), 7);
+  EXPECT_EQ(MySQLCatalogue::type_width("int"), 0);
+  EXPECT_EQ(MySQLCatalogue::type_width("enum('1')"), 0);
+  EXPECT_EQ(MySQLCatalogue::list_values("enum('it''s','fine','a,b')"), "'it''s','fine','a,b'");
+  EXPECT_EQ(MySQLCatalogue::list_values("SET('x','y(z)')"), "'x','y(z)'");
+  EXPECT_EQ(MySQLCatalogue::list_values("varchar(20)"), "");
+}
+
+TEST(MySQLCatalogue, ViewSources) {
+  auto mariadb = MySQLCatalogue::parse_create_view(
+      "CREATE ALGORITHM=UNDEFINED DEFINER=`o``k`@`127.0.0.1` SQL SECURITY DEFINER VIEW `v 'x` AS select `t`.`a` AS "
+      "`a` from `t` where `t`.`f` >= 1 and `t`.`a` <> 'q;' WITH LOCAL CHECK OPTION");
+  ASSERT_TRUE(mariadb);
+  EXPECT_EQ(mariadb->definition, "select `t`.`a` AS `a` from `t` where `t`.`f` >= 1 and `t`.`a` <> 'q;'");
+  EXPECT_EQ(mariadb->check, "LOCAL");
+  EXPECT_EQ(mariadb->algorithm, "UNDEFINED");
+  EXPECT_EQ(mariadb->definer, "o`k@127.0.0.1");
+  EXPECT_EQ(mariadb->security, "DEFINER");
+
+  auto mysql = MySQLCatalogue::parse_create_view(
+      "CREATE ALGORITHM=MERGE DEFINER=`root`@`%` SQL SECURITY INVOKER VIEW `db`.`v AS w` (`a`, `b`) AS select 1 AS "
+      "`a`,2 AS `b` WITH CASCADED CHECK OPTION");
+  ASSERT_TRUE(mysql);
+  EXPECT_EQ(mysql->definition, "select 1 AS `a`,2 AS `b`");
+  EXPECT_EQ(mysql->check, "CASCADED");
+  EXPECT_EQ(mysql->algorithm, "MERGE");
+  EXPECT_EQ(mysql->definer, "root@%");
+  EXPECT_EQ(mysql->security, "INVOKER");
+
+  auto plain = MySQLCatalogue::parse_create_view("CREATE VIEW `v` AS select 'WITH LOCAL CHECK OPTION' AS `x`");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->definition, "select 'WITH LOCAL CHECK OPTION' AS `x`");
+  EXPECT_EQ(plain->check, "");
+  EXPECT_EQ(plain->definer, "");
+  EXPECT_FALSE(MySQLCatalogue::parse_create_view("SELECT 1"));
+}
+
+TEST(MySQLCatalogue, BodiesLoseTheirEnclosingBlock) {
+  struct Case {
+    const char* text;
+    const char* routine;
+    const char* trigger;
+  };
+  const Case cases[] = {
+      {"BEGIN SELECT 1; END", "SELECT 1;", "SELECT 1;"},
+      {"BEGIN\n  SET y = 1;\n  SET z = 2;\nEND", "SET y = 1;\n  SET z = 2;", "SET y = 1;\n  SET z = 2;"},
+      {"begin select 1; end", "begin select 1; end", "select 1;"},
+      {"RETURN CASE WHEN a THEN 1 ELSE 2 END", "RETURN CASE WHEN a THEN 1 ELSE 2 END",
+       "RETURN CASE WHEN a THEN 1 ELSE 2 END"},
+      {"SET NEW.a = 1", "SET NEW.a = 1", "SET NEW.a = 1"},
+      {"  RETURN a + b ", "RETURN a + b", "RETURN a + b"},
+      {"BEGIN_x()", "BEGIN_x()", "BEGIN_x()"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MySQLCatalogue::routine_body(c.text), c.routine) << c.text;
+    EXPECT_EQ(MySQLCatalogue::trigger_body(c.text), c.trigger) << c.text;
+  }
+}
+
+TEST(MySQLCatalogue, CreateOptions) {
+  EXPECT_EQ(MySQLCatalogue::create_options("stats_persistent=1 row_format=COMPRESSED partitioned"),
+            (Options{{"STATS_PERSISTENT", "1"}, {"ROW_FORMAT", "COMPRESSED"}, {"PARTITIONED", std::nullopt}}));
+  EXPECT_EQ(MySQLCatalogue::create_options("  comment=\"a\"  "), (Options{{"COMMENT", "A"}}));
+  EXPECT_TRUE(MySQLCatalogue::create_options("").empty());
+}
+
+TEST(MySQLCatalogue, ServerTells) {
+  EXPECT_TRUE(MySQLCatalogue::is_mariadb("10.11.6-MariaDB-0+deb12u1"));
+  EXPECT_FALSE(MySQLCatalogue::is_mariadb("8.0.36"));
+  auto version = MySQLCatalogue::parse_version("8.0.15-log");
+  EXPECT_EQ(version.major, 8);
+  EXPECT_EQ(version.minor, 0);
+  EXPECT_EQ(version.patch, 15);
+  EXPECT_EQ(MySQLCatalogue::parse_version("beta").read, 0);
+  EXPECT_EQ(MySQLCatalogue::split_account("app@%", false), (std::pair<std::string, std::string>{"app", "%"}));
+  EXPECT_EQ(MySQLCatalogue::split_account("a@b@c", false), (std::pair<std::string, std::string>{"a", "b"}));
+  // A MariaDB role has no host; elsewhere a name without one stands for any host.
+  EXPECT_EQ(MySQLCatalogue::split_account("reader", true), (std::pair<std::string, std::string>{"reader", ""}));
+  EXPECT_EQ(MySQLCatalogue::split_account("reader", false), (std::pair<std::string, std::string>{"reader", "%"}));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vossa/supports/database/adapter.hpp"
+
+namespace orvandel::model::meta {
+class MetaDatabase;
+class MetaEvent;
+class MetaIndex;
+class MetaRelation;
+class MetaRoutine;
+class MetaSchema;
+class MetaTable;
+class MetaTrigger;
+class MetaView;
+}  // namespace orvandel::model::meta
+
+namespace orvandel::vossa::supports::database::mysql {
+
+class CatalogueRows;
+
+// Fills meta objects from the catalogue of a MySQL 8 (or later) or MariaDB server; MariaDB gets the
+// forms of the queries that work there and the same values in the same places.
+//
+// Where a whole schema is filled, each kind of detail is read with one query for the schema (not
+// one per table), so a deep fill costs a handful of queries plus one per view.
+//
+// What a fill writes, by kind (attribute keys are upper case, flags "true"/"false"):
+//   database   "CHARACTER", "COLLATE", "ENCRYPTION", "READONLY"; one schema named like it
+//   schema     tables and views in name order; with `detailed` also routines and events
+//   table      columns; with `detailed` indexes, triggers, foreign keys (one per constraint), checks
+//              and the options "ENGINE", "ROW_FORMAT", "AVG_ROW_LENGTH", "AUTO_INCREMENT",
+//              "COLLATE", "CHARACTER SET" and each create option; a column's attribute
+//              "DEFAULT_EXPRESSION" is "true" when its default is to be written unquoted
+//   index      "USING", "VISIBLE"; the single-index fill also "KEY_BLOCK_SIZE", "PARSER",
+//              "ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE", "ALGORITHM", "LOCK" (empty)
+//   view       "CHECK", "ALGORITHM", "DEFINER", "SECURITY"
+//   routine    "LANGUAGE", "DETERMINISTIC", "DATA_ACCESS", "SECURITY", "DEFINER"
+//   external   "SONAME", "AGGREGATE"
+//   user       "PLUGIN", "SSL_TYPE", "X509_CIPHER", "X509_ISSUER", "X509_SUBJECT",
+//              "MAX_QUERIES_PER_HOUR", "MAX_UPDATES_PER_HOUR", "MAX_CONNECTIONS_PER_HOUR",
+//              "MAX_USER_CONNECTIONS", "PASSWORD_POLICY", "PASSWORD_INTERVAL"
+//   user, role "ROLES", "DEFAULTS", "MEMBERS" and the privilege map ("SERVER", "OBJECT" and one key
+//              per object: "DATABASE:db.*", "FUNCTION:db.name", "PROCEDURE:db.name",
+//              "TABLE:db.table", "COLUMN:db.table.column")
+class MySQLAdapterV8x : public Adapter {
+public:
+  explicit MySQLAdapterV8x(const std::shared_ptr<contracts::database::IConnection>& connection);
+  // Null, with a critical message, for a null connection.
+  static std::shared_ptr<MySQLAdapterV8x> create(const std::shared_ptr<contracts::database::IConnection>& connection);
+
+  void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
+  void load_privileges(std::map<std::string, std::string>& matrix, const std::vector<std::string>& levels) override;
+
+  virtual void fill_meta_database(model::meta::MetaDatabase& database, bool deep, bool detailed);
+  // The role relations of a user or role: "ROLES", "DEFAULTS" and "MEMBERS".
+  virtual void load_relation(model::meta::MetaRelation& relation);
+  void fill_meta_schema(model::meta::MetaSchema& schema, bool deep, bool detailed);
+  // The check constraints of one table, and its options.
+  void fill_schema_table_check(model::meta::MetaTable& table);
+  void fill_schema_table_options(model::meta::MetaTable& table);
+
+protected:
+  // Tables of one schema filled together: by name; `only` names the one table read, or is empty
+  // when every table of the schema is.
+  struct TableSet {
+    std::string schema;
+    std::string only;
+    std::map<std::string, model::meta::MetaTable*> tables;
+  };
+
+  virtual void fill_checks(TableSet& set);
+  // The visibility and expression columns of the index query.
+  virtual std::string index_extras() const;
+
+  CatalogueRows query(const std::string& sql);
+  std::string literal(std::string_view text);
+  bool is_mariadb();
+
+  void fill_meta_table(model::meta::MetaTable& table, bool detailed);
+  void fill_meta_view(model::meta::MetaView& view);
+  void fill_meta_routine(model::meta::MetaRoutine& routine);
+  void fill_meta_event(model::meta::MetaEvent& event);
+  void fill_meta_index(model::meta::MetaIndex& index);
+  void fill_meta_trigger(model::meta::MetaTrigger& trigger);
+  void fill_meta_external(model::meta::MetaRoutine& routine);
+  void fill_meta_user(model::meta::MetaRelation& user);
+  void fill_meta_role(model::meta::MetaRelation& role);
+
+private:
+  void fill_tables(TableSet& set, bool detailed);
+  void fill_columns(TableSet& set);
+  void fill_indexes(TableSet& set);
+  void fill_triggers(TableSet& set);
+  void fill_foreign_keys(TableSet& set);
+  void fill_options(TableSet& set);
+  // Routines and events of a schema, all of them or the one named.
+  void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
+                     const std::string& only);
+  void fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
+                   const std::string& only);
+  void load_account_privileges(model::meta::MetaRelation& relation);
+  std::string global_privileges(const std::string& user, const std::string& host);
+};
+
+}  // namespace orvandel::vossa::supports::database::mysql

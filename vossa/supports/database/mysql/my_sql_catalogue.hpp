@@ -1,0 +1,83 @@
+#pragma once
+
+// Used by the catalogue readers of the MySQL back end (adapters and explorer) only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::vossa::supports::database::mysql {
+
+// How the MySQL back end reads the server catalogue: quoting, server tells and the rules that turn
+// catalogue texts into meta-object values. Pure text functions, except where a connection is given.
+class MySQLCatalogue {
+public:
+  MySQLCatalogue() = delete;
+
+  // A MariaDB server (its version text says so): its catalogue lacks some MySQL columns.
+  static bool is_mariadb(std::string_view version);
+  // The numbers of a version text "major.minor.patch..."; those not read are 0, and `read` counts
+  // the numbers read.
+  struct Version {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    int read = 0;
+  };
+  static Version parse_version(std::string_view version);
+
+  // `text` as a quoted string literal, escaped for the connection.
+  static std::string literal(contracts::database::IConnection& connection, std::string_view text);
+  // The user and host of an account name user@host. A MariaDB role is named without "@": its host
+  // is empty.
+  static std::pair<std::string, std::string> split_account(std::string_view name, bool mariadb);
+
+  // A column's default as the adapter stores it: nothing for no default, "EMPYT STRING" for the
+  // empty string, "NULL" for a NULL default the catalogue states, the value's own text for a
+  // literal, the expression text for an expression (CURRENT_TIMESTAMP in the upper-case form,
+  // with its precision when it has one). MariaDB states defaults as SQL (quoted literals, NULL,
+  // expressions); MySQL as the bare value, with "DEFAULT_GENERATED" in `extra` for an expression.
+  struct Default {
+    std::optional<std::string> value;
+    // The text is to be written as it is (an expression, a bit or hex literal), never quoted.
+    bool expression = false;
+  };
+  static Default column_default(std::optional<std::string_view> text, std::string_view extra, bool mariadb);
+  // The value of a quoted SQL string literal ('it''s \n'), escapes resolved.
+  static std::string unquote_literal(std::string_view literal);
+
+  // The display width or precision written in a column type: 11 for "int(11) unsigned", 0 without.
+  static long long type_width(std::string_view column_type);
+  // The quoted value list of an enum or set column type ('a','b''c'), empty for other types.
+  static std::string list_values(std::string_view column_type);
+
+  // A view's CREATE text taken apart: the bare query (without the CHECK OPTION clause), the check
+  // option ("CASCADED", "LOCAL" or empty), algorithm, definer (user@host, unquoted) and security.
+  struct ViewSource {
+    std::string definition;
+    std::string check;
+    std::string algorithm;
+    std::string definer;
+    std::string security;
+  };
+  static std::optional<ViewSource> parse_create_view(std::string_view create);
+  // A definer as written in a CREATE text (`user`@`host`) without its quotes: user@host.
+  static std::string unquote_account(std::string_view account);
+
+  // A routine body without the BEGIN and END that enclose all of it (upper case only), stripped.
+  static std::string routine_body(std::string_view definition);
+  // A trigger body without the BEGIN and END (any letter case) that enclose all of it, stripped.
+  static std::string trigger_body(std::string_view statement);
+  // A table's create options ("stats_persistent=1 row_format=COMPRESSED partitioned") as upper-case
+  // keys and values without double quotes; a key without "=" has no value.
+  static std::vector<std::pair<std::string, std::optional<std::string>>> create_options(std::string_view text);
+};
+
+}  // namespace orvandel::vossa::supports::database::mysql
