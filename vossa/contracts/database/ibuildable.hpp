@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vossa/contracts/database/sql_action.hpp"
+
+namespace orvandel::model::meta {
+class MetaObject;
+class MetaRoutine;
+}  // namespace orvandel::model::meta
+
+namespace orvandel::model::data {
+class DataSetModel;
+class RowModel;
+class TableModel;
+}  // namespace orvandel::model::data
+
+namespace orvandel::vossa::contracts::database {
+
+// The one source of SQL text built from meta objects and rows: quoted names and literals, the
+// CREATE, DROP and ALTER scripts of database objects, and data-change statements. A builder never
+// talks to the server and keeps no state of its own, so any thread may use it.
+//
+// Scripts come in two forms. The text form (build_create, build_delete, build_patch) is what the
+// editors show and run: statements end in ";" and a routine body is written as the server reads it,
+// so the whole text runs as one multi-statement call. The list form (*_statements) holds the same
+// statements one by one without their ";", for callers that run or write statements separately; it
+// is the form to use wherever a script is cut into statements. An empty text or list means that
+// nothing is to be run.
+class IBuildable {
+public:
+  using Strings = std::vector<std::string>;
+
+  virtual ~IBuildable() = default;
+
+  // `identifier` cut at every `separator`; each part quoted, except an empty part or one equal to
+  // `replacement`, which is written as the bare replacement ("shop.*" -> `shop`.*).
+  virtual std::string quote_id_full(const std::string& identifier, const std::string& separator,
+                                    const std::string& replacement) const = 0;
+  // Every name quoted, joined by `separator`.
+  virtual std::string quote_id_names(const Strings& names, const std::string& separator) const = 0;
+  // The object's quoted name, after its quoted database with `with_database`.
+  virtual std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const = 0;
+  // The SQL literal of a value's text under a data type code: numbers bare (when they are numbers),
+  // binary values as hexadecimal literals, everything else an escaped string literal.
+  virtual std::string quote_value(int data_type, const std::string& raw_value) const = 0;
+
+  // The CREATE script of a database object. With `raw_types` columns keep the type names they were
+  // loaded with; without, the back end's names for their data type codes are used. Building a
+  // schema's script puts its tables in foreign-key order in place.
+  virtual std::string build_create(model::meta::MetaObject& meta_object, bool raw_types) const = 0;
+  // The DROP script.
+  virtual std::string build_delete(const model::meta::MetaObject& meta_object) const = 0;
+  // The script that turns the object as loaded into the object as edited, from its difference and
+  // slice maps (the patcher's diff_model with the loaded copy as origin); `flag` is not read. The
+  // maps are read, never changed, so the same patch may be built again.
+  virtual std::string build_patch(model::meta::MetaObject& meta_object, bool flag) const = 0;
+  // The text that calls a routine; empty when the back end makes none.
+  virtual std::string build_caller(const model::meta::MetaRoutine& function) const = 0;
+
+  virtual Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const = 0;
+  virtual Strings delete_statements(const model::meta::MetaObject& meta_object) const = 0;
+  virtual Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const = 0;
+
+  // One data-change statement. `columns` and `where_columns` are plain column names (the builder
+  // quotes them); `values` and `where_values` are literals already (quote_value, or "NULL"). A WHERE
+  // value "NULL" compares with IS NULL. An UPDATE or DELETE without where columns is never built:
+  // the result is empty. SCHEMA and FEATURE give the empty text.
+  virtual std::string build_with_array(const std::string& schema, const std::string& table, const Strings& columns,
+                                       const Strings& values, SqlAction action, const Strings& where_columns,
+                                       const Strings& where_values) const = 0;
+  // One statement for one row of the model, whose values it takes in column order. An UPDATE or
+  // DELETE finds the row by the model's key columns: the primary-key columns, else the unique-key
+  // columns when none of their values is NULL, else every column with LIMIT 1.
+  virtual std::string build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
+                                     SqlAction action) const = 0;
+  // One statement per row, each followed by "\n".
+  virtual std::string build_with_model(const model::data::TableModel& model, SqlAction action) const = 0;
+  // The statements of every table model, each table's followed by "\n".
+  virtual std::string build_with_dataset(const model::data::DataSetModel& dataset, SqlAction action) const = 0;
+  // The statements that apply a model's edited rows by their versions: a deleted row (2) gives a
+  // DELETE, an updated one (8) an UPDATE, an inserted one (4) an INSERT; unchanged rows give none.
+  virtual std::string patch_with_model(const model::data::TableModel& model) const = 0;
+  virtual std::string patch_with_dataset(const model::data::DataSetModel& dataset) const = 0;
+};
+
+}  // namespace orvandel::vossa::contracts::database

@@ -1,0 +1,279 @@
+#include "vossa/supports/database/builder_text.hpp"
+
+#include <glib.h>
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+bool is_number(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == text.size();
+}
+
+bool is_hex(std::string_view text) {
+  if (text.size() % 2 != 0) return false;
+  for (char c : text)
+    if (!g_ascii_isxdigit(c)) return false;
+  return true;
+}
+
+std::string to_hex(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex.push_back(digits[c >> 4]);
+    hex.push_back(digits[c & 0x0F]);
+  }
+  return hex;
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = g_ascii_toupper(c);
+  return result;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool istarts_with(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
+  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::vector<std::string> split_list(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string piece = trim(text.substr(start, end - start));
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string result;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) result += separator;
+    result += pieces[i];
+  }
+  return result;
+}
+
+bool is_word(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!g_ascii_isalnum(c) && c != '_' && c != '$') return false;
+  return true;
+}
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+namespace {
+
+bool word_char(char c) { return g_ascii_isalnum(c) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80; }
+
+// The significant tokens of SQL text: words (upper-cased) and single punctuation characters;
+// literals, quoted names and comments are skipped whole.
+class Tokens {
+public:
+  explicit Tokens(std::string_view text) : m_text(text) {}
+
+  // The next token, or the empty text at the end.
+  std::string next() {
+    skip();
+    if (m_pos >= m_text.size()) return {};
+    char c = m_text[m_pos];
+    if (word_char(c)) {
+      std::size_t start = m_pos;
+      while (m_pos < m_text.size() && word_char(m_text[m_pos])) ++m_pos;
+      return upper(m_text.substr(start, m_pos - start));
+    }
+    if (c == '\'' || c == '"' || c == '`') {
+      quoted(c);
+      return "''";
+    }
+    ++m_pos;
+    return std::string(1, c);
+  }
+
+  std::string peek() {
+    std::size_t saved = m_pos;
+    std::string token = next();
+    m_pos = saved;
+    return token;
+  }
+
+private:
+  void skip() {
+    while (m_pos < m_text.size()) {
+      char c = m_text[m_pos];
+      if (g_ascii_isspace(c)) {
+        ++m_pos;
+      } else if (c == '#' || (c == '-' && m_text.substr(m_pos, 2) == "--" &&
+                              (m_pos + 2 >= m_text.size() || g_ascii_isspace(m_text[m_pos + 2])))) {
+        std::size_t end = m_text.find('\n', m_pos);
+        m_pos = end == std::string_view::npos ? m_text.size() : end + 1;
+      } else if (c == '/' && m_text.substr(m_pos, 2) == "/*") {
+        std::size_t end = m_text.find("*/", m_pos + 2);
+        m_pos = end == std::string_view::npos ? m_text.size() : end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  void quoted(char quote) {
+    ++m_pos;
+    while (m_pos < m_text.size()) {
+      char c = m_text[m_pos++];
+      if (c == '\\' && quote != '`') {
+        ++m_pos;
+      } else if (c == quote) {
+        if (m_pos < m_text.size() && m_text[m_pos] == quote) {
+          ++m_pos;
+        } else {
+          return;
+        }
+      }
+    }
+  }
+
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+};
+
+bool is_boundary(const std::string& token) {
+  return token.empty() || token == ";" || token == ":" || token == "BEGIN" || token == "THEN" ||
+         token == "ELSE" || token == "DO" || token == "LOOP" || token == "REPEAT";
+}
+
+}  // namespace
+
+int statement_count(std::string_view text) {
+  Tokens tokens(text);
+  int depth = 0;
+  int count = 0;
+  std::string previous;  // the empty text: the start of a statement
+  bool at_start = true;
+  for (std::string token = tokens.next(); !token.empty(); token = tokens.next()) {
+    if (token == ";") {
+      if (depth == 0) at_start = true;
+      previous = token;
+      continue;
+    }
+    if (at_start && depth == 0) {
+      ++count;
+      at_start = false;
+    }
+    if (token == "END") {
+      std::string after = tokens.peek();
+      if (after == "IF" || after == "CASE" || after == "LOOP" || after == "REPEAT" || after == "WHILE") tokens.next();
+      if (depth > 0) --depth;
+    } else if (token == "BEGIN") {
+      if (tokens.peek() != "WORK") ++depth;
+    } else if (token == "CASE") {
+      ++depth;
+    } else if ((token == "IF" || token == "LOOP" || token == "REPEAT" || token == "WHILE") && is_boundary(previous) &&
+               tokens.peek() != "(") {
+      ++depth;
+    }
+    previous = token;
+  }
+  return count;
+}
+
+std::string routine_body(std::string_view body) {
+  std::string text = trim(body);
+  int count = statement_count(text);
+  if (count == 0) return "BEGIN\nEND";
+  if (count == 1) {
+    while (!text.empty() && text.back() == ';') text = trim(std::string_view(text).substr(0, text.size() - 1));
+    return text;
+  }
+  if (text.back() != ';') text += ";";
+  return "BEGIN\n" + text + "\nEND";
+}
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+std::string backquote(std::string_view name) {
+  std::string quoted = "`";
+  for (char c : name) {
+    if (c == '`') quoted += '`';
+    quoted += c;
+  }
+  return quoted + "`";
+}
+
+std::string escape_string(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\0':
+        escaped += "\\0";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\032':
+        escaped += "\\Z";
+        break;
+      case '\'':
+      case '"':
+      case '\\':
+        escaped += '\\';
+        escaped += c;
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+bool one_of(std::string_view value, std::initializer_list<std::string_view> names) {
+  for (auto name : names)
+    if (value == name) return true;
+  return false;
+}
+
+}  // namespace orvandel::vossa::supports::database::builder_text

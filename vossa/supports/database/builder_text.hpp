@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+// Small text tools shared by the builders.
+namespace orvandel::vossa::supports::database::builder_text {
+
+// A decimal number as SQL reads it bare: sign, digits, one point, exponent.
+bool is_number(std::string_view text);
+// An even count of hexadecimal digits (the empty text included).
+bool is_hex(std::string_view text);
+// The bytes in upper-case hexadecimal.
+std::string to_hex(std::string_view bytes);
+
+std::string upper(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+bool istarts_with(std::string_view text, std::string_view prefix);
+// White space removed at both ends.
+std::string trim(std::string_view text);
+// The pieces between separators, each trimmed; empty pieces are dropped.
+std::vector<std::string> split_list(std::string_view text, char separator = ',');
+std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+
+// A name made of letters, digits, "_" and "$" only (a keyword, an engine, a character set...).
+bool is_word(std::string_view text);
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+// The body of a routine, trigger or event as a CREATE statement takes it: the stored text when it
+// is one statement (a BEGIN ... END block or any other compound statement included), with a last
+// ";" taken off; several statements are wrapped in BEGIN ... END. Quotes and comments are honoured.
+std::string routine_body(std::string_view body);
+// How many statements the text holds at its top level (0 for blank text).
+int statement_count(std::string_view text);
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+// `name` in back-quotes, a back-quote inside doubled.
+std::string backquote(std::string_view name);
+// A string literal's content by the client library's rules (NUL, LF, CR, quote, double quote,
+// backslash and ^Z get a backslash), for when no open connection can escape it.
+std::string escape_string(std::string_view text);
+
+}  // namespace orvandel::vossa::supports::database::builder_text
+
+namespace orvandel::vossa::supports::database::builder_text {
+
+bool one_of(std::string_view value, std::initializer_list<std::string_view> names);
+
+}  // namespace orvandel::vossa::supports::database::builder_text

@@ -1,0 +1,395 @@
+#include "vossa/supports/database/sql_builder.hpp"
+
+#include <functional>
+#include <set>
+
+#include <glib.h>
+
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/data_set_model.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+
+namespace orvandel::vossa::supports::database {
+
+using contracts::database::SqlAction;
+using model::data::DataType;
+
+const model::core::ClassInfo& SqlBuilder::class_info() {
+  static const model::core::ClassInfo info =
+      model::core::ClassBuilder<SqlBuilder>("OrvandelVossaSupportsDatabaseSqlBuilder").build();
+  return info;
+}
+
+std::shared_ptr<SqlBuilder> SqlBuilder::create(const std::shared_ptr<contracts::database::IConnection>& conn) {
+  if (!conn) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "conn != NULL");
+    return nullptr;
+  }
+  auto builder = std::make_shared<SqlBuilder>();
+  builder->set_connection(conn);
+  return builder;
+}
+
+// ---- quoting -----------------------------------------------------------------------------------
+
+namespace {
+
+std::string ansi_quote(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string SqlBuilder::quote_id_full(const std::string& identifier, const std::string& separator,
+                                      const std::string& replacement) const {
+  if (separator.empty() || identifier.find(separator) == std::string::npos) return quote_id_names({identifier}, "");
+  std::string result;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = identifier.find(separator, start);
+    std::string piece = identifier.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (start) result += separator;
+    result += piece.empty() || piece == replacement ? replacement : quote_id_names({piece}, "");
+    if (end == std::string::npos) break;
+    start = end + separator.size();
+  }
+  return result;
+}
+
+std::string SqlBuilder::quote_id_names(const Strings& names, const std::string& separator) const {
+  std::string result;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) result += separator;
+    result += ansi_quote(names[i]);
+  }
+  return result;
+}
+
+std::string SqlBuilder::quote_id_object(const model::meta::MetaObject& object, bool with_database) const {
+  if (with_database) return quote_id_names({object.get_database(), object.get_schema(), object.get_name()}, ".");
+  return quote_id_names({object.get_schema(), object.get_name()}, ".");
+}
+
+std::string SqlBuilder::escape_text(std::string_view text) const {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    if (c == '\'') escaped += '\'';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value) const {
+  switch (static_cast<DataType>(data_type)) {
+    case DataType::BOOLEAN:
+      if (builder_text::iequals(raw_value, "true") || builder_text::iequals(raw_value, "false")) return raw_value;
+      [[fallthrough]];
+    case DataType::TINYINT:
+    case DataType::SMALLINT:
+    case DataType::INT:
+    case DataType::BIGINT:
+    case DataType::UTINYINT:
+    case DataType::USMALLINT:
+    case DataType::UINT:
+    case DataType::UBIGINT:
+    case DataType::DECIMAL:
+    case DataType::FLOAT:
+    case DataType::DOUBLE:
+      // Only a number goes in bare; anything else is a string the server converts or refuses.
+      return builder_text::is_number(raw_value) ? raw_value : literal(raw_value);
+    case DataType::RAW:
+      return raw_value;
+    case DataType::BINARY:
+    case DataType::LARGE_BINARY:
+      // Binary values travel as their hexadecimal text; other text is taken as the bytes themselves.
+      return "X'" + (builder_text::is_hex(raw_value) ? raw_value : builder_text::to_hex(raw_value)) + "'";
+    case DataType::GEOMETRY:
+    case DataType::GEOGRAPHY:
+      if (!raw_value.empty() && builder_text::is_hex(raw_value)) return "X'" + raw_value + "'";
+      return "ST_GeomFromText(" + literal(raw_value) + ")";
+    default:
+      return literal(raw_value);
+  }
+}
+
+// ---- object scripts: none in the base ----------------------------------------------------------
+
+std::string SqlBuilder::join_statements(const Strings& statements) {
+  std::string text;
+  for (const auto& statement : statements) {
+    if (!text.empty()) text += "\n";
+    text += statement;
+    // A line comment at the end of a body would swallow the terminator.
+    std::size_t line = statement.rfind('\n');
+    std::string_view last(statement);
+    if (line != std::string::npos) last.remove_prefix(line + 1);
+    if (last.find("--") != std::string_view::npos || last.find('#') != std::string_view::npos) text += "\n";
+    text += ";";
+  }
+  return text;
+}
+
+std::string SqlBuilder::build_create(model::meta::MetaObject& meta_object, bool raw_types) const {
+  return join_statements(create_statements(meta_object, raw_types));
+}
+
+std::string SqlBuilder::build_delete(const model::meta::MetaObject& meta_object) const {
+  return join_statements(delete_statements(meta_object));
+}
+
+std::string SqlBuilder::build_patch(model::meta::MetaObject& meta_object, bool flag) const {
+  return join_statements(patch_statements(meta_object, flag));
+}
+
+std::string SqlBuilder::build_caller(const model::meta::MetaRoutine&) const { return {}; }
+
+SqlBuilder::Strings SqlBuilder::create_statements(model::meta::MetaObject&, bool) const { return {}; }
+
+SqlBuilder::Strings SqlBuilder::delete_statements(const model::meta::MetaObject&) const { return {}; }
+
+SqlBuilder::Strings SqlBuilder::patch_statements(model::meta::MetaObject&, bool) const { return {}; }
+
+// ---- data-change statements --------------------------------------------------------------------
+
+namespace {
+
+bool same_sizes(const SqlBuilder::Strings& names, const SqlBuilder::Strings& values) {
+  if (names.size() == values.size()) return true;
+  g_critical("data-change statement: %zu columns but %zu values", names.size(), values.size());
+  return false;
+}
+
+}  // namespace
+
+std::string SqlBuilder::build_sql_insert(const std::string& schema, const std::string& table, const Strings& columns,
+                                         const Strings& values) const {
+  if (columns.empty() || !same_sizes(columns, values)) return {};
+  std::string sql = "INSERT INTO " + quote_id_names({schema, table}, ".") + "(";
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + quote_id_names({columns[i]}, "");
+  sql += ") VALUES(";
+  for (std::size_t i = 0; i < values.size(); ++i) sql += (i ? ", " : "") + values[i];
+  return sql + ");";
+}
+
+namespace {
+
+// " WHERE a=1 AND b IS NULL", or the empty text when there is no condition.
+std::string where_clause(const SqlBuilder& builder, const SqlBuilder::Strings& columns,
+                         const SqlBuilder::Strings& values) {
+  std::string sql;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    sql += i ? " AND " : " WHERE ";
+    sql += builder.quote_id_names({columns[i]}, "");
+    sql += builder_text::iequals(values[i], "NULL") ? " IS NULL" : "=" + values[i];
+  }
+  return sql;
+}
+
+}  // namespace
+
+std::string SqlBuilder::build_sql_update(const std::string& schema, const std::string& table, const Strings& columns,
+                                         const Strings& values, const Strings& where_columns,
+                                         const Strings& where_values, bool limit_one) const {
+  if (columns.empty() || where_columns.empty() || !same_sizes(columns, values) ||
+      !same_sizes(where_columns, where_values))
+    return {};
+  std::string sql = "UPDATE " + quote_id_names({schema, table}, ".") + " SET ";
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    sql += (i ? ", " : "") + quote_id_names({columns[i]}, "") + "=" + values[i];
+  sql += where_clause(*this, where_columns, where_values);
+  return sql + (limit_one ? " LIMIT 1;" : ";");
+}
+
+std::string SqlBuilder::build_sql_delete(const std::string& schema, const std::string& table,
+                                         const Strings& where_columns, const Strings& where_values,
+                                         bool limit_one) const {
+  if (where_columns.empty() || !same_sizes(where_columns, where_values)) return {};
+  std::string sql = "DELETE FROM " + quote_id_names({schema, table}, ".");
+  sql += where_clause(*this, where_columns, where_values);
+  return sql + (limit_one ? " LIMIT 1;" : ";");
+}
+
+std::string SqlBuilder::build_with_array(const std::string& schema, const std::string& table, const Strings& columns,
+                                         const Strings& values, SqlAction action, const Strings& where_columns,
+                                         const Strings& where_values) const {
+  switch (action) {
+    case SqlAction::INSERT:
+      return build_sql_insert(schema, table, columns, values);
+    case SqlAction::UPDATE:
+      return build_sql_update(schema, table, columns, values, where_columns, where_values, false);
+    case SqlAction::DELETE:
+      return build_sql_delete(schema, table, where_columns, where_values, false);
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+struct RowLiterals {
+  SqlBuilder::Strings names;
+  SqlBuilder::Strings literals;
+  std::vector<bool> nulls;
+};
+
+RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableModel& model,
+                         const model::data::RowModel& row) {
+  RowLiterals result;
+  const auto& columns = model.get_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    result.names.push_back(columns[i]->get_name());
+    auto value = row.get_value_at(i);
+    bool null = !value || value->get_is_null();
+    result.nulls.push_back(null);
+    // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
+    result.literals.push_back(null ? "NULL" : builder.quote_value(static_cast<int>(value->get_data_type()),
+                                                                 value->to_string()));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string SqlBuilder::row_statement(const model::data::TableModel& model, const model::data::RowModel& row,
+                                      SqlAction action) const {
+  RowLiterals values = row_literals(*this, model, row);
+  const auto& columns = model.get_columns();
+  auto key_columns = [&](model::data::ColumnFlags flag) {
+    std::vector<std::size_t> keys;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i]->has_flag(flag)) keys.push_back(i);
+    return keys;
+  };
+  bool limit_one = false;
+  auto keys = key_columns(model::data::COLUMN_PRIMARY_KEY);
+  if (keys.empty()) {
+    keys = key_columns(model::data::COLUMN_UNIQUE_KEY);
+    // A unique key does not tell rows apart where it is NULL.
+    for (std::size_t i : keys)
+      if (values.nulls[i]) keys.clear();
+  }
+  if (keys.empty()) {
+    keys.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) keys[i] = i;
+    limit_one = true;
+  }
+  Strings where_columns;
+  Strings where_values;
+  for (std::size_t i : keys) {
+    where_columns.push_back(values.names[i]);
+    where_values.push_back(values.literals[i]);
+  }
+  if (action == SqlAction::UPDATE)
+    return build_sql_update(model.get_schema(), model.get_entity(), values.names, values.literals, where_columns,
+                            where_values, limit_one);
+  return build_sql_delete(model.get_schema(), model.get_entity(), where_columns, where_values, limit_one);
+}
+
+std::string SqlBuilder::build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
+                                       SqlAction action) const {
+  switch (action) {
+    case SqlAction::INSERT: {
+      RowLiterals values = row_literals(*this, model, row);
+      return build_sql_insert(model.get_schema(), model.get_entity(), values.names, values.literals);
+    }
+    case SqlAction::UPDATE:
+    case SqlAction::DELETE:
+      return row_statement(model, row, action);
+    default:
+      return {};
+  }
+}
+
+std::string SqlBuilder::build_with_model(const model::data::TableModel& model, SqlAction action) const {
+  std::string text;
+  for (auto row : model.get_rows()) {
+    std::string statement = build_with_row(model, *row, action);
+    if (!statement.empty()) text += statement + "\n";
+  }
+  return text;
+}
+
+std::string SqlBuilder::build_with_dataset(const model::data::DataSetModel& dataset, SqlAction action) const {
+  std::string text;
+  for (const auto& table : dataset.get_tables()) text += build_with_model(*table, action) + "\n";
+  return text;
+}
+
+std::string SqlBuilder::patch_with_model(const model::data::TableModel& model) const {
+  std::string text;
+  for (auto row : model.get_rows()) {
+    SqlAction action;
+    switch (row->get_version()) {
+      case model::data::ROW_DELETED:
+        action = SqlAction::DELETE;
+        break;
+      case model::data::ROW_UPDATED:
+        action = SqlAction::UPDATE;
+        break;
+      case model::data::ROW_INSERTED:
+        action = SqlAction::INSERT;
+        break;
+      default:
+        continue;
+    }
+    std::string statement = build_with_row(model, *row, action);
+    if (!statement.empty()) text += statement + "\n";
+  }
+  return text;
+}
+
+std::string SqlBuilder::patch_with_dataset(const model::data::DataSetModel& dataset) const {
+  std::string text;
+  for (const auto& table : dataset.get_tables()) {
+    std::string statements = patch_with_model(*table);
+    if (!statements.empty()) text += statements + "\n";
+  }
+  return text;
+}
+
+// ---- foreign-key order -------------------------------------------------------------------------
+
+void SqlBuilder::order_with_dependence(model::meta::MetaSchema& schema, int start) const {
+  auto& tables = schema.get_tables();
+  if (start < 0 || static_cast<std::size_t>(start) + 1 >= tables.size()) return;
+  std::vector<std::shared_ptr<model::meta::MetaTable>> rest(tables.begin() + start, tables.end());
+  auto find = [&](const std::string& name) -> int {
+    for (std::size_t i = 0; i < rest.size(); ++i)
+      if (rest[i]->get_name() == name) return static_cast<int>(i);
+    return -1;
+  };
+  // Depth first in list order: a table is placed once the tables it refers to are placed. A table
+  // met again while its own references are being placed closes a cycle and is left where it falls.
+  std::vector<int> state(rest.size(), 0);  // 0 new, 1 placing, 2 placed
+  std::vector<std::shared_ptr<model::meta::MetaTable>> ordered;
+  std::function<void(std::size_t)> place = [&](std::size_t i) {
+    if (state[i]) return;
+    state[i] = 1;
+    for (const auto& constraint : rest[i]->get_constraints()) {
+      auto key = std::dynamic_pointer_cast<model::meta::MetaForeignKey>(constraint);
+      if (!key) continue;
+      if (!key->get_refer_schema().empty() && key->get_refer_schema() != key->get_schema() &&
+          key->get_refer_schema() != rest[i]->get_schema())
+        continue;
+      int referred = find(key->get_refer_table());
+      if (referred >= 0) place(static_cast<std::size_t>(referred));
+    }
+    state[i] = 2;
+    ordered.push_back(rest[i]);
+  };
+  for (std::size_t i = 0; i < rest.size(); ++i) place(i);
+  std::copy(ordered.begin(), ordered.end(), tables.begin() + start);
+}
+
+}  // namespace orvandel::vossa::supports::database
