@@ -8,6 +8,7 @@
 
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_constraint.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_schema.hpp"
@@ -115,7 +116,9 @@ void TableTrim::rename_table(model::meta::MetaSchema& schema, MetaTable& table, 
     if (index->get_entity() == old_name) index->set_entity(name);
 }
 
-void TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table, const FieldPairs& pairs) {
+std::vector<std::string> TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table,
+                                                const FieldPairs& pairs) {
+  std::vector<std::string> left_out;
   Renames renames;
   auto& columns = table.get_columns();
   for (const auto& column : columns) {
@@ -124,7 +127,7 @@ void TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table, 
     if (pair == pairs.end()) renames[column->get_name()] = std::nullopt;
     else if (pair->second != column->get_name()) renames[column->get_name()] = pair->second;
   }
-  if (renames.empty()) return;
+  if (renames.empty()) return left_out;
 
   // Indexes first: their entries are read against the columns as loaded.
   auto& indexes = table.get_indexes();
@@ -147,6 +150,7 @@ void TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table, 
       }
     }
     if (!keep) {
+      left_out.push_back("index " + (*index)->get_name());
       index = indexes.erase(index);
       continue;
     }
@@ -167,33 +171,48 @@ void TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table, 
   // Columns name the one before them; a dropped or renamed one is named anew.
   for (std::size_t i = 0; i < columns.size(); ++i) columns[i]->set_after(i ? columns[i - 1]->get_name() : "");
 
+  auto mentions_changed = [&](const std::string& text) {
+    return std::any_of(renames.begin(), renames.end(), [&](const auto& entry) { return mentions(text, entry.first); });
+  };
+  auto& triggers = table.get_triggers();
+  triggers.erase(std::remove_if(triggers.begin(), triggers.end(),
+                                [&](const auto& trigger) {
+                                  if (!mentions_changed(trigger->get_body())) return false;
+                                  left_out.push_back("trigger " + trigger->get_name());
+                                  return true;
+                                }),
+                 triggers.end());
+
+  // Whether a constraint of the table can stay, after its column lists follow the new names.
+  auto keep_constraint = [&](model::meta::MetaConstraint& constraint) {
+    if (auto* key = dynamic_cast<model::meta::MetaForeignKey*>(&constraint)) {
+      auto local = rename_list(key->get_local_columns(), renames);
+      if (!local) return false;
+      key->set_local_columns(*local);
+      if (key->get_refer_table() == table.get_name()) {
+        auto refer = rename_list(key->get_refer_columns(), renames);
+        if (!refer) return false;
+        key->set_refer_columns(*refer);
+      }
+      return true;
+    }
+    if (auto* unique = dynamic_cast<model::meta::MetaUnique*>(&constraint)) {
+      auto list = rename_list(join(unique->get_columns()), renames);
+      if (!list) return false;
+      unique->set_columns(split(*list, ','));
+      return true;
+    }
+    if (auto* check = dynamic_cast<model::meta::MetaCheck*>(&constraint)) return !mentions_changed(check->get_check());
+    return true;
+  };
   auto& constraints = table.get_constraints();
-  constraints.erase(
-      std::remove_if(constraints.begin(), constraints.end(),
-                     [&](const auto& constraint) {
-                       if (auto* key = dynamic_cast<model::meta::MetaForeignKey*>(constraint.get())) {
-                         auto local = rename_list(key->get_local_columns(), renames);
-                         if (!local) return true;
-                         key->set_local_columns(*local);
-                         if (key->get_refer_table() == table.get_name()) {
-                           auto refer = rename_list(key->get_refer_columns(), renames);
-                           if (!refer) return true;
-                           key->set_refer_columns(*refer);
-                         }
-                         return false;
-                       }
-                       if (auto* unique = dynamic_cast<model::meta::MetaUnique*>(constraint.get())) {
-                         auto list = rename_list(join(unique->get_columns()), renames);
-                         if (!list) return true;
-                         unique->set_columns(split(*list, ','));
-                         return false;
-                       }
-                       if (auto* check = dynamic_cast<model::meta::MetaCheck*>(constraint.get()))
-                         for (const auto& [name, renamed] : renames)
-                           if (mentions(check->get_check(), name)) return true;
-                       return false;
-                     }),
-      constraints.end());
+  constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
+                                   [&](const auto& constraint) {
+                                     if (keep_constraint(*constraint)) return false;
+                                     left_out.push_back("constraint " + constraint->get_name());
+                                     return true;
+                                   }),
+                    constraints.end());
 
   // Foreign keys of the other tables that refer to this one.
   for (const auto& other : schema.get_tables()) {
@@ -204,12 +223,16 @@ void TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table, 
                                   auto* key = dynamic_cast<model::meta::MetaForeignKey*>(constraint.get());
                                   if (!key || key->get_refer_table() != table.get_name()) return false;
                                   auto list = rename_list(key->get_refer_columns(), renames);
-                                  if (!list) return true;
+                                  if (!list) {
+                                    left_out.push_back("constraint " + key->get_name());
+                                    return true;
+                                  }
                                   key->set_refer_columns(*list);
                                   return false;
                                 }),
                  others.end());
   }
+  return left_out;
 }
 
 }  // namespace orvandel::vossa::transform

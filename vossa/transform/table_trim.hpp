@@ -32,9 +32,11 @@ public:
 
   // Keeps the columns that a pair names on its source side, in the table's order, each named by its
   // pair's target side. An index, unique key or foreign key that needs a column no longer there is
-  // dropped; a check that mentions a dropped or renamed column is dropped; the rest follow the new
-  // names, foreign keys of the schema's other tables that refer to the table included.
-  static void apply_fields(model::meta::MetaSchema& schema, model::meta::MetaTable& table, const FieldPairs& pairs);
+  // left out; so is a check or trigger that mentions a dropped or renamed column (the server would
+  // refuse it); the rest follow the new names, foreign keys of the schema's other tables that refer
+  // to the table included. Returns what was left out ("index ix_a", "trigger t", ...).
+  static std::vector<std::string> apply_fields(model::meta::MetaSchema& schema, model::meta::MetaTable& table,
+                                               const FieldPairs& pairs);
 
   // The column names of an index entry list ("name(10) DESC" names the column name) matched against
   // the table's columns; an entry that names no column (an expression) gives the empty text.

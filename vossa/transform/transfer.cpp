@@ -237,7 +237,9 @@ void Transfer::trim_tables(MetaSchema& schema) {
     }
     if (option_flag(mode)) {
       const std::string fields = option(key(TABLE, name, "FIELDS"), "ALL");
-      if (fields != "ALL") TableTrim::apply_fields(schema, *table, TableTrim::parse_fields(fields));
+      if (fields != "ALL")
+        for (const auto& object : TableTrim::apply_fields(schema, *table, TableTrim::parse_fields(fields)))
+          report_line("left out of " + name + ": " + object + ", which needs a column not copied");
       const std::string target = option(key(TABLE, name, "NAME"), name);
       if (!target.empty()) TableTrim::rename_table(schema, *table, target);
     }
@@ -358,12 +360,18 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   if (request.target_table.empty()) request.target_table = name;
   const std::string fields = advanced ? option(key(kind, name, "FIELDS"), "ALL") : "ALL";
   const auto& columns = columns_of(object);
+  // A generated column computes its own values on the target.
+  auto stored = [&](const std::string& name) {
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](const auto& c) { return c->get_name() == name && !c->get_is_virtual(); });
+  };
   if (fields == "ALL") {
-    for (const auto& column : columns) request.source_columns.push_back(column->get_name());
+    for (const auto& column : columns)
+      if (stored(column->get_name())) request.source_columns.push_back(column->get_name());
     request.target_columns = request.source_columns;
   } else {
     for (const auto& [from, to] : TableTrim::parse_fields(fields)) {
-      if (std::none_of(columns.begin(), columns.end(), [&](const auto& c) { return c->get_name() == from; })) continue;
+      if (!stored(from)) continue;
       request.source_columns.push_back(from);
       request.target_columns.push_back(to);
     }

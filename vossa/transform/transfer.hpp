@@ -8,6 +8,7 @@
 
 namespace orvandel::model::meta {
 class MetaDatabase;
+class MetaObject;
 class MetaSchema;
 class MetaTable;
 class MetaTrigger;

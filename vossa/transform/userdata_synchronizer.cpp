@@ -88,8 +88,11 @@ void UserdataSynchronizer::initialize() {
     if (target_table == target_schema->get_tables().end()) continue;
     std::string columns;
     for (const auto& column : (*target_table)->get_columns()) {
+      // A generated column follows the others; it is neither compared nor written.
+      if (column->get_is_virtual()) continue;
       const auto& from = source_table->get_columns();
-      if (std::none_of(from.begin(), from.end(), [&](const auto& c) { return c->get_name() == column->get_name(); }))
+      if (std::none_of(from.begin(), from.end(),
+                       [&](const auto& c) { return c->get_name() == column->get_name() && !c->get_is_virtual(); }))
         continue;
       columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
     }
