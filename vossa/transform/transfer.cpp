@@ -220,9 +220,9 @@ void Transfer::do_restructure(Run& run, MetaDatabase& database) {
       }
     }
     trim_tables(*schema);
-    trim_views(*schema);
+    trim_views(run, *schema, name);
+    if (run.stopped) return;
   }
-  (void)run;
 }
 
 void Transfer::trim_tables(MetaSchema& schema) {
@@ -247,7 +247,13 @@ void Transfer::trim_tables(MetaSchema& schema) {
   }
 }
 
-void Transfer::trim_views(MetaSchema& schema) {
+std::shared_ptr<MetaTable> Transfer::view_as_table(const std::string& schema, const std::string& view) {
+  auto table = MetaTable::create_with_names(schema, schema, view);
+  adapter_of(get_server_source()).fill_meta_object(*table, false, false);
+  return table;
+}
+
+void Transfer::trim_views(Run& run, MetaSchema& schema, const std::string& source_schema) {
   auto& views = schema.get_views();
   for (std::size_t i = views.size(); i-- > 0;) {
     auto view = views[i];
@@ -262,9 +268,19 @@ void Transfer::trim_views(MetaSchema& schema) {
       if (!target.empty()) view->set_name(target);
       if (option_flag(key(VIEW, name, "VIEW2TABLE"))) {
         // A table and a view cannot share a name in one schema: the table takes the view's place.
-        auto table = MetaTable::create_with_names(view->get_database(), view->get_schema(), view->get_name());
+        std::shared_ptr<MetaTable> table;
+        try {
+          table = view_as_table(source_schema, name);
+        } catch (const Glib::Error& error) {
+          report(false, "tidy view: " + dotted(schema.get_database(), schema.get_name(), name) + "......\n" +
+                            error.what());
+          run.failed(error.what());
+          if (run.stopped) return;
+          continue;
+        }
+        if (source_schema != schema.get_name()) SchemaRetarget::move(*table, source_schema, schema.get_name());
+        table->set_name(view->get_name());
         table->set_comment(view->get_comment());
-        for (const auto& column : view->get_columns()) table->get_columns().push_back(column->clone_as<MetaColumn>());
         const std::string fields = option(key(VIEW, name, "FIELDS"), "ALL");
         if (fields != "ALL") TableTrim::apply_fields(schema, *table, TableTrim::parse_fields(fields));
         table->set_filled(true);
@@ -351,6 +367,16 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   const std::string where = dotted(schema.get_database(), schema.get_name(), name);
   g_debug("Transfer table: %s", where.c_str());
   const bool advanced = option_flag(key(kind, name, "MODE"));
+  std::shared_ptr<MetaTable> view_table;
+  if (kind == VIEW) {
+    try {
+      view_table = view_as_table(schema.get_name(), name);
+    } catch (const Glib::Error& error) {
+      report(false, "transfer table data " + where + "......\n" + error.what());
+      run.failed(error.what());
+      return;
+    }
+  }
 
   RowCopy::Request request;
   request.source_schema = schema.get_name();
@@ -359,7 +385,7 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   request.target_table = advanced ? option(key(kind, name, "NAME"), name) : name;
   if (request.target_table.empty()) request.target_table = name;
   const std::string fields = advanced ? option(key(kind, name, "FIELDS"), "ALL") : "ALL";
-  const auto& columns = columns_of(object);
+  const auto& columns = view_table ? view_table->get_columns() : columns_of(object);
   // A generated column computes its own values on the target.
   auto stored = [&](const std::string& name) {
     return std::any_of(columns.begin(), columns.end(),

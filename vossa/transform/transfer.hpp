@@ -59,7 +59,9 @@ private:
   std::shared_ptr<model::meta::MetaDatabase> load_meta_data(Run& run);
   void do_restructure(Run& run, model::meta::MetaDatabase& database);
   void trim_tables(model::meta::MetaSchema& schema);
-  void trim_views(model::meta::MetaSchema& schema);
+  void trim_views(Run& run, model::meta::MetaSchema& schema, const std::string& source_schema);
+  // A view's columns as a table of the source schema (the server lists them like a table's).
+  std::shared_ptr<model::meta::MetaTable> view_as_table(const std::string& schema, const std::string& view);
   void transfer_structure(Run& run, model::meta::MetaDatabase& database);
   void transfer_user_data(Run& run, const model::meta::MetaDatabase& source);
   void transfer_table(Run& run, const model::meta::MetaSchema& schema, const model::meta::MetaObject& object,

@@ -87,4 +87,97 @@ TEST_F(TransferServer, CopiesTheCatalogueWithItsRowsIntoAnotherDatabase) {
   EXPECT_EQ(progress->messages.back().substr(24), "Handle finished.");
 }
 
+// Kinds of rows that a text copy can bend: bytes, bits, zero keys of a counter, TIMESTAMP values,
+// JSON, and a table without any key.
+const char* const awkward_tables =
+    "CREATE TABLE counted (id INT AUTO_INCREMENT PRIMARY KEY, at TIMESTAMP NULL, blob_value BLOB, bits BIT(5),"
+    " doc JSON, f FLOAT, d DOUBLE, y YEAR, t TIME(2));"
+    "INSERT INTO counted VALUES (0, '2024-03-31 02:30:00', X'00FF0A0D5C27', b'10101', '{\"a\": [1, \"x\"]}',"
+    " 0.1, 1e300, 2024, '-12:30:00.25'), (5, NULL, '', NULL, NULL, NULL, NULL, NULL, NULL);"
+    "CREATE TABLE loose (a INT, b VARCHAR(10));"
+    "INSERT INTO loose VALUES (1, 'x'), (1, 'x'), (NULL, NULL), (2, 'tab\\tnl\\n');";
+
+TEST_F(TransferServer, CopiesAwkwardValuesAndTablesWithoutKeys) {
+  sql(awkward_tables);
+  for (bool one_connection : {false, true}) {
+    sql_in(target(), "DROP TABLE IF EXISTS counted, loose");
+    auto transfer = engine({
+        {"OPTION|SOURCE|DATABASE", database()},
+        {"SCHEMA|" + database() + "|MODE", "true"},
+        {"SCHEMA|" + database() + "|NAME", target()},
+        {"TABLE|counted|MODE", "false"},
+        {"TABLE|loose|MODE", "true"},
+        {"TABLE|loose|BATCH", "0x2"},
+    });
+    // Two databases of one server through one connection: the rows are read whole, not streamed.
+    if (one_connection) transfer->set_server_target(source_connection());
+    auto progress = run(*transfer);
+    EXPECT_EQ(progress->error, 0u) << lines(*progress);
+    for (const char* table : {"counted", "loose"})
+      EXPECT_EQ(checksum(target(), table), checksum(database(), table)) << table << " " << one_connection;
+  }
+}
+
+TEST_F(TransferServer, AFailedTableEndsTheRunUnlessToldToGoOn) {
+  sql("CREATE TABLE t1 (id INT PRIMARY KEY); CREATE TABLE t2 (id INT PRIMARY KEY);"
+      "INSERT INTO t1 VALUES (1), (2); INSERT INTO t2 VALUES (3)");
+  for (const std::string flag : {"false", "true"}) {
+    sql_in(target(), "DROP TABLE IF EXISTS t1, t2");
+    auto transfer = engine({
+        {"OPTION|SOURCE|DATABASE", database()},
+        {"OPTION|RESULT|CONTINUE", flag},
+        {"SCHEMA|" + database() + "|MODE", "true"},
+        {"SCHEMA|" + database() + "|NAME", target()},
+        {"TABLE|t1|MODE", "true"},
+        {"TABLE|t1|RECORDS", "no_such_column = 1"},
+        {"TABLE|t2|MODE", "false"},
+    });
+    auto progress = run(*transfer);
+    EXPECT_TRUE(progress->finished);
+    EXPECT_EQ(progress->error, 1u) << lines(*progress);
+    EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM t2"), flag == "true" ? "1\n" : "0\n") << flag;
+    EXPECT_EQ(progress->messages.back().substr(24, 18) == "Process is broken:", flag == "false") << lines(*progress);
+  }
+}
+
+TEST_F(TransferServer, LeavesOutWhatIsNotSelectedAndTurnsAViewIntoATable) {
+  sql("CREATE TABLE kept (id INT PRIMARY KEY, name VARCHAR(10), secret VARCHAR(10));"
+      "CREATE TABLE skipped (id INT); CREATE VIEW shown AS SELECT id, UPPER(name) AS name FROM kept;"
+      "INSERT INTO kept VALUES (1, 'a', 's1'), (2, 'b', 's2')");
+  auto transfer = engine({
+      {"OPTION|SOURCE|DATABASE", database()},
+      {"SCHEMA|" + database() + "|MODE", "true"},
+      {"SCHEMA|" + database() + "|NAME", target()},
+      {"TABLE|kept|MODE", "true"},
+      {"TABLE|kept|FIELDS", "id=id;name=label"},
+      {"VIEW|shown|MODE", "true"},
+      {"VIEW|shown|NAME", "shown_rows"},
+      {"VIEW|shown|VIEW2TABLE", "true"},
+  });
+  auto progress = run(*transfer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(sql_in(target(), "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES "
+                             "WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"),
+            "kept\tBASE TABLE\nshown_rows\tBASE TABLE\n");
+  EXPECT_EQ(sql_in(target(), "SELECT * FROM kept ORDER BY id"), "1\ta\n2\tb\n");
+  EXPECT_EQ(sql_in(target(), "SELECT * FROM shown_rows ORDER BY id"), "1\tA\n2\tB\n");
+}
+
+TEST_F(TransferServer, ACancelledRunStopsBeforeItsNextStep) {
+  sql("CREATE TABLE t1 (id INT PRIMARY KEY); INSERT INTO t1 VALUES (1)");
+  auto transfer = engine({
+      {"OPTION|SOURCE|DATABASE", database()},
+      {"OPTION|RESULT|CONTINUE", "true"},
+      {"SCHEMA|" + database() + "|MODE", "true"},
+      {"SCHEMA|" + database() + "|NAME", target()},
+      {"TABLE|t1|MODE", "false"},
+  });
+  transfer->cancel();
+  auto progress = run(*transfer);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_GE(progress->error, 1u);
+  EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Cancelled.") << lines(*progress);
+  EXPECT_EQ(sql_in(target(), "SHOW TABLES"), "");
+}
+
 }  // namespace
