@@ -2,7 +2,6 @@
 // database, as the dump and the transfer do) against `mariadb-dump --no-data` of the same schema.
 // The schema is created on the first run and reused.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +10,7 @@
 #include <glib.h>
 #include <glibmm/init.h>
 
+#include "bench/support/bench_server.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_constraint.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -25,34 +25,18 @@ namespace {
 
 using orvandel::model::meta::MetaDatabase;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
-using Clock = std::chrono::steady_clock;
+using orvandel::bench::BenchAccount;
 
 constexpr int TABLES = 500;
 constexpr int ROUNDS = 5;
 constexpr const char* DATABASE = "orvandel_bench_catalogue";
 
-struct Account {
-  std::string host, port, user, password;
-};
-
-Account account() {
-  const char* host = std::getenv("ORVANDEL_TEST_MYSQL_HOST");
-  const char* port = std::getenv("ORVANDEL_TEST_MYSQL_PORT");
-  const char* user = std::getenv("ORVANDEL_TEST_MYSQL_USER");
-  const char* password = std::getenv("ORVANDEL_TEST_MYSQL_PASSWORD");
-  if (!host || !port || !user || !password) {
-    std::fprintf(stderr, "No test server: run through scripts/bench catalogue\n");
-    std::exit(1);
-  }
-  return {host, port, user, password};
-}
-
-std::shared_ptr<MySQLConnection> open(const Account& server, const std::string& database) {
+std::shared_ptr<MySQLConnection> open(const BenchAccount& server, const std::string& database) {
   auto profile = orvandel::model::setting::Server::create();
   profile->set_uuid("bench-catalogue");
   profile->set_provider("MySQL");
   profile->set_host(server.host);
-  profile->set_port(static_cast<std::uint16_t>(std::stoi(server.port)));
+  profile->set_port(static_cast<std::uint16_t>(server.port));
   profile->set_username(server.user);
   profile->set_password(server.password);
   profile->set_initial(database);
@@ -68,7 +52,7 @@ std::string table_name(int i) {
 }
 
 // Creates the schema unless a complete one is there from an earlier run.
-void prepare(const Account& server) {
+void prepare(const BenchAccount& server) {
   auto connection = open(server, "");
   auto count = connection->execute_as_scalar(std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                          "TABLE_SCHEMA = '") +
@@ -97,17 +81,13 @@ void prepare(const Account& server) {
   }
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double run_ours(const Account& server, std::size_t& columns, std::size_t& details) {
+double run_ours(const BenchAccount& server, std::size_t& columns, std::size_t& details) {
   auto connection = open(server, DATABASE);
   auto adapter = connection->adapter();
-  const auto start = Clock::now();
+  const double start = orvandel::bench::now_seconds();
   auto database = MetaDatabase::create_with_name(DATABASE);
   adapter->fill_meta_object(*database, true, true);
-  const double elapsed = seconds_since(start);
+  const double elapsed = orvandel::bench::now_seconds() - start;
   columns = details = 0;
   for (const auto& schema : database->get_schemas())
     for (const auto& table : schema->get_tables()) {
@@ -118,20 +98,21 @@ double run_ours(const Account& server, std::size_t& columns, std::size_t& detail
   return elapsed;
 }
 
-double run_reference(const Account& server) {
+double run_reference(const BenchAccount& server) {
+  const std::string port = std::to_string(server.port);
   std::vector<const char*> argv = {"mariadb-dump", "--no-defaults", "--protocol=tcp", "-h", server.host.c_str(),
-                                   "-P",           server.port.c_str(), "-u", server.user.c_str(), "--no-data",
+                                   "-P",           port.c_str(),    "-u", server.user.c_str(), "--no-data",
                                    DATABASE,       nullptr};
   gchar** envp = g_get_environ();
   envp = g_environ_setenv(envp, "MYSQL_PWD", server.password.c_str(), TRUE);
   gint status = 0;
   GError* error = nullptr;
-  const auto start = Clock::now();
+  const double start = orvandel::bench::now_seconds();
   const gboolean spawned =
       g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), envp,
                    GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr, nullptr, nullptr,
                    &status, &error);
-  const double elapsed = seconds_since(start);
+  const double elapsed = orvandel::bench::now_seconds() - start;
   g_strfreev(envp);
   if (!spawned || !g_spawn_check_wait_status(status, nullptr)) {
     std::fprintf(stderr, "mariadb-dump failed: %s\n", error ? error->message : "exit status");
@@ -149,7 +130,7 @@ double median(std::vector<double> values) {
 
 int main() {
   Glib::init();
-  const Account server = account();
+  const BenchAccount server = orvandel::bench::bench_account();
   prepare(server);
   std::vector<double> ours, reference;
   std::size_t columns = 0, details = 0;

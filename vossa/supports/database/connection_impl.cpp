@@ -68,14 +68,33 @@ std::pair<int, std::string> failure_parts(const std::exception_ptr& failure) {
 
 const char* logger_id(const std::string& uuid) { return uuid.empty() ? nullptr : uuid.c_str(); }
 
-void log_results(const std::string& uuid, const IConnection::Results& results) {
+// The line(s) that follow a statement's success.
+void log_success(const std::string& uuid, std::int64_t count) {
+  LoggingService::info(logger_id(uuid), "affected rows: %" G_GINT64_FORMAT, count);
+}
+void log_success(const std::string& uuid, const IConnection::Rows& rows) {
+  LoggingService::info(logger_id(uuid), "affected rows: %u", rows ? rows->get_n_rows() : 0u);
+}
+void log_success(const std::string& uuid, const model::data::ValuePtr&) {
+  LoggingService::info(logger_id(uuid), "affected rows: 1");
+}
+void log_success(const std::string& uuid, const std::shared_ptr<providers::contracts::IDataReader>&) {
+  LoggingService::info(logger_id(uuid), "affected rows: %d", 0);
+}
+void log_success(const std::string& uuid, const IConnection::Results& results) {
   for (const auto& result : results) {
     if (const auto* rows = std::get_if<Glib::RefPtr<model::data::TableModel>>(&result)) {
-      if (*rows) LoggingService::info(logger_id(uuid), "affected rows: %u", (*rows)->get_n_rows());
+      if (*rows) log_success(uuid, *rows);
     } else if (std::get<model::data::ValuePtr>(result)) {
       LoggingService::info(logger_id(uuid), "affected rows: %s", "true");
     }
   }
+}
+
+template <class T>
+std::shared_ptr<T> locked_copy(std::mutex& lock, const std::shared_ptr<T>& field) {
+  std::lock_guard guard(lock);
+  return field;
 }
 
 void critical_not_open(const char* function) {
@@ -113,28 +132,23 @@ std::shared_ptr<ConnectionImpl> ConnectionImpl::shared_self() {
 // ---- components ----------------------------------------------------------------------------------
 
 std::shared_ptr<contracts::database::IAdaptable> ConnectionImpl::adapter() {
-  std::lock_guard lock(m_component_lock);
-  return m_adapter;
+  return locked_copy(m_component_lock, m_adapter);
 }
 
 std::shared_ptr<contracts::database::IBuildable> ConnectionImpl::builder() {
-  std::lock_guard lock(m_component_lock);
-  return m_builder;
+  return locked_copy(m_component_lock, m_builder);
 }
 
 std::shared_ptr<contracts::database::IExplorable> ConnectionImpl::explorer() {
-  std::lock_guard lock(m_component_lock);
-  return m_explorer;
+  return locked_copy(m_component_lock, m_explorer);
 }
 
 std::shared_ptr<contracts::database::IInspectable> ConnectionImpl::inspector() {
-  std::lock_guard lock(m_component_lock);
-  return m_inspector;
+  return locked_copy(m_component_lock, m_inspector);
 }
 
 std::shared_ptr<contracts::database::IStatement> ConnectionImpl::statement() {
-  std::lock_guard lock(m_component_lock);
-  return m_statement;
+  return locked_copy(m_component_lock, m_statement);
 }
 
 std::shared_ptr<contracts::database::IFormattable> ConnectionImpl::create_formatter() { return Formatter::create(); }
@@ -341,17 +355,22 @@ void ConnectionImpl::open_profile() {
   }
 }
 
+bool ConnectionImpl::keep_profile(const std::shared_ptr<model::setting::Server>& server,
+                                  const std::shared_ptr<model::setting::NetworkSetting>& network,
+                                  const char* function) {
+  if (!server) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, function, "server != NULL");
+    return false;
+  }
+  std::lock_guard lock(m_field_lock);
+  m_server = server;
+  m_network = network;
+  return true;
+}
+
 void ConnectionImpl::open(const std::shared_ptr<model::setting::Server>& server,
                           const std::shared_ptr<model::setting::NetworkSetting>& network) {
-  if (!server) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
-    return;
-  }
-  {
-    std::lock_guard lock(m_field_lock);
-    m_server = server;
-    m_network = network;
-  }
+  if (!keep_profile(server, network, G_STRFUNC)) return;
   open_profile();
   m_signal_opened.emit(*this);
 }
@@ -401,15 +420,7 @@ void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
 void ConnectionImpl::open_async(const std::shared_ptr<model::setting::Server>& server,
                                 const std::shared_ptr<model::setting::NetworkSetting>& network,
                                 AsyncCallback<void> callback) {
-  if (!server) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
-    return;
-  }
-  {
-    std::lock_guard lock(m_field_lock);
-    m_server = server;
-    m_network = network;
-  }
+  if (!keep_profile(server, network, G_STRFUNC)) return;
   start_open_async(std::move(callback));
 }
 
@@ -453,74 +464,39 @@ void ConnectionImpl::close() {
 
 // ---- statements ----------------------------------------------------------------------------------
 
-std::int64_t ConnectionImpl::execute_no_query(const std::string& sql, int provider_flag) {
+template <class Call>
+auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
   const std::string uuid = logger_uuid();
   log_sql(uuid, sql);
-  std::int64_t count = 0;
+  decltype(call()) result;
   try {
     std::lock_guard lock(m_lock);
-    count = m_provider->execute_affect(sql, provider_flag);
+    result = call();
   } catch (...) {
     rethrow_failure(false);
   }
-  LoggingService::info(logger_id(uuid), "affected rows: %" G_GINT64_FORMAT, count);
-  return count;
+  log_success(uuid, result);
+  return result;
+}
+
+std::int64_t ConnectionImpl::execute_no_query(const std::string& sql, int provider_flag) {
+  return run_statement(sql, [&] { return m_provider->execute_affect(sql, provider_flag); });
 }
 
 IConnection::Rows ConnectionImpl::execute_as_model(const std::string& sql, int provider_flag) {
-  const std::string uuid = logger_uuid();
-  log_sql(uuid, sql);
-  Rows rows;
-  try {
-    std::lock_guard lock(m_lock);
-    rows = m_provider->execute_model(sql, provider_flag);
-  } catch (...) {
-    rethrow_failure(false);
-  }
-  LoggingService::info(logger_id(uuid), "affected rows: %u", rows ? rows->get_n_rows() : 0u);
-  return rows;
+  return run_statement(sql, [&] { return m_provider->execute_model(sql, provider_flag); });
 }
 
 model::data::ValuePtr ConnectionImpl::execute_as_scalar(const std::string& sql, int provider_flag) {
-  const std::string uuid = logger_uuid();
-  log_sql(uuid, sql);
-  model::data::ValuePtr value;
-  try {
-    std::lock_guard lock(m_lock);
-    value = m_provider->execute_scalar(sql, provider_flag);
-  } catch (...) {
-    rethrow_failure(false);
-  }
-  LoggingService::info(logger_id(uuid), "affected rows: 1");
-  return value;
+  return run_statement(sql, [&] { return m_provider->execute_scalar(sql, provider_flag); });
 }
 
 IConnection::Results ConnectionImpl::execute(const std::string& statements, int provider_flag) {
-  const std::string uuid = logger_uuid();
-  log_sql(uuid, statements);
-  Results results;
-  try {
-    std::lock_guard lock(m_lock);
-    results = m_provider->execute_statements(statements, provider_flag);
-  } catch (...) {
-    rethrow_failure(false);
-  }
-  log_results(uuid, results);
-  return results;
+  return run_statement(statements, [&] { return m_provider->execute_statements(statements, provider_flag); });
 }
 
 std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reader(const std::string& sql) {
-  const std::string uuid = logger_uuid();
-  log_sql(uuid, sql);
-  std::shared_ptr<providers::contracts::IDataReader> reader;
-  try {
-    std::lock_guard lock(m_lock);
-    reader = m_provider->execute_reader(sql);
-  } catch (...) {
-    rethrow_failure(false);
-  }
-  LoggingService::info(logger_id(uuid), "affected rows: %d", 0);
-  return reader;
+  return run_statement(sql, [&] { return m_provider->execute_reader(sql); });
 }
 
 // ---- asynchronous statements ---------------------------------------------------------------------
@@ -543,15 +519,7 @@ void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback
           const auto [code, message] = failure_parts(result->error());
           LoggingService::error(logger_id(uuid), "failed: %d -> %s", code, message.c_str());
         } else {
-          const T value = result->get();
-          if constexpr (std::is_same_v<T, std::int64_t>)
-            LoggingService::info(logger_id(uuid), "affected rows: %" G_GINT64_FORMAT, value);
-          else if constexpr (std::is_same_v<T, Rows>)
-            LoggingService::info(logger_id(uuid), "affected rows: %u", value ? value->get_n_rows() : 0u);
-          else if constexpr (std::is_same_v<T, model::data::ValuePtr>)
-            LoggingService::info(logger_id(uuid), "affected rows: 1");
-          else
-            log_results(uuid, value);
+          log_success(uuid, result->get());
         }
         if (callback) callback(result);
       },
@@ -602,43 +570,30 @@ IConnection::Results ConnectionImpl::execute_finish(const std::shared_ptr<AsyncR
 
 // ---- transactions and escaping -------------------------------------------------------------------
 
-int ConnectionImpl::transaction() {
+template <class T, class Call>
+T ConnectionImpl::run_on_open(const char* function, Call call) {
   std::lock_guard lock(m_lock);
   if (!m_provider->get_is_opened()) {
-    critical_not_open(G_STRFUNC);
-    return 0;
+    critical_not_open(function);
+    return T();
   }
   try {
-    return m_provider->transaction();
+    return call();
   } catch (...) {
     rethrow_failure(false);
   }
+}
+
+int ConnectionImpl::transaction() {
+  return run_on_open<int>(G_STRFUNC, [this] { return m_provider->transaction(); });
 }
 
 void ConnectionImpl::rollback() {
-  std::lock_guard lock(m_lock);
-  if (!m_provider->get_is_opened()) {
-    critical_not_open(G_STRFUNC);
-    return;
-  }
-  try {
-    m_provider->rollback();
-  } catch (...) {
-    rethrow_failure(false);
-  }
+  run_on_open<void>(G_STRFUNC, [this] { m_provider->rollback(); });
 }
 
 void ConnectionImpl::commit() {
-  std::lock_guard lock(m_lock);
-  if (!m_provider->get_is_opened()) {
-    critical_not_open(G_STRFUNC);
-    return;
-  }
-  try {
-    m_provider->commit();
-  } catch (...) {
-    rethrow_failure(false);
-  }
+  run_on_open<void>(G_STRFUNC, [this] { m_provider->commit(); });
 }
 
 std::string ConnectionImpl::escape_string(std::string_view text) {

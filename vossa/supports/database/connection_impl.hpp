@@ -115,8 +115,19 @@ protected:
   std::shared_ptr<contracts::database::IStatement> m_statement;
 
 private:
+  // Logs and runs one statement under the lock, then logs its success.
+  template <class Call>
+  auto run_statement(const std::string& sql, Call call);
+  // Runs a provider call under the lock when the provider is open (a critical message otherwise).
+  template <class T, class Call>
+  T run_on_open(const char* function, Call call);
+  // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
   template <class T>
   void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback);
+  // Keeps the profile and network settings of an open; false (with a critical message naming
+  // `function`) for a null profile.
+  bool keep_profile(const std::shared_ptr<model::setting::Server>& server,
+                    const std::shared_ptr<model::setting::NetworkSetting>& network, const char* function);
   void start_open_async(foundation::AsyncCallback<void> callback);
   // Opens the kept profile: the tunnel first when the profile asks for one.
   void open_profile();

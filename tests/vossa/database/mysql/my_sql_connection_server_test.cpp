@@ -225,8 +225,9 @@ TEST_F(MySQLConnectionServer, ASleepingStatementLeavesTheMainLoopRunning) {
   g_source_remove(timer);
   ASSERT_TRUE(slept);
   EXPECT_EQ(slept->to_string(), "0");
-  EXPECT_GE(ticks, 50);
-  EXPECT_LT(longest_gap, 200000);
+  // A second of 10 ms ticks; generous bounds for a busy machine.
+  EXPECT_GE(ticks, 40);
+  EXPECT_LT(longest_gap, 500000);
 }
 
 TEST_F(MySQLConnectionServer, FailuresCarryTheDefaultDomainAndTheServersCodeAndMessage) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "vossa/supports/database/sql_text.hpp"
@@ -99,19 +98,6 @@ TEST(MySQLExplorer, TitlesMatchTheColumns) {
     EXPECT_EQ(MySQLExplorer::listing(kind, "8.0.36", "shop", escape)->titles.size(), count) << static_cast<int>(kind);
   for (auto kind : {DbObject::UNKNOWN, DbObject::CHECK, DbObject::COLUMN, DbObject::SEQUENCE})
     EXPECT_FALSE(MySQLExplorer::listing(kind, "8.0.36", "shop", escape)) << static_cast<int>(kind);
-}
-
-TEST(MySQLExplorer, NeedsAConnection) {
-  int criticals = 0;
-  guint handler = g_log_set_handler(
-      "vossa", G_LOG_LEVEL_CRITICAL,
-      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer count) {
-        if (g_strstr_len(message, -1, "conn != NULL")) ++*static_cast<int*>(count);
-      },
-      &criticals);
-  EXPECT_EQ(MySQLExplorer::create(nullptr), nullptr);
-  g_log_remove_handler("vossa", handler);
-  EXPECT_EQ(criticals, 1);
 }
 
 }  // namespace

@@ -16,17 +16,6 @@ using namespace model::meta;
 
 namespace {
 
-std::string strip(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = g_ascii_toupper(c);
-  return text;
-}
-
 // The server's privilege set with every "Grant" written "Grant option".
 std::string with_grant_option(const std::string& privileges) {
   return helpers::StringHelper::replace_array(privileges, {"Grant"}, {"Grant option"});
@@ -92,7 +81,7 @@ void MySQLAdapterV8x::fill_meta_user(MetaRelation& user) {
   }
   user.set_password(rows.text(2, 0));
   user.set_attribute("PLUGIN", rows.text(3, 0));
-  const std::string ssl_type = strip(rows.text(4, 0));
+  const std::string ssl_type = MySQLCatalogue::strip(rows.text(4, 0));
   user.set_attribute("SSL_TYPE", ssl_type.empty() ? "NONE" : ssl_type);
   user.set_attribute("X509_CIPHER", rows.text(5, 0));
   user.set_attribute("X509_ISSUER", rows.text(6, 0));
@@ -254,7 +243,7 @@ void MySQLAdapterV8x::load_privileges(std::map<std::string, std::string>& matrix
   };
   for (unsigned row = 0; row < rows.size(); ++row) {
     const std::string privilege = rows.text(0, row);
-    const std::string contexts = upper(rows.text(1, row));
+    const std::string contexts = MySQLCatalogue::upper(rows.text(1, row));
     std::size_t start = 0;
     while (start <= contexts.size()) {
       std::size_t end = contexts.find(',', start);

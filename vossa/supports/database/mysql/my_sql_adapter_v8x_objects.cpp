@@ -18,21 +18,6 @@ namespace orvandel::vossa::supports::database::mysql {
 
 using namespace model::meta;
 
-namespace {
-
-std::string strip(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = g_ascii_toupper(c);
-  return text;
-}
-
-}  // namespace
-
 void MySQLAdapterV8x::fill_meta_view(MetaView& view) {
   if (view.is_filled()) return;
   auto rows = query("SHOW CREATE VIEW " + SqlText::quote_identifier(view.get_schema()) + "." +
@@ -192,7 +177,7 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_definer(rows.text(1, 0));
   trigger.set_timing(rows.text(2, 0));
   trigger.set_event(rows.text(3, 0));
-  trigger.set_for_each(strip(rows.text(4, 0)));
+  trigger.set_for_each(MySQLCatalogue::strip(rows.text(4, 0)));
   trigger.set_body(MySQLCatalogue::trigger_body(rows.text(5, 0)));
   trigger.set_filled(true);
 }
@@ -211,7 +196,7 @@ void MySQLAdapterV8x::fill_meta_external(MetaRoutine& routine) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
   }
-  routine.set_return_type(upper(rows.text(0, 0)));
+  routine.set_return_type(MySQLCatalogue::upper(rows.text(0, 0)));
   routine.set_attribute("SONAME", rows.text(1, 0));
   routine.set_attribute("AGGREGATE", rows.text(2, 0) == "aggregate" ? "true" : "false");
   routine.set_filled(true);

@@ -23,23 +23,12 @@ using namespace model::meta;
 
 namespace {
 
-std::string upper(std::string text) {
-  for (char& c : text) c = g_ascii_toupper(c);
-  return text;
-}
-
 bool contains_ignoring_case(const std::string& text, const char* word) {
-  return upper(text).find(upper(word)) != std::string::npos;
+  return MySQLCatalogue::upper(text).find(MySQLCatalogue::upper(word)) != std::string::npos;
 }
 
 bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* candidate) { return name == candidate; });
-}
-
-std::string strip(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
 // The table a row belongs to, or null for a table not being filled.
@@ -120,7 +109,7 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     MetaTable* table = table_of(set.tables, rows.text(C_TABLE, row));
     if (!table) continue;
     const std::string raw_type = rows.text(C_DATA_TYPE, row);
-    const std::string type = upper(raw_type);
+    const std::string type = MySQLCatalogue::upper(raw_type);
     const std::string column_type = rows.text(C_COLUMN_TYPE, row);
     const std::string extra = rows.text(C_EXTRA, row);
     auto& columns = table->get_columns();
@@ -199,12 +188,12 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
     MetaTable* table = table_of(set.tables, rows.text(I_TABLE, row));
     if (!table) continue;
     const std::string name = rows.text(I_NAME, row);
-    const std::string type = upper(rows.text(I_TYPE, row));
+    const std::string type = MySQLCatalogue::upper(rows.text(I_TYPE, row));
     const std::string collation = rows.text(I_COLLATION, row);
     const long long sequence = rows.number(I_SEQUENCE, row);
     // Spatial keys report an internal prefix length that no definition can carry.
     const long long prefix = type == "SPATIAL" ? 0 : rows.number(I_SUB_PART, row);
-    if (upper(strip(name)) == "PRIMARY") {
+    if (MySQLCatalogue::upper(MySQLCatalogue::strip(name)) == "PRIMARY") {
       // The primary key lives in the columns' flags.
       for (const auto& column : table->get_columns()) {
         if (column->get_name() != rows.text(I_COLUMN, row)) continue;
@@ -258,7 +247,7 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
     trigger->set_target(table->get_name());
     trigger->set_timing(rows.text(3, row));
     trigger->set_event(rows.text(4, row));
-    trigger->set_for_each(strip(rows.text(5, row)));
+    trigger->set_for_each(MySQLCatalogue::strip(rows.text(5, row)));
     table->get_triggers().push_back(trigger);
   }
 }
@@ -326,7 +315,7 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
     if (!table) continue;
     auto check = MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row),
                                               rows.text(3, row));
-    check->set_enforced(strip(rows.text(2, row)) == "YES");
+    check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
     table->get_constraints().push_back(check);
   }
 }
@@ -342,7 +331,7 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     MetaTable* table = table_of(set.tables, rows.text(0, row));
     if (!table) continue;
     table->set_attribute("ENGINE", rows.text(1, row));
-    table->set_attribute("ROW_FORMAT", upper(rows.text(2, row)));
+    table->set_attribute("ROW_FORMAT", MySQLCatalogue::upper(rows.text(2, row)));
     table->set_attribute("AVG_ROW_LENGTH", rows.text(3, row));
     table->set_attribute("AUTO_INCREMENT", rows.is_null(4, row) ? "0" : rows.text(4, row));
     const std::string collation = rows.text(5, row);

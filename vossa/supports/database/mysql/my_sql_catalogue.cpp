@@ -15,17 +15,13 @@ namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::string_view strip(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
+std::string upper(std::string_view text) { return MySQLCatalogue::upper(text); }
 
 bool starts_with_word(std::string_view text, std::string_view word, bool ignore_case) {
   if (text.size() < word.size()) return false;
@@ -37,12 +33,12 @@ bool starts_with_word(std::string_view text, std::string_view word, bool ignore_
 
 // `text` without a BEGIN ... END pair that encloses all of it.
 std::string unwrap_block(std::string_view text, bool ignore_case) {
-  std::string_view body = strip(text);
+  std::string_view body = trimmed(text);
   if (body.size() > 8 && starts_with_word(body, "BEGIN", ignore_case) && is_space(body[5])) {
     std::string_view tail = body.substr(body.size() - 3);
     bool ends = ignore_case ? upper(tail) == "END" : tail == "END";
     if (ends && !std::isalnum(static_cast<unsigned char>(body[body.size() - 4])) && body[body.size() - 4] != '_')
-      return std::string(strip(body.substr(5, body.size() - 8)));
+      return std::string(trimmed(body.substr(5, body.size() - 8)));
   }
   return std::string(body);
 }
@@ -126,6 +122,14 @@ std::optional<std::string_view> take_option(std::string_view text, std::size_t& 
 }
 
 }  // namespace
+
+std::string MySQLCatalogue::strip(std::string_view text) { return std::string(trimmed(text)); }
+
+std::string MySQLCatalogue::upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = g_ascii_toupper(c);
+  return result;
+}
 
 bool MySQLCatalogue::is_mariadb(std::string_view version) { return version.find("MariaDB") != std::string_view::npos; }
 
@@ -275,13 +279,13 @@ std::optional<MySQLCatalogue::ViewSource> MySQLCatalogue::parse_create_view(std:
     skip_space(create, pos);
   }
   if (!take_word(create, pos, "AS")) return std::nullopt;
-  std::string_view definition = strip(create.substr(pos));
+  std::string_view definition = trimmed(create.substr(pos));
   for (const char* check : {"CASCADED", "LOCAL"}) {
     std::string clause = std::string(" WITH ") + check + " CHECK OPTION";
     if (definition.size() > clause.size() &&
         upper(definition.substr(definition.size() - clause.size())) == clause) {
       source.check = check;
-      definition = strip(definition.substr(0, definition.size() - clause.size()));
+      definition = trimmed(definition.substr(0, definition.size() - clause.size()));
       break;
     }
   }

@@ -21,6 +21,10 @@ class MySQLCatalogue {
 public:
   MySQLCatalogue() = delete;
 
+  // `text` without white space at both ends; in ASCII upper case.
+  static std::string strip(std::string_view text);
+  static std::string upper(std::string_view text);
+
   // A MariaDB server (its version text says so): its catalogue lacks some MySQL columns.
   static bool is_mariadb(std::string_view version);
   // The numbers of a version text "major.minor.patch..."; those not read are 0, and `read` counts

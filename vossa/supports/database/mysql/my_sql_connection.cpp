@@ -34,11 +34,6 @@ std::shared_ptr<contracts::database::IAdaptable> MySQLConnection::adapter() {
   return m_adapter;
 }
 
-std::shared_ptr<contracts::database::IBuildable> MySQLConnection::builder() {
-  std::lock_guard lock(m_component_lock);
-  return m_builder;
-}
-
 std::shared_ptr<contracts::database::IExplorable> MySQLConnection::explorer() {
   std::lock_guard lock(m_component_lock);
   if (!m_explorer) m_explorer = MySQLExplorer::create(shared_self());

@@ -52,6 +52,11 @@ std::string MySQLStatement::qualified(const std::string& schema, const std::stri
   return quote(schema) + "." + quote(name);
 }
 
+std::string MySQLStatement::constraint_names(const std::string& database, const char* type) const {
+  return "select CONSTRAINT_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '" +
+         escape(database) + "' AND CONSTRAINT_TYPE = '" + type + "';";
+}
+
 std::string MySQLStatement::build_connection_string(const model::setting::Server& server) {
   return ConnectionString::build_mysql(server);
 }
@@ -102,20 +107,17 @@ std::string MySQLStatement::show_table_schemas(const std::string& database, int*
 
 std::string MySQLStatement::show_checks(const std::string& database, const std::string& user_schema, int* column) {
   set_column(column, 0);
-  return "select CONSTRAINT_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '" +
-         escape(database) + "' AND CONSTRAINT_TYPE = 'CHECK';";
+  return constraint_names(database, "CHECK");
 }
 
 std::string MySQLStatement::show_foreigns(const std::string& database, const std::string& user_schema, int* column) {
   set_column(column, 0);
-  return "select CONSTRAINT_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '" +
-         escape(database) + "' AND CONSTRAINT_TYPE = 'FOREIGN KEY';";
+  return constraint_names(database, "FOREIGN KEY");
 }
 
 std::string MySQLStatement::show_uniques(const std::string& database, const std::string& user_schema, int* column) {
   set_column(column, 0);
-  return "select CONSTRAINT_NAME from INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '" +
-         escape(database) + "' AND CONSTRAINT_TYPE = 'UNIQUE';";
+  return constraint_names(database, "UNIQUE");
 }
 
 std::string MySQLStatement::show_indexes(const std::string& database, const std::string& user_schema, int* column) {
@@ -209,7 +211,8 @@ std::string MySQLStatement::show_user_detail(const std::string& database, const 
            "u.`x509_issuer`, u.`x509_subject`, u.`max_questions`, u.`max_updates`, u.`max_connections`, "
            "u.`max_user_connections`, NULLIF(JSON_VALUE(g.`Priv`, '$.password_lifetime'), '-1') password_lifetime, "
            "u.`password_expired`, FROM_UNIXTIME(JSON_VALUE(g.`Priv`, '$.password_last_changed')) "
-           "password_last_changed, IF(JSON_VALUE(g.`Priv`, '$.account_locked') = 'true', 'Y', 'N') account_locked "
+           "password_last_changed, IF(JSON_VALUE(g.`Priv`, '$.account_locked') IN ('1', 'true'), 'Y', 'N') "
+           "account_locked "
            "FROM mysql.user u JOIN mysql.global_priv g ON g.`Host` = u.`Host` AND g.`User` = u.`User` "
            "WHERE u.HOST = '" +
            escape(host) + "' AND u.USER='" + escape(user) + "';";

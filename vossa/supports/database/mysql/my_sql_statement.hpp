@@ -92,6 +92,8 @@ private:
   std::string account(const std::string& name) const;
   // A role as MariaDB names it (no host) or as an account.
   std::string role(const std::string& name) const;
+  // The query listing the constraints of one type in a database.
+  std::string constraint_names(const std::string& database, const char* type) const;
   // `schema`.`name`, or `name` alone when the schema is empty.
   std::string qualified(const std::string& schema, const std::string& name) const;
 };
