@@ -215,55 +215,17 @@ std::string routine_body(std::string_view body) {
   std::string text = trim(body);
   int count = statement_count(text);
   if (count == 0) return "BEGIN\nEND";
-  if (count == 1) {
+  bool terminated = text.back() == ';';
+  if (count == 1 && !terminated) return text;
+  Tokens tokens(text);
+  std::string first = tokens.next();
+  bool block = first == "BEGIN" || (tokens.next() == ":" && tokens.next() == "BEGIN");
+  if (count == 1 && block) {
     while (!text.empty() && text.back() == ';') text = trim(std::string_view(text).substr(0, text.size() - 1));
     return text;
   }
-  if (text.back() != ';') text += ";";
-  return "BEGIN\n" + text + "\nEND";
-}
-
-}  // namespace orvandel::vossa::supports::database::builder_text
-
-namespace orvandel::vossa::supports::database::builder_text {
-
-std::string backquote(std::string_view name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    if (c == '`') quoted += '`';
-    quoted += c;
-  }
-  return quoted + "`";
-}
-
-std::string escape_string(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\0':
-        escaped += "\\0";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\032':
-        escaped += "\\Z";
-        break;
-      case '\'':
-      case '"':
-      case '\\':
-        escaped += '\\';
-        escaped += c;
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
+  // Statements that end in ";" are the inside of a block whose BEGIN and END were taken off.
+  return "BEGIN\n  " + text + (terminated ? "" : ";") + "\nEND";
 }
 
 }  // namespace orvandel::vossa::supports::database::builder_text

@@ -32,21 +32,12 @@ bool is_word(std::string_view text);
 namespace orvandel::vossa::supports::database::builder_text {
 
 // The body of a routine, trigger or event as a CREATE statement takes it: the stored text when it
-// is one statement (a BEGIN ... END block or any other compound statement included), with a last
-// ";" taken off; several statements are wrapped in BEGIN ... END. Quotes and comments are honoured.
+// is one statement without a ";" at its end, or one BEGIN ... END block; otherwise (several
+// statements, or statements ended by ";" as in a block whose BEGIN and END were taken off) the text
+// within "BEGIN\n  " and "\nEND". Quotes and comments are honoured.
 std::string routine_body(std::string_view body);
 // How many statements the text holds at its top level (0 for blank text).
 int statement_count(std::string_view text);
-
-}  // namespace orvandel::vossa::supports::database::builder_text
-
-namespace orvandel::vossa::supports::database::builder_text {
-
-// `name` in back-quotes, a back-quote inside doubled.
-std::string backquote(std::string_view name);
-// A string literal's content by the client library's rules (NUL, LF, CR, quote, double quote,
-// backslash and ^Z get a backslash), for when no open connection can escape it.
-std::string escape_string(std::string_view text);
 
 }  // namespace orvandel::vossa::supports::database::builder_text
 

@@ -14,7 +14,9 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_view.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/mysql/my_sql_inspector.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
@@ -45,19 +47,27 @@ std::shared_ptr<MySQLBuilder> MySQLBuilder::create(
 // ---- the server ---------------------------------------------------------------------------------
 
 MySQLBuilder::Server MySQLBuilder::server() const {
-  std::string version = get_server_version();
+  auto conn = connection();
+  std::string version = conn ? conn->get_version() : get_server_version();
   Server facts;
-  facts.mariadb = get_mariadb() || version.find("MariaDB") != std::string::npos;
+  // The version probe tells MariaDB apart: its version text names it.
+  facts.mariadb = version.find("MariaDB") != std::string::npos || (!conn && get_mariadb());
   std::sscanf(version.c_str(), "%u.%u.%u", &facts.major, &facts.minor, &facts.patch);
   return facts;
 }
 
 std::shared_ptr<contracts::database::IInspectable> MySQLBuilder::inspector() const {
-  static const auto own = std::make_shared<MySQLInspector>();
-  return own;
+  if (auto conn = connection())
+    if (auto own = conn->inspector()) return own;
+  static const auto standalone = std::make_shared<MySQLInspector>();
+  return standalone;
 }
 
-std::string MySQLBuilder::escape_text(std::string_view text) const { return builder_text::escape_string(text); }
+std::string MySQLBuilder::escape_text(std::string_view text) const {
+  // The session's own rules while it is open (its character set, NO_BACKSLASH_ESCAPES).
+  if (auto conn = connection()) return conn->escape_string(text);
+  return SqlText::escape_string(text);
+}
 
 // ---- quoting -----------------------------------------------------------------------------------
 
@@ -65,7 +75,7 @@ std::string MySQLBuilder::quote_id_names(const Strings& names, const std::string
   std::string result;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) result += separator;
-    result += builder_text::backquote(names[i]);
+    result += SqlText::quote_identifier(names[i]);
   }
   return result;
 }
@@ -120,7 +130,8 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       if (auto* table = as<model::meta::MetaTable>(meta_object)) return build_table(*table, raw_types);
       break;
     case DbObject::VIEW:
-      if (auto* view = as<model::meta::MetaView>(meta_object)) return {build_view_script(*view, false)};
+      if (auto* view = as<model::meta::MetaView>(meta_object))
+        return {use_schema(*view), build_view_script(*view, false)};
       break;
     case DbObject::INDEX:
       if (auto* index = as<model::meta::MetaIndex>(meta_object)) return {build_index(*index)};
@@ -146,6 +157,10 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       break;
   }
   return {};
+}
+
+std::string MySQLBuilder::use_schema(const MetaObject& object) const {
+  return "USE " + quote_id_names({object.get_schema().empty() ? object.get_database() : object.get_schema()}, "");
 }
 
 std::string MySQLBuilder::qualified(const MetaObject& object, const std::string& name) const {

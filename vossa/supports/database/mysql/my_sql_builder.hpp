@@ -82,6 +82,8 @@ private:
   };
   Server server() const;
   std::shared_ptr<contracts::database::IInspectable> inspector() const;
+  // "USE" of the object's schema: a view's query reads the names without a schema in it.
+  std::string use_schema(const model::meta::MetaObject& object) const;
   // `name` after the quoted schema of `object` (its database when it has no schema).
   std::string qualified(const model::meta::MetaObject& object, const std::string& name) const;
   // The DROP statement of `object` under `name`.

@@ -251,7 +251,9 @@ MySQLBuilder::Strings MySQLBuilder::build_grants(const MetaRelation& account) co
   };
   Relations roles = parse_relations(account.get_attribute_or("ROLES"));
   grant_lists(roles, false);
-  if (!roles.empty() && !account.get_attribute_or("DEFAULTS").empty()) {
+  // MariaDB's roles have no default roles of their own.
+  bool mariadb_role = server().mariadb && account.character() == model::meta::DbObject::ROLE;
+  if (!roles.empty() && !account.get_attribute_or("DEFAULTS").empty() && !mariadb_role) {
     Strings defaults = default_roles_sql(account);
     if (defaults.front().find(" NONE ") == std::string::npos)
       for (auto& statement : defaults) statements.push_back(std::move(statement));

@@ -87,7 +87,8 @@ std::string MySQLBuilder::build_view_script(const MetaView& view, bool alter) co
 
 MySQLBuilder::Strings MySQLBuilder::patch_view(MetaView& view) const {
   const auto& diff = view.diff();
-  Strings statements;
+  if (diff.empty()) return {};
+  Strings statements = {use_schema(view)};
   std::string old_name = loaded_name(view);
   if (old_name != view.get_name())
     statements.push_back("RENAME TABLE " + qualified(view, old_name) + " TO " + qualified(view, view.get_name()));

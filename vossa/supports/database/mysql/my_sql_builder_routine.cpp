@@ -39,14 +39,13 @@ std::string MySQLBuilder::build_routine(const MetaRoutine& routine) const {
     return sql + " SONAME " + literal(routine.get_attribute_or("SONAME"));
   }
   bool procedure = routine.character() == DbObject::PROCEDURE;
-  Server facts = server();
   std::string sql = "CREATE " + definer_clause(routine.get_attribute_or("DEFINER")) +
                     (procedure ? "PROCEDURE " : "FUNCTION ") + qualified(routine, name) + "(";
   const auto& parameters = routine.get_parameters();
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     std::string parameter = text::trim(parameters[i]);
-    // MySQL's functions take their parameters without a direction, which is always IN.
-    if (!procedure && !facts.mariadb && text::istarts_with(parameter, "IN ")) parameter = text::trim(parameter.substr(3));
+    // A function's parameters are all IN, written without a direction (MySQL takes none).
+    if (!procedure && text::istarts_with(parameter, "IN ")) parameter = text::trim(parameter.substr(3));
     sql += (i ? ", " : "") + parameter;
   }
   sql += ")";

@@ -11,6 +11,7 @@
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/my_sql_builder.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -33,7 +34,7 @@ std::vector<std::shared_ptr<model::meta::MetaView>> views_in_order(const MetaSch
     if (state[i]) return;
     state[i] = 1;
     for (std::size_t j = 0; j < views.size(); ++j)
-      if (j != i && views[i]->get_definition().find(text::backquote(views[j]->get_name())) != std::string::npos)
+      if (j != i && views[i]->get_definition().find(SqlText::quote_identifier(views[j]->get_name())) != std::string::npos)
         place(j);
     state[i] = 2;
     ordered.push_back(views[i]);
@@ -63,7 +64,9 @@ MySQLBuilder::Strings MySQLBuilder::create_database(MetaDatabase& database, bool
 
 MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_types) const {
   order_with_dependence(schema, 0);
-  Strings statements;
+  // A view's query names the tables of its own schema without the schema, and the server reads
+  // such names in the session's database.
+  Strings statements = {use_schema(schema)};
   // A foreign key to a table that comes later (on a cycle of references) is added once all the
   // tables stand.
   std::map<std::string, bool> created;  // filled tables: true once their script is written

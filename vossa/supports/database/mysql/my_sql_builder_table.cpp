@@ -113,12 +113,14 @@ std::string default_text(const MetaColumn& column, const std::string& word, bool
                          const std::function<std::string(std::string_view)>& literal) {
   const std::string& value = column.get_default_value();
   if (value == contracts::database::EMPTY_STRING_DEFAULT) return "''";
-  if (text::iequals(value, "NULL")) return "NULL";
-  if (column.get_attribute_or("DEFAULT_EXPRESSION") == "true") {
-    // MySQL takes an expression only in parentheses, the current-time functions excepted.
-    if (mariadb || is_current_time(value) || value.front() == '(') return value;
+  std::string kind = column.get_attribute_or("DEFAULT_EXPRESSION");
+  if (kind == "true") {
+    // MySQL takes an expression only in parentheses, the current-time functions and NULL excepted.
+    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(') return value;
     return "(" + value + ")";
   }
+  if (kind == "false") return is_numeric_column(column, word) && text::is_number(value) ? value : literal(value);
+  if (text::iequals(value, "NULL")) return "NULL";
   if (is_temporal_column(column, word) && is_current_time(value)) return value;
   if (is_numeric_column(column, word) && (text::is_number(value) || is_bit_or_hex_literal(value))) return value;
   if (word == "BIT" && is_bit_or_hex_literal(value)) return value;
@@ -141,8 +143,11 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   long long length = column.get_length();
   unsigned scale = column.get_scale();
 
-  std::string clause = quote_id_names({column.get_name()}, "") + " " + type;
-  // A type that carries its own size keeps it.
+  // The size goes after the type's first word ("INT" of "INT UNSIGNED"); a type that carries its
+  // own size keeps it.
+  std::size_t head = 0;
+  while (head < type.size() && (g_ascii_isalnum(type[head]) || type[head] == '_')) ++head;
+  std::string clause = quote_id_names({column.get_name()}, "") + " " + type.substr(0, head);
   if (type.find('(') == std::string::npos) {
     if (one_of(word, {"ENUM", "SET"})) {
       if (!column.get_enum_values().empty()) clause += "(" + column.get_enum_values() + ")";
@@ -164,6 +169,7 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
       clause += "(" + std::to_string(length) + ")";
     }
   }
+  clause += type.substr(head);
   if (column.get_is_unsigned() && lower_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
   if (column.get_is_fill_zero() && lower_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
   if (column.get_is_binary()) clause += " BINARY";
@@ -386,6 +392,20 @@ std::string unquoted_key(const std::string& key) {
   return plain;
 }
 
+// What the catalogue reports for a table read from the server without the table asking for it:
+// the measured average row length, and the row format an engine picks by itself.
+bool measured(const MetaTable& table, const std::string& key, const std::string& value) {
+  if (!table.is_filled()) return false;
+  if (key == "AVG_ROW_LENGTH") return true;
+  if (key != "ROW_FORMAT") return false;
+  std::string engine = text::upper(table.get_attribute_or("ENGINE"));
+  std::string format = text::upper(value);
+  return (engine == "INNODB" && format == "DYNAMIC") || (engine == "ARIA" && format == "PAGE") ||
+         (engine == "MYISAM" && (format == "FIXED" || format == "DYNAMIC")) ||
+         ((engine == "MEMORY" || engine == "HEAP") && format == "FIXED") ||
+         (engine == "ARCHIVE" && format == "COMPRESSED") || engine == "CSV";
+}
+
 }  // namespace
 
 std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
@@ -394,7 +414,7 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
     std::string key = unquoted_key(raw_key);
     auto option = table_options().find(key);
     if (option == table_options().end() || value.empty()) continue;
-    if (key == "AUTO_INCREMENT" && value == "0") continue;
+    if ((key == "AUTO_INCREMENT" && value == "0") || measured(table, key, value)) continue;
     std::string formatted = option_format(key, value);
     if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
   }

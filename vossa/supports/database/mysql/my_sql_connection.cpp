@@ -7,6 +7,7 @@
 #include "qandro/supports/my_sql_provider.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/supports/database/mysql/my_sql_adapter_v5x.hpp"
+#include "vossa/supports/database/mysql/my_sql_builder.hpp"
 #include "vossa/supports/database/mysql/my_sql_explorer.hpp"
 #include "vossa/supports/database/mysql/my_sql_inspector.hpp"
 #include "vossa/supports/database/mysql/my_sql_statement.hpp"
@@ -32,6 +33,12 @@ std::shared_ptr<contracts::database::IAdaptable> MySQLConnection::adapter() {
   std::lock_guard lock(m_component_lock);
   if (!m_adapter) m_adapter = MySQLAdapterV8x::create(shared_self());
   return m_adapter;
+}
+
+std::shared_ptr<contracts::database::IBuildable> MySQLConnection::builder() {
+  std::lock_guard lock(m_component_lock);
+  if (!m_builder) m_builder = MySQLBuilder::create(shared_self());
+  return m_builder;
 }
 
 std::shared_ptr<contracts::database::IExplorable> MySQLConnection::explorer() {

@@ -8,8 +8,7 @@ namespace orvandel::vossa::supports::database::mysql {
 
 // The connection to a MySQL or MariaDB server: the MySQL provider, the MySQL components, and after
 // every provider open the version probe "select version();", which fills the version fields and
-// tells MariaDB apart (its version text contains "MariaDB") and chooses the adapter. The builder
-// getter is the base's (null until its component exists).
+// tells MariaDB apart (its version text contains "MariaDB") and chooses the adapter.
 class MySQLConnection : public ConnectionImpl {
   ORVANDEL_OBJECT_CLASS
 public:
@@ -18,6 +17,7 @@ public:
 
   // A MySQLAdapterV8x until the first version probe, then the one the probe chose.
   std::shared_ptr<contracts::database::IAdaptable> adapter() override;
+  std::shared_ptr<contracts::database::IBuildable> builder() override;
   std::shared_ptr<contracts::database::IExplorable> explorer() override;
   std::shared_ptr<contracts::database::IInspectable> inspector() override;
   std::shared_ptr<contracts::database::IStatement> statement() override;

@@ -1,0 +1,385 @@
+#include "vossa/supports/database/mysql/my_sql_builder.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_check.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_routine.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_trigger.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "marnel/transform/patcher.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+
+namespace {
+
+using namespace orvandel::model::meta;
+using orvandel::tests::ServerLog;
+using orvandel::vossa::contracts::database::IBuildable;
+using orvandel::vossa::supports::database::mysql::MySQLConnection;
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A trigger's statement with the words before FOR EACH ROW in one case and spacing, without quotes.
+std::string trigger_words(const std::string& create) {
+  std::size_t body = create.find("FOR EACH ROW");
+  if (body == std::string::npos) return create;
+  std::string words;
+  for (char c : create.substr(0, body)) {
+    if (c == '`') continue;
+    if (g_ascii_isspace(c)) {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+      continue;
+    }
+    words += g_ascii_toupper(c);
+  }
+  return words + create.substr(body);
+}
+
+// A routine's CREATE text without what stands between the parentheses after its name.
+std::string without_parameters(const std::string& create) {
+  std::size_t open = create.find("`(");
+  std::size_t close = create.find(")\n", open);
+  if (close == std::string::npos) close = create.find(") RETURNS", open);
+  if (open == std::string::npos || close == std::string::npos) return create;
+  return create.substr(0, open + 2) + create.substr(close);
+}
+
+// The objects of a schema moved to another one, as a copy made elsewhere would be.
+void move_schema(MetaDatabase& database, const std::string& to) {
+  const std::string from = database.get_name();
+  auto move = [&](MetaObject& object) {
+    object.set_database(to);
+    object.set_schema(to);
+  };
+  move(database);
+  database.set_name(to);
+  for (const auto& schema : database.get_schemas()) {
+    move(*schema);
+    schema->set_name(to);
+    for (const auto& table : schema->get_tables()) {
+      move(*table);
+      for (const auto& column : table->get_columns()) move(*column);
+      for (const auto& index : table->get_indexes()) move(*index);
+      for (const auto& trigger : table->get_triggers()) move(*trigger);
+      for (const auto& constraint : table->get_constraints()) {
+        move(*constraint);
+        if (auto key = std::dynamic_pointer_cast<MetaForeignKey>(constraint); key && key->get_refer_schema() == from)
+          key->set_refer_schema(to);
+      }
+    }
+    for (const auto& view : schema->get_views()) move(*view);
+    for (const auto& routine : schema->get_routines()) move(*routine);
+    for (const auto& event : schema->get_events()) move(*event);
+  }
+}
+
+
+class MySQLBuilderServer : public orvandel::tests::ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = MySQLConnection::create();
+    m_connection->open(orvandel::tests::test_profile(account(), database(), m_log.uuid()), nullptr);
+    m_builder = m_connection->builder();
+  }
+
+  void TearDown() override {
+    for (const auto& drop : m_cleanup) sql(drop);
+    if (m_connection) m_connection->close();
+    ServerTest::TearDown();
+  }
+
+  // A second database, dropped after the test.
+  std::string copy_database() {
+    std::string name = database() + "_copy";
+    m_cleanup.push_back("DROP DATABASE IF EXISTS `" + name + "`");
+    return name;
+  }
+
+  std::shared_ptr<MetaDatabase> fill_database(const std::string& name) {
+    auto database = MetaDatabase::create_with_name(name);
+    m_connection->adapter()->fill_meta_object(*database, true, true);
+    return database;
+  }
+
+  // One cell of a statement's first row.
+  std::string cell(const std::string& sql, std::size_t column) {
+    auto rows = m_connection->execute_as_model(sql);
+    auto text = rows->get_text_at(column, 0);
+    return text ? std::string(*text) : std::string("<none>");
+  }
+
+  std::string show(const std::string& what, const std::string& schema, const std::string& name, std::size_t column) {
+    std::string target = (schema.empty() ? "" : "`" + schema + "`.") + "`" + escape_name(name) + "`";
+    // A view's query is shown with the names of the session's database left bare.
+    if (!schema.empty()) m_connection->execute_no_query("USE `" + schema + "`");
+    return cell("SHOW CREATE " + what + " " + target, column);
+  }
+
+  static std::string escape_name(const std::string& name) {
+    std::string escaped;
+    for (char c : name) escaped += c == '`' ? std::string("``") : std::string(1, c);
+    return escaped;
+  }
+
+  void expect_round_trip(std::size_t expected_objects, const std::function<void(MetaDatabase&)>& adjust);
+
+  ServerLog m_log;
+  std::shared_ptr<MySQLConnection> m_connection;
+  std::shared_ptr<IBuildable> m_builder;
+  std::vector<std::string> m_cleanup;
+};
+
+// The objects of the test's database, filled by the adapter and created from their script in an
+// empty database, read back from the server as the originals do, object by object.
+void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
+                                           const std::function<void(MetaDatabase&)>& adjust) {
+  std::string copy = copy_database();
+  auto database = fill_database(this->database());
+  if (adjust) adjust(*database);
+  move_schema(*database, copy);
+  m_connection->execute(m_builder->build_create(*database, true));
+
+  auto schema = database->get_schemas().front();
+  std::vector<std::pair<std::string, std::string>> objects;
+  for (const auto& table : schema->get_tables()) {
+    objects.emplace_back("TABLE", table->get_name());
+    for (const auto& trigger : table->get_triggers()) objects.emplace_back("TRIGGER", trigger->get_name());
+  }
+  for (const auto& view : schema->get_views()) objects.emplace_back("VIEW", view->get_name());
+  for (const auto& routine : schema->get_routines())
+    objects.emplace_back(to_string(routine->character()), routine->get_name());
+  for (const auto& event : schema->get_events()) objects.emplace_back("EVENT", event->get_name());
+  // Every object was copied, and compared below.
+  auto count = [this](const std::string& schema) {
+    return cell("SELECT (SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" + schema +
+                    "') + (SELECT COUNT(*) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = '" + schema + "')",
+                0);
+  };
+  EXPECT_EQ(count(copy), std::to_string(expected_objects));
+  EXPECT_EQ(count(this->database()), std::to_string(expected_objects));
+  EXPECT_EQ(objects.size(), expected_objects);
+
+  const std::map<std::string, std::size_t> column = {{"TABLE", 1},   {"VIEW", 1},      {"TRIGGER", 2},
+                                                     {"FUNCTION", 2}, {"PROCEDURE", 2}, {"EVENT", 3}};
+  for (const auto& [kind, name] : objects) {
+    SCOPED_TRACE(kind + " " + name);
+    std::string copied = show(kind, copy, name, column.at(kind));
+    std::string original = show(kind, this->database(), name, column.at(kind));
+    if (kind == "TRIGGER") {
+      // The server shows a trigger's statement as it was written: the words before its body are
+      // compared without their layout and quotes (ours also names the schema), the body exactly.
+      copied = trigger_words(replace_all(copied, "`" + copy + "`.", ""));
+      original = trigger_words(original);
+    } else if (kind == "FUNCTION" || kind == "PROCEDURE") {
+      // It shows the parameters as they were written too; the catalogue gives their types, which the
+      // parameter rows compare.
+      copied = without_parameters(copied);
+      original = without_parameters(original);
+      const std::string parameters =
+          "SELECT GROUP_CONCAT(CONCAT_WS(' ', PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER) ORDER BY "
+          "ORDINAL_POSITION) FROM information_schema.PARAMETERS WHERE SPECIFIC_NAME = '" +
+          name + "' AND SPECIFIC_SCHEMA = ";
+      EXPECT_EQ(cell(parameters + "'" + copy + "'", 0), cell(parameters + "'" + this->database() + "'", 0));
+    }
+    EXPECT_EQ(copied, original);
+  }
+  EXPECT_EQ(replace_all(show("DATABASE", "", copy, 1), copy, "x"),
+            replace_all(show("DATABASE", "", this->database(), 1), this->database(), "x"));
+}
+
+TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
+  m_cleanup.push_back("DROP USER IF EXISTS 'cat_u`ser_" + database() + "'@'localhost'");
+  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_r''ole_" + database() + "'");
+  m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_reader_" + database() + "'");
+  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
+  expect_round_trip(7, [](MetaDatabase& database) {
+    // The catalogue states the text NULL for a NULL default and for the string 'NULL' alike; the
+    // fixture's column holding the string is marked as the literal it is.
+    for (const auto& table : database.get_schemas().front()->get_tables())
+      for (const auto& column : table->get_columns())
+        if (column->get_name() == "word") column->set_attribute("DEFAULT_EXPRESSION", "false");
+  });
+}
+
+TEST_F(MySQLBuilderServer, ShopRoundTrips) {
+  load_shop();
+  expect_round_trip(9, {});
+}
+
+// ---- ALTER TABLE patches ------------------------------------------------------------------------
+
+const char* const PATCH_BASE =
+    "DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS parent;"
+    "CREATE TABLE parent (id INT NOT NULL PRIMARY KEY, code INT NOT NULL, UNIQUE KEY uq_code (code));"
+    "CREATE TABLE t (id INT NOT NULL, name VARCHAR(20) NOT NULL DEFAULT '', qty INT DEFAULT NULL,"
+    " parent_id INT DEFAULT NULL, PRIMARY KEY (id), KEY ix_name (name),"
+    " CONSTRAINT fk_parent FOREIGN KEY (parent_id) REFERENCES parent (id), CONSTRAINT ck_qty CHECK (qty > 0))"
+    " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci COMMENT='base'";
+
+// SHOW CREATE TABLE of `t` with these clause lines.
+std::string table_t(const std::vector<std::string>& lines, const std::string& options = " COMMENT='base'") {
+  std::string text = "CREATE TABLE `t` (\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += "  " + lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
+  return text + ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci" + options;
+}
+
+template <class T> std::shared_ptr<T> named(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
+  for (const auto& item : list)
+    if (item->get_name() == name) return item;
+  return nullptr;
+}
+
+struct TableEdit {
+  std::string name;
+  std::function<void(MetaTable&)> edit;
+  std::vector<std::string> lines;
+  std::string options = " COMMENT='base'";
+};
+
+const std::string ID = "`id` int(11) NOT NULL";
+const std::string NAME = "`name` varchar(20) NOT NULL DEFAULT ''";
+const std::string QTY = "`qty` int(11) DEFAULT NULL";
+const std::string PARENT = "`parent_id` int(11) DEFAULT NULL";
+const std::string KEY = "PRIMARY KEY (`id`)";
+const std::string IX_NAME = "KEY `ix_name` (`name`)";
+const std::string IX_PARENT = "KEY `fk_parent` (`parent_id`)";
+const std::string FK = "CONSTRAINT `fk_parent` FOREIGN KEY (`parent_id`) REFERENCES `parent` (`id`)";
+const std::string CK = "CONSTRAINT `ck_qty` CHECK (`qty` > 0)";
+
+TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
+  const std::vector<TableEdit> edits = {
+      {"unchanged", [](MetaTable&) {}, {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"add_column",
+       [](MetaTable& t) {
+         auto note = MetaColumn::create_with_type("note", 24, "text");
+         t.get_columns().insert(t.get_columns().begin() + 2, note);
+       },
+       {ID, NAME, "`note` text DEFAULT NULL", QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"rename_column",
+       [](MetaTable& t) {
+         auto column = named(t.get_columns(), "name");
+         column->set_attribute("__name__", "name");
+         column->set_name("title");
+       },
+       {ID, "`title` varchar(20) NOT NULL DEFAULT ''", QTY, PARENT, KEY, "KEY `ix_name` (`title`)", IX_PARENT, FK,
+        CK}},
+      {"modify_column",
+       [](MetaTable& t) {
+         auto column = named(t.get_columns(), "qty");
+         column->set_raw_type("bigint");
+         column->set_length(0);
+         column->set_not_null(true);
+         column->set_default_value("1");
+       },
+       {ID, NAME, "`qty` bigint(20) NOT NULL DEFAULT 1", PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"move_column",
+       [](MetaTable& t) {
+         auto& columns = t.get_columns();
+         auto qty = named(columns, "qty");
+         columns.erase(columns.begin() + 2);
+         columns.insert(columns.begin(), qty);
+       },
+       {QTY, ID, NAME, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK}},
+      {"drop_column",
+       [](MetaTable& t) { t.get_columns().erase(t.get_columns().begin() + 1); },
+       {ID, QTY, PARENT, KEY, IX_PARENT, FK, CK}},
+      {"primary_key",
+       [](MetaTable& t) {
+         named(t.get_columns(), "name")->set_is_primary_key(true);
+         named(t.get_columns(), "name")->set_primary_ordinal(2);
+       },
+       {ID, NAME, QTY, PARENT, "PRIMARY KEY (`id`,`name`)", IX_NAME, IX_PARENT, FK, CK}},
+      {"indexes",
+       [](MetaTable& t) {
+         auto& indexes = t.get_indexes();
+         indexes.erase(indexes.begin());
+         auto index = MetaIndex::create_with_names(t.get_database(), t.get_schema(), "t", "ix_qty");
+         index->set_kind("UNIQUE");
+         index->set_columns({"qty DESC"});
+         index->set_comment("it's");
+         indexes.push_back(index);
+       },
+       {ID, NAME, QTY, PARENT, KEY, "UNIQUE KEY `ix_qty` (`qty` DESC) COMMENT 'it''s'", IX_PARENT, FK, CK}},
+      {"foreign_keys",
+       [](MetaTable& t) {
+         auto& constraints = t.get_constraints();
+         constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
+                                          [](const auto& c) { return c->get_name() == "fk_parent"; }),
+                           constraints.end());
+         auto key = MetaForeignKey::create_with_names(t.get_database(), t.get_schema(), "fk_code");
+         key->set_local_columns("qty");
+         key->set_refer_schema(t.get_schema());
+         key->set_refer_table("parent");
+         key->set_refer_columns("code");
+         key->set_update_action("NO ACTION");
+         constraints.push_back(key);
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, "KEY `fk_code` (`qty`)",
+        "CONSTRAINT `fk_code` FOREIGN KEY (`qty`) REFERENCES `parent` (`code`) ON UPDATE NO ACTION", CK}},
+      {"checks",
+       [](MetaTable& t) {
+         auto& constraints = t.get_constraints();
+         constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
+                                          [](const auto& c) { return c->get_name() == "ck_qty"; }),
+                           constraints.end());
+         constraints.push_back(MetaCheck::create_with_names(t.get_database(), t.get_schema(), "ck_name", "`name` <> ''"));
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, "CONSTRAINT `ck_name` CHECK (`name` <> '')"}},
+      {"changed_constraints",
+       [](MetaTable& t) {
+         std::dynamic_pointer_cast<MetaForeignKey>(named(t.get_constraints(), "fk_parent"))->set_delete_action("CASCADE");
+         std::dynamic_pointer_cast<MetaCheck>(named(t.get_constraints(), "ck_qty"))->set_check("`qty` >= 0");
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT,
+        "CONSTRAINT `fk_parent` FOREIGN KEY (`parent_id`) REFERENCES `parent` (`id`) ON DELETE CASCADE",
+        "CONSTRAINT `ck_qty` CHECK (`qty` >= 0)"}},
+      {"options_and_comment",
+       [](MetaTable& t) {
+         t.set_attribute("ROW_FORMAT", "COMPACT");
+         t.set_attribute("STATS_PERSISTENT", "1");
+         t.set_comment("it's new");
+       },
+       {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, CK},
+       " STATS_PERSISTENT=1 ROW_FORMAT=COMPACT COMMENT='it''s new'"},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    sql(PATCH_BASE);
+    auto origin = MetaTable::create_with_names(database(), database(), "t");
+    m_connection->adapter()->fill_meta_object(*origin, false, true);
+    auto edited = origin->clone_as<MetaTable>();
+    edit.edit(*edited);
+    orvandel::model::transform::Patcher::create()->diff_model(*origin, *edited);
+    std::string patch = m_builder->build_patch(*edited, true);
+    EXPECT_EQ(patch.empty(), edit.name == "unchanged") << patch;
+    try {
+      if (!patch.empty()) m_connection->execute(patch);
+    } catch (const Glib::Error& error) {
+      ADD_FAILURE() << error.what() << "\n" << patch;
+    }
+    EXPECT_EQ(show("TABLE", database(), "t", 1), table_t(edit.lines, edit.options)) << patch;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "vossa/supports/database/sql_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/data_set_model.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_integer.hpp"
+#include "marnel/data/value_null.hpp"
+#include "marnel/data/value_string.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/supports/database/mysql/my_sql_builder.hpp"
+
+namespace {
+
+using namespace orvandel::model::data;
+using namespace orvandel::model::meta;
+using orvandel::vossa::contracts::database::SqlAction;
+using orvandel::vossa::supports::database::SqlBuilder;
+using orvandel::vossa::supports::database::mysql::MySQLBuilder;
+
+TEST(SqlActionTest, NicksName) {
+  EXPECT_EQ(to_string(SqlAction::DELETE), "delete");
+  EXPECT_EQ(to_string(SqlAction::FEATURE), "feature");
+}
+
+TEST(SqlBuilderTest, QuotesNamesWithTheirQuoteDoubled) {
+  SqlBuilder ansi;
+  MySQLBuilder mysql;
+  EXPECT_EQ(ansi.quote_id_full("t.*", ".", "*"), "\"t\".*");
+  EXPECT_EQ(ansi.quote_id_names({"a\"b"}, "."), "\"a\"\"b\"");
+  EXPECT_EQ(mysql.quote_id_names({}, "."), "");
+  EXPECT_EQ(mysql.quote_id_names({"a", "b"}, "."), "`a`.`b`");
+  EXPECT_EQ(mysql.quote_id_full("x`y", ".", "*"), "`x``y`");
+  EXPECT_EQ(mysql.quote_id_full("*.*", ".", "*"), "*.*");
+  EXPECT_EQ(mysql.quote_id_full("shop.", ".", "*"), "`shop`.*");
+  EXPECT_EQ(mysql.quote_id_full("", "@", "*"), "``");
+}
+
+struct LiteralCase {
+  int code;
+  std::string raw;
+  std::string ansi;
+  std::string mysql;
+};
+
+class QuoteValueTest : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(QuoteValueTest, MakesTheLiteral) {
+  const auto& c = GetParam();
+  EXPECT_EQ(SqlBuilder().quote_value(c.code, c.raw), c.ansi);
+  EXPECT_EQ(MySQLBuilder().quote_value(c.code, c.raw), c.mysql);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, QuoteValueTest,
+    ::testing::Values(LiteralCase{24, "O'Brien", "'O''Brien'", "'O\\'Brien'"},
+                      LiteralCase{6, "42", "42", "42"}, LiteralCase{15, "-12.5e3", "-12.5e3", "-12.5e3"},
+                      // Text that is not a number never goes in bare.
+                      LiteralCase{6, "1; DROP TABLE t", "'1; DROP TABLE t'", "'1; DROP TABLE t'"},
+                      LiteralCase{2, "true", "true", "true"}, LiteralCase{31, "0A1B", "X'0A1B'", "X'0A1B'"},
+                      LiteralCase{32, "A'", "X'4127'", "X'4127'"}, LiteralCase{12, "red", "'red'", "'red'"},
+                      LiteralCase{19, "", "''", "''"},
+                      LiteralCase{24, std::string("a\\b\0c\n\r\x1a\"", 9), std::string("'a\\b\0c\n\r\x1a\"'", 11),
+                                  "'a\\\\b\\0c\\n\\r\\Z\\\"'"},
+                      LiteralCase{33, "NOW()", "NOW()", "NOW()"},
+                      LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')",
+                                  "ST_GeomFromText('POINT(1 2)')"}));
+
+TEST(SqlBuilderTest, BuildsStatementsFromArrays) {
+  MySQLBuilder builder;
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id", "name"}, {"7", "'pen'"}, SqlAction::INSERT, {}, {}),
+            "INSERT INTO `shop`.`item`(`id`, `name`) VALUES(7, 'pen');");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id", "name"}, {"7", "'pen'"}, SqlAction::UPDATE, {"id", "note"},
+                                     {"7", "NULL"}),
+            "UPDATE `shop`.`item` SET `id`=7, `name`='pen' WHERE `id`=7 AND `note` IS NULL;");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {}, {}, SqlAction::DELETE, {"id"}, {"7"}),
+            "DELETE FROM `shop`.`item` WHERE `id`=7;");
+  // Nothing ever changes every row of a table for want of a condition.
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id"}, {"7"}, SqlAction::UPDATE, {}, {}), "");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {}, {}, SqlAction::DELETE, {}, {}), "");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id"}, {"7"}, SqlAction::SCHEMA, {}, {}), "");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id"}, {"7"}, SqlAction::FEATURE, {}, {}), "");
+  EXPECT_EQ(builder.build_with_array("shop", "item", {"id", "name"}, {"7"}, SqlAction::INSERT, {}, {}), "");
+}
+
+Glib::RefPtr<TableModel> model_of(std::vector<std::pair<std::string, unsigned>> columns) {
+  std::vector<ColumnPtr> list;
+  for (auto& [name, flags] : columns) {
+    auto column = ColumnModel::create_full(name, DataType::STRING);
+    column->set_flags(flags);
+    list.push_back(column);
+  }
+  auto model = TableModel::create_with_columns(list);
+  model->set_schema("shop");
+  model->set_entity("item");
+  return model;
+}
+
+Glib::RefPtr<RowModel> row_of(std::vector<ValuePtr> values, int version = ROW_UNCHANGED) {
+  return RowModel::create_with_values(std::move(values), version);
+}
+
+TEST(SqlBuilderTest, FindsARowByItsKey) {
+  MySQLBuilder builder;
+  auto keyed = model_of({{"id", COLUMN_PRIMARY_KEY}, {"code", COLUMN_UNIQUE_KEY}, {"name", 0}});
+  auto row = row_of({ValueInteger::create(7, DataType::INT), ValueString::create("c1"), ValueNull::create()});
+  EXPECT_EQ(builder.build_with_row(*keyed, *row, SqlAction::UPDATE),
+            "UPDATE `shop`.`item` SET `id`=7, `code`='c1', `name`=NULL WHERE `id`=7;");
+  EXPECT_EQ(builder.build_with_row(*keyed, *row, SqlAction::INSERT),
+            "INSERT INTO `shop`.`item`(`id`, `code`, `name`) VALUES(7, 'c1', NULL);");
+
+  auto unique = model_of({{"code", COLUMN_UNIQUE_KEY}, {"name", 0}});
+  EXPECT_EQ(builder.build_with_row(*unique, *row_of({ValueString::create("c1"), ValueString::create("n")}),
+                                   SqlAction::DELETE),
+            "DELETE FROM `shop`.`item` WHERE `code`='c1';");
+  // A NULL in the unique key tells no row apart: every column, and one row at most.
+  EXPECT_EQ(builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}),
+                                   SqlAction::DELETE),
+            "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' LIMIT 1;");
+  auto plain = model_of({{"a", 0}, {"b", 0}});
+  EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
+                                   SqlAction::UPDATE),
+            "UPDATE `shop`.`item` SET `a`=X'01', `b`='x' WHERE `a`=X'01' AND `b`='x' LIMIT 1;");
+}
+
+TEST(SqlBuilderTest, PatchesAModelByRowVersions) {
+  MySQLBuilder builder;
+  auto model = model_of({{"id", COLUMN_PRIMARY_KEY}, {"name", 0}});
+  model->append(row_of({ValueString::create("1"), ValueString::create("a")}));
+  model->get_row(0)->set_version(ROW_DELETED);
+  model->append(row_of({ValueString::create("2"), ValueString::create("b")}));
+  model->get_row(1)->set_version(ROW_UPDATED);
+  model->append(row_of({ValueString::create("3"), ValueString::create("c")}));
+  model->append(row_of({ValueString::create("4"), ValueString::create("d")}));
+  model->get_row(3)->set_version(ROW_UNCHANGED);
+  EXPECT_EQ(builder.patch_with_model(*model),
+            "DELETE FROM `shop`.`item` WHERE `id`='1';\n"
+            "UPDATE `shop`.`item` SET `id`='2', `name`='b' WHERE `id`='2';\n"
+            "INSERT INTO `shop`.`item`(`id`, `name`) VALUES('3', 'c');\n");
+  EXPECT_EQ(builder.build_with_model(*model_of({{"id", 0}}), SqlAction::INSERT), "");
+}
+
+std::shared_ptr<MetaTable> table(const std::string& name, std::vector<std::string> refers = {}) {
+  auto table = MetaTable::create_with_names("shop", "shop", name);
+  for (const auto& refer : refers) {
+    auto key = MetaForeignKey::create_with_names("shop", "shop", "fk_" + name + "_" + refer);
+    key->set_refer_table(refer);
+    table->get_constraints().push_back(key);
+  }
+  return table;
+}
+
+std::string names(const MetaSchema& schema) {
+  std::string text;
+  for (const auto& table : schema.get_tables()) text += (text.empty() ? "" : ",") + table->get_name();
+  return text;
+}
+
+TEST(SqlBuilderTest, OrdersTablesByTheirReferences) {
+  SqlBuilder builder;
+  auto schema = MetaSchema::create_with_names("shop", "shop");
+  schema->get_tables() = {table("orders", {"customers"}), table("items", {"orders", "products"}),
+                          table("customers"), table("products"), table("notes", {"notes"})};
+  builder.order_with_dependence(*schema, 3);
+  EXPECT_EQ(names(*schema), "orders,items,customers,products,notes");
+  builder.order_with_dependence(*schema, 0);
+  EXPECT_EQ(names(*schema), "customers,orders,products,items,notes");
+
+  // A cycle ends, every table stays once.
+  schema->get_tables() = {table("a", {"b"}), table("b", {"c"}), table("c", {"a"}), table("d")};
+  builder.order_with_dependence(*schema, 0);
+  EXPECT_EQ(names(*schema), "c,b,a,d");
+}
+
+}  // namespace
