@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qandro/contracts/idata_reader.hpp"
+#include "qandro/contracts/statement_result.hpp"
+
+namespace orvandel::model::setting {
+class Server;
+}
+
+namespace orvandel::providers::contracts {
+
+// A database provider: one server connection, used by one caller at a time. Every call blocks until
+// the server answers and throws Glib::Error (domain "default", the server's code and message) when it
+// fails. `flag` is 0 from interactive callers and 1 from worker threads; it changes nothing here.
+class IProvider {
+public:
+  virtual ~IProvider() = default;
+
+  // Connects with the members of the connection text (SERVER, PORT, USER, PASSWORD, DATABASE,
+  // CHARSET, the SSL members, INTERACTIVE); a provider that is open is closed first.
+  virtual void open(const model::setting::Server& server, const std::string& connection_text) = 0;
+  virtual bool get_is_opened() const = 0;
+  // Disconnects; nothing happens when the provider is not open.
+  virtual void close() = 0;
+
+  // Starts a transaction; 1 when it started.
+  virtual int transaction() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+
+  // The rows a statement changed (or returned).
+  virtual std::int64_t execute_affect(const std::string& sql, int flag = 0) = 0;
+  // The rows of a statement; a statement without a result set gives a model without columns.
+  virtual Glib::RefPtr<model::data::TableModel> execute_model(const std::string& sql, int flag = 0) = 0;
+  // The first value of the first row; NULL when there is no row; the affected-row count as an integer
+  // value for a statement without a result set.
+  virtual model::data::ValuePtr execute_scalar(const std::string& sql, int flag = 0) = 0;
+  virtual std::shared_ptr<IDataReader> execute_reader(const std::string& sql) = 0;
+  // Runs the statements of a script in order, one result per statement. A failing statement stops
+  // the script and throws ScriptError, which carries the results of the statements before it.
+  virtual std::vector<StatementResult> execute_statements(const std::string& script, int flag = 0) = 0;
+
+  // The text with the characters a string literal must escape escaped, for the connection's
+  // character set (quote, backslash, NUL, CR, LF, ^Z); without the surrounding quotes.
+  virtual std::string escape_string(std::string_view text) const = 0;
+};
+
+}  // namespace orvandel::providers::contracts
