@@ -1,0 +1,45 @@
+#pragma once
+
+// What every benchmark needs: the test server's account, our provider on it, the reference client
+// run as a child process, and the memory figures of this process.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qandro/supports/my_sql_provider.hpp"
+
+namespace orvandel::bench {
+
+struct BenchAccount {
+  std::string host;
+  unsigned port = 0;
+  std::string user;
+  std::string password;
+};
+
+// From ORVANDEL_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD; exits with a message when they are missing.
+BenchAccount bench_account();
+
+// A provider opened on the account, in `database` when one is given.
+std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
+                                                                  const std::string& database = {});
+
+// Runs the `mariadb` client with the account's connection options followed by `arguments`; its
+// standard output goes to /dev/null and the password through MYSQL_PWD. Returns the seconds it took;
+// exits with the client's error when it fails.
+double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments);
+
+// Seconds since an arbitrary start, for timing.
+double now_seconds();
+
+// Memory of this process from /proc/self/status, in bytes: resident now, and the peak since the last
+// reset_peak_resident().
+long long resident_bytes();
+long long peak_resident_bytes();
+void reset_peak_resident();
+
+// "12.3 MB"
+std::string megabytes(long long bytes);
+
+}  // namespace orvandel::bench
