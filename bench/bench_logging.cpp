@@ -15,6 +15,7 @@
 #include <glibmm/init.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_folder.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/contracts/log/ilogger.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using orvandel::bench::folder_bytes;
+using orvandel::bench::remove_folder;
 using orvandel::vossa::contracts::log::ILogManager;
 using orvandel::vossa::contracts::log::LogLevel;
 using orvandel::vossa::foundation::LoggingService;
@@ -76,44 +79,13 @@ double run_reference(const std::string& folder) {
   return elapsed;
 }
 
-std::int64_t folder_bytes(const std::string& folder, const std::string& prefix) {
-  std::int64_t total = 0;
-  Glib::Dir dir(folder);
-  for (const std::string name : dir) {
-    GStatBuf info;
-    if (name.rfind(prefix, 0) == 0 && g_stat(Glib::build_filename(folder, name).c_str(), &info) == 0)
-      total += info.st_size;
-  }
-  return total;
-}
-
-void remove_folder(const std::string& folder) {
-  std::vector<std::string> names;
-  {
-    Glib::Dir dir(folder);
-    for (const std::string name : dir) names.push_back(name);
-  }
-  for (const auto& name : names) {
-    const std::string path = Glib::build_filename(folder, name);
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) remove_folder(path);
-    else g_remove(path.c_str());
-  }
-  g_rmdir(folder.c_str());
-}
-
 }  // namespace
 
 int main() {
   std::setlocale(LC_ALL, "C.UTF-8");
   // Everything lands in one folder of ours, the server's temporary file included: set the temporary
   // folder before anything asks for it.
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/orvandel-bench-logging-XXXXXX";
-  if (!g_mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  g_setenv("TMPDIR", folder.c_str(), TRUE);
+  const std::string folder = orvandel::bench::make_bench_folder("logging");
   Glib::init();
 
   const std::string logs = Glib::build_filename(folder, "logs");

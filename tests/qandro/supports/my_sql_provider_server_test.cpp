@@ -107,6 +107,9 @@ TEST_F(MySqlProviderTest, AScriptGivesOneResultPerStatement) {
   EXPECT_EQ(third->get_columns()[0]->get_name(), "letter");
   EXPECT_EQ(text(third, 0, 0), "a");
 
+  // A closing ";" makes no statement of its own.
+  EXPECT_EQ(provider->execute_statements("DO 1;").size(), 1u);
+
   // Several statements in one text are refused outside a script.
   EXPECT_EQ(error_code([&] { provider->execute_affect("DO 1; DO 2"); }), 1064);
 }

@@ -1,0 +1,104 @@
+// Runs 20,000 small statements ("DO 1") through execute_no_query on one connection, logging on at
+// the default level (every statement's "SQL:" and "affected rows" lines go to the server's temporary
+// file and the application slice), against the mariadb client running the same 20,000 lines from a
+// file in one session ("source").
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <glib.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/init.h>
+#include <glibmm/miscutils.h>
+
+#include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_server.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/log/log_manager.hpp"
+
+namespace {
+
+using orvandel::bench::folder_bytes;
+using orvandel::bench::remove_folder;
+using orvandel::vossa::contracts::log::ILogManager;
+using orvandel::vossa::contracts::log::LogLevel;
+using orvandel::vossa::foundation::LoggingService;
+using orvandel::vossa::foundation::Services;
+using orvandel::vossa::supports::database::mysql::MySQLConnection;
+using Clock = std::chrono::steady_clock;
+
+constexpr int STATEMENTS = 20000;
+constexpr int ROUNDS = 3;
+constexpr const char* APP = "Orvandel MySQL AI";
+constexpr const char* UUID = "3b7e51a2-9c04-4f6d-8e21-5d0a7c9b1e64";
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double run_ours(MySQLConnection& connection) {
+  const auto start = Clock::now();
+  for (int i = 0; i < STATEMENTS; ++i) connection.execute_no_query("DO 1");
+  return seconds_since(start);
+}
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const auto account = orvandel::bench::bench_account();
+  // Everything lands in one folder of ours, the server's temporary file included.
+  const std::string folder = orvandel::bench::make_bench_folder("statements");
+  Glib::init();
+
+  const std::string logs = Glib::build_filename(folder, "logs");
+  Services::initialize();
+  Services::register_type<ILogManager, orvandel::vossa::supports::log::LogManager>();
+  LoggingService::initialize(APP, LogLevel::PLAIN, logs, 1048576);
+
+  const std::string script = Glib::build_filename(folder, "statements.sql");
+  {
+    std::string text;
+    for (int i = 0; i < STATEMENTS; ++i) text += "DO 1;\n";
+    Glib::file_set_contents(script, text);
+  }
+
+  auto server = orvandel::model::setting::Server::create();
+  server->set_uuid(UUID);
+  server->set_provider("MySQL");
+  server->set_title("bench");
+  server->set_driver("mysql");
+  server->set_host(account.host);
+  server->set_port(static_cast<std::uint16_t>(account.port));
+  server->set_username(account.user);
+  server->set_password(account.password);
+  auto connection = MySQLConnection::create();
+  connection->open(server, nullptr);
+
+  double best_ours = 1e300, best_reference = 1e300;
+  for (int round = 1; round <= ROUNDS; ++round) {
+    const double ours = run_ours(*connection);
+    // One session reads the whole file.
+    const double reference = orvandel::bench::run_reference_client(account, {"--batch", "-e", "source " + script});
+    std::printf("round %d: ours %.3f s, reference %.3f s (%d statements each)\n", round, ours, reference, STATEMENTS);
+    best_ours = std::min(best_ours, ours);
+    best_reference = std::min(best_reference, reference);
+  }
+  connection->close();
+  connection.reset();
+  LoggingService::shutdown();
+
+  std::printf("ours logged %lld bytes to the application slices and %lld to the server's temporary file\n",
+              static_cast<long long>(folder_bytes(logs, APP)),
+              static_cast<long long>(folder_bytes(folder, "Orvandel-")));
+  std::printf("best of %d rounds: ours %.1f us/statement, reference %.1f us/statement\n", ROUNDS,
+              best_ours * 1e6 / STATEMENTS, best_reference * 1e6 / STATEMENTS);
+  remove_folder(folder);
+  std::printf("statements: ours %.3f, reference %.3f, ratio %.2f\n", best_ours, best_reference,
+              best_ours / best_reference);
+  return 0;
+}

@@ -1,0 +1,84 @@
+#include "vossa/supports/database/filter_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/sql_text.hpp"
+#include "vossa/supports/database/statement.hpp"
+
+namespace {
+
+using orvandel::vossa::supports::database::FilterParser;
+using orvandel::vossa::supports::database::SqlText;
+using orvandel::vossa::supports::database::Statement;
+using orvandel::vossa::supports::database::mysql::MySQLConnection;
+
+std::string parse(const std::string& expression) {
+  return FilterParser::parse(expression, '`', [](std::string_view text) { return SqlText::escape_string(text); });
+}
+
+TEST(FilterParser, TurnsEachOperatorIntoItsCondition) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"name<;>CONTAINS<;>ab", "`name` LIKE '%ab%'"},
+      {"name<;>!CONTAINS<;>ab", "`name` NOT LIKE '%ab%'"},
+      {"name<;>PREFIX<;>ab", "`name` LIKE 'ab%'"},
+      {"name<;>!PREFIX<;>ab", "`name` NOT LIKE 'ab%'"},
+      {"name<;>SUFFIX<;>ab", "`name` LIKE '%ab'"},
+      {"name<;>!SUFFIX<;>ab", "`name` NOT LIKE '%ab'"},
+      {"price<;>>=<;>10", "`price` >= '10'"},
+      {"price<;>!=<;>10", "`price` != '10'"},
+      {"price<;><<;>10", "`price` < '10'"},
+      {"o.price<;>=<;>1", "`o`.`price` = '1'"},
+      {"a..b<;>=<;>1", "`a`.``.`b` = '1'"},
+      {"id<;>IN<;>1,2,3", "`id` IN ('1', '2', '3')"},
+      {"id<;>!IN<;>1, 2", "`id` NOT IN ('1', ' 2')"},
+      {"id<;>IN<;>", "`id` IN ('')"},
+      {"d<;>BETWEEN<;>2020-01-01,2020-12-31,x", "`d` BETWEEN '2020-01-01' AND '2020-12-31'"},
+      {"d<;>!BETWEEN<;>1,2", "`d` NOT BETWEEN '1' AND '2'"},
+      {"n<;>NULL<;>", "`n` IS NULL"},
+      {"n<;>!NULL<;>x", "`n` IS NOT NULL"},
+      {"c<;>EMPTY<;>anything", "`c` = ''"},
+      {"c<;>!EMPTY<;>", "`c` <> ''"},
+      {"r<;>REGEXP<;>^a.*b$", "`r` REGEXP '^a.*b$'"},
+      {"r<;>!REGEXP<;>x", "`r` NOT REGEXP 'x'"},
+      {"x<;>CUSTOMIZE<;>a > 1 OR b < 2", "a > 1 OR b < 2"},
+      // Lower case is not the NULL test: an unknown word goes between column and value.
+      {"n<;>null<;>", "`n` null ''"},
+      {"n<;>LIKE<;>a%", "`n` LIKE 'a%'"},
+      // Fewer items than three.
+      {"x", "`x` = ''"},
+      {"x<;>NULL", "`x` IS NULL"},
+      {"x<;>BETWEEN<;>5", "`x` BETWEEN '5' AND ''"},
+  };
+  for (const auto& [expression, condition] : cases) EXPECT_EQ(parse(expression), condition) << expression;
+}
+
+TEST(FilterParser, EscapesValuesWildcardsAndNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"name<;>=<;>O'Brien", "`name` = 'O\\'Brien'"},
+      {"name<;>=<;>a\\' OR 1=1 -- ", "`name` = 'a\\\\\\' OR 1=1 -- '"},
+      {"name<;>IN<;>a'b,c\"d", "`name` IN ('a\\'b', 'c\\\"d')"},
+      {"name<;>BETWEEN<;>a',b\\", "`name` BETWEEN 'a\\'' AND 'b\\\\'"},
+      {"name<;>REGEXP<;>it's", "`name` REGEXP 'it\\'s'"},
+      // The pattern operators match the typed text literally.
+      {"c<;>CONTAINS<;>50%", "`c` LIKE '%50\\\\%%'"},
+      {"c<;>PREFIX<;>a_b", "`c` LIKE 'a\\\\_b%'"},
+      {"c<;>SUFFIX<;>\\", "`c` LIKE '%\\\\\\\\'"},
+      {"c<;>!CONTAINS<;>'", "`c` NOT LIKE '%\\'%'"},
+      {"a`b.c<;>=<;>1", "`a``b`.`c` = '1'"},
+      // An operator that could end the condition gives none.
+      {"x<;>= '1' OR '1' = '1<;>v", ""},
+      {"x<;>; DROP TABLE t; --<;>v", ""},
+  };
+  for (const auto& [expression, condition] : cases) EXPECT_EQ(parse(expression), condition) << expression;
+}
+
+TEST(FilterParser, StatementsQuoteWithTheirDialectsQuote) {
+  auto connection = MySQLConnection::create();
+  EXPECT_EQ(connection->statement()->parse_expression(0, "name<;>CONTAINS<;>ab"), "`name` LIKE '%ab%'");
+  auto generic = Statement::create(connection);
+  EXPECT_EQ(generic->parse_expression(0, "name<;>CONTAINS<;>ab"), "\"name\" LIKE '%ab%'");
+  EXPECT_EQ(generic->parse_expression(0, "a\"b<;>=<;>1"), "\"a\"\"b\" = '1'");
+}
+
+}  // namespace

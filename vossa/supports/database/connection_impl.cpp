@@ -1,0 +1,615 @@
+#include "vossa/supports/database/connection_impl.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <glib.h>
+#include <glib/gi18n.h>
+#include <glibmm/miscutils.h>
+#include <libsoup/soup.h>
+
+#include "marnel/data/table_model.hpp"
+#include "marnel/setting/network_setting.hpp"
+#include "marnel/setting/server.hpp"
+#include "qandro/contracts/iprovider.hpp"
+#include "vossa/contracts/database/icachable.hpp"
+#include "vossa/contracts/database/iformattable.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/connection_string.hpp"
+#include "vossa/supports/database/data_cache.hpp"
+#include "vossa/supports/database/formatter.hpp"
+#include "vossa/supports/database/sql_text.hpp"
+#include "vossa/supports/database/tunnel_launcher.hpp"
+#include "vossa/supports/database/tunnel_process.hpp"
+
+namespace orvandel::vossa::supports::database {
+
+using contracts::database::DBStatus;
+using contracts::database::IConnection;
+using foundation::AsyncCallback;
+using foundation::AsyncResult;
+using foundation::LoggingService;
+
+namespace {
+
+GQuark default_domain() { return g_quark_from_static_string("default"); }
+
+// Rethrows the exception being handled as a Glib::Error that can never pass for a success: a code
+// of 0 becomes -1 and an empty message a generic one; `to_default` also moves it into the domain
+// "default". A provider error that is already sound is rethrown as it is (a script error keeps the
+// results it carries).
+[[noreturn]] void rethrow_failure(bool to_default) {
+  try {
+    throw;
+  } catch (const Glib::Error& error) {
+    const std::string message = error.what() ? error.what() : "";
+    if (error.code() != 0 && !message.empty() && (!to_default || error.domain() == default_domain())) throw;
+    throw Glib::Error(to_default ? default_domain() : error.domain(), error.code() != 0 ? error.code() : -1,
+                      message.empty() ? _("The server reported a failure without a message.") : message);
+  } catch (const std::exception& error) {
+    throw Glib::Error(default_domain(), -1, error.what());
+  } catch (...) {
+    throw Glib::Error(default_domain(), -1, _("Unknown failure."));
+  }
+}
+
+std::pair<int, std::string> failure_parts(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Glib::Error& error) {
+    return {error.code(), error.what()};
+  } catch (const std::exception& error) {
+    return {-1, error.what()};
+  } catch (...) {
+    return {-1, ""};
+  }
+}
+
+const char* logger_id(const std::string& uuid) { return uuid.empty() ? nullptr : uuid.c_str(); }
+
+// The line(s) that follow a statement's success.
+void log_success(const std::string& uuid, std::int64_t count) {
+  LoggingService::info(logger_id(uuid), "affected rows: %" G_GINT64_FORMAT, count);
+}
+void log_success(const std::string& uuid, const IConnection::Rows& rows) {
+  LoggingService::info(logger_id(uuid), "affected rows: %u", rows ? rows->get_n_rows() : 0u);
+}
+void log_success(const std::string& uuid, const model::data::ValuePtr&) {
+  LoggingService::info(logger_id(uuid), "affected rows: 1");
+}
+void log_success(const std::string& uuid, const std::shared_ptr<providers::contracts::IDataReader>&) {
+  LoggingService::info(logger_id(uuid), "affected rows: %d", 0);
+}
+void log_success(const std::string& uuid, const IConnection::Results& results) {
+  for (const auto& result : results) {
+    if (const auto* rows = std::get_if<Glib::RefPtr<model::data::TableModel>>(&result)) {
+      if (*rows) log_success(uuid, *rows);
+    } else if (std::get<model::data::ValuePtr>(result)) {
+      LoggingService::info(logger_id(uuid), "affected rows: %s", "true");
+    }
+  }
+}
+
+template <class T>
+std::shared_ptr<T> locked_copy(std::mutex& lock, const std::shared_ptr<T>& field) {
+  std::lock_guard guard(lock);
+  return field;
+}
+
+void critical_not_open(const char* function) {
+  g_return_if_fail_warning(G_LOG_DOMAIN, function, "m_connection.is_opened");
+}
+
+}  // namespace
+
+const model::core::ClassInfo& ConnectionImpl::class_info() {
+  static const model::core::ClassInfo info =
+      model::core::ClassBuilder<ConnectionImpl>("OrvandelVossaSupportsDatabaseConnectionImpl")
+          .property("status", &ConnectionImpl::get_status, &ConnectionImpl::set_status)
+          .property("server", &ConnectionImpl::get_server)
+          .property("provider", &ConnectionImpl::get_provider)
+          .property("version", &ConnectionImpl::get_version)
+          .property("major-version", &ConnectionImpl::get_major_version)
+          .property("minor-version", &ConnectionImpl::get_minor_version)
+          .abstract()
+          .build();
+  return info;
+}
+
+ConnectionImpl::ConnectionImpl(std::shared_ptr<providers::contracts::IProvider> provider)
+    : m_provider(std::move(provider)) {}
+
+ConnectionImpl::~ConnectionImpl() {
+  stop_tunnel();
+  if (m_session) g_object_unref(m_session);
+}
+
+std::shared_ptr<ConnectionImpl> ConnectionImpl::shared_self() {
+  return std::static_pointer_cast<ConnectionImpl>(shared_from_this());
+}
+
+// ---- components ----------------------------------------------------------------------------------
+
+std::shared_ptr<contracts::database::IAdaptable> ConnectionImpl::adapter() {
+  return locked_copy(m_component_lock, m_adapter);
+}
+
+std::shared_ptr<contracts::database::IBuildable> ConnectionImpl::builder() {
+  return locked_copy(m_component_lock, m_builder);
+}
+
+std::shared_ptr<contracts::database::IExplorable> ConnectionImpl::explorer() {
+  return locked_copy(m_component_lock, m_explorer);
+}
+
+std::shared_ptr<contracts::database::IInspectable> ConnectionImpl::inspector() {
+  return locked_copy(m_component_lock, m_inspector);
+}
+
+std::shared_ptr<contracts::database::IStatement> ConnectionImpl::statement() {
+  return locked_copy(m_component_lock, m_statement);
+}
+
+std::shared_ptr<contracts::database::IFormattable> ConnectionImpl::create_formatter() { return Formatter::create(); }
+
+std::shared_ptr<contracts::database::IFormattable> ConnectionImpl::formatter() {
+  std::lock_guard lock(m_component_lock);
+  if (!m_formatter) {
+    m_formatter = create_formatter();
+    m_formatter->option("LINE_START",
+                        "SELECT,FROM,WHERE,SET,ORDER BY,GROUP BY,LIMIT,DROP,VALUES,UPDATE,HAVING,ADD,AFTER,ALTER "
+                        "TABLE,DELETE FROM,UNION ALL,UNION,EXCEPT,INTERSECT");
+    m_formatter->option("LINE_BREAK",
+                        "LEFT OUTER JOIN,RIGHT OUTER JOIN,LEFT JOIN,RIGHT JOIN,OUTER JOIN,INNER "
+                        "JOIN,JOIN,XOR,OR,AND");
+  }
+  return m_formatter;
+}
+
+std::shared_ptr<contracts::database::ICachable> ConnectionImpl::cache() {
+  std::lock_guard lock(m_component_lock);
+  if (!m_cache) m_cache = DataCache::create();
+  return m_cache;
+}
+
+std::string ConnectionImpl::build_proxy_url(const model::setting::NetworkSetting& network) {
+  if (!network.get_proxy_using()) return "";
+  const std::string scheme = network.get_proxy_type() == 0 ? "http" : "socks";
+  std::string host = network.get_proxy_host();
+  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+  const std::string port = std::to_string(network.get_proxy_port());
+  if (network.get_proxy_username().empty() || network.get_proxy_password().empty())
+    return scheme + "://" + host + ":" + port + "/";
+  auto escape = [](const std::string& text) {
+    std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(text.c_str(), nullptr, FALSE), g_free);
+    return std::string(escaped.get());
+  };
+  return scheme + "://" + escape(network.get_proxy_username()) + ":" + escape(network.get_proxy_password()) + "@" +
+         host + ":" + port + "/";
+}
+
+SoupSession* ConnectionImpl::session() {
+  std::lock_guard lock(m_component_lock);
+  if (!m_session) {
+    std::string url;
+    {
+      std::lock_guard fields(m_field_lock);
+      if (m_network) url = build_proxy_url(*m_network);
+    }
+    if (url.empty()) {
+      m_session = soup_session_new();
+    } else {
+      const gchar* no_bypass[] = {nullptr};
+      GProxyResolver* resolver = g_simple_proxy_resolver_new(url.c_str(), const_cast<gchar**>(no_bypass));
+      m_session = soup_session_new_with_options("proxy-resolver", resolver, nullptr);
+      g_object_unref(resolver);
+    }
+  }
+  return m_session;
+}
+
+// ---- fields --------------------------------------------------------------------------------------
+
+std::shared_ptr<model::setting::Server> ConnectionImpl::get_server() const {
+  std::lock_guard lock(m_field_lock);
+  return m_server;
+}
+
+std::shared_ptr<providers::contracts::IProvider> ConnectionImpl::get_provider() const { return m_provider; }
+
+DBStatus ConnectionImpl::get_status() const { return m_status.load(); }
+
+void ConnectionImpl::set_status(DBStatus status) {
+  if (m_status.exchange(status) != status) signal_notify().emit("status");
+}
+
+std::string ConnectionImpl::get_version() const {
+  std::lock_guard lock(m_field_lock);
+  return m_version;
+}
+
+unsigned ConnectionImpl::get_major_version() const {
+  std::lock_guard lock(m_field_lock);
+  return m_major_version;
+}
+
+unsigned ConnectionImpl::get_minor_version() const {
+  std::lock_guard lock(m_field_lock);
+  return m_minor_version;
+}
+
+void ConnectionImpl::store_version(std::string version, unsigned major, unsigned minor) {
+  std::lock_guard lock(m_field_lock);
+  m_version = std::move(version);
+  m_major_version = major;
+  m_minor_version = minor;
+}
+
+void ConnectionImpl::set_known_hosts_file(const std::string& path) {
+  std::lock_guard lock(m_field_lock);
+  m_known_hosts = path;
+}
+
+int ConnectionImpl::get_tunnel_pid() const {
+  std::lock_guard lock(m_tunnel_lock);
+  return m_tunnel ? m_tunnel->get_pid() : 0;
+}
+
+std::string ConnectionImpl::logger_uuid() const {
+  std::lock_guard lock(m_field_lock);
+  return m_server ? m_server->get_uuid() : std::string();
+}
+
+void ConnectionImpl::log_sql(const std::string& uuid, const std::string& sql) const {
+  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::mask_secrets(sql));
+}
+
+// ---- opening and closing -------------------------------------------------------------------------
+
+void ConnectionImpl::stop_tunnel() {
+  std::unique_ptr<TunnelProcess> tunnel;
+  {
+    std::lock_guard lock(m_tunnel_lock);
+    tunnel = std::move(m_tunnel);
+  }
+  if (tunnel) tunnel->stop();
+}
+
+void ConnectionImpl::open_real(const model::setting::Server& server) {
+  const std::string uuid = logger_uuid();
+  auto statement_texts = statement();
+  std::string text =
+      statement_texts ? statement_texts->build_connection_string(server) : ConnectionString::build_generic(server);
+  auto fail = [&](const Glib::Error& error) {
+    set_status(DBStatus::Failed);
+    LoggingService::warning(logger_id(uuid), "SQL: Failed to open connection: %s", error.what());
+  };
+  try {
+    try {
+      std::lock_guard lock(m_lock);
+      m_provider->open(server, text);
+    } catch (...) {
+      rethrow_failure(false);
+    }
+  } catch (const Glib::Error& error) {
+    std::fill(text.begin(), text.end(), '\0');
+    fail(error);
+    throw;
+  }
+  // The text carries the password in clear: leave no copy of it behind.
+  std::fill(text.begin(), text.end(), '\0');
+  set_status(DBStatus::Opened);
+  try {
+    try {
+      update_version();
+    } catch (...) {
+      rethrow_failure(false);
+    }
+  } catch (const Glib::Error& error) {
+    fail(error);
+    throw;
+  }
+  LoggingService::debug(logger_id(uuid), "SQL: connection opened");
+}
+
+void ConnectionImpl::open_profile() {
+  const auto server = get_server();
+  std::string known_hosts;
+  {
+    std::lock_guard lock(m_field_lock);
+    known_hosts = m_known_hosts;
+  }
+  if (known_hosts.empty()) known_hosts = TunnelLauncher::default_known_hosts();
+  const auto command = TunnelLauncher::build_command(*server, known_hosts);
+  // A reopen never leaves the previous tool running beside the new one.
+  stop_tunnel();
+  if (!command) {
+    open_real(*server);
+    return;
+  }
+
+  g_debug("launch ssh tunnel......");
+  if (TunnelProcess::accepts(command->local_port))
+    throw Glib::Error(default_domain(), -1,
+                      Glib::ustring::compose(_("The tunnel's local port %1 is already in use."), command->local_port));
+  if (server->get_ssh_using() && !server->get_http_using())
+    g_mkdir_with_parents(Glib::path_get_dirname(known_hosts).c_str(), 0700);
+  auto tunnel = std::make_unique<TunnelProcess>(*command);
+  tunnel->wait_ready(std::chrono::duration_cast<std::chrono::milliseconds>(TUNNEL_READY_LIMIT));
+  LoggingService::message(logger_id(server->get_uuid()), "Lauch tunnel tool successfully.");
+  {
+    std::lock_guard lock(m_tunnel_lock);
+    m_tunnel = std::move(tunnel);
+  }
+
+  auto local = server->clone();
+  local->set_host("127.0.0.1");
+  local->set_port(static_cast<std::uint16_t>(command->local_port));
+  g_debug("connect to server: %s:%u......", local->get_host().c_str(), static_cast<unsigned>(local->get_port()));
+  try {
+    open_real(*local);
+  } catch (...) {
+    stop_tunnel();
+    throw;
+  }
+}
+
+void ConnectionImpl::open(const std::shared_ptr<model::setting::Server>& server,
+                          const std::shared_ptr<model::setting::NetworkSetting>& network) {
+  if (!server) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
+    return;
+  }
+  {
+    std::lock_guard lock(m_field_lock);
+    m_server = server;
+    m_network = network;
+  }
+  open_profile();
+  m_signal_opened.emit(*this);
+}
+
+void ConnectionImpl::reopen() {
+  if (!get_server()) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
+    return;
+  }
+  open_profile();
+  m_signal_opened.emit(*this);
+}
+
+void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
+  auto self = shared_self();
+  const auto server = get_server();
+  const bool tunnelled = server->get_ssh_using() || server->get_http_using();
+  const std::string uuid = server->get_uuid();
+  foundation::run_async<void>(
+      [self] {
+        try {
+          self->open_profile();
+        } catch (...) {
+          rethrow_failure(true);
+        }
+      },
+      [self, uuid, tunnelled, callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
+        if (result->failed()) {
+          const auto [code, message] = failure_parts(result->error());
+          if (tunnelled)
+            LoggingService::error(logger_id(uuid), "Failed to open connection over ssh: %d -> %s", code,
+                                  message.c_str());
+          else
+            LoggingService::error(logger_id(uuid), "Failed to open connection: %d -> %s", code, message.c_str());
+        } else {
+          try {
+            self->m_signal_opened.emit(*self);
+          } catch (const std::exception& error) {
+            g_critical("a handler of \"opened\" failed: %s", error.what());
+          }
+        }
+        if (callback) callback(result);
+      },
+      ASYNC_PRIORITY);
+}
+
+void ConnectionImpl::open_async(const std::shared_ptr<model::setting::Server>& server,
+                                const std::shared_ptr<model::setting::NetworkSetting>& network,
+                                AsyncCallback<void> callback) {
+  if (!server) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
+    return;
+  }
+  {
+    std::lock_guard lock(m_field_lock);
+    m_server = server;
+    m_network = network;
+  }
+  start_open_async(std::move(callback));
+}
+
+void ConnectionImpl::open_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
+
+void ConnectionImpl::reopen_async(AsyncCallback<void> callback) {
+  if (!get_server()) {
+    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "server != NULL");
+    return;
+  }
+  start_open_async(std::move(callback));
+}
+
+void ConnectionImpl::reopen_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
+
+void ConnectionImpl::close() {
+  std::lock_guard lock(m_lock);
+  if (!m_provider->get_is_opened()) {
+    stop_tunnel();
+    critical_not_open(G_STRFUNC);
+    return;
+  }
+  try {
+    m_provider->close();
+  } catch (...) {
+    rethrow_failure(false);
+  }
+  std::shared_ptr<contracts::database::ICachable> cache;
+  SoupSession* session = nullptr;
+  {
+    std::lock_guard components(m_component_lock);
+    cache = m_cache;
+    session = m_session;
+  }
+  if (cache) cache->clear();
+  if (session) soup_session_abort(session);
+  stop_tunnel();
+  set_status(DBStatus::Closed);
+  m_signal_closed.emit(*this);
+}
+
+// ---- statements ----------------------------------------------------------------------------------
+
+template <class Call>
+auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
+  const std::string uuid = logger_uuid();
+  log_sql(uuid, sql);
+  decltype(call()) result;
+  try {
+    std::lock_guard lock(m_lock);
+    result = call();
+  } catch (...) {
+    rethrow_failure(false);
+  }
+  log_success(uuid, result);
+  return result;
+}
+
+std::int64_t ConnectionImpl::execute_no_query(const std::string& sql, int provider_flag) {
+  return run_statement(sql, [&] { return m_provider->execute_affect(sql, provider_flag); });
+}
+
+IConnection::Rows ConnectionImpl::execute_as_model(const std::string& sql, int provider_flag) {
+  return run_statement(sql, [&] { return m_provider->execute_model(sql, provider_flag); });
+}
+
+model::data::ValuePtr ConnectionImpl::execute_as_scalar(const std::string& sql, int provider_flag) {
+  return run_statement(sql, [&] { return m_provider->execute_scalar(sql, provider_flag); });
+}
+
+IConnection::Results ConnectionImpl::execute(const std::string& statements, int provider_flag) {
+  return run_statement(statements, [&] { return m_provider->execute_statements(statements, provider_flag); });
+}
+
+std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reader(const std::string& sql) {
+  return run_statement(sql, [&] { return m_provider->execute_reader(sql); });
+}
+
+// ---- asynchronous statements ---------------------------------------------------------------------
+
+template <class T>
+void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback) {
+  auto self = shared_self();
+  const std::string uuid = logger_uuid();
+  foundation::run_async<T>(
+      [self, work = std::move(work)]() -> T {
+        try {
+          std::lock_guard lock(self->m_lock);
+          return work();
+        } catch (...) {
+          rethrow_failure(true);
+        }
+      },
+      [self, uuid, callback = std::move(callback)](const std::shared_ptr<AsyncResult<T>>& result) {
+        if (result->failed()) {
+          const auto [code, message] = failure_parts(result->error());
+          LoggingService::error(logger_id(uuid), "failed: %d -> %s", code, message.c_str());
+        } else {
+          log_success(uuid, result->get());
+        }
+        if (callback) callback(result);
+      },
+      ASYNC_PRIORITY);
+}
+
+void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback) {
+  log_sql(logger_uuid(), sql);
+  auto provider = m_provider;
+  run_call<std::int64_t>([provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback));
+}
+
+std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+  return result->get();
+}
+
+void ConnectionImpl::execute_as_model_async(const std::string& sql, AsyncCallback<Rows> callback) {
+  log_sql(logger_uuid(), sql);
+  auto provider = m_provider;
+  run_call<Rows>([provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback));
+}
+
+IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<AsyncResult<Rows>>& result) {
+  return result->get();
+}
+
+void ConnectionImpl::execute_as_scalar_async(const std::string& sql, AsyncCallback<model::data::ValuePtr> callback) {
+  log_sql(logger_uuid(), sql);
+  auto provider = m_provider;
+  run_call<model::data::ValuePtr>([provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback));
+}
+
+model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
+    const std::shared_ptr<AsyncResult<model::data::ValuePtr>>& result) {
+  return result->get();
+}
+
+void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback) {
+  log_sql(logger_uuid(), statements);
+  auto provider = m_provider;
+  run_call<Results>([provider, statements] { return provider->execute_statements(statements, 1); },
+                    std::move(callback));
+}
+
+IConnection::Results ConnectionImpl::execute_finish(const std::shared_ptr<AsyncResult<Results>>& result) {
+  return result->get();
+}
+
+// ---- transactions and escaping -------------------------------------------------------------------
+
+template <class T, class Call>
+T ConnectionImpl::run_on_open(const char* function, Call call) {
+  std::lock_guard lock(m_lock);
+  if (!m_provider->get_is_opened()) {
+    critical_not_open(function);
+    return T();
+  }
+  try {
+    return call();
+  } catch (...) {
+    rethrow_failure(false);
+  }
+}
+
+int ConnectionImpl::transaction() {
+  return run_on_open<int>(G_STRFUNC, [this] { return m_provider->transaction(); });
+}
+
+void ConnectionImpl::rollback() {
+  run_on_open<void>(G_STRFUNC, [this] { m_provider->rollback(); });
+}
+
+void ConnectionImpl::commit() {
+  run_on_open<void>(G_STRFUNC, [this] { m_provider->commit(); });
+}
+
+std::string ConnectionImpl::escape_string(std::string_view text) {
+  // A statement running on a worker holds the lock; the text is not worth waiting for it.
+  std::unique_lock lock(m_lock, std::try_to_lock);
+  if (lock.owns_lock() && m_provider->get_is_opened()) {
+    try {
+      return m_provider->escape_string(text);
+    } catch (const Glib::Error&) {
+      // Closed in between: the same rules without the session.
+    }
+  }
+  return SqlText::escape_string(text);
+}
+
+}  // namespace orvandel::vossa::supports::database

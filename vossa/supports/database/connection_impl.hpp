@@ -1,0 +1,158 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "marnel/core/object.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+
+namespace orvandel::vossa::supports::database {
+
+class TunnelProcess;
+
+// The connection of every dialect: provider calls under one recursive lock per connection, SQL
+// logged on the server's logger (secrets masked), asynchronous calls on worker threads handed back
+// to the main loop at idle priority 200, tunnels started, watched and stopped, and the
+// dialect-independent components (formatter, cache, HTTP session) made on first use. A dialect
+// subclass gives the provider and its components and reads the server version.
+class ConnectionImpl : public model::core::Object, public contracts::database::IConnection {
+  ORVANDEL_OBJECT_CLASS
+public:
+  // Priority of the idle sources that hand asynchronous outcomes to the main loop.
+  static constexpr int ASYNC_PRIORITY = 200;
+  // How long an open waits for a tunnel's local end to accept connections.
+  static constexpr std::chrono::seconds TUNNEL_READY_LIMIT{10};
+
+  ~ConnectionImpl() override;
+
+  std::shared_ptr<contracts::database::IAdaptable> adapter() override;
+  std::shared_ptr<contracts::database::IBuildable> builder() override;
+  std::shared_ptr<contracts::database::IExplorable> explorer() override;
+  std::shared_ptr<contracts::database::IInspectable> inspector() override;
+  std::shared_ptr<contracts::database::IStatement> statement() override;
+  // Made once, with the options "LINE_START" and "LINE_BREAK".
+  std::shared_ptr<contracts::database::IFormattable> formatter() override;
+  std::shared_ptr<contracts::database::ICachable> cache() override;
+  SoupSession* session() override;
+
+  void open(const std::shared_ptr<model::setting::Server>& server,
+            const std::shared_ptr<model::setting::NetworkSetting>& network) override;
+  void reopen() override;
+  void open_async(const std::shared_ptr<model::setting::Server>& server,
+                  const std::shared_ptr<model::setting::NetworkSetting>& network,
+                  foundation::AsyncCallback<void> callback) override;
+  void open_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
+  void reopen_async(foundation::AsyncCallback<void> callback) override;
+  void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
+  void close() override;
+
+  std::int64_t execute_no_query(const std::string& sql, int provider_flag = 0) override;
+  Rows execute_as_model(const std::string& sql, int provider_flag = 0) override;
+  model::data::ValuePtr execute_as_scalar(const std::string& sql, int provider_flag = 0) override;
+  Results execute(const std::string& statements, int provider_flag = 0) override;
+  std::shared_ptr<providers::contracts::IDataReader> execute_reader(const std::string& sql) override;
+
+  void execute_no_query_async(const std::string& sql, foundation::AsyncCallback<std::int64_t> callback) override;
+  std::int64_t execute_no_query_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) override;
+  void execute_as_model_async(const std::string& sql, foundation::AsyncCallback<Rows> callback) override;
+  Rows execute_as_model_finish(const std::shared_ptr<foundation::AsyncResult<Rows>>& result) override;
+  void execute_as_scalar_async(const std::string& sql,
+                               foundation::AsyncCallback<model::data::ValuePtr> callback) override;
+  model::data::ValuePtr execute_as_scalar_finish(
+      const std::shared_ptr<foundation::AsyncResult<model::data::ValuePtr>>& result) override;
+  void execute_async(const std::string& statements, foundation::AsyncCallback<Results> callback) override;
+  Results execute_finish(const std::shared_ptr<foundation::AsyncResult<Results>>& result) override;
+
+  int transaction() override;
+  void rollback() override;
+  void commit() override;
+
+  std::string escape_string(std::string_view text) override;
+
+  std::shared_ptr<model::setting::Server> get_server() const override;
+  std::shared_ptr<providers::contracts::IProvider> get_provider() const override;
+  contracts::database::DBStatus get_status() const override;
+  // Notifies "status" when the value changes.
+  void set_status(contracts::database::DBStatus status) override;
+  std::string get_version() const override;
+  unsigned get_major_version() const override;
+  unsigned get_minor_version() const override;
+
+  ConnectionSignal& signal_closed() override { return m_signal_closed; }
+  ConnectionSignal& signal_opened() override { return m_signal_opened; }
+
+  // The host-key file of the ssh tunnels; empty (the default): "known_hosts" in the user's cache
+  // folder of the application.
+  void set_known_hosts_file(const std::string& path);
+  // The process id of the running tunnel tool, 0 when none runs.
+  int get_tunnel_pid() const;
+
+  // The URL of the network settings' proxy ("http" for type 0, else "socks"), credentials escaped;
+  // empty when the proxy is off.
+  static std::string build_proxy_url(const model::setting::NetworkSetting& network);
+
+protected:
+  explicit ConnectionImpl(std::shared_ptr<providers::contracts::IProvider> provider);
+
+  // Reads the server version after every provider open (the base reads nothing); a failure fails
+  // the open.
+  virtual void update_version() {}
+  // The formatter that formatter() makes once.
+  virtual std::shared_ptr<contracts::database::IFormattable> create_formatter();
+  void store_version(std::string version, unsigned major, unsigned minor);
+  // This connection as a shared pointer (connections are always made by create()).
+  std::shared_ptr<ConnectionImpl> shared_self();
+
+  // Components a subclass fills on first request; guarded by m_component_lock.
+  std::mutex m_component_lock;
+  std::shared_ptr<contracts::database::IAdaptable> m_adapter;
+  std::shared_ptr<contracts::database::IBuildable> m_builder;
+  std::shared_ptr<contracts::database::IExplorable> m_explorer;
+  std::shared_ptr<contracts::database::IInspectable> m_inspector;
+  std::shared_ptr<contracts::database::IStatement> m_statement;
+
+private:
+  // Logs and runs one statement under the lock, then logs its success.
+  template <class Call>
+  auto run_statement(const std::string& sql, Call call);
+  // Runs a provider call under the lock when the provider is open (a critical message otherwise).
+  template <class T, class Call>
+  T run_on_open(const char* function, Call call);
+  // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
+  template <class T>
+  void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback);
+  void start_open_async(foundation::AsyncCallback<void> callback);
+  // Opens the kept profile: the tunnel first when the profile asks for one.
+  void open_profile();
+  void open_real(const model::setting::Server& server);
+  void stop_tunnel();
+  std::string logger_uuid() const;
+  void log_sql(const std::string& uuid, const std::string& sql) const;
+
+  mutable std::recursive_mutex m_lock;
+  std::shared_ptr<providers::contracts::IProvider> m_provider;
+  std::atomic<contracts::database::DBStatus> m_status{contracts::database::DBStatus::Unknown};
+
+  mutable std::mutex m_field_lock;
+  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<model::setting::NetworkSetting> m_network;
+  std::string m_version;
+  unsigned m_major_version = 0;
+  unsigned m_minor_version = 0;
+  std::string m_known_hosts;
+
+  std::shared_ptr<contracts::database::IFormattable> m_formatter;
+  std::shared_ptr<contracts::database::ICachable> m_cache;
+  SoupSession* m_session = nullptr;
+
+  mutable std::mutex m_tunnel_lock;
+  std::unique_ptr<TunnelProcess> m_tunnel;
+
+  ConnectionSignal m_signal_closed;
+  ConnectionSignal m_signal_opened;
+};
+
+}  // namespace orvandel::vossa::supports::database

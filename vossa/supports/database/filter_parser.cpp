@@ -1,0 +1,88 @@
+#include "vossa/supports/database/filter_parser.hpp"
+
+#include <vector>
+
+#include <glib.h>
+
+#include "vossa/supports/database/sql_text.hpp"
+
+namespace orvandel::vossa::supports::database {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+// An operator that goes into the text as it is: a comparison, or a word that cannot end the
+// condition or start another.
+bool plain_operator(std::string_view token) {
+  for (char c : token)
+    if (!g_ascii_isalnum(c) && c != ' ' && c != '=' && c != '<' && c != '>' && c != '!') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string FilterParser::parse(std::string_view expression, char quote, const Escape& escape) {
+  const auto items = split(expression, "<;>");
+  const std::string_view column = items[0];
+  const std::string_view op = items.size() > 1 && !items[1].empty() ? items[1] : std::string_view("=");
+  const std::string_view value = items.size() > 2 ? items[2] : std::string_view();
+
+  std::string name;
+  bool first = true;
+  for (const auto part : split(column, ".")) {
+    if (!first) name += '.';
+    name += SqlText::quote_identifier(part, quote);
+    first = false;
+  }
+  auto literal = [&](std::string_view text) { return "'" + escape(text) + "'"; };
+  auto pattern = [&](const char* before, const char* after) {
+    return "'" + std::string(before) + escape(SqlText::escape_like(value)) + after + "'";
+  };
+  auto list = [&]() {
+    std::string text;
+    for (const auto part : split(value, ",")) {
+      if (!text.empty()) text += ", ";
+      text += literal(part);
+    }
+    return text;
+  };
+  auto range = [&]() {
+    const auto parts = split(value, ",");
+    return literal(parts[0]) + " AND " + literal(parts.size() > 1 ? parts[1] : std::string_view());
+  };
+
+  if (op == "NULL") return name + " IS NULL";
+  if (op == "!NULL") return name + " IS NOT NULL";
+  if (op == "EMPTY") return name + " = ''";
+  if (op == "!EMPTY") return name + " <> ''";
+  if (op == "CONTAINS") return name + " LIKE " + pattern("%", "%");
+  if (op == "!CONTAINS") return name + " NOT LIKE " + pattern("%", "%");
+  if (op == "PREFIX") return name + " LIKE " + pattern("", "%");
+  if (op == "!PREFIX") return name + " NOT LIKE " + pattern("", "%");
+  if (op == "SUFFIX") return name + " LIKE " + pattern("%", "");
+  if (op == "!SUFFIX") return name + " NOT LIKE " + pattern("%", "");
+  if (op == "REGEXP") return name + " REGEXP " + literal(value);
+  if (op == "!REGEXP") return name + " NOT REGEXP " + literal(value);
+  if (op == "BETWEEN") return name + " BETWEEN " + range();
+  if (op == "!BETWEEN") return name + " NOT BETWEEN " + range();
+  if (op == "IN") return name + " IN (" + list() + ")";
+  if (op == "!IN") return name + " NOT IN (" + list() + ")";
+  if (op == "CUSTOMIZE") return std::string(value);
+  if (!plain_operator(op)) return "";
+  return name + " " + std::string(op) + " " + literal(value);
+}
+
+}  // namespace orvandel::vossa::supports::database

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvandel::vossa::supports::database {
+
+// Turns one filter row of the user interface, "column<;>operator<;>value", into an SQL condition
+// (without WHERE). The column is quoted part by part at each "."; values become escaped string
+// literals, and the pattern operators (CONTAINS, PREFIX, SUFFIX and their negations) match the typed
+// text literally (%, _ and the backslash escaped for LIKE). Only a CUSTOMIZE row, whose value is a
+// condition the user typed as SQL, goes in unchanged.
+//
+// Operators: "=", "!=", "<", "<=", ">", ">=" and any other word of letters, digits, blanks and the
+// characters "=<>!" go between column and value as they are; "NULL", "!NULL", "EMPTY", "!EMPTY",
+// "CONTAINS", "!CONTAINS", "PREFIX", "!PREFIX", "SUFFIX", "!SUFFIX", "REGEXP", "!REGEXP", "BETWEEN",
+// "!BETWEEN" (two values split at ","), "IN", "!IN" (values split at ","), "CUSTOMIZE". A missing
+// operator counts as "="; a missing value, or a missing second BETWEEN value, as the empty text; an
+// operator with any other character gives the empty text (no condition).
+class FilterParser {
+public:
+  using Escape = std::function<std::string(std::string_view)>;
+
+  FilterParser() = delete;
+
+  // `quote` quotes identifiers; `escape` escapes the content of a string literal.
+  static std::string parse(std::string_view expression, char quote, const Escape& escape);
+};
+
+}  // namespace orvandel::vossa::supports::database
