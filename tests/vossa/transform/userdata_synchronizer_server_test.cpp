@@ -80,10 +80,10 @@ TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqua
 }
 
 TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
-  const char* table = "CREATE TABLE log (at DATETIME, what VARCHAR(20), bytes VARBINARY(8), n FLOAT);";
-  sql(std::string(table) + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5), ('2024-01-01', 'a', X'00FF', 1.5),"
+  const std::string table = "CREATE TABLE log (at DATETIME, what VARCHAR(20), bytes VARBINARY(8), n FLOAT);";
+  sql(table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5), ('2024-01-01', 'a', X'00FF', 1.5),"
                            "('2024-01-02', NULL, NULL, NULL), ('2024-01-03', 'c', X'', -2)");
-  sql_in(target(), std::string(table) + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5),"
+  sql_in(target(), table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5),"
                                         "('2024-01-02', NULL, NULL, NULL), ('2024-01-02', NULL, NULL, NULL),"
                                         "('2024-01-03', 'c', X'01', -2)");
   auto synchronizer = engine({{"OPTION|TABLE|log", ""}});
