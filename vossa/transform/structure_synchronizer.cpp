@@ -180,6 +180,12 @@ void StructureSynchronizer::handle() {
   if (!check_connections(G_STRFUNC)) return;
   begin_run(false);
   const bool keep_going = continue_on_error();
+  if (!m_schema_source || !m_schema_target) {
+    // Nothing compared is nothing done: the run must not read as a success.
+    report(false, "Nothing was read to compare.");
+    report_finished("Process is broken: Nothing was read to compare.");
+    return;
+  }
   std::string broken;
   try {
     SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);

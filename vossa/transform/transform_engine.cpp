@@ -33,7 +33,7 @@ void TransformEngine::set_server_target(Connection connection) {
 }
 
 ITransform::Progress TransformEngine::get_progress() const {
-  std::lock_guard lock(const_cast<std::recursive_mutex&>(m_progress_lock));
+  std::lock_guard lock(m_progress_lock);
   return m_progress;
 }
 

@@ -79,7 +79,7 @@ private:
   Connection m_source;
   Connection m_target;
   Progress m_progress;
-  std::recursive_mutex m_progress_lock;
+  mutable std::recursive_mutex m_progress_lock;
   std::atomic<bool> m_cancelled{false};
   std::int64_t m_start_time = 0;  // monotonic microseconds
   sigc::signal<void(const std::string&)> m_signal_notify;

@@ -188,6 +188,12 @@ void UserdataSynchronizer::handle() {
   if (!check_connections(G_STRFUNC)) return;
   begin_run(false);
   const bool keep_going = continue_on_error();
+  if (!m_dataset_source || !m_dataset_target) {
+    // Nothing compared is nothing done: the run must not read as a success.
+    report(false, "Nothing was read to compare.");
+    report_finished("Process is broken: Nothing was read to compare.");
+    return;
+  }
   std::string broken;
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);

@@ -105,4 +105,16 @@ TEST_F(UserdataSynchronizerServer, AStatementThatChangesNoRowFailsItsTable) {
   EXPECT_NE(lines(*progress).find("0 rows changed instead of 1"), std::string::npos) << lines(*progress);
 }
 
+TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
+  auto options = std::make_shared<TransformOptions>();
+  auto synchronizer = UserdataSynchronizer::create(options);
+  synchronizer->set_server_source(source_connection());
+  synchronizer->set_server_target(target_connection());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(synchronizer->preview()));
+  auto progress = run(*synchronizer);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 1u);
+  EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Nothing was read to compare.");
+}
+
 }  // namespace
