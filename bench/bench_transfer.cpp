@@ -45,15 +45,9 @@ double median(std::vector<double> values) {
 
 std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> open(const bench::BenchAccount& account,
                                                                         const std::string& database) {
-  auto server = model::setting::Server::create();
+  auto server = bench::bench_profile(account, database);
   server->set_uuid("bench-transfer");
   server->set_provider("MySQL");
-  server->set_driver("mysql");
-  server->set_host(account.host);
-  server->set_port(static_cast<std::uint16_t>(account.port));
-  server->set_username(account.user);
-  server->set_password(account.password);
-  server->set_initial(database);
   auto connection = vossa::supports::database::mysql::MySQLConnection::create();
   connection->open(server, nullptr);
   return connection;

@@ -14,6 +14,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -24,17 +25,6 @@ namespace {
 std::string quoted_list(const std::vector<std::string>& names) {
   std::string text;
   for (const auto& name : names) text += (text.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(name);
-  return text;
-}
-
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    text += digits[byte >> 4];
-    text += digits[byte & 15];
-  }
   return text;
 }
 
@@ -53,7 +43,8 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
                              std::optional<std::string_view> text) {
   if (!text) return "NULL";
   // The stored form of these kinds is their bytes, which only a hexadecimal literal carries intact.
-  if (model::data::is_binary_type(type) || model::data::is_spatial_type(type)) return "X'" + hex(*text) + "'";
+  if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
+    return "X'" + supports::database::builder_text::to_hex(*text) + "'";
   return builder.quote_value(model::data::to_int(type), std::string(*text));
 }
 

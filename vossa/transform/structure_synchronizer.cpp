@@ -14,6 +14,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -21,6 +22,7 @@ namespace orvandel::vossa::transform {
 
 using model::meta::MetaObject;
 using model::meta::MetaSchema;
+namespace text = supports::database::builder_text;
 
 namespace {
 
@@ -30,12 +32,6 @@ const char* const statistics[] = {"AUTO_INCREMENT", "AVG_ROW_LENGTH"};
 void drop_statistics(MetaSchema& schema) {
   for (const auto& table : schema.get_tables())
     for (const char* key : statistics) table->remove_attribute(key);
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 template <class T> std::vector<std::shared_ptr<MetaObject>> objects(const std::vector<std::shared_ptr<T>>& list) {
@@ -55,17 +51,9 @@ std::shared_ptr<StructureSynchronizer> StructureSynchronizer::create(std::shared
 }
 
 void StructureSynchronizer::initialize() {
-  if (!get_server_source() || !get_server_target()) {
-    g_critical("%s: assertion '%s' failed", G_STRFUNC, "server_source != NULL && server_target != NULL");
-    return;
-  }
-  auto made = [this](const char* side) {
-    const std::string database = option(std::string("OPTION|") + side + "|DATABASE");
-    std::string schema = option(std::string("OPTION|") + side + "|SCHEMA");
-    return MetaSchema::create_with_names(database, schema.empty() ? database : schema);
-  };
-  m_schema_source = made("SOURCE");
-  m_schema_target = made("TARGET");
+  if (!require_connections(G_STRFUNC)) return;
+  m_schema_source = side_schema("SOURCE");
+  m_schema_target = side_schema("TARGET");
   adapter_of(get_server_source()).fill_meta_object(*m_schema_source, true, true);
   adapter_of(get_server_target()).fill_meta_object(*m_schema_target, true, true);
 }
@@ -136,11 +124,12 @@ std::vector<std::string> StructureSynchronizer::generate() {
     return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
   };
   auto drop = [&](const MetaObject& object) {
-    return statement->drop_object(object.character(), object.get_database(), object.get_schema(), object.get_name(), "");
+    return statement->drop_object(object.character(), object.get_database(), object.get_schema(), object.get_name(),
+                                  "");
   };
   auto append = [&](std::vector<std::string> statements) {
     for (auto& sql : statements)
-      if (!trimmed(sql).empty()) script.push_back(std::move(sql));
+      if (!text::trim(sql).empty()) script.push_back(std::move(sql));
   };
 
   struct Group {
@@ -191,8 +180,8 @@ void StructureSynchronizer::handle() {
     SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
     const auto script = generate();
-    for (const auto& text : script) {
-      const std::string sql = trimmed(text);
+    for (const auto& statement : script) {
+      const std::string sql = text::trim(statement);
       if (sql.empty()) continue;
       if (is_cancelled()) {
         report(false, "Cancelled.");

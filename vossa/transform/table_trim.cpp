@@ -15,36 +15,14 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_unique.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::transform {
 
 using model::meta::MetaTable;
+namespace text = supports::database::builder_text;
 
 namespace {
-
-std::string trim(const std::string& text) {
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(separator, start);
-    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return pieces;
-}
-
-std::string join(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += (text.empty() ? "" : ",") + name;
-  return text;
-}
 
 // New names of a table's columns: a renamed column maps to its new name, a dropped one to nothing.
 using Renames = std::map<std::string, std::optional<std::string>>;
@@ -52,8 +30,7 @@ using Renames = std::map<std::string, std::optional<std::string>>;
 // The column list "a,b" in the new names; none when a column was dropped.
 std::optional<std::string> rename_list(const std::string& list, const Renames& renames) {
   std::vector<std::string> names;
-  for (const auto& piece : split(list, ',')) {
-    const std::string name = trim(piece);
+  for (const auto& name : text::split_list(list, ',')) {
     auto found = renames.find(name);
     if (found == renames.end()) {
       names.push_back(name);
@@ -62,7 +39,7 @@ std::optional<std::string> rename_list(const std::string& list, const Renames& r
     if (!found->second) return std::nullopt;
     names.push_back(*found->second);
   }
-  return join(names);
+  return text::join(names, ",");
 }
 
 bool mentions(const std::string& text, const std::string& name) {
@@ -79,11 +56,11 @@ bool mentions(const std::string& text, const std::string& name) {
 
 TableTrim::FieldPairs TableTrim::parse_fields(const std::string& mapping) {
   FieldPairs pairs;
-  for (const auto& piece : split(mapping, ';')) {
+  for (const auto& piece : text::split_list(mapping, ';')) {
     const std::size_t equals = piece.find('=');
     if (equals == std::string::npos) continue;
-    std::string left = trim(piece.substr(0, equals));
-    std::string right = trim(piece.substr(equals + 1));
+    std::string left = text::trim(std::string_view(piece).substr(0, equals));
+    std::string right = text::trim(std::string_view(piece).substr(equals + 1));
     if (left.empty() || right.empty()) continue;
     pairs.emplace_back(std::move(left), std::move(right));
   }
@@ -197,9 +174,9 @@ std::vector<std::string> TableTrim::apply_fields(model::meta::MetaSchema& schema
       return true;
     }
     if (auto* unique = dynamic_cast<model::meta::MetaUnique*>(&constraint)) {
-      auto list = rename_list(join(unique->get_columns()), renames);
+      auto list = rename_list(text::join(unique->get_columns(), ","), renames);
       if (!list) return false;
-      unique->set_columns(split(*list, ','));
+      unique->set_columns(text::split_list(*list, ','));
       return true;
     }
     if (auto* check = dynamic_cast<model::meta::MetaCheck*>(&constraint)) return !mentions_changed(check->get_check());

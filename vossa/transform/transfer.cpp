@@ -18,6 +18,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -32,6 +33,7 @@ using model::meta::MetaObject;
 using model::meta::MetaSchema;
 using model::meta::MetaTable;
 using model::meta::MetaView;
+namespace text = supports::database::builder_text;
 
 namespace {
 
@@ -40,12 +42,6 @@ const std::string TABLE = model::meta::to_string(DbObject::TABLE);
 const std::string VIEW = model::meta::to_string(DbObject::VIEW);
 
 std::string dotted(const std::string& a, const std::string& b, const std::string& c) { return a + "." + b + "." + c; }
-
-std::string join(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
 
 const std::vector<std::shared_ptr<MetaColumn>>& columns_of(const MetaObject& object) {
   static const std::vector<std::shared_ptr<MetaColumn>> none;
@@ -96,18 +92,10 @@ std::int64_t parse_batch(const std::string& text) {
   return value;
 }
 
-std::vector<std::string> split_filters(const std::string& text) {
-  std::vector<std::string> filters;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(';', start);
-    std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const auto first = piece.find_first_not_of(" \t\r\n");
-    // An empty piece between conditions would copy every row once more.
-    if (first != std::string::npos) filters.push_back(piece.substr(first, piece.find_last_not_of(" \t\r\n") - first + 1));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+// Conditions joined by ";"; empty pieces are dropped, as one would copy every row once more. No
+// condition at all means every row.
+std::vector<std::string> split_filters(const std::string& records) {
+  auto filters = text::split_list(records, ';');
   if (filters.empty()) filters.emplace_back();
   return filters;
 }
@@ -141,13 +129,13 @@ void Transfer::initialize() {}
 std::string Transfer::collect_columns_all(const MetaTable& table) {
   std::vector<std::string> names;
   for (const auto& column : table.get_columns()) names.push_back(column->get_name());
-  return join(names);
+  return text::join(names, ", ");
 }
 
 std::string Transfer::collect_columns_customize(const std::string& mapping, bool left) {
   std::vector<std::string> names;
   for (const auto& [source, target] : TableTrim::parse_fields(mapping)) names.push_back(left ? source : target);
-  return join(names);
+  return text::join(names, ", ");
 }
 
 void Transfer::handle() {
@@ -219,6 +207,14 @@ void Transfer::do_restructure(Run& run, MetaDatabase& database) {
         schema->set_name(target);
       }
     }
+    // Unselected tables and views stay out of the copy altogether.
+    auto unselected = [this](const std::string& kind) {
+      return [this, kind](const auto& object) { return !has_option(key(kind, object->get_name(), "MODE")); };
+    };
+    auto& tables = schema->get_tables();
+    tables.erase(std::remove_if(tables.begin(), tables.end(), unselected(TABLE)), tables.end());
+    auto& views = schema->get_views();
+    views.erase(std::remove_if(views.begin(), views.end(), unselected(VIEW)), views.end());
     trim_tables(*schema);
     trim_views(run, *schema, name);
     if (run.stopped) return;
@@ -226,16 +222,11 @@ void Transfer::do_restructure(Run& run, MetaDatabase& database) {
 }
 
 void Transfer::trim_tables(MetaSchema& schema) {
-  auto& tables = schema.get_tables();
-  for (std::size_t i = tables.size(); i-- > 0;) {
-    auto table = tables[i];
+  // A copy of the list: tables made from views join it later.
+  const auto tables = schema.get_tables();
+  for (const auto& table : tables) {
     const std::string name = table->get_name();
-    const std::string mode = key(TABLE, name, "MODE");
-    if (!has_option(mode)) {
-      tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (option_flag(mode)) {
+    if (option_flag(key(TABLE, name, "MODE"))) {
       const std::string fields = option(key(TABLE, name, "FIELDS"), "ALL");
       if (fields != "ALL")
         for (const auto& object : TableTrim::apply_fields(schema, *table, TableTrim::parse_fields(fields)))
@@ -258,12 +249,7 @@ void Transfer::trim_views(Run& run, MetaSchema& schema, const std::string& sourc
   for (std::size_t i = views.size(); i-- > 0;) {
     auto view = views[i];
     const std::string name = view->get_name();
-    const std::string mode = key(VIEW, name, "MODE");
-    if (!has_option(mode)) {
-      views.erase(views.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (option_flag(mode)) {
+    if (option_flag(key(VIEW, name, "MODE"))) {
       const std::string target = option(key(VIEW, name, "NAME"), name);
       if (!target.empty()) view->set_name(target);
       if (option_flag(key(VIEW, name, "VIEW2TABLE"))) {

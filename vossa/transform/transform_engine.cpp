@@ -6,6 +6,7 @@
 #include <glibmm/error.h>
 #include <pthread.h>
 
+#include "marnel/meta/meta_schema.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -100,11 +101,22 @@ void TransformEngine::report_finished(const std::string& message) {
   m_cancelled = false;
 }
 
-bool TransformEngine::check_connections(const char* function) {
+bool TransformEngine::require_connections(const char* function) const {
   if (m_source && m_target) return true;
   g_critical("%s: assertion '%s' failed", function, m_source ? "server_target != NULL" : "server_source != NULL");
+  return false;
+}
+
+bool TransformEngine::check_connections(const char* function) {
+  if (require_connections(function)) return true;
   report_finished(m_source ? "No target connection." : "No source connection.");
   return false;
+}
+
+std::shared_ptr<model::meta::MetaSchema> TransformEngine::side_schema(const std::string& side) const {
+  const std::string database = option("OPTION|" + side + "|DATABASE");
+  const std::string schema = option("OPTION|" + side + "|SCHEMA");
+  return model::meta::MetaSchema::create_with_names(database, schema.empty() ? database : schema);
 }
 
 contracts::database::IAdaptable& TransformEngine::adapter_of(const Connection& connection) {

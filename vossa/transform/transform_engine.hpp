@@ -9,6 +9,9 @@
 #include "vossa/foundation/async.hpp"
 #include "vossa/transform/itransform.hpp"
 
+namespace orvandel::model::meta {
+class MetaSchema;
+}
 namespace orvandel::vossa::contracts::database {
 class IAdaptable;
 class IBuildable;
@@ -64,9 +67,13 @@ protected:
   void report_finished(const std::string& message);
   bool is_cancelled() const { return m_cancelled; }
 
-  // Both connections set; otherwise a critical message naming `function`, and the run is closed with
-  // a failure line so that a poller stops.
+  // Both connections set; otherwise a critical message naming `function`.
+  bool require_connections(const char* function) const;
+  // The same, and a run without them is closed with a failure line so that a poller stops.
   bool check_connections(const char* function);
+  // A new, empty schema named by "OPTION|<side>|DATABASE" and "OPTION|<side>|SCHEMA" (the database's
+  // name when the schema is not given); `side` is "SOURCE" or "TARGET".
+  std::shared_ptr<model::meta::MetaSchema> side_schema(const std::string& side) const;
 
   // The connection's adapter or builder; a Glib::Error when its dialect has none.
   static contracts::database::IAdaptable& adapter_of(const Connection& connection);

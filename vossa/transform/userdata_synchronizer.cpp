@@ -46,24 +46,15 @@ std::shared_ptr<UserdataSynchronizer> UserdataSynchronizer::create(std::shared_p
 }
 
 void UserdataSynchronizer::initialize() {
-  if (!get_server_source() || !get_server_target()) {
-    g_critical("%s: assertion '%s' failed", G_STRFUNC, "server_source != NULL && server_target != NULL");
-    return;
-  }
-  auto schema_name = [this](const char* side) {
-    const std::string database = option(std::string("OPTION|") + side + "|DATABASE");
-    const std::string schema = option(std::string("OPTION|") + side + "|SCHEMA");
-    return schema.empty() ? database : schema;
-  };
-  const std::string source_name = schema_name("SOURCE");
-  const std::string target_name = schema_name("TARGET");
+  if (!require_connections(G_STRFUNC)) return;
+  auto source_schema = side_schema("SOURCE");
+  auto target_schema = side_schema("TARGET");
+  const std::string source_name = source_schema->get_name();
+  const std::string target_name = target_schema->get_name();
   m_dataset_source = DataSetModel::create();
   m_dataset_source->set_name(source_name);
   m_dataset_target = DataSetModel::create();
   m_dataset_target->set_name(target_name);
-
-  auto source_schema = MetaSchema::create_with_names(source_name, source_name);
-  auto target_schema = MetaSchema::create_with_names(target_name, target_name);
   adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
   adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
 

@@ -28,7 +28,8 @@ TEST(SchemaRetarget, RequalifiesOnlyQualifiersOutsideStrings) {
       // The name alone, a longer name, and a name inside a string stay.
       {"select `src` from `srcx`.`t`", "dst", "select `src` from `srcx`.`t`"},
       {"select '`src`.x', \"`src`.\" from `src`.`t`", "dst", "select '`src`.x', \"`src`.\" from `dst`.`t`"},
-      {"select 'it''s `src`.', 'a\\'`src`.' from `src`.`t`", "d`q", "select 'it''s `src`.', 'a\\'`src`.' from `d``q`.`t`"},
+      {"select 'it''s `src`.', 'a\\'`src`.' from `src`.`t`", "d`q",
+       "select 'it''s `src`.', 'a\\'`src`.' from `d``q`.`t`"},
   };
   for (const auto& c : cases) EXPECT_EQ(SchemaRetarget::requalify(c.sql, "src", c.to), c.expected) << c.sql;
   EXPECT_EQ(SchemaRetarget::requalify("from `a``b`.`t`", "a`b", "c"), "from `c`.`t`");

@@ -20,10 +20,7 @@ protected:
   void SetUp() override {
     TransformServerTest::SetUp();
     if (HasFatalFailure()) return;
-    load_shop();
-    auto loaded = run_client(account(), target(),
-                             "source " + std::string(ORVANDEL_SOURCE_DIR) + "/scripts/sql/shop.sql");
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    load_shop_twice();
   }
 
   std::shared_ptr<StructureSynchronizer> engine(TransformOptions extra = {}) {
@@ -53,7 +50,8 @@ TEST_F(StructureSynchronizerServer, IdenticalSchemasGiveAnEmptyScript) {
 }
 
 TEST_F(StructureSynchronizerServer, DeploysAColumnAnIndexAndViewsThenFindsNothing) {
-  sql("ALTER TABLE customers ADD COLUMN phone VARCHAR(30) NULL AFTER full_name, ADD INDEX ix_customers_name (full_name);"
+  sql("ALTER TABLE customers ADD COLUMN phone VARCHAR(30) NULL AFTER full_name,"
+      " ADD INDEX ix_customers_name (full_name);"
       "CREATE OR REPLACE VIEW customer_sales AS SELECT c.id AS customer_id, c.full_name, COUNT(o.id) AS orders "
       "FROM customers c JOIN orders o ON o.customer_id = c.id GROUP BY c.id, c.full_name;"
       "CREATE VIEW big_orders AS SELECT order_id, SUM(quantity) AS items FROM order_items GROUP BY order_id "

@@ -33,7 +33,8 @@ protected:
     sql("INSERT INTO `it's ``odd``` (`id`, `country`, `code`, `qty`, `mood`, `tags`, `label`, `blank`, `maybe`, "
         "`word`, `col``q'uote`) "
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
-        "SELECT i, ELT(1 + (1 + i % 40) % 3, 'DE', 'FR', 'IT'), 1 + i % 40, 1 + i % 5, ELT(1 + i % 3, 'it''s', 'fine', 'a,b'), "
+        "SELECT i, ELT(1 + (1 + i % 40) % 3, 'DE', 'FR', 'IT'), 1 + i % 40, 1 + i % 5,"
+        " ELT(1 + i % 3, 'it''s', 'fine', 'a,b'), "
         "IF(i % 2, 'x', 'x,y''z'), IF(i % 3, NULL, 'tab\\there'), '', NULL, 'NULL', i * 10 FROM n");
   }
 

@@ -82,8 +82,8 @@ TEST(TransformEngine, CountsStepsAndQueuesStampedLines) {
   EXPECT_EQ(progress->processed, 1u);
   EXPECT_EQ(progress->error, 1u);
   ASSERT_EQ(progress->messages.size(), 2u);
-  EXPECT_TRUE(g_regex_match_simple("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Load meta data\\.{6}\\[done\\]$",
-                                   progress->messages[0].c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
+  const char* stamped = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Load meta data\\.{6}\\[done\\]$";
+  EXPECT_TRUE(g_regex_match_simple(stamped, progress->messages[0].c_str(), G_REGEX_DEFAULT, G_REGEX_MATCH_DEFAULT))
       << progress->messages[0];
   EXPECT_EQ(progress->messages[1].substr(24), "just a line");
   EXPECT_FALSE(progress->finished);

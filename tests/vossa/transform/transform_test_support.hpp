@@ -53,6 +53,14 @@ protected:
     ASSERT_TRUE(result.ok) << result.error;
   }
 
+  // The shop sample in both databases.
+  void load_shop_twice() {
+    load_shop();
+    auto loaded =
+        run_client(account(), m_target, "source " + std::string(ORVANDEL_SOURCE_DIR) + "/scripts/sql/shop.sql");
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+  }
+
   // Runs SQL in `in`.
   std::string sql_in(const std::string& in, const std::string& statements) {
     auto result = run_client(account(), in, statements);

@@ -21,10 +21,7 @@ protected:
   void SetUp() override {
     TransformServerTest::SetUp();
     if (HasFatalFailure()) return;
-    load_shop();
-    auto loaded = run_client(account(), target(),
-                             "source " + std::string(ORVANDEL_SOURCE_DIR) + "/scripts/sql/shop.sql");
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    load_shop_twice();
   }
 
   std::shared_ptr<UserdataSynchronizer> engine(TransformOptions extra = {}) {

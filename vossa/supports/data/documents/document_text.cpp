@@ -3,10 +3,6 @@
 #include <glib/gi18n.h>
 
 #include "marnel/meta/meta_column.hpp"
-#include "marnel/meta/meta_database.hpp"
-#include "marnel/meta/meta_schema.hpp"
-#include "marnel/meta/meta_table.hpp"
-#include "marnel/meta/meta_view.hpp"
 #include "orvandel/config.hpp"
 
 namespace orvandel::vossa::supports::data::documents::detail {
@@ -46,18 +42,6 @@ std::array<std::string, 9> column_cells(const model::meta::MetaColumn& column) {
           column.get_is_primary_key() ? translate(N_("Yes")) : std::string(),
           column.get_default_value(),
           column.get_comment()};
-}
-
-void for_each_object(const model::meta::MetaDatabase& database,
-                     const std::function<void(int, const model::meta::MetaObject&, bool)>& visit) {
-  int number = 0;
-  for (const auto& schema : database.get_schemas()) {
-    if (!schema) continue;
-    for (const auto& table : schema->get_tables())
-      if (table) visit(++number, *table, false);
-    for (const auto& view : schema->get_views())
-      if (view) visit(++number, *view, true);
-  }
 }
 
 }  // namespace orvandel::vossa::supports::data::documents::detail

@@ -1,17 +1,14 @@
 #pragma once
 
-// What the HTML and Markdown schema documents share (not a public API): the order of the objects
-// and the cells of a column row.
+// Texts the HTML and Markdown schema documents share (not a public API): translations and the
+// cells of a column row.
 
 #include <array>
-#include <functional>
 #include <initializer_list>
 #include <string>
 
 namespace orvandel::model::meta {
 class MetaColumn;
-class MetaDatabase;
-class MetaObject;
 }  // namespace orvandel::model::meta
 
 namespace orvandel::vossa::supports::data::documents::detail {
@@ -23,10 +20,5 @@ std::string translate_format(const char* format, std::initializer_list<std::stri
 
 // No, Name, Type, Length, Scale, Null, Primary key, Default, Description.
 std::array<std::string, 9> column_cells(const model::meta::MetaColumn& column);
-
-// Calls `visit` for the tables and then the views of each schema in turn, numbered from 1 across
-// schemas; `is_view` tells the two kinds apart.
-void for_each_object(const model::meta::MetaDatabase& database,
-                     const std::function<void(int number, const model::meta::MetaObject& object, bool is_view)>& visit);
 
 }  // namespace orvandel::vossa::supports::data::documents::detail

@@ -1,14 +1,9 @@
 #include "vossa/supports/data/documents/html_document.hpp"
 
-#include <vector>
-
-#include <giomm/file.h>
 #include <glib/gi18n.h>
 
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
-#include "marnel/meta/meta_table.hpp"
-#include "marnel/meta/meta_view.hpp"
 #include "vossa/supports/data/documents/document_text.hpp"
 
 namespace orvandel::vossa::supports::data::documents {
@@ -59,10 +54,36 @@ const char* const style_rules =
     "        }\n"
     "    </style>";
 
-void section(Gio::DataOutputStream& stream, const model::meta::MetaObject& object,
-             const std::vector<std::shared_ptr<model::meta::MetaColumn>>& columns) {
+}  // namespace
+
+std::shared_ptr<HtmlDocument> HtmlDocument::create() { return std::make_shared<HtmlDocument>(); }
+
+std::string HtmlDocument::head(const model::meta::MetaDatabase& database,
+                               const contracts::data::Configuration& configuration) const {
+  std::string text = "<!DOCTYPE html><html lang=\"en\"><head>";
+  text += "<meta charset=\"utf-8\">\n<meta content=\"IE=edge\" http-equiv=\"X-UA-Compatible\">\n";
+  text += "<title>" + configuration.title + "</title>";
+  text += style_rules;
+  text += "</head><body style='text-align:center;'>\n";
+  text += "<div style='width:800px; margin:20px auto; text-align:left;'><a name='index'></a>\n";
+  text += "<h2 style='text-align:center; line-height:50px;'>" + configuration.title + "</h2>";
+  text += detail::translate_format(N_("<div><b>Database: </b>%s<br>"), {database.get_database()});
+  text += detail::translate_format(N_("<b>Data version: </b>%s<br/>"), {configuration.version});
+  text += detail::translate_format(N_("<b>Description: </b>%s</div>\n"), {configuration.description});
+  text += "<table cellspacing='1'><thead><tr><td style='width:40px;'>";
+  text += translate(N_("No</td><td>Name</td><td>Type</td><td>Description</td>"));
+  return text + "</tr></thead>";
+}
+
+std::string HtmlDocument::index_row(int number, const model::meta::MetaObject& object, bool is_view) const {
   const std::string target = object.get_schema() + "." + object.get_name();
-  std::string text = "<div style='margin-top:30px;'><a id='" + target + "'></a>";
+  return "<tr><td style='text-align:center;'>" + std::to_string(number) + "</td><td><a href='#" + target + "'>" +
+         target + "</a></td><td>" + (is_view ? translate(N_("Data view")) : translate(N_("Data table"))) +
+         "</td><td>" + object.get_comment() + "</td></tr>";
+}
+
+std::string HtmlDocument::section(const model::meta::MetaObject& object, const Columns& columns) const {
+  std::string text = "<div style='margin-top:30px;'><a id='" + object.get_schema() + "." + object.get_name() + "'></a>";
   text += "<a href='#index' style='float:right; margin-top:6px;'>" + translate(N_("Content")) + "</a>";
   text += detail::translate_format(N_("<h3>Table: %s.%s</h3></div>"), {object.get_schema(), object.get_name()});
   text += detail::translate_format(N_("<div>Description: %s</div>"), {object.get_comment()});
@@ -78,65 +99,15 @@ void section(Gio::DataOutputStream& stream, const model::meta::MetaObject& objec
     for (std::size_t i = 1; i < cells.size(); ++i) text += "<td>" + cells[i] + "</td>";
     text += "</tr>";
   }
-  text += "</table>";
-  stream.put_string(text);
+  return text + "</table>";
 }
 
-}  // namespace
-
-std::shared_ptr<HtmlDocument> HtmlDocument::create() { return std::make_shared<HtmlDocument>(); }
-
-void HtmlDocument::make_table_section(Gio::DataOutputStream& stream, const model::meta::MetaTable& table) {
-  section(stream, table, table.get_columns());
-}
-
-void HtmlDocument::make_view_section(Gio::DataOutputStream& stream, const model::meta::MetaView& view) {
-  section(stream, view, view.get_columns());
-}
-
-void HtmlDocument::produce(const model::meta::MetaDatabase& database, const std::string& filename,
-                           const contracts::data::Configuration& configuration,
-                           const contracts::data::ProgressCallback&) {
-  auto file = Gio::File::create_for_path(filename);
-  auto stream = Gio::DataOutputStream::create(file->replace());
-
-  std::string head = "<!DOCTYPE html><html lang=\"en\"><head>";
-  head += "<meta charset=\"utf-8\">\n<meta content=\"IE=edge\" http-equiv=\"X-UA-Compatible\">\n";
-  head += "<title>" + configuration.title + "</title>";
-  head += style_rules;
-  head += "</head><body style='text-align:center;'>\n";
-  head += "<div style='width:800px; margin:20px auto; text-align:left;'><a name='index'></a>\n";
-  head += "<h2 style='text-align:center; line-height:50px;'>" + configuration.title + "</h2>";
-  head += detail::translate_format(N_("<div><b>Database: </b>%s<br>"), {database.get_database()});
-  head += detail::translate_format(N_("<b>Data version: </b>%s<br/>"), {configuration.version});
-  head += detail::translate_format(N_("<b>Description: </b>%s</div>\n"), {configuration.description});
-  head += "<table cellspacing='1'><thead><tr><td style='width:40px;'>";
-  head += translate(N_("No</td><td>Name</td><td>Type</td><td>Description</td>"));
-  head += "</tr></thead>";
-  stream->put_string(head);
-
-  detail::for_each_object(database, [&](int number, const model::meta::MetaObject& object, bool is_view) {
-    const std::string target = object.get_schema() + "." + object.get_name();
-    stream->put_string("<tr><td style='text-align:center;'>" + std::to_string(number) + "</td><td><a href='#" +
-                       target + "'>" + target + "</a></td><td>" +
-                       (is_view ? translate(N_("Data view")) : translate(N_("Data table"))) + "</td><td>" +
-                       object.get_comment() + "</td></tr>");
-  });
-  stream->put_string("</table>");
-
-  detail::for_each_object(database, [&](int, const model::meta::MetaObject& object, bool is_view) {
-    stream->put_string("<br/><br/>");
-    if (is_view) make_view_section(*stream, static_cast<const model::meta::MetaView&>(object));
-    else make_table_section(*stream, static_cast<const model::meta::MetaTable&>(object));
-  });
-
-  std::string tail = "</div>";
+std::string HtmlDocument::tail(const contracts::data::Configuration& configuration) const {
+  std::string text = "</div>";
   if (!configuration.organization.empty())
-    tail += "<footer><div><a href=\"" + configuration.website + "\">" + configuration.organization +
+    text += "<footer><div><a href=\"" + configuration.website + "\">" + configuration.organization +
             "</a></div></footer>";
-  tail += "</body></html>";
-  stream->put_string(tail);
-  stream->close();
+  return text + "</body></html>";
 }
 
 }  // namespace orvandel::vossa::supports::data::documents
