@@ -202,6 +202,9 @@ void StructureSynchronizer::handle() {
   } catch (const Glib::Error& error) {
     report(false, std::string("Load meta data......\n") + error.what());
     broken = error.what();
+  } catch (const std::exception& error) {
+    report(false, error.what());
+    broken = error.what();
   }
   report_finished(broken.empty() ? "Synchronize structure......[done]" : "Process is broken: " + broken);
 }

@@ -219,6 +219,9 @@ void UserdataSynchronizer::handle() {
   } catch (const Glib::Error& error) {
     report(false, error.what());
     broken = error.what();
+  } catch (const std::exception& error) {
+    report(false, error.what());
+    broken = error.what();
   }
   report_finished(broken.empty() ? "Synchronize data......[done]" : "Process is broken: " + broken);
 }
