@@ -122,6 +122,10 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
   EXPECT_EQ(builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}),
                                    SqlAction::DELETE),
             "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' LIMIT 1;");
+  // An edited row is found by the values it was read with.
+  EXPECT_EQ(builder.build_with_rows(*keyed, *row, *row_of({ValueInteger::create(8, DataType::INT),
+                                                           ValueString::create("c2"), ValueNull::create()})),
+            "UPDATE `shop`.`item` SET `id`=8, `code`='c2', `name`=NULL WHERE `id`=7;");
   auto plain = model_of({{"a", 0}, {"b", 0}});
   EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
                                    SqlAction::UPDATE),

@@ -75,6 +75,10 @@ public:
   // columns when none of their values is NULL, else every column with LIMIT 1.
   virtual std::string build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
                                      SqlAction action) const = 0;
+  // The UPDATE that turns `original` (the row as read) into `edited`: every column set to the edited
+  // value, the row found by the original values of the key columns as build_with_row finds it.
+  virtual std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
+                                      const model::data::RowModel& edited) const = 0;
   // One statement per row, each followed by "\n".
   virtual std::string build_with_model(const model::data::TableModel& model, SqlAction action) const = 0;
   // The statements of every table model, each table's followed by "\n".

@@ -261,9 +261,9 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
 
 }  // namespace
 
-std::string SqlBuilder::row_statement(const model::data::TableModel& model, const model::data::RowModel& row,
-                                      SqlAction action) const {
-  RowLiterals values = row_literals(*this, model, row);
+std::string SqlBuilder::row_statement(const model::data::TableModel& model, const model::data::RowModel& found,
+                                      const model::data::RowModel& row, SqlAction action) const {
+  RowLiterals values = row_literals(*this, model, found);
   const auto& columns = model.get_columns();
   auto key_columns = [&](model::data::ColumnFlags flag) {
     std::vector<std::size_t> keys;
@@ -290,9 +290,11 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     where_columns.push_back(values.names[i]);
     where_values.push_back(values.literals[i]);
   }
-  if (action == SqlAction::UPDATE)
-    return build_sql_update(model.get_schema(), model.get_entity(), values.names, values.literals, where_columns,
+  if (action == SqlAction::UPDATE) {
+    RowLiterals changed = row_literals(*this, model, row);
+    return build_sql_update(model.get_schema(), model.get_entity(), changed.names, changed.literals, where_columns,
                             where_values, limit_one);
+  }
   return build_sql_delete(model.get_schema(), model.get_entity(), where_columns, where_values, limit_one);
 }
 
@@ -305,10 +307,15 @@ std::string SqlBuilder::build_with_row(const model::data::TableModel& model, con
     }
     case SqlAction::UPDATE:
     case SqlAction::DELETE:
-      return row_statement(model, row, action);
+      return row_statement(model, row, row, action);
     default:
       return {};
   }
+}
+
+std::string SqlBuilder::build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
+                                        const model::data::RowModel& edited) const {
+  return row_statement(model, original, edited, SqlAction::UPDATE);
 }
 
 std::string SqlBuilder::build_with_model(const model::data::TableModel& model, SqlAction action) const {

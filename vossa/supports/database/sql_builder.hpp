@@ -49,6 +49,8 @@ public:
                                const Strings& where_columns, const Strings& where_values) const override;
   std::string build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
                              contracts::database::SqlAction action) const override;
+  std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
+                              const model::data::RowModel& edited) const override;
   std::string build_with_model(const model::data::TableModel& model,
                                contracts::database::SqlAction action) const override;
   std::string build_with_dataset(const model::data::DataSetModel& dataset,
@@ -86,9 +88,9 @@ protected:
   void set_connection(const std::shared_ptr<contracts::database::IConnection>& conn) { m_conn = conn; }
 
 private:
-  // The row's statement with its key condition; `action` is UPDATE or DELETE.
-  std::string row_statement(const model::data::TableModel& model, const model::data::RowModel& row,
-                            contracts::database::SqlAction action) const;
+  // The UPDATE (to the values of `values`) or DELETE of the row that `found` finds by its key.
+  std::string row_statement(const model::data::TableModel& model, const model::data::RowModel& found,
+                            const model::data::RowModel& values, contracts::database::SqlAction action) const;
 
   std::weak_ptr<contracts::database::IConnection> m_conn;
 };

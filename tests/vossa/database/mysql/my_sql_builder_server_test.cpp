@@ -8,19 +8,29 @@
 #include <gtest/gtest.h>
 
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_integer.hpp"
+#include "marnel/data/value_null.hpp"
+#include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_role.hpp"
 #include "marnel/meta/meta_routine.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
+#include "marnel/meta/meta_user.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/my_sql_connection.hpp"
 
 namespace {
@@ -379,6 +389,171 @@ TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
       ADD_FAILURE() << error.what() << "\n" << patch;
     }
     EXPECT_EQ(show("TABLE", database(), "t", 1), table_t(edit.lines, edit.options)) << patch;
+  }
+}
+
+// ---- accounts -----------------------------------------------------------------------------------
+
+// The lines of SHOW GRANTS, in the server's order.
+std::vector<std::string> grants(MySQLConnection& connection, const std::string& account) {
+  auto rows = connection.execute_as_model("SHOW GRANTS FOR " + account);
+  std::vector<std::string> lines;
+  for (guint row = 0; row < rows->get_n_rows(); ++row) lines.emplace_back(*rows->get_text_at(0, row));
+  return lines;
+}
+
+TEST_F(MySQLBuilderServer, AccountsGetTheirGrants) {
+  sql("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(10)); CREATE FUNCTION f() RETURNS INT RETURN 1;");
+  const std::string db = database();
+  const std::string role_name = "bld_r'_" + db;
+  const std::string user_name = "bld_u`_" + db;
+  m_cleanup.push_back("DROP USER IF EXISTS 'bld_u`_" + db + "'@'localhost'");
+  m_cleanup.push_back("DROP ROLE IF EXISTS 'bld_r''_" + db + "'");
+  const std::string user = "`bld_u``_" + db + "`@`localhost`";
+  const std::string role = "`bld_r'_" + db + "`";
+
+  auto new_role = MetaRole::create_with_names("", "", role_name);
+  new_role->set_privilege("SERVER", "SHOW DATABASES=G");
+  new_role->set_privilege("DATABASE:" + db + ".*", "DELETE=G");
+  new_role->set_privilege("OBJECT", "DATABASE:" + db + ".*");
+  auto new_user = MetaUser::create_with_names("", "", user_name + "@localhost");
+  new_user->set_password("s3cret");
+  new_user->set_attribute("MAX_QUERIES_PER_HOUR", "100");
+  new_user->set_attribute("ROLES", role_name + "=true");
+  new_user->set_attribute("DEFAULTS", role_name);
+  new_user->set_privilege("SERVER", "SELECT=G,PROCESS=W,RELOAD=D");
+  new_user->set_privilege("DATABASE:" + db + ".*", "INSERT=G");
+  new_user->set_privilege("TABLE:" + db + ".t", "SELECT=G,UPDATE=G");
+  new_user->set_privilege("COLUMN:" + db + ".t.name", "INSERT=G");
+  new_user->set_privilege("FUNCTION:" + db + ".f", "EXECUTE=G");
+  m_connection->execute(m_builder->build_create(*new_role, true));
+  m_connection->execute(m_builder->build_create(*new_user, true));
+
+  const std::string hash = cell("SELECT PASSWORD('s3cret')", 0);
+  const std::vector<std::string> created = {
+      "GRANT " + role + " TO " + user + " WITH ADMIN OPTION",
+      "GRANT SELECT, PROCESS ON *.* TO " + user + " IDENTIFIED BY PASSWORD '" + hash +
+          "' WITH GRANT OPTION MAX_QUERIES_PER_HOUR 100",
+      "GRANT INSERT ON `" + db + "`.* TO " + user,
+      "GRANT SELECT, INSERT (`name`), UPDATE ON `" + db + "`.`t` TO " + user,
+      "GRANT EXECUTE ON FUNCTION `" + db + "`.`f` TO " + user,
+      "SET DEFAULT ROLE " + role + " FOR " + user,
+  };
+  EXPECT_EQ(grants(*m_connection, user), created);
+  EXPECT_EQ(grants(*m_connection, role),
+            (std::vector<std::string>{"GRANT SHOW DATABASES ON *.* TO " + role, "GRANT DELETE ON `" + db + "`.* TO " + role}));
+
+  // An edit read from the server: the global level loses PROCESS and its grant option, the table
+  // loses UPDATE and takes the grant option, the database gains SELECT and the role stays without
+  // its admin option.
+  auto loaded = MetaUser::create_with_names("", "", user_name + "@localhost");
+  m_connection->adapter()->fill_meta_object(*loaded, false, true);
+  auto edited = loaded->clone_as<MetaUser>();
+  edited->set_privilege("SERVER", "SELECT=G");
+  edited->set_privilege("TABLE:" + db + ".t", "SELECT=W");
+  edited->set_privilege("DATABASE:" + db + ".*", "INSERT=G,SELECT=G");
+  edited->set_attribute("ROLES", role_name + "=false");
+  orvandel::model::transform::Patcher::create()->diff_model(*loaded, *edited);
+  std::string patch = m_builder->build_patch(*edited, true);
+  EXPECT_NE(patch.find("REVOKE PROCESS ON *.* FROM "), std::string::npos) << patch;
+  EXPECT_NE(patch.find("REVOKE GRANT OPTION ON *.* FROM "), std::string::npos) << patch;
+  EXPECT_NE(patch.find("REVOKE UPDATE ON TABLE "), std::string::npos) << patch;
+  EXPECT_NE(patch.find("GRANT SELECT ON TABLE `" + db + "`.`t` TO 'bld_u`_" + db + "'@'localhost' WITH GRANT OPTION"),
+            std::string::npos)
+      << patch;
+  m_connection->execute(patch);
+  EXPECT_EQ(grants(*m_connection, user),
+            (std::vector<std::string>{
+                "GRANT " + role + " TO " + user,
+                "GRANT SELECT ON *.* TO " + user + " IDENTIFIED BY PASSWORD '" + hash +
+                    "' WITH MAX_QUERIES_PER_HOUR 100",
+                "GRANT SELECT, INSERT ON `" + db + "`.* TO " + user,
+                "GRANT SELECT, INSERT (`name`) ON `" + db + "`.`t` TO " + user + " WITH GRANT OPTION",
+                "GRANT EXECUTE ON FUNCTION `" + db + "`.`f` TO " + user,
+                "SET DEFAULT ROLE " + role + " FOR " + user,
+            }));
+  EXPECT_EQ(m_builder->build_patch(*loaded, true), "");
+
+  // Copied from the server under another name, the account keeps its password hash and grants.
+  const std::string copy_name = "bld_c_" + db;
+  m_cleanup.push_back("DROP USER IF EXISTS 'bld_c_" + db + "'@'localhost'");
+  auto copy = MetaUser::create_with_names("", "", user_name + "@localhost");
+  m_connection->adapter()->fill_meta_object(*copy, false, true);
+  copy->set_name(copy_name + "@localhost");
+  m_connection->execute(m_builder->build_create(*copy, true));
+  auto renamed = grants(*m_connection, "`" + copy_name + "`@`localhost`");
+  for (auto& line : renamed) line = replace_all(line, "`" + copy_name + "`@`localhost`", user);
+  EXPECT_EQ(renamed, grants(*m_connection, user));
+}
+
+// ---- data changes ---------------------------------------------------------------------------------
+
+using namespace orvandel::model::data;
+using orvandel::vossa::contracts::database::SqlAction;
+namespace text = orvandel::vossa::supports::database::builder_text;
+
+// A model of `table` in the test's database: id (the key, when `keyed`), s, b, n.
+Glib::RefPtr<TableModel> data_model(const std::string& schema, const std::string& table, bool keyed) {
+  std::vector<ColumnPtr> columns;
+  if (keyed) {
+    columns.push_back(ColumnModel::create_full("id", DataType::INT));
+    columns.back()->set_flags(COLUMN_PRIMARY_KEY | COLUMN_NOT_NULL);
+  }
+  columns.push_back(ColumnModel::create_full("s", DataType::STRING));
+  columns.push_back(ColumnModel::create_full("b", DataType::BINARY));
+  columns.push_back(ColumnModel::create_full("n", DataType::INT));
+  auto model = TableModel::create_with_columns(columns);
+  model->set_schema(schema);
+  model->set_entity(table);
+  return model;
+}
+
+Glib::RefPtr<RowModel> data_row(bool keyed, const std::string& s, const std::string& b, bool null_n) {
+  std::vector<ValuePtr> values;
+  if (keyed) values.push_back(ValueInteger::create(1, DataType::INT));
+  values.push_back(ValueString::create(s));
+  values.push_back(ValueBinary::create(b));
+  values.push_back(null_n ? ValuePtr(ValueNull::create(DataType::INT)) : ValuePtr(ValueInteger::create(7, DataType::INT)));
+  return RowModel::create_with_values(std::move(values));
+}
+
+TEST_F(MySQLBuilderServer, RowsSurviveInsertUpdateAndDelete) {
+  sql("CREATE TABLE keyed (id INT PRIMARY KEY, s TEXT, b VARBINARY(50), n INT NULL);"
+      "CREATE TABLE loose (s TEXT, b VARBINARY(50), n INT NULL);");
+  const std::string hostile = std::string("it's \\ \"q\"\n\r\0\x1a end; DROP TABLE keyed; --", 40);
+  const std::string bytes = std::string("\0\x01'\\\xff\n", 6);
+  const std::string changed = std::string("l1\r\nl2 \\' \0", 11);
+  for (bool keyed : {true, false}) {
+    const std::string table = keyed ? "keyed" : "loose";
+    SCOPED_TRACE(table);
+    auto model = data_model(database(), table, keyed);
+    auto first = data_row(keyed, hostile, bytes, true);
+    std::string insert = m_builder->build_with_row(*model, *first, SqlAction::INSERT);
+    EXPECT_EQ(m_connection->execute_no_query(insert), 1) << insert;
+    if (!keyed) m_connection->execute_no_query(insert);  // two equal rows: one is changed at a time
+    auto read = [&] {
+      return cell("SELECT GROUP_CONCAT(CONCAT_WS('/', HEX(s), HEX(b), IFNULL(n, 'null')) ORDER BY s SEPARATOR ' ') FROM `" +
+                      table + "`",
+                  0);
+    };
+    std::string one = text::to_hex(hostile) + "/" + text::to_hex(bytes) + "/null";
+    EXPECT_EQ(read(), keyed ? one : one + " " + one);
+
+    // The row as read finds itself; the new values go in.
+    auto second = data_row(keyed, changed, "", false);
+    std::string update = m_builder->build_with_rows(*model, *first, *second);
+    EXPECT_EQ(m_connection->execute_no_query(update), 1) << update;
+    std::string two = text::to_hex(changed) + "//7";
+    EXPECT_EQ(read(), keyed ? two : one + " " + two);
+
+    EXPECT_EQ(m_connection->execute_no_query(m_builder->build_with_row(*model, *second, SqlAction::DELETE)), 1);
+    EXPECT_EQ(read(), keyed ? "<none>" : one);
+    if (!keyed) {
+      // Without a key every column is compared, NULL with IS NULL, and one row at most goes.
+      std::string remove = m_builder->build_with_row(*model, *first, SqlAction::DELETE);
+      EXPECT_NE(remove.find("`n` IS NULL LIMIT 1"), std::string::npos) << remove;
+      EXPECT_EQ(m_connection->execute_no_query(remove), 1);
+    }
   }
 }
 

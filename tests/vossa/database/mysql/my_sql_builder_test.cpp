@@ -316,10 +316,11 @@ TEST(MySQLBuilderTest, WritesViewsEventsIndexesAndTriggers) {
 
   auto index = MetaIndex::create_with_names("shop", "shop", "orders", "ix");
   index->set_kind("UNIQUE");
-  index->set_columns({"a", "b(4) DESC"});
+  index->set_columns({"a", "b(4) DESC", "it's a-b", "(`a` + 1) DESC"});
   index->set_attribute("ALGORITHM", "INPLACE");
   EXPECT_EQ(builder->build_create(*index, true),
-            "CREATE UNIQUE INDEX `ix` ON `shop`.`orders` (`a`, `b`(4) DESC) ALGORITHM=INPLACE;");
+            "CREATE UNIQUE INDEX `ix` ON `shop`.`orders` (`a`, `b`(4) DESC, `it's a-b`, (`a` + 1) DESC) "
+            "ALGORITHM=INPLACE;");
 
   auto trigger = MetaTrigger::create_with_body("shop", "shop", "tr", "BEGIN\n  SET NEW.a = 1;\nEND");
   trigger->set_timing("BEFORE");

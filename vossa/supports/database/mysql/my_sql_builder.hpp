@@ -35,15 +35,20 @@ namespace orvandel::vossa::supports::database::mysql {
 //
 // Meta objects are read as the adapters fill them; besides the typed properties the scripts read
 // these attributes:
-//   column    "DEFAULT_EXPRESSION" "true": the default is an SQL expression, written bare (else a
-//             default is a literal value, quoted, unless it is a number on a numeric column, a bit
-//             literal, NULL or a current-time function on a temporal column)
+//   column    "DEFAULT_EXPRESSION": "true" for an SQL expression, written bare (in parentheses
+//             where MySQL wants them); "false" for a literal value, always quoted (a number on a
+//             numeric column excepted). Without the attribute a default is quoted unless it is NULL,
+//             a number or bit literal on a numeric column, or a current-time function on a temporal
+//             column. "EMPYT STRING" stands for ''.
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
-//   index     "VISIBLE" "false": an ignored (MariaDB) or invisible (MySQL 8) index
+//   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
 //   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
-//             not table options are left out
-// A routine, trigger or event body is written as stored when it is one statement (a BEGIN ... END
-// block included) and wrapped in BEGIN ... END when it holds several.
+//             not table options are left out, and so are, for a table read from the server, the
+//             measured average row length and the row format the engine chose by itself
+// A routine, trigger or event body is written as stored when it is one statement without a final
+// ";" or one BEGIN ... END block; otherwise it goes inside "BEGIN\n  " ... "\nEND".
+// Every name is back-quoted, every text a literal escaped for the connection; object scripts name
+// their schema, and a view's script first makes its schema the session's database.
 class MySQLBuilder : public SqlBuilder {
   ORVANDEL_OBJECT_CLASS
 public:

@@ -74,8 +74,8 @@ bool is_bit_or_hex_literal(const std::string& value) {
   return false;
 }
 
-// One entry of an index's column list ("name", "name(10)", "name DESC") as a key part; anything
-// else is an expression (a functional key part) and goes in parentheses.
+// One entry of an index's column list ("name", "name(10)", "name DESC") as a key part; an entry in
+// parentheses is an expression (a functional key part) and stays as it is.
 std::string key_part(const MySQLBuilder& builder, const std::string& entry) {
   std::string rest = text::trim(entry);
   std::string order;
@@ -102,8 +102,8 @@ std::string key_part(const MySQLBuilder& builder, const std::string& entry) {
       if (rest[i] == '`') ++i;
     }
     rest = name;
-  } else if (rest.find_first_of("()+-*/ ,'\"") != std::string::npos && prefix.empty()) {
-    return (rest.front() == '(' ? rest : "(" + rest + ")") + order;
+  } else if (!rest.empty() && rest.front() == '(' && prefix.empty()) {
+    return rest + order;
   }
   return builder.quote_id_names({rest}, "") + prefix + order;
 }
@@ -139,7 +139,7 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   std::string type = raw_types ? column.get_raw_type() : std::string();
   if (type.empty()) type = inspector()->get_sql_type(column.get_data_type());
   std::string word = type_word(type);
-  std::string lower_type = text::upper(type);
+  std::string upper_type = text::upper(type);
   long long length = column.get_length();
   unsigned scale = column.get_scale();
 
@@ -170,8 +170,8 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     }
   }
   clause += type.substr(head);
-  if (column.get_is_unsigned() && lower_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
-  if (column.get_is_fill_zero() && lower_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
+  if (column.get_is_unsigned() && upper_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
+  if (column.get_is_fill_zero() && upper_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
   if (column.get_is_binary()) clause += " BINARY";
   if (text::is_word(column.get_charset())) clause += " CHARACTER SET " + column.get_charset();
   if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
@@ -610,7 +610,10 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     std::string name = key_name(key, "constraints.");
     if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
     if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
-    std::string what = "CONSTRAINT ";
+    // A constraint no longer in the list is dropped by its name alone where the server can; a
+    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
+    bool by_name = facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 19));
+    std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
     for (const auto& constraint : table.get_constraints()) {
       if (constraint->get_name() != name) continue;
       if (dynamic_cast<const MetaForeignKey*>(constraint.get()))
