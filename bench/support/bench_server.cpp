@@ -26,8 +26,7 @@ BenchAccount bench_account() {
   return {host, static_cast<unsigned>(std::strtoul(port, nullptr, 10)), user, password};
 }
 
-std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
-                                                                  const std::string& database) {
+std::shared_ptr<model::setting::Server> bench_profile(const BenchAccount& account, const std::string& database) {
   auto server = model::setting::Server::create();
   server->set_driver("mysql");
   server->set_host(account.host);
@@ -35,6 +34,12 @@ std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAcc
   server->set_username(account.user);
   server->set_password(account.password);
   server->set_initial(database);
+  return server;
+}
+
+std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
+                                                                  const std::string& database) {
+  auto server = bench_profile(account, database);
   auto provider = providers::supports::MySqlProvider::create();
   provider->open(*server, vossa::supports::database::ConnectionString::build_mysql(*server));
   return provider;

@@ -9,6 +9,10 @@
 
 #include "qandro/supports/my_sql_provider.hpp"
 
+namespace orvandel::model::setting {
+class Server;
+}
+
 namespace orvandel::bench {
 
 struct BenchAccount {
@@ -20,6 +24,9 @@ struct BenchAccount {
 
 // From ORVANDEL_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD; exits with a message when they are missing.
 BenchAccount bench_account();
+
+// A server profile of the account, opening `database` (none when empty).
+std::shared_ptr<model::setting::Server> bench_profile(const BenchAccount& account, const std::string& database = {});
 
 // A provider opened on the account, in `database` when one is given.
 std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,

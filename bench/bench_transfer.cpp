@@ -1,0 +1,188 @@
+// Copying a table of 100,000 rows from one database to another: our transfer engine against the
+// reference client pair, a dump of one INSERT per row piped into the command-line client.
+//   transfer: ours <seconds>, reference <seconds>, ratio <ours/reference>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glibmm/init.h>
+
+#include "bench/support/bench_server.hpp"
+#include "bench/support/rows_1m.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/transform/transfer.hpp"
+
+namespace {
+
+using namespace orvandel;
+
+constexpr const char* source_database = "orvandel_bench_transfer";
+constexpr const char* ours_database = "orvandel_bench_transfer_ours";
+constexpr const char* reference_database = "orvandel_bench_transfer_reference";
+constexpr const char* table = "rows_100k";
+constexpr long long rows = 100000;
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> open(const bench::BenchAccount& account,
+                                                                        const std::string& database) {
+  auto server = bench::bench_profile(account, database);
+  server->set_uuid("bench-transfer");
+  server->set_provider("MySQL");
+  auto connection = vossa::supports::database::mysql::MySQLConnection::create();
+  connection->open(server, nullptr);
+  return connection;
+}
+
+void fresh_database(providers::contracts::IProvider& provider, const std::string& name) {
+  provider.execute_affect("DROP DATABASE IF EXISTS `" + name + "`");
+  provider.execute_affect("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
+}
+
+// Our engine, as the transfer wizard drives it: the table under its own name, into another database.
+double run_ours(const bench::BenchAccount& account) {
+  auto source = open(account, source_database);
+  auto target = open(account, ours_database);
+  auto options = std::make_shared<vossa::transform::TransformOptions>(vossa::transform::TransformOptions{
+      {"OPTION|SOURCE|DATABASE", source_database},
+      {"SCHEMA|" + std::string(source_database) + "|MODE", "true"},
+      {"SCHEMA|" + std::string(source_database) + "|NAME", ours_database},
+      {"TABLE|" + std::string(table) + "|MODE", "false"},
+  });
+  auto transfer = vossa::transform::Transfer::create(options);
+  transfer->set_server_source(source);
+  transfer->set_server_target(target);
+  auto progress = vossa::contracts::ThreadProgress::create();
+  transfer->set_progress(progress);
+  transfer->initialize();
+  const double start = bench::now_seconds();
+  transfer->handle();
+  const double took = bench::now_seconds() - start;
+  source->close();
+  target->close();
+  if (progress->error != 0 || !progress->finished) {
+    std::cerr << "the transfer failed:\n";
+    for (const auto& line : progress->messages) std::cerr << line << "\n";
+    std::exit(1);
+  }
+  return took;
+}
+
+// mariadb-dump --skip-extended-insert | mariadb, each with an argument vector and the password in
+// its environment.
+double run_reference(const bench::BenchAccount& account) {
+  const std::vector<std::string> connection = {"--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4",
+                                               "-h", account.host, "-P", std::to_string(account.port),
+                                               "-u", account.user};
+  std::vector<std::string> dump = {"mariadb-dump"};
+  dump.insert(dump.end(), connection.begin(), connection.end());
+  for (const char* argument : {"--skip-extended-insert", source_database, table}) dump.push_back(argument);
+  std::vector<std::string> client = {"mariadb"};
+  client.insert(client.end(), connection.begin(), connection.end());
+  client.push_back(reference_database);
+
+  auto argv = [](std::vector<std::string>& arguments) {
+    std::vector<char*> pointers;
+    for (auto& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  };
+  auto dump_argv = argv(dump);
+  auto client_argv = argv(client);
+  gchar** envp = g_environ_setenv(g_get_environ(), "MYSQL_PWD", account.password.c_str(), TRUE);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    std::perror("pipe");
+    std::exit(1);
+  }
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
+  GPid dump_pid = 0, client_pid = 0;
+  GError* error = nullptr;
+  const double start = bench::now_seconds();
+  bool spawned = g_spawn_async_with_fds(nullptr, dump_argv.data(), envp, flags, nullptr, nullptr, &dump_pid, -1,
+                                        pipe_fds[1], -1, &error) &&
+                 g_spawn_async_with_fds(nullptr, client_argv.data(), envp, flags, nullptr, nullptr, &client_pid,
+                                        pipe_fds[0], -1, -1, &error);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  g_strfreev(envp);
+  int dump_status = 0, client_status = 0;
+  if (dump_pid) waitpid(dump_pid, &dump_status, 0);
+  if (client_pid) waitpid(client_pid, &client_status, 0);
+  const double took = bench::now_seconds() - start;
+  if (!spawned || !g_spawn_check_wait_status(dump_status, nullptr) ||
+      !g_spawn_check_wait_status(client_status, nullptr)) {
+    std::cerr << "the reference tools failed" << (error ? std::string(": ") + error->message : "") << "\n";
+    std::exit(1);
+  }
+  return took;
+}
+
+std::string checksum(providers::contracts::IProvider& provider, const std::string& database) {
+  auto model = provider.execute_model("CHECKSUM TABLE `" + database + "`.`" + table + "`");
+  return std::string(model->get_text_at(1, 0).value_or(""));
+}
+
+}  // namespace
+
+int main() {
+  Glib::init();
+  auto account = bench::bench_account();
+  try {
+    auto provider = bench::open_provider(account);
+    bench::ensure_rows_1m(*provider);
+    fresh_database(*provider, source_database);
+    provider->execute_affect(std::string("CREATE TABLE `") + source_database + "`.`" + table + "` LIKE `" +
+                             bench::rows_1m_database + "`.`" + bench::rows_1m_table + "`");
+    provider->execute_affect(std::string("INSERT INTO `") + source_database + "`.`" + table + "` SELECT * FROM `" +
+                             bench::rows_1m_database + "`.`" + bench::rows_1m_table +
+                             "` WHERE id <= " + std::to_string(rows));
+    std::cout << "rows: " << rows << "\n";
+
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < 3; ++run) {
+      fresh_database(*provider, reference_database);
+      theirs.push_back(run_reference(account));
+      fresh_database(*provider, ours_database);
+      ours.push_back(run_ours(account));
+    }
+    const std::string expected = checksum(*provider, source_database);
+    if (checksum(*provider, ours_database) != expected || checksum(*provider, reference_database) != expected) {
+      std::cerr << "the copies differ from the source\n";
+      return 1;
+    }
+    std::cout << "ours:";
+    for (double s : ours) std::cout << " " << seconds(s);
+    std::cout << " s\nreference:";
+    for (double s : theirs) std::cout << " " << seconds(s);
+    std::cout << " s\n";
+    for (const char* database : {source_database, ours_database, reference_database})
+      provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
+    const double ours_median = median(ours), theirs_median = median(theirs);
+    std::cout << "transfer: ours " << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
+              << seconds(ours_median / theirs_median) << "\n";
+  } catch (const Glib::Error& error) {
+    std::cerr << "transfer: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+// The one statement an import sends per row, and the imports that cannot start.
+
+#include <glibmm/error.h>
+#include <gtest/gtest.h>
+
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/supports/data/extractors/import_statements.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+namespace {
+
+using Values = std::vector<std::optional<std::string>>;
+using Names = std::vector<std::string>;
+
+enum class Key { PRIMARY, UNIQUE, NONE };
+
+// items(id INT, name VARCHAR, note VARCHAR, extra INT): id and name mapped from ID and Name, note
+// from Note when `note` is set, extra never.
+std::shared_ptr<model::meta::MetaTable> items(Key key, bool note = true) {
+  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "items");
+  auto id = table->new_column("id", 6);
+  id->set_data_text(model::meta::MetaObject::SOURCE, "ID");
+  table->new_column("name", 24)->set_data_text(model::meta::MetaObject::SOURCE, "Name");
+  if (note) table->new_column("note", 24)->set_data_text(model::meta::MetaObject::SOURCE, "Note");
+  table->new_column("extra", 6);
+  if (key == Key::PRIMARY) id->set_is_primary_key(true);
+  if (key == Key::UNIQUE) {
+    auto index = model::meta::MetaIndex::create_with_names("shop", "shop", "items", "uk");
+    index->set_kind("UNIQUE");
+    index->append("`id`");
+    table->get_indexes().push_back(index);
+  }
+  return table;
+}
+
+const Names source = {"ID", "Name", "Extra", "Note"};
+const Values row = {"7", "O'Brien", "x", std::nullopt};
+
+std::string build(const std::shared_ptr<model::meta::MetaTable>& table, const char* action,
+                  std::optional<Names> names = source) {
+  return ImportStatements(*table, action, names).build(source, row);
+}
+
+TEST(ImportStatements, OneStatementPerAction) {
+  const struct {
+    Key key;
+    const char* action;
+    const char* sql;
+  } cases[] = {
+      {Key::PRIMARY, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
+      {Key::NONE, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
+      {Key::PRIMARY, "replace", "REPLACE INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
+      {Key::PRIMARY, "update", "UPDATE `shop`.`items` SET `name`='O''Brien', `note`=NULL WHERE `id`=7;"},
+      {Key::UNIQUE, "update", "UPDATE `shop`.`items` SET `name`='O''Brien', `note`=NULL WHERE `id`=7;"},
+      {Key::PRIMARY, "merge",
+       "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL) ON DUPLICATE KEY UPDATE "
+       "`name`=VALUES(`name`), `note`=VALUES(`note`);"},
+      {Key::PRIMARY, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7;"},
+      // Without a key one row is found by every mapped column; NULL compares with IS NULL.
+      {Key::NONE, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O''Brien' AND `note` IS NULL LIMIT 1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(build(items(c.key), c.action), c.sql) << c.action;
+}
+
+TEST(ImportStatements, SourcesMissingFromARow) {
+  // Rows that name their own sources (JSON, XML): a mapped source the row lacks is NULL.
+  ImportStatements own(*items(Key::PRIMARY), "append", std::nullopt);
+  EXPECT_EQ(own.build({"Name", "ID"}, {"a", "1"}),
+            "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(1, 'a', NULL);");
+  // Fixed sources (delimited text): a mapped source that is not among them leaves its column out.
+  ImportStatements fixed(*items(Key::PRIMARY), "append", Names{"ID", "Name"});
+  EXPECT_EQ(fixed.build({"ID", "Name"}, {"1", "a"}), "INSERT INTO `shop`.`items`(`id`, `name`) VALUES(1, 'a');");
+}
+
+TEST(ImportStatements, ImportsThatCannotStart) {
+  const struct {
+    std::shared_ptr<model::meta::MetaTable> table;
+    const char* action;
+    Names names;
+  } cases[] = {
+      {items(Key::PRIMARY), "insert", source},       // unknown action
+      {items(Key::PRIMARY), "Append", source},       // actions are exact
+      {items(Key::PRIMARY), "", source},             // none
+      {items(Key::PRIMARY), "update", {"Name"}},     // the key is not mapped
+      {items(Key::PRIMARY), "delete", {"Name"}},
+      {items(Key::UNIQUE), "merge", {"Name"}},
+      {items(Key::NONE), "update", source},          // nothing to find rows by
+      {items(Key::NONE), "merge", source},
+      {items(Key::PRIMARY, false), "update", {"ID"}},  // only the key: nothing to set
+      {items(Key::PRIMARY), "append", {"Other"}},    // no column mapped
+  };
+  for (const auto& c : cases) {
+    try {
+      ImportStatements(*c.table, c.action, c.names);
+      ADD_FAILURE() << c.action << " started";
+    } catch (const Glib::Error& error) {
+      EXPECT_EQ(error.domain(), g_quark_from_static_string("default")) << c.action;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvandel::vossa::supports::data::extractors

@@ -1,0 +1,117 @@
+#include "vossa/transform/userdata_synchronizer.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "marnel/data/data_set_model.hpp"
+#include "marnel/data/row_model.hpp"
+#include "tests/vossa/transform/transform_test_support.hpp"
+
+namespace {
+
+using orvandel::model::data::DataSetModel;
+using orvandel::vossa::transform::TransformOptions;
+using orvandel::vossa::transform::UserdataSynchronizer;
+
+class UserdataSynchronizerServer : public orvandel::tests::TransformServerTest {
+protected:
+  void SetUp() override {
+    TransformServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    load_shop_twice();
+  }
+
+  std::shared_ptr<UserdataSynchronizer> engine(TransformOptions extra = {}) {
+    auto options = std::make_shared<TransformOptions>(TransformOptions{
+        {"OPTION|SOURCE|DATABASE", database()},
+        {"OPTION|TARGET|DATABASE", target()},
+    });
+    for (auto& [key, value] : extra) (*options)[key] = value;
+    auto synchronizer = UserdataSynchronizer::create(options);
+    synchronizer->set_server_source(source_connection());
+    synchronizer->set_server_target(target_connection());
+    synchronizer->initialize();
+    return synchronizer;
+  }
+
+  void expect_equal_tables() {
+    for (const char* table : {"customers", "products", "orders", "order_items"})
+      EXPECT_EQ(checksum(target(), table), checksum(database(), table)) << table;
+  }
+};
+
+TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqual) {
+  // Deleting an order on the target would cascade to its lines; the patch must not lose any.
+  sql("DELETE FROM order_items WHERE order_id IN (3, 4); DELETE FROM orders WHERE id IN (3, 4);"
+      "UPDATE customers SET full_name = 'It''s \\\\ me', notes = NULL WHERE id IN (7, 8);"
+      "UPDATE customers SET notes = 'now set' WHERE id = 9;"
+      "UPDATE products SET price = price + 1 WHERE id % 50 = 0;"
+      "INSERT INTO customers (id, email, full_name, country, created_at) VALUES "
+      "(1001, 'new@example.com', 'Névé', 'FR', '2025-02-03 04:05:06');"
+      "INSERT INTO orders (id, customer_id, ordered_at) VALUES (3001, 1001, '2025-03-01 00:00:00');"
+      "INSERT INTO order_items VALUES (3001, 1, 5, 2, 9.99), (3001, 2, 6, 1, 0.01);");
+  sql_in(target(), "DELETE FROM order_items WHERE order_id = 10 AND line_no = 2;"
+                   "INSERT INTO products (id, sku, name, price) VALUES (999, 'SKU-X', 'extra', 1);");
+
+  auto synchronizer = engine();
+  auto preview = synchronizer->preview();
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<DataSetModel>>(preview));
+  EXPECT_EQ(std::get<std::shared_ptr<DataSetModel>>(preview)->get_tables().size(), 4u);
+  auto script = synchronizer->generate();
+  EXPECT_FALSE(script.empty());
+
+  auto progress = run(*synchronizer);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->processed, 4u) << lines(*progress);
+  expect_equal_tables();
+
+  auto again = engine();
+  EXPECT_EQ(again->generate(), std::vector<std::string>{});
+  auto idle = run(*again);
+  EXPECT_TRUE(idle->finished);
+  EXPECT_EQ(idle->total, 0u);
+}
+
+TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
+  const std::string table = "CREATE TABLE log (at DATETIME, what VARCHAR(20), bytes VARBINARY(8), n FLOAT);";
+  sql(table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5), ('2024-01-01', 'a', X'00FF', 1.5),"
+                           "('2024-01-02', NULL, NULL, NULL), ('2024-01-03', 'c', X'', -2)");
+  sql_in(target(), table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5),"
+                                        "('2024-01-02', NULL, NULL, NULL), ('2024-01-02', NULL, NULL, NULL),"
+                                        "('2024-01-03', 'c', X'01', -2)");
+  auto synchronizer = engine({{"OPTION|TABLE|log", ""}});
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(checksum(target(), "log"), checksum(database(), "log"));
+  EXPECT_TRUE(engine({{"OPTION|TABLE|log", ""}})->generate().empty());
+}
+
+TEST_F(UserdataSynchronizerServer, AStatementThatChangesNoRowFailsItsTable) {
+  sql("UPDATE customers SET notes = 'x' WHERE id = 1; UPDATE products SET stock = 1 WHERE id = 1");
+  auto synchronizer = engine();
+  // The row goes away after the comparison: its UPDATE finds nothing.
+  sql_in(target(), "DELETE FROM customers WHERE id = 1");
+  auto progress = run(*synchronizer);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 1u) << lines(*progress);
+  EXPECT_EQ(progress->processed, 0u) << lines(*progress);
+  EXPECT_NE(lines(*progress).find("0 rows changed instead of 1"), std::string::npos) << lines(*progress);
+}
+
+TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
+  auto options = std::make_shared<TransformOptions>();
+  auto synchronizer = UserdataSynchronizer::create(options);
+  synchronizer->set_server_source(source_connection());
+  synchronizer->set_server_target(target_connection());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(synchronizer->preview()));
+  auto progress = run(*synchronizer);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 1u);
+  EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Nothing was read to compare.");
+}
+
+}  // namespace

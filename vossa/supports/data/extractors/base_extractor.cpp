@@ -1,0 +1,174 @@
+#include "vossa/supports/data/extractors/base_extractor.hpp"
+
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_object.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/data/extractors/file_sink.hpp"
+#include "vossa/supports/data/extractors/string_sink.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+using model::data::DataType;
+
+namespace {
+
+// Kinds whose literal is the bare number.
+bool is_plain(DataType type) {
+  return model::data::is_integer_type(type) || type == DataType::DECIMAL || type == DataType::FLOAT ||
+         type == DataType::DOUBLE;
+}
+
+bool equals_word(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && g_ascii_strncasecmp(text.data(), word.data(), text.size()) == 0;
+}
+
+bool is_boolean_word(std::string_view text) { return equals_word(text, "true") || equals_word(text, "false"); }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool is_hex_text(std::string_view text) {
+  if (text.size() % 2 != 0) return false;
+  for (char c : text)
+    if (!g_ascii_isxdigit(c)) return false;
+  return true;
+}
+
+std::string quoted(std::string_view text, const BaseExtractor::Escape& escape) {
+  return "'" + (escape ? escape(text) : BaseExtractor::escape_string(text)) + "'";
+}
+
+}  // namespace
+
+BaseExtractor::BaseExtractor(std::string file_ext) : m_file_ext(std::move(file_ext)) {}
+
+BaseExtractor::~BaseExtractor() = default;
+
+std::shared_ptr<BaseExtractor> BaseExtractor::create(const std::string& file_ext) {
+  return std::shared_ptr<BaseExtractor>(new BaseExtractor(file_ext));
+}
+
+std::int64_t BaseExtractor::write_export(const model::data::TableModel&, TextSink&,
+                                         const contracts::data::ProgressCallback&) {
+  return 0;
+}
+
+std::int64_t BaseExtractor::export_to_text(const model::data::TableModel& model, std::string& buffer,
+                                           const contracts::data::ProgressCallback& progress) {
+  StringSink sink;
+  std::int64_t rows = write_export(model, sink, progress);
+  if (rows < 0) return 0;
+  buffer = sink.take();
+  return rows;
+}
+
+std::int64_t BaseExtractor::export_to_file(const model::data::TableModel& model, const std::string& filename,
+                                           const contracts::data::ProgressCallback& progress) {
+  foundation::LoggingService::info(nullptr, "export to file: %s", filename.c_str());
+  FileSink sink(filename);
+  std::int64_t rows = write_export(model, sink, progress);
+  if (rows < 0 || (rows == 0 && !get_writes_empty_file())) {
+    sink.abandon();
+    return 0;
+  }
+  sink.commit();
+  return rows;
+}
+
+void BaseExtractor::set_continue_on_error(bool value) {
+  if (m_continue_on_error == value) return;
+  m_continue_on_error = value;
+  m_signal_notify.emit("continue-on-error");
+}
+
+void BaseExtractor::report_progress(const contracts::data::ProgressCallback& progress, std::uint64_t total,
+                                    std::uint64_t current, std::string_view text) {
+  if (progress && (current % contracts::data::PROGRESS_BATCH_ROWS == 0 || current == total)) progress(total, current, text);
+}
+
+std::string BaseExtractor::escape_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '\'': out += "''"; break;
+      case '\\': out += "\\\\"; break;
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\x1a': out += "\\Z"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string BaseExtractor::quote_identifier(std::string_view name) {
+  std::string out = "`";
+  for (char c : name) {
+    if (c == '`') out += '`';
+    out += c;
+  }
+  return out + "`";
+}
+
+bool BaseExtractor::is_number_text(std::string_view text) {
+  std::size_t i = 0, n = text.size();
+  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && g_ascii_isdigit(text[i])) ++i, ++digits;
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && g_ascii_isdigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < n && g_ascii_isdigit(text[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == n;
+}
+
+std::string BaseExtractor::format_column_value(DataType type, const model::data::ValueObject& value) {
+  if (value.get_is_null()) return "NULL";
+  if (model::data::is_binary_type(type) && !dynamic_cast<const model::data::ValueBinary*>(&value))
+    return quoted(value.to_string(), {});
+  return format_cell_text(type, value.to_string());
+}
+
+std::string BaseExtractor::format_cell_text(DataType type, std::optional<std::string_view> text) {
+  if (!text) return "NULL";
+  if (model::data::is_binary_type(type)) return "X'" + std::string(*text) + "'";
+  if (is_plain(type) && (is_number_text(*text) || is_boolean_word(*text))) return std::string(*text);
+  return quoted(*text, {});
+}
+
+std::string BaseExtractor::format_column_text(DataType type, std::optional<std::string_view> text,
+                                              const Escape& escape) {
+  if (!text) return "NULL";
+  if (is_plain(type)) {
+    std::string_view trimmed = trim(*text);
+    if (trimmed.empty()) return "NULL";
+    if (is_number_text(trimmed) || is_boolean_word(trimmed)) return std::string(trimmed);
+    return quoted(*text, escape);
+  }
+  if (model::data::is_temporal_type(type)) {
+    if (trim(*text).empty()) return "NULL";
+    return quoted(*text, escape);
+  }
+  if (model::data::is_binary_type(type)) {
+    std::string_view digits = *text;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+    if (is_hex_text(digits)) return "X'" + std::string(digits) + "'";
+  }
+  return quoted(*text, escape);
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sigc++/signal.h>
+
+#include "marnel/data/data_type.hpp"
+#include "vossa/contracts/data/iexporter.hpp"
+
+namespace orvandel::model::data {
+class ValueObject;
+}
+
+namespace orvandel::vossa::supports::data::extractors {
+
+class TextSink;
+
+// The base of every exporter: the option map, the file extension, the continue-on-error flag, the
+// file writing and the SQL literals the SQL exporters and the importers share. A subclass writes
+// its format in write_export(); export_to_text() and export_to_file() both go through it, so files
+// are written as the rows come, never held whole in memory.
+class BaseExtractor : public contracts::data::IExporter {
+public:
+  // Escapes a text for the inside of an SQL string literal.
+  using Escape = std::function<std::string(std::string_view)>;
+
+  static std::shared_ptr<BaseExtractor> create(const std::string& file_ext);
+  ~BaseExtractor() override;
+
+  // Logs "export to file: %s". A format that writes nothing, or no row, leaves the file as it was
+  // (formats whose file holds its frame even without rows write it).
+  std::int64_t export_to_file(const model::data::TableModel& model, const std::string& filename,
+                              const contracts::data::ProgressCallback& progress = {}) override;
+  std::int64_t export_to_text(const model::data::TableModel& model, std::string& buffer,
+                              const contracts::data::ProgressCallback& progress = {}) override;
+
+  contracts::data::OptionMap& get_options() override { return m_options; }
+  const contracts::data::OptionMap& get_options() const { return m_options; }
+  const std::string& get_file_extention() const override { return m_file_ext; }
+  bool get_continue_on_error() const override { return m_continue_on_error; }
+  void set_continue_on_error(bool value) override;
+  // Emitted with the property name ("continue-on-error") after a property changed.
+  sigc::signal<void(const std::string&)>& signal_notify() { return m_signal_notify; }
+
+  // The SQL literal of a value of a column of `type`: NULL; a number (or TRUE, FALSE) bare when its
+  // text is one; bytes of binary kinds as a hexadecimal literal; everything else an escaped string
+  // literal.
+  static std::string format_column_value(model::data::DataType type, const model::data::ValueObject& value);
+  // The same for a cell's text as CellText reads it (nullopt is NULL, binary kinds in hexadecimal).
+  static std::string format_cell_text(model::data::DataType type, std::optional<std::string_view> text);
+  // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
+  // text is NULL for numbers, dates and times and stays an empty string for texts; numbers are
+  // checked before they go in bare; hexadecimal text becomes the bytes of a binary column. `escape`
+  // defaults to escape_string().
+  static std::string format_column_text(model::data::DataType type, std::optional<std::string_view> text,
+                                        const Escape& escape = {});
+  // The inside of a MySQL string literal: quote doubled; backslash, NUL, CR, LF and ^Z escaped.
+  static std::string escape_string(std::string_view text);
+  // A MySQL identifier in backquotes, backquotes inside doubled.
+  static std::string quote_identifier(std::string_view name);
+  // Whether the text is a decimal number ([sign] digits [. digits] [exponent]).
+  static bool is_number_text(std::string_view text);
+
+protected:
+  explicit BaseExtractor(std::string file_ext);
+
+  // Writes the export into the sink; the number of rows written, or -1 when there is nothing to
+  // write (the buffer and the file then stay as they were). The base writes nothing and gives 0.
+  virtual std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
+                                    const contracts::data::ProgressCallback& progress);
+  // Whether export_to_file writes the file of a model without rows.
+  virtual bool get_writes_empty_file() const { return false; }
+
+  // Calls the progress function after every batch of rows and after the last one.
+  static void report_progress(const contracts::data::ProgressCallback& progress, std::uint64_t total,
+                              std::uint64_t current, std::string_view text);
+
+private:
+  std::string m_file_ext;
+  contracts::data::OptionMap m_options;
+  bool m_continue_on_error = true;
+  sigc::signal<void(const std::string&)> m_signal_notify;
+};
+
+}  // namespace orvandel::vossa::supports::data::extractors

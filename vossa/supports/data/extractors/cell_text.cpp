@@ -1,0 +1,39 @@
+#include "vossa/supports/data/extractors/cell_text.hpp"
+
+#include "marnel/data/table_model.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+using model::data::DataType;
+
+CellText::CellText(const model::data::TableModel& model) : m_model(model) {
+  for (const auto& column : model.get_columns()) {
+    DataType type = column->get_data_type();
+    // The store keeps the bytes of binary and spatial cells; their text is made from the bytes.
+    m_kinds.push_back(model::data::is_binary_type(type)    ? Kind::HEX
+                      : model::data::is_spatial_type(type) ? Kind::VALUE
+                                                           : Kind::STORED);
+  }
+}
+
+std::optional<std::string_view> CellText::get(std::size_t column, guint row) {
+  Kind kind = column < m_kinds.size() ? m_kinds[column] : Kind::VALUE;
+  if (kind == Kind::VALUE) {
+    auto value = m_model.get_value_at(column, row);
+    if (!value || value->get_is_null()) return std::nullopt;
+    m_scratch = value->to_string();
+    return std::string_view(m_scratch);
+  }
+  auto stored = m_model.get_text_at(column, row);
+  if (!stored || kind == Kind::STORED) return stored;
+  static const char digits[] = "0123456789ABCDEF";
+  m_scratch.resize(stored->size() * 2);
+  for (std::size_t i = 0; i < stored->size(); ++i) {
+    auto byte = static_cast<unsigned char>((*stored)[i]);
+    m_scratch[2 * i] = digits[byte >> 4];
+    m_scratch[2 * i + 1] = digits[byte & 15];
+  }
+  return std::string_view(m_scratch);
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <giomm/inputstream.h>
+
+#include "vossa/supports/data/extractors/stream_extractor.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+// Delimiter-separated text (CSV, TSV, TXT): written and read by RFC 4180 rules, with the options of
+// DsvOptions, so that an export reads back unchanged. Files are read and written in chunks.
+//
+// Import: every data row becomes one statement (ImportStatements, "ACTION") whose source columns
+// are the names of "COLUMNS" (joined by ","), else the header's, else C0, C1, ...; "FILENAME" names
+// the file and "ENCODING" its character set (UTF-8 when absent). A row with fewer values than the
+// header (or, without a header, than the first row) is reported and skipped.
+class DsvExtractor : public StreamExtractor {
+public:
+  static std::shared_ptr<DsvExtractor> create(const std::string& file_ext);
+
+  void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
+                     std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
+                     foundation::AsyncCallback<std::int64_t> callback) override;
+
+protected:
+  explicit DsvExtractor(std::string file_ext) : StreamExtractor(std::move(file_ext)) {}
+
+  std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
+                            const contracts::data::ProgressCallback& progress) override;
+  // Through a character-set converter unless "ENCODING" is "UTF-8".
+  Glib::RefPtr<Gio::InputStream> open_file() const override;
+  Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) override;
+};
+
+}  // namespace orvandel::vossa::supports::data::extractors

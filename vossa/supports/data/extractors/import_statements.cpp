@@ -1,0 +1,166 @@
+#include "vossa/supports/data/extractors/import_statements.hpp"
+
+#include <algorithm>
+
+#include <glibmm/i18n.h>
+
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_unique.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+namespace {
+
+Glib::Error import_error(const Glib::ustring& message) {
+  return Glib::Error(g_quark_from_static_string("default"), -1, message);
+}
+
+ImportStatements::Action parse_action(const std::string& action) {
+  if (action == "append") return ImportStatements::Action::APPEND;
+  if (action == "update") return ImportStatements::Action::UPDATE;
+  if (action == "merge") return ImportStatements::Action::MERGE;
+  if (action == "delete") return ImportStatements::Action::DELETE;
+  if (action == "replace") return ImportStatements::Action::REPLACE;
+  throw import_error(Glib::ustring::compose(_("unknown import action: \"%1\""), action));
+}
+
+// An index entry is written as stored: the name, then perhaps a prefix length or an order.
+std::string entry_name(const std::string& entry) {
+  std::string name = entry.substr(0, entry.find_first_of("( "));
+  if (name.size() >= 2 && name.front() == '`' && name.back() == '`') name = name.substr(1, name.size() - 2);
+  return name;
+}
+
+// The column names of the table's unique keys.
+std::vector<std::vector<std::string>> unique_keys(const model::meta::MetaTable& table) {
+  std::vector<std::vector<std::string>> keys;
+  for (const auto& index : table.get_indexes()) {
+    if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
+    std::vector<std::string> names;
+    for (const auto& entry : index->get_columns()) names.push_back(entry_name(entry));
+    keys.push_back(names);
+  }
+  for (const auto& constraint : table.get_constraints())
+    if (auto unique = std::dynamic_pointer_cast<model::meta::MetaUnique>(constraint))
+      keys.push_back(unique->get_columns());
+  return keys;
+}
+
+std::string comparison(const std::string& quoted, const std::string& literal) {
+  return literal == "NULL" ? quoted + " IS NULL" : quoted + "=" + literal;
+}
+
+}  // namespace
+
+ImportStatements::ImportStatements(const model::meta::MetaTable& table, const std::string& action,
+                                   std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape)
+    : m_action(parse_action(action)), m_missing_is_null(!source_names), m_escape(std::move(escape)) {
+  m_table = table.get_schema().empty() ? BaseExtractor::quote_identifier(table.get_name())
+                                       : BaseExtractor::quote_identifier(table.get_schema()) + "." +
+                                             BaseExtractor::quote_identifier(table.get_name());
+  std::vector<std::string> primary;
+  std::vector<std::string> mapped;
+  for (const auto& meta : table.get_columns()) {
+    if (meta->get_is_primary_key()) primary.push_back(meta->get_name());
+    auto source = meta->get_data_text(model::meta::MetaObject::SOURCE);
+    if (!source || source->empty()) continue;
+    if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end())
+      continue;
+    m_columns.push_back({BaseExtractor::quote_identifier(meta->get_name()), *source,
+                         static_cast<model::data::DataType>(meta->get_data_type())});
+    mapped.push_back(meta->get_name());
+  }
+  if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
+  if (m_action == Action::APPEND || m_action == Action::REPLACE) return;
+
+  auto is_mapped = [&](const std::string& name) { return std::find(mapped.begin(), mapped.end(), name) != mapped.end(); };
+  std::vector<std::string> key;
+  if (!primary.empty()) {
+    if (!std::all_of(primary.begin(), primary.end(), is_mapped))
+      throw import_error(_("the columns of the primary key must be mapped to update, merge or delete rows"));
+    key = primary;
+  } else {
+    auto uniques = unique_keys(table);
+    for (const auto& unique : uniques)
+      if (!unique.empty() && std::all_of(unique.begin(), unique.end(), is_mapped)) {
+        key = unique;
+        break;
+      }
+    if (key.empty() && !uniques.empty())
+      throw import_error(_("the columns of a unique key must be mapped to update, merge or delete rows"));
+  }
+  for (auto& column : m_columns)
+    for (const auto& name : key)
+      if (column.quoted == BaseExtractor::quote_identifier(name)) column.key = true;
+  m_has_key = !key.empty();
+  if (!m_has_key && m_action != Action::DELETE)
+    throw import_error(_("the table has no primary or unique key to update or merge rows by"));
+  if (m_action == Action::UPDATE && std::all_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return c.key; }))
+    throw import_error(_("only key columns are mapped: there is nothing to update"));
+}
+
+std::string ImportStatements::literal(const Column& column, const std::vector<std::string>& names,
+                                      const std::vector<std::optional<std::string>>& values) const {
+  auto found = std::find(names.begin(), names.end(), column.source);
+  std::size_t index = static_cast<std::size_t>(found - names.begin());
+  std::optional<std::string_view> text;
+  if (found != names.end() && index < values.size() && values[index]) text = *values[index];
+  return BaseExtractor::format_column_text(column.type, text, m_escape);
+}
+
+std::string ImportStatements::build(const std::vector<std::string>& names,
+                                    const std::vector<std::optional<std::string>>& values) const {
+  std::vector<std::string> literals;
+  literals.reserve(m_columns.size());
+  for (const auto& column : m_columns) literals.push_back(literal(column, names, values));
+
+  auto join = [&](auto&& piece, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      std::string part = piece(i);
+      if (part.empty()) continue;
+      if (!text.empty()) text += separator;
+      text += part;
+    }
+    return text;
+  };
+  auto column_list = [&] { return join([&](std::size_t i) { return m_columns[i].quoted; }, ", "); };
+  auto value_list = [&] { return join([&](std::size_t i) { return literals[i]; }, ", "); };
+  auto where = [&] {
+    return join([&](std::size_t i) {
+      return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, literals[i]) : std::string();
+    }, " AND ");
+  };
+
+  switch (m_action) {
+    case Action::APPEND:
+      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ");";
+    case Action::REPLACE:
+      return "REPLACE INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ");";
+    case Action::MERGE: {
+      std::string updates = join([&](std::size_t i) {
+        return m_columns[i].key ? std::string() : m_columns[i].quoted + "=VALUES(" + m_columns[i].quoted + ")";
+      }, ", ");
+      if (updates.empty()) {
+        // Every mapped column is a key column: an existing row stays as it is.
+        const auto& first = m_columns.front().quoted;
+        updates = first + "=" + first;
+      }
+      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ") ON DUPLICATE KEY UPDATE " +
+             updates + ";";
+    }
+    case Action::UPDATE: {
+      std::string sets = join([&](std::size_t i) {
+        return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i];
+      }, ", ");
+      return "UPDATE " + m_table + " SET " + sets + " WHERE " + where() + ";";
+    }
+    case Action::DELETE:
+      return "DELETE FROM " + m_table + " WHERE " + where() + (m_has_key ? ";" : " LIMIT 1;");
+  }
+  return {};
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marnel/data/data_type.hpp"
+#include "vossa/supports/data/extractors/base_extractor.hpp"
+
+namespace orvandel::model::meta {
+class MetaTable;
+}
+
+namespace orvandel::vossa::supports::data::extractors {
+
+// The one statement that an import sends for a source row, for MySQL and MariaDB. A table column
+// takes part when its "SOURCE" object data names a source column; identifiers are backquoted and
+// values go in as literals of the column's type (BaseExtractor::format_column_text).
+//
+//   append   INSERT INTO t(...) VALUES(...);
+//   replace  REPLACE INTO t(...) VALUES(...);          (a row with the same key is replaced)
+//   merge    INSERT ... ON DUPLICATE KEY UPDATE ...;    (inserted, or updated when the key exists)
+//   update   UPDATE t SET ... WHERE <key>;
+//   delete   DELETE FROM t WHERE <key>;
+//
+// The key is the primary key, else a unique key, every column of it mapped. A table without either
+// is updated or merged by no key (refused) and deleted from by every mapped column with LIMIT 1.
+// NULL compares with IS NULL.
+class ImportStatements {
+public:
+  enum class Action { APPEND, UPDATE, MERGE, DELETE, REPLACE };
+
+  // `source_names`: the source columns when they are the same for every row (delimited text; a
+  // "SOURCE" that names none of them leaves its column out); none when each row names its own
+  // (JSON members, XML elements: a mapped source missing from a row is NULL). Throws Glib::Error
+  // (domain "default", code -1) for an unknown action, a table without mapped columns, and an
+  // update, merge or delete whose key is not mapped.
+  ImportStatements(const model::meta::MetaTable& table, const std::string& action,
+                   std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape = {});
+
+  Action get_action() const { return m_action; }
+  // The statement of one row; `values` are indexed like `names` (missing ones are NULL).
+  std::string build(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values) const;
+
+private:
+  struct Column {
+    std::string quoted;   // backquoted name
+    std::string source;   // the source column it takes its value from
+    model::data::DataType type;
+    bool key = false;
+  };
+
+  std::string literal(const Column& column, const std::vector<std::string>& names,
+                      const std::vector<std::optional<std::string>>& values) const;
+
+  Action m_action;
+  std::string m_table;  // backquoted schema and name
+  std::vector<Column> m_columns;
+  bool m_has_key = false;
+  bool m_missing_is_null = false;
+  BaseExtractor::Escape m_escape;
+};
+
+}  // namespace orvandel::vossa::supports::data::extractors

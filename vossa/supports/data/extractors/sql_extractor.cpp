@@ -1,0 +1,112 @@
+#include "vossa/supports/data/extractors/sql_extractor.hpp"
+
+#include <algorithm>
+
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/supports/data/extractors/cell_text.hpp"
+#include "vossa/supports/data/extractors/text_sink.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+using contracts::data::get_option;
+
+namespace {
+
+std::string condition(const std::string& column, const std::string& literal, const char* operation) {
+  if (literal == "NULL") return column + " IS NULL";
+  return column + " " + operation + " " + literal;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<SqlExtractor> SqlExtractor::create() { return std::shared_ptr<SqlExtractor>(new SqlExtractor()); }
+
+void SqlExtractor::initialize(std::shared_ptr<contracts::database::IConnection> connection,
+                              std::shared_ptr<model::meta::MetaTable> meta_table) {
+  g_return_if_fail(meta_table);
+  m_connection = std::move(connection);
+  m_meta_table = std::move(meta_table);
+}
+
+std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, TextSink& sink,
+                                        const contracts::data::ProgressCallback& progress) {
+  const std::string action = get_option(get_options(), "ACTION");
+  if (action != "insert" && action != "values" && action != "update" && action != "delete" && action != "where")
+    return -1;
+  auto table = get_options().find("TABLENAME");
+  if (table == get_options().end()) {
+    g_critical("%s: assertion '%s' failed", G_STRFUNC, "fullname != NULL");
+    return -1;
+  }
+  std::string schema = get_option(get_options(), "SCHEMA");
+  std::string fullname = (schema.empty() ? "" : quote_identifier(schema) + ".") + quote_identifier(table->second);
+
+  std::vector<std::string> key_names;
+  if (m_meta_table)
+    for (const auto& column : m_meta_table->get_columns())
+      if (column->get_is_primary_key()) key_names.push_back(column->get_name());
+
+  std::size_t columns = model.get_n_columns();
+  std::vector<std::string> names;
+  std::vector<bool> is_key;
+  std::string name_list;
+  for (const auto& column : model.get_columns()) {
+    names.push_back(quote_identifier(column->get_name()));
+    is_key.push_back(std::find(key_names.begin(), key_names.end(), column->get_name()) != key_names.end());
+    name_list += (name_list.empty() ? "" : ",") + names.back();
+  }
+  bool has_key = std::find(is_key.begin(), is_key.end(), true) != is_key.end();
+
+  guint rows = model.get_n_rows();
+  if (rows == 0) return action == "where" ? -1 : 0;
+  CellText cells(model);
+  std::vector<std::string> literals(columns);
+  for (guint row = 0; row < rows; ++row) {
+    for (std::size_t c = 0; c < columns; ++c)
+      literals[c] = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
+    std::string text;
+    if (action == "insert") {
+      text = "INSERT INTO " + fullname + "(" + name_list + ") VALUES (" + joined(literals, ", ") + ");\n";
+    } else if (action == "values") {
+      text = row == 0 ? "INSERT INTO " + fullname + "(" + name_list + ")\nVALUES (" : ",\n  (";
+      text += joined(literals, ", ") + ")";
+      if (row + 1 == rows) text += ";";
+    } else if (action == "where" || action == "delete" || action == "update") {
+      std::vector<std::string> conditions, sets;
+      for (std::size_t c = 0; c < columns; ++c) {
+        bool integer = model::data::is_integer_type(model.get_columns()[c]->get_data_type());
+        const char* operation = action == "where" && !integer ? "LIKE" : "=";
+        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], literals[c], operation));
+        if (!is_key[c]) sets.push_back(names[c] + " = " + literals[c]);
+      }
+      // Without a key the statement finds its row by every column and touches one row at most.
+      const char* limit = has_key ? ";" : " LIMIT 1;";
+      if (action == "where") {
+        text = (row == 0 ? "" : "\nOR ") + joined(conditions, " AND ");
+      } else if (action == "delete") {
+        text = "DELETE FROM " + fullname + " WHERE " + joined(conditions, " AND ") + limit + "\n";
+      } else {
+        if (sets.empty())
+          for (std::size_t c = 0; c < columns; ++c) sets.push_back(names[c] + " = " + literals[c]);
+        text = "UPDATE " + fullname + " SET " + joined(sets, ", ") + " WHERE " + joined(conditions, " AND ") + limit +
+               "\n";
+      }
+    }
+    sink.write(text);
+    report_progress(progress, rows, row + 1, {});
+  }
+  return rows;
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "vossa/supports/data/extractors/base_extractor.hpp"
+
+namespace orvandel::model::meta {
+class MetaTable;
+}
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::vossa::supports::data::extractors {
+
+// SQL text of a model's rows, by "ACTION": "insert" (one INSERT per row), "values" (one INSERT of
+// every row), "update" and "delete" (one statement per row, keyed on the primary key of the bound
+// meta table), "where" (one condition per row, joined by OR). The table is "SCHEMA"."TABLENAME".
+// Identifiers are backquoted; NULL compares with IS NULL; a row without key columns is found by
+// every column, with LIMIT 1. Any other ACTION writes nothing.
+class SqlExtractor : public BaseExtractor {
+public:
+  static std::shared_ptr<SqlExtractor> create();
+
+  // Binds the meta table, whose primary key keys "update", "delete" and "where", and the connection
+  // the text is meant for (may be null: the names are quoted as MySQL quotes them).
+  void initialize(std::shared_ptr<contracts::database::IConnection> connection,
+                  std::shared_ptr<model::meta::MetaTable> meta_table);
+
+protected:
+  SqlExtractor() : BaseExtractor("sql") {}
+
+  std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
+                            const contracts::data::ProgressCallback& progress) override;
+
+private:
+  std::shared_ptr<contracts::database::IConnection> m_connection;
+  std::shared_ptr<model::meta::MetaTable> m_meta_table;
+};
+
+}  // namespace orvandel::vossa::supports::data::extractors

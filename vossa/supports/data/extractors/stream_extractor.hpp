@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <giomm/inputstream.h>
+
+#include "vossa/contracts/data/iimporter.hpp"
+#include "vossa/supports/data/extractors/base_extractor.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+struct ImportTarget;
+
+// The base of the formats that read back what they write: the file of "FILENAME" or a text is read
+// as a stream, into a preview or row by row into a table.
+class StreamExtractor : public BaseExtractor, public contracts::data::IImporter {
+public:
+  void import_from_file_async(std::shared_ptr<contracts::database::IConnection> connection,
+                              std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
+                              foundation::AsyncCallback<std::int64_t> callback) override;
+  std::int64_t import_from_file_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) override;
+  void import_from_text_async(std::string text, std::shared_ptr<contracts::database::IConnection> connection,
+                              std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
+                              foundation::AsyncCallback<std::int64_t> callback) override;
+  std::int64_t import_from_text_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) override;
+
+  Glib::RefPtr<model::data::TableModel> load_from_file(int limit,
+                                                       const contracts::data::ProgressCallback& progress = {}) override;
+  Glib::RefPtr<model::data::TableModel> load_from_text(const std::string& text,
+                                                       const contracts::data::ProgressCallback& progress = {}) override;
+
+  // The import over a stream, with the connection's pieces given apart (tests give their own).
+  virtual void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
+                             std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
+                             foundation::AsyncCallback<std::int64_t> callback) = 0;
+
+protected:
+  explicit StreamExtractor(std::string file_ext) : BaseExtractor(std::move(file_ext)) {}
+
+  bool get_writes_empty_file() const override { return true; }
+  // The file of "FILENAME", open for reading (UTF-8 text).
+  virtual Glib::RefPtr<Gio::InputStream> open_file() const;
+  // A preview of at most `limit` rows (all when 0 or less); none for a source without rows.
+  virtual Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) = 0;
+};
+
+}  // namespace orvandel::vossa::supports::data::extractors

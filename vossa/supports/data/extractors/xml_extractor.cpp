@@ -1,0 +1,236 @@
+#include "vossa/supports/data/extractors/xml_extractor.hpp"
+
+#include <glibmm/i18n.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlwriter.h>
+#include <libxml/tree.h>
+
+#include "marnel/data/table_model.hpp"
+#include "vossa/supports/data/extractors/cell_text.hpp"
+#include "vossa/supports/data/extractors/import_target.hpp"
+#include "vossa/supports/data/extractors/preview_builder.hpp"
+#include "vossa/supports/data/extractors/source_stream.hpp"
+#include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/data/extractors/xml_record_reader.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+using model::data::TableModel;
+
+namespace {
+
+constexpr const char* xsi_namespace = "http://www.w3.org/2001/XMLSchema-instance";
+
+const xmlChar* xml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
+const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// A name XML accepts (without a namespace prefix): other characters become "_", and "_" goes in
+// front of a name that cannot begin with its first character.
+std::string xml_name(std::string_view text) {
+  std::string name(text);
+  if (!name.empty() && xmlValidateNCName(xml(name), 0) == 0) return name;
+  name.clear();
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      name += '_';
+      ++p;
+      continue;
+    }
+    const char* next = g_utf8_next_char(p);
+    bool allowed = c < 0x80 ? (g_ascii_isalnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.')
+                            : g_unichar_isalnum(c);
+    if (allowed)
+      name.append(p, next);
+    else
+      name += '_';
+    p = next;
+  }
+  if (name.empty() || !(g_ascii_isalpha(name[0]) || name[0] == '_' || static_cast<unsigned char>(name[0]) >= 0x80))
+    name.insert(0, 1, '_');
+  return xmlValidateNCName(xml(name), 0) == 0 ? name : "_";
+}
+
+bool is_xml_char(gunichar c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with every character XML 1.0 cannot hold (and every invalid byte) as U+FFFD.
+std::string xml_text(std::string_view text) {
+  bool clean = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  for (std::size_t i = 0; clean && i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0xEF) clean = false;
+  }
+  if (clean) return std::string(text);
+  std::string out;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      out += "\xEF\xBF\xBD";
+      ++p;
+      continue;
+    }
+    const char* next = g_utf8_next_char(p);
+    if (is_xml_char(c))
+      out.append(p, next);
+    else
+      out += "\xEF\xBF\xBD";
+    p = next;
+  }
+  return out;
+}
+
+// libxml2's text writer over a sink. Its C callbacks keep the sink's error for the caller.
+class SinkWriter {
+public:
+  explicit SinkWriter(TextSink& sink) : m_sink(sink) {
+    auto write = [](void* context, const char* buffer, int length) -> int {
+      auto* self = static_cast<SinkWriter*>(context);
+      try {
+        self->m_sink.write(std::string_view(buffer, static_cast<std::size_t>(length)));
+        return length;
+      } catch (...) {
+        self->m_error = std::current_exception();
+        return -1;
+      }
+    };
+    auto close = [](void*) -> int { return 0; };
+    xmlOutputBufferPtr output = xmlOutputBufferCreateIO(write, close, this, nullptr);
+    m_writer = output ? xmlNewTextWriter(output) : nullptr;
+    if (!m_writer) {
+      if (output) xmlOutputBufferClose(output);
+      throw Glib::Error(g_quark_from_static_string("default"), -1, _("could not create the XML writer"));
+    }
+    xmlTextWriterSetIndent(m_writer, 1);
+    xmlTextWriterSetIndentString(m_writer, xml("    "));
+  }
+  ~SinkWriter() { xmlFreeTextWriter(m_writer); }
+  SinkWriter(const SinkWriter&) = delete;
+  SinkWriter& operator=(const SinkWriter&) = delete;
+
+  xmlTextWriterPtr get() const { return m_writer; }
+  void check() const {
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+private:
+  TextSink& m_sink;
+  xmlTextWriterPtr m_writer = nullptr;
+  std::exception_ptr m_error;
+};
+
+}  // namespace
+
+std::shared_ptr<XmlExtractor> XmlExtractor::create(const std::string& file_ext) {
+  return std::shared_ptr<XmlExtractor>(new XmlExtractor(file_ext));
+}
+
+std::int64_t XmlExtractor::write_export(const TableModel& model, TextSink& sink,
+                                        const contracts::data::ProgressCallback& progress) {
+  const auto& options = get_options();
+  auto null_option = options.find("NULL_VALUE");
+  std::optional<std::string> null_text;
+  if (null_option != options.end()) null_text = xml_text(null_option->second);
+  bool attributes = contracts::data::get_option(options, "STORAGE") == "attribute";
+  bool transpose = contracts::data::get_option_flag(options, "TRANSPOSE", false);
+
+  std::size_t columns = model.get_n_columns();
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < columns; ++c)
+    names.push_back(transpose ? "row" + std::to_string(c) : xml_name(model.get_columns()[c]->get_name()));
+
+  // The declaration is written here so that it names the encoding as "utf-8".
+  sink.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+  SinkWriter writer(sink);
+  xmlTextWriterPtr w = writer.get();
+  xmlTextWriterStartElement(w, xml("RECORDS"));
+  CellText cells(model);
+  guint rows = model.get_n_rows();
+  for (guint row = 0; row < rows; ++row) {
+    std::size_t first = 0;
+    if (transpose) {
+      auto key = cells.get(0, row);
+      xmlTextWriterStartElement(w, xml(xml_name(key ? *key : std::string_view())));
+      first = 1;
+    } else {
+      xmlTextWriterStartElement(w, xml("RECORD"));
+    }
+    for (std::size_t c = first; c < columns; ++c) {
+      auto text = cells.get(c, row);
+      std::string value = text ? xml_text(*text) : null_text.value_or(std::string());
+      bool is_null = !text && !null_text;
+      if (attributes) {
+        if (!is_null) xmlTextWriterWriteAttribute(w, xml(names[c]), xml(value));
+        continue;
+      }
+      xmlTextWriterStartElement(w, xml(names[c]));
+      if (is_null)
+        xmlTextWriterWriteAttributeNS(w, xml("xsi"), xml("nil"), xml(xsi_namespace), xml("true"));
+      else
+        xmlTextWriterWriteString(w, xml(value));
+      xmlTextWriterEndElement(w);
+    }
+    xmlTextWriterEndElement(w);
+    writer.check();
+    report_progress(progress, rows, row + 1, {});
+  }
+  xmlTextWriterEndElement(w);
+  xmlTextWriterEndDocument(w);
+  xmlTextWriterFlush(w);
+  writer.check();
+  return rows;
+}
+
+namespace {
+
+std::optional<std::string> null_text_of(const contracts::data::OptionMap& options) {
+  auto found = options.find("NULL_VALUE");
+  if (found == options.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+Glib::RefPtr<TableModel> XmlExtractor::load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) {
+  XmlRecordReader reader(stream, null_text_of(get_options()));
+  PreviewBuilder preview;
+  std::vector<std::string> names;
+  std::vector<std::optional<std::string>> values;
+  while (reader.read_record(names, values)) {
+    preview.add(names, values);
+    if (limit > 0 && preview.get_n_rows() >= static_cast<std::size_t>(limit)) break;
+  }
+  stream->close();
+  return preview.build();
+}
+
+void XmlExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
+                                 std::shared_ptr<model::meta::MetaTable> table,
+                                 contracts::data::ProgressCallback progress,
+                                 foundation::AsyncCallback<std::int64_t> callback) {
+  try {
+    auto statements = std::make_shared<ImportStatements>(*table, contracts::data::get_option(get_options(), "ACTION"),
+                                                         std::nullopt, target.escape);
+    auto reader = std::make_shared<XmlRecordReader>(stream, null_text_of(get_options()));
+    TableImport::RowSource source = [reader, stream](ImportRow& row) {
+      if (reader->read_record(row.names, row.values)) return true;
+      stream->close();
+      return false;
+    };
+    TableImport::Settings settings;
+    settings.continue_on_error = get_continue_on_error();
+    settings.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
+    TableImport::start(std::move(settings), std::move(source), statements, target.runner, std::move(progress),
+                       std::move(callback));
+  } catch (...) {
+    TableImport::fail(std::current_exception(), std::move(callback));
+  }
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

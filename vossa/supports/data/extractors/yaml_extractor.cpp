@@ -1,0 +1,136 @@
+#include "vossa/supports/data/extractors/yaml_extractor.hpp"
+
+#include <cstring>
+
+#include "marnel/data/table_model.hpp"
+#include "vossa/supports/data/extractors/cell_text.hpp"
+#include "vossa/supports/data/extractors/text_sink.hpp"
+
+namespace orvandel::vossa::supports::data::extractors {
+
+using model::data::DataType;
+
+namespace {
+
+bool equals_any_case(std::string_view text, const char* word) {
+  return text.size() == std::strlen(word) && g_ascii_strncasecmp(text.data(), word, text.size()) == 0;
+}
+
+// What a YAML reader would take for a null, a boolean or a number rather than a text.
+bool reads_as_other_type(std::string_view text) {
+  for (const char* word : {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf",
+                           ".nan"})
+    if (equals_any_case(text, word)) return true;
+  if (BaseExtractor::is_number_text(text)) return true;
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
+}
+
+bool has_control(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+  }
+  return false;
+}
+
+bool needs_quotes(std::string_view text, bool comma) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ' || has_control(text)) return true;
+  if (std::strchr("?:,[]{}#&*!|>'\"%@`", text.front())) return true;
+  if (text.front() == '-' && (text.size() == 1 || text[1] == ' ' || text.substr(0, 3) == "---")) return true;
+  if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos || text.back() == ':')
+    return true;
+  return comma && text.find(',') != std::string_view::npos;
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+  if (!has_control(text)) {
+    out += '\'';
+    for (char c : text) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    out += '\'';
+    return;
+  }
+  static const char digits[] = "0123456789ABCDEF";
+  out += '"';
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\0': out += "\\0"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += "\\x";
+          out += digits[byte >> 4];
+          out += digits[byte & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// A scalar; `text_kind` says whether the value must read back as a text.
+void append_scalar(std::string& out, std::optional<std::string_view> text, bool comma, bool text_kind) {
+  if (!text) {
+    out += "NULL";
+    return;
+  }
+  if (needs_quotes(*text, comma) || (text_kind && (reads_as_other_type(*text) || equals_any_case(*text, "NULL"))))
+    append_quoted(out, *text);
+  else
+    out.append(*text);
+}
+
+bool is_text_kind(DataType type) {
+  return !model::data::is_integer_type(type) && !model::data::is_numeric_type(type) && type != DataType::NULL_TYPE;
+}
+
+}  // namespace
+
+std::shared_ptr<YamlExtractor> YamlExtractor::create(const std::string& file_ext) {
+  return std::shared_ptr<YamlExtractor>(new YamlExtractor(file_ext));
+}
+
+std::int64_t YamlExtractor::write_export(const model::data::TableModel& model, TextSink& sink,
+                                         const contracts::data::ProgressCallback& progress) {
+  bool transpose = contracts::data::get_option_flag(get_options(), "TRANSPOSE", false);
+  std::size_t columns = model.get_n_columns();
+  CellText cells(model);
+  guint rows = model.get_n_rows();
+  std::string text;
+  for (guint row = 0; row < rows; ++row) {
+    text.clear();
+    if (transpose) {
+      // The kinds of a transposed model's columns say nothing about its values.
+      append_scalar(text, columns > 0 ? cells.get(0, row) : std::nullopt, false, false);
+      text += ":\n";
+      for (std::size_t c = 1; c < columns; ++c) {
+        text += "- ";
+        append_scalar(text, cells.get(c, row), true, false);
+        text += '\n';
+      }
+    } else if (columns == 0) {
+      text = "- {}\n";
+    } else {
+      for (std::size_t c = 0; c < columns; ++c) {
+        text += c == 0 ? "- " : "  ";
+        append_scalar(text, model.get_columns()[c]->get_name(), false, false);
+        text += ": ";
+        append_scalar(text, cells.get(c, row), false, is_text_kind(model.get_columns()[c]->get_data_type()));
+        text += '\n';
+      }
+    }
+    sink.write(text);
+    report_progress(progress, rows, row + 1, text);
+  }
+  return rows;
+}
+
+}  // namespace orvandel::vossa::supports::data::extractors

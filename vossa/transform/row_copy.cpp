@@ -1,0 +1,173 @@
+#include "vossa/transform/row_copy.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <giomm/error.h>
+#include <glibmm/error.h>
+
+#include "marnel/data/data_type.hpp"
+#include "marnel/data/table_model.hpp"
+#include "qandro/contracts/idata_reader.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/contracts/database/sql_action.hpp"
+#include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+
+namespace orvandel::vossa::transform {
+
+using model::data::DataType;
+
+namespace {
+
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(name);
+  return text;
+}
+
+}  // namespace
+
+RowCopy::RowCopy(std::shared_ptr<contracts::database::IConnection> source,
+                 std::shared_ptr<contracts::database::IConnection> target, std::function<bool()> cancelled,
+                 std::function<void(std::uint64_t)> progress)
+    : m_source(std::move(source)),
+      m_target(std::move(target)),
+      m_builder(m_target->builder()),
+      m_cancelled(std::move(cancelled)),
+      m_progress(std::move(progress)) {}
+
+std::string RowCopy::literal(const contracts::database::IBuildable& builder, DataType type,
+                             std::optional<std::string_view> text) {
+  if (!text) return "NULL";
+  // The stored form of these kinds is their bytes, which only a hexadecimal literal carries intact.
+  if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
+    return "X'" + supports::database::builder_text::to_hex(*text) + "'";
+  return builder.quote_value(model::data::to_int(type), std::string(*text));
+}
+
+void RowCopy::check_cancelled() const {
+  if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
+}
+
+std::string RowCopy::select_text(const Request& request, const std::vector<std::string>& columns,
+                                 const std::string& where, const std::string& order, std::int32_t limit) const {
+  return m_source->statement()->show_content(request.source_schema, request.source_schema, request.source_table,
+                                             quoted_list(columns), where, order, 0, limit);
+}
+
+void RowCopy::insert_row(const Request& request, const std::vector<DataType>& types, const Cell& cell) {
+  const std::size_t n = std::min(types.size(), request.target_columns.size());
+  std::vector<std::string> values;
+  values.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) values.push_back(literal(*m_builder, types[i], cell(i)));
+  std::vector<std::string> columns(request.target_columns.begin(), request.target_columns.begin() + n);
+  std::string sql = m_builder->build_with_array(request.target_schema, request.target_table, columns, values,
+                                                contracts::database::SqlAction::INSERT, {}, {});
+  try {
+    const std::int64_t affected = m_target->execute_no_query(sql);
+    if (affected != 1)
+      throw Glib::Error(g_quark_from_static_string("default"), -1,
+                        "the INSERT stored " + std::to_string(affected) + " rows instead of 1");
+  } catch (...) {
+    m_failed_statement = std::move(sql);
+    throw;
+  }
+}
+
+std::uint64_t RowCopy::copy(const Request& request) {
+  m_failed_statement.clear();
+  if (request.key_columns.empty()) return copy_streamed(request);
+  return copy_keyset(request);
+}
+
+std::uint64_t RowCopy::copy_keyset(const Request& request) {
+  // The key columns are read too when the mapping leaves them out; they follow the selected ones.
+  std::vector<std::string> columns = request.source_columns;
+  std::vector<std::size_t> key_at;
+  for (const auto& key : request.key_columns) {
+    auto found = std::find(columns.begin(), columns.end(), key);
+    key_at.push_back(static_cast<std::size_t>(found - columns.begin()));
+    if (found == columns.end()) columns.push_back(key);
+  }
+  const std::string order = quoted_list(request.key_columns);
+  const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(request.batch, 1, 1 << 30));
+  const std::string filter = request.filter.empty() ? std::string() : "(" + request.filter + ")";
+
+  std::uint64_t copied = 0;
+  std::string after;  // the condition "after the last key read"
+  while (true) {
+    check_cancelled();
+    std::string where = filter;
+    if (!after.empty()) where += (where.empty() ? "" : " AND ") + after;
+    auto page = m_source->execute_as_model(select_text(request, columns, where, order, limit));
+    if (!page) break;
+    std::vector<DataType> types;
+    for (const auto& column : page->get_columns()) types.push_back(column->get_data_type());
+    const guint rows = page->get_n_rows();
+    for (guint row = 0; row < rows; ++row)
+      insert_row(request, types, [&](std::size_t column) { return page->get_text_at(column, row); });
+    copied += rows;
+    if (m_progress) m_progress(copied);
+    if (rows < static_cast<guint>(limit)) break;
+
+    // (k1 > v1) OR (k1 = v1 AND k2 > v2) OR ...: a range the server reads from the key's index.
+    std::vector<std::string> keys, values;
+    for (std::size_t k = 0; k < key_at.size(); ++k) {
+      keys.push_back(helpers::DatabaseHelper::quote_identifier(request.key_columns[k]));
+      values.push_back(literal(*m_builder, types[key_at[k]], page->get_text_at(key_at[k], rows - 1)));
+    }
+    after.clear();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      std::string term;
+      for (std::size_t j = 0; j < k; ++j) term += keys[j] + " = " + values[j] + " AND ";
+      term += keys[k] + " > " + values[k];
+      after += (after.empty() ? "(" : " OR (") + term + ")";
+    }
+    after = "(" + after + ")";
+  }
+  return copied;
+}
+
+std::uint64_t RowCopy::copy_streamed(const Request& request) {
+  const std::string sql = select_text(request, request.source_columns, request.filter, {}, 0);
+  const auto batch = static_cast<std::uint64_t>(std::max<std::int64_t>(request.batch, 1));
+  std::uint64_t copied = 0;
+  check_cancelled();
+  if (m_source == m_target) {
+    auto rows = m_source->execute_as_model(sql);
+    if (!rows) return 0;
+    std::vector<DataType> types;
+    for (const auto& column : rows->get_columns()) types.push_back(column->get_data_type());
+    for (guint row = 0; row < rows->get_n_rows(); ++row) {
+      insert_row(request, types, [&](std::size_t column) { return rows->get_text_at(column, row); });
+      if (++copied % batch == 0) {
+        if (m_progress) m_progress(copied);
+        check_cancelled();
+      }
+    }
+  } else {
+    auto reader = m_source->execute_reader(sql);
+    try {
+      std::vector<DataType> types;
+      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      while (reader->read()) {
+        insert_row(request, types, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
+        if (++copied % batch == 0) {
+          if (m_progress) m_progress(copied);
+          check_cancelled();
+        }
+      }
+    } catch (...) {
+      // The source must be free for the next statement.
+      if (!reader->get_is_closed()) reader->close();
+      throw;
+    }
+  }
+  if (m_progress && copied % batch != 0) m_progress(copied);
+  return copied;
+}
+
+}  // namespace orvandel::vossa::transform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvandel::model::data {
+enum class DataType : int;
+}
+namespace orvandel::vossa::contracts::database {
+class IBuildable;
+class IConnection;
+}  // namespace orvandel::vossa::contracts::database
+
+namespace orvandel::vossa::transform {
+
+// Copies the rows of one table (or view) of the source into a table of the target, one INSERT per row.
+//
+// A table with a key is read in pages ordered by the key, each page starting after the last key of the
+// one before, so no row is read twice or missed whatever the server's order. Without a key the rows
+// come from one streamed query, inside a consistent snapshot of the source; when source and target
+// are one connection, which cannot stream and write at once, that query is read whole first.
+class RowCopy {
+public:
+  struct Request {
+    std::string source_schema;
+    std::string source_table;
+    std::vector<std::string> source_columns;
+    // The columns that order the rows uniquely (primary key, or a unique key of NOT NULL columns).
+    std::vector<std::string> key_columns;
+    std::string target_schema;
+    std::string target_table;
+    std::vector<std::string> target_columns;
+    // A condition of a WHERE clause, as the user wrote it; empty for every row.
+    std::string filter;
+    // Rows per page, and between two progress calls.
+    std::int64_t batch = 1000;
+  };
+
+  // `cancelled` is asked between pages; `progress` is told the rows copied so far after each page.
+  RowCopy(std::shared_ptr<contracts::database::IConnection> source,
+          std::shared_ptr<contracts::database::IConnection> target, std::function<bool()> cancelled,
+          std::function<void(std::uint64_t rows)> progress);
+
+  // The number of rows copied. Throws the failing call's Glib::Error (a cancel is Gio's CANCELLED);
+  // failed_statement() then names the INSERT that failed, if one did.
+  std::uint64_t copy(const Request& request);
+  const std::string& failed_statement() const { return m_failed_statement; }
+
+  // The SQL literal of a cell: NULL, a hexadecimal literal of the bytes of binary and spatial kinds,
+  // else the builder's literal of the text for the type.
+  static std::string literal(const contracts::database::IBuildable& builder, model::data::DataType type,
+                             std::optional<std::string_view> text);
+
+private:
+  using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
+
+  void insert_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
+  std::uint64_t copy_keyset(const Request& request);
+  std::uint64_t copy_streamed(const Request& request);
+  std::string select_text(const Request& request, const std::vector<std::string>& columns, const std::string& where,
+                          const std::string& order, std::int32_t limit) const;
+  void check_cancelled() const;
+
+  std::shared_ptr<contracts::database::IConnection> m_source;
+  std::shared_ptr<contracts::database::IConnection> m_target;
+  std::shared_ptr<contracts::database::IBuildable> m_builder;
+  std::function<bool()> m_cancelled;
+  std::function<void(std::uint64_t)> m_progress;
+  std::string m_failed_statement;
+};
+
+}  // namespace orvandel::vossa::transform

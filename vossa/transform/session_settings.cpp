@@ -1,0 +1,84 @@
+#include "vossa/transform/session_settings.hpp"
+
+#include <glib.h>
+#include <glibmm/error.h>
+
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_object.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+
+namespace orvandel::vossa::transform {
+
+namespace {
+
+std::string literal(contracts::database::IConnection& connection, const std::string& text) {
+  return "'" + connection.escape_string(text) + "'";
+}
+
+}  // namespace
+
+SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnection> connection, Side side)
+    : m_connection(std::move(connection)) {
+  if (!m_connection) return;
+  try {
+    auto rows = m_connection->execute_as_model("SELECT @@session.time_zone, @@session.foreign_key_checks, "
+                                               "@@session.sql_mode");
+    if (!rows || rows->get_n_rows() != 1 || rows->get_n_columns() != 3) return;
+    const std::string zone(rows->get_text_at(0, 0).value_or("SYSTEM"));
+    const std::string checks(rows->get_text_at(1, 0).value_or("1"));
+    const std::string mode(rows->get_text_at(2, 0).value_or(""));
+
+    std::string set = "SET time_zone = '+00:00'";
+    std::string restore = "SET time_zone = " + literal(*m_connection, zone);
+    if (side == Side::TARGET) {
+      set += ", foreign_key_checks = 0";
+      restore += ", foreign_key_checks = " + std::string(checks == "0" ? "0" : "1");
+      if (mode.find("NO_AUTO_VALUE_ON_ZERO") == std::string::npos) {
+        set += ", sql_mode = " + literal(*m_connection, mode.empty() ? "NO_AUTO_VALUE_ON_ZERO"
+                                                                     : mode + ",NO_AUTO_VALUE_ON_ZERO");
+        restore += ", sql_mode = " + literal(*m_connection, mode);
+      }
+    }
+    m_connection->execute_no_query(set);
+    m_restore = restore;
+  } catch (const Glib::Error& error) {
+    g_debug("session settings left as they are: %s", error.what());
+  }
+}
+
+SessionSettings::~SessionSettings() {
+  if (m_restore.empty()) return;
+  try {
+    m_connection->execute_no_query(m_restore);
+  } catch (const Glib::Error& error) {
+    g_warning("could not restore the session settings: %s", error.what());
+  }
+}
+
+ReadSnapshot::ReadSnapshot(std::shared_ptr<contracts::database::IConnection> connection)
+    : m_connection(std::move(connection)) {
+  if (!m_connection) return;
+  try {
+    auto open = m_connection->execute_as_scalar("SELECT @@in_transaction");
+    if (open && !open->get_is_null() && open->to_string() != "0") return;
+  } catch (const Glib::Error&) {
+    // A server without the variable: the session is taken to be in autocommit.
+  }
+  try {
+    m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");
+    m_started = true;
+  } catch (const Glib::Error& error) {
+    g_warning("reading without a consistent snapshot: %s", error.what());
+  }
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (!m_started) return;
+  try {
+    m_connection->execute_no_query("COMMIT");
+  } catch (const Glib::Error& error) {
+    g_warning("could not end the read snapshot: %s", error.what());
+  }
+}
+
+}  // namespace orvandel::vossa::transform

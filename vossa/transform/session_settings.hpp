@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::vossa::transform {
+
+// Session settings that a copy of rows between two servers needs, set for the length of a run and put
+// back as they were when it ends (the connection is shared with the rest of the application):
+//   - time_zone '+00:00' on both sides, so that TIMESTAMP values are read and written in one zone,
+//     and no value falls into an hour that a change of daylight saving time makes twice;
+//   - on the target, foreign_key_checks off, so that tables may be dropped, created and filled in any
+//     order and no cascade deletes rows a patch still works on, and NO_AUTO_VALUE_ON_ZERO added to
+//     sql_mode, so that a key of 0 is stored as 0.
+// A setting that the server refuses is left as it is.
+class SessionSettings {
+public:
+  enum class Side { SOURCE, TARGET };
+
+  SessionSettings(std::shared_ptr<contracts::database::IConnection> connection, Side side);
+  ~SessionSettings();
+  SessionSettings(const SessionSettings&) = delete;
+  SessionSettings& operator=(const SessionSettings&) = delete;
+
+private:
+  std::shared_ptr<contracts::database::IConnection> m_connection;
+  std::string m_restore;  // the SET statement that puts the settings back; empty when none changed
+};
+
+// The reads of a run in one consistent snapshot of the source, so that the tables copied agree with
+// each other: START TRANSACTION WITH CONSISTENT SNAPSHOT, ended by COMMIT (the run only reads). A
+// session that has a transaction open already keeps it (starting one would commit it), and its reads
+// are consistent from their first one on.
+class ReadSnapshot {
+public:
+  explicit ReadSnapshot(std::shared_ptr<contracts::database::IConnection> connection);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+  bool get_started() const { return m_started; }
+
+private:
+  std::shared_ptr<contracts::database::IConnection> m_connection;
+  bool m_started = false;
+};
+
+}  // namespace orvandel::vossa::transform

@@ -1,0 +1,212 @@
+#include "vossa/transform/structure_synchronizer.hpp"
+
+#include <glib.h>
+#include <glibmm/error.h>
+
+#include "marnel/meta/db_object.hpp"
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_routine.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "marnel/transform/patcher.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/transform/schema_retarget.hpp"
+#include "vossa/transform/session_settings.hpp"
+
+namespace orvandel::vossa::transform {
+
+using model::meta::MetaObject;
+using model::meta::MetaSchema;
+namespace text = supports::database::builder_text;
+
+namespace {
+
+// Figures the server keeps about a table's rows, not part of its structure.
+const char* const statistics[] = {"AUTO_INCREMENT", "AVG_ROW_LENGTH"};
+
+void drop_statistics(MetaSchema& schema) {
+  for (const auto& table : schema.get_tables())
+    for (const char* key : statistics) table->remove_attribute(key);
+}
+
+template <class T> std::vector<std::shared_ptr<MetaObject>> objects(const std::vector<std::shared_ptr<T>>& list) {
+  return {list.begin(), list.end()};
+}
+
+}  // namespace
+
+StructureSynchronizer::StructureSynchronizer(std::shared_ptr<TransformOptions> options)
+    : TransformEngine(std::move(options)), m_patcher(model::transform::Patcher::create()) {}
+
+StructureSynchronizer::~StructureSynchronizer() = default;
+
+std::shared_ptr<StructureSynchronizer> StructureSynchronizer::create(std::shared_ptr<TransformOptions> options) {
+  g_return_val_if_fail(options != nullptr, nullptr);
+  return std::shared_ptr<StructureSynchronizer>(new StructureSynchronizer(std::move(options)));
+}
+
+void StructureSynchronizer::initialize() {
+  if (!require_connections(G_STRFUNC)) return;
+  m_schema_source = side_schema("SOURCE");
+  m_schema_target = side_schema("TARGET");
+  adapter_of(get_server_source()).fill_meta_object(*m_schema_source, true, true);
+  adapter_of(get_server_target()).fill_meta_object(*m_schema_target, true, true);
+}
+
+void StructureSynchronizer::load() {
+  for (const auto& [schema, connection] :
+       {std::pair{m_schema_source, get_server_source()}, std::pair{m_schema_target, get_server_target()}}) {
+    schema->reset();
+    adapter_of(connection).fill_meta_object(*schema, true, true);
+  }
+}
+
+int StructureSynchronizer::compare() {
+  auto& source = *m_schema_source;
+  auto& target = *m_schema_target;
+  const std::string source_name = source.get_name();
+  const std::string source_database = source.get_database();
+  const std::string target_name = target.get_name();
+  if (source_name != target_name) SchemaRetarget::move(source, source_name, target_name);
+  // The schema itself keeps its names, which the next load reads from.
+  source.set_database(source_database);
+  drop_statistics(source);
+  drop_statistics(target);
+
+  // A view's query names its tables with or without their schema, as the loading session had it;
+  // both sides are compared without it, and the source keeps its own text for the script.
+  std::vector<std::string> source_definitions, target_definitions;
+  for (const auto& view : source.get_views()) {
+    source_definitions.push_back(view->get_definition());
+    view->set_definition(SchemaRetarget::requalify(view->get_definition(), target_name, ""));
+  }
+  for (const auto& view : target.get_views()) {
+    target_definitions.push_back(view->get_definition());
+    view->set_definition(SchemaRetarget::requalify(view->get_definition(), target_name, ""));
+  }
+  // The schemas' own names differ by design.
+  source.set_name(target_name);
+  const int state = m_patcher->diff_model(target, source);
+  source.set_name(source_name);
+  for (std::size_t i = 0; i < source_definitions.size(); ++i)
+    source.get_views()[i]->set_definition(source_definitions[i]);
+  for (std::size_t i = 0; i < target_definitions.size(); ++i)
+    target.get_views()[i]->set_definition(target_definitions[i]);
+  return state;
+}
+
+SyncPreview StructureSynchronizer::preview() {
+  if (!m_schema_source || !m_schema_target) return {};
+  load();
+  compare();
+  return m_schema_source;
+}
+
+std::vector<std::string> StructureSynchronizer::generate() {
+  std::vector<std::string> script;
+  if (!m_schema_source || !m_schema_target) return script;
+  load();
+  if (compare() == model::meta::IDENTICAL) return script;
+
+  auto builder = get_server_target()->builder();
+  auto statement = get_server_target()->statement();
+  const auto& diff = m_schema_source->diff();
+  auto state_of = [&](const std::string& group, const MetaObject& object) {
+    auto found = diff.find(group + "." + object.get_name());
+    return found == diff.end() ? 0 : found->second;
+  };
+  auto selected = [&](const MetaObject& object) {
+    return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
+  };
+  auto drop = [&](const MetaObject& object) {
+    return statement->drop_object(object.character(), object.get_database(), object.get_schema(), object.get_name(),
+                                  "");
+  };
+  auto append = [&](std::vector<std::string> statements) {
+    for (auto& sql : statements)
+      if (!text::trim(sql).empty()) script.push_back(std::move(sql));
+  };
+
+  struct Group {
+    const char* name;
+    std::vector<std::shared_ptr<MetaObject>> source;
+    std::vector<std::shared_ptr<MetaObject>> target;
+  };
+  const Group groups[] = {
+      {"tables", objects(m_schema_source->get_tables()), objects(m_schema_target->get_tables())},
+      {"views", objects(m_schema_source->get_views()), objects(m_schema_target->get_views())},
+      {"routines", objects(m_schema_source->get_routines()), objects(m_schema_target->get_routines())},
+      {"events", objects(m_schema_source->get_events()), objects(m_schema_target->get_events())},
+  };
+  for (const auto& group : groups) {
+    const bool tables = std::string(group.name) == "tables";
+    for (const auto& object : group.source) {
+      if (!selected(*object)) continue;
+      const int state = state_of(group.name, *object);
+      if (state == model::meta::ADDED) {
+        append(builder->create_statements(*object, true));
+      } else if (state == model::meta::CHANGED) {
+        if (tables) {
+          append(builder->patch_statements(*object, true));
+        } else {
+          append({drop(*object)});
+          append(builder->create_statements(*object, true));
+        }
+      }
+    }
+    for (const auto& object : group.target)
+      if (selected(*object) && state_of(group.name, *object) == model::meta::REMOVED) append({drop(*object)});
+  }
+  return script;
+}
+
+void StructureSynchronizer::handle() {
+  if (!check_connections(G_STRFUNC)) return;
+  begin_run(false);
+  const bool keep_going = continue_on_error();
+  if (!m_schema_source || !m_schema_target) {
+    // Nothing compared is nothing done: the run must not read as a success.
+    report(false, "Nothing was read to compare.");
+    report_finished("Process is broken: Nothing was read to compare.");
+    return;
+  }
+  std::string broken;
+  try {
+    SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
+    SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
+    const auto script = generate();
+    for (const auto& statement : script) {
+      const std::string sql = text::trim(statement);
+      if (sql.empty()) continue;
+      if (is_cancelled()) {
+        report(false, "Cancelled.");
+        broken = "Cancelled.";
+        break;
+      }
+      try {
+        get_server_target()->execute_no_query(sql);
+        report(true);
+      } catch (const Glib::Error& error) {
+        report(false, error.what());
+        if (!keep_going) {
+          broken = error.what();
+          break;
+        }
+      }
+    }
+  } catch (const Glib::Error& error) {
+    report(false, std::string("Load meta data......\n") + error.what());
+    broken = error.what();
+  } catch (const std::exception& error) {
+    report(false, error.what());
+    broken = error.what();
+  }
+  report_finished(broken.empty() ? "Synchronize structure......[done]" : "Process is broken: " + broken);
+}
+
+}  // namespace orvandel::vossa::transform

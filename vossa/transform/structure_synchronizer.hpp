@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vossa/transform/isynchronize.hpp"
+#include "vossa/transform/transform_engine.hpp"
+
+namespace orvandel::model::meta {
+class MetaSchema;
+}
+namespace orvandel::model::transform {
+class Patcher;
+}
+
+namespace orvandel::vossa::transform {
+
+// Brings the structure of a target schema in line with a source schema for the objects selected:
+// tables only in the source are created, tables that differ altered, tables only in the target
+// dropped; views, routines and events are created, replaced or dropped likewise.
+//
+// Keys read: "OPTION|SOURCE|DATABASE", "OPTION|SOURCE|SCHEMA", "OPTION|TARGET|DATABASE",
+// "OPTION|TARGET|SCHEMA" (a schema defaults to its database), "OPTION|RESULT|CONTINUE", and one
+// selection key "OPTION|<KIND>|<name>" per object (KIND: TABLE, VIEW, FUNCTION, PROCEDURE, EVENT),
+// whose presence puts the object into the script.
+//
+// The comparison is written on the source schema: its difference map holds, under "tables.<name>",
+// "views.<name>", "routines.<name>" and "events.<name>", 2 for an object only in the target (to drop),
+// 4 for one only in the source (to create) and 8 for one that differs (to alter or replace). Both
+// schemas are compared as they would stand in the target schema: names of the source schema in views
+// and foreign keys read as the target's, and table statistics (AUTO_INCREMENT, AVG_ROW_LENGTH) left
+// out.
+class StructureSynchronizer : public TransformEngine, public ISynchronize {
+public:
+  // Null (with a critical message) without an option map.
+  static std::shared_ptr<StructureSynchronizer> create(std::shared_ptr<TransformOptions> options);
+  ~StructureSynchronizer() override;
+
+  // Makes both schemas and loads them, the source first; throws the first load failure.
+  void initialize() override;
+  // Reloads both schemas and compares them; the source schema, which carries the comparison.
+  SyncPreview preview() override;
+  // Reloads both schemas, compares them and builds the script: tables, then views, routines and
+  // events; within a group the creates and alters in the source's order, then the drops.
+  std::vector<std::string> generate() override;
+  // Runs the script of a fresh generate(), one statement at a time.
+  void handle() override;
+
+  // As last loaded; null before initialize().
+  std::shared_ptr<model::meta::MetaSchema> get_schema_source() const { return m_schema_source; }
+  std::shared_ptr<model::meta::MetaSchema> get_schema_target() const { return m_schema_target; }
+
+protected:
+  explicit StructureSynchronizer(std::shared_ptr<TransformOptions> options);
+
+private:
+  void load();
+  int compare();
+
+  std::shared_ptr<model::transform::Patcher> m_patcher;
+  std::shared_ptr<model::meta::MetaSchema> m_schema_source;
+  std::shared_ptr<model::meta::MetaSchema> m_schema_target;
+};
+
+}  // namespace orvandel::vossa::transform

@@ -1,0 +1,229 @@
+#include "vossa/transform/userdata_synchronizer.hpp"
+
+#include <algorithm>
+
+#include <glib.h>
+#include <glibmm/error.h>
+
+#include "marnel/data/data_set_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/transform/patcher.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/contracts/database/sql_action.hpp"
+#include "vossa/helpers/database_helper.hpp"
+#include "vossa/transform/row_copy.hpp"
+#include "vossa/transform/session_settings.hpp"
+
+namespace orvandel::vossa::transform {
+
+using model::data::DataSetModel;
+using model::data::TableModel;
+using model::meta::MetaSchema;
+using model::meta::MetaTable;
+
+struct UserdataSynchronizer::Patch {
+  std::string schema;
+  std::string table;
+  std::vector<std::string> statements;
+  std::vector<std::int64_t> expected;  // rows each statement must change
+  std::int64_t deleted = 0, updated = 0, inserted = 0;
+};
+
+UserdataSynchronizer::UserdataSynchronizer(std::shared_ptr<TransformOptions> options)
+    : TransformEngine(std::move(options)), m_patcher(model::transform::Patcher::create()) {}
+
+UserdataSynchronizer::~UserdataSynchronizer() = default;
+
+std::shared_ptr<UserdataSynchronizer> UserdataSynchronizer::create(std::shared_ptr<TransformOptions> options) {
+  g_return_val_if_fail(options != nullptr, nullptr);
+  return std::shared_ptr<UserdataSynchronizer>(new UserdataSynchronizer(std::move(options)));
+}
+
+void UserdataSynchronizer::initialize() {
+  if (!require_connections(G_STRFUNC)) return;
+  auto source_schema = side_schema("SOURCE");
+  auto target_schema = side_schema("TARGET");
+  const std::string source_name = source_schema->get_name();
+  const std::string target_name = target_schema->get_name();
+  m_dataset_source = DataSetModel::create();
+  m_dataset_source->set_name(source_name);
+  m_dataset_target = DataSetModel::create();
+  m_dataset_target->set_name(target_name);
+  adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
+  adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
+
+  bool chosen = false;
+  for (const auto& [name, value] : get_options())
+    if (name.rfind("OPTION|TABLE|", 0) == 0) chosen = true;
+
+  // Values are read as texts, so both sides read TIMESTAMP values in one time zone.
+  SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
+  std::unique_ptr<SessionSettings> target_session;
+  std::unique_ptr<ReadSnapshot> target_snapshot;
+  if (get_server_target() != get_server_source())
+    target_session = std::make_unique<SessionSettings>(get_server_target(), SessionSettings::Side::SOURCE);
+  ReadSnapshot source_snapshot(get_server_source());
+  if (get_server_target() != get_server_source()) target_snapshot = std::make_unique<ReadSnapshot>(get_server_target());
+
+  for (const auto& source_table : source_schema->get_tables()) {
+    const std::string& name = source_table->get_name();
+    if (chosen && !has_option(key("OPTION", "TABLE", name))) continue;
+    auto target_table = std::find_if(target_schema->get_tables().begin(), target_schema->get_tables().end(),
+                                     [&](const auto& table) { return table->get_name() == name; });
+    if (target_table == target_schema->get_tables().end()) continue;
+    std::string columns;
+    for (const auto& column : (*target_table)->get_columns()) {
+      // A generated column follows the others; it is neither compared nor written.
+      if (column->get_is_virtual()) continue;
+      const auto& from = source_table->get_columns();
+      if (std::none_of(from.begin(), from.end(),
+                       [&](const auto& c) { return c->get_name() == column->get_name() && !c->get_is_virtual(); }))
+        continue;
+      columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
+    }
+    if (columns.empty()) continue;
+    for (const auto& [connection, schema, dataset] :
+         {std::tuple{get_server_source(), source_name, m_dataset_source},
+          std::tuple{get_server_target(), target_name, m_dataset_target}}) {
+      auto rows = connection->execute_as_model(
+          connection->statement()->show_content(schema, schema, name, columns, "", "", 0, 0));
+      rows->set_schema(schema);
+      rows->set_entity(name);
+      dataset->get_tables().push_back(rows);
+    }
+  }
+}
+
+SyncPreview UserdataSynchronizer::preview() {
+  if (!m_dataset_source || !m_dataset_target) return {};
+  std::shared_ptr<DataSetModel> differences;
+  m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences);
+  return differences;
+}
+
+std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() const {
+  std::vector<Patch> patches;
+  if (!m_dataset_source || !m_dataset_target) return patches;
+  std::shared_ptr<DataSetModel> differences;
+  if (m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences) == model::meta::IDENTICAL)
+    return patches;
+  auto& builder = builder_of(get_server_target());
+  using contracts::database::SqlAction;
+  for (const auto& model : differences->get_tables()) {
+    Patch patch;
+    patch.schema = model->get_schema();
+    patch.table = model->get_entity();
+    const auto& columns = model->get_columns();
+    std::string head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(patch.schema) + "." +
+                       helpers::DatabaseHelper::quote_identifier(patch.table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      head += (i ? ", " : "") + helpers::DatabaseHelper::quote_identifier(columns[i]->get_name());
+    head += ") VALUES ";
+    std::string insert;
+    std::int64_t insert_rows = 0;
+    auto flush = [&] {
+      if (!insert_rows) return;
+      patch.statements.push_back(std::move(insert));
+      patch.expected.push_back(insert_rows);
+      insert.clear();
+      insert_rows = 0;
+    };
+    for (guint position = 0; position < model->get_n_rows(); ++position) {
+      auto row = model->get_row(position);
+      switch (row->get_version()) {
+        case model::data::ROW_DELETED:
+        case model::data::ROW_UPDATED: {
+          const bool deleted = row->get_version() == model::data::ROW_DELETED;
+          std::string sql = builder.build_with_row(*model, *row, deleted ? SqlAction::DELETE : SqlAction::UPDATE);
+          if (sql.empty()) continue;
+          patch.statements.push_back(std::move(sql));
+          patch.expected.push_back(1);
+          ++(deleted ? patch.deleted : patch.updated);
+          break;
+        }
+        case model::data::ROW_INSERTED: {
+          std::string values = "(";
+          for (std::size_t i = 0; i < columns.size(); ++i)
+            values += (i ? ", " : "") + RowCopy::literal(builder, columns[i]->get_data_type(), row->get_text_at(i));
+          values += ")";
+          if (insert_rows && insert.size() + values.size() + 2 > INSERT_BYTES) flush();
+          insert += insert_rows ? ", " + values : head + values;
+          ++insert_rows;
+          ++patch.inserted;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    flush();
+    if (!patch.statements.empty()) patches.push_back(std::move(patch));
+  }
+  return patches;
+}
+
+std::vector<std::string> UserdataSynchronizer::generate() {
+  std::vector<std::string> script;
+  for (auto& patch : build_patches())
+    for (auto& sql : patch.statements) script.push_back(std::move(sql));
+  return script;
+}
+
+void UserdataSynchronizer::handle() {
+  if (!check_connections(G_STRFUNC)) return;
+  begin_run(false);
+  const bool keep_going = continue_on_error();
+  if (!m_dataset_source || !m_dataset_target) {
+    // Nothing compared is nothing done: the run must not read as a success.
+    report(false, "Nothing was read to compare.");
+    report_finished("Process is broken: Nothing was read to compare.");
+    return;
+  }
+  std::string broken;
+  try {
+    SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
+    for (const auto& patch : build_patches()) {
+      const std::string where = patch.schema + "." + patch.table;
+      std::string failure;
+      for (std::size_t i = 0; i < patch.statements.size() && failure.empty(); ++i) {
+        if (is_cancelled()) {
+          failure = "Cancelled.";
+          break;
+        }
+        try {
+          const std::int64_t affected = get_server_target()->execute_no_query(patch.statements[i]);
+          if (affected != patch.expected[i])
+            failure = std::to_string(affected) + " rows changed instead of " + std::to_string(patch.expected[i]) +
+                      ":\n" + patch.statements[i];
+        } catch (const Glib::Error& error) {
+          failure = std::string(error.what()) + "\n" + patch.statements[i];
+        }
+      }
+      if (failure.empty()) {
+        report(true, "synchronize data " + where + "......[done] " + std::to_string(patch.deleted) + " deleted, " +
+                         std::to_string(patch.updated) + " updated, " + std::to_string(patch.inserted) + " inserted");
+        continue;
+      }
+      report(false, "synchronize data " + where + "......\n" + failure);
+      if (!keep_going || failure == "Cancelled.") {
+        broken = failure;
+        break;
+      }
+    }
+  } catch (const Glib::Error& error) {
+    report(false, error.what());
+    broken = error.what();
+  } catch (const std::exception& error) {
+    report(false, error.what());
+    broken = error.what();
+  }
+  report_finished(broken.empty() ? "Synchronize data......[done]" : "Process is broken: " + broken);
+}
+
+}  // namespace orvandel::vossa::transform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vossa/transform/isynchronize.hpp"
+#include "vossa/transform/transform_engine.hpp"
+
+namespace orvandel::model::data {
+class DataSetModel;
+}
+namespace orvandel::model::transform {
+class Patcher;
+}
+
+namespace orvandel::vossa::transform {
+
+// Brings the rows of the target schema's tables in line with the source schema's: rows only in the
+// target are deleted, rows that differ updated, rows only in the source inserted.
+//
+// initialize() reads, for each table of the source schema that the target schema has too, the columns
+// both tables have, in the target's column order, from both servers (each side in one consistent
+// snapshot). Rows pair by the target's primary key, or by all their columns when it has none, in
+// which case a changed row is deleted and inserted again. When the option map holds selection keys
+// "OPTION|TABLE|<name>", only those tables are compared.
+//
+// Keys read: "OPTION|SOURCE|DATABASE", "OPTION|SOURCE|SCHEMA", "OPTION|TARGET|DATABASE",
+// "OPTION|TARGET|SCHEMA" (a schema defaults to its database), "OPTION|TABLE|<name>",
+// "OPTION|RESULT|CONTINUE".
+//
+// The patch of a table is its DELETE statements, then its UPDATE statements (one row each, found by
+// the key), then multi-row INSERT statements; a statement that changes another number of rows than
+// it is meant to fails the table.
+class UserdataSynchronizer : public TransformEngine, public ISynchronize {
+public:
+  // Rows of one INSERT statement are added up to this many bytes of SQL.
+  static constexpr std::size_t INSERT_BYTES = 1 << 20;
+
+  // Null (with a critical message) without an option map.
+  static std::shared_ptr<UserdataSynchronizer> create(std::shared_ptr<TransformOptions> options);
+  ~UserdataSynchronizer() override;
+
+  // Makes both data sets and reads them; throws the first read failure.
+  void initialize() override;
+  // The rows that differ, per table, with their versions (2 delete, 8 update, 4 insert); the data
+  // sets are compared as they were read.
+  SyncPreview preview() override;
+  std::vector<std::string> generate() override;
+  // Applies the patch of each table that differs, one counted step per table.
+  void handle() override;
+
+  std::shared_ptr<model::data::DataSetModel> get_dataset_source() const { return m_dataset_source; }
+  std::shared_ptr<model::data::DataSetModel> get_dataset_target() const { return m_dataset_target; }
+
+protected:
+  explicit UserdataSynchronizer(std::shared_ptr<TransformOptions> options);
+
+private:
+  struct Patch;
+  std::vector<Patch> build_patches() const;
+
+  std::shared_ptr<model::transform::Patcher> m_patcher;
+  std::shared_ptr<model::data::DataSetModel> m_dataset_source;
+  std::shared_ptr<model::data::DataSetModel> m_dataset_target;
+};
+
+}  // namespace orvandel::vossa::transform
