@@ -14,11 +14,11 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
 #include "marnel/data/table_model.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/database/mysql/my_sql_connection.hpp"
 
@@ -70,15 +70,7 @@ int main() {
   try {
     bench::ensure_rows_1m(*bench::open_provider(account));
 
-    auto server = model::setting::Server::create();
-    server->set_uuid("7f9c2b14-5e3d-4a61-9b08-2c4d6e8f0a13");
-    server->set_driver("mysql");
-    server->set_host(account.host);
-    server->set_port(static_cast<std::uint16_t>(account.port));
-    server->set_username(account.user);
-    server->set_password(account.password);
-    auto connection = vossa::supports::database::mysql::MySQLConnection::create();
-    connection->open(server, nullptr);
+    auto connection = bench::open_connection(account, {}, "7f9c2b14-5e3d-4a61-9b08-2c4d6e8f0a13");
     auto exporter = vossa::supports::data::extractors::DsvExtractor::create("csv");
 
     const std::string ours_file = Glib::build_filename(folder, "ours.csv");

@@ -15,13 +15,13 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
@@ -84,17 +84,7 @@ int main() {
   try {
     bench::ensure_rows_1m(*bench::open_provider(account));
 
-    auto server = model::setting::Server::create();
-    server->set_uuid("5d2e8a31-0b7c-4f96-a1e4-93c0d7b26f58");
-    server->set_title("bench");
-    server->set_driver("mysql");
-    server->set_host(account.host);
-    server->set_port(static_cast<std::uint16_t>(account.port));
-    server->set_username(account.user);
-    server->set_password(account.password);
-    server->set_initial(database);
-    auto connection = vossa::supports::database::mysql::MySQLConnection::create();
-    connection->open(server, nullptr);
+    auto connection = bench::open_connection(account, database, "5d2e8a31-0b7c-4f96-a1e4-93c0d7b26f58");
     connection->execute_no_query("DROP TABLE IF EXISTS " + table);
     connection->execute_no_query("CREATE TABLE " + table + " LIKE `" + database + "`.`" + bench::rows_1m_table + "`");
 

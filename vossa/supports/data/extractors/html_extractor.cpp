@@ -9,16 +9,9 @@ namespace orvandel::vossa::supports::data::extractors {
 namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  out += escaped;
+  g_free(escaped);
 }
 
 }  // namespace

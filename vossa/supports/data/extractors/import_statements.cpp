@@ -1,4 +1,5 @@
 #include "vossa/supports/data/extractors/import_statements.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 #include <algorithm>
 
@@ -57,9 +58,9 @@ std::string comparison(const std::string& quoted, const std::string& literal) {
 ImportStatements::ImportStatements(const model::meta::MetaTable& table, const std::string& action,
                                    std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape)
     : m_action(parse_action(action)), m_missing_is_null(!source_names), m_escape(std::move(escape)) {
-  m_table = table.get_schema().empty() ? BaseExtractor::quote_identifier(table.get_name())
-                                       : BaseExtractor::quote_identifier(table.get_schema()) + "." +
-                                             BaseExtractor::quote_identifier(table.get_name());
+  m_table = table.get_schema().empty() ? database::SqlText::quote_identifier(table.get_name())
+                                       : database::SqlText::quote_identifier(table.get_schema()) + "." +
+                                             database::SqlText::quote_identifier(table.get_name());
   std::vector<std::string> primary;
   std::vector<std::string> mapped;
   for (const auto& meta : table.get_columns()) {
@@ -68,7 +69,7 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
     if (!source || source->empty()) continue;
     if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end())
       continue;
-    m_columns.push_back({BaseExtractor::quote_identifier(meta->get_name()), *source,
+    m_columns.push_back({database::SqlText::quote_identifier(meta->get_name()), *source,
                          static_cast<model::data::DataType>(meta->get_data_type())});
     mapped.push_back(meta->get_name());
   }
@@ -93,7 +94,7 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
   }
   for (auto& column : m_columns)
     for (const auto& name : key)
-      if (column.quoted == BaseExtractor::quote_identifier(name)) column.key = true;
+      if (column.quoted == database::SqlText::quote_identifier(name)) column.key = true;
   m_has_key = !key.empty();
   if (!m_has_key && m_action != Action::DELETE)
     throw import_error(_("the table has no primary or unique key to update or merge rows by"));
