@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,9 +42,20 @@ double run_reference_to_file(const bench::BenchAccount& account, const std::stri
   g_subprocess_launcher_set_stdout_file_path(launcher, path.c_str());
   g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
   const std::string port = std::to_string(account.port);
-  const char* argv[] = {"mariadb", "--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4", "-h",
-                        account.host.c_str(), "-P", port.c_str(), "-u", account.user.c_str(), "--batch", "-e",
-                        query.c_str(), nullptr};
+  const char* argv[] = {"mariadb",
+                        "--no-defaults",
+                        "--protocol=tcp",
+                        "--default-character-set=utf8mb4",
+                        "-h",
+                        account.host.c_str(),
+                        "-P",
+                        port.c_str(),
+                        "-u",
+                        account.user.c_str(),
+                        "--batch",
+                        "-e",
+                        query.c_str(),
+                        nullptr};
   GError* error = nullptr;
   double start = bench::now_seconds();
   GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, &error);
@@ -88,11 +99,11 @@ int main() {
       auto written = exporter->export_to_file(*rows, ours_file);
       double end = bench::now_seconds();
       ours.push_back(end - start);
-      std::printf("run %d: ours %.3f s (read %.3f s, write %.3f s, %lld rows, %lld bytes, peak %s over the "
-                  "baseline), reference %.3f s (%lld bytes)\n",
-                  run + 1, end - start, fetched - start, end - fetched, static_cast<long long>(written),
-                  file_bytes(ours_file), bench::megabytes(bench::peak_resident_bytes() - baseline).c_str(),
-                  theirs.back(), file_bytes(reference_file));
+      std::printf(
+          "run %d: ours %.3f s (read %.3f s, write %.3f s, %lld rows, %lld bytes, peak %s over the "
+          "baseline), reference %.3f s (%lld bytes)\n",
+          run + 1, end - start, fetched - start, end - fetched, static_cast<long long>(written), file_bytes(ours_file),
+          bench::megabytes(bench::peak_resident_bytes() - baseline).c_str(), theirs.back(), file_bytes(reference_file));
       if (written != bench::rows_1m_count) {
         std::fprintf(stderr, "unexpected row count\n");
         return 1;

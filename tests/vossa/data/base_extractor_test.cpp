@@ -60,8 +60,9 @@ TEST(BaseExtractor, LiteralsOfFileTexts) {
 TEST(BaseExtractor, LiteralsOfValues) {
   EXPECT_EQ(BaseExtractor::format_column_value(DataType::STRING, model::data::ValueNull(DataType::STRING)), "NULL");
   EXPECT_EQ(BaseExtractor::format_column_value(DataType::STRING, model::data::ValueString("O'Brien")), "'O\\'Brien'");
-  EXPECT_EQ(BaseExtractor::format_column_value(DataType::LARGE_BINARY, model::data::ValueBinary(std::string("\x0a\xff", 2))),
-            "X'0AFF'");
+  EXPECT_EQ(
+      BaseExtractor::format_column_value(DataType::LARGE_BINARY, model::data::ValueBinary(std::string("\x0a\xff", 2))),
+      "X'0AFF'");
   EXPECT_EQ(BaseExtractor::format_column_value(DataType::INT, model::data::ValueString("12abc")), "'12abc'");
 }
 
@@ -111,11 +112,11 @@ TEST(BaseExtractor, ProgressComesPerBatchAndAtTheEnd) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   std::string last;
   std::string text;
-  DsvExtractor::create("csv")->export_to_text(*model, text, [&](std::uint64_t total, std::uint64_t current,
-                                                                std::string_view line) {
-    calls.emplace_back(total, current);
-    last = line;
-  });
+  DsvExtractor::create("csv")->export_to_text(*model, text,
+                                              [&](std::uint64_t total, std::uint64_t current, std::string_view line) {
+                                                calls.emplace_back(total, current);
+                                                last = line;
+                                              });
   EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{2500, 1000}, {2500, 2000}, {2500, 2500}}));
   EXPECT_EQ(last, "x\n");
 }

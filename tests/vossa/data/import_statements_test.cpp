@@ -59,7 +59,8 @@ TEST(ImportStatements, OneStatementPerAction) {
        "`name`=VALUES(`name`), `note`=VALUES(`note`);"},
       {Key::PRIMARY, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7;"},
       // Without a key one row is found by every mapped column; NULL compares with IS NULL.
-      {Key::NONE, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O\\'Brien' AND `note` IS NULL LIMIT 1;"},
+      {Key::NONE, "delete",
+       "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O\\'Brien' AND `note` IS NULL LIMIT 1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(build(items(c.key), c.action), c.sql) << c.action;
 }
@@ -80,16 +81,16 @@ TEST(ImportStatements, ImportsThatCannotStart) {
     const char* action;
     Names names;
   } cases[] = {
-      {items(Key::PRIMARY), "insert", source},       // unknown action
-      {items(Key::PRIMARY), "Append", source},       // actions are exact
-      {items(Key::PRIMARY), "", source},             // none
-      {items(Key::PRIMARY), "update", {"Name"}},     // the key is not mapped
+      {items(Key::PRIMARY), "insert", source},    // unknown action
+      {items(Key::PRIMARY), "Append", source},    // actions are exact
+      {items(Key::PRIMARY), "", source},          // none
+      {items(Key::PRIMARY), "update", {"Name"}},  // the key is not mapped
       {items(Key::PRIMARY), "delete", {"Name"}},
       {items(Key::UNIQUE), "merge", {"Name"}},
-      {items(Key::NONE), "update", source},          // nothing to find rows by
+      {items(Key::NONE), "update", source},  // nothing to find rows by
       {items(Key::NONE), "merge", source},
       {items(Key::PRIMARY, false), "update", {"ID"}},  // only the key: nothing to set
-      {items(Key::PRIMARY), "append", {"Other"}},    // no column mapped
+      {items(Key::PRIMARY), "append", {"Other"}},      // no column mapped
   };
   for (const auto& c : cases) {
     try {

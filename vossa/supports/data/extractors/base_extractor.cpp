@@ -4,9 +4,9 @@
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
 #include "vossa/foundation/logging_service.hpp"
-#include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/data/extractors/file_sink.hpp"
 #include "vossa/supports/data/extractors/string_sink.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -88,7 +88,8 @@ void BaseExtractor::set_continue_on_error(bool value) {
 
 void BaseExtractor::report_progress(const contracts::data::ProgressCallback& progress, std::uint64_t total,
                                     std::uint64_t current, std::string_view text) {
-  if (progress && (current % contracts::data::PROGRESS_BATCH_ROWS == 0 || current == total)) progress(total, current, text);
+  if (progress && (current % contracts::data::PROGRESS_BATCH_ROWS == 0 || current == total))
+    progress(total, current, text);
 }
 
 bool BaseExtractor::is_number_text(std::string_view text) {

@@ -103,10 +103,9 @@ Glib::RefPtr<TableModel> DsvExtractor::load_stream(Glib::RefPtr<Gio::InputStream
     pending = false;
     ++row_number;
     if (fields.size() < columns.size()) {
-      foundation::LoggingService::warning(nullptr, "skipped row %llu (line %llu): %s",
-                                          static_cast<unsigned long long>(row_number),
-                                          static_cast<unsigned long long>(reader.get_row_line()),
-                                          short_row(fields.size(), columns.size()).c_str());
+      foundation::LoggingService::warning(
+          nullptr, "skipped row %llu (line %llu): %s", static_cast<unsigned long long>(row_number),
+          static_cast<unsigned long long>(reader.get_row_line()), short_row(fields.size(), columns.size()).c_str());
       continue;
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "vossa/supports/data/extractors/dsv_reader.hpp"
 
-#include <glibmm/i18n.h>
 #include <giomm/error.h>
+#include <glibmm/i18n.h>
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -50,9 +50,9 @@ void DsvReader::read_quoted(std::string& text) {
   const DsvOptions& o = m_options;
   while (true) {
     if (!m_input.fill(1))
-      throw Gio::Error(Gio::Error::INVALID_DATA,
-                       Glib::ustring::compose(_("line %1: a quoted value is not closed before the end of the text"),
-                                              m_row_line));
+      throw Gio::Error(
+          Gio::Error::INVALID_DATA,
+          Glib::ustring::compose(_("line %1: a quoted value is not closed before the end of the text"), m_row_line));
     if (!m_input.take_until(m_quoted_stop, text)) continue;
     if (m_input.starts_with(o.escape_left)) {
       text.append(o.quote_left);

@@ -24,9 +24,10 @@ std::int64_t HtmlExtractor::write_export(const model::data::TableModel& model, T
                                          const contracts::data::ProgressCallback& progress) {
   sink.write("<!DOCTYPE html>\n<html>\n\t<head>\n");
   sink.write("\t\t<meta charset=\"UTF-8\">\n");
-  sink.write("\t\t<style>table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 8px; } "
-             "tr:nth-child(even) { background-color: rgba(0, 0, 0, 0.05); } th { background-color: #7799AA; color: "
-             "white; }</style>\n");
+  sink.write(
+      "\t\t<style>table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 8px; } "
+      "tr:nth-child(even) { background-color: rgba(0, 0, 0, 0.05); } th { background-color: #7799AA; color: "
+      "white; }</style>\n");
   sink.write("\t</head>\n\t<body>\n");
   sink.write("\t\t<table>\n");
   std::string line;

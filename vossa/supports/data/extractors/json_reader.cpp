@@ -42,8 +42,9 @@ char JsonReader::take() {
 }
 
 void JsonReader::fail(const std::string& message) {
-  throw Glib::Error(json_domain(), -1,
-                    Glib::ustring::compose(_("JSON syntax error at line %1, column %2: %3"), m_line, m_column, message));
+  throw Glib::Error(
+      json_domain(), -1,
+      Glib::ustring::compose(_("JSON syntax error at line %1, column %2: %3"), m_line, m_column, message));
 }
 
 void JsonReader::skip_space() {
@@ -90,14 +91,30 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
     if (c == '"') return;
     if (c != '\\') fail(_("control character inside a string"));
     switch (next_raw()) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         gunichar code = read_hex();
         if (code >= 0xD800 && code <= 0xDBFF && m_input.starts_with("\\u")) {
@@ -162,19 +179,29 @@ void JsonReader::read_value(std::string* raw, int depth) {
     case '"':
       read_string(ignored, raw);
       return;
-    case 't': read_word("true", raw); return;
-    case 'f': read_word("false", raw); return;
-    case 'n': read_word("null", raw); return;
+    case 't':
+      read_word("true", raw);
+      return;
+    case 'f':
+      read_word("false", raw);
+      return;
+    case 'n':
+      read_word("null", raw);
+      return;
     case '[':
     case '{': {
       bool object = c == '{';
       char close = object ? '}' : ']';
-      if (raw) raw->push_back(take());
-      else take();
+      if (raw)
+        raw->push_back(take());
+      else
+        take();
       skip_space();
       if (peek() == close) {
-        if (raw) raw->push_back(take());
-        else take();
+        if (raw)
+          raw->push_back(take());
+        else
+          take();
         return;
       }
       while (true) {
@@ -189,20 +216,26 @@ void JsonReader::read_value(std::string* raw, int depth) {
         skip_space();
         int next = peek();
         if (next == ',') {
-          if (raw) raw->push_back(take());
-          else take();
+          if (raw)
+            raw->push_back(take());
+          else
+            take();
           continue;
         }
         if (next != close) fail(object ? _("',' or '}' expected") : _("',' or ']' expected"));
-        if (raw) raw->push_back(take());
-        else take();
+        if (raw)
+          raw->push_back(take());
+        else
+          take();
         return;
       }
     }
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
-        if (raw) read_number(*raw);
-        else read_number(ignored);
+        if (raw)
+          read_number(*raw);
+        else
+          read_number(ignored);
         return;
       }
       fail(c < 0 ? _("unexpected end of the text") : _("value expected"));

@@ -51,7 +51,8 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
     return -1;
   }
   std::string schema = get_option(get_options(), "SCHEMA");
-  std::string fullname = (schema.empty() ? "" : database::SqlText::quote_identifier(schema) + ".") + database::SqlText::quote_identifier(table->second);
+  std::string fullname = (schema.empty() ? "" : database::SqlText::quote_identifier(schema) + ".") +
+                         database::SqlText::quote_identifier(table->second);
 
   std::vector<std::string> key_names;
   if (m_meta_table)

@@ -28,7 +28,8 @@ std::int64_t SqlUpdateExtractor::write_export(const model::data::TableModel& mod
     for (std::size_t c = 0; c < model.get_n_columns(); ++c) {
       std::string literal = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
       if (c == 0) first = literal;
-      line += (c == 0 ? "" : ", ") + database::SqlText::quote_identifier(model.get_columns()[c]->get_name()) + " = " + literal;
+      line += (c == 0 ? "" : ", ") + database::SqlText::quote_identifier(model.get_columns()[c]->get_name()) + " = " +
+              literal;
     }
     std::string key = database::SqlText::quote_identifier(model.get_columns()[0]->get_name());
     line += " WHERE " + (first == "NULL" ? key + " IS NULL" : key + " = " + first) + ";\n";

@@ -21,7 +21,8 @@ const xmlChar* xml(const std::string& text) { return reinterpret_cast<const xmlC
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // The text with each character that `keep` refuses, and each invalid byte, replaced.
-template <class Keep> std::string replace_chars(std::string_view text, Keep keep, const char* replacement) {
+template <class Keep>
+std::string replace_chars(std::string_view text, Keep keep, const char* replacement) {
   std::string out;
   const char* p = text.data();
   const char* end = text.data() + text.size();

@@ -19,8 +19,8 @@ bool equals_any_case(std::string_view text, const char* word) {
 
 // What a YAML reader would take for a null, a boolean or a number rather than a text.
 bool reads_as_other_type(std::string_view text) {
-  for (const char* word : {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf",
-                           ".nan"})
+  for (const char* word :
+       {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf", ".nan"})
     if (equals_any_case(text, word)) return true;
   if (BaseExtractor::is_number_text(text)) return true;
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
