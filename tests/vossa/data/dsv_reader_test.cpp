@@ -110,6 +110,11 @@ TEST(DsvReader, ReadsTextFromElsewhere) {
     std::vector<std::vector<Cell>> rows;
   };
   const Case cases[] = {
+      // Quoted names and values holding delimiters, line breaks and escaped quotes.
+      {"id,\"full name\",note\n1,\"Smith, J\",\"line one\nline two\"\n2,\"say \"\"hi\"\" now\",\n",
+       {},
+       {"id", "full name", "note"},
+       {{"1", "Smith, J", "line one\nline two"}, {"2", "say \"hi\" now", std::nullopt}}},
       // The end of the text ends the last row.
       {"a,b\n1,2", {}, {"a", "b"}, {{"1", "2"}}},
       // CR LF ends a row under the default row delimiter; a byte-order mark is not part of a name.

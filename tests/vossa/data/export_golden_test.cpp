@@ -55,6 +55,9 @@ Glib::RefPtr<model::data::TableModel> transposed_model() {
   model->append(name);
   return model;
 }
+Glib::RefPtr<model::data::TableModel> empty_model() {
+  return make_model({{"id", DataType::INT, 11}, {"name", DataType::STRING, 20}}, {});
+}
 Glib::RefPtr<model::data::TableModel> dsv_model() {
   return make_model({{"id", DataType::INT}, {"name"}, {"note"}},
                     {{"1", "Smith, J", std::nullopt}, {"2", "say \"hi\"", "x"}});
@@ -106,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return DsvExtractor::create("csv"); },
              dsv_model,
              {{"ROW_PREFIX", "["}, {"ROW_SUFFIX", "]"}, {"HAS_HEADER", "false"}}},
+        Case{"dsv_transpose.csv", [] { return DsvExtractor::create("csv"); }, dsv_model, {{"TRANSPOSE", "true"}}},
         Case{"html.html", [] { return HtmlExtractor::create("html"); }, ann_model, {}},
         Case{"html_transpose.html", [] { return HtmlExtractor::create("html"); }, ann_model, {{"TRANSPOSE", "true"}}},
         Case{"markdown.md", [] { return MarkdownExtractor::create("md"); }, ann_model, {}},
@@ -118,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"xml_nodes.xml", [] { return XmlExtractor::create("xml"); }, a_model, {}},
         Case{"xml_attributes.xml", [] { return XmlExtractor::create("xml"); }, a_model, {{"STORAGE", "attribute"}}},
         Case{"xml_null_value.xml", [] { return XmlExtractor::create("xml"); }, a_model, {{"NULL_VALUE", "NULL"}}},
+        Case{"xml_empty.xml", [] { return XmlExtractor::create("xml"); }, empty_model, {}},
         Case{"yaml_rows.yaml", [] { return YamlExtractor::create("yaml"); }, a_model, {}},
         Case{"yaml_transposed.yaml",
              [] { return YamlExtractor::create("yaml"); },
