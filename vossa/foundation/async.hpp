@@ -75,7 +75,14 @@ inline void run_on_worker(std::function<void()> task) {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
         auto* boxed = static_cast<std::function<void()>*>(data);
-        (*boxed)();
+        try {
+          (*boxed)();
+        } catch (const std::exception& e) {
+          // Nothing may cross the C callback; tasks report their own failures.
+          g_critical("uncaught exception on a worker: %s", e.what());
+        } catch (...) {
+          g_critical("uncaught exception on a worker");
+        }
         delete boxed;
       },
       nullptr, -1, FALSE, nullptr);

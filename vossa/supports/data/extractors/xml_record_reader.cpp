@@ -52,9 +52,13 @@ XmlRecordReader::XmlRecordReader(Glib::RefPtr<Gio::InputStream> stream, std::opt
       [](void* context, xmlErrorPtr error) {
         auto* state = static_cast<State*>(context);
         if (!error || error->level < XML_ERR_ERROR || !state->error.empty()) return;
-        std::string message = error->message ? error->message : "";
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        state->error = Glib::ustring::compose(_("XML syntax error at line %1: %2"), error->line, message);
+        try {
+          std::string message = error->message ? error->message : "";
+          while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+          state->error = Glib::ustring::compose(_("XML syntax error at line %1: %2"), error->line, message);
+        } catch (...) {
+          state->error = "XML syntax error";
+        }
       },
       m_state.get());
 }
