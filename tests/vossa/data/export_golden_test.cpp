@@ -1,4 +1,4 @@
-// Every exporter against the worked examples, byte for byte (golden files under golden/).
+// Every exporter against its reference texts, byte for byte (golden files under golden/).
 
 #include <functional>
 #include <memory>
