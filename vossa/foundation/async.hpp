@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -69,11 +68,32 @@ inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIOR
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// Runs `work` on a new worker thread and hands its outcome to `callback` on the main loop through
-// an idle source of `priority`. `work` must not touch widgets; `callback` may.
+// Runs `task` on a worker thread of a shared pool that never makes a task wait for another: an
+// idle worker takes it, or a new one starts. Workers are kept for the next tasks, which spares a
+// thread start per call (most of the cost of a short statement).
+inline void run_on_worker(std::function<void()> task) {
+  static GThreadPool* pool = g_thread_pool_new(
+      [](gpointer data, gpointer) {
+        auto* boxed = static_cast<std::function<void()>*>(data);
+        try {
+          (*boxed)();
+        } catch (const std::exception& e) {
+          // Nothing may cross the C callback; tasks report their own failures.
+          g_critical("uncaught exception on a worker: %s", e.what());
+        } catch (...) {
+          g_critical("uncaught exception on a worker");
+        }
+        delete boxed;
+      },
+      nullptr, -1, FALSE, nullptr);
+  g_thread_pool_push(pool, new std::function<void()>(std::move(task)), nullptr);
+}
+
+// Runs `work` on a worker thread and hands its outcome to `callback` on the main loop through an
+// idle source of `priority`. `work` must not touch widgets; `callback` may.
 template <class T>
 void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE) {
-  std::thread([work = std::move(work), callback = std::move(callback), priority]() mutable {
+  run_on_worker([work = std::move(work), callback = std::move(callback), priority]() mutable {
     std::shared_ptr<AsyncResult<T>> result;
     try {
       if constexpr (std::is_void_v<T>) {
@@ -88,7 +108,7 @@ void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority 
     work = nullptr;  // release what the work captured on this thread, before the hand-over
     if (callback)
       invoke_on_main_loop([callback = std::move(callback), result = std::move(result)] { callback(result); }, priority);
-  }).detach();
+  });
 }
 
 }  // namespace orvandel::vossa::foundation

@@ -35,7 +35,7 @@ TEST(BaseExtractor, LiteralsOfFileTexts) {
       {DataType::STRING, " x ", "' x '"},
       {DataType::STRING, "", "''"},
       {DataType::STRING, std::nullopt, "NULL"},
-      {DataType::STRING, "O'Brien \\ \n\r\x1a", "'O''Brien \\\\ \\n\\r\\Z'"},
+      {DataType::STRING, "O'Brien \"x\" \\ \n\r\x1a", "'O\\'Brien \\\"x\\\" \\\\ \\n\\r\\Z'"},
       {DataType::STRING, std::string("a\0b", 3), "'a\\0b'"},
       {DataType::DATE, "", "NULL"},
       {DataType::DATETIME, "2024-01-01 10:00:00", "'2024-01-01 10:00:00'"},
@@ -43,8 +43,8 @@ TEST(BaseExtractor, LiteralsOfFileTexts) {
       {DataType::LARGE_BINARY, "0x0A", "X'0A'"},
       {DataType::LARGE_BINARY, "", "X''"},
       // Not hexadecimal: the text's own bytes.
-      {DataType::BINARY, "xyz'", "'xyz'''"},
-      {DataType::ENUM, "it's", "'it''s'"},
+      {DataType::BINARY, "xyz'", "'xyz\\''"},
+      {DataType::ENUM, "it's", "'it\\'s'"},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> text;
@@ -59,11 +59,11 @@ TEST(BaseExtractor, LiteralsOfFileTexts) {
 
 TEST(BaseExtractor, LiteralsOfValues) {
   EXPECT_EQ(BaseExtractor::format_column_value(DataType::STRING, model::data::ValueNull(DataType::STRING)), "NULL");
-  EXPECT_EQ(BaseExtractor::format_column_value(DataType::STRING, model::data::ValueString("O'Brien")), "'O''Brien'");
-  EXPECT_EQ(BaseExtractor::format_column_value(DataType::LARGE_BINARY, model::data::ValueBinary(std::string("\x0a\xff", 2))),
-            "X'0AFF'");
+  EXPECT_EQ(BaseExtractor::format_column_value(DataType::STRING, model::data::ValueString("O'Brien")), "'O\\'Brien'");
+  EXPECT_EQ(
+      BaseExtractor::format_column_value(DataType::LARGE_BINARY, model::data::ValueBinary(std::string("\x0a\xff", 2))),
+      "X'0AFF'");
   EXPECT_EQ(BaseExtractor::format_column_value(DataType::INT, model::data::ValueString("12abc")), "'12abc'");
-  EXPECT_EQ(BaseExtractor::quote_identifier("a`b"), "`a``b`");
 }
 
 TEST(BaseExtractor, FilesAreReplacedWholeOrLeftAlone) {
@@ -112,11 +112,11 @@ TEST(BaseExtractor, ProgressComesPerBatchAndAtTheEnd) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   std::string last;
   std::string text;
-  DsvExtractor::create("csv")->export_to_text(*model, text, [&](std::uint64_t total, std::uint64_t current,
-                                                                std::string_view line) {
-    calls.emplace_back(total, current);
-    last = line;
-  });
+  DsvExtractor::create("csv")->export_to_text(*model, text,
+                                              [&](std::uint64_t total, std::uint64_t current, std::string_view line) {
+                                                calls.emplace_back(total, current);
+                                                last = line;
+                                              });
   EXPECT_EQ(calls, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{2500, 1000}, {2500, 2000}, {2500, 2500}}));
   EXPECT_EQ(last, "x\n");
 }

@@ -70,6 +70,4 @@ inline std::string scratch_folder(const std::string& name) {
   return folder;
 }
 
-
-
 }  // namespace orvandel::tests::data

@@ -19,9 +19,30 @@ using tests::data::cells_of;
 using tests::data::make_model;
 using tests::data::names_of;
 
-const std::vector<Cell> tricky = {
-    "plain", "", std::nullopt, "a,b", "say \"hi\"", "\"", "\"\"", "line1\nline2", "cr\r\nlf", "\r", "tab\there",
-    " spaces ", "ends with quote\"", ",", "\\N", "NULL", "ünïcödé 😀", "[bracket]", "a]", "[a", "||", "x|y", ";", "-"};
+const std::vector<Cell> tricky = {"plain",
+                                  "",
+                                  std::nullopt,
+                                  "a,b",
+                                  "say \"hi\"",
+                                  "\"",
+                                  "\"\"",
+                                  "line1\nline2",
+                                  "cr\r\nlf",
+                                  "\r",
+                                  "tab\there",
+                                  " spaces ",
+                                  "ends with quote\"",
+                                  ",",
+                                  "\\N",
+                                  "NULL",
+                                  "ünïcödé 😀",
+                                  "[bracket]",
+                                  "a]",
+                                  "[a",
+                                  "||",
+                                  "x|y",
+                                  ";",
+                                  "-"};
 
 Glib::RefPtr<model::data::TableModel> tricky_model() {
   // Each tricky value in each of three columns, once as the first, once as a middle and once as the
@@ -89,10 +110,19 @@ TEST(DsvReader, ReadsTextFromElsewhere) {
     std::vector<std::vector<Cell>> rows;
   };
   const Case cases[] = {
+      // Quoted names and values holding delimiters, line breaks and escaped quotes.
+      {"id,\"full name\",note\n1,\"Smith, J\",\"line one\nline two\"\n2,\"say \"\"hi\"\" now\",\n",
+       {},
+       {"id", "full name", "note"},
+       {{"1", "Smith, J", "line one\nline two"}, {"2", "say \"hi\" now", std::nullopt}}},
       // The end of the text ends the last row.
       {"a,b\n1,2", {}, {"a", "b"}, {{"1", "2"}}},
       // CR LF ends a row under the default row delimiter; a byte-order mark is not part of a name.
-      {"\xEF\xBB\xBF" "a,b\r\n1,2\r\n3,4\r\n", {}, {"a", "b"}, {{"1", "2"}, {"3", "4"}}},
+      {"\xEF\xBB\xBF"
+       "a,b\r\n1,2\r\n3,4\r\n",
+       {},
+       {"a", "b"},
+       {{"1", "2"}, {"3", "4"}}},
       // An unquoted field is NULL when it is the null text; a quoted one never is.
       {"a,b\n,\"\"\n", {}, {"a", "b"}, {{std::nullopt, ""}}},
       {"a,b\n\\N,\"\\N\"\n", {{"NULL_VALUE", "\\N"}}, {"a", "b"}, {{std::nullopt, "\\N"}}},

@@ -51,7 +51,8 @@ protected:
     auto meta = model::meta::MetaTable::create_with_names(database(), database(), table);
     auto keys = m_connection->execute_as_model(
         "SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() AND "
-        "TABLE_NAME = '" + table + "' AND CONSTRAINT_NAME = 'PRIMARY'");
+        "TABLE_NAME = '" +
+        table + "' AND CONSTRAINT_NAME = 'PRIMARY'");
     for (const auto& column : rows->get_columns()) {
       auto meta_column = meta->new_column(column->get_name(), static_cast<int>(column->get_data_type()));
       meta_column->set_data_text(MetaObject::SOURCE, column->get_name());
@@ -171,7 +172,8 @@ TEST_F(ExchangeServer, EachActionDoesWhatItSaysAndSkipsRowsThatBreakAConstraint)
     EXPECT_EQ(rows, std::string(step.table) + "|") << step.action;
     std::string log = main_log();
     EXPECT_NE(log.find("create row failed:" + std::to_string(step.failed_row) + " -&gt; "), std::string::npos)
-        << step.action << "\n" << log;
+        << step.action << "\n"
+        << log;
     EXPECT_EQ(log.find("create row failed:", log.find("create row failed:") + 1), std::string::npos) << log;
   }
 }

@@ -1,4 +1,4 @@
-// Every exporter against the worked examples, byte for byte (golden files under golden/).
+// Every exporter against its reference texts, byte for byte (golden files under golden/).
 
 #include <functional>
 #include <memory>
@@ -55,6 +55,9 @@ Glib::RefPtr<model::data::TableModel> transposed_model() {
   model->append(name);
   return model;
 }
+Glib::RefPtr<model::data::TableModel> empty_model() {
+  return make_model({{"id", DataType::INT, 11}, {"name", DataType::STRING, 20}}, {});
+}
 Glib::RefPtr<model::data::TableModel> dsv_model() {
   return make_model({{"id", DataType::INT}, {"name"}, {"note"}},
                     {{"1", "Smith, J", std::nullopt}, {"2", "say \"hi\"", "x"}});
@@ -102,27 +105,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"dsv_default.csv", [] { return DsvExtractor::create("csv"); }, dsv_model, {}},
         Case{"dsv_always.csv", [] { return DsvExtractor::create("csv"); }, dsv_model, {{"QUOTATION_TIME", "always"}}},
-        Case{"dsv_prefix_suffix.csv", [] { return DsvExtractor::create("csv"); }, dsv_model,
+        Case{"dsv_prefix_suffix.csv",
+             [] { return DsvExtractor::create("csv"); },
+             dsv_model,
              {{"ROW_PREFIX", "["}, {"ROW_SUFFIX", "]"}, {"HAS_HEADER", "false"}}},
+        Case{"dsv_transpose.csv", [] { return DsvExtractor::create("csv"); }, dsv_model, {{"TRANSPOSE", "true"}}},
         Case{"html.html", [] { return HtmlExtractor::create("html"); }, ann_model, {}},
         Case{"html_transpose.html", [] { return HtmlExtractor::create("html"); }, ann_model, {{"TRANSPOSE", "true"}}},
         Case{"markdown.md", [] { return MarkdownExtractor::create("md"); }, ann_model, {}},
         Case{"pretty.txt", [] { return PrettyExtractor::create("txt"); }, ann_model, {}},
         Case{"json_rows.json", [] { return JsonExtractor::create("json"); }, a_model, {}},
-        Case{"json_transposed.json", [] { return JsonExtractor::create("json"); }, transposed_model,
+        Case{"json_transposed.json",
+             [] { return JsonExtractor::create("json"); },
+             transposed_model,
              {{"TRANSPOSE", "true"}}},
         Case{"xml_nodes.xml", [] { return XmlExtractor::create("xml"); }, a_model, {}},
         Case{"xml_attributes.xml", [] { return XmlExtractor::create("xml"); }, a_model, {{"STORAGE", "attribute"}}},
         Case{"xml_null_value.xml", [] { return XmlExtractor::create("xml"); }, a_model, {{"NULL_VALUE", "NULL"}}},
+        Case{"xml_empty.xml", [] { return XmlExtractor::create("xml"); }, empty_model, {}},
         Case{"yaml_rows.yaml", [] { return YamlExtractor::create("yaml"); }, a_model, {}},
-        Case{"yaml_transposed.yaml", [] { return YamlExtractor::create("yaml"); }, transposed_model,
+        Case{"yaml_transposed.yaml",
+             [] { return YamlExtractor::create("yaml"); },
+             transposed_model,
              {{"TRANSPOSE", "true"}}},
         Case{"code_javascript_rows.txt", [] { return CodeExtractor::create(); }, a_model, {{"ACTION", "javascript"}}},
-        Case{"code_javascript_single.txt", [] { return CodeExtractor::create(); }, single_model,
+        Case{"code_javascript_single.txt",
+             [] { return CodeExtractor::create(); },
+             single_model,
              {{"ACTION", "javascript"}}},
         Case{"code_lua_single.txt", [] { return CodeExtractor::create(); }, single_model, {{"ACTION", "lua"}}},
         Case{"code_php_rows.txt", [] { return CodeExtractor::create(); }, a_model, {{"ACTION", "php"}}},
-        Case{"code_python_transposed.txt", [] { return CodeExtractor::create(); }, transposed_model,
+        Case{"code_python_transposed.txt",
+             [] { return CodeExtractor::create(); },
+             transposed_model,
              {{"ACTION", "python"}, {"TRANSPOSE", "true"}}},
         Case{"sql_insert.sql", sql(true), ann_model, with(shop_items, "insert")},
         Case{"sql_values.sql", sql(true), ann_model, with(shop_items, "values")},
@@ -131,9 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"sql_where.sql", sql(true), ann_model, with(shop_items, "where")},
         Case{"sql_delete_no_key.sql", sql(false), ann_model, with(shop_items, "delete")},
         Case{"sql_where_no_key.sql", sql(false), ann_model, with(shop_items, "where")},
-        Case{"sql_insert_extractor.sql", [] { return SqlInsertExtractor::create(); }, ann_model,
+        Case{"sql_insert_extractor.sql",
+             [] { return SqlInsertExtractor::create(); },
+             ann_model,
              {{"TABLENAME", "shop.items"}}},
-        Case{"sql_update_extractor.sql", [] { return SqlUpdateExtractor::create(); }, ann_model,
+        Case{"sql_update_extractor.sql",
+             [] { return SqlUpdateExtractor::create(); },
+             ann_model,
              {{"TABLENAME", "items"}}}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.golden;

@@ -49,17 +49,18 @@ TEST(ImportStatements, OneStatementPerAction) {
     const char* action;
     const char* sql;
   } cases[] = {
-      {Key::PRIMARY, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
-      {Key::NONE, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
-      {Key::PRIMARY, "replace", "REPLACE INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL);"},
-      {Key::PRIMARY, "update", "UPDATE `shop`.`items` SET `name`='O''Brien', `note`=NULL WHERE `id`=7;"},
-      {Key::UNIQUE, "update", "UPDATE `shop`.`items` SET `name`='O''Brien', `note`=NULL WHERE `id`=7;"},
+      {Key::PRIMARY, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O\\'Brien', NULL);"},
+      {Key::NONE, "append", "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O\\'Brien', NULL);"},
+      {Key::PRIMARY, "replace", "REPLACE INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O\\'Brien', NULL);"},
+      {Key::PRIMARY, "update", "UPDATE `shop`.`items` SET `name`='O\\'Brien', `note`=NULL WHERE `id`=7;"},
+      {Key::UNIQUE, "update", "UPDATE `shop`.`items` SET `name`='O\\'Brien', `note`=NULL WHERE `id`=7;"},
       {Key::PRIMARY, "merge",
-       "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O''Brien', NULL) ON DUPLICATE KEY UPDATE "
+       "INSERT INTO `shop`.`items`(`id`, `name`, `note`) VALUES(7, 'O\\'Brien', NULL) ON DUPLICATE KEY UPDATE "
        "`name`=VALUES(`name`), `note`=VALUES(`note`);"},
       {Key::PRIMARY, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7;"},
       // Without a key one row is found by every mapped column; NULL compares with IS NULL.
-      {Key::NONE, "delete", "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O''Brien' AND `note` IS NULL LIMIT 1;"},
+      {Key::NONE, "delete",
+       "DELETE FROM `shop`.`items` WHERE `id`=7 AND `name`='O\\'Brien' AND `note` IS NULL LIMIT 1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(build(items(c.key), c.action), c.sql) << c.action;
 }
@@ -80,16 +81,16 @@ TEST(ImportStatements, ImportsThatCannotStart) {
     const char* action;
     Names names;
   } cases[] = {
-      {items(Key::PRIMARY), "insert", source},       // unknown action
-      {items(Key::PRIMARY), "Append", source},       // actions are exact
-      {items(Key::PRIMARY), "", source},             // none
-      {items(Key::PRIMARY), "update", {"Name"}},     // the key is not mapped
+      {items(Key::PRIMARY), "insert", source},    // unknown action
+      {items(Key::PRIMARY), "Append", source},    // actions are exact
+      {items(Key::PRIMARY), "", source},          // none
+      {items(Key::PRIMARY), "update", {"Name"}},  // the key is not mapped
       {items(Key::PRIMARY), "delete", {"Name"}},
       {items(Key::UNIQUE), "merge", {"Name"}},
-      {items(Key::NONE), "update", source},          // nothing to find rows by
+      {items(Key::NONE), "update", source},  // nothing to find rows by
       {items(Key::NONE), "merge", source},
       {items(Key::PRIMARY, false), "update", {"ID"}},  // only the key: nothing to set
-      {items(Key::PRIMARY), "append", {"Other"}},    // no column mapped
+      {items(Key::PRIMARY), "append", {"Other"}},      // no column mapped
   };
   for (const auto& c : cases) {
     try {

@@ -19,8 +19,13 @@ using tests::data::names_of;
 
 Glib::RefPtr<model::data::TableModel> typed_model() {
   return make_model(
-      {{"id", DataType::UBIGINT}, {"amount", DataType::DECIMAL}, {"ratio", DataType::DOUBLE}, {"text"},
-       {"when", DataType::DATETIME}, {"bytes", DataType::LARGE_BINARY}, {"flag", DataType::TINYINT}},
+      {{"id", DataType::UBIGINT},
+       {"amount", DataType::DECIMAL},
+       {"ratio", DataType::DOUBLE},
+       {"text"},
+       {"when", DataType::DATETIME},
+       {"bytes", DataType::LARGE_BINARY},
+       {"flag", DataType::TINYINT}},
       {{"18446744073709551615", "12345678901234567890123456789012345.123456789012345678901234567890", "1e+100",
         "quote \" backslash \\ <&> \x01 tab\t cr\r lf\n ünï 😀", "2024-02-29 23:59:59.123456", std::string("\0\xff", 2),
         "-128"},
@@ -30,7 +35,8 @@ Glib::RefPtr<model::data::TableModel> typed_model() {
 
 // Binary values travel as their hexadecimal text (as their to_string() gives it), so the cells read
 // back are the cells written. XML cannot hold U+0001: `control` is what it reads back as.
-template <class Extractor> void expect_round_trip(const std::string& control) {
+template <class Extractor>
+void expect_round_trip(const std::string& control) {
   auto extractor = Extractor::create("x");
   auto model = typed_model();
   std::string text;
@@ -54,9 +60,10 @@ TEST(JsonReader, PreviewTakesMembersByNameAndKeepsTheirText) {
       R"([{"a": 1, "b": 2.50}, {"b": "x", "a": true, "c": null}, 7, {"c": {"k": [1, "\u00e9\ud83d\ude00"]}}])");
   ASSERT_TRUE(model);
   EXPECT_EQ(names_of(*model), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(cells_of(*model), (std::vector<std::vector<Cell>>{{"1", "2.50", std::nullopt},
-                                                              {"true", "x", std::nullopt},
-                                                              {std::nullopt, std::nullopt, R"({"k":[1,"\u00e9\ud83d\ude00"]})"}}));
+  EXPECT_EQ(cells_of(*model),
+            (std::vector<std::vector<Cell>>{{"1", "2.50", std::nullopt},
+                                            {"true", "x", std::nullopt},
+                                            {std::nullopt, std::nullopt, R"({"k":[1,"\u00e9\ud83d\ude00"]})"}}));
   EXPECT_FALSE(extractor->load_from_text(" [ ] "));
 }
 
@@ -87,8 +94,9 @@ TEST(XmlReader, RecordsByNameFromAnyLayout) {
       "</RECORD></RECORDS>");
   ASSERT_TRUE(model);
   EXPECT_EQ(names_of(*model), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(cells_of(*model), (std::vector<std::vector<Cell>>{
-                                  {"1", "", std::nullopt}, {std::nullopt, "x & y", ""}, {std::nullopt, "<raw>", std::nullopt}}));
+  EXPECT_EQ(cells_of(*model),
+            (std::vector<std::vector<Cell>>{
+                {"1", "", std::nullopt}, {std::nullopt, "x & y", ""}, {std::nullopt, "<raw>", std::nullopt}}));
   // A transposed export has no RECORD elements.
   EXPECT_FALSE(extractor->load_from_text("<RECORDS><id><row1>1</row1></id></RECORDS>"));
 }

@@ -31,9 +31,10 @@ struct FakeServer {
       most_in_flight = std::max(most_in_flight, ++in_flight);
       foundation::invoke_on_main_loop([this, sql, done] {
         --in_flight;
-        done(sql.find("bad") == std::string::npos
-                 ? nullptr
-                 : std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), 1062, "Duplicate entry")));
+        done(
+            sql.find("bad") == std::string::npos
+                ? nullptr
+                : std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), 1062, "Duplicate entry")));
       });
     };
     return target;
@@ -87,11 +88,12 @@ TEST(TableImport, FailedRowsAreSkippedAndNotCounted) {
     extractor->get_options() = {{"ACTION", "append"}};
     FakeServer other;
     bool json = extractor->get_file_extention() == "json";
-    auto result = run(*extractor,
-                      json ? R"([{"id": 1, "name": "a"}, {"id": 2, "name": "bad"}, "not an object", {"name": "c", "id": 3}])"
-                           : "<RECORDS><RECORD id=\"1\" name=\"a\"/><RECORD id=\"2\" name=\"bad\"/>"
-                             "<RECORD><name>c</name><id>3</id></RECORD></RECORDS>",
-                      other);
+    auto result =
+        run(*extractor,
+            json ? R"([{"id": 1, "name": "a"}, {"id": 2, "name": "bad"}, "not an object", {"name": "c", "id": 3}])"
+                 : "<RECORDS><RECORD id=\"1\" name=\"a\"/><RECORD id=\"2\" name=\"bad\"/>"
+                   "<RECORD><name>c</name><id>3</id></RECORD></RECORDS>",
+            other);
     EXPECT_EQ(result.count, 2) << extractor->get_file_extention();
     EXPECT_EQ(other.sent.back(), "INSERT INTO `db`.`t`(`id`, `name`) VALUES(3, 'c');");
   }
@@ -146,9 +148,8 @@ TEST(TableImport, ProgressPerBatch) {
   dsv->get_options() = {{"ACTION", "append"}};
   FakeServer server;
   std::vector<std::uint64_t> reported;
-  auto outcome = run(*dsv, text, server, [&](std::uint64_t, std::uint64_t current, std::string_view) {
-    reported.push_back(current);
-  });
+  auto outcome = run(*dsv, text, server,
+                     [&](std::uint64_t, std::uint64_t current, std::string_view) { reported.push_back(current); });
   EXPECT_EQ(outcome.count, 2500);
   EXPECT_EQ(reported, (std::vector<std::uint64_t>{1000, 2000, 2500}));
 }

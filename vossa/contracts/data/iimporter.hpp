@@ -40,12 +40,14 @@ public:
                                       std::shared_ptr<model::meta::MetaTable> table, ProgressCallback progress,
                                       foundation::AsyncCallback<std::int64_t> callback) = 0;
   // The rows imported; throws the import's error.
-  virtual std::int64_t import_from_file_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) = 0;
+  virtual std::int64_t import_from_file_finish(
+      const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) = 0;
 
   virtual void import_from_text_async(std::string text, std::shared_ptr<database::IConnection> connection,
                                       std::shared_ptr<model::meta::MetaTable> table, ProgressCallback progress,
                                       foundation::AsyncCallback<std::int64_t> callback) = 0;
-  virtual std::int64_t import_from_text_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) = 0;
+  virtual std::int64_t import_from_text_finish(
+      const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) = 0;
 
   // A preview of at most `limit` rows (every row when `limit` is 0 or less), all values texts (NULL
   // where the format says so). Throws Glib::Error (file, character set, parse errors).

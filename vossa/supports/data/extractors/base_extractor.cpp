@@ -6,6 +6,7 @@
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/supports/data/extractors/file_sink.hpp"
 #include "vossa/supports/data/extractors/string_sink.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -39,7 +40,7 @@ bool is_hex_text(std::string_view text) {
 }
 
 std::string quoted(std::string_view text, const BaseExtractor::Escape& escape) {
-  return "'" + (escape ? escape(text) : BaseExtractor::escape_string(text)) + "'";
+  return "'" + (escape ? escape(text) : database::SqlText::escape_string(text)) + "'";
 }
 
 }  // namespace
@@ -87,33 +88,8 @@ void BaseExtractor::set_continue_on_error(bool value) {
 
 void BaseExtractor::report_progress(const contracts::data::ProgressCallback& progress, std::uint64_t total,
                                     std::uint64_t current, std::string_view text) {
-  if (progress && (current % contracts::data::PROGRESS_BATCH_ROWS == 0 || current == total)) progress(total, current, text);
-}
-
-std::string BaseExtractor::escape_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '\'': out += "''"; break;
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\x1a': out += "\\Z"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string BaseExtractor::quote_identifier(std::string_view name) {
-  std::string out = "`";
-  for (char c : name) {
-    if (c == '`') out += '`';
-    out += c;
-  }
-  return out + "`";
+  if (progress && (current % contracts::data::PROGRESS_BATCH_ROWS == 0 || current == total))
+    progress(total, current, text);
 }
 
 bool BaseExtractor::is_number_text(std::string_view text) {

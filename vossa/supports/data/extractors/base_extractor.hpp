@@ -56,13 +56,9 @@ public:
   // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
   // text is NULL for numbers, dates and times and stays an empty string for texts; numbers are
   // checked before they go in bare; hexadecimal text becomes the bytes of a binary column. `escape`
-  // defaults to escape_string().
+  // defaults to the client library's rules (database::SqlText::escape_string).
   static std::string format_column_text(model::data::DataType type, std::optional<std::string_view> text,
                                         const Escape& escape = {});
-  // The inside of a MySQL string literal: quote doubled; backslash, NUL, CR, LF and ^Z escaped.
-  static std::string escape_string(std::string_view text);
-  // A MySQL identifier in backquotes, backquotes inside doubled.
-  static std::string quote_identifier(std::string_view name);
   // Whether the text is a decimal number ([sign] digits [. digits] [exponent]).
   static bool is_number_text(std::string_view text);
 

@@ -1,11 +1,10 @@
 #include "vossa/supports/data/extractors/code_extractor.hpp"
 
-#include <cstring>
-
 #include "marnel/data/iinteger.hpp"
 #include "marnel/data/inumeric.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
+#include "vossa/supports/data/extractors/string_literal.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -14,54 +13,32 @@ namespace {
 
 enum class Language { JAVASCRIPT, LUA, PHP, PYTHON, RUBY };
 
-const char hex_digits[] = "0123456789ABCDEF";
-
-void append_hex_escape(std::string& out, unsigned char byte, const char* prefix) {
-  out += prefix;
-  out += hex_digits[byte >> 4];
-  out += hex_digits[byte & 15];
+// The string literals of each language; PHP and Ruby would expand "$" and "#" in double quotes.
+const StringLiteral& literal_of(Language language) {
+  static const StringLiteral javascript = {'"', StringLiteral::Control::UNICODE, "", false, true};
+  static const StringLiteral lua = {'"', StringLiteral::Control::DECIMAL, "", false, false};
+  static const StringLiteral php = {'"', StringLiteral::Control::HEX, "$", false, false};
+  static const StringLiteral python = {'"', StringLiteral::Control::HEX, "", false, false};
+  static const StringLiteral ruby = {'"', StringLiteral::Control::HEX, "#", false, false};
+  switch (language) {
+    case Language::JAVASCRIPT:
+      return javascript;
+    case Language::LUA:
+      return lua;
+    case Language::PHP:
+      return php;
+    case Language::PYTHON:
+      return python;
+    case Language::RUBY:
+      return ruby;
+  }
+  return javascript;
 }
 
-// A string literal of the language, between `quote` characters.
 void append_string(std::string& out, std::string_view text, Language language, char quote = '"') {
-  out += quote;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    auto byte = static_cast<unsigned char>(c);
-    if (c == quote || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      if (language == Language::JAVASCRIPT) {
-        append_hex_escape(out, byte, "\\u00");
-      } else if (language == Language::LUA) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "\\%03u", static_cast<unsigned>(byte));
-        out += digits;
-      } else {
-        append_hex_escape(out, byte, "\\x");
-      }
-    } else if (language == Language::PHP && c == '$') {
-      out += "\\$";  // no variable interpolation
-    } else if (language == Language::RUBY && c == '#') {
-      out += "\\#";  // no interpolation
-    } else if (language == Language::JAVASCRIPT && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
-      out += "\\u2028";
-      i += 2;
-    } else if (language == Language::JAVASCRIPT && text.compare(i, 3, "\xE2\x80\xA9") == 0) {
-      out += "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  out += quote;
+  StringLiteral style = literal_of(language);
+  style.quote = quote;
+  style.append(out, text);
 }
 
 bool is_identifier(std::string_view text, bool dollar) {
@@ -72,8 +49,9 @@ bool is_identifier(std::string_view text, bool dollar) {
 }
 
 bool is_lua_keyword(std::string_view text) {
-  for (const char* word : {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "goto", "if", "in",
-                           "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"})
+  for (const char* word :
+       {"and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
+        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"})
     if (text == word) return true;
   return false;
 }
@@ -83,8 +61,10 @@ std::string key_of(std::string_view key, Language language) {
   std::string out;
   switch (language) {
     case Language::JAVASCRIPT:
-      if (is_identifier(key, true)) out.append(key);
-      else append_string(out, key, language);
+      if (is_identifier(key, true))
+        out.append(key);
+      else
+        append_string(out, key, language);
       return out + ": ";
     case Language::LUA:
       if (is_identifier(key, false) && !is_lua_keyword(key)) {
@@ -102,8 +82,10 @@ std::string key_of(std::string_view key, Language language) {
       append_string(out, key, language, '\'');
       return out + ": ";
     case Language::RUBY:
-      if (is_identifier(key, false)) out.append(key);
-      else append_string(out, key, language);
+      if (is_identifier(key, false))
+        out.append(key);
+      else
+        append_string(out, key, language);
       return out + ": ";
   }
   return out;
@@ -112,9 +94,13 @@ std::string key_of(std::string_view key, Language language) {
 std::string value_of(const model::data::ValuePtr& value, Language language) {
   if (!value || value->get_is_null()) {
     switch (language) {
-      case Language::LUA: case Language::RUBY: return "nil";
-      case Language::PYTHON: return "None";
-      default: return "null";
+      case Language::LUA:
+      case Language::RUBY:
+        return "nil";
+      case Language::PYTHON:
+        return "None";
+      default:
+        return "null";
     }
   }
   std::string text;
@@ -139,12 +125,18 @@ std::int64_t CodeExtractor::write_export(const model::data::TableModel& model, T
                                          const contracts::data::ProgressCallback& progress) {
   std::string name = contracts::data::get_option(get_options(), "ACTION");
   Language language;
-  if (name == "javascript") language = Language::JAVASCRIPT;
-  else if (name == "lua") language = Language::LUA;
-  else if (name == "php") language = Language::PHP;
-  else if (name == "python") language = Language::PYTHON;
-  else if (name == "ruby") language = Language::RUBY;
-  else return -1;
+  if (name == "javascript")
+    language = Language::JAVASCRIPT;
+  else if (name == "lua")
+    language = Language::LUA;
+  else if (name == "php")
+    language = Language::PHP;
+  else if (name == "python")
+    language = Language::PYTHON;
+  else if (name == "ruby")
+    language = Language::RUBY;
+  else
+    return -1;
 
   bool transpose = contracts::data::get_option_flag(get_options(), "TRANSPOSE", false);
   guint rows = model.get_n_rows();

@@ -8,7 +8,6 @@
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/dsv_reader.hpp"
-#include "vossa/supports/data/extractors/import_target.hpp"
 #include "vossa/supports/data/extractors/source_stream.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 
@@ -104,10 +103,9 @@ Glib::RefPtr<TableModel> DsvExtractor::load_stream(Glib::RefPtr<Gio::InputStream
     pending = false;
     ++row_number;
     if (fields.size() < columns.size()) {
-      foundation::LoggingService::warning(nullptr, "skipped row %llu (line %llu): %s",
-                                          static_cast<unsigned long long>(row_number),
-                                          static_cast<unsigned long long>(reader.get_row_line()),
-                                          short_row(fields.size(), columns.size()).c_str());
+      foundation::LoggingService::warning(
+          nullptr, "skipped row %llu (line %llu): %s", static_cast<unsigned long long>(row_number),
+          static_cast<unsigned long long>(reader.get_row_line()), short_row(fields.size(), columns.size()).c_str());
       continue;
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -121,57 +119,48 @@ Glib::RefPtr<TableModel> DsvExtractor::load_stream(Glib::RefPtr<Gio::InputStream
   return model;
 }
 
-void DsvExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                                 std::shared_ptr<model::meta::MetaTable> table,
-                                 contracts::data::ProgressCallback progress,
-                                 foundation::AsyncCallback<std::int64_t> callback) {
-  try {
-    auto reader = std::make_shared<DsvReader>(stream, DsvOptions::resolve(get_options()));
-    // The header (or the first row) gives the width every row must have.
-    auto first = std::make_shared<std::vector<DsvReader::Field>>();
-    bool has_rows = reader->read_row(*first);
-    std::size_t width = first->size();
-    std::vector<std::string> names;
-    auto columns = get_options().find("COLUMNS");
-    if (columns != get_options().end()) {
-      names = split_names(columns->second);
-    } else {
-      for (std::size_t i = 0; i < first->size(); ++i)
-        names.push_back(reader->get_options().has_header ? (*first)[i].text : "C" + std::to_string(i));
-    }
-    if (reader->get_options().has_header) first->clear();
-    bool pending = has_rows && !reader->get_options().has_header;
-    auto statements = std::make_shared<ImportStatements>(*table, get_option(get_options(), "ACTION"), names, target.escape);
-    auto shared_names = std::make_shared<const std::vector<std::string>>(std::move(names));
-    TableImport::RowSource source = [reader, first, pending, width, shared_names, stream,
-                                     fields = std::vector<DsvReader::Field>()](ImportRow& row) mutable {
-      if (pending) {
-        pending = false;
-        fields = std::move(*first);
-      } else if (!reader->read_row(fields)) {
-        stream->close();
-        return false;
-      }
-      row.names = *shared_names;
-      if (fields.size() < width) {
-        row.failure = short_row(fields.size(), width);
-        return true;
-      }
-      row.values.reserve(fields.size());
-      for (auto& field : fields)
-        row.values.push_back(reader->is_null(field) ? std::nullopt : std::optional<std::string>(std::move(field.text)));
-      return true;
-    };
-    TableImport::Settings settings;
-    settings.continue_on_error = get_continue_on_error();
-    settings.failure_line = [](std::uint64_t row, const std::string& message) {
-      return Glib::ustring::compose("create row failed:%1 -> %2", row, message).raw();
-    };
-    TableImport::start(std::move(settings), std::move(source), statements, target.runner, std::move(progress),
-                       std::move(callback));
-  } catch (...) {
-    TableImport::fail(std::current_exception(), std::move(callback));
+StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStream> stream,
+                                                      const model::meta::MetaTable& table, const Escape& escape) {
+  auto reader = std::make_shared<DsvReader>(stream, DsvOptions::resolve(get_options()));
+  // The header (or the first row) gives the width every row must have.
+  auto first = std::make_shared<std::vector<DsvReader::Field>>();
+  bool has_rows = reader->read_row(*first);
+  std::size_t width = first->size();
+  std::vector<std::string> names;
+  auto columns = get_options().find("COLUMNS");
+  if (columns != get_options().end()) {
+    names = split_names(columns->second);
+  } else {
+    for (std::size_t i = 0; i < first->size(); ++i)
+      names.push_back(reader->get_options().has_header ? (*first)[i].text : "C" + std::to_string(i));
   }
+  bool pending = has_rows && !reader->get_options().has_header;
+  ImportPlan plan;
+  plan.statements = std::make_shared<ImportStatements>(table, get_option(get_options(), "ACTION"), names, escape);
+  auto shared_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  plan.source = [reader, first, pending, width, shared_names, stream,
+                 fields = std::vector<DsvReader::Field>()](ImportRow& row) mutable {
+    if (pending) {
+      pending = false;
+      fields = std::move(*first);
+    } else if (!reader->read_row(fields)) {
+      stream->close();
+      return false;
+    }
+    row.names = *shared_names;
+    if (fields.size() < width) {
+      row.failure = short_row(fields.size(), width);
+      return true;
+    }
+    row.values.reserve(fields.size());
+    for (auto& field : fields)
+      row.values.push_back(reader->is_null(field) ? std::nullopt : std::optional<std::string>(std::move(field.text)));
+    return true;
+  };
+  plan.failure_line = [](std::uint64_t row, const std::string& message) {
+    return Glib::ustring::compose("create row failed:%1 -> %2", row, message).raw();
+  };
+  return plan;
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

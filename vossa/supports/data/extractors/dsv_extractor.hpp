@@ -20,10 +20,6 @@ class DsvExtractor : public StreamExtractor {
 public:
   static std::shared_ptr<DsvExtractor> create(const std::string& file_ext);
 
-  void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                     std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
-                     foundation::AsyncCallback<std::int64_t> callback) override;
-
 protected:
   explicit DsvExtractor(std::string file_ext) : StreamExtractor(std::move(file_ext)) {}
 
@@ -32,6 +28,8 @@ protected:
   // Through a character-set converter unless "ENCODING" is "UTF-8".
   Glib::RefPtr<Gio::InputStream> open_file() const override;
   Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) override;
+  ImportPlan plan_import(Glib::RefPtr<Gio::InputStream> stream, const model::meta::MetaTable& table,
+                         const Escape& escape) override;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace orvandel::vossa::supports::data::extractors {
 
 using contracts::data::get_option;

@@ -13,10 +13,10 @@ namespace orvandel::vossa::supports::data::extractors {
 // quoted with the escapes doubled, a text equal to the null text is quoted, and only an unquoted
 // field equal to the null text is NULL.
 struct DsvOptions {
-  std::string row_prefix;          // "ROW_PREFIX", before every line
-  std::string row_suffix;          // "ROW_SUFFIX", before every row delimiter
-  std::string null_value;          // "NULL_VALUE"
-  bool has_header = true;          // "HAS_HEADER"
+  std::string row_prefix;              // "ROW_PREFIX", before every line
+  std::string row_suffix;              // "ROW_SUFFIX", before every row delimiter
+  std::string null_value;              // "NULL_VALUE"
+  bool has_header = true;              // "HAS_HEADER"
   std::string column_delimiter = ",";  // "DELIMITER_COLUMN"
   std::string row_delimiter = "\n";    // "DELIMITER_ROWNEW"
   // The first set of "QUOTATION_LIST" ("left-right-escape left-escape right"); the double quote,
@@ -25,8 +25,8 @@ struct DsvOptions {
   std::string quote_right = "\"";
   std::string escape_left = "\"\"";
   std::string escape_right = "\"\"";
-  bool quote_always = false;       // "QUOTATION_TIME" "always"; otherwise only where needed
-  bool transpose = false;          // "TRANSPOSE": no header line, column 0 left out
+  bool quote_always = false;  // "QUOTATION_TIME" "always"; otherwise only where needed
+  bool transpose = false;     // "TRANSPOSE": no header line, column 0 left out
 
   static DsvOptions resolve(const contracts::data::OptionMap& options);
 

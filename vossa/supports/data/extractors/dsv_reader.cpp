@@ -1,16 +1,12 @@
 #include "vossa/supports/data/extractors/dsv_reader.hpp"
 
-#include <glibmm/i18n.h>
 #include <giomm/error.h>
+#include <glibmm/i18n.h>
 
 namespace orvandel::vossa::supports::data::extractors {
 
-namespace {
-constexpr std::size_t chunk_bytes = 64 * 1024;
-}
-
 DsvReader::DsvReader(Glib::RefPtr<Gio::InputStream> stream, DsvOptions options)
-    : m_stream(std::move(stream)), m_options(std::move(options)) {
+    : m_input(std::move(stream)), m_options(std::move(options)) {
   const std::string& row = m_options.row_delimiter;
   m_custom_row_end = !(row.empty() || row == "\n" || row == "\r\n" || row == "\r");
   m_universal_cr = row.empty() || row == "\r";
@@ -30,76 +26,47 @@ DsvReader::DsvReader(Glib::RefPtr<Gio::InputStream> stream, DsvOptions options)
   m_quoted_stop[static_cast<unsigned char>('\n')] = true;
 }
 
-bool DsvReader::fill(std::size_t bytes) {
-  while (m_buffer.size() - m_pos < bytes && !m_eof) {
-    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
-      m_buffer.erase(0, m_pos);
-      m_pos = 0;
-    }
-    std::size_t had = m_buffer.size();
-    m_buffer.resize(had + chunk_bytes);
-    gssize got = m_stream->read(m_buffer.data() + had, chunk_bytes);
-    m_buffer.resize(had + static_cast<std::size_t>(got > 0 ? got : 0));
-    if (got <= 0) m_eof = true;
-  }
-  return m_buffer.size() - m_pos >= bytes;
-}
-
-bool DsvReader::match(std::string_view token) {
-  if (token.empty() || !fill(token.size())) return false;
-  return std::string_view(m_buffer).compare(m_pos, token.size(), token) == 0;
-}
-
 std::size_t DsvReader::row_end_length() {
-  if (m_custom_row_end) return match(m_options.row_delimiter) ? m_options.row_delimiter.size() : 0;
-  if (!fill(1)) return 0;
-  char c = m_buffer[m_pos];
+  if (m_custom_row_end) return m_input.starts_with(m_options.row_delimiter) ? m_options.row_delimiter.size() : 0;
+  if (!m_input.fill(1)) return 0;
+  char c = m_input.buffer()[m_input.pos];
   if (c == '\n') return 1;
   if (c != '\r') return 0;
-  if (fill(2) && m_buffer[m_pos + 1] == '\n') return 2;
+  if (m_input.fill(2) && m_input.buffer()[m_input.pos + 1] == '\n') return 2;
   return m_universal_cr ? 1 : 0;
 }
 
 DsvReader::Stop DsvReader::read_plain(std::string& text) {
   while (true) {
-    if (!fill(1)) return Stop::END;
-    std::size_t end = m_buffer.size();
-    std::size_t i = m_pos;
-    while (i < end && !m_plain_stop[static_cast<unsigned char>(m_buffer[i])]) ++i;
-    text.append(m_buffer, m_pos, i - m_pos);
-    m_pos = i;
-    if (i == end) continue;
-    if (match(m_options.column_delimiter)) return Stop::COLUMN;
+    if (!m_input.fill(1)) return Stop::END;
+    if (!m_input.take_until(m_plain_stop, text)) continue;
+    if (m_input.starts_with(m_options.column_delimiter)) return Stop::COLUMN;
     if (row_end_length() > 0) return Stop::ROW;
-    text.push_back(m_buffer[m_pos++]);
+    text.push_back(m_input.buffer()[m_input.pos++]);
   }
 }
 
 void DsvReader::read_quoted(std::string& text) {
   const DsvOptions& o = m_options;
   while (true) {
-    if (!fill(1))
-      throw Gio::Error(Gio::Error::INVALID_DATA,
-                       Glib::ustring::compose(_("line %1: a quoted value is not closed before the end of the text"),
-                                              m_row_line));
-    std::size_t end = m_buffer.size();
-    std::size_t i = m_pos;
-    while (i < end && !m_quoted_stop[static_cast<unsigned char>(m_buffer[i])]) ++i;
-    text.append(m_buffer, m_pos, i - m_pos);
-    m_pos = i;
-    if (i == end) continue;
-    if (match(o.escape_left)) {
+    if (!m_input.fill(1))
+      throw Gio::Error(
+          Gio::Error::INVALID_DATA,
+          Glib::ustring::compose(_("line %1: a quoted value is not closed before the end of the text"), m_row_line));
+    if (!m_input.take_until(m_quoted_stop, text)) continue;
+    if (m_input.starts_with(o.escape_left)) {
       text.append(o.quote_left);
-      m_pos += o.escape_left.size();
-    } else if (o.escape_right != o.escape_left && match(o.escape_right)) {
+      m_input.pos += o.escape_left.size();
+    } else if (o.escape_right != o.escape_left && m_input.starts_with(o.escape_right)) {
       text.append(o.quote_right);
-      m_pos += o.escape_right.size();
-    } else if (match(o.quote_right)) {
-      m_pos += o.quote_right.size();
+      m_input.pos += o.escape_right.size();
+    } else if (m_input.starts_with(o.quote_right)) {
+      m_input.pos += o.quote_right.size();
       return;
     } else {
-      if (m_buffer[m_pos] == '\n') ++m_line;
-      text.push_back(m_buffer[m_pos++]);
+      char c = m_input.buffer()[m_input.pos++];
+      if (c == '\n') ++m_line;
+      text.push_back(c);
     }
   }
 }
@@ -108,18 +75,18 @@ bool DsvReader::read_row(std::vector<Field>& fields) {
   fields.clear();
   if (!m_started) {
     m_started = true;
-    if (match("\xEF\xBB\xBF")) m_pos += 3;
+    if (m_input.starts_with("\xEF\xBB\xBF")) m_input.pos += 3;
   }
-  if (!fill(1)) return false;
+  if (!m_input.fill(1)) return false;
   m_row_line = m_line;
   const DsvOptions& o = m_options;
-  if (match(o.row_prefix)) m_pos += o.row_prefix.size();
+  if (m_input.starts_with(o.row_prefix)) m_input.pos += o.row_prefix.size();
   std::string tail;
   while (true) {
     Field field;
     Stop stop;
-    if (match(o.quote_left)) {
-      m_pos += o.quote_left.size();
+    if (m_input.starts_with(o.quote_left)) {
+      m_input.pos += o.quote_left.size();
       field.quoted = true;
       read_quoted(field.text);
       tail.clear();
@@ -134,11 +101,11 @@ bool DsvReader::read_row(std::vector<Field>& fields) {
     }
     fields.push_back(std::move(field));
     if (stop == Stop::COLUMN) {
-      m_pos += o.column_delimiter.size();
+      m_input.pos += o.column_delimiter.size();
       continue;
     }
     if (stop == Stop::ROW) {
-      m_pos += row_end_length();
+      m_input.pos += row_end_length();
       ++m_line;
     }
     return true;

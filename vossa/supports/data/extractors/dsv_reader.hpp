@@ -7,6 +7,7 @@
 
 #include <giomm/inputstream.h>
 
+#include "vossa/supports/data/extractors/chunked_input.hpp"
 #include "vossa/supports/data/extractors/dsv_options.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -37,21 +38,16 @@ public:
 private:
   enum class Stop { COLUMN, ROW, END };
 
-  bool fill(std::size_t bytes);
-  bool match(std::string_view token);
   std::size_t row_end_length();
   Stop read_plain(std::string& text);
   void read_quoted(std::string& text);
 
-  Glib::RefPtr<Gio::InputStream> m_stream;
+  ChunkedInput m_input;
   DsvOptions m_options;
   bool m_universal_cr = false;  // a lone CR ends a row too
   bool m_custom_row_end = false;
   std::array<bool, 256> m_plain_stop{};
   std::array<bool, 256> m_quoted_stop{};
-  std::string m_buffer;
-  std::size_t m_pos = 0;
-  bool m_eof = false;
   bool m_started = false;
   std::uint64_t m_line = 1;
   std::uint64_t m_row_line = 0;

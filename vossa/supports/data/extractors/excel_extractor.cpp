@@ -34,11 +34,13 @@ void ExcelExtractor::import_from_text_async(std::string, std::shared_ptr<contrac
   complete_empty(std::move(callback));
 }
 
-std::int64_t ExcelExtractor::import_from_file_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) {
+std::int64_t ExcelExtractor::import_from_file_finish(
+    const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) {
   return result->get();
 }
 
-std::int64_t ExcelExtractor::import_from_text_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) {
+std::int64_t ExcelExtractor::import_from_text_finish(
+    const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) {
   return result->get();
 }
 

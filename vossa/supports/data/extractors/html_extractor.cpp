@@ -9,16 +9,9 @@ namespace orvandel::vossa::supports::data::extractors {
 namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+  out += escaped;
+  g_free(escaped);
 }
 
 }  // namespace
@@ -31,9 +24,10 @@ std::int64_t HtmlExtractor::write_export(const model::data::TableModel& model, T
                                          const contracts::data::ProgressCallback& progress) {
   sink.write("<!DOCTYPE html>\n<html>\n\t<head>\n");
   sink.write("\t\t<meta charset=\"UTF-8\">\n");
-  sink.write("\t\t<style>table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 8px; } "
-             "tr:nth-child(even) { background-color: rgba(0, 0, 0, 0.05); } th { background-color: #7799AA; color: "
-             "white; }</style>\n");
+  sink.write(
+      "\t\t<style>table { border-collapse: collapse; width: 100%; } th, td { text-align: left; padding: 8px; } "
+      "tr:nth-child(even) { background-color: rgba(0, 0, 0, 0.05); } th { background-color: #7799AA; color: "
+      "white; }</style>\n");
   sink.write("\t</head>\n\t<body>\n");
   sink.write("\t\t<table>\n");
   std::string line;

@@ -1,4 +1,5 @@
 #include "vossa/supports/data/extractors/import_statements.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 #include <algorithm>
 
@@ -57,25 +58,26 @@ std::string comparison(const std::string& quoted, const std::string& literal) {
 ImportStatements::ImportStatements(const model::meta::MetaTable& table, const std::string& action,
                                    std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape)
     : m_action(parse_action(action)), m_missing_is_null(!source_names), m_escape(std::move(escape)) {
-  m_table = table.get_schema().empty() ? BaseExtractor::quote_identifier(table.get_name())
-                                       : BaseExtractor::quote_identifier(table.get_schema()) + "." +
-                                             BaseExtractor::quote_identifier(table.get_name());
+  m_table = table.get_schema().empty() ? database::SqlText::quote_identifier(table.get_name())
+                                       : database::SqlText::quote_identifier(table.get_schema()) + "." +
+                                             database::SqlText::quote_identifier(table.get_name());
   std::vector<std::string> primary;
   std::vector<std::string> mapped;
   for (const auto& meta : table.get_columns()) {
     if (meta->get_is_primary_key()) primary.push_back(meta->get_name());
     auto source = meta->get_data_text(model::meta::MetaObject::SOURCE);
     if (!source || source->empty()) continue;
-    if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end())
-      continue;
-    m_columns.push_back({BaseExtractor::quote_identifier(meta->get_name()), *source,
+    if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end()) continue;
+    m_columns.push_back({database::SqlText::quote_identifier(meta->get_name()), *source,
                          static_cast<model::data::DataType>(meta->get_data_type())});
     mapped.push_back(meta->get_name());
   }
   if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
   if (m_action == Action::APPEND || m_action == Action::REPLACE) return;
 
-  auto is_mapped = [&](const std::string& name) { return std::find(mapped.begin(), mapped.end(), name) != mapped.end(); };
+  auto is_mapped = [&](const std::string& name) {
+    return std::find(mapped.begin(), mapped.end(), name) != mapped.end();
+  };
   std::vector<std::string> key;
   if (!primary.empty()) {
     if (!std::all_of(primary.begin(), primary.end(), is_mapped))
@@ -93,11 +95,12 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
   }
   for (auto& column : m_columns)
     for (const auto& name : key)
-      if (column.quoted == BaseExtractor::quote_identifier(name)) column.key = true;
+      if (column.quoted == database::SqlText::quote_identifier(name)) column.key = true;
   m_has_key = !key.empty();
   if (!m_has_key && m_action != Action::DELETE)
     throw import_error(_("the table has no primary or unique key to update or merge rows by"));
-  if (m_action == Action::UPDATE && std::all_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return c.key; }))
+  if (m_action == Action::UPDATE &&
+      std::all_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return c.key; }))
     throw import_error(_("only key columns are mapped: there is nothing to update"));
 }
 
@@ -129,9 +132,11 @@ std::string ImportStatements::build(const std::vector<std::string>& names,
   auto column_list = [&] { return join([&](std::size_t i) { return m_columns[i].quoted; }, ", "); };
   auto value_list = [&] { return join([&](std::size_t i) { return literals[i]; }, ", "); };
   auto where = [&] {
-    return join([&](std::size_t i) {
-      return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, literals[i]) : std::string();
-    }, " AND ");
+    return join(
+        [&](std::size_t i) {
+          return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, literals[i]) : std::string();
+        },
+        " AND ");
   };
 
   switch (m_action) {
@@ -140,21 +145,23 @@ std::string ImportStatements::build(const std::vector<std::string>& names,
     case Action::REPLACE:
       return "REPLACE INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ");";
     case Action::MERGE: {
-      std::string updates = join([&](std::size_t i) {
-        return m_columns[i].key ? std::string() : m_columns[i].quoted + "=VALUES(" + m_columns[i].quoted + ")";
-      }, ", ");
+      std::string updates = join(
+          [&](std::size_t i) {
+            return m_columns[i].key ? std::string() : m_columns[i].quoted + "=VALUES(" + m_columns[i].quoted + ")";
+          },
+          ", ");
       if (updates.empty()) {
         // Every mapped column is a key column: an existing row stays as it is.
         const auto& first = m_columns.front().quoted;
         updates = first + "=" + first;
       }
-      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ") ON DUPLICATE KEY UPDATE " +
-             updates + ";";
+      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() +
+             ") ON DUPLICATE KEY UPDATE " + updates + ";";
     }
     case Action::UPDATE: {
-      std::string sets = join([&](std::size_t i) {
-        return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i];
-      }, ", ");
+      std::string sets = join(
+          [&](std::size_t i) { return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i]; },
+          ", ");
       return "UPDATE " + m_table + " SET " + sets + " WHERE " + where() + ";";
     }
     case Action::DELETE:

@@ -44,8 +44,8 @@ public:
 
 private:
   struct Column {
-    std::string quoted;   // backquoted name
-    std::string source;   // the source column it takes its value from
+    std::string quoted;  // backquoted name
+    std::string source;  // the source column it takes its value from
     model::data::DataType type;
     bool key = false;
   };

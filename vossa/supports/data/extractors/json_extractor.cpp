@@ -4,10 +4,9 @@
 
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
-#include "vossa/supports/data/extractors/import_target.hpp"
 #include "vossa/supports/data/extractors/json_reader.hpp"
 #include "vossa/supports/data/extractors/preview_builder.hpp"
-#include "vossa/supports/data/extractors/source_stream.hpp"
+#include "vossa/supports/data/extractors/string_literal.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -17,31 +16,7 @@ using model::data::TableModel;
 
 namespace {
 
-void append_string(std::string& out, std::string_view text) {
-  static const char digits[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += "\\u00";
-          out += digits[byte >> 4];
-          out += digits[byte & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
+void append_string(std::string& out, std::string_view text) { StringLiteral::JSON.append(out, text); }
 
 // Whether the text is a number as JSON writes one.
 bool is_json_number(std::string_view text, bool integer) {
@@ -177,38 +152,30 @@ Glib::RefPtr<TableModel> JsonExtractor::load_stream(Glib::RefPtr<Gio::InputStrea
   return preview.build();
 }
 
-void JsonExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                                  std::shared_ptr<model::meta::MetaTable> table,
-                                  contracts::data::ProgressCallback progress,
-                                  foundation::AsyncCallback<std::int64_t> callback) {
-  try {
-    auto statements = std::make_shared<ImportStatements>(*table, contracts::data::get_option(get_options(), "ACTION"),
-                                                         std::nullopt, target.escape);
-    auto reader = std::make_shared<JsonReader>(stream);
-    TableImport::RowSource source = [reader, stream](ImportRow& row) {
-      JsonReader::Element element;
-      if (!reader->read_element(element)) {
-        stream->close();
-        return false;
-      }
-      if (!element.is_object) {
-        row.failure = not_an_object();
-        return true;
-      }
-      for (auto& member : element.members) {
-        row.names.push_back(std::move(member.name));
-        row.values.push_back(std::move(member.value));
-      }
+StreamExtractor::ImportPlan JsonExtractor::plan_import(Glib::RefPtr<Gio::InputStream> stream,
+                                                       const model::meta::MetaTable& table, const Escape& escape) {
+  ImportPlan plan;
+  plan.statements = std::make_shared<ImportStatements>(table, contracts::data::get_option(get_options(), "ACTION"),
+                                                       std::nullopt, escape);
+  auto reader = std::make_shared<JsonReader>(stream);
+  plan.source = [reader, stream](ImportRow& row) {
+    JsonReader::Element element;
+    if (!reader->read_element(element)) {
+      stream->close();
+      return false;
+    }
+    if (!element.is_object) {
+      row.failure = not_an_object();
       return true;
-    };
-    TableImport::Settings settings;
-    settings.continue_on_error = get_continue_on_error();
-    settings.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
-    TableImport::start(std::move(settings), std::move(source), statements, target.runner, std::move(progress),
-                       std::move(callback));
-  } catch (...) {
-    TableImport::fail(std::current_exception(), std::move(callback));
-  }
+    }
+    for (auto& member : element.members) {
+      row.names.push_back(std::move(member.name));
+      row.values.push_back(std::move(member.value));
+    }
+    return true;
+  };
+  plan.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
+  return plan;
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

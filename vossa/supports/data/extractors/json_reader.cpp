@@ -6,7 +6,6 @@ namespace orvandel::vossa::supports::data::extractors {
 
 namespace {
 
-constexpr std::size_t chunk_bytes = 64 * 1024;
 constexpr int deepest = 512;
 
 GQuark json_domain() { return g_quark_from_static_string("JSON"); }
@@ -26,28 +25,13 @@ int hex_value(char c) {
 
 }  // namespace
 
-JsonReader::JsonReader(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std::move(stream)) {}
+JsonReader::JsonReader(Glib::RefPtr<Gio::InputStream> stream) : m_input(std::move(stream)) {}
 
-bool JsonReader::fill(std::size_t bytes) {
-  while (m_buffer.size() - m_pos < bytes && !m_eof) {
-    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
-      m_buffer.erase(0, m_pos);
-      m_pos = 0;
-    }
-    std::size_t had = m_buffer.size();
-    m_buffer.resize(had + chunk_bytes);
-    gssize got = m_stream->read(m_buffer.data() + had, chunk_bytes);
-    m_buffer.resize(had + static_cast<std::size_t>(got > 0 ? got : 0));
-    if (got <= 0) m_eof = true;
-  }
-  return m_buffer.size() - m_pos >= bytes;
-}
-
-int JsonReader::peek() { return fill(1) ? static_cast<unsigned char>(m_buffer[m_pos]) : -1; }
+int JsonReader::peek() { return m_input.fill(1) ? static_cast<unsigned char>(m_input.buffer()[m_input.pos]) : -1; }
 
 char JsonReader::take() {
-  if (!fill(1)) fail(_("unexpected end of the text"));
-  char c = m_buffer[m_pos++];
+  if (!m_input.fill(1)) fail(_("unexpected end of the text"));
+  char c = m_input.buffer()[m_input.pos++];
   if (c == '\n') {
     ++m_line;
     m_column = 1;
@@ -58,8 +42,9 @@ char JsonReader::take() {
 }
 
 void JsonReader::fail(const std::string& message) {
-  throw Glib::Error(json_domain(), -1,
-                    Glib::ustring::compose(_("JSON syntax error at line %1, column %2: %3"), m_line, m_column, message));
+  throw Glib::Error(
+      json_domain(), -1,
+      Glib::ustring::compose(_("JSON syntax error at line %1, column %2: %3"), m_line, m_column, message));
 }
 
 void JsonReader::skip_space() {
@@ -89,30 +74,50 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
     }
     return static_cast<gunichar>(value);
   };
+  static const std::array<bool, 256> stops = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+  }();
   while (true) {
-    if (!fill(1)) fail(_("unexpected end of the text inside a string"));
-    std::size_t end = m_buffer.size(), i = m_pos;
-    while (i < end && m_buffer[i] != '"' && m_buffer[i] != '\\' && static_cast<unsigned char>(m_buffer[i]) >= 0x20) ++i;
-    out.append(m_buffer, m_pos, i - m_pos);
-    if (raw) raw->append(m_buffer, m_pos, i - m_pos);
-    m_column += i - m_pos;
-    m_pos = i;
-    if (i == end) continue;
+    if (!m_input.fill(1)) fail(_("unexpected end of the text inside a string"));
+    std::size_t from = out.size();
+    bool stopped = m_input.take_until(stops, out);
+    if (raw) raw->append(out, from, std::string::npos);
+    m_column += out.size() - from;
+    if (!stopped) continue;
     char c = next_raw();
     if (c == '"') return;
     if (c != '\\') fail(_("control character inside a string"));
     switch (next_raw()) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         gunichar code = read_hex();
-        if (code >= 0xD800 && code <= 0xDBFF && fill(2) && m_buffer[m_pos] == '\\' && m_buffer[m_pos + 1] == 'u') {
+        if (code >= 0xD800 && code <= 0xDBFF && m_input.starts_with("\\u")) {
           next_raw();
           next_raw();
           gunichar low = read_hex();
@@ -174,19 +179,29 @@ void JsonReader::read_value(std::string* raw, int depth) {
     case '"':
       read_string(ignored, raw);
       return;
-    case 't': read_word("true", raw); return;
-    case 'f': read_word("false", raw); return;
-    case 'n': read_word("null", raw); return;
+    case 't':
+      read_word("true", raw);
+      return;
+    case 'f':
+      read_word("false", raw);
+      return;
+    case 'n':
+      read_word("null", raw);
+      return;
     case '[':
     case '{': {
       bool object = c == '{';
       char close = object ? '}' : ']';
-      if (raw) raw->push_back(take());
-      else take();
+      if (raw)
+        raw->push_back(take());
+      else
+        take();
       skip_space();
       if (peek() == close) {
-        if (raw) raw->push_back(take());
-        else take();
+        if (raw)
+          raw->push_back(take());
+        else
+          take();
         return;
       }
       while (true) {
@@ -201,20 +216,26 @@ void JsonReader::read_value(std::string* raw, int depth) {
         skip_space();
         int next = peek();
         if (next == ',') {
-          if (raw) raw->push_back(take());
-          else take();
+          if (raw)
+            raw->push_back(take());
+          else
+            take();
           continue;
         }
         if (next != close) fail(object ? _("',' or '}' expected") : _("',' or ']' expected"));
-        if (raw) raw->push_back(take());
-        else take();
+        if (raw)
+          raw->push_back(take());
+        else
+          take();
         return;
       }
     }
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
-        if (raw) read_number(*raw);
-        else read_number(ignored);
+        if (raw)
+          read_number(*raw);
+        else
+          read_number(ignored);
         return;
       }
       fail(c < 0 ? _("unexpected end of the text") : _("value expected"));
@@ -247,7 +268,7 @@ bool JsonReader::read_element(Element& element) {
   if (m_finished) return false;
   if (!m_started) {
     m_started = true;
-    if (fill(3) && m_buffer.compare(m_pos, 3, "\xEF\xBB\xBF") == 0) m_pos += 3;
+    if (m_input.starts_with("\xEF\xBB\xBF")) m_input.pos += 3;
     skip_space();
     if (peek() != '[') throw Glib::Error(json_domain(), -1, _("invalid json format: object array not exist."));
     take();

@@ -8,6 +8,8 @@
 
 #include <giomm/inputstream.h>
 
+#include "vossa/supports/data/extractors/chunked_input.hpp"
+
 namespace orvandel::vossa::supports::data::extractors {
 
 // Reads a JSON document whose root is an array, one element at a time, in chunks (constant
@@ -32,7 +34,6 @@ public:
   bool read_element(Element& element);
 
 private:
-  bool fill(std::size_t bytes);
   int peek();
   char take();
   void skip_space();
@@ -45,10 +46,7 @@ private:
   void read_value(std::string* raw, int depth);
   std::optional<std::string> read_member_value();
 
-  Glib::RefPtr<Gio::InputStream> m_stream;
-  std::string m_buffer;
-  std::size_t m_pos = 0;
-  bool m_eof = false;
+  ChunkedInput m_input;
   bool m_started = false;
   bool m_finished = false;
   std::uint64_t m_line = 1;

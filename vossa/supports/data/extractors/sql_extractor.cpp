@@ -7,6 +7,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -50,7 +51,8 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
     return -1;
   }
   std::string schema = get_option(get_options(), "SCHEMA");
-  std::string fullname = (schema.empty() ? "" : quote_identifier(schema) + ".") + quote_identifier(table->second);
+  std::string fullname = (schema.empty() ? "" : database::SqlText::quote_identifier(schema) + ".") +
+                         database::SqlText::quote_identifier(table->second);
 
   std::vector<std::string> key_names;
   if (m_meta_table)
@@ -62,7 +64,7 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
   std::vector<bool> is_key;
   std::string name_list;
   for (const auto& column : model.get_columns()) {
-    names.push_back(quote_identifier(column->get_name()));
+    names.push_back(database::SqlText::quote_identifier(column->get_name()));
     is_key.push_back(std::find(key_names.begin(), key_names.end(), column->get_name()) != key_names.end());
     name_list += (name_list.empty() ? "" : ",") + names.back();
   }

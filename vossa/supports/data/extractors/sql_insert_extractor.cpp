@@ -3,6 +3,7 @@
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -17,9 +18,9 @@ std::int64_t SqlInsertExtractor::write_export(const model::data::TableModel& mod
     g_critical("%s: assertion '%s' failed", G_STRFUNC, "table != NULL");
     return -1;
   }
-  std::string head = "INSERT INTO " + quote_identifier(table->second) + "(";
+  std::string head = "INSERT INTO " + database::SqlText::quote_identifier(table->second) + "(";
   for (std::size_t c = 0; c < model.get_n_columns(); ++c)
-    head += (c == 0 ? "" : ",") + quote_identifier(model.get_columns()[c]->get_name());
+    head += (c == 0 ? "" : ",") + database::SqlText::quote_identifier(model.get_columns()[c]->get_name());
   head += ") VALUES(";
   CellText cells(model);
   guint rows = model.get_n_rows();

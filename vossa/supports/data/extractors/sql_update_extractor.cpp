@@ -3,6 +3,7 @@
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -18,7 +19,7 @@ std::int64_t SqlUpdateExtractor::write_export(const model::data::TableModel& mod
     return -1;
   }
   if (model.get_n_columns() == 0) return -1;
-  std::string head = "UPDATE " + quote_identifier(table->second) + " SET ";
+  std::string head = "UPDATE " + database::SqlText::quote_identifier(table->second) + " SET ";
   CellText cells(model);
   guint rows = model.get_n_rows();
   std::string line, first;
@@ -27,9 +28,10 @@ std::int64_t SqlUpdateExtractor::write_export(const model::data::TableModel& mod
     for (std::size_t c = 0; c < model.get_n_columns(); ++c) {
       std::string literal = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
       if (c == 0) first = literal;
-      line += (c == 0 ? "" : ", ") + quote_identifier(model.get_columns()[c]->get_name()) + " = " + literal;
+      line += (c == 0 ? "" : ", ") + database::SqlText::quote_identifier(model.get_columns()[c]->get_name()) + " = " +
+              literal;
     }
-    std::string key = quote_identifier(model.get_columns()[0]->get_name());
+    std::string key = database::SqlText::quote_identifier(model.get_columns()[0]->get_name());
     line += " WHERE " + (first == "NULL" ? key + " IS NULL" : key + " = " + first) + ";\n";
     sink.write(line);
     report_progress(progress, rows, row + 1, {});

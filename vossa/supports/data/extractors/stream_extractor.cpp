@@ -7,6 +7,22 @@ namespace orvandel::vossa::supports::data::extractors {
 
 Glib::RefPtr<Gio::InputStream> StreamExtractor::open_file() const { return open_option_file(get_options()); }
 
+void StreamExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
+                                    std::shared_ptr<model::meta::MetaTable> table,
+                                    contracts::data::ProgressCallback progress,
+                                    foundation::AsyncCallback<std::int64_t> callback) {
+  try {
+    ImportPlan plan = plan_import(std::move(stream), *table, target.escape);
+    TableImport::Settings settings;
+    settings.continue_on_error = get_continue_on_error();
+    settings.failure_line = std::move(plan.failure_line);
+    TableImport::start(std::move(settings), std::move(plan.source), std::move(plan.statements), target.runner,
+                       std::move(progress), std::move(callback));
+  } catch (...) {
+    TableImport::fail(std::current_exception(), std::move(callback));
+  }
+}
+
 void StreamExtractor::import_from_file_async(std::shared_ptr<contracts::database::IConnection> connection,
                                              std::shared_ptr<model::meta::MetaTable> table,
                                              contracts::data::ProgressCallback progress,

@@ -7,6 +7,7 @@
 
 #include "vossa/contracts/data/iimporter.hpp"
 #include "vossa/supports/data/extractors/base_extractor.hpp"
+#include "vossa/supports/data/extractors/table_import.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -31,9 +32,9 @@ public:
                                                        const contracts::data::ProgressCallback& progress = {}) override;
 
   // The import over a stream, with the connection's pieces given apart (tests give their own).
-  virtual void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                             std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
-                             foundation::AsyncCallback<std::int64_t> callback) = 0;
+  void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
+                     std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
+                     foundation::AsyncCallback<std::int64_t> callback);
 
 protected:
   explicit StreamExtractor(std::string file_ext) : BaseExtractor(std::move(file_ext)) {}
@@ -43,6 +44,16 @@ protected:
   virtual Glib::RefPtr<Gio::InputStream> open_file() const;
   // A preview of at most `limit` rows (all when 0 or less); none for a source without rows.
   virtual Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) = 0;
+
+  // What an import of the stream reads and sends: its rows, their statements, and the log line of a
+  // row that failed. Throws Glib::Error when the import cannot start.
+  struct ImportPlan {
+    TableImport::RowSource source;
+    std::shared_ptr<const ImportStatements> statements;
+    TableImport::FailureLine failure_line;
+  };
+  virtual ImportPlan plan_import(Glib::RefPtr<Gio::InputStream> stream, const model::meta::MetaTable& table,
+                                 const Escape& escape) = 0;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

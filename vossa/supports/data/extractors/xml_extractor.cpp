@@ -1,15 +1,11 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
 #include <glibmm/i18n.h>
-#include <libxml/xmlsave.h>
 #include <libxml/xmlwriter.h>
-#include <libxml/tree.h>
 
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
-#include "vossa/supports/data/extractors/import_target.hpp"
 #include "vossa/supports/data/extractors/preview_builder.hpp"
-#include "vossa/supports/data/extractors/source_stream.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 #include "vossa/supports/data/extractors/xml_record_reader.hpp"
 
@@ -24,38 +20,40 @@ constexpr const char* xsi_namespace = "http://www.w3.org/2001/XMLSchema-instance
 const xmlChar* xml(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
+// The text with each character that `keep` refuses, and each invalid byte, replaced.
+template <class Keep>
+std::string replace_chars(std::string_view text, Keep keep, const char* replacement) {
+  std::string out;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    bool valid = c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2);
+    const char* next = valid ? g_utf8_next_char(p) : p + 1;
+    if (valid && keep(c))
+      out.append(p, next);
+    else
+      out += replacement;
+    p = next;
+  }
+  return out;
+}
+
 // A name XML accepts (without a namespace prefix): other characters become "_", and "_" goes in
 // front of a name that cannot begin with its first character.
 std::string xml_name(std::string_view text) {
   std::string name(text);
   if (!name.empty() && xmlValidateNCName(xml(name), 0) == 0) return name;
-  name.clear();
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      name += '_';
-      ++p;
-      continue;
-    }
-    const char* next = g_utf8_next_char(p);
-    bool allowed = c < 0x80 ? (g_ascii_isalnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.')
-                            : g_unichar_isalnum(c);
-    if (allowed)
-      name.append(p, next);
-    else
-      name += '_';
-    p = next;
-  }
+  name = replace_chars(
+      text,
+      [](gunichar c) {
+        return c < 0x80 ? (g_ascii_isalnum(static_cast<char>(c)) || c == '_' || c == '-' || c == '.')
+                        : g_unichar_isalnum(c);
+      },
+      "_");
   if (name.empty() || !(g_ascii_isalpha(name[0]) || name[0] == '_' || static_cast<unsigned char>(name[0]) >= 0x80))
     name.insert(0, 1, '_');
   return xmlValidateNCName(xml(name), 0) == 0 ? name : "_";
-}
-
-bool is_xml_char(gunichar c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // The text with every character XML 1.0 cannot hold (and every invalid byte) as U+FFFD.
@@ -63,27 +61,17 @@ std::string xml_text(std::string_view text) {
   bool clean = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
   for (std::size_t i = 0; clean && i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
+    // 0xEF leads U+FFFE and U+FFFF, which XML refuses as well.
     if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0xEF) clean = false;
   }
   if (clean) return std::string(text);
-  std::string out;
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      out += "\xEF\xBF\xBD";
-      ++p;
-      continue;
-    }
-    const char* next = g_utf8_next_char(p);
-    if (is_xml_char(c))
-      out.append(p, next);
-    else
-      out += "\xEF\xBF\xBD";
-    p = next;
-  }
-  return out;
+  return replace_chars(
+      text,
+      [](gunichar c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+               (c >= 0x10000 && c <= 0x10FFFF);
+      },
+      "\xEF\xBF\xBD");
 }
 
 // libxml2's text writer over a sink. Its C callbacks keep the sink's error for the caller.
@@ -210,27 +198,19 @@ Glib::RefPtr<TableModel> XmlExtractor::load_stream(Glib::RefPtr<Gio::InputStream
   return preview.build();
 }
 
-void XmlExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                                 std::shared_ptr<model::meta::MetaTable> table,
-                                 contracts::data::ProgressCallback progress,
-                                 foundation::AsyncCallback<std::int64_t> callback) {
-  try {
-    auto statements = std::make_shared<ImportStatements>(*table, contracts::data::get_option(get_options(), "ACTION"),
-                                                         std::nullopt, target.escape);
-    auto reader = std::make_shared<XmlRecordReader>(stream, null_text_of(get_options()));
-    TableImport::RowSource source = [reader, stream](ImportRow& row) {
-      if (reader->read_record(row.names, row.values)) return true;
-      stream->close();
-      return false;
-    };
-    TableImport::Settings settings;
-    settings.continue_on_error = get_continue_on_error();
-    settings.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
-    TableImport::start(std::move(settings), std::move(source), statements, target.runner, std::move(progress),
-                       std::move(callback));
-  } catch (...) {
-    TableImport::fail(std::current_exception(), std::move(callback));
-  }
+StreamExtractor::ImportPlan XmlExtractor::plan_import(Glib::RefPtr<Gio::InputStream> stream,
+                                                      const model::meta::MetaTable& table, const Escape& escape) {
+  ImportPlan plan;
+  plan.statements = std::make_shared<ImportStatements>(table, contracts::data::get_option(get_options(), "ACTION"),
+                                                       std::nullopt, escape);
+  auto reader = std::make_shared<XmlRecordReader>(stream, null_text_of(get_options()));
+  plan.source = [reader, stream](ImportRow& row) {
+    if (reader->read_record(row.names, row.values)) return true;
+    stream->close();
+    return false;
+  };
+  plan.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
+  return plan;
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

@@ -25,16 +25,14 @@ class XmlExtractor : public StreamExtractor {
 public:
   static std::shared_ptr<XmlExtractor> create(const std::string& file_ext);
 
-  void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
-                     std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
-                     foundation::AsyncCallback<std::int64_t> callback) override;
-
 protected:
   explicit XmlExtractor(std::string file_ext) : StreamExtractor(std::move(file_ext)) {}
 
   std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
                             const contracts::data::ProgressCallback& progress) override;
   Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) override;
+  ImportPlan plan_import(Glib::RefPtr<Gio::InputStream> stream, const model::meta::MetaTable& table,
+                         const Escape& escape) override;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

@@ -52,9 +52,13 @@ XmlRecordReader::XmlRecordReader(Glib::RefPtr<Gio::InputStream> stream, std::opt
       [](void* context, xmlErrorPtr error) {
         auto* state = static_cast<State*>(context);
         if (!error || error->level < XML_ERR_ERROR || !state->error.empty()) return;
-        std::string message = error->message ? error->message : "";
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        state->error = Glib::ustring::compose(_("XML syntax error at line %1: %2"), error->line, message);
+        try {
+          std::string message = error->message ? error->message : "";
+          while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+          state->error = Glib::ustring::compose(_("XML syntax error at line %1: %2"), error->line, message);
+        } catch (...) {
+          state->error = "XML syntax error";
+        }
       },
       m_state.get());
 }
@@ -68,7 +72,8 @@ bool XmlRecordReader::advance() {
   if (result == 1) return true;
   if (m_state->read_error) std::rethrow_exception(m_state->read_error);
   if (result < 0 || !m_state->error.empty())
-    throw xml_error(m_state->error.empty() ? Glib::ustring(_("load xml document failed.")) : Glib::ustring(m_state->error));
+    throw xml_error(m_state->error.empty() ? Glib::ustring(_("load xml document failed."))
+                                           : Glib::ustring(m_state->error));
   return false;
 }
 
@@ -90,7 +95,8 @@ bool XmlRecordReader::read_record(std::vector<std::string>& names, std::vector<s
     if (xmlTextReaderMoveToFirstAttribute(r) == 1) {
       do {
         const xmlChar* uri = xmlTextReaderConstNamespaceUri(r);
-        if (xmlTextReaderIsNamespaceDecl(r) == 1 || (uri && std::strcmp(reinterpret_cast<const char*>(uri), xsi_namespace) == 0))
+        if (xmlTextReaderIsNamespaceDecl(r) == 1 ||
+            (uri && std::strcmp(reinterpret_cast<const char*>(uri), xsi_namespace) == 0))
           continue;
         names.emplace_back(name_of());
         const xmlChar* value = xmlTextReaderConstValue(r);

@@ -4,6 +4,7 @@
 
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
+#include "vossa/supports/data/extractors/string_literal.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -18,23 +19,15 @@ bool equals_any_case(std::string_view text, const char* word) {
 
 // What a YAML reader would take for a null, a boolean or a number rather than a text.
 bool reads_as_other_type(std::string_view text) {
-  for (const char* word : {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf",
-                           ".nan"})
+  for (const char* word :
+       {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf", ".nan"})
     if (equals_any_case(text, word)) return true;
   if (BaseExtractor::is_number_text(text)) return true;
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
 }
 
-bool has_control(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) return true;
-  }
-  return false;
-}
-
 bool needs_quotes(std::string_view text, bool comma) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ' || has_control(text)) return true;
+  if (text.empty() || text.front() == ' ' || text.back() == ' ' || StringLiteral::has_control(text)) return true;
   if (std::strchr("?:,[]{}#&*!|>'\"%@`", text.front())) return true;
   if (text.front() == '-' && (text.size() == 1 || text[1] == ' ' || text.substr(0, 3) == "---")) return true;
   if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos || text.back() == ':')
@@ -42,8 +35,9 @@ bool needs_quotes(std::string_view text, bool comma) {
   return comma && text.find(',') != std::string_view::npos;
 }
 
+// Single quotes hold any printable text; control characters need the escapes of double quotes.
 void append_quoted(std::string& out, std::string_view text) {
-  if (!has_control(text)) {
+  if (!StringLiteral::has_control(text)) {
     out += '\'';
     for (char c : text) {
       if (c == '\'') out += '\'';
@@ -52,28 +46,8 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '\'';
     return;
   }
-  static const char digits[] = "0123456789ABCDEF";
-  out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += "\\x";
-          out += digits[byte >> 4];
-          out += digits[byte & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  static const StringLiteral yaml = {'"', StringLiteral::Control::HEX, "", false, false};
+  yaml.append(out, text);
 }
 
 // A scalar; `text_kind` says whether the value must read back as a text.

@@ -1,0 +1,123 @@
+// CSV export of the 1,000,000-row table: our read into a table model and export to a file, against
+// the reference client writing the same rows with --batch into a file.
+//   export: ours <seconds>, reference <seconds>, ratio <ours/reference>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <giomm/init.h>
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+
+#include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_server.hpp"
+#include "bench/support/rows_1m.hpp"
+#include "marnel/data/table_model.hpp"
+#include "vossa/supports/data/extractors/dsv_extractor.hpp"
+#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+
+namespace {
+
+using namespace orvandel;
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+long long file_bytes(const std::string& path) {
+  GStatBuf info;
+  return g_stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The reference client with its standard output in `path`; the seconds it took. Exits when it fails.
+double run_reference_to_file(const bench::BenchAccount& account, const std::string& query, const std::string& path) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+  g_subprocess_launcher_set_stdout_file_path(launcher, path.c_str());
+  g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
+  const std::string port = std::to_string(account.port);
+  const char* argv[] = {"mariadb",
+                        "--no-defaults",
+                        "--protocol=tcp",
+                        "--default-character-set=utf8mb4",
+                        "-h",
+                        account.host.c_str(),
+                        "-P",
+                        port.c_str(),
+                        "-u",
+                        account.user.c_str(),
+                        "--batch",
+                        "-e",
+                        query.c_str(),
+                        nullptr};
+  GError* error = nullptr;
+  double start = bench::now_seconds();
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, &error);
+  bool ok = process && g_subprocess_wait_check(process, nullptr, &error);
+  double seconds = bench::now_seconds() - start;
+  if (process) g_object_unref(process);
+  g_object_unref(launcher);
+  if (!ok) {
+    std::fprintf(stderr, "the reference client failed: %s\n", error ? error->message : "");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  auto account = bench::bench_account();
+  const std::string folder = bench::make_bench_folder("export");
+  Gio::init();
+  const std::string query = std::string("SELECT * FROM ") + bench::rows_1m_database + "." + bench::rows_1m_table;
+  try {
+    bench::ensure_rows_1m(*bench::open_provider(account));
+
+    auto connection = bench::open_connection(account, {}, "7f9c2b14-5e3d-4a61-9b08-2c4d6e8f0a13");
+    auto exporter = vossa::supports::data::extractors::DsvExtractor::create("csv");
+
+    const std::string ours_file = Glib::build_filename(folder, "ours.csv");
+    const std::string reference_file = Glib::build_filename(folder, "reference.tsv");
+    run_reference_to_file(account, query, reference_file);  // warms the server's buffer pool
+
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < 3; ++run) {
+      theirs.push_back(run_reference_to_file(account, query, reference_file));
+      bench::reset_peak_resident();
+      long long baseline = bench::resident_bytes();
+      double start = bench::now_seconds();
+      auto rows = connection->execute_as_model(query);
+      double fetched = bench::now_seconds();
+      auto written = exporter->export_to_file(*rows, ours_file);
+      double end = bench::now_seconds();
+      ours.push_back(end - start);
+      std::printf(
+          "run %d: ours %.3f s (read %.3f s, write %.3f s, %lld rows, %lld bytes, peak %s over the "
+          "baseline), reference %.3f s (%lld bytes)\n",
+          run + 1, end - start, fetched - start, end - fetched, static_cast<long long>(written), file_bytes(ours_file),
+          bench::megabytes(bench::peak_resident_bytes() - baseline).c_str(), theirs.back(), file_bytes(reference_file));
+      if (written != bench::rows_1m_count) {
+        std::fprintf(stderr, "unexpected row count\n");
+        return 1;
+      }
+    }
+    connection->close();
+    bench::remove_folder(folder);
+    double ours_median = median(ours), theirs_median = median(theirs);
+    std::printf("export: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
+                ours_median / theirs_median);
+  } catch (const Glib::Error& error) {
+    std::fprintf(stderr, "export: %s\n", error.what());
+    bench::remove_folder(folder);
+    return 1;
+  }
+  return 0;
+}
