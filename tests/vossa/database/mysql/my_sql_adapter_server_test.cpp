@@ -110,7 +110,7 @@ struct ExpectedColumn {
   int scale;
   bool not_null;
   std::optional<std::string> default_value;
-  bool expression_default;
+  const char* default_kind;  // the attribute DEFAULT_EXPRESSION: "true", "false", or "" for none
   int primary_ordinal;  // 0: not in the primary key
   bool is_unsigned;
   const char* comment;
@@ -132,7 +132,7 @@ void expect_columns(const MetaTable& table, const std::vector<ExpectedColumn>& e
     EXPECT_EQ(column.get_scale(), e.scale);
     EXPECT_EQ(column.get_not_null(), e.not_null);
     EXPECT_EQ(column.get_default_value(), e.default_value.value_or(""));
-    EXPECT_EQ(column.get_attribute("DEFAULT_EXPRESSION").has_value(), e.expression_default);
+    EXPECT_EQ(column.get_attribute_or("DEFAULT_EXPRESSION"), e.default_kind);
     EXPECT_EQ(column.get_is_primary_key(), e.primary_ordinal > 0);
     if (e.primary_ordinal > 0) {
       EXPECT_EQ(column.get_primary_ordinal(), e.primary_ordinal);
@@ -195,33 +195,33 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_TRUE(region->is_filled());
   EXPECT_TRUE(odd->is_filled());
   expect_columns(*region, {
-      {"country", "char", 24, 2, 0, true, std::nullopt, false, 1, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, false, 2, true, "", "", ""},
-      {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", false, 0, false, "display name, it's shown", "", ""},
-      {"price", "decimal", 15, 10, 2, true, "0.00", false, 0, false, "", "", ""},
-      {"ratio", "double", 18, 0, 0, true, "1", false, 0, false, "", "", ""},
-      {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", true, 0, false, "", "", ""},
-      {"note", "text", 24, 65535, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"shape", "point", 29, 0, 0, true, std::nullopt, false, 0, false, "", "", ""},
-      {"flag", "tinyint", 4, 1, 0, true, "1", false, 0, false, "", "", ""},
+      {"country", "char", 24, 2, 0, true, std::nullopt, "", 1, false, "", "", ""},
+      {"code", "int", 6, 10, 0, true, std::nullopt, "", 2, true, "", "", ""},
+      {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", "false", 0, false, "display name, it's shown", "", ""},
+      {"price", "decimal", 15, 10, 2, true, "0.00", "false", 0, false, "", "", ""},
+      {"ratio", "double", 18, 0, 0, true, "1", "false", 0, false, "", "", ""},
+      {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", "true", 0, false, "", "", ""},
+      {"note", "text", 24, 65535, 0, false, "NULL", "true", 0, false, "", "", ""},
+      {"shape", "point", 29, 0, 0, true, std::nullopt, "", 0, false, "", "", ""},
+      {"flag", "tinyint", 4, 1, 0, true, "1", "false", 0, false, "", "", ""},
   });
   EXPECT_TRUE(region->get_columns()[5]->get_update_timestamp());
   EXPECT_EQ(region->get_columns()[2]->get_collation(), "utf8mb4_unicode_ci");
   EXPECT_EQ(region->get_columns()[2]->get_charset(), "utf8mb4");
   expect_columns(*odd, {
-      {"id", "int", 6, 11, 0, true, std::nullopt, false, 2, false, "", "", ""},
-      {"country", "char", 24, 2, 0, true, std::nullopt, false, 0, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, false, 1, true, "", "", ""},
-      {"qty", "smallint", 5, 6, 0, true, "1", false, 0, false, "", "", ""},
-      {"total", "decimal", 15, 12, 3, false, std::nullopt, false, 0, false, "", "STORED", ""},
-      {"half", "int", 6, 11, 0, false, std::nullopt, false, 0, false, "", "VIRTUAL", ""},
-      {"mood", "enum", 12, 4, 0, true, "it's", false, 0, false, "", "", "'it''s','fine','a,b'"},
-      {"tags", "set", 14, 5, 0, false, "x,y'z", false, 0, false, "", "", "'x','y''z'"},
-      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", false, 0, false, "", "", ""},
-      {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", false, 0, false, "", "", ""},
-      {"maybe", "varchar", 24, 10, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"word", "varchar", 24, 10, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, false, 0, false, "", "", ""},
+      {"id", "int", 6, 11, 0, true, std::nullopt, "", 2, false, "", "", ""},
+      {"country", "char", 24, 2, 0, true, std::nullopt, "", 0, false, "", "", ""},
+      {"code", "int", 6, 10, 0, true, std::nullopt, "", 1, true, "", "", ""},
+      {"qty", "smallint", 5, 6, 0, true, "1", "false", 0, false, "", "", ""},
+      {"total", "decimal", 15, 12, 3, false, std::nullopt, "", 0, false, "", "STORED", ""},
+      {"half", "int", 6, 11, 0, false, std::nullopt, "", 0, false, "", "VIRTUAL", ""},
+      {"mood", "enum", 12, 4, 0, true, "it's", "false", 0, false, "", "", "'it''s','fine','a,b'"},
+      {"tags", "set", 14, 5, 0, false, "x,y'z", "false", 0, false, "", "", "'x','y''z'"},
+      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", "false", 0, false, "", "", ""},
+      {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", "false", 0, false, "", "", ""},
+      {"maybe", "varchar", 24, 10, 0, false, "NULL", "true", 0, false, "", "", ""},
+      {"word", "varchar", 24, 10, 0, false, "NULL", "false", 0, false, "", "", ""},
+      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, "", 0, false, "", "", ""},
   });
   EXPECT_TRUE(odd->get_columns()[0]->get_auto_increment());
   EXPECT_EQ(odd->get_columns()[4]->get_expression(), "`qty` * 2.5");

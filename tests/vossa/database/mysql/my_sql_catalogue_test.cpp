@@ -21,7 +21,7 @@ TEST(MySQLCatalogue, ColumnDefaults) {
   const Case cases[] = {
       // MariaDB states defaults as SQL.
       {std::nullopt, "", true, std::nullopt, false},
-      {"NULL", "", true, "NULL", false},
+      {"NULL", "", true, "NULL", true},
       {"'NULL'", "", true, "NULL", false},
       {"''", "", true, "EMPYT STRING", false},
       {"'it''s \"q\" \\\\ back'", "", true, "it's \"q\" \\ back", false},

@@ -98,9 +98,13 @@ private:
   void fill_triggers(TableSet& set);
   void fill_foreign_keys(TableSet& set);
   void fill_options(TableSet& set);
+  void fill_partitions(const std::string& schema, const std::vector<model::meta::MetaTable*>& tables);
   // Routines and events of a schema, all of them or the one named.
   void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
                      const std::string& only);
+  // The parameter lists as written, of the routines found (keyed "TYPE:name").
+  void fill_parameter_lists(const std::string& schema, const std::map<std::string, model::meta::MetaRoutine*>& found,
+                            const std::string& only);
   void fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
                    const std::string& only);
   void load_account_privileges(model::meta::MetaRelation& relation);

@@ -1,7 +1,10 @@
 // Views, routines, events, single indexes and triggers, and loadable functions.
 #include "vossa/supports/database/mysql/my_sql_adapter_v8x.hpp"
 
+#include <optional>
+
 #include <glib.h>
+#include <glibmm/error.h>
 
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_index.hpp"
@@ -56,8 +59,8 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   const std::string filter = only.empty() ? std::string() : " AND ROUTINE_NAME = " + literal(only);
 
   auto rows = query("SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
-                    "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION FROM "
-                    "`information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
+                    "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
+                    "COLLATION_NAME FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
                     literal(schema) + filter + ";");
   std::map<std::string, MetaRoutine*> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
@@ -65,6 +68,13 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     if (target == wanted.end()) continue;
     MetaRoutine& routine = *target->second;
     routine.set_return_type(rows.text(3, row));
+    // The return type as the server states it, character set and collation included.
+    if (!rows.is_null(3, row)) {
+      std::string returns = rows.text(3, row);
+      if (!rows.is_null(11, row)) returns += " CHARSET " + rows.text(11, row);
+      if (!rows.is_null(12, row)) returns += " COLLATE " + rows.text(12, row);
+      routine.set_attribute("RETURNS", returns);
+    }
     routine.set_attribute("LANGUAGE", rows.text(4, row));
     routine.set_attribute("DETERMINISTIC", rows.text(5, row) == "YES" ? "true" : "false");
     routine.set_attribute("DATA_ACCESS", rows.text(6, row));
@@ -72,6 +82,7 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_attribute("DEFINER", rows.text(8, row));
     routine.set_comment(rows.text(9, row));
     routine.set_body(MySQLCatalogue::routine_body(rows.text(10, row)));
+    routine.set_attribute("BODY", rows.text(10, row));
     found.insert(*target);
   }
   if (found.empty()) {
@@ -90,11 +101,30 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     if (target == found.end()) continue;
     // A function's parameters carry no mode on some servers.
     std::string text = parameters.is_null(2, row) ? std::string() : parameters.text(2, row) + " ";
-    text += parameters.text(3, row) + " " + parameters.text(4, row);
+    text += MySQLCatalogue::parameter_name(parameters.text(3, row)) + " " + parameters.text(4, row);
     target->second->get_parameters().push_back(text);
   }
+  if (is_mariadb()) fill_parameter_lists(schema, found, only);
   // A routine without parameters is complete as well.
   for (auto& [name, routine] : found) routine->set_filled(true);
+}
+
+void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std::map<std::string, MetaRoutine*>& found,
+                                           const std::string& only) {
+  // MariaDB keeps each routine's parameter list as it was written, where only readers of the
+  // system schema see it; without that right the lists are made from the parameters' parts.
+  std::optional<CatalogueRows> lists;
+  try {
+    lists.emplace(query("SELECT name, type, CONVERT(param_list USING utf8mb4) FROM mysql.proc WHERE db = " +
+                        literal(schema) + (only.empty() ? std::string() : " AND name = " + literal(only)) + ";"));
+  } catch (const Glib::Error& error) {
+    g_debug("parameter lists not read: %s", error.what());
+    return;
+  }
+  for (unsigned row = 0; row < lists->size(); ++row) {
+    auto target = found.find(lists->text(1, row) + ":" + lists->text(0, row));
+    if (target != found.end()) target->second->set_attribute("PARAMETER_LIST", lists->text(2, row));
+  }
 }
 
 void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) {
@@ -126,7 +156,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_kind(rows.text(3, row));
     std::string schedule;
     if (rows.is_null(4, row)) {
-      schedule = "EVERY " + rows.text(5, row) + " " + rows.text(6, row);
+      schedule = "EVERY " + MySQLCatalogue::interval_value(rows.text(5, row)) + " " + rows.text(6, row);
       if (!rows.is_null(7, row)) schedule += " STARTS '" + rows.text(7, row) + "'";
       if (!rows.is_null(8, row)) schedule += " ENDS '" + rows.text(8, row) + "'";
     } else {
@@ -166,9 +196,14 @@ void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
 
 void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (trigger.is_filled()) return;
-  auto rows = query("SELECT EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORIENTATION, "
-                    "ACTION_STATEMENT FROM information_schema.triggers WHERE TRIGGER_SCHEMA = " +
-                    literal(trigger.get_schema()) + " AND TRIGGER_NAME = " + literal(trigger.get_name()) + ";");
+  // With the trigger that runs just before it (same table, timing and event), which it follows.
+  auto rows = query("SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
+                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER, (SELECT p.TRIGGER_NAME FROM "
+                    "information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA AND "
+                    "p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
+                    "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER - 1 LIMIT 1) "
+                    "FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " +
+                    literal(trigger.get_schema()) + " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";");
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
@@ -179,6 +214,12 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_event(rows.text(3, 0));
   trigger.set_for_each(MySQLCatalogue::strip(rows.text(4, 0)));
   trigger.set_body(MySQLCatalogue::trigger_body(rows.text(5, 0)));
+  trigger.set_attribute("BODY", rows.text(5, 0));
+  trigger.set_attribute("ACTION_ORDER", rows.text(6, 0));
+  if (!rows.is_null(7, 0)) {
+    trigger.set_order("FOLLOWS");
+    trigger.set_order_trigger(rows.text(7, 0));
+  }
   trigger.set_filled(true);
 }
 

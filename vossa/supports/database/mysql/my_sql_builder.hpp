@@ -108,7 +108,9 @@ private:
                                 bool only_names) const;
   std::string build_check_clause(const model::meta::MetaObject& check) const;
   std::string build_table_options(const model::meta::MetaTable& table) const;
-  std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger) const;
+  // `created_before`: the trigger whose statement comes just before this one in the same script.
+  std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger,
+                               const model::meta::MetaTrigger* created_before) const;
   Strings patch_table(model::meta::MetaTable& table) const;
 
   // Indexes, views, triggers, events (my_sql_builder_object.cpp).

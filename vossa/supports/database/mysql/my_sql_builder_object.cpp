@@ -111,7 +111,7 @@ std::string MySQLBuilder::build_trigger(const MetaTrigger& trigger) const {
   std::string order = text::upper(trigger.get_order());
   if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
     sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
-  return sql + "\n" + text::routine_body(trigger.get_body());
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
 }
 
 // ---- events ------------------------------------------------------------------------------------

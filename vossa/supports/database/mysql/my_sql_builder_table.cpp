@@ -195,6 +195,10 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     }
     if (column.get_auto_increment()) clause += " AUTO_INCREMENT";
   }
+  // Hidden from SELECT * (MariaDB, MySQL 8.0.23 and later).
+  if (column.get_attribute_or("INVISIBLE") == "true" &&
+      (facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 23))))
+    clause += " INVISIBLE";
   if (facts.mariadb) {
     // A MariaDB column check stays with its column.
     for (const auto& constraint : table.get_constraints()) {
@@ -392,18 +396,12 @@ std::string unquoted_key(const std::string& key) {
   return plain;
 }
 
-// What the catalogue reports for a table read from the server without the table asking for it:
-// the measured average row length, and the row format an engine picks by itself.
-bool measured(const MetaTable& table, const std::string& key, const std::string& value) {
-  if (!table.is_filled()) return false;
-  if (key == "AVG_ROW_LENGTH") return true;
-  if (key != "ROW_FORMAT") return false;
-  std::string engine = text::upper(table.get_attribute_or("ENGINE"));
-  std::string format = text::upper(value);
-  return (engine == "INNODB" && format == "DYNAMIC") || (engine == "ARIA" && format == "PAGE") ||
-         (engine == "MYISAM" && (format == "FIXED" || format == "DYNAMIC")) ||
-         ((engine == "MEMORY" || engine == "HEAP") && format == "FIXED") ||
-         (engine == "ARCHIVE" && format == "COMPRESSED") || engine == "CSV";
+// A status value that the server chose for a table read from it ("IMPLICIT_OPTIONS" lists them with
+// the values read): left out while the table still holds that value.
+bool implicit(const MetaTable& table, const std::string& key, const std::string& value) {
+  for (const auto& item : text::split_list(table.get_attribute_or("IMPLICIT_OPTIONS")))
+    if (item == key + "=" + value) return true;
+  return false;
 }
 
 }  // namespace
@@ -414,7 +412,7 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
     std::string key = unquoted_key(raw_key);
     auto option = table_options().find(key);
     if (option == table_options().end() || value.empty()) continue;
-    if ((key == "AUTO_INCREMENT" && value == "0") || measured(table, key, value)) continue;
+    if ((key == "AUTO_INCREMENT" && value == "0") || implicit(table, raw_key, value)) continue;
     std::string formatted = option_format(key, value);
     if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
   }
@@ -424,16 +422,23 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
 
 // ---- CREATE TABLE ------------------------------------------------------------------------------
 
-std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger) const {
+std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger,
+                                           const MetaTrigger* created_before) const {
   std::string sql = "CREATE ";
   sql += definer_clause(trigger.get_definer());
   sql += "TRIGGER " + quote_id_names({table.get_schema(), trigger.get_name()}, ".") + " " +
          text::upper(trigger.get_timing()) + " " + text::upper(trigger.get_event()) + " ON " +
          quote_id_names({table.get_schema(), table.get_name()}, ".") + " FOR EACH ROW";
   std::string order = text::upper(trigger.get_order());
-  if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
+  // A trigger takes its place after those of its timing and event created before it: following
+  // the one created just before it goes without saying.
+  const bool in_place = created_before && order == "FOLLOWS" &&
+                        created_before->get_name() == trigger.get_order_trigger() &&
+                        text::iequals(created_before->get_timing(), trigger.get_timing()) &&
+                        text::iequals(created_before->get_event(), trigger.get_event());
+  if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty() && !in_place)
     sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
-  return sql + "\n" + text::routine_body(trigger.get_body());
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
 }
 
 MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types,
@@ -457,9 +462,16 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   sql += "\n)";
   std::string options = build_table_options(table);
   if (!options.empty()) sql += " " + options;
+  // As the adapter stated it from the partition catalogue.
+  std::string partitions = text::trim(table.get_attribute_or("PARTITION_BY"));
+  if (text::istarts_with(partitions, "PARTITION BY ")) sql += "\n" + partitions;
 
   Strings statements = {sql};
-  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger));
+  const MetaTrigger* before = nullptr;
+  for (const auto& trigger : table.get_triggers()) {
+    statements.push_back(build_trigger_on(table, *trigger, before));
+    before = trigger.get();
+  }
   return statements;
 }
 
@@ -660,10 +672,11 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   for (const auto& [key, value] : diff)
     if (starts_with(key, "triggers.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
       statements.push_back("DROP TRIGGER IF EXISTS " + quote_id_names({schema, key_name(key, "triggers.")}, "."));
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "triggers.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
-    for (const auto& trigger : table.get_triggers())
-      if (trigger->get_name() == key_name(key, "triggers.")) statements.push_back(build_trigger_on(table, *trigger));
+  // In the table's order, so that a trigger that follows another comes after it.
+  for (const auto& trigger : table.get_triggers()) {
+    int value = state("triggers." + trigger->get_name());
+    if (value == model::meta::ADDED || value == model::meta::CHANGED)
+      statements.push_back(build_trigger_on(table, *trigger, nullptr));
   }
   return statements;
 }
