@@ -138,10 +138,12 @@ CREATE ALGORITHM=MERGE SQL SECURITY INVOKER VIEW `v_kinds` AS
 
 CREATE VIEW `v_top` (`ident`, `said`) AS SELECT `id`, `quote` FROM `v_kinds` WHERE `id` < 100;
 
+SET time_zone = '+05:00';
 CREATE EVENT `ev_composite`
   ON SCHEDULE EVERY '1:30' HOUR_MINUTE STARTS '2031-01-01 00:00:00' ENDS '2032-06-30 12:00:00'
   ON COMPLETION PRESERVE DISABLE COMMENT 'every ninety minutes, it''s'
   DO UPDATE `kinds` SET `tiny` = 0 WHERE `tiny` = 1;
+SET time_zone = DEFAULT;
 
 DELIMITER //
 CREATE EVENT `ev_once`

@@ -51,6 +51,8 @@ protected:
     if (m_accounts)
       sql("DROP USER IF EXISTS " + literal(user()) + "@'localhost'; DROP ROLE IF EXISTS " + literal(role()) +
           "; DROP ROLE IF EXISTS " + literal(reader()) + ";");
+    // The other schema of the wider fixture, referred to from the test's database.
+    if (m_external) sql("SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + database() + "_ext`");
     if (m_connection) m_connection->close();
     ServerTest::TearDown();
   }
@@ -99,6 +101,7 @@ protected:
   std::shared_ptr<MySQLConnection> m_connection;
   std::shared_ptr<IAdaptable> m_adapter;
   bool m_accounts = false;
+  bool m_external = false;
 };
 
 // One column of the fixture as it was created.
@@ -263,6 +266,11 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(trigger.get_event(), "INSERT");
   EXPECT_EQ(trigger.get_for_each(), "ROW");
   EXPECT_EQ(trigger.get_body(), "BEGIN\n  SET NEW.`qty` = GREATEST(NEW.`qty`, 1);\nEND");
+  EXPECT_EQ(trigger.get_attribute("BODY"), trigger.get_body());
+  EXPECT_EQ(trigger.get_definer(), current_user());
+  EXPECT_EQ(trigger.get_attribute("ACTION_ORDER"), "1");
+  EXPECT_EQ(trigger.get_order(), "");
+  EXPECT_EQ(check->get_attribute("LEVEL"), "Table");
 
   EXPECT_EQ(region->get_attribute("ENGINE"), "InnoDB");
   EXPECT_EQ(region->get_attribute("ROW_FORMAT"), "DYNAMIC");
@@ -270,6 +278,9 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(region->get_attribute("CHARACTER SET"), "utf8mb4");
   EXPECT_EQ(region->get_attribute("STATS_PERSISTENT"), "1");
   EXPECT_EQ(region->get_attribute("AUTO_INCREMENT"), "0");
+  // The row format is the engine's choice, the average row length a measure.
+  EXPECT_EQ(region->get_attribute("IMPLICIT_OPTIONS"), "ROW_FORMAT=DYNAMIC,AVG_ROW_LENGTH=0");
+  EXPECT_FALSE(region->get_attribute("PARTITION_BY"));
   EXPECT_EQ(region->get_comment(), "regions, it's");
   EXPECT_EQ(odd->get_attribute("AUTO_INCREMENT"), "1");
   EXPECT_EQ(odd->get_comment(), "it's odd");
@@ -297,9 +308,14 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(function->get_attribute("DETERMINISTIC"), "true");
   EXPECT_EQ(function->get_attribute("LANGUAGE"), "SQL");
   EXPECT_EQ(function->get_attribute("DEFINER"), current_user());
+  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a INT, b INT");
+  EXPECT_EQ(function->get_attribute("RETURNS"), "int(11)");
+  EXPECT_EQ(function->get_attribute("BODY"), "RETURN a + b");
   EXPECT_TRUE(procedure->is_filled());
   EXPECT_EQ(procedure->get_parameters(), (Texts{"IN x int(11)", "OUT y int(11)", "INOUT z varchar(10)"}));
   EXPECT_EQ(procedure->get_body(), "SET y = x * 2;\n  SET z = CONCAT(z, '!');");
+  EXPECT_EQ(procedure->get_attribute("BODY"), "BEGIN\n  SET y = x * 2;\n  SET z = CONCAT(z, '!');\nEND");
+  EXPECT_EQ(procedure->get_attribute("PARAMETER_LIST"), "IN x INT, OUT y INT, INOUT z VARCHAR(10)");
   EXPECT_EQ(procedure->get_attribute("DETERMINISTIC"), "false");
   EXPECT_EQ(procedure->get_attribute("DATA_ACCESS"), "READS SQL DATA");
   EXPECT_EQ(procedure->get_attribute("SECURITY"), "DEFINER");
@@ -397,6 +413,60 @@ TEST_F(MySQLAdapterServer, SingleObjectsReadAsInTheirSchema) {
   m_adapter->fill_meta_object(*procedure, false, true);
   auto deep_procedure = find(schema->get_routines(), "p_io");
   EXPECT_EQ(patcher->diff_model(*deep_procedure, *procedure), IDENTICAL);
+}
+
+// What the catalogue states beside the values the editors show: precedence, column checks, hidden
+// columns, explicit options, partitions and declarations as written.
+TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
+  m_external = true;
+  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "round_trip.sql"));
+  auto schema = MetaSchema::create_with_names(database(), database());
+  m_adapter->fill_meta_object(*schema, true, true);
+
+  const auto kinds = find(schema->get_tables(), "kinds");
+  ASSERT_TRUE(kinds);
+  std::map<std::string, std::shared_ptr<MetaColumn>> columns;
+  for (const auto& column : kinds->get_columns()) columns[column->get_name()] = column;
+  EXPECT_EQ(columns["hidden"]->get_attribute("INVISIBLE"), "true");
+  EXPECT_EQ(columns["pos"]->get_attribute("INVISIBLE"), "false");
+  std::map<std::string, std::string> levels;
+  for (const auto& constraint : kinds->get_constraints())
+    if (auto check = std::dynamic_pointer_cast<MetaCheck>(constraint)) levels[check->get_name()] = check->get_attribute_or("LEVEL");
+  EXPECT_EQ(levels, (std::map<std::string, std::string>{{"ck_table", "Table"}, {"j", "Column"}, {"pos", "Column"}}));
+  EXPECT_EQ(kinds->get_attribute("ROW_FORMAT"), "COMPACT");
+  EXPECT_EQ(kinds->get_attribute("IMPLICIT_OPTIONS"), "AVG_ROW_LENGTH=0");
+  EXPECT_EQ(find(schema->get_tables(), "aria_log")->get_attribute("IMPLICIT_OPTIONS"), "ROW_FORMAT=PAGE");
+  EXPECT_EQ(find(schema->get_tables(), "events_log")->get_attribute("PARTITION_BY"),
+            "PARTITION BY RANGE (year(`at`))\n(PARTITION `p2023` VALUES LESS THAN (2024),\n"
+            " PARTITION `p_rest` VALUES LESS THAN MAXVALUE)");
+
+  // A trigger read with its table and alone: its definer, and the trigger it follows.
+  ASSERT_EQ(names(kinds->get_triggers()), (Texts{"kinds_bi_1", "kinds_bi_2", "kinds_bu"}));
+  const auto& second = *kinds->get_triggers()[1];
+  EXPECT_EQ(second.get_definer(), "nobody@localhost");
+  EXPECT_EQ(second.get_order(), "FOLLOWS");
+  EXPECT_EQ(second.get_order_trigger(), "kinds_bi_1");
+  EXPECT_EQ(kinds->get_triggers()[2]->get_order(), "");
+  auto alone = MetaTrigger::create_with_names(database(), database(), "kinds_bi_2");
+  m_adapter->fill_meta_object(*alone, false, true);
+  EXPECT_EQ(alone->get_definer(), "nobody@localhost");
+  EXPECT_EQ(alone->get_order(), "FOLLOWS");
+  EXPECT_EQ(alone->get_order_trigger(), "kinds_bi_1");
+  EXPECT_EQ(alone->get_attribute("ACTION_ORDER"), "2");
+  EXPECT_EQ(alone->get_attribute("BODY"), second.get_body());
+  EXPECT_EQ(alone->get_body(), "set NEW.`quote` = trim(NEW.`quote`);");
+
+  auto touch = find(schema->get_routines(), "p_touch");
+  EXPECT_EQ(touch->get_parameters(), (Texts{"IN `the id` int(10) unsigned", "INOUT counter decimal(10,2)", "OUT note text"}));
+  auto name = find(schema->get_routines(), "f_name");
+  EXPECT_EQ(name->get_return_type(), "varchar(40)");
+  EXPECT_EQ(name->get_attribute("RETURNS"), "varchar(40) CHARSET utf8mb3 COLLATE utf8mb3_bin");
+  EXPECT_EQ(name->get_attribute("PARAMETER_LIST"), "p_id INT, p_suffix VARCHAR(10) CHARSET latin1");
+
+  const auto composite = find(schema->get_events(), "ev_composite");
+  EXPECT_EQ(composite->get_schedule(),
+            "EVERY '1:30' HOUR_MINUTE STARTS '2031-01-01 00:00:00' ENDS '2032-06-30 12:00:00'");
+  EXPECT_EQ(composite->get_completion(), "PRESERVE");
 }
 
 TEST_F(MySQLAdapterServer, FillMarkAndFlags) {

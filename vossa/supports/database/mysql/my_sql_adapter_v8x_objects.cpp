@@ -138,7 +138,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
   std::map<std::string, MetaEvent*> wanted;
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
   std::string sql = "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
-                    "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT FROM "
+                    "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE FROM "
                     "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
                     literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
@@ -166,6 +166,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_state(rows.text(9, row));
     event.set_completion(rows.text(10, row));
     event.set_comment(rows.text(11, row));
+    event.set_attribute("TIME_ZONE", rows.text(12, row));
   }
 }
 

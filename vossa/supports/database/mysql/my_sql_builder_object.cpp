@@ -134,4 +134,14 @@ std::string MySQLBuilder::build_event(const MetaEvent& event) const {
   return sql + "\n  DO " + text::routine_body(event.get_body());
 }
 
+MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event) const {
+  // The schedule's times are read in the time zone the event was made in; the session's zone is
+  // put back afterwards.
+  std::string zone = text::trim(event.get_attribute_or("TIME_ZONE"));
+  if (zone.empty()) return {build_event(event)};
+  return {"SET @saved_time_zone = @@session.time_zone",
+          "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
+          build_event(event), "SET time_zone = @saved_time_zone"};
+}
+
 }  // namespace orvandel::vossa::supports::database::mysql
