@@ -446,6 +446,8 @@ TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
   EXPECT_EQ(second.get_definer(), "nobody@localhost");
   EXPECT_EQ(second.get_order(), "FOLLOWS");
   EXPECT_EQ(second.get_order_trigger(), "kinds_bi_1");
+  EXPECT_EQ(kinds->get_triggers()[0]->get_order(), "PRECEDES");
+  EXPECT_EQ(kinds->get_triggers()[0]->get_order_trigger(), "kinds_bi_2");
   EXPECT_EQ(kinds->get_triggers()[2]->get_order(), "");
   auto alone = MetaTrigger::create_with_names(database(), database(), "kinds_bi_2");
   m_adapter->fill_meta_object(*alone, false, true);

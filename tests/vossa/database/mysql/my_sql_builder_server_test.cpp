@@ -382,6 +382,32 @@ TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
   }
 }
 
+TEST_F(MySQLBuilderServer, ChangedTriggersKeepTheirPlace) {
+  sql("CREATE TABLE t (a INT);"
+      "CREATE TRIGGER t1 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a + 1;"
+      "CREATE TRIGGER t2 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a * 10;"
+      "CREATE TRIGGER t3 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a - 3;"
+      "CREATE TRIGGER u1 AFTER INSERT ON t FOR EACH ROW SET @seen = NEW.a;");
+  auto origin = MetaTable::create_with_names(database(), database(), "t");
+  m_connection->adapter()->fill_meta_object(*origin, false, true);
+  auto edited = origin->clone_as<MetaTable>();
+  // The first and the last of the BEFORE INSERT triggers change.
+  for (const auto& trigger : edited->get_triggers()) {
+    if (trigger->get_name() == "t1") trigger->set_body("SET NEW.a = NEW.a + 2");
+    if (trigger->get_name() == "t3") trigger->set_body("SET NEW.a = NEW.a - 4");
+  }
+  orvandel::model::transform::Patcher::create()->diff_model(*origin, *edited);
+  const std::string patch = m_builder->build_patch(*edited, true);
+  m_connection->execute(patch);
+  EXPECT_EQ(cell("SELECT GROUP_CONCAT(TRIGGER_NAME ORDER BY ACTION_TIMING, ACTION_ORDER) FROM "
+                 "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()",
+                 0),
+            "u1,t1,t2,t3")
+      << patch;
+  sql("INSERT INTO t VALUES (1)");
+  EXPECT_EQ(cell("SELECT a FROM `" + database() + "`.t", 0), "26") << patch;
+}
+
 // ---- accounts -----------------------------------------------------------------------------------
 
 // The lines of SHOW GRANTS, in the server's order.

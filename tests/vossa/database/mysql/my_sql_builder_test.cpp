@@ -434,6 +434,11 @@ TEST(MySQLBuilderTest, TablesKeepWhatTheServerKept) {
   table->set_attribute("AVG_ROW_LENGTH", "120");
   table->set_attribute("IMPLICIT_OPTIONS", "ROW_FORMAT=PAGE,AVG_ROW_LENGTH=0");
   table->set_attribute("PARTITION_BY", "PARTITION BY HASH (`id`)\nPARTITIONS 3");
+  // A column's check goes with its column; one named after no column stays with the table.
+  for (const char* name : {"hidden", "gone"}) {
+    table->get_constraints().push_back(MetaCheck::create_with_names("shop", "shop", name, "1 = 1"));
+    table->get_constraints().back()->set_attribute("LEVEL", "Column");
+  }
   // Two triggers of one timing and event, the second following the first.
   for (const char* name : {"first", "second"}) {
     auto trigger = MetaTrigger::create_with_body("shop", "shop", name, "SET NEW.id = 1;");
@@ -449,7 +454,8 @@ TEST(MySQLBuilderTest, TablesKeepWhatTheServerKept) {
   auto statements = builder_for(MARIADB)->create_statements(*table, true);
   ASSERT_EQ(statements.size(), 3u);
   EXPECT_EQ(statements[0],
-            "CREATE TABLE IF NOT EXISTS `shop`.`t` (\n    `id` int NULL,\n    `hidden` int NULL INVISIBLE\n) "
+            "CREATE TABLE IF NOT EXISTS `shop`.`t` (\n    `id` int NULL,\n    `hidden` int NULL INVISIBLE CHECK (1 = 1),\n"
+            "    CONSTRAINT `gone` CHECK (1 = 1)\n) "
             "AVG_ROW_LENGTH=120 ENGINE=Aria\nPARTITION BY HASH (`id`)\nPARTITIONS 3");
   EXPECT_EQ(statements[2],
             "CREATE TRIGGER `shop`.`second` BEFORE INSERT ON `shop`.`t` FOR EACH ROW\nbegin\n\tSET NEW.id = 1;\nend");

@@ -50,9 +50,9 @@ class CatalogueRows;
 //   index      "USING", "VISIBLE"; the single-index fill also "KEY_BLOCK_SIZE", "PARSER",
 //              "ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE", "ALGORITHM", "LOCK" (empty)
 //   trigger    definer (for a table's triggers too); "BODY": the statement exactly as the server
-//              keeps it (the body property may have lost its BEGIN and END); "ACTION_ORDER"; a
-//              trigger that runs after another of its table, timing and event has the order
-//              "FOLLOWS" and that trigger's name
+//              keeps it (the body property may have lost its BEGIN and END); "ACTION_ORDER"; of
+//              several triggers of one table, timing and event, each has the order "FOLLOWS" and
+//              the name of the one before it, the first "PRECEDES" and the name of the second
 //   view       "CHECK", "ALGORITHM", "DEFINER", "SECURITY"
 //   routine    "LANGUAGE", "DETERMINISTIC", "DATA_ACCESS", "SECURITY", "DEFINER"; parameters as
 //              "MODE name type" (a name that is no plain word back-quoted); and, beside the

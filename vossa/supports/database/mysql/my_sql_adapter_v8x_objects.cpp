@@ -197,13 +197,19 @@ void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
 
 void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (trigger.is_filled()) return;
-  // With the trigger that runs just before it (same table, timing and event), which it follows.
+  // With the triggers that run just before and just after it (same table, timing and event): it
+  // follows the one, or else precedes the other.
+  auto neighbour = [](const char* offset) {
+    return std::string("(SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = "
+                       "t.TRIGGER_SCHEMA AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = "
+                       "t.ACTION_TIMING AND p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = "
+                       "t.ACTION_ORDER ") +
+           offset + " LIMIT 1)";
+  };
   auto rows = query("SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
-                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER, (SELECT p.TRIGGER_NAME FROM "
-                    "information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA AND "
-                    "p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
-                    "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER - 1 LIMIT 1) "
-                    "FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " +
+                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER, " +
+                    neighbour("- 1") + ", " + neighbour("+ 1") + " FROM information_schema.triggers t WHERE "
+                    "t.TRIGGER_SCHEMA = " +
                     literal(trigger.get_schema()) + " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";");
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
@@ -220,6 +226,9 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (!rows.is_null(7, 0)) {
     trigger.set_order("FOLLOWS");
     trigger.set_order_trigger(rows.text(7, 0));
+  } else if (!rows.is_null(8, 0)) {
+    trigger.set_order("PRECEDES");
+    trigger.set_order_trigger(rows.text(8, 0));
   }
   trigger.set_filled(true);
 }

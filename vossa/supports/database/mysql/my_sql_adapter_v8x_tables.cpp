@@ -256,14 +256,19 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
     trigger->set_event(rows.text(4, row));
     trigger->set_for_each(MySQLCatalogue::strip(rows.text(5, row)));
     trigger->set_attribute("BODY", rows.text(6, row));
-    // Triggers of one table, timing and event run in order: each follows the one before it.
+    // Triggers of one table, timing and event run in order: each follows the one before it, and
+    // the first precedes the second.
     const bool same_group = previous && previous->get_target() == trigger->get_target() &&
                             previous->get_timing() == trigger->get_timing() &&
                             previous->get_event() == trigger->get_event();
     trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
-    if (same_group && rows.number(7, row) > 1) {
+    if (same_group) {
       trigger->set_order("FOLLOWS");
       trigger->set_order_trigger(previous->get_name());
+      if (previous->get_order().empty()) {
+        previous->set_order("PRECEDES");
+        previous->set_order_trigger(trigger->get_name());
+      }
     }
     table->get_triggers().push_back(trigger);
     previous = trigger;

@@ -47,8 +47,8 @@ namespace orvandel::vossa::supports::database::mysql {
 //             not table options are left out, and so are the values "IMPLICIT_OPTIONS" names with
 //             the value they still hold; "PARTITION_BY": the PARTITION BY clause, written after them
 //   trigger   "BODY": the body as the server keeps it, written instead of the body property while
-//             that is still its text or its text within BEGIN ... END. A trigger that follows the
-//             one created just before it in the same script needs no FOLLOWS
+//             that is still its text or its text within BEGIN ... END. A table's triggers take their
+//             order from the table's list, a trigger alone from its order and order trigger
 //   event     "TIME_ZONE": the zone its schedule's times are in, made the session's for its script
 //   routine   "BODY" as for a trigger; "RETURNS" instead of the return type while it states that
 //             type; "PARAMETER_LIST" instead of the parameters joined while it declares the same
@@ -116,9 +116,9 @@ private:
                                 bool only_names) const;
   std::string build_check_clause(const model::meta::MetaObject& check) const;
   std::string build_table_options(const model::meta::MetaTable& table) const;
-  // `created_before`: the trigger whose statement comes just before this one in the same script.
+  // `placement`: "FOLLOWS `x`", "PRECEDES `x`" or empty.
   std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger,
-                               const model::meta::MetaTrigger* created_before) const;
+                               const std::string& placement) const;
   Strings patch_table(model::meta::MetaTable& table) const;
 
   // Indexes, views, triggers, events (my_sql_builder_object.cpp).

@@ -423,21 +423,13 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
 // ---- CREATE TABLE ------------------------------------------------------------------------------
 
 std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger,
-                                           const MetaTrigger* created_before) const {
+                                           const std::string& placement) const {
   std::string sql = "CREATE ";
   sql += definer_clause(trigger.get_definer());
   sql += "TRIGGER " + quote_id_names({table.get_schema(), trigger.get_name()}, ".") + " " +
          text::upper(trigger.get_timing()) + " " + text::upper(trigger.get_event()) + " ON " +
          quote_id_names({table.get_schema(), table.get_name()}, ".") + " FOR EACH ROW";
-  std::string order = text::upper(trigger.get_order());
-  // A trigger takes its place after those of its timing and event created before it: following
-  // the one created just before it goes without saying.
-  const bool in_place = created_before && order == "FOLLOWS" &&
-                        created_before->get_name() == trigger.get_order_trigger() &&
-                        text::iequals(created_before->get_timing(), trigger.get_timing()) &&
-                        text::iequals(created_before->get_event(), trigger.get_event());
-  if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty() && !in_place)
-    sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
+  if (!placement.empty()) sql += " " + placement;
   return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
 }
 
@@ -452,7 +444,10 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   for (const auto& index : table.get_indexes()) clauses.push_back(build_index_clause(table, *index));
   for (auto& clause : build_foreign_clauses(table, left_out_keys, false)) clauses.push_back(std::move(clause));
   for (const auto& constraint : table.get_constraints()) {
-    if (facts.mariadb && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
+    // A column's own check went with its column (it carries the column's name).
+    const bool with_column = std::any_of(table.get_columns().begin(), table.get_columns().end(),
+                                         [&](const auto& column) { return column->get_name() == constraint->get_name(); });
+    if (facts.mariadb && with_column && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
     std::string check = build_check_clause(*constraint);
     if (!check.empty()) clauses.push_back(check);
   }
@@ -466,12 +461,9 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   std::string partitions = text::trim(table.get_attribute_or("PARTITION_BY"));
   if (text::istarts_with(partitions, "PARTITION BY ")) sql += "\n" + partitions;
 
+  // Triggers of one timing and event run in the order they were created: the list's order.
   Strings statements = {sql};
-  const MetaTrigger* before = nullptr;
-  for (const auto& trigger : table.get_triggers()) {
-    statements.push_back(build_trigger_on(table, *trigger, before));
-    before = trigger.get();
-  }
+  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger, {}));
   return statements;
 }
 
@@ -672,11 +664,26 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   for (const auto& [key, value] : diff)
     if (starts_with(key, "triggers.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
       statements.push_back("DROP TRIGGER IF EXISTS " + quote_id_names({schema, key_name(key, "triggers.")}, "."));
-  // In the table's order, so that a trigger that follows another comes after it.
-  for (const auto& trigger : table.get_triggers()) {
-    int value = state("triggers." + trigger->get_name());
-    if (value == model::meta::ADDED || value == model::meta::CHANGED)
-      statements.push_back(build_trigger_on(table, *trigger, nullptr));
+  // Created again in the table's order, each placed among the triggers of its timing and event as
+  // the list has it: after the nearest one before it, or else before the nearest standing one after
+  // it (a trigger created anew would otherwise run last).
+  const auto& triggers = table.get_triggers();
+  auto recreated = [&](const MetaTrigger& trigger) {
+    int value = state("triggers." + trigger.get_name());
+    return value == model::meta::ADDED || value == model::meta::CHANGED;
+  };
+  auto same_group = [](const MetaTrigger& a, const MetaTrigger& b) {
+    return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
+  };
+  for (std::size_t i = 0; i < triggers.size(); ++i) {
+    if (!recreated(*triggers[i])) continue;
+    std::string placement;
+    for (std::size_t j = i; j-- > 0 && placement.empty();)
+      if (same_group(*triggers[j], *triggers[i])) placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
+    for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
+      if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
+        placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
+    statements.push_back(build_trigger_on(table, *triggers[i], placement));
   }
   return statements;
 }
