@@ -61,6 +61,8 @@ class CatalogueRows;
 //              "RETURNS"           the return type with its character set and collation
 //              "PARAMETER_LIST"    the parameter list as it was written (MariaDB, where the
 //                                  account may read mysql.proc)
+//              "AGGREGATE"         a MariaDB function that reads its group row by row (from
+//                                  mysql.proc likewise)
 //   event      its schedule in CREATE EVENT's words (a composite interval value quoted:
 //              EVERY '1:30' HOUR_MINUTE), completion, state and body as the server keeps it;
 //              "TIME_ZONE": the zone its schedule's times are in

@@ -111,11 +111,12 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
 
 void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std::map<std::string, MetaRoutine*>& found,
                                            const std::string& only) {
-  // MariaDB keeps each routine's parameter list as it was written, where only readers of the
-  // system schema see it; without that right the lists are made from the parameters' parts.
+  // MariaDB keeps each routine's parameter list as it was written, and whether a function is an
+  // aggregate, where only readers of the system schema see them; without that right the lists are
+  // made from the parameters' parts.
   std::optional<CatalogueRows> lists;
   try {
-    lists.emplace(query("SELECT name, type, CONVERT(param_list USING utf8mb4) FROM mysql.proc WHERE db = " +
+    lists.emplace(query("SELECT name, type, CONVERT(param_list USING utf8mb4), aggregate FROM mysql.proc WHERE db = " +
                         literal(schema) + (only.empty() ? std::string() : " AND name = " + literal(only)) + ";"));
   } catch (const Glib::Error& error) {
     g_debug("parameter lists not read: %s", error.what());
@@ -123,7 +124,10 @@ void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std:
   }
   for (unsigned row = 0; row < lists->size(); ++row) {
     auto target = found.find(lists->text(1, row) + ":" + lists->text(0, row));
-    if (target != found.end()) target->second->set_attribute("PARAMETER_LIST", lists->text(2, row));
+    if (target == found.end()) continue;
+    target->second->set_attribute("PARAMETER_LIST", lists->text(2, row));
+    if (lists->text(1, row) == "FUNCTION")
+      target->second->set_attribute("AGGREGATE", lists->text(3, row) == "GROUP" ? "true" : "false");
   }
 }
 

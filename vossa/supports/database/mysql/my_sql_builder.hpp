@@ -52,7 +52,8 @@ namespace orvandel::vossa::supports::database::mysql {
 //   event     "TIME_ZONE": the zone its schedule's times are in, made the session's for its script
 //   routine   "BODY" as for a trigger; "RETURNS" instead of the return type while it states that
 //             type; "PARAMETER_LIST" instead of the parameters joined while it declares the same
-//             parameters one for one (direction, name and type)
+//             parameters one for one (direction, name and type); "AGGREGATE" "true": a MariaDB
+//             aggregate function
 // A routine, trigger or event body is otherwise written as stored when it is one statement without
 // a final ";" or one BEGIN ... END block; otherwise it goes inside "BEGIN\n  " ... "\nEND".
 // Every name is back-quoted, every text a literal escaped for the connection; object scripts name

@@ -169,7 +169,9 @@ std::string MySQLBuilder::build_routine(const MetaRoutine& routine) const {
     return sql + " SONAME " + literal(routine.get_attribute_or("SONAME"));
   }
   bool procedure = routine.character() == DbObject::PROCEDURE;
-  std::string sql = "CREATE " + definer_clause(routine.get_attribute_or("DEFINER")) +
+  // A MariaDB aggregate function reads its group row by row.
+  const bool aggregate = !procedure && routine.get_attribute_or("AGGREGATE") == "true";
+  std::string sql = "CREATE " + definer_clause(routine.get_attribute_or("DEFINER")) + (aggregate ? "AGGREGATE " : "") +
                     (procedure ? "PROCEDURE " : "FUNCTION ") + qualified(routine, name) + "(" +
                     parameter_list(routine, procedure) + ")";
   if (!procedure) {
