@@ -1,8 +1,9 @@
 -- Objects whose CREATE text is easy to lose on the way through the catalogue and back: odd
 -- defaults, every family of types, column checks, explicit and implicit table options, partitions,
--- keys with prefixes and descending parts, a reference into another schema, ordered triggers with
--- their definers, views with their options, routines as they were written and events with composite
--- schedules. Loaded into the current database with ServerTest::load_sql_file.
+-- system-versioned tables, keys with prefixes and descending parts, a reference into another
+-- schema, ordered triggers with their definers, views with their options, routines as they were
+-- written and events with composite schedules in a time zone of their own. Loaded into the current
+-- database with ServerTest::load_sql_file.
 --
 -- The other schema is named after the current database with "_ext" appended; the test drops it.
 
@@ -90,6 +91,19 @@ CREATE TABLE `events_log` (
   PARTITION BY RANGE (YEAR(`at`))
   (PARTITION `p2023` VALUES LESS THAN (2024),
    PARTITION `p_rest` VALUES LESS THAN MAXVALUE);
+
+CREATE TABLE `history` (
+  `id` INT NOT NULL PRIMARY KEY,
+  `price` DECIMAL(8,2) NOT NULL,
+  `note` VARCHAR(20) WITHOUT SYSTEM VERSIONING
+) WITH SYSTEM VERSIONING;
+
+CREATE TABLE `periods` (
+  `id` INT NOT NULL,
+  `since` TIMESTAMP(6) GENERATED ALWAYS AS ROW START,
+  `until` TIMESTAMP(6) GENERATED ALWAYS AS ROW END,
+  PERIOD FOR SYSTEM_TIME (`since`, `until`)
+) WITH SYSTEM VERSIONING;
 
 DELIMITER //
 CREATE TRIGGER `kinds_bi_1` BEFORE INSERT ON `kinds` FOR EACH ROW

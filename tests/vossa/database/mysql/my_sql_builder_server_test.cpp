@@ -219,7 +219,7 @@ TEST_F(MySQLBuilderServer, EveryKindRoundTrips) {
   // The other schema's table is referred to from the test's database.
   m_cleanup.push_back("SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + database() + "_ext`");
   load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "round_trip.sql"));
-  expect_round_trip(16, {});
+  expect_round_trip(18, {});
 }
 
 TEST_F(MySQLBuilderServer, ShopRoundTrips) {

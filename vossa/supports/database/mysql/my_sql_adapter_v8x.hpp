@@ -41,10 +41,13 @@ class CatalogueRows;
 //                                  AVG_ROW_LENGTH=0"): shown, but not part of the table's DDL
 //              "PARTITION_BY"      a partitioned table's PARTITION BY clause, as the partition
 //                                  catalogue states it (absent where it cannot: SYSTEM_TIME)
+//              "SYSTEM_VERSIONING" "true" for a MariaDB system-versioned table (listed with the
+//                                  tables); its period columns have the expression ROW START
+//                                  and ROW END
 //   column     "DEFAULT_EXPRESSION" for every column with a default: "true" when the default is
 //              NULL or an expression (written as it is), "false" for a literal (written quoted);
 //              the default NULL and the text 'NULL' differ only here. "INVISIBLE": hidden from
-//              SELECT *
+//              SELECT *. "WITHOUT_SYSTEM_VERSIONING" "true": a column whose changes keep no history
 //   check      "LEVEL" (MariaDB 10.5.10 and later): "Column" for a column's own check (named
 //              after it; a JSON column's JSON_VALID check is one), "Table" otherwise
 //   index      "USING", "VISIBLE"; the single-index fill also "KEY_BLOCK_SIZE", "PARSER",

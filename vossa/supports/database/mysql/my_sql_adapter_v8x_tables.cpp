@@ -169,6 +169,8 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
       column->set_virtual_type(contains_ignoring_case(extra, "VIRTUAL") ? "VIRTUAL" : "STORED");
     }
     column->set_attribute("INVISIBLE", contains_ignoring_case(extra, "INVISIBLE") ? "true" : "false");
+    if (contains_ignoring_case(extra, "WITHOUT SYSTEM VERSIONING"))
+      column->set_attribute("WITHOUT_SYSTEM_VERSIONING", "true");
     column->set_after(after);
   }
 }
@@ -350,7 +352,7 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
 void MySQLAdapterV8x::fill_options(TableSet& set) {
   // By schema and name from the catalogue: never the session's current database, never a pattern.
   std::string sql = "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
-                    "CREATE_OPTIONS, TABLE_COMMENT FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
+                    "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
                     literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   auto rows = query(sql + ";");
@@ -378,6 +380,8 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
     if (given.count("PARTITIONED")) partitioned.push_back(table);
     table->set_comment(rows.text(7, row));
+    // MariaDB keeps the history of a system-versioned table's rows.
+    if (rows.text(8, row) == "SYSTEM VERSIONED") table->set_attribute("SYSTEM_VERSIONING", "true");
   }
   if (!partitioned.empty()) fill_partitions(set.schema, partitioned);
 }

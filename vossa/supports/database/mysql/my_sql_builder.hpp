@@ -40,12 +40,14 @@ namespace orvandel::vossa::supports::database::mysql {
 //             number on a numeric column excepted). Without the attribute a default is quoted unless
 //             it is NULL, a number or bit literal on a numeric column, or a current-time function on
 //             a temporal column. "EMPYT STRING" stands for ''. "INVISIBLE" "true": hidden from
-//             SELECT *
+//             SELECT *; "WITHOUT_SYSTEM_VERSIONING" "true" (MariaDB); the expression ROW START or ROW
+//             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows)
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
 //   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
 //   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
 //             not table options are left out, and so are the values "IMPLICIT_OPTIONS" names with
-//             the value they still hold; "PARTITION_BY": the PARTITION BY clause, written after them
+//             the value they still hold; "SYSTEM_VERSIONING" "true": WITH SYSTEM VERSIONING
+//             (MariaDB); "PARTITION_BY": the PARTITION BY clause, written after them
 //   trigger   "BODY": the body as the server keeps it, written instead of the body property while
 //             that is still its text or its text within BEGIN ... END. A table's triggers take their
 //             order from the table's list, a trigger alone from its order and order trigger

@@ -177,7 +177,11 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
 
   bool generated = column.get_is_virtual() || !column.get_expression().empty();
-  if (generated) {
+  // The start and end of a MariaDB system-versioned row's life.
+  const std::string period = text::upper(text::trim(column.get_expression()));
+  if (facts.mariadb && (period == "ROW START" || period == "ROW END")) {
+    clause += " GENERATED ALWAYS AS " + period;
+  } else if (generated) {
     if (column.get_is_generated_always()) clause += " GENERATED ALWAYS";
     clause += " AS (" + column.get_expression() + ")";
     std::string storage = text::upper(column.get_virtual_type());
@@ -195,6 +199,8 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     }
     if (column.get_auto_increment()) clause += " AUTO_INCREMENT";
   }
+  if (facts.mariadb && column.get_attribute_or("WITHOUT_SYSTEM_VERSIONING") == "true")
+    clause += " WITHOUT SYSTEM VERSIONING";
   // Hidden from SELECT * (MariaDB, MySQL 8.0.23 and later).
   if (column.get_attribute_or("INVISIBLE") == "true" &&
       (facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 23))))
@@ -442,6 +448,15 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   std::string primary = build_table_primary(table, false);
   if (!primary.empty()) clauses.push_back(primary);
   for (const auto& index : table.get_indexes()) clauses.push_back(build_index_clause(table, *index));
+  std::string row_start;
+  std::string row_end;
+  for (const auto& column : table.get_columns()) {
+    const std::string period = text::upper(text::trim(column->get_expression()));
+    if (period == "ROW START") row_start = column->get_name();
+    if (period == "ROW END") row_end = column->get_name();
+  }
+  if (facts.mariadb && !row_start.empty() && !row_end.empty())
+    clauses.push_back("PERIOD FOR SYSTEM_TIME (" + quote_id_names({row_start, row_end}, ", ") + ")");
   for (auto& clause : build_foreign_clauses(table, left_out_keys, false)) clauses.push_back(std::move(clause));
   for (const auto& constraint : table.get_constraints()) {
     // A column's own check went with its column (it carries the column's name).
@@ -457,6 +472,7 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   sql += "\n)";
   std::string options = build_table_options(table);
   if (!options.empty()) sql += " " + options;
+  if (facts.mariadb && table.get_attribute_or("SYSTEM_VERSIONING") == "true") sql += " WITH SYSTEM VERSIONING";
   // As the adapter stated it from the partition catalogue.
   std::string partitions = text::trim(table.get_attribute_or("PARTITION_BY"));
   if (text::istarts_with(partitions, "PARTITION BY ")) sql += "\n" + partitions;
