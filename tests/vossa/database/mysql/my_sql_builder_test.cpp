@@ -128,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                      c.set_attribute("DEFAULT_EXPRESSION", "true");
                    },
                    "`c` varchar(36) NULL DEFAULT (uuid())", MYSQL},
+        ColumnCase{"hex_default_mysql",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varbinary"), c.set_length(8), c.set_default_value("0x616263");
+                     c.set_attribute("DEFAULT_EXPRESSION", "true");
+                   },
+                   "`c` varbinary(8) NULL DEFAULT 0x616263", MYSQL},
+        ColumnCase{"null_text_default",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varchar"), c.set_length(4), c.set_default_value("NULL");
+                     c.set_attribute("DEFAULT_EXPRESSION", "false");
+                   },
+                   "`c` varchar(4) NULL DEFAULT 'NULL'"},
         ColumnCase{"generated_mariadb",
                    [](MetaColumn& c) {
                      c.set_raw_type("int"), c.set_expression("`a` + 1"), c.set_is_generated_always(true);

@@ -17,6 +17,7 @@ TEST(MySQLCatalogue, ColumnDefaults) {
     bool mariadb;
     std::optional<std::string> value;
     bool expression;
+    bool binary = false;
   };
   const Case cases[] = {
       // MariaDB states defaults as SQL.
@@ -43,11 +44,15 @@ TEST(MySQLCatalogue, ColumnDefaults) {
       {"uuid()", "DEFAULT_GENERATED", false, "uuid()", true},
       {"uuid()", "", false, "uuid()", false},
       {"b'101'", "", false, "b'101'", true},
+      // A binary column's default in hexadecimal; the same text on another column is text.
+      {"0x616263", "", false, "0x616263", true, true},
+      {"0x616263", "", false, "0x616263", false, false},
+      {"0x6", "", false, "0x6", false, true},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> text;
     if (c.text) text = *c.text;
-    auto found = MySQLCatalogue::column_default(text, c.extra, c.mariadb);
+    auto found = MySQLCatalogue::column_default(text, c.extra, c.mariadb, c.binary);
     EXPECT_EQ(found.value, c.value) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
     EXPECT_EQ(found.expression, c.expression) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
   }

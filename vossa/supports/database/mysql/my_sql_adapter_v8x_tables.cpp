@@ -125,7 +125,8 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     if (!generated) {
       auto value = rows.value(C_DEFAULT, row);
       auto text = value ? std::optional<std::string_view>(*value) : std::nullopt;
-      auto found = MySQLCatalogue::column_default(text, extra, mariadb);
+      const bool binary = is_one_of(type, {"BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"});
+      auto found = MySQLCatalogue::column_default(text, extra, mariadb, binary);
       if (found.value) {
         column->set_default_value(*found.value);
         // The default NULL and the text 'NULL' read alike: only this tells them apart.

@@ -116,7 +116,9 @@ std::string default_text(const MetaColumn& column, const std::string& word, bool
   std::string kind = column.get_attribute_or("DEFAULT_EXPRESSION");
   if (kind == "true") {
     // MySQL takes an expression only in parentheses, the current-time functions and NULL excepted.
-    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(') return value;
+    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(' ||
+        is_bit_or_hex_literal(value))
+      return value;
     return "(" + value + ")";
   }
   if (kind == "false") return is_numeric_column(column, word) && text::is_number(value) ? value : literal(value);

@@ -140,7 +140,7 @@ std::pair<std::string, std::string> MySQLCatalogue::split_account(std::string_vi
 }
 
 MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string_view> text, std::string_view extra,
-                                                       bool mariadb) {
+                                                       bool mariadb, bool binary) {
   Default result;
   if (!text) return result;
   if (mariadb) {
@@ -167,7 +167,10 @@ MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string
   const bool bit_literal = text->size() > 2 && (text->front() == 'b' || text->front() == 'B' ||
                                                 text->front() == 'x' || text->front() == 'X') &&
                            (*text)[1] == '\'' && text->back() == '\'';
-  if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal) {
+  const bool hex_literal = binary && text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X') &&
+                           text->size() % 2 == 0 &&
+                           text->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+  if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal || hex_literal) {
     result.expression = true;
     if (auto now = current_timestamp(*text)) result.value = *now;
   } else if (auto now = current_timestamp(*text); now && upper(*text) == upper(*now)) {

@@ -54,7 +54,9 @@ public:
     // The text is to be written as it is (NULL, an expression, a bit or hex literal), never quoted.
     bool expression = false;
   };
-  static Default column_default(std::optional<std::string_view> text, std::string_view extra, bool mariadb);
+  // MySQL 8 states the default of a binary string column (`binary`) in hexadecimal (0x616263).
+  static Default column_default(std::optional<std::string_view> text, std::string_view extra, bool mariadb,
+                                bool binary = false);
   // The value of a quoted SQL string literal ('it''s \n'), escapes resolved.
   static std::string unquote_literal(std::string_view literal);
 
