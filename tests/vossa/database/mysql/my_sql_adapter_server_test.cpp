@@ -53,6 +53,7 @@ protected:
           "; DROP ROLE IF EXISTS " + literal(reader()) + ";");
     // The other schema of the wider fixture, referred to from the test's database.
     if (m_external) sql("SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + database() + "_ext`");
+    for (const auto& drop : m_cleanup) sql(drop);
     if (m_connection) m_connection->close();
     ServerTest::TearDown();
   }
@@ -102,6 +103,7 @@ protected:
   std::shared_ptr<IAdaptable> m_adapter;
   bool m_accounts = false;
   bool m_external = false;
+  std::vector<std::string> m_cleanup;
 };
 
 // One column of the fixture as it was created.
@@ -469,6 +471,32 @@ TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
   EXPECT_EQ(composite->get_schedule(),
             "EVERY '1:30' HOUR_MINUTE STARTS '2031-01-01 00:00:00' ENDS '2032-06-30 12:00:00'");
   EXPECT_EQ(composite->get_completion(), "PRESERVE");
+}
+
+// An account that may not read the system schema gets the declarations as the catalogue states
+// them, character sets included.
+TEST_F(MySQLAdapterServer, ParameterListsWithoutTheSystemSchema) {
+  sql("CREATE FUNCTION f(a INT, b VARCHAR(5) CHARSET latin1 COLLATE latin1_bin) RETURNS INT RETURN a;"
+      "CREATE PROCEDURE p(IN n INT) SELECT n;");
+  const std::string user = "lim_" + database();
+  const std::string grantee = "'" + user + "'@'" + account().host + "'";
+  m_cleanup.push_back("DROP USER IF EXISTS " + grantee);
+  sql("CREATE USER " + grantee + " IDENTIFIED BY 'pw'; GRANT ALL ON `" + database() + "`.* TO " + grantee + ";");
+  auto limited = account();
+  limited.user = user;
+  limited.password = "pw";
+  auto connection = MySQLConnection::create();
+  connection->open(orvandel::tests::test_profile(limited, database(), m_log.uuid()), nullptr);
+  auto function = MetaFunction::create_with_names(database(), database(), "f");
+  auto procedure = MetaProcedure::create_with_names(database(), database(), "p");
+  connection->adapter()->fill_meta_object(*function, false, true);
+  connection->adapter()->fill_meta_object(*procedure, false, true);
+  connection->close();
+  EXPECT_TRUE(function->is_filled());
+  EXPECT_EQ(function->get_parameters(), (Texts{"IN a int(11)", "IN b varchar(5)"}));
+  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a int(11), b varchar(5) CHARSET latin1 COLLATE latin1_bin");
+  EXPECT_TRUE(procedure->is_filled());
+  EXPECT_FALSE(procedure->get_attribute("PARAMETER_LIST"));
 }
 
 TEST_F(MySQLAdapterServer, FillMarkAndFlags) {

@@ -63,7 +63,9 @@ class CatalogueRows;
 //              "BODY"              the body exactly as the server keeps it
 //              "RETURNS"           the return type with its character set and collation
 //              "PARAMETER_LIST"    the parameter list as it was written (MariaDB, where the
-//                                  account may read mysql.proc)
+//                                  account may read mysql.proc); elsewhere, when a parameter has
+//                                  a character set, the declarations as the catalogue states them,
+//                                  with character sets (and collations, but not before MySQL 8)
 //              "AGGREGATE"         a MariaDB function that reads its group row by row (from
 //                                  mysql.proc likewise)
 //   event      its schedule in CREATE EVENT's words (a composite interval value quoted:

@@ -2,6 +2,7 @@
 #include "vossa/supports/database/mysql/my_sql_adapter_v8x.hpp"
 
 #include <optional>
+#include <set>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -91,19 +92,36 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   }
 
   const std::string parameter_filter = only.empty() ? std::string() : " AND SPECIFIC_NAME = " + literal(only);
-  auto parameters = query("SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER FROM "
+  auto parameters = query("SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER, "
+                          "CHARACTER_SET_NAME, COLLATION_NAME FROM "
                           "`information_schema`.`PARAMETERS` WHERE SPECIFIC_SCHEMA = " +
                           literal(schema) + parameter_filter +
                           " AND PARAMETER_NAME != '' ORDER BY SPECIFIC_NAME ASC, ROUTINE_TYPE ASC, "
                           "ORDINAL_POSITION ASC;");
+  // The declarations with their character sets, where one has one: the list a routine is created
+  // with when the server does not show the list as it was written.
+  const auto version = MySQLCatalogue::parse_version(connection()->get_version());
+  const bool collations = is_mariadb() || version.major >= 8;
+  std::map<MetaRoutine*, std::vector<std::string>> declarations;
+  std::set<MetaRoutine*> with_charset;
   for (unsigned row = 0; row < parameters.size(); ++row) {
     auto target = found.find(key(parameters.text(1, row), parameters.text(0, row)));
     if (target == found.end()) continue;
     // A function's parameters carry no mode on some servers.
-    std::string text = parameters.is_null(2, row) ? std::string() : parameters.text(2, row) + " ";
-    text += MySQLCatalogue::parameter_name(parameters.text(3, row)) + " " + parameters.text(4, row);
-    target->second->get_parameters().push_back(text);
+    std::string mode = parameters.is_null(2, row) ? std::string() : parameters.text(2, row);
+    std::string name = MySQLCatalogue::parameter_name(parameters.text(3, row));
+    std::string type = parameters.text(4, row);
+    target->second->get_parameters().push_back((mode.empty() ? "" : mode + " ") + name + " " + type);
+    if (!parameters.is_null(5, row)) {
+      type += " CHARSET " + parameters.text(5, row);
+      if (collations && !parameters.is_null(6, row)) type += " COLLATE " + parameters.text(6, row);
+      with_charset.insert(target->second);
+    }
+    const bool function = parameters.text(1, row) == "FUNCTION";
+    declarations[target->second].push_back((function || mode.empty() ? "" : mode + " ") + name + " " + type);
   }
+  for (MetaRoutine* routine : with_charset)
+    routine->set_attribute("PARAMETER_LIST", MySQLCatalogue::join(declarations[routine], ", "));
   if (is_mariadb()) fill_parameter_lists(schema, found, only);
   // A routine without parameters is complete as well.
   for (auto& [name, routine] : found) routine->set_filled(true);
