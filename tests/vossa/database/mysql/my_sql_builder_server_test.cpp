@@ -194,7 +194,9 @@ void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
     std::string copied = replace_all(show(kind, copy, name, column.at(kind)), "`" + copy + "`.", "");
     std::string original = show(kind, this->database(), name, column.at(kind));
     // An event's times are read in its time zone.
-    if (kind == "EVENT") EXPECT_EQ(show(kind, copy, name, 2), show(kind, this->database(), name, 2));
+    if (kind == "EVENT") {
+      EXPECT_EQ(show(kind, copy, name, 2), show(kind, this->database(), name, 2));
+    }
     if (kind == "TRIGGER") {
       // The server shows a trigger's statement as it was written, and the catalogue keeps only its
       // body: the words before the body are compared without their layout and quotes.

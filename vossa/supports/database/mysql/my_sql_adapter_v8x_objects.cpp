@@ -221,18 +221,18 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (trigger.is_filled()) return;
   // With the triggers that run just before and just after it (same table, timing and event): it
   // follows the one, or else precedes the other.
-  auto neighbour = [](const char* offset) {
-    return std::string("(SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = "
-                       "t.TRIGGER_SCHEMA AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = "
-                       "t.ACTION_TIMING AND p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = "
-                       "t.ACTION_ORDER ") +
-           offset + " LIMIT 1)";
-  };
-  auto rows = query("SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
-                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER, " +
-                    neighbour("- 1") + ", " + neighbour("+ 1") + " FROM information_schema.triggers t WHERE "
-                    "t.TRIGGER_SCHEMA = " +
-                    literal(trigger.get_schema()) + " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";");
+  std::string sql = "SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
+                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER";
+  for (const char* offset : {"- 1", "+ 1"}) {
+    sql += ", (SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA "
+           "AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
+           "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER ";
+    sql += offset;
+    sql += " LIMIT 1)";
+  }
+  sql += " FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
+         " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
+  auto rows = query(sql);
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
