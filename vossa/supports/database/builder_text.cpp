@@ -228,6 +228,26 @@ std::string routine_body(std::string_view body) {
   return "BEGIN\n  " + text + (terminated ? "" : ";") + "\nEND";
 }
 
+std::string unwrap_block(std::string_view text, bool ignore_case) {
+  std::string body = trim(text);
+  auto word_at = [&](std::size_t pos, std::string_view word) {
+    std::string_view piece = std::string_view(body).substr(pos, word.size());
+    return ignore_case ? iequals(piece, word) : piece == word;
+  };
+  auto is_name_char = [](char c) { return g_ascii_isalnum(c) || c == '_' || c == '$'; };
+  if (body.size() > 8 && word_at(0, "BEGIN") && g_ascii_isspace(body[5]) && word_at(body.size() - 3, "END") &&
+      !is_name_char(body[body.size() - 4]))
+    return trim(std::string_view(body).substr(5, body.size() - 8));
+  return body;
+}
+
+std::string stored_body(std::string_view verbatim, std::string_view body) {
+  std::string wanted = trim(body);
+  if (!trim(verbatim).empty() && (trim(verbatim) == wanted || unwrap_block(verbatim, true) == wanted))
+    return std::string(verbatim);
+  return routine_body(body);
+}
+
 }  // namespace orvandel::vossa::supports::database::builder_text
 
 namespace orvandel::vossa::supports::database::builder_text {

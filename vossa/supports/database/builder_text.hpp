@@ -38,6 +38,13 @@ namespace orvandel::vossa::supports::database::builder_text {
 std::string routine_body(std::string_view body);
 // How many statements the text holds at its top level (0 for blank text).
 int statement_count(std::string_view text);
+// The text without a BEGIN ... END pair that encloses all of it (the two words in upper case only,
+// unless `ignore_case`), stripped; the stripped text when there is no such pair.
+std::string unwrap_block(std::string_view text, bool ignore_case);
+// The text the server keeps for a body (`verbatim`, its layout and letter case as written) where it
+// still says what `body` says: the same text, or the same inside BEGIN ... END; otherwise the body
+// as a CREATE statement takes it (routine_body).
+std::string stored_body(std::string_view verbatim, std::string_view body);
 
 }  // namespace orvandel::vossa::supports::database::builder_text
 

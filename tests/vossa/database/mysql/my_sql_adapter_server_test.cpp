@@ -51,6 +51,9 @@ protected:
     if (m_accounts)
       sql("DROP USER IF EXISTS " + literal(user()) + "@'localhost'; DROP ROLE IF EXISTS " + literal(role()) +
           "; DROP ROLE IF EXISTS " + literal(reader()) + ";");
+    // The other schema of the wider fixture, referred to from the test's database.
+    if (m_external) sql("SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + database() + "_ext`");
+    for (const auto& drop : m_cleanup) sql(drop);
     if (m_connection) m_connection->close();
     ServerTest::TearDown();
   }
@@ -99,6 +102,8 @@ protected:
   std::shared_ptr<MySQLConnection> m_connection;
   std::shared_ptr<IAdaptable> m_adapter;
   bool m_accounts = false;
+  bool m_external = false;
+  std::vector<std::string> m_cleanup;
 };
 
 // One column of the fixture as it was created.
@@ -110,7 +115,7 @@ struct ExpectedColumn {
   int scale;
   bool not_null;
   std::optional<std::string> default_value;
-  bool expression_default;
+  const char* default_kind;  // the attribute DEFAULT_EXPRESSION: "true", "false", or "" for none
   int primary_ordinal;  // 0: not in the primary key
   bool is_unsigned;
   const char* comment;
@@ -132,7 +137,7 @@ void expect_columns(const MetaTable& table, const std::vector<ExpectedColumn>& e
     EXPECT_EQ(column.get_scale(), e.scale);
     EXPECT_EQ(column.get_not_null(), e.not_null);
     EXPECT_EQ(column.get_default_value(), e.default_value.value_or(""));
-    EXPECT_EQ(column.get_attribute("DEFAULT_EXPRESSION").has_value(), e.expression_default);
+    EXPECT_EQ(column.get_attribute_or("DEFAULT_EXPRESSION"), e.default_kind);
     EXPECT_EQ(column.get_is_primary_key(), e.primary_ordinal > 0);
     if (e.primary_ordinal > 0) {
       EXPECT_EQ(column.get_primary_ordinal(), e.primary_ordinal);
@@ -195,33 +200,33 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_TRUE(region->is_filled());
   EXPECT_TRUE(odd->is_filled());
   expect_columns(*region, {
-      {"country", "char", 24, 2, 0, true, std::nullopt, false, 1, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, false, 2, true, "", "", ""},
-      {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", false, 0, false, "display name, it's shown", "", ""},
-      {"price", "decimal", 15, 10, 2, true, "0.00", false, 0, false, "", "", ""},
-      {"ratio", "double", 18, 0, 0, true, "1", false, 0, false, "", "", ""},
-      {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", true, 0, false, "", "", ""},
-      {"note", "text", 24, 65535, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"shape", "point", 29, 0, 0, true, std::nullopt, false, 0, false, "", "", ""},
-      {"flag", "tinyint", 4, 1, 0, true, "1", false, 0, false, "", "", ""},
+      {"country", "char", 24, 2, 0, true, std::nullopt, "", 1, false, "", "", ""},
+      {"code", "int", 6, 10, 0, true, std::nullopt, "", 2, true, "", "", ""},
+      {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", "false", 0, false, "display name, it's shown", "", ""},
+      {"price", "decimal", 15, 10, 2, true, "0.00", "false", 0, false, "", "", ""},
+      {"ratio", "double", 18, 0, 0, true, "1", "false", 0, false, "", "", ""},
+      {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", "true", 0, false, "", "", ""},
+      {"note", "text", 24, 65535, 0, false, "NULL", "true", 0, false, "", "", ""},
+      {"shape", "point", 29, 0, 0, true, std::nullopt, "", 0, false, "", "", ""},
+      {"flag", "tinyint", 4, 1, 0, true, "1", "false", 0, false, "", "", ""},
   });
   EXPECT_TRUE(region->get_columns()[5]->get_update_timestamp());
   EXPECT_EQ(region->get_columns()[2]->get_collation(), "utf8mb4_unicode_ci");
   EXPECT_EQ(region->get_columns()[2]->get_charset(), "utf8mb4");
   expect_columns(*odd, {
-      {"id", "int", 6, 11, 0, true, std::nullopt, false, 2, false, "", "", ""},
-      {"country", "char", 24, 2, 0, true, std::nullopt, false, 0, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, false, 1, true, "", "", ""},
-      {"qty", "smallint", 5, 6, 0, true, "1", false, 0, false, "", "", ""},
-      {"total", "decimal", 15, 12, 3, false, std::nullopt, false, 0, false, "", "STORED", ""},
-      {"half", "int", 6, 11, 0, false, std::nullopt, false, 0, false, "", "VIRTUAL", ""},
-      {"mood", "enum", 12, 4, 0, true, "it's", false, 0, false, "", "", "'it''s','fine','a,b'"},
-      {"tags", "set", 14, 5, 0, false, "x,y'z", false, 0, false, "", "", "'x','y''z'"},
-      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", false, 0, false, "", "", ""},
-      {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", false, 0, false, "", "", ""},
-      {"maybe", "varchar", 24, 10, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"word", "varchar", 24, 10, 0, false, "NULL", false, 0, false, "", "", ""},
-      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, false, 0, false, "", "", ""},
+      {"id", "int", 6, 11, 0, true, std::nullopt, "", 2, false, "", "", ""},
+      {"country", "char", 24, 2, 0, true, std::nullopt, "", 0, false, "", "", ""},
+      {"code", "int", 6, 10, 0, true, std::nullopt, "", 1, true, "", "", ""},
+      {"qty", "smallint", 5, 6, 0, true, "1", "false", 0, false, "", "", ""},
+      {"total", "decimal", 15, 12, 3, false, std::nullopt, "", 0, false, "", "STORED", ""},
+      {"half", "int", 6, 11, 0, false, std::nullopt, "", 0, false, "", "VIRTUAL", ""},
+      {"mood", "enum", 12, 4, 0, true, "it's", "false", 0, false, "", "", "'it''s','fine','a,b'"},
+      {"tags", "set", 14, 5, 0, false, "x,y'z", "false", 0, false, "", "", "'x','y''z'"},
+      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", "false", 0, false, "", "", ""},
+      {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", "false", 0, false, "", "", ""},
+      {"maybe", "varchar", 24, 10, 0, false, "NULL", "true", 0, false, "", "", ""},
+      {"word", "varchar", 24, 10, 0, false, "NULL", "false", 0, false, "", "", ""},
+      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, "", 0, false, "", "", ""},
   });
   EXPECT_TRUE(odd->get_columns()[0]->get_auto_increment());
   EXPECT_EQ(odd->get_columns()[4]->get_expression(), "`qty` * 2.5");
@@ -263,6 +268,11 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(trigger.get_event(), "INSERT");
   EXPECT_EQ(trigger.get_for_each(), "ROW");
   EXPECT_EQ(trigger.get_body(), "BEGIN\n  SET NEW.`qty` = GREATEST(NEW.`qty`, 1);\nEND");
+  EXPECT_EQ(trigger.get_attribute("BODY"), trigger.get_body());
+  EXPECT_EQ(trigger.get_definer(), current_user());
+  EXPECT_EQ(trigger.get_attribute("ACTION_ORDER"), "1");
+  EXPECT_EQ(trigger.get_order(), "");
+  EXPECT_EQ(check->get_attribute("LEVEL"), "Table");
 
   EXPECT_EQ(region->get_attribute("ENGINE"), "InnoDB");
   EXPECT_EQ(region->get_attribute("ROW_FORMAT"), "DYNAMIC");
@@ -270,6 +280,9 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(region->get_attribute("CHARACTER SET"), "utf8mb4");
   EXPECT_EQ(region->get_attribute("STATS_PERSISTENT"), "1");
   EXPECT_EQ(region->get_attribute("AUTO_INCREMENT"), "0");
+  // The row format is the engine's choice, the average row length a measure.
+  EXPECT_EQ(region->get_attribute("IMPLICIT_OPTIONS"), "ROW_FORMAT=DYNAMIC,AVG_ROW_LENGTH=0");
+  EXPECT_FALSE(region->get_attribute("PARTITION_BY"));
   EXPECT_EQ(region->get_comment(), "regions, it's");
   EXPECT_EQ(odd->get_attribute("AUTO_INCREMENT"), "1");
   EXPECT_EQ(odd->get_comment(), "it's odd");
@@ -297,9 +310,14 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   EXPECT_EQ(function->get_attribute("DETERMINISTIC"), "true");
   EXPECT_EQ(function->get_attribute("LANGUAGE"), "SQL");
   EXPECT_EQ(function->get_attribute("DEFINER"), current_user());
+  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a INT, b INT");
+  EXPECT_EQ(function->get_attribute("RETURNS"), "int(11)");
+  EXPECT_EQ(function->get_attribute("BODY"), "RETURN a + b");
   EXPECT_TRUE(procedure->is_filled());
   EXPECT_EQ(procedure->get_parameters(), (Texts{"IN x int(11)", "OUT y int(11)", "INOUT z varchar(10)"}));
   EXPECT_EQ(procedure->get_body(), "SET y = x * 2;\n  SET z = CONCAT(z, '!');");
+  EXPECT_EQ(procedure->get_attribute("BODY"), "BEGIN\n  SET y = x * 2;\n  SET z = CONCAT(z, '!');\nEND");
+  EXPECT_EQ(procedure->get_attribute("PARAMETER_LIST"), "IN x INT, OUT y INT, INOUT z VARCHAR(10)");
   EXPECT_EQ(procedure->get_attribute("DETERMINISTIC"), "false");
   EXPECT_EQ(procedure->get_attribute("DATA_ACCESS"), "READS SQL DATA");
   EXPECT_EQ(procedure->get_attribute("SECURITY"), "DEFINER");
@@ -397,6 +415,88 @@ TEST_F(MySQLAdapterServer, SingleObjectsReadAsInTheirSchema) {
   m_adapter->fill_meta_object(*procedure, false, true);
   auto deep_procedure = find(schema->get_routines(), "p_io");
   EXPECT_EQ(patcher->diff_model(*deep_procedure, *procedure), IDENTICAL);
+}
+
+// What the catalogue states beside the values the editors show: precedence, column checks, hidden
+// columns, explicit options, partitions and declarations as written.
+TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
+  m_external = true;
+  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "round_trip.sql"));
+  auto schema = MetaSchema::create_with_names(database(), database());
+  m_adapter->fill_meta_object(*schema, true, true);
+
+  const auto kinds = find(schema->get_tables(), "kinds");
+  ASSERT_TRUE(kinds);
+  std::map<std::string, std::shared_ptr<MetaColumn>> columns;
+  for (const auto& column : kinds->get_columns()) columns[column->get_name()] = column;
+  EXPECT_EQ(columns["hidden"]->get_attribute("INVISIBLE"), "true");
+  EXPECT_EQ(columns["pos"]->get_attribute("INVISIBLE"), "false");
+  std::map<std::string, std::string> levels;
+  for (const auto& constraint : kinds->get_constraints())
+    if (auto check = std::dynamic_pointer_cast<MetaCheck>(constraint)) levels[check->get_name()] = check->get_attribute_or("LEVEL");
+  EXPECT_EQ(levels, (std::map<std::string, std::string>{{"ck_table", "Table"}, {"j", "Column"}, {"pos", "Column"}}));
+  EXPECT_EQ(kinds->get_attribute("ROW_FORMAT"), "COMPACT");
+  EXPECT_EQ(kinds->get_attribute("IMPLICIT_OPTIONS"), "AVG_ROW_LENGTH=0");
+  EXPECT_EQ(find(schema->get_tables(), "aria_log")->get_attribute("IMPLICIT_OPTIONS"), "ROW_FORMAT=PAGE");
+  EXPECT_EQ(find(schema->get_tables(), "events_log")->get_attribute("PARTITION_BY"),
+            "PARTITION BY RANGE (year(`at`))\n(PARTITION `p2023` VALUES LESS THAN (2024),\n"
+            " PARTITION `p_rest` VALUES LESS THAN MAXVALUE)");
+
+  // A trigger read with its table and alone: its definer, and the trigger it follows.
+  ASSERT_EQ(names(kinds->get_triggers()), (Texts{"kinds_bi_1", "kinds_bi_2", "kinds_bu"}));
+  const auto& second = *kinds->get_triggers()[1];
+  EXPECT_EQ(second.get_definer(), "nobody@localhost");
+  EXPECT_EQ(second.get_order(), "FOLLOWS");
+  EXPECT_EQ(second.get_order_trigger(), "kinds_bi_1");
+  EXPECT_EQ(kinds->get_triggers()[0]->get_order(), "PRECEDES");
+  EXPECT_EQ(kinds->get_triggers()[0]->get_order_trigger(), "kinds_bi_2");
+  EXPECT_EQ(kinds->get_triggers()[2]->get_order(), "");
+  auto alone = MetaTrigger::create_with_names(database(), database(), "kinds_bi_2");
+  m_adapter->fill_meta_object(*alone, false, true);
+  EXPECT_EQ(alone->get_definer(), "nobody@localhost");
+  EXPECT_EQ(alone->get_order(), "FOLLOWS");
+  EXPECT_EQ(alone->get_order_trigger(), "kinds_bi_1");
+  EXPECT_EQ(alone->get_attribute("ACTION_ORDER"), "2");
+  EXPECT_EQ(alone->get_attribute("BODY"), second.get_body());
+  EXPECT_EQ(alone->get_body(), "set NEW.`quote` = trim(NEW.`quote`);");
+
+  auto touch = find(schema->get_routines(), "p_touch");
+  EXPECT_EQ(touch->get_parameters(), (Texts{"IN `the id` int(10) unsigned", "INOUT counter decimal(10,2)", "OUT note text"}));
+  auto name = find(schema->get_routines(), "f_name");
+  EXPECT_EQ(name->get_return_type(), "varchar(40)");
+  EXPECT_EQ(name->get_attribute("RETURNS"), "varchar(40) CHARSET utf8mb3 COLLATE utf8mb3_bin");
+  EXPECT_EQ(name->get_attribute("PARAMETER_LIST"), "p_id INT, p_suffix VARCHAR(10) CHARSET latin1");
+
+  const auto composite = find(schema->get_events(), "ev_composite");
+  EXPECT_EQ(composite->get_schedule(),
+            "EVERY '1:30' HOUR_MINUTE STARTS '2031-01-01 00:00:00' ENDS '2032-06-30 12:00:00'");
+  EXPECT_EQ(composite->get_completion(), "PRESERVE");
+}
+
+// An account that may not read the system schema gets the declarations as the catalogue states
+// them, character sets included.
+TEST_F(MySQLAdapterServer, ParameterListsWithoutTheSystemSchema) {
+  sql("CREATE FUNCTION f(a INT, b VARCHAR(5) CHARSET latin1 COLLATE latin1_bin) RETURNS INT RETURN a;"
+      "CREATE PROCEDURE p(IN n INT) SELECT n;");
+  const std::string user = "lim_" + database();
+  const std::string grantee = "'" + user + "'@'" + account().host + "'";
+  m_cleanup.push_back("DROP USER IF EXISTS " + grantee);
+  sql("CREATE USER " + grantee + " IDENTIFIED BY 'pw'; GRANT ALL ON `" + database() + "`.* TO " + grantee + ";");
+  auto limited = account();
+  limited.user = user;
+  limited.password = "pw";
+  auto connection = MySQLConnection::create();
+  connection->open(orvandel::tests::test_profile(limited, database(), m_log.uuid()), nullptr);
+  auto function = MetaFunction::create_with_names(database(), database(), "f");
+  auto procedure = MetaProcedure::create_with_names(database(), database(), "p");
+  connection->adapter()->fill_meta_object(*function, false, true);
+  connection->adapter()->fill_meta_object(*procedure, false, true);
+  connection->close();
+  EXPECT_TRUE(function->is_filled());
+  EXPECT_EQ(function->get_parameters(), (Texts{"IN a int(11)", "IN b varchar(5)"}));
+  EXPECT_EQ(function->get_attribute("PARAMETER_LIST"), "a int(11), b varchar(5) CHARSET latin1 COLLATE latin1_bin");
+  EXPECT_TRUE(procedure->is_filled());
+  EXPECT_FALSE(procedure->get_attribute("PARAMETER_LIST"));
 }
 
 TEST_F(MySQLAdapterServer, FillMarkAndFlags) {

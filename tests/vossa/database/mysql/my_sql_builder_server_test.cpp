@@ -62,15 +62,6 @@ std::string trigger_words(const std::string& create) {
   return words + create.substr(body);
 }
 
-// A routine's CREATE text without what stands between the parentheses after its name.
-std::string without_parameters(const std::string& create) {
-  std::size_t open = create.find("`(");
-  std::size_t close = create.find(")\n", open);
-  if (close == std::string::npos) close = create.find(") RETURNS", open);
-  if (open == std::string::npos || close == std::string::npos) return create;
-  return create.substr(0, open + 2) + create.substr(close);
-}
-
 // The objects of a schema moved to another one, as a copy made elsewhere would be.
 void move_schema(MetaDatabase& database, const std::string& to) {
   const std::string from = database.get_name();
@@ -166,7 +157,12 @@ void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
   auto database = fill_database(this->database());
   if (adjust) adjust(*database);
   move_schema(*database, copy);
-  m_connection->execute(m_builder->build_create(*database, true));
+  const std::string script = m_builder->build_create(*database, true);
+  try {
+    m_connection->execute(script);
+  } catch (const Glib::Error& error) {
+    FAIL() << error.what() << "\n" << script;
+  }
 
   auto schema = database->get_schemas().front();
   std::vector<std::pair<std::string, std::string>> objects;
@@ -194,23 +190,18 @@ void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
                                                      {"FUNCTION", 2}, {"PROCEDURE", 2}, {"EVENT", 3}};
   for (const auto& [kind, name] : objects) {
     SCOPED_TRACE(kind + " " + name);
-    std::string copied = show(kind, copy, name, column.at(kind));
+    // The copy's script names its schema where the original's statement may not.
+    std::string copied = replace_all(show(kind, copy, name, column.at(kind)), "`" + copy + "`.", "");
     std::string original = show(kind, this->database(), name, column.at(kind));
+    // An event's times are read in its time zone.
+    if (kind == "EVENT") {
+      EXPECT_EQ(show(kind, copy, name, 2), show(kind, this->database(), name, 2));
+    }
     if (kind == "TRIGGER") {
-      // The server shows a trigger's statement as it was written: the words before its body are
-      // compared without their layout and quotes (ours also names the schema), the body exactly.
-      copied = trigger_words(replace_all(copied, "`" + copy + "`.", ""));
+      // The server shows a trigger's statement as it was written, and the catalogue keeps only its
+      // body: the words before the body are compared without their layout and quotes.
+      copied = trigger_words(copied);
       original = trigger_words(original);
-    } else if (kind == "FUNCTION" || kind == "PROCEDURE") {
-      // It shows the parameters as they were written too; the catalogue gives their types, which the
-      // parameter rows compare.
-      copied = without_parameters(copied);
-      original = without_parameters(original);
-      const std::string parameters =
-          "SELECT GROUP_CONCAT(CONCAT_WS(' ', PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER) ORDER BY "
-          "ORDINAL_POSITION) FROM information_schema.PARAMETERS WHERE SPECIFIC_NAME = '" +
-          name + "' AND SPECIFIC_SCHEMA = ";
-      EXPECT_EQ(cell(parameters + "'" + copy + "'", 0), cell(parameters + "'" + this->database() + "'", 0));
     }
     EXPECT_EQ(copied, original);
   }
@@ -223,13 +214,14 @@ TEST_F(MySQLBuilderServer, CatalogueFixtureRoundTrips) {
   m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_r''ole_" + database() + "'");
   m_cleanup.push_back("DROP ROLE IF EXISTS 'cat_reader_" + database() + "'");
   load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
-  expect_round_trip(7, [](MetaDatabase& database) {
-    // The catalogue states the text NULL for a NULL default and for the string 'NULL' alike; the
-    // fixture's column holding the string is marked as the literal it is.
-    for (const auto& table : database.get_schemas().front()->get_tables())
-      for (const auto& column : table->get_columns())
-        if (column->get_name() == "word") column->set_attribute("DEFAULT_EXPRESSION", "false");
-  });
+  expect_round_trip(7, {});
+}
+
+TEST_F(MySQLBuilderServer, EveryKindRoundTrips) {
+  // The other schema's table is referred to from the test's database.
+  m_cleanup.push_back("SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + database() + "_ext`");
+  load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "round_trip.sql"));
+  expect_round_trip(18, {});
 }
 
 TEST_F(MySQLBuilderServer, ShopRoundTrips) {
@@ -390,6 +382,32 @@ TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
     }
     EXPECT_EQ(show("TABLE", database(), "t", 1), table_t(edit.lines, edit.options)) << patch;
   }
+}
+
+TEST_F(MySQLBuilderServer, ChangedTriggersKeepTheirPlace) {
+  sql("CREATE TABLE t (a INT);"
+      "CREATE TRIGGER t1 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a + 1;"
+      "CREATE TRIGGER t2 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a * 10;"
+      "CREATE TRIGGER t3 BEFORE INSERT ON t FOR EACH ROW SET NEW.a = NEW.a - 3;"
+      "CREATE TRIGGER u1 AFTER INSERT ON t FOR EACH ROW SET @seen = NEW.a;");
+  auto origin = MetaTable::create_with_names(database(), database(), "t");
+  m_connection->adapter()->fill_meta_object(*origin, false, true);
+  auto edited = origin->clone_as<MetaTable>();
+  // The first and the last of the BEFORE INSERT triggers change.
+  for (const auto& trigger : edited->get_triggers()) {
+    if (trigger->get_name() == "t1") trigger->set_body("SET NEW.a = NEW.a + 2");
+    if (trigger->get_name() == "t3") trigger->set_body("SET NEW.a = NEW.a - 4");
+  }
+  orvandel::model::transform::Patcher::create()->diff_model(*origin, *edited);
+  const std::string patch = m_builder->build_patch(*edited, true);
+  m_connection->execute(patch);
+  EXPECT_EQ(cell("SELECT GROUP_CONCAT(TRIGGER_NAME ORDER BY ACTION_TIMING, ACTION_ORDER) FROM "
+                 "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()",
+                 0),
+            "u1,t1,t2,t3")
+      << patch;
+  sql("INSERT INTO t VALUES (1)");
+  EXPECT_EQ(cell("SELECT a FROM `" + database() + "`.t", 0), "26") << patch;
 }
 
 // ---- accounts -----------------------------------------------------------------------------------

@@ -128,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                      c.set_attribute("DEFAULT_EXPRESSION", "true");
                    },
                    "`c` varchar(36) NULL DEFAULT (uuid())", MYSQL},
+        ColumnCase{"hex_default_mysql",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varbinary"), c.set_length(8), c.set_default_value("0x616263");
+                     c.set_attribute("DEFAULT_EXPRESSION", "true");
+                   },
+                   "`c` varbinary(8) NULL DEFAULT 0x616263", MYSQL},
+        ColumnCase{"null_text_default",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varchar"), c.set_length(4), c.set_default_value("NULL");
+                     c.set_attribute("DEFAULT_EXPRESSION", "false");
+                   },
+                   "`c` varchar(4) NULL DEFAULT 'NULL'"},
         ColumnCase{"generated_mariadb",
                    [](MetaColumn& c) {
                      c.set_raw_type("int"), c.set_expression("`a` + 1"), c.set_is_generated_always(true);
@@ -313,6 +325,13 @@ TEST(MySQLBuilderTest, WritesViewsEventsIndexesAndTriggers) {
             "CREATE DEFINER='o\\'neil'@'%' EVENT IF NOT EXISTS `shop`.`purge`\n"
             "  ON SCHEDULE EVERY 1 DAY STARTS '2024-01-01 00:00:00'\n  ON COMPLETION NOT PRESERVE\n"
             "  DISABLE ON SLAVE\n  COMMENT 'daily'\n  DO DELETE FROM t WHERE a < 0;");
+  // Made in the time zone of its schedule, the session's zone put back after it.
+  event->set_attribute("TIME_ZONE", "+05:00");
+  auto zoned = builder->create_statements(*event, true);
+  ASSERT_EQ(zoned.size(), 4u);
+  EXPECT_EQ(zoned[0], "SET @saved_time_zone = @@session.time_zone");
+  EXPECT_EQ(zoned[1], "SET time_zone = '+05:00'");
+  EXPECT_EQ(zoned[3], "SET time_zone = @saved_time_zone");
 
   auto index = MetaIndex::create_with_names("shop", "shop", "orders", "ix");
   index->set_kind("UNIQUE");
@@ -359,6 +378,105 @@ TEST(MySQLBuilderTest, WritesRoutines) {
   loadable->set_attribute("AGGREGATE", "true");
   EXPECT_EQ(builder_for(MARIADB)->build_create(*loadable, true),
             "CREATE AGGREGATE FUNCTION `metaphon` RETURNS STRING SONAME 'udf.so';");
+}
+
+// What the server kept as written stands in for the properties only while they still say the same.
+TEST(MySQLBuilderTest, RoutinesKeepTheTextTheServerKept) {
+  auto read = [] {
+    auto routine = MetaProcedure::create_with_names("shop", "shop", "p");
+    routine->get_parameters() = {"IN `the id` int(10) unsigned", "INOUT n decimal(10,2)", "OUT note varchar(5)"};
+    routine->set_attribute("PARAMETER_LIST", "IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note VARCHAR(5) CHARSET latin1");
+    routine->set_body("UPDATE t SET a = 1;\n    SET n = n + 1;");
+    routine->set_attribute("BODY", "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend");
+    return routine;
+  };
+  const std::string kept = "CREATE PROCEDURE `shop`.`p`(IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note "
+                           "VARCHAR(5) CHARSET latin1)\nbegin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend";
+  struct Case {
+    const char* name;
+    std::function<void(MetaRoutine&)> edit;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"as read", [](MetaRoutine&) {}, kept},
+      {"a parameter's type",
+       [](MetaRoutine& r) { r.get_parameters()[2] = "OUT note varchar(6)"; },
+       "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, INOUT n decimal(10,2), OUT note varchar(6))\n"
+       "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
+      {"a parameter's direction",
+       [](MetaRoutine& r) { r.get_parameters()[1] = "IN n decimal(10,2)"; },
+       "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, IN n decimal(10,2), OUT note varchar(5))\n"
+       "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
+      {"a parameter less",
+       [](MetaRoutine& r) { r.get_parameters().pop_back(); },
+       "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, INOUT n decimal(10,2))\n"
+       "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
+      {"the body", [](MetaRoutine& r) { r.set_body("SET n = 0;"); },
+       "CREATE PROCEDURE `shop`.`p`(IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note VARCHAR(5) CHARSET "
+       "latin1)\nBEGIN\n  SET n = 0;\nEND"},
+  };
+  for (const auto& c : cases) {
+    auto routine = read();
+    c.edit(*routine);
+    EXPECT_EQ(builder_for(MARIADB)->create_statements(*routine, true).front(), c.script) << c.name;
+  }
+
+  // A function's return type with its character set, while it is still that type.
+  auto function = MetaFunction::create_with_names("shop", "shop", "f");
+  function->get_parameters() = {"IN a int(11)"};
+  function->set_attribute("PARAMETER_LIST", "a INTEGER");
+  function->set_return_type("varchar(20)");
+  function->set_attribute("RETURNS", "varchar(20) CHARSET latin1 COLLATE latin1_bin");
+  function->set_body("RETURN a");
+  function->set_attribute("BODY", "RETURN a");
+  EXPECT_EQ(builder_for(MARIADB)->create_statements(*function, true).front(),
+            "CREATE FUNCTION `shop`.`f`(a INTEGER) RETURNS varchar(20) CHARSET latin1 COLLATE latin1_bin\nRETURN a");
+  function->set_return_type("varchar(2)");
+  EXPECT_EQ(builder_for(MARIADB)->create_statements(*function, true).front(),
+            "CREATE FUNCTION `shop`.`f`(a INTEGER) RETURNS varchar(2)\nRETURN a");
+}
+
+TEST(MySQLBuilderTest, TablesKeepWhatTheServerKept) {
+  auto table = new_table();
+  auto id = add_column(*table, "id", "int");
+  auto hidden = add_column(*table, "hidden", "int");
+  hidden->set_attribute("INVISIBLE", "true");
+  table->set_attribute("ENGINE", "Aria");
+  table->set_attribute("ROW_FORMAT", "PAGE");
+  table->set_attribute("AVG_ROW_LENGTH", "120");
+  table->set_attribute("IMPLICIT_OPTIONS", "ROW_FORMAT=PAGE,AVG_ROW_LENGTH=0");
+  table->set_attribute("PARTITION_BY", "PARTITION BY HASH (`id`)\nPARTITIONS 3");
+  // A column's check goes with its column; one named after no column stays with the table.
+  for (const char* name : {"hidden", "gone"}) {
+    table->get_constraints().push_back(MetaCheck::create_with_names("shop", "shop", name, "1 = 1"));
+    table->get_constraints().back()->set_attribute("LEVEL", "Column");
+  }
+  // Two triggers of one timing and event, the second following the first.
+  for (const char* name : {"first", "second"}) {
+    auto trigger = MetaTrigger::create_with_body("shop", "shop", name, "SET NEW.id = 1;");
+    trigger->set_timing("BEFORE");
+    trigger->set_event("INSERT");
+    trigger->set_target("t");
+    trigger->set_attribute("BODY", "begin\n\tSET NEW.id = 1;\nend");
+    table->get_triggers().push_back(trigger);
+  }
+  table->get_triggers()[1]->set_order("FOLLOWS");
+  table->get_triggers()[1]->set_order_trigger("first");
+
+  auto statements = builder_for(MARIADB)->create_statements(*table, true);
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_EQ(statements[0],
+            "CREATE TABLE IF NOT EXISTS `shop`.`t` (\n    `id` int NULL,\n    `hidden` int NULL INVISIBLE CHECK (1 = 1),\n"
+            "    CONSTRAINT `gone` CHECK (1 = 1)\n) "
+            "AVG_ROW_LENGTH=120 ENGINE=Aria\nPARTITION BY HASH (`id`)\nPARTITIONS 3");
+  EXPECT_EQ(statements[2],
+            "CREATE TRIGGER `shop`.`second` BEFORE INSERT ON `shop`.`t` FOR EACH ROW\nbegin\n\tSET NEW.id = 1;\nend");
+  // Alone, the second trigger says whom it follows.
+  EXPECT_EQ(builder_for(MARIADB)->create_statements(*table->get_triggers()[1], true).front(),
+            "CREATE TRIGGER `shop`.`second` BEFORE INSERT ON `shop`.`t` FOR EACH ROW FOLLOWS `first`\n"
+            "begin\n\tSET NEW.id = 1;\nend");
+  // Before MySQL 8.0.23 a column cannot be invisible.
+  EXPECT_EQ(builder_for("8.0.22")->create_statements(*table, true).front().find("INVISIBLE"), std::string::npos);
 }
 
 TEST(MySQLBuilderTest, PatchesRoutines) {

@@ -17,11 +17,12 @@ TEST(MySQLCatalogue, ColumnDefaults) {
     bool mariadb;
     std::optional<std::string> value;
     bool expression;
+    bool binary = false;
   };
   const Case cases[] = {
       // MariaDB states defaults as SQL.
       {std::nullopt, "", true, std::nullopt, false},
-      {"NULL", "", true, "NULL", false},
+      {"NULL", "", true, "NULL", true},
       {"'NULL'", "", true, "NULL", false},
       {"''", "", true, "EMPYT STRING", false},
       {"'it''s \"q\" \\\\ back'", "", true, "it's \"q\" \\ back", false},
@@ -43,11 +44,15 @@ TEST(MySQLCatalogue, ColumnDefaults) {
       {"uuid()", "DEFAULT_GENERATED", false, "uuid()", true},
       {"uuid()", "", false, "uuid()", false},
       {"b'101'", "", false, "b'101'", true},
+      // A binary column's default in hexadecimal; the same text on another column is text.
+      {"0x616263", "", false, "0x616263", true, true},
+      {"0x616263", "", false, "0x616263", false, false},
+      {"0x6", "", false, "0x6", false, true},
   };
   for (const auto& c : cases) {
     std::optional<std::string_view> text;
     if (c.text) text = *c.text;
-    auto found = MySQLCatalogue::column_default(text, c.extra, c.mariadb);
+    auto found = MySQLCatalogue::column_default(text, c.extra, c.mariadb, c.binary);
     EXPECT_EQ(found.value, c.value) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
     EXPECT_EQ(found.expression, c.expression) << c.text.value_or("(null)") << " mariadb=" << c.mariadb;
   }
@@ -120,6 +125,71 @@ TEST(MySQLCatalogue, CreateOptions) {
             (Options{{"STATS_PERSISTENT", "1"}, {"ROW_FORMAT", "COMPRESSED"}, {"PARTITIONED", std::nullopt}}));
   EXPECT_EQ(MySQLCatalogue::create_options("  comment=\"a\"  "), (Options{{"COMMENT", "A"}}));
   EXPECT_TRUE(MySQLCatalogue::create_options("").empty());
+}
+
+TEST(MySQLCatalogue, PartitionClauses) {
+  using Partition = MySQLCatalogue::Partition;
+  auto quote = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  struct Case {
+    const char* name;
+    std::vector<Partition> rows;
+    bool mariadb;
+    std::string clause;
+  };
+  const Case cases[] = {
+      {"range",
+       {{"p2023", "", "RANGE", "", "year(`at`)", "", "2024", "it's"}, {"p_rest", "", "RANGE", "", "year(`at`)", "", "MAXVALUE", ""}},
+       true,
+       "PARTITION BY RANGE (year(`at`))\n(PARTITION `p2023` VALUES LESS THAN (2024) COMMENT = 'it's',\n"
+       " PARTITION `p_rest` VALUES LESS THAN MAXVALUE)"},
+      {"range columns",
+       {{"p0", "", "RANGE COLUMNS", "", "`a`,`b`", "", "5,'x'", ""},
+        {"p1", "", "RANGE COLUMNS", "", "`a`,`b`", "", "MAXVALUE,MAXVALUE", ""}},
+       false,
+       "PARTITION BY RANGE COLUMNS(`a`,`b`)\n(PARTITION `p0` VALUES LESS THAN (5,'x'),\n"
+       " PARTITION `p1` VALUES LESS THAN (MAXVALUE,MAXVALUE))"},
+      // MariaDB describes its DEFAULT partition as 0; MySQL has none, and 0 is a value there.
+      {"list mariadb",
+       {{"p0", "", "LIST", "", "`a`", "", "NULL,3", ""}, {"pd", "", "LIST", "", "`a`", "", "0", ""}},
+       true, "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` DEFAULT)"},
+      {"list mysql",
+       {{"p0", "", "LIST", "", "`a`", "", "NULL,3", ""}, {"pd", "", "LIST", "", "`a`", "", "0", ""}},
+       false, "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` VALUES IN (0))"},
+      {"hash with the server's names",
+       {{"p0", "", "HASH", "", "`id`", "", "", ""}, {"p1", "", "HASH", "", "`id`", "", "", ""}},
+       true, "PARTITION BY HASH (`id`)\nPARTITIONS 2"},
+      {"key with names of its own",
+       {{"a", "", "LINEAR KEY", "", "", "", "", ""}, {"b", "", "LINEAR KEY", "", "", "", "", ""}},
+       true, "PARTITION BY LINEAR KEY ()\n(PARTITION `a`,\n PARTITION `b`)"},
+      {"subpartitions with the server's names",
+       {{"p0", "p0sp0", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "2000", ""},
+        {"p0", "p0sp1", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "2000", ""},
+        {"p1", "p1sp0", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "MAXVALUE", ""},
+        {"p1", "p1sp1", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "MAXVALUE", ""}},
+       true,
+       "PARTITION BY RANGE (year(`d`))\nSUBPARTITION BY HASH (to_days(`d`))\nSUBPARTITIONS 2\n"
+       "(PARTITION `p0` VALUES LESS THAN (2000),\n PARTITION `p1` VALUES LESS THAN MAXVALUE)"},
+      {"named subpartitions",
+       {{"p0", "s`0", "LIST", "KEY", "`a`", "`b`", "1", ""}, {"p0", "s1", "LIST", "KEY", "`a`", "`b`", "1", ""}},
+       false,
+       "PARTITION BY LIST (`a`)\nSUBPARTITION BY KEY (`b`)\n"
+       "(PARTITION `p0` VALUES IN (1) (SUBPARTITION `s``0`, SUBPARTITION `s1`))"},
+      {"system versioning", {{"p0", "", "SYSTEM_TIME", "", "", "", "", ""}}, true, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MySQLCatalogue::partition_clause(c.rows, c.mariadb, quote), c.clause) << c.name;
+}
+
+TEST(MySQLCatalogue, DeclarationWords) {
+  EXPECT_EQ(MySQLCatalogue::parameter_name("p_id"), "p_id");
+  EXPECT_EQ(MySQLCatalogue::parameter_name("the id"), "`the id`");
+  EXPECT_EQ(MySQLCatalogue::parameter_name("a`b"), "`a``b`");
+  EXPECT_EQ(MySQLCatalogue::parameter_name("123"), "`123`");
+  // MariaDB quotes a composite interval value itself, MySQL does not.
+  EXPECT_EQ(MySQLCatalogue::interval_value("1"), "1");
+  EXPECT_EQ(MySQLCatalogue::interval_value("1:30"), "'1:30'");
+  EXPECT_EQ(MySQLCatalogue::interval_value("'1:30'"), "'1:30'");
+  EXPECT_EQ(MySQLCatalogue::interval_value("1 2:03"), "'1 2:03'");
 }
 
 TEST(MySQLCatalogue, ServerTells) {

@@ -153,7 +153,7 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
   if (schema.is_filled()) return;
   const std::string name = literal(schema.get_name());
   auto listed = query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " +
-                      name + " AND (TABLE_TYPE IN ('BASE TABLE', 'VIEW', 'SYSTEM VIEW')) ORDER BY TABLE_NAME ASC;");
+                      name + " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY TABLE_NAME ASC;");
   for (unsigned row = 0; row < listed.size(); ++row) {
     const std::string object = listed.text(0, row);
     if (listed.text(1, row).find("VIEW") != std::string::npos)

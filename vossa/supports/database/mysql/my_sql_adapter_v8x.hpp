@@ -27,19 +27,50 @@ class CatalogueRows;
 // forms of the queries that work there and the same values in the same places.
 //
 // Where a whole schema is filled, each kind of detail is read with one query for the schema (not
-// one per table), so a deep fill costs a handful of queries plus one per view.
+// one per table), so a deep fill costs a handful of queries plus one per view (and one for the
+// partitions, when a table is partitioned).
 //
 // What a fill writes, by kind (attribute keys are upper case, flags "true"/"false"):
 //   database   "CHARACTER", "COLLATE", "ENCRYPTION", "READONLY"; one schema named like it
 //   schema     tables and views in name order; with `detailed` also routines and events
 //   table      columns; with `detailed` indexes, triggers, foreign keys (one per constraint), checks
 //              and the options "ENGINE", "ROW_FORMAT", "AVG_ROW_LENGTH", "AUTO_INCREMENT",
-//              "COLLATE", "CHARACTER SET" and each create option; a column's attribute
-//              "DEFAULT_EXPRESSION" is "true" when its default is to be written unquoted
+//              "COLLATE", "CHARACTER SET" and each create option. Beside them:
+//              "IMPLICIT_OPTIONS"  the status values the table's definition did not give, as
+//                                  "KEY=value" items joined by "," ("ROW_FORMAT=DYNAMIC,
+//                                  AVG_ROW_LENGTH=0"): shown, but not part of the table's DDL
+//              "PARTITION_BY"      a partitioned table's PARTITION BY clause, as the partition
+//                                  catalogue states it (absent where it cannot: SYSTEM_TIME)
+//              "SYSTEM_VERSIONING" "true" for a MariaDB system-versioned table (listed with the
+//                                  tables); its period columns have the expression ROW START
+//                                  and ROW END
+//   column     "DEFAULT_EXPRESSION" for every column with a default: "true" when the default is
+//              NULL or an expression (written as it is), "false" for a literal (written quoted);
+//              the default NULL and the text 'NULL' differ only here. "INVISIBLE": hidden from
+//              SELECT *. "WITHOUT_SYSTEM_VERSIONING" "true": a column whose changes keep no history
+//   check      "LEVEL" (MariaDB 10.5.10 and later): "Column" for a column's own check (named
+//              after it; a JSON column's JSON_VALID check is one), "Table" otherwise
 //   index      "USING", "VISIBLE"; the single-index fill also "KEY_BLOCK_SIZE", "PARSER",
 //              "ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE", "ALGORITHM", "LOCK" (empty)
+//   trigger    definer (for a table's triggers too); "BODY": the statement exactly as the server
+//              keeps it (the body property may have lost its BEGIN and END); "ACTION_ORDER"; of
+//              several triggers of one table, timing and event, each has the order "FOLLOWS" and
+//              the name of the one before it, the first "PRECEDES" and the name of the second
 //   view       "CHECK", "ALGORITHM", "DEFINER", "SECURITY"
-//   routine    "LANGUAGE", "DETERMINISTIC", "DATA_ACCESS", "SECURITY", "DEFINER"
+//   routine    "LANGUAGE", "DETERMINISTIC", "DATA_ACCESS", "SECURITY", "DEFINER"; parameters as
+//              "MODE name type" (a name that is no plain word back-quoted); and, beside the
+//              stripped body and the bare return type:
+//              "BODY"              the body exactly as the server keeps it
+//              "RETURNS"           the return type with its character set and collation
+//              "PARAMETER_LIST"    the parameter list as it was written (MariaDB, where the
+//                                  account may read mysql.proc); elsewhere, when a parameter has
+//                                  a character set, the declarations as the catalogue states them,
+//                                  with character sets (and collations, but not before MySQL 8)
+//              "AGGREGATE"         a MariaDB function that reads its group row by row (from
+//                                  mysql.proc likewise)
+//   event      its schedule in CREATE EVENT's words (a composite interval value quoted:
+//              EVERY '1:30' HOUR_MINUTE), completion, state and body as the server keeps it;
+//              "TIME_ZONE": the zone its schedule's times are in
 //   external   "SONAME", "AGGREGATE"
 //   user       "PLUGIN", "SSL_TYPE", "X509_CIPHER", "X509_ISSUER", "X509_SUBJECT",
 //              "MAX_QUERIES_PER_HOUR", "MAX_UPDATES_PER_HOUR", "MAX_CONNECTIONS_PER_HOUR",
@@ -98,9 +129,13 @@ private:
   void fill_triggers(TableSet& set);
   void fill_foreign_keys(TableSet& set);
   void fill_options(TableSet& set);
+  void fill_partitions(const std::string& schema, const std::vector<model::meta::MetaTable*>& tables);
   // Routines and events of a schema, all of them or the one named.
   void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
                      const std::string& only);
+  // The parameter lists as written, of the routines found (keyed "TYPE:name").
+  void fill_parameter_lists(const std::string& schema, const std::map<std::string, model::meta::MetaRoutine*>& found,
+                            const std::string& only);
   void fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
                    const std::string& only);
   void load_account_privileges(model::meta::MetaRelation& relation);

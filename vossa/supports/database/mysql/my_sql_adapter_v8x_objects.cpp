@@ -1,7 +1,11 @@
 // Views, routines, events, single indexes and triggers, and loadable functions.
 #include "vossa/supports/database/mysql/my_sql_adapter_v8x.hpp"
 
+#include <optional>
+#include <set>
+
 #include <glib.h>
+#include <glibmm/error.h>
 
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_index.hpp"
@@ -56,8 +60,8 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   const std::string filter = only.empty() ? std::string() : " AND ROUTINE_NAME = " + literal(only);
 
   auto rows = query("SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
-                    "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION FROM "
-                    "`information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
+                    "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
+                    "COLLATION_NAME FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
                     literal(schema) + filter + ";");
   std::map<std::string, MetaRoutine*> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
@@ -65,6 +69,13 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     if (target == wanted.end()) continue;
     MetaRoutine& routine = *target->second;
     routine.set_return_type(rows.text(3, row));
+    // The return type as the server states it, character set and collation included.
+    if (!rows.is_null(3, row)) {
+      std::string returns = rows.text(3, row);
+      if (!rows.is_null(11, row)) returns += " CHARSET " + rows.text(11, row);
+      if (!rows.is_null(12, row)) returns += " COLLATE " + rows.text(12, row);
+      routine.set_attribute("RETURNS", returns);
+    }
     routine.set_attribute("LANGUAGE", rows.text(4, row));
     routine.set_attribute("DETERMINISTIC", rows.text(5, row) == "YES" ? "true" : "false");
     routine.set_attribute("DATA_ACCESS", rows.text(6, row));
@@ -72,6 +83,7 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_attribute("DEFINER", rows.text(8, row));
     routine.set_comment(rows.text(9, row));
     routine.set_body(MySQLCatalogue::routine_body(rows.text(10, row)));
+    routine.set_attribute("BODY", rows.text(10, row));
     found.insert(*target);
   }
   if (found.empty()) {
@@ -80,21 +92,61 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   }
 
   const std::string parameter_filter = only.empty() ? std::string() : " AND SPECIFIC_NAME = " + literal(only);
-  auto parameters = query("SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER FROM "
+  auto parameters = query("SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER, "
+                          "CHARACTER_SET_NAME, COLLATION_NAME FROM "
                           "`information_schema`.`PARAMETERS` WHERE SPECIFIC_SCHEMA = " +
                           literal(schema) + parameter_filter +
                           " AND PARAMETER_NAME != '' ORDER BY SPECIFIC_NAME ASC, ROUTINE_TYPE ASC, "
                           "ORDINAL_POSITION ASC;");
+  // The declarations with their character sets, where one has one: the list a routine is created
+  // with when the server does not show the list as it was written.
+  const auto version = MySQLCatalogue::parse_version(connection()->get_version());
+  const bool collations = is_mariadb() || version.major >= 8;
+  std::map<MetaRoutine*, std::vector<std::string>> declarations;
+  std::set<MetaRoutine*> with_charset;
   for (unsigned row = 0; row < parameters.size(); ++row) {
     auto target = found.find(key(parameters.text(1, row), parameters.text(0, row)));
     if (target == found.end()) continue;
     // A function's parameters carry no mode on some servers.
-    std::string text = parameters.is_null(2, row) ? std::string() : parameters.text(2, row) + " ";
-    text += parameters.text(3, row) + " " + parameters.text(4, row);
-    target->second->get_parameters().push_back(text);
+    std::string mode = parameters.is_null(2, row) ? std::string() : parameters.text(2, row);
+    std::string name = MySQLCatalogue::parameter_name(parameters.text(3, row));
+    std::string type = parameters.text(4, row);
+    target->second->get_parameters().push_back((mode.empty() ? "" : mode + " ") + name + " " + type);
+    if (!parameters.is_null(5, row)) {
+      type += " CHARSET " + parameters.text(5, row);
+      if (collations && !parameters.is_null(6, row)) type += " COLLATE " + parameters.text(6, row);
+      with_charset.insert(target->second);
+    }
+    const bool function = parameters.text(1, row) == "FUNCTION";
+    declarations[target->second].push_back((function || mode.empty() ? "" : mode + " ") + name + " " + type);
   }
+  for (MetaRoutine* routine : with_charset)
+    routine->set_attribute("PARAMETER_LIST", MySQLCatalogue::join(declarations[routine], ", "));
+  if (is_mariadb()) fill_parameter_lists(schema, found, only);
   // A routine without parameters is complete as well.
   for (auto& [name, routine] : found) routine->set_filled(true);
+}
+
+void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std::map<std::string, MetaRoutine*>& found,
+                                           const std::string& only) {
+  // MariaDB keeps each routine's parameter list as it was written, and whether a function is an
+  // aggregate, where only readers of the system schema see them; without that right the lists are
+  // made from the parameters' parts.
+  std::optional<CatalogueRows> lists;
+  try {
+    lists.emplace(query("SELECT name, type, CONVERT(param_list USING utf8mb4), aggregate FROM mysql.proc WHERE db = " +
+                        literal(schema) + (only.empty() ? std::string() : " AND name = " + literal(only)) + ";"));
+  } catch (const Glib::Error& error) {
+    g_debug("parameter lists not read: %s", error.what());
+    return;
+  }
+  for (unsigned row = 0; row < lists->size(); ++row) {
+    auto target = found.find(lists->text(1, row) + ":" + lists->text(0, row));
+    if (target == found.end()) continue;
+    target->second->set_attribute("PARAMETER_LIST", lists->text(2, row));
+    if (lists->text(1, row) == "FUNCTION")
+      target->second->set_attribute("AGGREGATE", lists->text(3, row) == "GROUP" ? "true" : "false");
+  }
 }
 
 void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) {
@@ -108,7 +160,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
   std::map<std::string, MetaEvent*> wanted;
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
   std::string sql = "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
-                    "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT FROM "
+                    "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE FROM "
                     "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
                     literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
@@ -126,7 +178,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_kind(rows.text(3, row));
     std::string schedule;
     if (rows.is_null(4, row)) {
-      schedule = "EVERY " + rows.text(5, row) + " " + rows.text(6, row);
+      schedule = "EVERY " + MySQLCatalogue::interval_value(rows.text(5, row)) + " " + rows.text(6, row);
       if (!rows.is_null(7, row)) schedule += " STARTS '" + rows.text(7, row) + "'";
       if (!rows.is_null(8, row)) schedule += " ENDS '" + rows.text(8, row) + "'";
     } else {
@@ -136,6 +188,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_state(rows.text(9, row));
     event.set_completion(rows.text(10, row));
     event.set_comment(rows.text(11, row));
+    event.set_attribute("TIME_ZONE", rows.text(12, row));
   }
 }
 
@@ -166,9 +219,20 @@ void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
 
 void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (trigger.is_filled()) return;
-  auto rows = query("SELECT EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORIENTATION, "
-                    "ACTION_STATEMENT FROM information_schema.triggers WHERE TRIGGER_SCHEMA = " +
-                    literal(trigger.get_schema()) + " AND TRIGGER_NAME = " + literal(trigger.get_name()) + ";");
+  // With the triggers that run just before and just after it (same table, timing and event): it
+  // follows the one, or else precedes the other.
+  std::string sql = "SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
+                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER";
+  for (const char* offset : {"- 1", "+ 1"}) {
+    sql += ", (SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA "
+           "AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
+           "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER ";
+    sql += offset;
+    sql += " LIMIT 1)";
+  }
+  sql += " FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
+         " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
+  auto rows = query(sql);
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
@@ -179,6 +243,15 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_event(rows.text(3, 0));
   trigger.set_for_each(MySQLCatalogue::strip(rows.text(4, 0)));
   trigger.set_body(MySQLCatalogue::trigger_body(rows.text(5, 0)));
+  trigger.set_attribute("BODY", rows.text(5, 0));
+  trigger.set_attribute("ACTION_ORDER", rows.text(6, 0));
+  if (!rows.is_null(7, 0)) {
+    trigger.set_order("FOLLOWS");
+    trigger.set_order_trigger(rows.text(7, 0));
+  } else if (!rows.is_null(8, 0)) {
+    trigger.set_order("PRECEDES");
+    trigger.set_order_trigger(rows.text(8, 0));
+  }
   trigger.set_filled(true);
 }
 

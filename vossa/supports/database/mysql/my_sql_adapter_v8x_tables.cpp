@@ -3,6 +3,7 @@
 #include "vossa/supports/database/mysql/my_sql_adapter_v8x.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include <glib.h>
 
@@ -124,9 +125,13 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     if (!generated) {
       auto value = rows.value(C_DEFAULT, row);
       auto text = value ? std::optional<std::string_view>(*value) : std::nullopt;
-      auto found = MySQLCatalogue::column_default(text, extra, mariadb);
-      if (found.value) column->set_default_value(*found.value);
-      if (found.expression) column->set_attribute("DEFAULT_EXPRESSION", "true");
+      const bool binary = is_one_of(type, {"BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"});
+      auto found = MySQLCatalogue::column_default(text, extra, mariadb, binary);
+      if (found.value) {
+        column->set_default_value(*found.value);
+        // The default NULL and the text 'NULL' read alike: only this tells them apart.
+        column->set_attribute("DEFAULT_EXPRESSION", found.expression ? "true" : "false");
+      }
     }
     column->set_not_null(rows.text(C_NULLABLE, row) == "NO");
     column->set_raw_type(raw_type);
@@ -164,6 +169,9 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
       column->set_is_generated_always(true);
       column->set_virtual_type(contains_ignoring_case(extra, "VIRTUAL") ? "VIRTUAL" : "STORED");
     }
+    column->set_attribute("INVISIBLE", contains_ignoring_case(extra, "INVISIBLE") ? "true" : "false");
+    if (contains_ignoring_case(extra, "WITHOUT SYSTEM VERSIONING"))
+      column->set_attribute("WITHOUT_SYSTEM_VERSIONING", "true");
     column->set_after(after);
   }
 }
@@ -234,21 +242,39 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
 
 void MySQLAdapterV8x::fill_triggers(TableSet& set) {
   std::string sql = "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
-                    "ACTION_ORIENTATION, ACTION_STATEMENT FROM information_schema.triggers WHERE "
+                    "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
                     "EVENT_OBJECT_SCHEMA = " +
                     literal(set.schema);
   if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
   auto rows = query(sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;");
+  std::shared_ptr<MetaTrigger> previous;
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(1, row));
     if (!table) continue;
     auto trigger =
         MetaTrigger::create_with_body(table->get_database(), table->get_schema(), rows.text(0, row), rows.text(6, row));
     trigger->set_target(table->get_name());
+    trigger->set_definer(rows.text(2, row));
     trigger->set_timing(rows.text(3, row));
     trigger->set_event(rows.text(4, row));
     trigger->set_for_each(MySQLCatalogue::strip(rows.text(5, row)));
+    trigger->set_attribute("BODY", rows.text(6, row));
+    // Triggers of one table, timing and event run in order: each follows the one before it, and
+    // the first precedes the second.
+    const bool same_group = previous && previous->get_target() == trigger->get_target() &&
+                            previous->get_timing() == trigger->get_timing() &&
+                            previous->get_event() == trigger->get_event();
+    trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
+    if (same_group) {
+      trigger->set_order("FOLLOWS");
+      trigger->set_order_trigger(previous->get_name());
+      if (previous->get_order().empty()) {
+        previous->set_order("PRECEDES");
+        previous->set_order_trigger(trigger->get_name());
+      }
+    }
     table->get_triggers().push_back(trigger);
+    previous = trigger;
   }
 }
 
@@ -296,13 +322,16 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
   const std::string schema = literal(set.schema);
   std::string sql;
   if (is_mariadb()) {
-    // MariaDB names the table in the check catalogue, and enforces every check.
-    sql = "SELECT TABLE_NAME, CONSTRAINT_NAME, 'YES', CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS WHERE "
-          "CONSTRAINT_SCHEMA = " +
-          schema;
+    // MariaDB names the table in the check catalogue, and enforces every check. Since 10.5.10 it
+    // also tells a column's own check (JSON_VALID of a JSON column among them) from a table's.
+    const auto version = MySQLCatalogue::parse_version(connection()->get_version());
+    const bool levels = version.major > 10 || (version.major == 10 && (version.minor > 5 ||
+                                                                        (version.minor == 5 && version.patch >= 10)));
+    sql = std::string("SELECT TABLE_NAME, CONSTRAINT_NAME, 'YES', CHECK_CLAUSE, ") + (levels ? "LEVEL" : "NULL") +
+          " FROM information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " + schema;
     if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   } else {
-    sql = "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE FROM "
+    sql = "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE, NULL FROM "
           "information_schema.CHECK_CONSTRAINTS AS chks INNER JOIN information_schema.TABLE_CONSTRAINTS AS cons ON "
           "cons.CONSTRAINT_CATALOG=chks.CONSTRAINT_CATALOG AND cons.CONSTRAINT_SCHEMA=chks.CONSTRAINT_SCHEMA AND "
           "cons.CONSTRAINT_NAME=chks.CONSTRAINT_NAME WHERE cons.CONSTRAINT_TYPE='CHECK' AND cons.TABLE_SCHEMA=" +
@@ -316,6 +345,7 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
     auto check = MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row),
                                               rows.text(3, row));
     check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
+    if (!rows.is_null(4, row)) check->set_attribute("LEVEL", rows.text(4, row));
     table->get_constraints().push_back(check);
   }
 }
@@ -323,10 +353,11 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
 void MySQLAdapterV8x::fill_options(TableSet& set) {
   // By schema and name from the catalogue: never the session's current database, never a pattern.
   std::string sql = "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
-                    "CREATE_OPTIONS, TABLE_COMMENT FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
+                    "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
                     literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   auto rows = query(sql + ";");
+  std::vector<MetaTable*> partitioned;
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(0, row));
     if (!table) continue;
@@ -337,9 +368,57 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     const std::string collation = rows.text(5, row);
     table->set_attribute("COLLATE", collation);
     table->set_attribute("CHARACTER SET", collation.substr(0, collation.find('_')));
-    for (const auto& [key, value] : MySQLCatalogue::create_options(rows.text(6, row)))
+    std::set<std::string> given;
+    for (const auto& [key, value] : MySQLCatalogue::create_options(rows.text(6, row))) {
       table->set_attribute(key, value.value_or(std::string()));
+      given.insert(key);
+    }
+    // The row format and average row length the status reports are the engine's choice and a
+    // measure unless the table's definition gave them.
+    std::vector<std::string> implicit;
+    for (const char* key : {"ROW_FORMAT", "AVG_ROW_LENGTH"})
+      if (!given.count(key)) implicit.push_back(std::string(key) + "=" + table->get_attribute_or(key));
+    table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
+    if (given.count("PARTITIONED")) partitioned.push_back(table);
     table->set_comment(rows.text(7, row));
+    // MariaDB keeps the history of a system-versioned table's rows.
+    if (rows.text(8, row) == "SYSTEM VERSIONED") table->set_attribute("SYSTEM_VERSIONING", "true");
+  }
+  if (!partitioned.empty()) fill_partitions(set.schema, partitioned);
+}
+
+void MySQLAdapterV8x::fill_partitions(const std::string& schema, const std::vector<MetaTable*>& tables) {
+  std::map<std::string, MetaTable*> wanted;
+  std::string names;
+  for (MetaTable* table : tables) {
+    wanted.emplace(table->get_name(), table);
+    names += (names.empty() ? "" : ", ") + literal(table->get_name());
+  }
+  auto rows = query("SELECT TABLE_NAME, PARTITION_NAME, SUBPARTITION_NAME, PARTITION_METHOD, SUBPARTITION_METHOD, "
+                    "PARTITION_EXPRESSION, SUBPARTITION_EXPRESSION, PARTITION_DESCRIPTION, PARTITION_COMMENT FROM "
+                    "information_schema.PARTITIONS WHERE TABLE_SCHEMA = " +
+                    literal(schema) + " AND TABLE_NAME IN (" + names +
+                    ") ORDER BY TABLE_NAME, PARTITION_ORDINAL_POSITION, SUBPARTITION_ORDINAL_POSITION;");
+  const bool mariadb = is_mariadb();
+  std::map<std::string, std::vector<MySQLCatalogue::Partition>> found;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MySQLCatalogue::Partition part;
+    part.name = rows.text(1, row);
+    part.subpartition = rows.text(2, row);
+    part.method = rows.text(3, row);
+    part.submethod = rows.text(4, row);
+    part.expression = rows.text(5, row);
+    part.subexpression = rows.text(6, row);
+    part.description = rows.text(7, row);
+    part.comment = rows.text(8, row);
+    found[rows.text(0, row)].push_back(std::move(part));
+  }
+  for (auto& [name, parts] : found) {
+    auto table = wanted.find(name);
+    if (table == wanted.end()) continue;
+    std::string clause = MySQLCatalogue::partition_clause(parts, mariadb,
+                                                          [this](std::string_view text) { return literal(text); });
+    if (!clause.empty()) table->second->set_attribute("PARTITION_BY", clause);
   }
 }
 

@@ -140,7 +140,7 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       if (auto* trigger = as<model::meta::MetaTrigger>(meta_object)) return {build_trigger(*trigger)};
       break;
     case DbObject::EVENT:
-      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return {build_event(*event)};
+      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return event_statements(*event);
       break;
     case DbObject::EXTERNAL:
     case DbObject::FUNCTION:

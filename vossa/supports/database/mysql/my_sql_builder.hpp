@@ -35,18 +35,29 @@ namespace orvandel::vossa::supports::database::mysql {
 //
 // Meta objects are read as the adapters fill them; besides the typed properties the scripts read
 // these attributes:
-//   column    "DEFAULT_EXPRESSION": "true" for an SQL expression, written bare (in parentheses
-//             where MySQL wants them); "false" for a literal value, always quoted (a number on a
-//             numeric column excepted). Without the attribute a default is quoted unless it is NULL,
-//             a number or bit literal on a numeric column, or a current-time function on a temporal
-//             column. "EMPYT STRING" stands for ''.
+//   column    "DEFAULT_EXPRESSION": "true" for NULL or an SQL expression, written bare (in
+//             parentheses where MySQL wants them); "false" for a literal value, always quoted (a
+//             number on a numeric column excepted). Without the attribute a default is quoted unless
+//             it is NULL, a number or bit literal on a numeric column, or a current-time function on
+//             a temporal column. "EMPYT STRING" stands for ''. "INVISIBLE" "true": hidden from
+//             SELECT *; "WITHOUT_SYSTEM_VERSIONING" "true" (MariaDB); the expression ROW START or ROW
+//             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows)
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
 //   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
 //   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
-//             not table options are left out, and so are, for a table read from the server, the
-//             measured average row length and the row format the engine chose by itself
-// A routine, trigger or event body is written as stored when it is one statement without a final
-// ";" or one BEGIN ... END block; otherwise it goes inside "BEGIN\n  " ... "\nEND".
+//             not table options are left out, and so are the values "IMPLICIT_OPTIONS" names with
+//             the value they still hold; "SYSTEM_VERSIONING" "true": WITH SYSTEM VERSIONING
+//             (MariaDB); "PARTITION_BY": the PARTITION BY clause, written after them
+//   trigger   "BODY": the body as the server keeps it, written instead of the body property while
+//             that is still its text or its text within BEGIN ... END. A table's triggers take their
+//             order from the table's list, a trigger alone from its order and order trigger
+//   event     "TIME_ZONE": the zone its schedule's times are in, made the session's for its script
+//   routine   "BODY" as for a trigger; "RETURNS" instead of the return type while it states that
+//             type; "PARAMETER_LIST" instead of the parameters joined while it declares the same
+//             parameters one for one (direction, name and type); "AGGREGATE" "true": a MariaDB
+//             aggregate function
+// A routine, trigger or event body is otherwise written as stored when it is one statement without
+// a final ";" or one BEGIN ... END block; otherwise it goes inside "BEGIN\n  " ... "\nEND".
 // Every name is back-quoted, every text a literal escaped for the connection; object scripts name
 // their schema, and a view's script first makes its schema the session's database.
 class MySQLBuilder : public SqlBuilder {
@@ -108,7 +119,9 @@ private:
                                 bool only_names) const;
   std::string build_check_clause(const model::meta::MetaObject& check) const;
   std::string build_table_options(const model::meta::MetaTable& table) const;
-  std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger) const;
+  // `placement`: "FOLLOWS `x`", "PRECEDES `x`" or empty.
+  std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger,
+                               const std::string& placement) const;
   Strings patch_table(model::meta::MetaTable& table) const;
 
   // Indexes, views, triggers, events (my_sql_builder_object.cpp).
@@ -116,6 +129,8 @@ private:
   std::string build_view_script(const model::meta::MetaView& view, bool alter) const;
   std::string build_trigger(const model::meta::MetaTrigger& trigger) const;
   std::string build_event(const model::meta::MetaEvent& event) const;
+  // The event's script in the time zone it was made in ("TIME_ZONE"), when it names one.
+  Strings event_statements(const model::meta::MetaEvent& event) const;
   std::string index_options(const model::meta::MetaIndex& index, const std::string& engine) const;
   std::string index_parts(const model::meta::MetaIndex& index) const;
   std::string definer_clause(const std::string& definer) const;

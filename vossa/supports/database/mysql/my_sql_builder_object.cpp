@@ -111,7 +111,7 @@ std::string MySQLBuilder::build_trigger(const MetaTrigger& trigger) const {
   std::string order = text::upper(trigger.get_order());
   if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
     sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
-  return sql + "\n" + text::routine_body(trigger.get_body());
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
 }
 
 // ---- events ------------------------------------------------------------------------------------
@@ -132,6 +132,16 @@ std::string MySQLBuilder::build_event(const MetaEvent& event) const {
     sql += "\n  DISABLE ON SLAVE";
   if (!event.get_comment().empty()) sql += "\n  COMMENT " + literal(event.get_comment());
   return sql + "\n  DO " + text::routine_body(event.get_body());
+}
+
+MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event) const {
+  // The schedule's times are read in the time zone the event was made in; the session's zone is
+  // put back afterwards.
+  std::string zone = text::trim(event.get_attribute_or("TIME_ZONE"));
+  if (zone.empty()) return {build_event(event)};
+  return {"SET @saved_time_zone = @@session.time_zone",
+          "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
+          build_event(event), "SET time_zone = @saved_time_zone"};
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -116,7 +116,9 @@ std::string default_text(const MetaColumn& column, const std::string& word, bool
   std::string kind = column.get_attribute_or("DEFAULT_EXPRESSION");
   if (kind == "true") {
     // MySQL takes an expression only in parentheses, the current-time functions and NULL excepted.
-    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(') return value;
+    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(' ||
+        is_bit_or_hex_literal(value))
+      return value;
     return "(" + value + ")";
   }
   if (kind == "false") return is_numeric_column(column, word) && text::is_number(value) ? value : literal(value);
@@ -177,7 +179,11 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
 
   bool generated = column.get_is_virtual() || !column.get_expression().empty();
-  if (generated) {
+  // The start and end of a MariaDB system-versioned row's life.
+  const std::string period = text::upper(text::trim(column.get_expression()));
+  if (facts.mariadb && (period == "ROW START" || period == "ROW END")) {
+    clause += " GENERATED ALWAYS AS " + period;
+  } else if (generated) {
     if (column.get_is_generated_always()) clause += " GENERATED ALWAYS";
     clause += " AS (" + column.get_expression() + ")";
     std::string storage = text::upper(column.get_virtual_type());
@@ -195,6 +201,12 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     }
     if (column.get_auto_increment()) clause += " AUTO_INCREMENT";
   }
+  if (facts.mariadb && column.get_attribute_or("WITHOUT_SYSTEM_VERSIONING") == "true")
+    clause += " WITHOUT SYSTEM VERSIONING";
+  // Hidden from SELECT * (MariaDB, MySQL 8.0.23 and later).
+  if (column.get_attribute_or("INVISIBLE") == "true" &&
+      (facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 23))))
+    clause += " INVISIBLE";
   if (facts.mariadb) {
     // A MariaDB column check stays with its column.
     for (const auto& constraint : table.get_constraints()) {
@@ -392,18 +404,12 @@ std::string unquoted_key(const std::string& key) {
   return plain;
 }
 
-// What the catalogue reports for a table read from the server without the table asking for it:
-// the measured average row length, and the row format an engine picks by itself.
-bool measured(const MetaTable& table, const std::string& key, const std::string& value) {
-  if (!table.is_filled()) return false;
-  if (key == "AVG_ROW_LENGTH") return true;
-  if (key != "ROW_FORMAT") return false;
-  std::string engine = text::upper(table.get_attribute_or("ENGINE"));
-  std::string format = text::upper(value);
-  return (engine == "INNODB" && format == "DYNAMIC") || (engine == "ARIA" && format == "PAGE") ||
-         (engine == "MYISAM" && (format == "FIXED" || format == "DYNAMIC")) ||
-         ((engine == "MEMORY" || engine == "HEAP") && format == "FIXED") ||
-         (engine == "ARCHIVE" && format == "COMPRESSED") || engine == "CSV";
+// A status value that the server chose for a table read from it ("IMPLICIT_OPTIONS" lists them with
+// the values read): left out while the table still holds that value.
+bool implicit(const MetaTable& table, const std::string& key, const std::string& value) {
+  for (const auto& item : text::split_list(table.get_attribute_or("IMPLICIT_OPTIONS")))
+    if (item == key + "=" + value) return true;
+  return false;
 }
 
 }  // namespace
@@ -414,7 +420,7 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
     std::string key = unquoted_key(raw_key);
     auto option = table_options().find(key);
     if (option == table_options().end() || value.empty()) continue;
-    if ((key == "AUTO_INCREMENT" && value == "0") || measured(table, key, value)) continue;
+    if ((key == "AUTO_INCREMENT" && value == "0") || implicit(table, raw_key, value)) continue;
     std::string formatted = option_format(key, value);
     if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
   }
@@ -424,16 +430,15 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
 
 // ---- CREATE TABLE ------------------------------------------------------------------------------
 
-std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger) const {
+std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger,
+                                           const std::string& placement) const {
   std::string sql = "CREATE ";
   sql += definer_clause(trigger.get_definer());
   sql += "TRIGGER " + quote_id_names({table.get_schema(), trigger.get_name()}, ".") + " " +
          text::upper(trigger.get_timing()) + " " + text::upper(trigger.get_event()) + " ON " +
          quote_id_names({table.get_schema(), table.get_name()}, ".") + " FOR EACH ROW";
-  std::string order = text::upper(trigger.get_order());
-  if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
-    sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
-  return sql + "\n" + text::routine_body(trigger.get_body());
+  if (!placement.empty()) sql += " " + placement;
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
 }
 
 MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types,
@@ -445,9 +450,21 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   std::string primary = build_table_primary(table, false);
   if (!primary.empty()) clauses.push_back(primary);
   for (const auto& index : table.get_indexes()) clauses.push_back(build_index_clause(table, *index));
+  std::string row_start;
+  std::string row_end;
+  for (const auto& column : table.get_columns()) {
+    const std::string period = text::upper(text::trim(column->get_expression()));
+    if (period == "ROW START") row_start = column->get_name();
+    if (period == "ROW END") row_end = column->get_name();
+  }
+  if (facts.mariadb && !row_start.empty() && !row_end.empty())
+    clauses.push_back("PERIOD FOR SYSTEM_TIME (" + quote_id_names({row_start, row_end}, ", ") + ")");
   for (auto& clause : build_foreign_clauses(table, left_out_keys, false)) clauses.push_back(std::move(clause));
   for (const auto& constraint : table.get_constraints()) {
-    if (facts.mariadb && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
+    // A column's own check went with its column (it carries the column's name).
+    const bool with_column = std::any_of(table.get_columns().begin(), table.get_columns().end(),
+                                         [&](const auto& column) { return column->get_name() == constraint->get_name(); });
+    if (facts.mariadb && with_column && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
     std::string check = build_check_clause(*constraint);
     if (!check.empty()) clauses.push_back(check);
   }
@@ -457,9 +474,14 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   sql += "\n)";
   std::string options = build_table_options(table);
   if (!options.empty()) sql += " " + options;
+  if (facts.mariadb && table.get_attribute_or("SYSTEM_VERSIONING") == "true") sql += " WITH SYSTEM VERSIONING";
+  // As the adapter stated it from the partition catalogue.
+  std::string partitions = text::trim(table.get_attribute_or("PARTITION_BY"));
+  if (text::istarts_with(partitions, "PARTITION BY ")) sql += "\n" + partitions;
 
+  // Triggers of one timing and event run in the order they were created: the list's order.
   Strings statements = {sql};
-  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger));
+  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger, {}));
   return statements;
 }
 
@@ -660,10 +682,26 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   for (const auto& [key, value] : diff)
     if (starts_with(key, "triggers.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
       statements.push_back("DROP TRIGGER IF EXISTS " + quote_id_names({schema, key_name(key, "triggers.")}, "."));
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "triggers.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
-    for (const auto& trigger : table.get_triggers())
-      if (trigger->get_name() == key_name(key, "triggers.")) statements.push_back(build_trigger_on(table, *trigger));
+  // Created again in the table's order, each placed among the triggers of its timing and event as
+  // the list has it: after the nearest one before it, or else before the nearest standing one after
+  // it (a trigger created anew would otherwise run last).
+  const auto& triggers = table.get_triggers();
+  auto recreated = [&](const MetaTrigger& trigger) {
+    int value = state("triggers." + trigger.get_name());
+    return value == model::meta::ADDED || value == model::meta::CHANGED;
+  };
+  auto same_group = [](const MetaTrigger& a, const MetaTrigger& b) {
+    return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
+  };
+  for (std::size_t i = 0; i < triggers.size(); ++i) {
+    if (!recreated(*triggers[i])) continue;
+    std::string placement;
+    for (std::size_t j = i; j-- > 0 && placement.empty();)
+      if (same_group(*triggers[j], *triggers[i])) placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
+    for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
+      if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
+        placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
+    statements.push_back(build_trigger_on(table, *triggers[i], placement));
   }
   return statements;
 }

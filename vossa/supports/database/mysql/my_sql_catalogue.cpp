@@ -7,6 +7,7 @@
 
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
@@ -29,18 +30,6 @@ bool starts_with_word(std::string_view text, std::string_view word, bool ignore_
   if (ignore_case ? upper(head) != word : head != word) return false;
   return text.size() == word.size() || !(std::isalnum(static_cast<unsigned char>(text[word.size()])) ||
                                          text[word.size()] == '_' || text[word.size()] == '$');
-}
-
-// `text` without a BEGIN ... END pair that encloses all of it.
-std::string unwrap_block(std::string_view text, bool ignore_case) {
-  std::string_view body = trimmed(text);
-  if (body.size() > 8 && starts_with_word(body, "BEGIN", ignore_case) && is_space(body[5])) {
-    std::string_view tail = body.substr(body.size() - 3);
-    bool ends = ignore_case ? upper(tail) == "END" : tail == "END";
-    if (ends && !std::isalnum(static_cast<unsigned char>(body[body.size() - 4])) && body[body.size() - 4] != '_')
-      return std::string(trimmed(body.substr(5, body.size() - 8)));
-  }
-  return std::string(body);
 }
 
 bool is_number(std::string_view text) {
@@ -151,12 +140,13 @@ std::pair<std::string, std::string> MySQLCatalogue::split_account(std::string_vi
 }
 
 MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string_view> text, std::string_view extra,
-                                                       bool mariadb) {
+                                                       bool mariadb, bool binary) {
   Default result;
   if (!text) return result;
   if (mariadb) {
     if (*text == "NULL") {
       result.value = "NULL";
+      result.expression = true;
     } else if (!text->empty() && text->front() == '\'') {
       std::string value = unquote_literal(*text);
       result.value = value.empty() ? std::string(contracts::database::EMPTY_STRING_DEFAULT) : value;
@@ -177,7 +167,10 @@ MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string
   const bool bit_literal = text->size() > 2 && (text->front() == 'b' || text->front() == 'B' ||
                                                 text->front() == 'x' || text->front() == 'X') &&
                            (*text)[1] == '\'' && text->back() == '\'';
-  if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal) {
+  const bool hex_literal = binary && text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X') &&
+                           text->size() % 2 == 0 &&
+                           text->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+  if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal || hex_literal) {
     result.expression = true;
     if (auto now = current_timestamp(*text)) result.value = *now;
   } else if (auto now = current_timestamp(*text); now && upper(*text) == upper(*now)) {
@@ -303,9 +296,105 @@ std::string MySQLCatalogue::unquote_account(std::string_view account) {
   return user;
 }
 
-std::string MySQLCatalogue::routine_body(std::string_view definition) { return unwrap_block(definition, false); }
+std::string MySQLCatalogue::parameter_name(std::string_view name) {
+  bool plain = !name.empty();
+  bool digits = true;
+  for (char c : name) {
+    plain = plain && (g_ascii_isalnum(c) || c == '_' || c == '$');
+    digits = digits && g_ascii_isdigit(c);
+  }
+  return plain && !digits ? std::string(name) : SqlText::quote_identifier(name);
+}
 
-std::string MySQLCatalogue::trigger_body(std::string_view statement) { return unwrap_block(statement, true); }
+std::string MySQLCatalogue::interval_value(std::string_view value) {
+  std::string text = strip(value);
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return text;
+  bool count = !text.empty();
+  for (char c : text) count = count && g_ascii_isdigit(c);
+  if (count) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string MySQLCatalogue::routine_body(std::string_view definition) {
+  return builder_text::unwrap_block(definition, false);
+}
+
+std::string MySQLCatalogue::trigger_body(std::string_view statement) { return builder_text::unwrap_block(statement, true); }
+
+std::string MySQLCatalogue::join(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) text += separator;
+    text += pieces[i];
+  }
+  return text;
+}
+
+std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows, bool mariadb,
+                                             const std::function<std::string(std::string_view)>& literal) {
+  if (rows.empty()) return {};
+  const Partition& first = rows.front();
+  const std::string method = upper(first.method);
+  const bool ranges = method == "RANGE" || method == "RANGE COLUMNS";
+  const bool lists = method == "LIST" || method == "LIST COLUMNS";
+  const bool hashes = method == "HASH" || method == "LINEAR HASH" || method == "KEY" || method == "LINEAR KEY";
+  if (!ranges && !lists && !hashes) return {};
+  const bool columns = method.find("COLUMNS") != std::string::npos;
+  std::string clause = "PARTITION BY " + (columns ? method.substr(0, method.find(' ')) + " COLUMNS(" + first.expression + ")"
+                                                  : method + " (" + first.expression + ")");
+
+  // The partitions in order, each with its subpartitions.
+  struct Part {
+    const Partition* row;
+    std::vector<std::string> subpartitions;
+  };
+  std::vector<Part> parts;
+  for (const auto& row : rows) {
+    if (parts.empty() || parts.back().row->name != row.name) parts.push_back({&row, {}});
+    if (!row.subpartition.empty()) parts.back().subpartitions.push_back(row.subpartition);
+  }
+  const std::string submethod = upper(first.submethod);
+  const bool subpartitioned = !parts.front().subpartitions.empty();
+  if (subpartitioned) {
+    if (submethod != "HASH" && submethod != "LINEAR HASH" && submethod != "KEY" && submethod != "LINEAR KEY")
+      return {};
+    clause += "\nSUBPARTITION BY " + submethod + " (" + first.subexpression + ")";
+  }
+  // Names the server gives by itself are left to it: p0, p1 ... and p0sp0, p0sp1 ...
+  bool own_names = true;
+  bool own_subnames = subpartitioned;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
+    own_names = own_names && hashes && part.row->name == "p" + std::to_string(i) && part.row->comment.empty();
+    own_subnames = own_subnames && part.subpartitions.size() == parts.front().subpartitions.size();
+    for (std::size_t j = 0; own_subnames && j < part.subpartitions.size(); ++j)
+      own_subnames = part.subpartitions[j] == part.row->name + "sp" + std::to_string(j);
+  }
+  if (own_subnames) clause += "\nSUBPARTITIONS " + std::to_string(parts.front().subpartitions.size());
+  if (own_names && (!subpartitioned || own_subnames)) return clause + "\nPARTITIONS " + std::to_string(parts.size());
+
+  std::vector<std::string> definitions;
+  for (const auto& part : parts) {
+    std::string definition = "PARTITION " + SqlText::quote_identifier(part.row->name);
+    const std::string& values = part.row->description;
+    if (ranges)
+      definition += " VALUES LESS THAN " + (values == "MAXVALUE" && !columns ? values : "(" + values + ")");
+    // MariaDB describes its DEFAULT partition as 0: taken so, the partition keeps every row it held.
+    else if (lists)
+      definition += values == "DEFAULT" || (mariadb && values == "0" && !columns) ? std::string(" DEFAULT")
+                                                                        : " VALUES IN (" + values + ")";
+    if (!part.row->comment.empty()) definition += " COMMENT = " + literal(part.row->comment);
+    if (subpartitioned && !own_subnames) {
+      std::vector<std::string> subs;
+      for (const auto& sub : part.subpartitions) subs.push_back("SUBPARTITION " + SqlText::quote_identifier(sub));
+      definition += " (" + join(subs, ", ") + ")";
+    }
+    definitions.push_back(definition);
+  }
+  return clause + "\n(" + join(definitions, ",\n ") + ")";
+}
 
 std::vector<std::pair<std::string, std::optional<std::string>>> MySQLCatalogue::create_options(std::string_view text) {
   std::vector<std::pair<std::string, std::optional<std::string>>> options;

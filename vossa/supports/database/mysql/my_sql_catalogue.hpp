@@ -3,6 +3,7 @@
 // Used by the catalogue readers of the MySQL back end (adapters and explorer) only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,10 +51,12 @@ public:
   // expressions); MySQL as the bare value, with "DEFAULT_GENERATED" in `extra` for an expression.
   struct Default {
     std::optional<std::string> value;
-    // The text is to be written as it is (an expression, a bit or hex literal), never quoted.
+    // The text is to be written as it is (NULL, an expression, a bit or hex literal), never quoted.
     bool expression = false;
   };
-  static Default column_default(std::optional<std::string_view> text, std::string_view extra, bool mariadb);
+  // MySQL 8 states the default of a binary string column (`binary`) in hexadecimal (0x616263).
+  static Default column_default(std::optional<std::string_view> text, std::string_view extra, bool mariadb,
+                                bool binary = false);
   // The value of a quoted SQL string literal ('it''s \n'), escapes resolved.
   static std::string unquote_literal(std::string_view literal);
 
@@ -75,10 +78,33 @@ public:
   // A definer as written in a CREATE text (`user`@`host`) without its quotes: user@host.
   static std::string unquote_account(std::string_view account);
 
+  // A parameter's name as a declaration takes it: back-quoted unless it is a plain word.
+  static std::string parameter_name(std::string_view name);
+  // An event's interval value as a schedule takes it: a count bare, anything else ('1:30') quoted.
+  static std::string interval_value(std::string_view value);
+
   // A routine body without the BEGIN and END that enclose all of it (upper case only), stripped.
   static std::string routine_body(std::string_view definition);
   // A trigger body without the BEGIN and END (any letter case) that enclose all of it, stripped.
   static std::string trigger_body(std::string_view statement);
+  // One row of a partitioned table's partition catalogue.
+  struct Partition {
+    std::string name;
+    std::string subpartition;
+    std::string method;
+    std::string submethod;
+    std::string expression;
+    std::string subexpression;
+    std::string description;
+    std::string comment;
+  };
+  // The PARTITION BY clause of a table from its partition rows in order ("PARTITION BY RANGE
+  // (year(`at`))\n(PARTITION `p0` VALUES LESS THAN (2024),\n PARTITION `p1` ...)"); empty for a
+  // partitioning it cannot state (MariaDB's SYSTEM_TIME). `literal` quotes a comment.
+  static std::string partition_clause(const std::vector<Partition>& partitions, bool mariadb,
+                                      const std::function<std::string(std::string_view)>& literal);
+  static std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+
   // A table's create options ("stats_persistent=1 row_format=COMPRESSED partitioned") as upper-case
   // keys and values without double quotes; a key without "=" has no value.
   static std::vector<std::pair<std::string, std::optional<std::string>>> create_options(std::string_view text);
