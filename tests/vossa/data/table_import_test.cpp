@@ -1,4 +1,4 @@
-// The import engine: one statement in flight, rows read only after the previous statement completed,
+// The import engine: one batch in flight, rows read only after the previous batch completed,
 // failed rows logged and skipped, only successes counted, progress per batch.
 
 #include <deque>
@@ -26,15 +26,21 @@ struct FakeServer {
 
   ImportTarget target() {
     ImportTarget target;
-    target.runner = [this](const std::string& sql, std::function<void(std::exception_ptr)> done) {
-      sent.push_back(sql);
+    target.runner = [this](std::vector<std::string> statements, bool stop_on_error,
+                           std::function<void(std::vector<TableImport::Outcome>)> done) {
       most_in_flight = std::max(most_in_flight, ++in_flight);
-      foundation::invoke_on_main_loop([this, sql, done] {
+      foundation::invoke_on_main_loop([this, statements = std::move(statements), stop_on_error, done] {
         --in_flight;
-        done(
-            sql.find("bad") == std::string::npos
-                ? nullptr
-                : std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), 1062, "Duplicate entry")));
+        std::vector<TableImport::Outcome> outcomes(statements.size());
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+          sent.push_back(statements[i]);
+          outcomes[i].ran = true;
+          if (statements[i].find("bad") == std::string::npos) continue;
+          outcomes[i].error =
+              std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), 1062, "Duplicate entry"));
+          if (stop_on_error) break;
+        }
+        done(std::move(outcomes));
       });
     };
     return target;

@@ -42,12 +42,19 @@ void TableImport::fail(std::exception_ptr error, foundation::AsyncCallback<std::
 }
 
 void TableImport::next() {
-  while (true) {
+  std::vector<std::string> statements;
+  std::vector<std::uint64_t> rows;
+  std::size_t bytes = 0;
+  while (statements.size() < BATCH_ROWS && bytes < BATCH_BYTES) {
     ImportRow row;
     try {
-      if (!m_source(row)) return finish(nullptr);
+      if (!m_source(row)) {
+        m_at_end = true;
+        break;
+      }
     } catch (...) {
-      return finish(std::current_exception());
+      m_source_error = std::current_exception();
+      break;
     }
     ++m_row;
     std::string sql;
@@ -60,28 +67,46 @@ void TableImport::next() {
       }
     }
     if (!row.failure.empty() || error) {
-      if (!failed_row(row.failure.empty() ? message_of(error) : row.failure, error)) return;
-      continue;
+      // The rows before it go first, so that the log keeps the rows' order.
+      m_unreadable = FailedRow{m_row, row.failure.empty() ? message_of(error) : row.failure, error};
+      break;
     }
-    auto self = shared_from_this();
-    m_runner(sql, [self](std::exception_ptr failure) { self->sent(failure); });
-    return;
+    bytes += sql.size();
+    rows.push_back(m_row);
+    statements.push_back(std::move(sql));
   }
+  if (statements.empty()) return after_batch();
+  auto self = shared_from_this();
+  m_runner(std::move(statements), !m_settings.continue_on_error,
+           [self, rows = std::move(rows)](std::vector<Outcome> outcomes) { self->sent(rows, outcomes); });
 }
 
-void TableImport::sent(std::exception_ptr error) {
-  if (error) {
-    if (!failed_row(message_of(error), error)) return;
-  } else {
+void TableImport::sent(const std::vector<std::uint64_t>& rows, const std::vector<Outcome>& outcomes) {
+  for (std::size_t i = 0; i < rows.size() && i < outcomes.size() && outcomes[i].ran; ++i) {
+    if (outcomes[i].error) {
+      if (!failed_row(rows[i], message_of(outcomes[i].error), outcomes[i].error)) return;
+      continue;
+    }
     ++m_imported;
     if (m_progress && ++m_handled % contracts::data::PROGRESS_BATCH_ROWS == 0)
       m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
   }
+  after_batch();
+}
+
+void TableImport::after_batch() {
+  if (m_unreadable) {
+    FailedRow failed = std::move(*m_unreadable);
+    m_unreadable.reset();
+    if (!failed_row(failed.row, failed.message, failed.error)) return;
+  }
+  if (m_source_error) return finish(m_source_error);
+  if (m_at_end) return finish(nullptr);
   next();
 }
 
-bool TableImport::failed_row(const std::string& message, std::exception_ptr error) {
-  std::string line = m_settings.failure_line ? m_settings.failure_line(m_row, message) : message;
+bool TableImport::failed_row(std::uint64_t row, const std::string& message, std::exception_ptr error) {
+  std::string line = m_settings.failure_line ? m_settings.failure_line(row, message) : message;
   foundation::LoggingService::error(nullptr, line);
   if (m_progress && ++m_handled % contracts::data::PROGRESS_BATCH_ROWS == 0)
     m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
