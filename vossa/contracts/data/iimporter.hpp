@@ -25,8 +25,9 @@ namespace orvandel::vossa::contracts::data {
 // into a table of an open connection. The file is named by the option "FILENAME" of the importer's
 // option map.
 //
-// An import runs on the main loop: it reads one row, sends its one statement through the
-// connection's asynchronous execution and reads the next row only after that statement completed.
+// An import runs on the main loop: every row becomes one statement, run in row order on the
+// connection's worker; rows are read a batch ahead and the next batch only after the last one
+// completed.
 // Values reach the server as escaped literals of the target column's type. The option "ACTION"
 // ("append", "update", "merge", "delete", "replace") chooses the statement; an unknown action, and
 // an update, merge or delete whose key columns are not mapped, fail before any row is read. A row
