@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include "interface/helpers/ui_builder.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace orvandel::tests {
@@ -13,8 +14,7 @@ bool ensure_gtk() {
   static const bool ready = [] {
     g_setenv("GSK_RENDERER", "cairo", FALSE);
     if (!gtk_init_check()) return false;
-    adw_init();
-    Gtk::init_gtkmm_internals();
+    interface::helpers::ensure_widget_types();
     return true;
   }();
   return ready;

@@ -1,0 +1,27 @@
+#include "interface/helpers/ui_builder.hpp"
+
+#include <adwaita.h>
+#include <gtksourceview/gtksource.h>
+#include <libpanel.h>
+
+#include <gtkmm/init.h>
+
+namespace orvandel::interface::helpers {
+
+Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
+  ensure_widget_types();
+  return Gtk::Builder::create_from_resource(resource_path);
+}
+
+void ensure_widget_types() {
+  static const bool done = [] {
+    Gtk::init_gtkmm_internals();
+    adw_init();
+    panel_init();
+    gtk_source_init();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace orvandel::interface::helpers

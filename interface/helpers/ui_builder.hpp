@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <glibmm/refptr.h>
+#include <gtkmm/builder.h>
+
+namespace orvandel::interface::helpers {
+
+// Widgets, pages and dialogs load their .ui file from the resource bundle ("/app/gtk/...") with
+// create_builder and bind their parts in the constructor: a missing id fails at once, naming it.
+// Our own widget classes stand in a .ui file as their GTK base class with an id and are bound with
+// get_derived_widget.
+
+Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path);
+
+class MissingWidget : public std::runtime_error {
+public:
+  explicit MissingWidget(const std::string& what) : std::runtime_error(what) {}
+};
+
+template <class T> T& get_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
+  auto* widget = builder->get_widget<T>(id);
+  if (!widget) throw MissingWidget(std::string("missing widget '") + id + "' in the .ui file");
+  return *widget;
+}
+
+template <class T> Glib::RefPtr<T> get_object(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
+  auto object = builder->get_object<T>(id);
+  if (!object) throw MissingWidget(std::string("missing object '") + id + "' in the .ui file");
+  return object;
+}
+
+template <class T, class... Args>
+T& get_derived_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id, Args&&... args) {
+  auto* widget = Gtk::Builder::get_widget_derived<T>(builder, id, std::forward<Args>(args)...);
+  if (!widget) throw MissingWidget(std::string("missing widget '") + id + "' in the .ui file");
+  return *widget;
+}
+
+// Registers the libraries' widget types (libadwaita, libpanel, GtkSourceView) with the type system
+// and gtkmm's wrappers, so that .ui files can name them. Safe to call more than once.
+void ensure_widget_types();
+
+}  // namespace orvandel::interface::helpers
