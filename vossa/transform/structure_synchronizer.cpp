@@ -30,8 +30,20 @@ namespace {
 const char* const statistics[] = {"AUTO_INCREMENT", "AVG_ROW_LENGTH"};
 
 void drop_statistics(MetaSchema& schema) {
-  for (const auto& table : schema.get_tables())
+  for (const auto& table : schema.get_tables()) {
     for (const char* key : statistics) table->remove_attribute(key);
+    // The list of values the server chose carries the measured row length too, which moves with
+    // the rows (and with when the engine last counted them).
+    auto chosen = table->get_attribute("IMPLICIT_OPTIONS");
+    if (!chosen) continue;
+    std::vector<std::string> kept;
+    for (auto& item : text::split_list(*chosen)) {
+      bool measured = false;
+      for (const char* key : statistics) measured = measured || item.rfind(std::string(key) + "=", 0) == 0;
+      if (!measured) kept.push_back(std::move(item));
+    }
+    table->set_attribute("IMPLICIT_OPTIONS", text::join(kept, ","));
+  }
 }
 
 template <class T> std::vector<std::shared_ptr<MetaObject>> objects(const std::vector<std::shared_ptr<T>>& list) {

@@ -11,6 +11,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/refptr.h>
+#include <gtest/gtest.h>
 
 #include "marnel/data/table_model.hpp"
 
@@ -63,8 +64,13 @@ inline std::string golden(const std::string& name) {
   return Glib::file_get_contents(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "vossa", "data", "golden", name));
 }
 
+// Emptied on each call. ctest runs every test in a process of its own and several at once, so the
+// folder is the running test's own: two tests sharing a name must never clear each other's files.
 inline std::string scratch_folder(const std::string& name) {
-  std::string folder = Glib::build_filename(ORVANDEL_BINARY_DIR, "test-artifacts", "data", name);
+  std::string owner = "any";
+  if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+    owner = std::string(test->test_suite_name()) + "." + test->name();
+  std::string folder = Glib::build_filename(ORVANDEL_BINARY_DIR, "test-artifacts", "data", owner, name);
   g_mkdir_with_parents(folder.c_str(), 0700);
   for (const auto& entry : Glib::Dir(folder)) g_remove(Glib::build_filename(folder, entry).c_str());
   return folder;
