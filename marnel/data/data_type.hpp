@@ -51,7 +51,7 @@ bool is_integer_type(DataType type);   // 2 to 11: booleans and integers
 bool is_unsigned_type(DataType type);  // 8 to 11
 bool is_numeric_type(DataType type);   // 15 to 18: decimals and floating point
 bool is_temporal_type(DataType type);  // 19 to 23
-bool is_text_type(DataType type);      // 12 to 14, 24 to 28, 33, 36 and the unknown type
+bool is_text_type(DataType type);      // 12 to 14, 24 to 28, 33, 36, the unknown and the null type
 bool is_spatial_type(DataType type);   // 29, 30
 bool is_binary_type(DataType type);    // 31, 32, 37
 

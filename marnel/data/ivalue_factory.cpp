@@ -48,13 +48,6 @@ ValuePtr unsigned_value(DataType type, std::string_view text) {
   return ValueInteger::create_unsigned(*value, type);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 ValuePtr binary_value(DataType type, std::string_view text) {
   std::string_view digits = text;
   if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
@@ -63,7 +56,7 @@ ValuePtr binary_value(DataType type, std::string_view text) {
   if (hex) {
     bytes.reserve(digits.size() / 2);
     for (std::size_t i = 0; hex && i < digits.size(); i += 2) {
-      int high = hex_digit(digits[i]), low = hex_digit(digits[i + 1]);
+      int high = g_ascii_xdigit_value(digits[i]), low = g_ascii_xdigit_value(digits[i + 1]);
       hex = high >= 0 && low >= 0;
       bytes.push_back(static_cast<char>(high << 4 | low));
     }

@@ -10,6 +10,13 @@ namespace orvandel::model::data::detail {
 
 namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <class T> std::string shortest_text(T value) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return std::to_string(value);
+  return std::string(buffer, end);
+}
 }  // namespace
 
 std::optional<std::int64_t> parse_int64(std::string_view text) {
@@ -56,18 +63,8 @@ std::optional<double> parse_double(std::string_view text) {
   return value;
 }
 
-std::string format_double(double value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return std::to_string(value);
-  return std::string(buffer, end);
-}
+std::string format_double(double value) { return shortest_text(value); }
 
-std::string format_float(float value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return std::to_string(value);
-  return std::string(buffer, end);
-}
+std::string format_float(float value) { return shortest_text(value); }
 
 }  // namespace orvandel::model::data::detail

@@ -35,6 +35,17 @@ void quiet_drain(MYSQL* mysql) noexcept {
   }
 }
 
+// Fails a statement just sent with the handle's error, read before what is left of the statement's
+// results is drained.
+[[noreturn]] void fail_statement(MYSQL* mysql) {
+  try {
+    detail::throw_error(mysql);
+  } catch (...) {
+    quiet_drain(mysql);
+    throw;
+  }
+}
+
 // Runs the body on a statement just sent and reads what is left of its results afterwards, also
 // when the body fails, so that the connection is ready for the next statement.
 template <class Body> auto finish_statement(MYSQL* mysql, Body&& body) {
@@ -127,10 +138,7 @@ MYSQL* MySqlProvider::ready() const {
 
 void MySqlProvider::query(const std::string& sql) {
   MYSQL* mysql = ready();
-  if (mysql_real_query(mysql, sql.data(), sql.size())) {
-    quiet_drain(mysql);
-    detail::throw_error(mysql);
-  }
+  if (mysql_real_query(mysql, sql.data(), sql.size())) fail_statement(mysql);
 }
 
 int MySqlProvider::transaction() {
@@ -182,7 +190,7 @@ ValuePtr MySqlProvider::execute_scalar(const std::string& sql, int) {
     if (mysql_field_count(mysql) == 0) return affected_rows(mysql);
     auto result = use_result(mysql);
     if (!result) detail::throw_error(mysql);
-    auto type = detail::column_from_field(mysql, *mysql_fetch_field_direct(result.get(), 0))->get_data_type();
+    auto type = detail::column_from_field(*mysql_fetch_field_direct(result.get(), 0))->get_data_type();
     MYSQL_ROW row = mysql_fetch_row(result.get());
     if (!row) {
       if (mysql_errno(mysql)) detail::throw_error(mysql);
@@ -201,12 +209,7 @@ std::shared_ptr<contracts::IDataReader> MySqlProvider::execute_reader(const std:
     detail::drain_results(mysql);
   } else {
     result = mysql_use_result(mysql);
-    if (!result) {
-      int code = static_cast<int>(mysql_errno(mysql));
-      std::string message = mysql_error(mysql);
-      quiet_drain(mysql);
-      throw make_provider_error(code, message);
-    }
+    if (!result) fail_statement(mysql);
   }
   auto stream = std::make_unique<detail::ReaderStream>(m_session, result);
   return std::shared_ptr<MySqlDataReader>(new MySqlDataReader(std::move(stream)));

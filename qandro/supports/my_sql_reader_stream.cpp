@@ -9,7 +9,7 @@ namespace orvandel::providers::supports::detail {
 ReaderStream::ReaderStream(std::shared_ptr<Session> session, MYSQL_RES* result)
     : m_session(std::move(session)), m_result(result) {
   if (m_result) {
-    columns = columns_of(m_session->mysql, m_result);
+    columns = columns_of(m_result);
     m_session->stream = this;
   }
 }

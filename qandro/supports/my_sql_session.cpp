@@ -117,7 +117,7 @@ void drain_results(MYSQL* mysql) {
   }
 }
 
-model::data::ColumnPtr column_from_field(MYSQL*, MYSQL_FIELD& field) {
+model::data::ColumnPtr column_from_field(const MYSQL_FIELD& field) {
   auto column = ColumnModel::create_full(text_of(field.name, field.name_length), data_type_of(field));
   std::int64_t size = static_cast<std::int64_t>(field.length);
   // The server counts a text column's size in bytes of its widest character.
@@ -134,18 +134,18 @@ model::data::ColumnPtr column_from_field(MYSQL*, MYSQL_FIELD& field) {
   return column;
 }
 
-std::vector<model::data::ColumnPtr> columns_of(MYSQL* mysql, MYSQL_RES* result) {
+std::vector<model::data::ColumnPtr> columns_of(MYSQL_RES* result) {
   std::vector<model::data::ColumnPtr> columns;
   unsigned count = mysql_num_fields(result);
   MYSQL_FIELD* fields = mysql_fetch_fields(result);
   columns.reserve(count);
-  for (unsigned i = 0; i < count; ++i) columns.push_back(column_from_field(mysql, fields[i]));
+  for (unsigned i = 0; i < count; ++i) columns.push_back(column_from_field(fields[i]));
   return columns;
 }
 
 void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model) {
   static_assert(std::is_same_v<unsigned long, std::size_t>, "row lengths are passed on as they are");
-  model.get_columns() = columns_of(mysql, result);
+  model.get_columns() = columns_of(result);
   // A result from one table names it, so that its rows can be written back.
   const auto& columns = model.get_columns();
   if (!columns.empty() && !columns.front()->get_table().empty()) {

@@ -39,8 +39,8 @@ void ensure_thread();
 void drain_results(MYSQL* mysql);
 
 // The column of a result field, with its data type code.
-model::data::ColumnPtr column_from_field(MYSQL* mysql, MYSQL_FIELD& field);
-std::vector<model::data::ColumnPtr> columns_of(MYSQL* mysql, MYSQL_RES* result);
+model::data::ColumnPtr column_from_field(const MYSQL_FIELD& field);
+std::vector<model::data::ColumnPtr> columns_of(MYSQL_RES* result);
 
 // Streams every row of a result into a model whose columns are set from the result.
 void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model);

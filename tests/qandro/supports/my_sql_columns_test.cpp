@@ -65,7 +65,7 @@ TEST(MySqlColumns, FieldsMapToDataTypeCodes) {
     field.flags = c.flags;
     field.charsetnr = c.charset;
     field.length = c.length;
-    auto column = column_from_field(nullptr, field);
+    auto column = column_from_field(field);
     EXPECT_EQ(column->get_name(), "c");
     EXPECT_EQ(column->get_data_type(), c.code);
     EXPECT_EQ(column->get_data_size(), c.size);
