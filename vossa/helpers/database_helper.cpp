@@ -78,11 +78,6 @@ std::string join_pairs(const std::vector<std::string>& names, const std::vector<
   return text;
 }
 
-// Hexadecimal digits, two for each byte.
-bool is_hex(std::string_view text) {
-  return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
-}
-
 }  // namespace
 
 // ---- generic values ----------------------------------------------------------------------------
@@ -323,28 +318,11 @@ std::string DatabaseHelper::format_sql_value(model::data::DataType type, const m
   std::string text = value.to_string();
   if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value) && is_hex(text)) return "X'" + text + "'";
 
-  switch (type) {
-    case DataType::BOOLEAN:
-      if (g_ascii_strcasecmp(text.c_str(), "true") == 0 || g_ascii_strcasecmp(text.c_str(), "false") == 0)
-        return text;
-      [[fallthrough]];
-    case DataType::TINYINT:
-    case DataType::SMALLINT:
-    case DataType::INT:
-    case DataType::BIGINT:
-    case DataType::UTINYINT:
-    case DataType::USMALLINT:
-    case DataType::UINT:
-    case DataType::UBIGINT:
-    case DataType::DECIMAL:
-    case DataType::FLOAT:
-    case DataType::DOUBLE:
-      // Only a number goes in bare; anything else typed into a numeric column is a string.
-      if (is_number(text)) return text;
-      break;
-    default:
-      break;
-  }
+  if (type == DataType::BOOLEAN &&
+      (g_ascii_strcasecmp(text.c_str(), "true") == 0 || g_ascii_strcasecmp(text.c_str(), "false") == 0))
+    return text;
+  // Only a number goes in bare; anything else typed into a numeric column is a string.
+  if (takes_bare_number(type) && is_number(text)) return text;
   return quote_string(text, no_backslash_escapes);
 }
 
@@ -368,6 +346,31 @@ bool DatabaseHelper::is_number(std::string_view text) {
     if (digits() == 0) return false;
   }
   return i == text.size();
+}
+
+bool DatabaseHelper::is_hex(std::string_view text) {
+  return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
+}
+
+bool DatabaseHelper::takes_bare_number(model::data::DataType type) {
+  using model::data::DataType;
+  switch (type) {
+    case DataType::BOOLEAN:
+    case DataType::TINYINT:
+    case DataType::SMALLINT:
+    case DataType::INT:
+    case DataType::BIGINT:
+    case DataType::UTINYINT:
+    case DataType::USMALLINT:
+    case DataType::UINT:
+    case DataType::UBIGINT:
+    case DataType::DECIMAL:
+    case DataType::FLOAT:
+    case DataType::DOUBLE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string DatabaseHelper::quote_identifier(std::string_view name) {

@@ -75,6 +75,11 @@ public:
   static std::string quote_string(std::string_view text, bool no_backslash_escapes = false);
   // True when `text` is a plain decimal number (sign, digits, point, exponent), safe to use bare.
   static bool is_number(std::string_view text);
+  // True when `text` is an even count of hexadecimal digits (the empty text included).
+  static bool is_hex(std::string_view text);
+  // The kinds whose value goes in bare when its text is a number: booleans, the integers of a
+  // declared width, decimals and floating point.
+  static bool takes_bare_number(model::data::DataType type);
   // An identifier in backquotes, a backquote inside doubled.
   static std::string quote_identifier(std::string_view name);
   // An account "user@host" (split at the last "@") as 'user'@'host'; a name without "@" as 'name'.

@@ -2,34 +2,13 @@
 
 #include <glib.h>
 
+#include "vossa/helpers/database_helper.hpp"
+
 namespace orvandel::vossa::supports::database::builder_text {
 
-bool is_number(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < text.size() && g_ascii_isdigit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
-}
+bool is_number(std::string_view text) { return helpers::DatabaseHelper::is_number(text); }
 
-bool is_hex(std::string_view text) {
-  if (text.size() % 2 != 0) return false;
-  for (char c : text)
-    if (!g_ascii_isxdigit(c)) return false;
-  return true;
-}
+bool is_hex(std::string_view text) { return helpers::DatabaseHelper::is_hex(text); }
 
 std::string to_hex(std::string_view bytes) {
   static constexpr char digits[] = "0123456789ABCDEF";

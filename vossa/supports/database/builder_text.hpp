@@ -8,9 +8,9 @@
 // Small text tools shared by the builders.
 namespace orvandel::vossa::supports::database::builder_text {
 
-// A decimal number as SQL reads it bare: sign, digits, one point, exponent.
+// A decimal number as SQL reads it bare: sign, digits, one point, exponent (DatabaseHelper's test).
 bool is_number(std::string_view text);
-// An even count of hexadecimal digits (the empty text included).
+// An even count of hexadecimal digits, the empty text included (DatabaseHelper's test).
 bool is_hex(std::string_view text);
 // The bytes in upper-case hexadecimal.
 std::string to_hex(std::string_view bytes);

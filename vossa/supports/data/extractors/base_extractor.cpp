@@ -4,12 +4,16 @@
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/file_sink.hpp"
 #include "vossa/supports/data/extractors/string_sink.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
+using database::builder_text::iequals;
+using database::builder_text::is_hex;
 using model::data::DataType;
 
 namespace {
@@ -20,23 +24,12 @@ bool is_plain(DataType type) {
          type == DataType::DOUBLE;
 }
 
-bool equals_word(std::string_view text, std::string_view word) {
-  return text.size() == word.size() && g_ascii_strncasecmp(text.data(), word.data(), text.size()) == 0;
-}
-
-bool is_boolean_word(std::string_view text) { return equals_word(text, "true") || equals_word(text, "false"); }
+bool is_boolean_word(std::string_view text) { return iequals(text, "true") || iequals(text, "false"); }
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
   while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool is_hex_text(std::string_view text) {
-  if (text.size() % 2 != 0) return false;
-  for (char c : text)
-    if (!g_ascii_isxdigit(c)) return false;
-  return true;
 }
 
 std::string quoted(std::string_view text, const BaseExtractor::Escape& escape) {
@@ -92,25 +85,7 @@ void BaseExtractor::report_progress(const contracts::data::ProgressCallback& pro
     progress(total, current, text);
 }
 
-bool BaseExtractor::is_number_text(std::string_view text) {
-  std::size_t i = 0, n = text.size();
-  if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && g_ascii_isdigit(text[i])) ++i, ++digits;
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && g_ascii_isdigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < n && g_ascii_isdigit(text[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == n;
-}
+bool BaseExtractor::is_number_text(std::string_view text) { return helpers::DatabaseHelper::is_number(text); }
 
 std::string BaseExtractor::format_column_value(DataType type, const model::data::ValueObject& value) {
   if (value.get_is_null()) return "NULL";
@@ -142,7 +117,7 @@ std::string BaseExtractor::format_column_text(DataType type, std::optional<std::
   if (model::data::is_binary_type(type)) {
     std::string_view digits = *text;
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
-    if (is_hex_text(digits)) return "X'" + std::string(digits) + "'";
+    if (is_hex(digits)) return "X'" + std::string(digits) + "'";
   }
   return quoted(*text, escape);
 }
