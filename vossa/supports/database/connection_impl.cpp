@@ -1,5 +1,6 @@
 #include "vossa/supports/database/connection_impl.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -283,33 +284,24 @@ void ConnectionImpl::open_real(const model::setting::Server& server) {
   auto statement_texts = statement();
   std::string text =
       statement_texts ? statement_texts->build_connection_string(server) : ConnectionString::build_generic(server);
-  auto fail = [&](const Glib::Error& error) {
-    set_status(DBStatus::Failed);
-    LoggingService::warning(logger_id(uuid), "SQL: Failed to open connection: %s", error.what());
-  };
-  try {
-    try {
-      std::lock_guard lock(m_lock);
-      m_provider->open(server, text);
-    } catch (...) {
-      rethrow_failure(false);
-    }
-  } catch (const Glib::Error& error) {
-    std::fill(text.begin(), text.end(), '\0');
-    fail(error);
-    throw;
-  }
   // The text carries the password in clear: leave no copy of it behind.
-  std::fill(text.begin(), text.end(), '\0');
-  set_status(DBStatus::Opened);
+  auto wipe = [&text] { std::fill(text.begin(), text.end(), '\0'); };
   try {
     try {
+      {
+        std::lock_guard lock(m_lock);
+        m_provider->open(server, text);
+      }
+      wipe();
+      set_status(DBStatus::Opened);
       update_version();
     } catch (...) {
       rethrow_failure(false);
     }
   } catch (const Glib::Error& error) {
-    fail(error);
+    wipe();
+    set_status(DBStatus::Failed);
+    LoggingService::warning(logger_id(uuid), "SQL: Failed to open connection: %s", error.what());
     throw;
   }
   LoggingService::debug(logger_id(uuid), "SQL: connection opened");

@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <glibmm/error.h>
 
+#include "vossa/supports/database/sql_text.hpp"
+
 namespace orvandel::vossa::supports::database {
 
 namespace {
@@ -50,24 +52,6 @@ std::string pick_sentinel(const std::string& text) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// End of a quoted span that starts at `begin` (the quote): a doubled quote stays inside, and so
-// does a backslash-escaped character of a string.
-std::size_t quoted_end(const std::string& text, std::size_t begin, bool backslash) {
-  const char quote = text[begin];
-  std::size_t i = begin + 1;
-  while (i < text.size()) {
-    if (backslash && text[i] == '\\') {
-      i += 2;
-    } else if (text[i] == quote) {
-      if (i + 1 < text.size() && text[i + 1] == quote) i += 2;
-      else return i + 1;
-    } else {
-      ++i;
-    }
-  }
-  return text.size();
-}
-
 std::size_t line_end(const std::string& text, std::size_t begin) {
   std::size_t end = text.find('\n', begin);
   if (end == std::string::npos) end = text.size();
@@ -95,10 +79,10 @@ Masked mask(const std::string& sql) {
       end = line_end(sql, i);
       kind = Shield::OWN_LINE;
     } else if (c == '\'' || c == '"') {
-      end = quoted_end(sql, i, true);
+      end = SqlText::quoted_end(sql, i, true);
       kind = c == '\'' ? Shield::LITERAL : Shield::WORD;
     } else if (c == '`') {
-      end = quoted_end(sql, i, false);
+      end = SqlText::quoted_end(sql, i, false);
     } else if (c == '#' ||
                (c == '-' && next == '-' && (i + 2 == sql.size() || static_cast<unsigned char>(sql[i + 2]) <= ' '))) {
       end = line_end(sql, i);
@@ -377,7 +361,7 @@ std::string Formatter::beautify(const std::string& statements) const {
     std::string out;
     int depth = 0;
     int level = 0;
-    for (const std::string& segment : split_sql(replace(p.white_space, masked.text, " "), unit)) {
+    for (const std::string& segment : split_sql(masked.text, unit)) {
       std::vector<std::string> pieces = split_at_literals(segment, masked);
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string& piece = pieces[i];

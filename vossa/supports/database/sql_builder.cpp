@@ -12,7 +12,9 @@
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database {
 
@@ -37,19 +39,6 @@ std::shared_ptr<SqlBuilder> SqlBuilder::create(const std::shared_ptr<contracts::
 
 // ---- quoting -----------------------------------------------------------------------------------
 
-namespace {
-
-std::string ansi_quote(std::string_view name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-}  // namespace
-
 std::string SqlBuilder::quote_id_full(const std::string& identifier, const std::string& separator,
                                       const std::string& replacement) const {
   if (separator.empty() || identifier.find(separator) == std::string::npos) return quote_id_names({identifier}, "");
@@ -70,7 +59,7 @@ std::string SqlBuilder::quote_id_names(const Strings& names, const std::string& 
   std::string result;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) result += separator;
-    result += ansi_quote(names[i]);
+    result += SqlText::quote_identifier(names[i], identifier_quote());
   }
   return result;
 }
@@ -91,23 +80,8 @@ std::string SqlBuilder::escape_text(std::string_view text) const {
 }
 
 std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value) const {
-  switch (static_cast<DataType>(data_type)) {
-    case DataType::BOOLEAN:
-      if (builder_text::iequals(raw_value, "true") || builder_text::iequals(raw_value, "false")) return raw_value;
-      [[fallthrough]];
-    case DataType::TINYINT:
-    case DataType::SMALLINT:
-    case DataType::INT:
-    case DataType::BIGINT:
-    case DataType::UTINYINT:
-    case DataType::USMALLINT:
-    case DataType::UINT:
-    case DataType::UBIGINT:
-    case DataType::DECIMAL:
-    case DataType::FLOAT:
-    case DataType::DOUBLE:
-      // Only a number goes in bare; anything else is a string the server converts or refuses.
-      return builder_text::is_number(raw_value) ? raw_value : literal(raw_value);
+  const auto type = static_cast<DataType>(data_type);
+  switch (type) {
     case DataType::RAW:
       return raw_value;
     case DataType::BINARY:
@@ -119,8 +93,14 @@ std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value)
       if (!raw_value.empty() && builder_text::is_hex(raw_value)) return "X'" + raw_value + "'";
       return "ST_GeomFromText(" + literal(raw_value) + ")";
     default:
-      return literal(raw_value);
+      break;
   }
+  if (type == DataType::BOOLEAN &&
+      (builder_text::iequals(raw_value, "true") || builder_text::iequals(raw_value, "false")))
+    return raw_value;
+  // Only a number goes in bare; anything else is a string the server converts or refuses.
+  if (helpers::DatabaseHelper::takes_bare_number(type) && builder_text::is_number(raw_value)) return raw_value;
+  return literal(raw_value);
 }
 
 // ---- object scripts: none in the base ----------------------------------------------------------

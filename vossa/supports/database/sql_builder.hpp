@@ -79,6 +79,8 @@ public:
   static std::string join_statements(const Strings& statements);
 
 protected:
+  // The character quote_id_names puts around a name (doubled inside it).
+  virtual char identifier_quote() const { return '"'; }
   // The body of a string literal holding `text`. The base doubles single quotation marks.
   virtual std::string escape_text(std::string_view text) const;
   // A quoted string literal of `text`.

@@ -25,29 +25,6 @@ bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// The end of the quoted text that starts at `start` (one past its closing quote, or the end of the
-// text when it is not closed); backslash escapes and doubled quotes stay inside.
-std::size_t quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes) {
-  const char quote = sql[start];
-  std::size_t i = start + 1;
-  while (i < sql.size()) {
-    const char c = sql[i];
-    if (backslash_escapes && c == '\\') {
-      i += 2;
-      continue;
-    }
-    if (c == quote) {
-      if (i + 1 < sql.size() && sql[i + 1] == quote) {
-        i += 2;
-        continue;
-      }
-      return i + 1;
-    }
-    ++i;
-  }
-  return sql.size();
-}
-
 // Tracks the tokens of the current statement that decide whether the next string is a secret.
 class SecretContext {
 public:
@@ -102,6 +79,27 @@ std::string SqlText::quote_identifier(std::string_view name, char quote) {
   }
   text += quote;
   return text;
+}
+
+std::size_t SqlText::quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes) {
+  const char quote = sql[start];
+  std::size_t i = start + 1;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (backslash_escapes && c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == quote) {
+      if (i + 1 < sql.size() && sql[i + 1] == quote) {
+        i += 2;
+        continue;
+      }
+      return i + 1;
+    }
+    ++i;
+  }
+  return sql.size();
 }
 
 std::string SqlText::escape_string(std::string_view text) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace orvandel::vossa::supports::database {
 
-// Small pieces of SQL text shared by the connection and the statement texts.
+// Small pieces of SQL text shared by the connection, the statement texts and the formatter.
 class SqlText {
 public:
   SqlText() = delete;
@@ -19,6 +20,10 @@ public:
   // `text` with LIKE's own wildcards and escape character (%, _ and backslash) escaped, so that the
   // pattern matches the text literally; still to be escaped as a string literal.
   static std::string escape_like(std::string_view text);
+  // The end of the quoted text that starts at `start` (its quote character): one past the closing
+  // quote, or the end of `sql` when it is not closed. A doubled quote stays inside, and with
+  // `backslash_escapes` so does the character after a backslash.
+  static std::size_t quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes);
 
   // An account name user@host split into user and host: the user is the text before the first "@",
   // the host the text after it up to a second "@"; without "@" the host is "%".

@@ -101,23 +101,25 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
   if (!database.is_filled()) {
     const std::string name = literal(database.get_name());
     std::string sql;
-    const auto version = MySQLCatalogue::parse_version(connection()->get_version());
-    // MariaDB has neither a default encryption nor schema options.
-    if (is_mariadb() || (version.read > 0 && (version.major <= 7 || (version.major == 8 && version.minor == 0 &&
-                                                                      version.patch <= 15))))
-      sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-            "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
-            name + " ORDER BY SCHEMA_NAME ASC;";
-    else if (version.read > 0 && version.patch > 21)
-      sql = "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
-            "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
-            "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME AND "
-            "sch.SCHEMA_NAME = " +
-            name + " ORDER BY SCHEMA_NAME ASC;";
-    else
-      sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, DEFAULT_ENCRYPTION FROM "
-            "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
-            name + " ORDER BY SCHEMA_NAME ASC;";
+    switch (MySQLCatalogue::schemata(connection()->get_version())) {
+      case MySQLCatalogue::Schemata::PLAIN:
+        sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+              "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
+              name + " ORDER BY SCHEMA_NAME ASC;";
+        break;
+      case MySQLCatalogue::Schemata::OPTIONS:
+        sql = "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
+              "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
+              "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME AND "
+              "sch.SCHEMA_NAME = " +
+              name + " ORDER BY SCHEMA_NAME ASC;";
+        break;
+      case MySQLCatalogue::Schemata::ENCRYPTION:
+        sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, DEFAULT_ENCRYPTION FROM "
+              "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
+              name + " ORDER BY SCHEMA_NAME ASC;";
+        break;
+    }
     auto model = connection()->execute_as_model(sql);
     CatalogueRows rows(model);
     if (!rows.empty()) {

@@ -15,21 +15,19 @@
 #include "marnel/meta/meta_trigger.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/my_sql_catalogue.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
 using namespace model::meta;
+using builder_text::one_of;
 
 namespace {
 
 bool contains_ignoring_case(const std::string& text, const char* word) {
   return MySQLCatalogue::upper(text).find(MySQLCatalogue::upper(word)) != std::string::npos;
-}
-
-bool is_one_of(const std::string& name, std::initializer_list<const char*> names) {
-  return std::any_of(names.begin(), names.end(), [&](const char* candidate) { return name == candidate; });
 }
 
 // The table a row belongs to, or null for a table not being filled.
@@ -125,7 +123,7 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     if (!generated) {
       auto value = rows.value(C_DEFAULT, row);
       auto text = value ? std::optional<std::string_view>(*value) : std::nullopt;
-      const bool binary = is_one_of(type, {"BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"});
+      const bool binary = one_of(type, {"BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"});
       auto found = MySQLCatalogue::column_default(text, extra, mariadb, binary);
       if (found.value) {
         column->set_default_value(*found.value);
@@ -135,20 +133,20 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     }
     column->set_not_null(rows.text(C_NULLABLE, row) == "NO");
     column->set_raw_type(raw_type);
-    if (is_one_of(type, {"DECIMAL", "NUMERIC"})) {
+    if (one_of(type, {"DECIMAL", "NUMERIC"})) {
       column->set_length(rows.number(C_PRECISION, row));
       column->set_scale(static_cast<std::uint8_t>(rows.number(C_SCALE, row)));
-    } else if (is_one_of(type, {"DOUBLE", "FLOAT", "REAL"})) {
+    } else if (one_of(type, {"DOUBLE", "FLOAT", "REAL"})) {
       // A size only where the type declares one: the catalogue states a precision for every
       // floating-point column, and writing it back would fix the number of decimals.
       const bool sized = MySQLCatalogue::type_width(column_type) > 0;
       column->set_length(sized ? rows.number(C_PRECISION, row) : 0);
       column->set_scale(static_cast<std::uint8_t>(sized ? rows.number(C_SCALE, row) : 0));
-    } else if (is_one_of(type, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "BIT"})) {
+    } else if (one_of(type, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "BIT"})) {
       column->set_length(MySQLCatalogue::type_width(column_type));
     } else {
       column->set_length(rows.number(C_CHAR_LENGTH, row));
-      if (is_one_of(type, {"DATE", "TIME", "DATETIME", "TIMESTAMP"}))
+      if (one_of(type, {"DATE", "TIME", "DATETIME", "TIMESTAMP"}))
         column->set_scale(static_cast<std::uint8_t>(rows.number(C_TIME_PRECISION, row)));
     }
     column->set_charset(rows.text(C_CHARSET, row));

@@ -71,15 +71,6 @@ std::string MySQLBuilder::escape_text(std::string_view text) const {
 
 // ---- quoting -----------------------------------------------------------------------------------
 
-std::string MySQLBuilder::quote_id_names(const Strings& names, const std::string& separator) const {
-  std::string result;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) result += separator;
-    result += SqlText::quote_identifier(names[i]);
-  }
-  return result;
-}
-
 std::string MySQLBuilder::quote_id_object(const MetaObject& object, bool with_database) const {
   if (with_database) return quote_id_names({object.get_database(), object.get_name()}, ".");
   return quote_id_names({object.get_name()}, "");

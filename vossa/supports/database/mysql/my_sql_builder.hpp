@@ -72,7 +72,6 @@ public:
   ORVANDEL_PROPERTY(std::string, server_version)
 
 public:
-  std::string quote_id_names(const Strings& names, const std::string& separator) const override;
   std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const override;
 
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
@@ -87,6 +86,7 @@ public:
   std::string quote_account(const std::string& name) const;
 
 protected:
+  char identifier_quote() const override { return '`'; }
   std::string escape_text(std::string_view text) const override;
 
 private:
@@ -95,6 +95,12 @@ private:
     unsigned major = 0;
     unsigned minor = 0;
     unsigned patch = 0;
+    // The server's version is `major`.`minor`.`patch` or later.
+    bool at_least(unsigned least_major, unsigned least_minor, unsigned least_patch) const {
+      if (major != least_major) return major > least_major;
+      if (minor != least_minor) return minor > least_minor;
+      return patch >= least_patch;
+    }
   };
   Server server() const;
   std::shared_ptr<contracts::database::IInspectable> inspector() const;
@@ -131,6 +137,8 @@ private:
   std::string build_event(const model::meta::MetaEvent& event) const;
   // The event's script in the time zone it was made in ("TIME_ZONE"), when it names one.
   Strings event_statements(const model::meta::MetaEvent& event) const;
+  // "UNIQUE", "FULLTEXT" or "SPATIAL" from the index's kind, or else its method; empty for a plain index.
+  static std::string index_kind(const model::meta::MetaIndex& index);
   std::string index_options(const model::meta::MetaIndex& index, const std::string& engine) const;
   std::string index_parts(const model::meta::MetaIndex& index) const;
   std::string definer_clause(const std::string& definer) const;

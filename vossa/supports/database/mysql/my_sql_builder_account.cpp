@@ -342,7 +342,7 @@ std::string MySQLBuilder::account_clauses(const MetaRelation& user, bool patch) 
       clauses += " PASSWORD EXPIRE DEFAULT";
   }
   // Account comments came with MySQL 8.0.21; MariaDB has none.
-  bool comments = !facts.mariadb && (facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 21)));
+  bool comments = !facts.mariadb && facts.at_least(8, 0, 21);
   if (comments && changed("comment") && (patch || !user.get_comment().empty()))
     clauses += " COMMENT " + literal(user.get_comment());
   return clauses;

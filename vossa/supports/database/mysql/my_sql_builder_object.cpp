@@ -51,11 +51,7 @@ std::string MySQLBuilder::definer_clause(const std::string& definer) const {
 // ---- indexes -----------------------------------------------------------------------------------
 
 std::string MySQLBuilder::build_index(const MetaIndex& index) const {
-  std::string kind = text::upper(index.get_kind());
-  if (!one_of(kind, {"UNIQUE", "FULLTEXT", "SPATIAL"})) {
-    std::string method = text::upper(index.get_method());
-    kind = one_of(method, {"FULLTEXT", "SPATIAL"}) ? method : "";
-  }
+  std::string kind = index_kind(index);
   std::string sql = "CREATE " + (kind.empty() ? std::string() : kind + " ") + "INDEX " +
                     quote_id_names({index.get_name()}, "") + " ON " + qualified(index, index.get_entity()) + " " +
                     index_parts(index) + index_options(index, index.get_attribute_or("ENGINE", "InnoDB"));

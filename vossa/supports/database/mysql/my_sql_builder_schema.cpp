@@ -21,10 +21,6 @@ namespace text = builder_text;
 
 namespace {
 
-bool mysql_8_0(unsigned major, unsigned minor, unsigned patch, unsigned least) {
-  return major > 8 || (major == 8 && (minor > 0 || patch >= least));
-}
-
 // Views in an order where a view comes after the views its definition names.
 std::vector<std::shared_ptr<model::meta::MetaView>> views_in_order(const MetaSchema& schema) {
   const auto& views = schema.get_views();
@@ -52,7 +48,7 @@ MySQLBuilder::Strings MySQLBuilder::create_database(MetaDatabase& database, bool
   std::string collation = database.get_attribute_or("COLLATE");
   if (text::is_word(charset)) sql += " CHARACTER SET " + charset;
   if (text::is_word(collation)) sql += " COLLATE " + collation;
-  if (!facts.mariadb && mysql_8_0(facts.major, facts.minor, facts.patch, 16) && database.get_attribute("ENCRYPTION"))
+  if (!facts.mariadb && facts.at_least(8, 0, 16) && database.get_attribute("ENCRYPTION"))
     sql += std::string(" ENCRYPTION '") + (database.get_attribute_or("ENCRYPTION") == "true" ? "Y" : "N") + "'";
   Strings statements = {sql};
   for (const auto& schema : database.get_schemas()) {
@@ -108,9 +104,9 @@ MySQLBuilder::Strings MySQLBuilder::patch_database(const MetaDatabase& database)
   std::string collation = database.get_attribute_or("COLLATE");
   if (diff.count("attributes.CHARACTER") && text::is_word(charset)) options += " CHARACTER SET " + charset;
   if (diff.count("attributes.COLLATE") && text::is_word(collation)) options += " COLLATE " + collation;
-  if (!facts.mariadb && mysql_8_0(facts.major, facts.minor, facts.patch, 16) && diff.count("attributes.ENCRYPTION"))
+  if (!facts.mariadb && facts.at_least(8, 0, 16) && diff.count("attributes.ENCRYPTION"))
     options += std::string(" ENCRYPTION '") + (database.get_attribute_or("ENCRYPTION") == "true" ? "Y" : "N") + "'";
-  if (!facts.mariadb && mysql_8_0(facts.major, facts.minor, facts.patch, 22) && diff.count("attributes.READONLY"))
+  if (!facts.mariadb && facts.at_least(8, 0, 22) && diff.count("attributes.READONLY"))
     options += std::string(" READ ONLY ") + (database.get_attribute_or("READONLY") == "true" ? "1" : "0");
   if (options.empty()) return {};
   return {"ALTER DATABASE " + quote_id_names({database.get_name()}, "") + options};

@@ -29,14 +29,6 @@ using builder_text::one_of;
 
 namespace {
 
-
-// The first word of a type name, upper-cased: the family decides the size written after it.
-std::string type_word(const std::string& type) {
-  std::size_t end = 0;
-  while (end < type.size() && (g_ascii_isalnum(type[end]) || type[end] == '_')) ++end;
-  return text::upper(std::string_view(type).substr(0, end));
-}
-
 bool is_temporal_column(const MetaColumn& column, const std::string& word) {
   int code = column.get_data_type();
   return (code >= 19 && code <= 22) || one_of(word, {"DATE", "TIME", "DATETIME", "TIMESTAMP"});
@@ -140,15 +132,15 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   Server facts = server();
   std::string type = raw_types ? column.get_raw_type() : std::string();
   if (type.empty()) type = inspector()->get_sql_type(column.get_data_type());
-  std::string word = type_word(type);
+  // The size goes after the type's first word ("INT" of "INT UNSIGNED"), whose family decides it; a
+  // type that carries its own size keeps it.
+  std::size_t head = 0;
+  while (head < type.size() && (g_ascii_isalnum(type[head]) || type[head] == '_')) ++head;
+  const std::string word = text::upper(std::string_view(type).substr(0, head));
   std::string upper_type = text::upper(type);
   long long length = column.get_length();
   unsigned scale = column.get_scale();
 
-  // The size goes after the type's first word ("INT" of "INT UNSIGNED"); a type that carries its
-  // own size keeps it.
-  std::size_t head = 0;
-  while (head < type.size() && (g_ascii_isalnum(type[head]) || type[head] == '_')) ++head;
   std::string clause = quote_id_names({column.get_name()}, "") + " " + type.substr(0, head);
   if (type.find('(') == std::string::npos) {
     if (one_of(word, {"ENUM", "SET"})) {
@@ -204,8 +196,7 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   if (facts.mariadb && column.get_attribute_or("WITHOUT_SYSTEM_VERSIONING") == "true")
     clause += " WITHOUT SYSTEM VERSIONING";
   // Hidden from SELECT * (MariaDB, MySQL 8.0.23 and later).
-  if (column.get_attribute_or("INVISIBLE") == "true" &&
-      (facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 23))))
+  if (column.get_attribute_or("INVISIBLE") == "true" && (facts.mariadb || facts.at_least(8, 0, 23)))
     clause += " INVISIBLE";
   if (facts.mariadb) {
     // A MariaDB column check stays with its column.
@@ -242,17 +233,13 @@ std::string MySQLBuilder::build_table_primary(const MetaTable& table, bool alter
   return clause + ")";
 }
 
-namespace {
-
-std::string index_kind(const MetaIndex& index) {
+std::string MySQLBuilder::index_kind(const MetaIndex& index) {
   std::string kind = text::upper(index.get_kind());
   if (one_of(kind, {"UNIQUE", "FULLTEXT", "SPATIAL"})) return kind;
   std::string method = text::upper(index.get_method());
   if (one_of(method, {"FULLTEXT", "SPATIAL"})) return method;
   return {};
 }
-
-}  // namespace
 
 std::string MySQLBuilder::index_parts(const MetaIndex& index) const {
   std::vector<std::string> parts;
@@ -276,7 +263,7 @@ std::string MySQLBuilder::index_options(const MetaIndex& index, const std::strin
   if (kind == "FULLTEXT" && !parser.empty()) options += " WITH PARSER " + quote_id_names({parser}, "");
   if (!index.get_comment().empty()) options += " COMMENT " + literal(index.get_comment());
   if (index.get_attribute_or("VISIBLE") == "false") {
-    if (facts.mariadb && (facts.major > 10 || (facts.major == 10 && facts.minor >= 6)))
+    if (facts.mariadb && facts.at_least(10, 6, 0))
       options += " IGNORED";
     else if (!facts.mariadb && facts.major >= 8)
       options += " INVISIBLE";
@@ -345,7 +332,7 @@ std::string MySQLBuilder::build_check_clause(const model::meta::MetaObject& cons
   std::string clause = check->get_name().empty() ? std::string()
                                                   : "CONSTRAINT " + quote_id_names({check->get_name()}, "") + " ";
   clause += "CHECK (" + check->get_check() + ")";
-  bool enforcing = !facts.mariadb && (facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 16)));
+  bool enforcing = !facts.mariadb && facts.at_least(8, 0, 16);
   if (enforcing && !check->get_enforced()) clause += " NOT ENFORCED";
   return clause;
 }
@@ -634,7 +621,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
     // A constraint no longer in the list is dropped by its name alone where the server can; a
     // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
-    bool by_name = facts.mariadb || facts.major > 8 || (facts.major == 8 && (facts.minor > 0 || facts.patch >= 19));
+    bool by_name = facts.mariadb || facts.at_least(8, 0, 19);
     std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
     for (const auto& constraint : table.get_constraints()) {
       if (constraint->get_name() != name) continue;

@@ -32,11 +32,6 @@ bool starts_with_word(std::string_view text, std::string_view word, bool ignore_
                                          text[word.size()] == '_' || text[word.size()] == '$');
 }
 
-bool is_number(std::string_view text) {
-  return g_regex_match_simple("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$", std::string(text).c_str(),
-                              GRegexCompileFlags(0), GRegexMatchFlags(0));
-}
-
 // CURRENT_TIMESTAMP, with its precision when it has one, for current_timestamp() and its synonyms.
 std::optional<std::string> current_timestamp(std::string_view text) {
   std::string name = upper(text);
@@ -114,11 +109,7 @@ std::optional<std::string_view> take_option(std::string_view text, std::size_t& 
 
 std::string MySQLCatalogue::strip(std::string_view text) { return std::string(trimmed(text)); }
 
-std::string MySQLCatalogue::upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = g_ascii_toupper(c);
-  return result;
-}
+std::string MySQLCatalogue::upper(std::string_view text) { return builder_text::upper(text); }
 
 bool MySQLCatalogue::is_mariadb(std::string_view version) { return version.find("MariaDB") != std::string_view::npos; }
 
@@ -128,6 +119,14 @@ MySQLCatalogue::Version MySQLCatalogue::parse_version(std::string_view version) 
   result.read = std::sscanf(text.c_str(), "%d.%d.%d", &result.major, &result.minor, &result.patch);
   if (result.read < 0) result.read = 0;
   return result;
+}
+
+MySQLCatalogue::Schemata MySQLCatalogue::schemata(std::string_view version) {
+  if (is_mariadb(version)) return Schemata::PLAIN;
+  const Version parsed = parse_version(version);
+  if (parsed.read == 0) return Schemata::ENCRYPTION;
+  if (parsed.major <= 7 || (parsed.major == 8 && parsed.minor == 0 && parsed.patch <= 15)) return Schemata::PLAIN;
+  return parsed.patch >= 22 ? Schemata::OPTIONS : Schemata::ENCRYPTION;
 }
 
 std::string MySQLCatalogue::literal(contracts::database::IConnection& connection, std::string_view text) {
@@ -155,7 +154,7 @@ MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string
       result.expression = true;
     } else {
       result.value = std::string(*text);
-      result.expression = !is_number(*text);
+      result.expression = !builder_text::is_number(*text);
     }
     return result;
   }
@@ -324,12 +323,7 @@ std::string MySQLCatalogue::routine_body(std::string_view definition) {
 std::string MySQLCatalogue::trigger_body(std::string_view statement) { return builder_text::unwrap_block(statement, true); }
 
 std::string MySQLCatalogue::join(const std::vector<std::string>& pieces, std::string_view separator) {
-  std::string text;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i) text += separator;
-    text += pieces[i];
-  }
-  return text;
+  return builder_text::join(pieces, separator);
 }
 
 std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows, bool mariadb,

@@ -37,6 +37,12 @@ public:
     int read = 0;
   };
   static Version parse_version(std::string_view version);
+  // The columns the schema catalogue of a server of `version` offers beside the character set and
+  // collation: none on MariaDB and on MySQL up to 8.0.15; else DEFAULT_ENCRYPTION, and the OPTIONS
+  // of SCHEMATA_EXTENSIONS too where the version's third number is 22 or more (or the version
+  // cannot be read: DEFAULT_ENCRYPTION alone).
+  enum class Schemata { PLAIN, ENCRYPTION, OPTIONS };
+  static Schemata schemata(std::string_view version);
 
   // `text` as a quoted string literal, escaped for the connection.
   static std::string literal(contracts::database::IConnection& connection, std::string_view text);

@@ -62,13 +62,12 @@ std::string format(const char* text, const std::string& argument) {
   return result;
 }
 
-std::string databases_query(std::string_view version) {
-  if (MySQLCatalogue::is_mariadb(version)) return databases_v5;
-  auto parsed = MySQLCatalogue::parse_version(version);
-  if (parsed.read == 0) return databases_encryption;
-  if (parsed.major <= 7 || (parsed.major == 8 && parsed.minor == 0 && parsed.patch <= 15)) return databases_v5;
-  if (parsed.patch >= 22) return databases_options;
-  return databases_encryption;
+const char* databases_query(std::string_view version) {
+  switch (MySQLCatalogue::schemata(version)) {
+    case MySQLCatalogue::Schemata::PLAIN: return databases_v5;
+    case MySQLCatalogue::Schemata::OPTIONS: return databases_options;
+    default: return databases_encryption;
+  }
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
   switch (kind) {
     case DbObject::DATABASE:
     case DbObject::SCHEMA:
-      result.sql = v5 ? databases_v5 : databases_query(version);
+      result.sql = databases_query(version);
       result.titles.assign(database_titles.begin(), database_titles.end());
       break;
     case DbObject::EVENT:

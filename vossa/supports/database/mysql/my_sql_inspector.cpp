@@ -1,101 +1,73 @@
 #include "vossa/supports/database/mysql/my_sql_inspector.hpp"
 
-#include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <string_view>
 
 #include <glib.h>
 #include <glib/gi18n.h>
 #include <glibmm/datetime.h>
 
+#include "marnel/data/data_type.hpp"
 #include "orvandel/config.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
+using builder_text::one_of;
 using contracts::database::DbMetaType;
+using model::data::DataType;
 
 namespace {
-
-// Data type codes of the data models.
-constexpr int TYPE_NONE = 0;
-constexpr int TYPE_BOOLEAN = 2;
-constexpr int TYPE_TINYINT = 4;
-constexpr int TYPE_SMALLINT = 5;
-constexpr int TYPE_INTEGER = 6;
-constexpr int TYPE_BIGINT = 7;
-constexpr int TYPE_UTINYINT = 8;
-constexpr int TYPE_USMALLINT = 9;
-constexpr int TYPE_UINTEGER = 10;
-constexpr int TYPE_UBIGINT = 11;
-constexpr int TYPE_ENUM = 12;
-constexpr int TYPE_SET = 14;
-constexpr int TYPE_DECIMAL = 15;
-constexpr int TYPE_FLOAT = 17;
-constexpr int TYPE_DOUBLE = 18;
-constexpr int TYPE_DATE = 19;
-constexpr int TYPE_TIME = 20;
-constexpr int TYPE_DATETIME = 21;
-constexpr int TYPE_TIMESTAMP = 22;
-constexpr int TYPE_STRING = 24;
-constexpr int TYPE_LONG_STRING = 26;
-constexpr int TYPE_FIXED_STRING = 27;
-constexpr int TYPE_JSON = 28;
-constexpr int TYPE_GEOMETRY = 29;
-constexpr int TYPE_BINARY = 31;
-constexpr int TYPE_LARGE_BINARY = 32;
-constexpr int TYPE_OTHER_BINARY = 33;
-constexpr int TYPE_VECTOR = 37;
 
 // A native type name and its codes without and with the unsigned attribute.
 struct NativeType {
   std::string_view name;
-  int code;
-  int unsigned_code;
+  DataType code;
+  DataType unsigned_code;
 };
 
 constexpr std::array native_types = {
-    NativeType{"TINYINT", TYPE_TINYINT, TYPE_UTINYINT},
-    NativeType{"SMALLINT", TYPE_SMALLINT, TYPE_USMALLINT},
-    NativeType{"YEAR", TYPE_SMALLINT, TYPE_SMALLINT},
-    NativeType{"MEDIUMINT", TYPE_INTEGER, TYPE_UINTEGER},
-    NativeType{"INT", TYPE_INTEGER, TYPE_UINTEGER},
-    NativeType{"INTEGER", TYPE_INTEGER, TYPE_UINTEGER},
-    NativeType{"BIGINT", TYPE_BIGINT, TYPE_UBIGINT},
-    NativeType{"ENUM", TYPE_ENUM, TYPE_ENUM},
-    NativeType{"SET", TYPE_SET, TYPE_SET},
-    NativeType{"DECIMAL", TYPE_DECIMAL, TYPE_DECIMAL},
-    NativeType{"NUMERIC", TYPE_DECIMAL, TYPE_DECIMAL},
-    NativeType{"FLOAT", TYPE_FLOAT, TYPE_FLOAT},
-    NativeType{"DOUBLE", TYPE_DOUBLE, TYPE_DOUBLE},
-    NativeType{"REAL", TYPE_DOUBLE, TYPE_DOUBLE},
-    NativeType{"DATE", TYPE_DATE, TYPE_DATE},
-    NativeType{"TIME", TYPE_TIME, TYPE_TIME},
-    NativeType{"DATETIME", TYPE_DATETIME, TYPE_DATETIME},
-    NativeType{"TIMESTAMP", TYPE_DATETIME, TYPE_DATETIME},
-    NativeType{"CHAR", TYPE_STRING, TYPE_STRING},
-    NativeType{"VARCHAR", TYPE_STRING, TYPE_STRING},
-    NativeType{"TINYTEXT", TYPE_STRING, TYPE_STRING},
-    NativeType{"TEXT", TYPE_STRING, TYPE_STRING},
-    NativeType{"MEDIUMTEXT", TYPE_STRING, TYPE_STRING},
-    NativeType{"LONGTEXT", TYPE_STRING, TYPE_STRING},
-    NativeType{"JSON", TYPE_JSON, TYPE_JSON},
-    NativeType{"GEOMETRY", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"POINT", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"LINESTRING", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"POLYGON", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"MULTIPOINT", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"MULTILINESTRING", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"MULTIPOLYGON", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"GEOMETRYCOLLECTION", TYPE_GEOMETRY, TYPE_GEOMETRY},
-    NativeType{"BIT", TYPE_BINARY, TYPE_BINARY},
-    NativeType{"BINARY", TYPE_BINARY, TYPE_BINARY},
-    NativeType{"VARBINARY", TYPE_BINARY, TYPE_BINARY},
-    NativeType{"TINYBLOB", TYPE_LARGE_BINARY, TYPE_LARGE_BINARY},
-    NativeType{"BLOB", TYPE_LARGE_BINARY, TYPE_LARGE_BINARY},
-    NativeType{"MEDIUMBLOB", TYPE_LARGE_BINARY, TYPE_LARGE_BINARY},
-    NativeType{"LONGBLOB", TYPE_LARGE_BINARY, TYPE_LARGE_BINARY},
-    NativeType{"VECTOR", TYPE_VECTOR, TYPE_VECTOR},
+    NativeType{"TINYINT", DataType::TINYINT, DataType::UTINYINT},
+    NativeType{"SMALLINT", DataType::SMALLINT, DataType::USMALLINT},
+    NativeType{"YEAR", DataType::SMALLINT, DataType::SMALLINT},
+    NativeType{"MEDIUMINT", DataType::INT, DataType::UINT},
+    NativeType{"INT", DataType::INT, DataType::UINT},
+    NativeType{"INTEGER", DataType::INT, DataType::UINT},
+    NativeType{"BIGINT", DataType::BIGINT, DataType::UBIGINT},
+    NativeType{"ENUM", DataType::ENUM, DataType::ENUM},
+    NativeType{"SET", DataType::SET, DataType::SET},
+    NativeType{"DECIMAL", DataType::DECIMAL, DataType::DECIMAL},
+    NativeType{"NUMERIC", DataType::DECIMAL, DataType::DECIMAL},
+    NativeType{"FLOAT", DataType::FLOAT, DataType::FLOAT},
+    NativeType{"DOUBLE", DataType::DOUBLE, DataType::DOUBLE},
+    NativeType{"REAL", DataType::DOUBLE, DataType::DOUBLE},
+    NativeType{"DATE", DataType::DATE, DataType::DATE},
+    NativeType{"TIME", DataType::TIME, DataType::TIME},
+    NativeType{"DATETIME", DataType::DATETIME, DataType::DATETIME},
+    NativeType{"TIMESTAMP", DataType::DATETIME, DataType::DATETIME},
+    NativeType{"CHAR", DataType::STRING, DataType::STRING},
+    NativeType{"VARCHAR", DataType::STRING, DataType::STRING},
+    NativeType{"TINYTEXT", DataType::STRING, DataType::STRING},
+    NativeType{"TEXT", DataType::STRING, DataType::STRING},
+    NativeType{"MEDIUMTEXT", DataType::STRING, DataType::STRING},
+    NativeType{"LONGTEXT", DataType::STRING, DataType::STRING},
+    NativeType{"JSON", DataType::JSON, DataType::JSON},
+    NativeType{"GEOMETRY", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"POINT", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"LINESTRING", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"POLYGON", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"MULTIPOINT", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"MULTILINESTRING", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"MULTIPOLYGON", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"GEOMETRYCOLLECTION", DataType::GEOMETRY, DataType::GEOMETRY},
+    NativeType{"BIT", DataType::BINARY, DataType::BINARY},
+    NativeType{"BINARY", DataType::BINARY, DataType::BINARY},
+    NativeType{"VARBINARY", DataType::BINARY, DataType::BINARY},
+    NativeType{"TINYBLOB", DataType::LARGE_BINARY, DataType::LARGE_BINARY},
+    NativeType{"BLOB", DataType::LARGE_BINARY, DataType::LARGE_BINARY},
+    NativeType{"MEDIUMBLOB", DataType::LARGE_BINARY, DataType::LARGE_BINARY},
+    NativeType{"LONGBLOB", DataType::LARGE_BINARY, DataType::LARGE_BINARY},
+    NativeType{"VECTOR", DataType::VECTOR, DataType::VECTOR},
 };
 
 // The name in upper case by full Unicode case mapping; empty for text that is not UTF-8.
@@ -105,10 +77,6 @@ std::string to_upper(const std::string& text) {
   std::string result(upper);
   g_free(upper);
   return result;
-}
-
-bool is_one_of(const std::string& name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::string heading(const char* text) { return g_dgettext(config::gettext_domain, text); }
@@ -253,53 +221,53 @@ std::vector<std::string> MySQLInspector::support(DbMetaType kind) const {
 
 std::string MySQLInspector::get_type_default(const std::string& native_type) const {
   const std::string name = to_upper(native_type);
-  if (is_one_of(name, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "YEAR"})) return "0";
-  if (is_one_of(name, {"FLOAT", "DOUBLE", "REAL", "DECIMAL", "NUMERIC"})) return "0.0";
+  if (one_of(name, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "YEAR"})) return "0";
+  if (one_of(name, {"FLOAT", "DOUBLE", "REAL", "DECIMAL", "NUMERIC"})) return "0.0";
   if (name == "DATE") return Glib::DateTime::create_now_local().format("'%Y-%m-%d'");
   if (name == "TIME") return Glib::DateTime::create_now_local().format("'%H:%M:%S'");
-  if (is_one_of(name, {"DATETIME", "TIMESTAMP"}))
+  if (one_of(name, {"DATETIME", "TIMESTAMP"}))
     return Glib::DateTime::create_now_local().format("'%Y-%m-%d %H:%M:%S'");
-  if (is_one_of(name, {"BIT", "BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return "0x0000";
+  if (one_of(name, {"BIT", "BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return "0x0000";
   return "''";
 }
 
 int MySQLInspector::get_data_type(const std::string& native_type, bool is_unsigned) const {
   const std::string name = to_upper(native_type);
   for (const auto& type : native_types)
-    if (type.name == name) return is_unsigned ? type.unsigned_code : type.code;
-  return TYPE_NONE;
+    if (type.name == name) return model::data::to_int(is_unsigned ? type.unsigned_code : type.code);
+  return model::data::to_int(DataType::UNKNOWN);
 }
 
 std::string MySQLInspector::get_sql_type(int data_type) const {
-  switch (data_type) {
-    case TYPE_BOOLEAN: return "BOOLEAN";
-    case TYPE_TINYINT: return "TINYINT";
-    case TYPE_SMALLINT: return "SMALLINT";
-    case TYPE_INTEGER: return "INTEGER";
-    case TYPE_BIGINT: return "BIGINT";
-    case TYPE_UTINYINT: return "TINYINT UNSIGNED";
-    case TYPE_USMALLINT: return "SMALLINT UNSIGNED";
-    case TYPE_UINTEGER: return "INTEGER UNSIGNED";
-    case TYPE_UBIGINT: return "BIGINT UNSIGNED";
-    case TYPE_ENUM: return "ENUM";
-    case TYPE_SET: return "SET";
-    case TYPE_DECIMAL: return "DECIMAL";
-    case TYPE_FLOAT: return "FLOAT";
-    case TYPE_DOUBLE: return "DOUBLE";
-    case TYPE_DATE: return "DATE";
-    case TYPE_TIME: return "TIME";
-    case TYPE_DATETIME: return "DATETIME";
-    case TYPE_TIMESTAMP:
-    case TYPE_STRING:
-    case TYPE_FIXED_STRING: return "VARCHAR";
-    case TYPE_LONG_STRING: return "LONGTEXT";
-    case TYPE_JSON: return "JSON";
-    case TYPE_GEOMETRY: return "GEOMETRY";
+  switch (static_cast<DataType>(data_type)) {
+    case DataType::BOOLEAN: return "BOOLEAN";
+    case DataType::TINYINT: return "TINYINT";
+    case DataType::SMALLINT: return "SMALLINT";
+    case DataType::INT: return "INTEGER";
+    case DataType::BIGINT: return "BIGINT";
+    case DataType::UTINYINT: return "TINYINT UNSIGNED";
+    case DataType::USMALLINT: return "SMALLINT UNSIGNED";
+    case DataType::UINT: return "INTEGER UNSIGNED";
+    case DataType::UBIGINT: return "BIGINT UNSIGNED";
+    case DataType::ENUM: return "ENUM";
+    case DataType::SET: return "SET";
+    case DataType::DECIMAL: return "DECIMAL";
+    case DataType::FLOAT: return "FLOAT";
+    case DataType::DOUBLE: return "DOUBLE";
+    case DataType::DATE: return "DATE";
+    case DataType::TIME: return "TIME";
+    case DataType::DATETIME: return "DATETIME";
+    case DataType::TIMESTAMP:
+    case DataType::STRING:
+    case DataType::XML: return "VARCHAR";
+    case DataType::LONG_STRING: return "LONGTEXT";
+    case DataType::JSON: return "JSON";
+    case DataType::GEOMETRY: return "GEOMETRY";
     // A BIT column's name does not come back from its code: every short binary type is written as BLOB.
-    case TYPE_BINARY: return "BLOB";
-    case TYPE_LARGE_BINARY: return "LONGBLOB";
-    case TYPE_OTHER_BINARY: return "BLOB";
-    case TYPE_VECTOR: return "VECTOR";
+    case DataType::BINARY:
+    case DataType::RAW: return "BLOB";
+    case DataType::LARGE_BINARY: return "LONGBLOB";
+    case DataType::VECTOR: return "VECTOR";
     default: return "VARCHAR";
   }
 }

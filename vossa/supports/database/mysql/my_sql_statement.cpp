@@ -320,8 +320,4 @@ std::string MySQLStatement::empty_table(const std::string& database, const std::
   return "TRUNCATE TABLE " + quote(user_schema) + "." + quote(object_name) + ";";
 }
 
-std::string MySQLStatement::parse_expression(int kind, const std::string& expression) {
-  return Statement::parse_expression(kind, expression);
-}
-
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -81,7 +81,6 @@ public:
                           const std::string& object_name, const std::string& object_target) override;
   std::string empty_table(const std::string& database, const std::string& user_schema,
                           const std::string& object_name) override;
-  std::string parse_expression(int kind, const std::string& expression) override;
 
 protected:
   explicit MySQLStatement(std::weak_ptr<contracts::database::IConnection> connection);
