@@ -2,7 +2,7 @@
 
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_view.hpp"
-#include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -19,59 +19,28 @@ void SchemaRetarget::move(model::meta::MetaObject& object, const std::string& fr
 }
 
 std::string SchemaRetarget::requalify(std::string_view sql, std::string_view from, std::string_view to) {
+  using supports::database::SqlText;
+  // A backquoted name has one spelling, so the qualifier is found by its quoted text.
+  const std::string qualifier = SqlText::quote_identifier(from);
   std::string result;
   result.reserve(sql.size());
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      // A string literal, with backslash escapes and doubled quotes.
-      std::size_t end = i + 1;
-      while (end < sql.size()) {
-        if (sql[end] == '\\') {
-          end += 2;
-          continue;
-        }
-        if (sql[end] == c) {
-          if (end + 1 < sql.size() && sql[end + 1] == c) {
-            end += 2;
-            continue;
-          }
-          break;
-        }
-        ++end;
-      }
-      end = std::min(end + 1, sql.size());
-      result.append(sql.substr(i, end - i));
-      i = end;
+    if (c != '\'' && c != '"' && c != '`') {
+      result += c;
+      ++i;
       continue;
     }
-    if (c == '`') {
-      std::string name;
-      std::size_t end = i + 1;
-      while (end < sql.size()) {
-        if (sql[end] == '`') {
-          if (end + 1 < sql.size() && sql[end + 1] == '`') {
-            name += '`';
-            end += 2;
-            continue;
-          }
-          break;
-        }
-        name += sql[end++];
-      }
-      end = std::min(end + 1, sql.size());
-      if (name == from && end < sql.size() && sql[end] == '.') {
-        if (!to.empty()) result += helpers::DatabaseHelper::quote_identifier(to) + ".";
-        i = end + 1;
-        continue;
-      }
+    // String literals take backslash escapes; names do not.
+    const std::size_t end = SqlText::quoted_end(sql, i, c != '`');
+    if (c == '`' && end < sql.size() && sql[end] == '.' && sql.substr(i, end - i) == qualifier) {
+      if (!to.empty()) result += SqlText::quote_identifier(to) + ".";
+      i = end + 1;
+    } else {
       result.append(sql.substr(i, end - i));
       i = end;
-      continue;
     }
-    result += c;
-    ++i;
   }
   return result;
 }

@@ -66,8 +66,7 @@ void StructureSynchronizer::initialize() {
   if (!require_connections(G_STRFUNC)) return;
   m_schema_source = side_schema("SOURCE");
   m_schema_target = side_schema("TARGET");
-  adapter_of(get_server_source()).fill_meta_object(*m_schema_source, true, true);
-  adapter_of(get_server_target()).fill_meta_object(*m_schema_target, true, true);
+  load();
 }
 
 void StructureSynchronizer::load() {

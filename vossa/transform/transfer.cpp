@@ -156,11 +156,7 @@ void Transfer::handle() {
       if (!run.stopped) transfer_user_data(run, *source);
       if (!run.stopped) create_triggers(run);
     }
-  } catch (const Glib::Error& error) {
-    report(false, error.what());
-    run.stopped = true;
-    run.broken = error.what();
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // Glib::Error too
     report(false, error.what());
     run.stopped = true;
     run.broken = error.what();

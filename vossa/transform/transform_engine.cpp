@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "marnel/meta/meta_schema.hpp"
+#include "vossa/contracts/data/option_map.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -51,15 +52,13 @@ std::string TransformEngine::key(const std::string& first, const std::string& se
 }
 
 std::string TransformEngine::option(const std::string& key, const std::string& fallback) const {
-  auto found = m_options->find(key);
-  return found == m_options->end() ? fallback : found->second;
+  return contracts::data::get_option(*m_options, key, fallback);
 }
 
 bool TransformEngine::has_option(const std::string& key) const { return m_options->count(key) != 0; }
 
 bool TransformEngine::option_flag(const std::string& key) const {
-  auto found = m_options->find(key);
-  return found != m_options->end() && found->second == "true";
+  return contracts::data::get_option_flag(*m_options, key, false);
 }
 
 void TransformEngine::begin_run(bool reset_counters) {

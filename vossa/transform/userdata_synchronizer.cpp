@@ -216,10 +216,7 @@ void UserdataSynchronizer::handle() {
         break;
       }
     }
-  } catch (const Glib::Error& error) {
-    report(false, error.what());
-    broken = error.what();
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // Glib::Error too
     report(false, error.what());
     broken = error.what();
   }

@@ -1,6 +1,7 @@
 #include "vossa/supports/data/extractors/cell_text.hpp"
 
 #include "marnel/data/table_model.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -26,13 +27,7 @@ std::optional<std::string_view> CellText::get(std::size_t column, guint row) {
   }
   auto stored = m_model.get_text_at(column, row);
   if (!stored || kind == Kind::STORED) return stored;
-  static const char digits[] = "0123456789ABCDEF";
-  m_scratch.resize(stored->size() * 2);
-  for (std::size_t i = 0; i < stored->size(); ++i) {
-    auto byte = static_cast<unsigned char>((*stored)[i]);
-    m_scratch[2 * i] = digits[byte >> 4];
-    m_scratch[2 * i + 1] = digits[byte & 15];
-  }
+  m_scratch = database::builder_text::to_hex(*stored);
   return std::string_view(m_scratch);
 }
 

@@ -22,17 +22,6 @@ std::string short_row(std::size_t values, std::size_t expected) {
   return Glib::ustring::compose(_("the row has %1 values, %2 expected"), values, expected);
 }
 
-std::vector<std::string> split_names(const std::string& text) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(',', start);
-    names.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return names;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<DsvExtractor> DsvExtractor::create(const std::string& file_ext) {
@@ -129,7 +118,7 @@ StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStr
   std::vector<std::string> names;
   auto columns = get_options().find("COLUMNS");
   if (columns != get_options().end()) {
-    names = split_names(columns->second);
+    names = DsvOptions::split(columns->second, ',');
   } else {
     for (std::size_t i = 0; i < first->size(); ++i)
       names.push_back(reader->get_options().has_header ? (*first)[i].text : "C" + std::to_string(i));

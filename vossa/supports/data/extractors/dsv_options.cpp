@@ -1,7 +1,5 @@
 #include "vossa/supports/data/extractors/dsv_options.hpp"
 
-#include <vector>
-
 namespace orvandel::vossa::supports::data::extractors {
 
 using contracts::data::get_option;
@@ -9,7 +7,13 @@ using contracts::data::get_option_flag;
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
+bool starts_at(std::string_view text, std::size_t at, std::string_view token) {
+  return !token.empty() && text.compare(at, token.size(), token) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> DsvOptions::split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -19,12 +23,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
     start = end + 1;
   }
 }
-
-bool starts_at(std::string_view text, std::size_t at, std::string_view token) {
-  return !token.empty() && text.compare(at, token.size(), token) == 0;
-}
-
-}  // namespace
 
 DsvOptions DsvOptions::resolve(const contracts::data::OptionMap& options) {
   DsvOptions resolved;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vossa/contracts/data/option_map.hpp"
 
@@ -29,6 +30,8 @@ struct DsvOptions {
   bool transpose = false;     // "TRANSPOSE": no header line, column 0 left out
 
   static DsvOptions resolve(const contracts::data::OptionMap& options);
+  // The pieces between the separators, empty ones kept ("QUOTATION_LIST", "COLUMNS").
+  static std::vector<std::string> split(const std::string& text, char separator);
 
   // Appends the field for a non-null text: quoted and escaped where needed.
   void append_field(std::string& line, std::string_view text) const;

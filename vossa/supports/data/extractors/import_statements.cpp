@@ -57,7 +57,7 @@ std::string comparison(const std::string& quoted, const std::string& literal) {
 
 ImportStatements::ImportStatements(const model::meta::MetaTable& table, const std::string& action,
                                    std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape)
-    : m_action(parse_action(action)), m_missing_is_null(!source_names), m_escape(std::move(escape)) {
+    : m_action(parse_action(action)), m_escape(std::move(escape)) {
   m_table = table.get_schema().empty() ? database::SqlText::quote_identifier(table.get_name())
                                        : database::SqlText::quote_identifier(table.get_schema()) + "." +
                                              database::SqlText::quote_identifier(table.get_name());

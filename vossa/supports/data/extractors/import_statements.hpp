@@ -57,7 +57,6 @@ private:
   std::string m_table;  // backquoted schema and name
   std::vector<Column> m_columns;
   bool m_has_key = false;
-  bool m_missing_is_null = false;
   BaseExtractor::Escape m_escape;
 };
 

@@ -8,9 +8,11 @@
 #include "vossa/supports/data/extractors/preview_builder.hpp"
 #include "vossa/supports/data/extractors/string_literal.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
+using database::builder_text::iequals;
 using model::data::DataType;
 using model::data::TableModel;
 
@@ -38,10 +40,6 @@ bool is_json_number(std::string_view text, bool integer) {
   return i == n;
 }
 
-bool equals_word(std::string_view text, const char* word) {
-  return text.size() == strlen(word) && g_ascii_strncasecmp(text.data(), word, text.size()) == 0;
-}
-
 // A value by its column's kind: booleans, integers and numbers bare when their text is one,
 // everything else (dates, texts, binary in hexadecimal) a string.
 void append_value(std::string& out, DataType type, std::optional<std::string_view> text) {
@@ -51,9 +49,9 @@ void append_value(std::string& out, DataType type, std::optional<std::string_vie
   }
   if (type == DataType::BOOLEAN) {
     for (const char* word : {"true", "1", "yes", "on"})
-      if (equals_word(*text, word)) return void(out += "true");
+      if (iequals(*text, word)) return void(out += "true");
     for (const char* word : {"false", "0", "no", "off"})
-      if (equals_word(*text, word)) return void(out += "false");
+      if (iequals(*text, word)) return void(out += "false");
   }
   if ((model::data::is_integer_type(type) && is_json_number(*text, true)) ||
       ((type == DataType::DECIMAL || type == DataType::FLOAT || type == DataType::DOUBLE) &&

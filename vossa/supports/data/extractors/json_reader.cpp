@@ -41,6 +41,12 @@ char JsonReader::take() {
   return c;
 }
 
+char JsonReader::take(std::string* raw) {
+  char c = take();
+  if (raw) raw->push_back(c);
+  return c;
+}
+
 void JsonReader::fail(const std::string& message) {
   throw Glib::Error(
       json_domain(), -1,
@@ -58,17 +64,11 @@ void JsonReader::expect(char c) {
 }
 
 void JsonReader::read_string(std::string& out, std::string* raw) {
-  char quote = take();
-  if (raw) raw->push_back(quote);
-  auto next_raw = [&] {
-    char c = take();
-    if (raw) raw->push_back(c);
-    return c;
-  };
+  take(raw);
   auto read_hex = [&] {
     int value = 0;
     for (int k = 0; k < 4; ++k) {
-      int digit = hex_value(next_raw());
+      int digit = hex_value(take(raw));
       if (digit < 0) fail(_("bad \\u escape"));
       value = value * 16 + digit;
     }
@@ -87,10 +87,10 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
     if (raw) raw->append(out, from, std::string::npos);
     m_column += out.size() - from;
     if (!stopped) continue;
-    char c = next_raw();
+    char c = take(raw);
     if (c == '"') return;
     if (c != '\\') fail(_("control character inside a string"));
-    switch (next_raw()) {
+    switch (take(raw)) {
       case '"':
         out += '"';
         break;
@@ -118,8 +118,8 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
       case 'u': {
         gunichar code = read_hex();
         if (code >= 0xD800 && code <= 0xDBFF && m_input.starts_with("\\u")) {
-          next_raw();
-          next_raw();
+          take(raw);
+          take(raw);
           gunichar low = read_hex();
           if (low >= 0xDC00 && low <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -192,16 +192,10 @@ void JsonReader::read_value(std::string* raw, int depth) {
     case '{': {
       bool object = c == '{';
       char close = object ? '}' : ']';
-      if (raw)
-        raw->push_back(take());
-      else
-        take();
+      take(raw);
       skip_space();
       if (peek() == close) {
-        if (raw)
-          raw->push_back(take());
-        else
-          take();
+        take(raw);
         return;
       }
       while (true) {
@@ -216,26 +210,17 @@ void JsonReader::read_value(std::string* raw, int depth) {
         skip_space();
         int next = peek();
         if (next == ',') {
-          if (raw)
-            raw->push_back(take());
-          else
-            take();
+          take(raw);
           continue;
         }
         if (next != close) fail(object ? _("',' or '}' expected") : _("',' or ']' expected"));
-        if (raw)
-          raw->push_back(take());
-        else
-          take();
+        take(raw);
         return;
       }
     }
     default:
       if (c == '-' || (c >= '0' && c <= '9')) {
-        if (raw)
-          read_number(*raw);
-        else
-          read_number(ignored);
+        read_number(raw ? *raw : ignored);
         return;
       }
       fail(c < 0 ? _("unexpected end of the text") : _("value expected"));

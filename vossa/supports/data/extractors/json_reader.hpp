@@ -36,6 +36,8 @@ public:
 private:
   int peek();
   char take();
+  // The same, also appended to `raw` when given.
+  char take(std::string* raw);
   void skip_space();
   void expect(char c);
   [[noreturn]] void fail(const std::string& message);

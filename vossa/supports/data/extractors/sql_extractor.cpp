@@ -7,26 +7,19 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
 using contracts::data::get_option;
+using database::builder_text::join;
 
 namespace {
 
 std::string condition(const std::string& column, const std::string& literal, const char* operation) {
   if (literal == "NULL") return column + " IS NULL";
   return column + " " + operation + " " + literal;
-}
-
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
-  std::string text;
-  for (const auto& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
 }
 
 }  // namespace
@@ -62,12 +55,11 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
   std::size_t columns = model.get_n_columns();
   std::vector<std::string> names;
   std::vector<bool> is_key;
-  std::string name_list;
   for (const auto& column : model.get_columns()) {
     names.push_back(database::SqlText::quote_identifier(column->get_name()));
     is_key.push_back(std::find(key_names.begin(), key_names.end(), column->get_name()) != key_names.end());
-    name_list += (name_list.empty() ? "" : ",") + names.back();
   }
+  const std::string name_list = join(names, ",");
   bool has_key = std::find(is_key.begin(), is_key.end(), true) != is_key.end();
 
   guint rows = model.get_n_rows();
@@ -79,10 +71,10 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
       literals[c] = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
     std::string text;
     if (action == "insert") {
-      text = "INSERT INTO " + fullname + "(" + name_list + ") VALUES (" + joined(literals, ", ") + ");\n";
+      text = "INSERT INTO " + fullname + "(" + name_list + ") VALUES (" + join(literals, ", ") + ");\n";
     } else if (action == "values") {
       text = row == 0 ? "INSERT INTO " + fullname + "(" + name_list + ")\nVALUES (" : ",\n  (";
-      text += joined(literals, ", ") + ")";
+      text += join(literals, ", ") + ")";
       if (row + 1 == rows) text += ";";
     } else if (action == "where" || action == "delete" || action == "update") {
       std::vector<std::string> conditions, sets;
@@ -95,14 +87,13 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
       // Without a key the statement finds its row by every column and touches one row at most.
       const char* limit = has_key ? ";" : " LIMIT 1;";
       if (action == "where") {
-        text = (row == 0 ? "" : "\nOR ") + joined(conditions, " AND ");
+        text = (row == 0 ? "" : "\nOR ") + join(conditions, " AND ");
       } else if (action == "delete") {
-        text = "DELETE FROM " + fullname + " WHERE " + joined(conditions, " AND ") + limit + "\n";
+        text = "DELETE FROM " + fullname + " WHERE " + join(conditions, " AND ") + limit + "\n";
       } else {
         if (sets.empty())
           for (std::size_t c = 0; c < columns; ++c) sets.push_back(names[c] + " = " + literals[c]);
-        text = "UPDATE " + fullname + " SET " + joined(sets, ", ") + " WHERE " + joined(conditions, " AND ") + limit +
-               "\n";
+        text = "UPDATE " + fullname + " SET " + join(sets, ", ") + " WHERE " + join(conditions, " AND ") + limit + "\n";
       }
     }
     sink.write(text);

@@ -11,9 +11,7 @@ namespace {
 std::string message_of(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
-  } catch (const Glib::Error& e) {
-    return e.what();
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // Glib::Error too
     return e.what();
   } catch (...) {
     return "unknown error";

@@ -74,6 +74,13 @@ std::string xml_text(std::string_view text) {
       "\xEF\xBF\xBD");
 }
 
+// The text that stands for NULL ("NULL_VALUE"); none when the option is absent.
+std::optional<std::string> null_text_of(const contracts::data::OptionMap& options) {
+  auto found = options.find("NULL_VALUE");
+  if (found == options.end()) return std::nullopt;
+  return found->second;
+}
+
 // libxml2's text writer over a sink. Its C callbacks keep the sink's error for the caller.
 class SinkWriter {
 public:
@@ -122,9 +129,8 @@ std::shared_ptr<XmlExtractor> XmlExtractor::create(const std::string& file_ext) 
 std::int64_t XmlExtractor::write_export(const TableModel& model, TextSink& sink,
                                         const contracts::data::ProgressCallback& progress) {
   const auto& options = get_options();
-  auto null_option = options.find("NULL_VALUE");
-  std::optional<std::string> null_text;
-  if (null_option != options.end()) null_text = xml_text(null_option->second);
+  std::optional<std::string> null_text = null_text_of(options);
+  if (null_text) null_text = xml_text(*null_text);
   bool attributes = contracts::data::get_option(options, "STORAGE") == "attribute";
   bool transpose = contracts::data::get_option_flag(options, "TRANSPOSE", false);
 
@@ -174,16 +180,6 @@ std::int64_t XmlExtractor::write_export(const TableModel& model, TextSink& sink,
   writer.check();
   return rows;
 }
-
-namespace {
-
-std::optional<std::string> null_text_of(const contracts::data::OptionMap& options) {
-  auto found = options.find("NULL_VALUE");
-  if (found == options.end()) return std::nullopt;
-  return found->second;
-}
-
-}  // namespace
 
 Glib::RefPtr<TableModel> XmlExtractor::load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) {
   XmlRecordReader reader(stream, null_text_of(get_options()));

@@ -6,22 +6,20 @@
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/string_literal.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
+using database::builder_text::iequals;
 using model::data::DataType;
 
 namespace {
-
-bool equals_any_case(std::string_view text, const char* word) {
-  return text.size() == std::strlen(word) && g_ascii_strncasecmp(text.data(), word, text.size()) == 0;
-}
 
 // What a YAML reader would take for a null, a boolean or a number rather than a text.
 bool reads_as_other_type(std::string_view text) {
   for (const char* word :
        {"null", "~", "true", "false", "yes", "no", "on", "off", "y", "n", ".inf", "-.inf", "+.inf", ".nan"})
-    if (equals_any_case(text, word)) return true;
+    if (iequals(text, word)) return true;
   if (BaseExtractor::is_number_text(text)) return true;
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b');
 }
@@ -56,7 +54,7 @@ void append_scalar(std::string& out, std::optional<std::string_view> text, bool 
     out += "NULL";
     return;
   }
-  if (needs_quotes(*text, comma) || (text_kind && (reads_as_other_type(*text) || equals_any_case(*text, "NULL"))))
+  if (needs_quotes(*text, comma) || (text_kind && (reads_as_other_type(*text) || iequals(*text, "NULL"))))
     append_quoted(out, *text);
   else
     out.append(*text);
