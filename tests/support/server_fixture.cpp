@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <glib.h>
+#include <glibmm/miscutils.h>
 #include <unistd.h>
 
 namespace orvandel::tests {
@@ -88,6 +89,6 @@ void ServerTest::load_sql_file(const std::string& path) {
   ASSERT_TRUE(result.ok) << path << ": " << result.error;
 }
 
-void ServerTest::load_shop() { load_sql_file(std::string(ORVANDEL_SOURCE_DIR) + "/scripts/sql/shop.sql"); }
+void ServerTest::load_shop() { load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "scripts", "sql", "shop.sql")); }
 
 }  // namespace orvandel::tests

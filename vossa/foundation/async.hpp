@@ -48,21 +48,27 @@ private:
 
 template <class T> using AsyncCallback = std::function<void(const std::shared_ptr<AsyncResult<T>>&)>;
 
+namespace detail {
+// Nothing may cross the C callback that calls `fn`: an escaping exception is logged, naming
+// `where` ("on the main loop"), and callers report their own failures.
+inline void call_guarded(const std::function<void()>& fn, const char* where) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    g_critical("uncaught exception %s: %s", where, e.what());
+  } catch (...) {
+    g_critical("uncaught exception %s", where);
+  }
+}
+}  // namespace detail
+
 // Runs `fn` on the main loop (the default main context) at `priority`; callable from any thread.
 inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIORITY_DEFAULT_IDLE) {
   auto* boxed = new std::function<void()>(std::move(fn));
   g_idle_add_full(
       priority,
       [](gpointer data) -> gboolean {
-        auto* f = static_cast<std::function<void()>*>(data);
-        try {
-          (*f)();
-        } catch (const std::exception& e) {
-          // Nothing may cross the C callback; callers report their own failures.
-          g_critical("uncaught exception on the main loop: %s", e.what());
-        } catch (...) {
-          g_critical("uncaught exception on the main loop");
-        }
+        detail::call_guarded(*static_cast<std::function<void()>*>(data), "on the main loop");
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -75,14 +81,7 @@ inline void run_on_worker(std::function<void()> task) {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
         auto* boxed = static_cast<std::function<void()>*>(data);
-        try {
-          (*boxed)();
-        } catch (const std::exception& e) {
-          // Nothing may cross the C callback; tasks report their own failures.
-          g_critical("uncaught exception on a worker: %s", e.what());
-        } catch (...) {
-          g_critical("uncaught exception on a worker");
-        }
+        detail::call_guarded(*boxed, "on a worker");
         delete boxed;
       },
       nullptr, -1, FALSE, nullptr);

@@ -36,16 +36,17 @@ void publish(Operation operation, const char* uuid, std::string_view text) {
   auto main = s.manager->get_main();
   if (!main) return;
 
-  std::string server = main->get_server();
-  std::string name = main->get_name();
+  // A server's line carries that server's tags in both logs.
   if (uuid && main->get_uuid() != uuid) {
     if (auto logger = s.manager->open(uuid)) {
-      server = logger->get_server();
-      name = logger->get_name();
+      const std::string server = logger->get_server();
+      const std::string name = logger->get_name();
       ((*logger).*operation)(server, name, text);
+      ((*main).*operation)(server, name, text);
+      return;
     }
   }
-  ((*main).*operation)(server, name, text);
+  ((*main).*operation)(main->get_server(), main->get_name(), text);
 }
 
 // Expands the message once; every handler receives the same text.

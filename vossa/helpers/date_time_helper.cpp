@@ -87,6 +87,12 @@ void append_three_digits(std::string& out, std::int64_t value) {
   out.append(digits, 3);
 }
 
+std::string now_with_ms(const char* pattern) {
+  std::string text;
+  DateTimeHelper::append_local_time_ms(text, g_get_real_time(), pattern);
+  return text;
+}
+
 }  // namespace
 
 void DateTimeHelper::append_local_time_ms(std::string& out, std::int64_t unix_us, const char* pattern) {
@@ -120,23 +126,9 @@ std::string DateTimeHelper::datetime_as_normal() { return datetime_as_string(NOR
 std::string DateTimeHelper::datetime_as_compact() { return datetime_as_string(COMPACT); }
 std::string DateTimeHelper::datetime_as_iso8601() { return datetime_as_string(ISO8601); }
 
-std::string DateTimeHelper::datetime_with_ms_normal() {
-  std::string text;
-  append_local_time_ms(text, g_get_real_time(), NORMAL);
-  return text;
-}
-
-std::string DateTimeHelper::datetime_with_ms_compact() {
-  std::string text;
-  append_local_time_ms(text, g_get_real_time(), COMPACT);
-  return text;
-}
-
-std::string DateTimeHelper::datetime_with_ms_iso8601() {
-  std::string text;
-  append_local_time_ms(text, g_get_real_time(), ISO8601);
-  return text;
-}
+std::string DateTimeHelper::datetime_with_ms_normal() { return now_with_ms(NORMAL); }
+std::string DateTimeHelper::datetime_with_ms_compact() { return now_with_ms(COMPACT); }
+std::string DateTimeHelper::datetime_with_ms_iso8601() { return now_with_ms(ISO8601); }
 
 std::string DateTimeHelper::format_time_span(std::int64_t span) {
   return printf_string("%02lli:%02lli:%02lli", static_cast<long long>(span / USEC_PER_HOUR),

@@ -16,11 +16,11 @@ public:
   virtual ~IStorable() = default;
 
   // True when the object was read from `file`.
-  virtual bool load(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::Cancellable>& cancellable) {
+  virtual bool load(const Glib::RefPtr<Gio::File>& /*file*/, const Glib::RefPtr<Gio::Cancellable>& /*cancellable*/) {
     return false;
   }
   // True when the object was written to `file`.
-  virtual bool save(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::Cancellable>& cancellable) {
+  virtual bool save(const Glib::RefPtr<Gio::File>& /*file*/, const Glib::RefPtr<Gio::Cancellable>& /*cancellable*/) {
     return false;
   }
 };

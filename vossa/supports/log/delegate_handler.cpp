@@ -76,7 +76,8 @@ void DelegateHandler::publish(contracts::log::LogLevel level, std::string_view, 
                               std::string_view message) {
   if (!admits(level) || !m_open) return;
 
-  std::string line = helpers::DateTimeHelper::datetime_as_string_ms("%H:%M:%S", "%03lli");
+  std::string line;
+  helpers::DateTimeHelper::append_local_time_ms(line, g_get_real_time(), "%H:%M:%S");
   line += "   <span foreground=\"";
   line += contracts::log::to_color(level);
   line += "\">";

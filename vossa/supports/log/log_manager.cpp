@@ -33,7 +33,6 @@ void LogManager::initialize(const std::string& uuid_default, LogLevel level, con
   main->initialize("SYS", "SYS");
   {
     std::lock_guard lock(m_mutex);
-    m_uuid_default = uuid_default;
     m_loggers.insert_or_assign(uuid_default, main);
     m_main = main;
   }

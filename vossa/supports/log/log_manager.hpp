@@ -28,7 +28,6 @@ public:
 
 private:
   mutable std::recursive_mutex m_mutex;
-  std::string m_uuid_default;
   std::shared_ptr<Logger> m_main;
   std::map<std::string, std::shared_ptr<Logger>, std::less<>> m_loggers;
 };
