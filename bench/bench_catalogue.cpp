@@ -1,15 +1,13 @@
 // Reads the whole structure of a 500-table schema into meta objects (a deep, detailed fill of the
 // database, as the dump and the transfer do) against `mariadb-dump --no-data` of the same schema.
 // The schema is created on the first run and reused.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <glib.h>
 #include <glibmm/init.h>
 
+#include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_server.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_constraint.hpp"
@@ -17,7 +15,6 @@
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/supports/database/mysql/my_sql_connection.hpp"
 
@@ -32,17 +29,7 @@ constexpr int ROUNDS = 5;
 constexpr const char* DATABASE = "orvandel_bench_catalogue";
 
 std::shared_ptr<MySQLConnection> open(const BenchAccount& server, const std::string& database) {
-  auto profile = orvandel::model::setting::Server::create();
-  profile->set_uuid("bench-catalogue");
-  profile->set_provider("MySQL");
-  profile->set_host(server.host);
-  profile->set_port(static_cast<std::uint16_t>(server.port));
-  profile->set_username(server.user);
-  profile->set_password(server.password);
-  profile->set_initial(database);
-  auto connection = MySQLConnection::create();
-  connection->open(profile, nullptr);
-  return connection;
+  return orvandel::bench::open_connection(server, database, "bench-catalogue");
 }
 
 std::string table_name(int i) {
@@ -99,31 +86,9 @@ double run_ours(const BenchAccount& server, std::size_t& columns, std::size_t& d
 }
 
 double run_reference(const BenchAccount& server) {
-  const std::string port = std::to_string(server.port);
-  std::vector<const char*> argv = {"mariadb-dump", "--no-defaults", "--protocol=tcp", "-h", server.host.c_str(),
-                                   "-P",           port.c_str(),    "-u", server.user.c_str(), "--no-data",
-                                   DATABASE,       nullptr};
-  gchar** envp = g_get_environ();
-  envp = g_environ_setenv(envp, "MYSQL_PWD", server.password.c_str(), TRUE);
-  gint status = 0;
-  GError* error = nullptr;
-  const double start = orvandel::bench::now_seconds();
-  const gboolean spawned =
-      g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), envp,
-                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr, nullptr, nullptr,
-                   &status, &error);
-  const double elapsed = orvandel::bench::now_seconds() - start;
-  g_strfreev(envp);
-  if (!spawned || !g_spawn_check_wait_status(status, nullptr)) {
-    std::fprintf(stderr, "mariadb-dump failed: %s\n", error ? error->message : "exit status");
-    std::exit(1);
-  }
-  return elapsed;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  auto command = orvandel::bench::reference_command(server, "mariadb-dump");
+  command.insert(command.end(), {"--no-data", DATABASE});
+  return orvandel::bench::run_reference(server, command);
 }
 
 }  // namespace
@@ -141,8 +106,8 @@ int main() {
     std::printf("round %d: ours %.3f s, reference %.3f s\n", round + 1, ours.back(), reference.back());
   }
   std::printf("filled %d tables: %zu columns, %zu indexes and constraints\n", TABLES, columns, details);
-  const double ours_median = median(ours);
-  const double reference_median = median(reference);
+  const double ours_median = orvandel::bench::median(ours);
+  const double reference_median = orvandel::bench::median(reference);
   std::printf("catalogue: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
               ours_median / reference_median);
   return 0;

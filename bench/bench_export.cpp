@@ -2,14 +2,11 @@
 // the reference client writing the same rows with --batch into a file.
 //   export: ours <seconds>, reference <seconds>, ratio <ours/reference>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <gio/gio.h>
 #include <giomm/init.h>
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
@@ -26,48 +23,9 @@ namespace {
 
 using namespace orvandel;
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 long long file_bytes(const std::string& path) {
   GStatBuf info;
   return g_stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-}
-
-// The reference client with its standard output in `path`; the seconds it took. Exits when it fails.
-double run_reference_to_file(const bench::BenchAccount& account, const std::string& query, const std::string& path) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-  g_subprocess_launcher_set_stdout_file_path(launcher, path.c_str());
-  g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
-  const std::string port = std::to_string(account.port);
-  const char* argv[] = {"mariadb",
-                        "--no-defaults",
-                        "--protocol=tcp",
-                        "--default-character-set=utf8mb4",
-                        "-h",
-                        account.host.c_str(),
-                        "-P",
-                        port.c_str(),
-                        "-u",
-                        account.user.c_str(),
-                        "--batch",
-                        "-e",
-                        query.c_str(),
-                        nullptr};
-  GError* error = nullptr;
-  double start = bench::now_seconds();
-  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv, &error);
-  bool ok = process && g_subprocess_wait_check(process, nullptr, &error);
-  double seconds = bench::now_seconds() - start;
-  if (process) g_object_unref(process);
-  g_object_unref(launcher);
-  if (!ok) {
-    std::fprintf(stderr, "the reference client failed: %s\n", error ? error->message : "");
-    std::exit(1);
-  }
-  return seconds;
 }
 
 }  // namespace
@@ -86,11 +44,12 @@ int main() {
 
     const std::string ours_file = Glib::build_filename(folder, "ours.csv");
     const std::string reference_file = Glib::build_filename(folder, "reference.tsv");
-    run_reference_to_file(account, query, reference_file);  // warms the server's buffer pool
+    const std::vector<std::string> reference = {"--batch", "-e", query};
+    bench::run_reference_client(account, reference, reference_file);  // warms the server's buffer pool
 
     std::vector<double> ours, theirs;
     for (int run = 0; run < 3; ++run) {
-      theirs.push_back(run_reference_to_file(account, query, reference_file));
+      theirs.push_back(bench::run_reference_client(account, reference, reference_file));
       bench::reset_peak_resident();
       long long baseline = bench::resident_bytes();
       double start = bench::now_seconds();
@@ -111,7 +70,7 @@ int main() {
     }
     connection->close();
     bench::remove_folder(folder);
-    double ours_median = median(ours), theirs_median = median(theirs);
+    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
     std::printf("export: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
                 ours_median / theirs_median);
   } catch (const Glib::Error& error) {

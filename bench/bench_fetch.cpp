@@ -1,7 +1,6 @@
 // Reading a large result into a table model, against the reference client printing it.
 //   fetch: ours <seconds>, reference <seconds>, ratio <ours/reference>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -14,11 +13,6 @@
 namespace {
 
 using namespace orvandel;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // The size of the result as the reference client's batch output: a header line, then one line per
 // row, cells separated by tabs, NULL written as NULL, tab, newline, backslash and NUL escaped.
@@ -92,7 +86,7 @@ int main() {
     std::cout << " s\nreference:";
     for (double s : theirs) std::cout << " " << seconds(s);
     std::cout << " s\n";
-    double ours_median = median(ours), theirs_median = median(theirs);
+    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
     std::cout << "fetch: ours " << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
               << seconds(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {

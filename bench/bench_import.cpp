@@ -4,7 +4,6 @@
 // printed as a second reference.
 //   import: ours <seconds>, reference <seconds>, ratio <ours/reference>
 
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -39,11 +38,6 @@ using vossa::supports::data::extractors::DsvExtractor;
 
 constexpr int ROWS = 100000;
 constexpr const char* TARGET = "import_100k";
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // The statements the engine sends for the file, one per line.
 std::string statements_of(const std::string& csv, const model::meta::MetaTable& table,
@@ -138,7 +132,8 @@ int main() {
     connection->close();
     vossa::foundation::LoggingService::shutdown();
     bench::remove_folder(folder);
-    double ours_median = median(ours), theirs_median = median(theirs), load_median = median(load_data);
+    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
+    double load_median = bench::median(load_data);
     std::printf("per row: ours %.1f us, reference %.1f us\n", ours_median * 1e6 / ROWS, theirs_median * 1e6 / ROWS);
     std::printf("LOAD DATA LOCAL INFILE: %.3f s (ours / it %.1f)\n", load_median, ours_median / load_median);
     std::printf("import: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,

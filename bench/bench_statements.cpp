@@ -2,7 +2,7 @@
 // the default level (every statement's "SQL:" and "affected rows" lines go to the server's temporary
 // file and the application slice), against the mariadb client running the same 20,000 lines from a
 // file in one session ("source").
-#include <chrono>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -13,9 +13,9 @@
 #include <glibmm/init.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
@@ -31,19 +31,16 @@ using orvandel::vossa::contracts::log::LogLevel;
 using orvandel::vossa::foundation::LoggingService;
 using orvandel::vossa::foundation::Services;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
-using Clock = std::chrono::steady_clock;
 
 constexpr int STATEMENTS = 20000;
 constexpr int ROUNDS = 3;
 constexpr const char* APP = "Orvandel MySQL AI";
 constexpr const char* UUID = "3b7e51a2-9c04-4f6d-8e21-5d0a7c9b1e64";
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 double run_ours(MySQLConnection& connection) {
-  const auto start = Clock::now();
+  const double start = orvandel::bench::now_seconds();
   for (int i = 0; i < STATEMENTS; ++i) connection.execute_no_query("DO 1");
-  return seconds_since(start);
+  return orvandel::bench::now_seconds() - start;
 }
 
 }  // namespace
@@ -67,17 +64,7 @@ int main() {
     Glib::file_set_contents(script, text);
   }
 
-  auto server = orvandel::model::setting::Server::create();
-  server->set_uuid(UUID);
-  server->set_provider("MySQL");
-  server->set_title("bench");
-  server->set_driver("mysql");
-  server->set_host(account.host);
-  server->set_port(static_cast<std::uint16_t>(account.port));
-  server->set_username(account.user);
-  server->set_password(account.password);
-  auto connection = MySQLConnection::create();
-  connection->open(server, nullptr);
+  auto connection = orvandel::bench::open_connection(account, {}, UUID);
 
   double best_ours = 1e300, best_reference = 1e300;
   for (int round = 1; round <= ROUNDS; ++round) {

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -15,9 +14,9 @@
 #include <glib.h>
 #include <glibmm/init.h>
 
+#include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/my_sql_connection.hpp"
 #include "vossa/transform/transfer.hpp"
@@ -38,19 +37,9 @@ std::string seconds(double value) {
   return text;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> open(const bench::BenchAccount& account,
                                                                         const std::string& database) {
-  auto server = bench::bench_profile(account, database);
-  server->set_uuid("bench-transfer");
-  server->set_provider("MySQL");
-  auto connection = vossa::supports::database::mysql::MySQLConnection::create();
-  connection->open(server, nullptr);
-  return connection;
+  return bench::open_connection(account, database, "bench-transfer");
 }
 
 void fresh_database(providers::contracts::IProvider& provider, const std::string& name) {
@@ -90,14 +79,9 @@ double run_ours(const bench::BenchAccount& account) {
 // mariadb-dump --skip-extended-insert | mariadb, each with an argument vector and the password in
 // its environment.
 double run_reference(const bench::BenchAccount& account) {
-  const std::vector<std::string> connection = {"--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4",
-                                               "-h", account.host, "-P", std::to_string(account.port),
-                                               "-u", account.user};
-  std::vector<std::string> dump = {"mariadb-dump"};
-  dump.insert(dump.end(), connection.begin(), connection.end());
-  for (const char* argument : {"--skip-extended-insert", source_database, table}) dump.push_back(argument);
-  std::vector<std::string> client = {"mariadb"};
-  client.insert(client.end(), connection.begin(), connection.end());
+  std::vector<std::string> dump = bench::reference_command(account, "mariadb-dump");
+  dump.insert(dump.end(), {"--skip-extended-insert", source_database, table});
+  std::vector<std::string> client = bench::reference_command(account, "mariadb");
   client.push_back(reference_database);
 
   auto argv = [](std::vector<std::string>& arguments) {
@@ -177,7 +161,7 @@ int main() {
     std::cout << " s\n";
     for (const char* database : {source_database, ours_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
-    const double ours_median = median(ours), theirs_median = median(theirs);
+    const double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
     std::cout << "transfer: ours " << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
               << seconds(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {

@@ -8,15 +8,8 @@ namespace orvandel::bench {
 std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> open_connection(const BenchAccount& account,
                                                                                    const std::string& database,
                                                                                    const std::string& uuid) {
-  auto server = model::setting::Server::create();
+  auto server = bench_profile(account, database);
   server->set_uuid(uuid);
-  server->set_title("bench");
-  server->set_driver("mysql");
-  server->set_host(account.host);
-  server->set_port(static_cast<std::uint16_t>(account.port));
-  server->set_username(account.user);
-  server->set_password(account.password);
-  server->set_initial(database);
   auto connection = vossa::supports::database::mysql::MySQLConnection::create();
   connection->open(server, nullptr);
   return connection;

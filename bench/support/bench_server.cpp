@@ -1,12 +1,13 @@
 #include "bench/support/bench_server.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include "marnel/setting/server.hpp"
 #include "vossa/supports/database/connection_string.hpp"
@@ -49,29 +50,51 @@ double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"mariadb", "--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4",
-                                   "-h", account.host, "-P", std::to_string(account.port), "-u", account.user};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> args;
-  for (auto& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  gchar** envp = g_environ_setenv(g_get_environ(), "MYSQL_PWD", account.password.c_str(), TRUE);
-  gchar* errors = nullptr;
-  gint status = 0;
+std::vector<std::string> reference_command(const BenchAccount& account, const std::string& program) {
+  return {program, "--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4",
+          "-h", account.host, "-P", std::to_string(account.port), "-u", account.user};
+}
+
+double run_reference(const BenchAccount& account, const std::vector<std::string>& command,
+                     const std::string& output) {
+  std::vector<const char*> argv;
+  for (const auto& argument : command) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  const auto flags = output.empty() ? G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE
+                                    : G_SUBPROCESS_FLAGS_STDERR_PIPE;
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(flags));
+  if (!output.empty()) g_subprocess_launcher_set_stdout_file_path(launcher, output.c_str());
+  g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
   GError* error = nullptr;
-  double start = now_seconds();
-  gboolean spawned = g_spawn_sync(nullptr, args.data(), envp,
-                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
-                                  nullptr, nullptr, &errors, &status, &error);
-  double seconds = now_seconds() - start;
-  g_strfreev(envp);
-  if (!spawned || !g_spawn_check_wait_status(status, nullptr)) {
-    std::cerr << "the reference client failed: " << (error ? error->message : errors ? errors : "") << "\n";
+  GBytes* errors = nullptr;
+  const double start = now_seconds();
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  const bool ok = process && g_subprocess_communicate(process, nullptr, nullptr, nullptr, &errors, &error) &&
+                  g_subprocess_get_successful(process);
+  const double seconds = now_seconds() - start;
+  if (process) g_object_unref(process);
+  g_object_unref(launcher);
+  if (!ok) {
+    gsize size = 0;
+    const char* text = errors ? static_cast<const char*>(g_bytes_get_data(errors, &size)) : nullptr;
+    std::cerr << command.front() << " failed: "
+              << (error ? std::string(error->message) : std::string(text ? text : "", size)) << "\n";
     std::exit(1);
   }
-  g_free(errors);
+  if (errors) g_bytes_unref(errors);
   return seconds;
+}
+
+double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments,
+                            const std::string& output) {
+  auto command = reference_command(account, "mariadb");
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_reference(account, command, output);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 namespace {

@@ -32,13 +32,25 @@ std::shared_ptr<model::setting::Server> bench_profile(const BenchAccount& accoun
 std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
                                                                   const std::string& database = {});
 
-// Runs the `mariadb` client with the account's connection options followed by `arguments`; its
-// standard output goes to /dev/null and the password through MYSQL_PWD. Returns the seconds it took;
-// exits with the client's error when it fails.
-double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments);
+// The command line of a client program of the server ("mariadb", "mariadb-dump") with the account's
+// connection options; the password goes to it through MYSQL_PWD.
+std::vector<std::string> reference_command(const BenchAccount& account, const std::string& program);
+
+// Runs `command` (from reference_command) with the password in MYSQL_PWD and its standard output in
+// the file `output` (/dev/null when empty). Returns the seconds it took; exits with the program's
+// error when it fails.
+double run_reference(const BenchAccount& account, const std::vector<std::string>& command,
+                     const std::string& output = {});
+
+// run_reference of the `mariadb` client with the account's connection options followed by `arguments`.
+double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments,
+                            const std::string& output = {});
 
 // Seconds since an arbitrary start, for timing.
 double now_seconds();
+
+// The median of a benchmark's runs (the upper one of an even count).
+double median(std::vector<double> values);
 
 // Memory of this process from /proc/self/status, in bytes: resident now, and the peak since the last
 // reset_peak_resident().
