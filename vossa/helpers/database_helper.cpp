@@ -318,11 +318,7 @@ std::string DatabaseHelper::format_sql_value(model::data::DataType type, const m
   std::string text = value.to_string();
   if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value) && is_hex(text)) return "X'" + text + "'";
 
-  if (type == DataType::BOOLEAN &&
-      (g_ascii_strcasecmp(text.c_str(), "true") == 0 || g_ascii_strcasecmp(text.c_str(), "false") == 0))
-    return text;
-  // Only a number goes in bare; anything else typed into a numeric column is a string.
-  if (takes_bare_number(type) && is_number(text)) return text;
+  if (goes_in_bare(type, text)) return text;
   return quote_string(text, no_backslash_escapes);
 }
 
@@ -352,10 +348,16 @@ bool DatabaseHelper::is_hex(std::string_view text) {
   return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isxdigit(c); });
 }
 
-bool DatabaseHelper::takes_bare_number(model::data::DataType type) {
+bool DatabaseHelper::goes_in_bare(model::data::DataType type, std::string_view text) {
   using model::data::DataType;
+  // Compared with their lengths: a text with a NUL byte after "true" is no boolean word.
+  auto is_word = [text](std::string_view word) {
+    return text.size() == word.size() && g_ascii_strncasecmp(text.data(), word.data(), word.size()) == 0;
+  };
   switch (type) {
     case DataType::BOOLEAN:
+      if (is_word("true") || is_word("false")) return true;
+      [[fallthrough]];
     case DataType::TINYINT:
     case DataType::SMALLINT:
     case DataType::INT:
@@ -367,19 +369,23 @@ bool DatabaseHelper::takes_bare_number(model::data::DataType type) {
     case DataType::DECIMAL:
     case DataType::FLOAT:
     case DataType::DOUBLE:
-      return true;
+      // Only a number goes in bare; anything else typed into a numeric column is a string.
+      return is_number(text);
     default:
       return false;
   }
 }
 
-std::string DatabaseHelper::quote_identifier(std::string_view name) {
-  std::string quoted = "`";
+std::string DatabaseHelper::quote_identifier(std::string_view name, char quote) {
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += quote;
   for (char c : name) {
-    if (c == '`') quoted += '`';
     quoted += c;
+    if (c == quote) quoted += quote;
   }
-  return quoted + "`";
+  quoted += quote;
+  return quoted;
 }
 
 std::string DatabaseHelper::make_fullname_mysql(const std::string& username) {

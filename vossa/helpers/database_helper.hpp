@@ -77,11 +77,12 @@ public:
   static bool is_number(std::string_view text);
   // True when `text` is an even count of hexadecimal digits (the empty text included).
   static bool is_hex(std::string_view text);
-  // The kinds whose value goes in bare when its text is a number: booleans, the integers of a
-  // declared width, decimals and floating point.
-  static bool takes_bare_number(model::data::DataType type);
-  // An identifier in backquotes, a backquote inside doubled.
-  static std::string quote_identifier(std::string_view name);
+  // True when a value of kind `type` goes into SQL as `text` itself, unquoted: "true" or "false"
+  // (any case) of a boolean, and a number (is_number) of a boolean, an integer of a declared
+  // width, a decimal or a floating-point kind. Everything else is a string literal.
+  static bool goes_in_bare(model::data::DataType type, std::string_view text);
+  // An identifier in `quote` (backquotes unless told), that quote inside doubled.
+  static std::string quote_identifier(std::string_view name, char quote = '`');
   // An account "user@host" (split at the last "@") as 'user'@'host'; a name without "@" as 'name'.
   static std::string make_fullname_mysql(const std::string& username);
   // `schema`.`object`, or `object` alone when the schema is empty.

@@ -246,6 +246,8 @@ TEST(DatabaseHelper, SqlValues) {
       {DataType::INT, ivalue_factory(DataType::INT, "1 OR 1=1"), "'1 OR 1=1'"},
       {DataType::DOUBLE, model::data::ValueString::create("0x10", DataType::DOUBLE), "'0x10'"},
       {DataType::BOOLEAN, model::data::ValueString::create("truest", DataType::BOOLEAN), "'truest'"},
+      {DataType::BOOLEAN, model::data::ValueString::create(std::string("true\0 OR 1", 10), DataType::BOOLEAN),
+       "'true\\0 OR 1'"},
       {DataType::BINARY, model::data::ValueBinary::create(std::string("\0\xff'", 3)), "X'00FF27'"},
       {DataType::LARGE_BINARY, model::data::ValueBinary::create(""), "X''"},
       {DataType::VECTOR, ivalue_factory(DataType::VECTOR, "0x0000803F"), "X'0000803F'"},

@@ -95,12 +95,7 @@ std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value)
     default:
       break;
   }
-  if (type == DataType::BOOLEAN &&
-      (builder_text::iequals(raw_value, "true") || builder_text::iequals(raw_value, "false")))
-    return raw_value;
-  // Only a number goes in bare; anything else is a string the server converts or refuses.
-  if (helpers::DatabaseHelper::takes_bare_number(type) && builder_text::is_number(raw_value)) return raw_value;
-  return literal(raw_value);
+  return helpers::DatabaseHelper::goes_in_bare(type, raw_value) ? raw_value : literal(raw_value);
 }
 
 // ---- object scripts: none in the base ----------------------------------------------------------

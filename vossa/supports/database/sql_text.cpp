@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "vossa/helpers/database_helper.hpp"
+
 namespace orvandel::vossa::supports::database {
 
 namespace {
@@ -70,15 +72,7 @@ private:
 }  // namespace
 
 std::string SqlText::quote_identifier(std::string_view name, char quote) {
-  std::string text;
-  text.reserve(name.size() + 2);
-  text += quote;
-  for (char c : name) {
-    text += c;
-    if (c == quote) text += quote;
-  }
-  text += quote;
-  return text;
+  return helpers::DatabaseHelper::quote_identifier(name, quote);
 }
 
 std::size_t SqlText::quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes) {
