@@ -1,5 +1,8 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include <glib.h>
 #include <glibmm/error.h>
 
@@ -36,13 +39,12 @@ void drop_statistics(MetaSchema& schema) {
     // the rows (and with when the engine last counted them).
     auto chosen = table->get_attribute("IMPLICIT_OPTIONS");
     if (!chosen) continue;
-    std::vector<std::string> kept;
-    for (auto& item : text::split_list(*chosen)) {
-      bool measured = false;
-      for (const char* key : statistics) measured = measured || item.rfind(std::string(key) + "=", 0) == 0;
-      if (!measured) kept.push_back(std::move(item));
-    }
-    table->set_attribute("IMPLICIT_OPTIONS", text::join(kept, ","));
+    auto items = text::split_list(*chosen);
+    std::erase_if(items, [](const std::string& item) {
+      return std::any_of(std::begin(statistics), std::end(statistics),
+                         [&](const char* key) { return item.rfind(std::string(key) + "=", 0) == 0; });
+    });
+    table->set_attribute("IMPLICIT_OPTIONS", text::join(items, ","));
   }
 }
 
