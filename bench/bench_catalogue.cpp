@@ -16,7 +16,7 @@
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace {
 

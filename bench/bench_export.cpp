@@ -17,7 +17,7 @@
 #include "bench/support/rows_1m.hpp"
 #include "marnel/data/table_model.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "vossa/supports/data/extractors/dsv_reader.hpp"
 #include "vossa/supports/data/extractors/import_statements.hpp"
 #include "vossa/supports/data/extractors/source_stream.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
 namespace {

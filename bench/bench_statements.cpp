@@ -19,7 +19,7 @@
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
 #include "vossa/contracts/thread_progress.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/transfer.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "bench/support/bench_connection.hpp"
 
 #include "marnel/setting/server.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::bench {
 

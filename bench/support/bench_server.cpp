@@ -38,10 +38,10 @@ std::shared_ptr<model::setting::Server> bench_profile(const BenchAccount& accoun
   return server;
 }
 
-std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
+std::shared_ptr<providers::supports::MySQLProvider> open_provider(const BenchAccount& account,
                                                                   const std::string& database) {
   auto server = bench_profile(account, database);
-  auto provider = providers::supports::MySqlProvider::create();
+  auto provider = providers::supports::MySQLProvider::create();
   provider->open(*server, vossa::supports::database::ConnectionString::build_mysql(*server));
   return provider;
 }

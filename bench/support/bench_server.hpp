@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qandro/supports/my_sql_provider.hpp"
+#include "qandro/supports/mysql_provider.hpp"
 
 namespace orvandel::model::setting {
 class Server;
@@ -29,7 +29,7 @@ BenchAccount bench_account();
 std::shared_ptr<model::setting::Server> bench_profile(const BenchAccount& account, const std::string& database = {});
 
 // A provider opened on the account, in `database` when one is given.
-std::shared_ptr<providers::supports::MySqlProvider> open_provider(const BenchAccount& account,
+std::shared_ptr<providers::supports::MySQLProvider> open_provider(const BenchAccount& account,
                                                                   const std::string& database = {});
 
 // The command line of a client program of the server ("mariadb", "mariadb-dump") with the account's

@@ -15,7 +15,7 @@
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/json_extractor.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/log/delegate_handler.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {

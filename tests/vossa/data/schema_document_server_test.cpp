@@ -14,7 +14,7 @@
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/supports/data/documents/html_document.hpp"
 #include "vossa/supports/data/documents/markdown_document.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 
 namespace orvandel::vossa::supports::data::documents {

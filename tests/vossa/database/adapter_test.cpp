@@ -9,8 +9,8 @@
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_table.hpp"
-#include "vossa/supports/database/mysql/my_sql_adapter_v5x.hpp"
-#include "vossa/supports/database/mysql/my_sql_explorer.hpp"
+#include "vossa/supports/database/mysql/mysql_adapter_v5x.hpp"
+#include "vossa/supports/database/mysql/mysql_explorer.hpp"
 
 namespace {
 

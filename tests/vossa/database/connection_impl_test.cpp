@@ -13,7 +13,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iformattable.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace {
 

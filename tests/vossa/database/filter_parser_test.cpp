@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/statement.hpp"
 

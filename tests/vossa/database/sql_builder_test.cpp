@@ -13,7 +13,7 @@
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
-#include "vossa/supports/database/mysql/my_sql_builder.hpp"
+#include "vossa/supports/database/mysql/mysql_builder.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/itransform.hpp"
 
 namespace orvandel::tests {

@@ -12,7 +12,7 @@
 #include "marnel/data/value_object.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
-#include "vossa/supports/database/mysql/my_sql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/tunnel_process.hpp"
 
 namespace {

@@ -1,0 +1,153 @@
+#include "vossa/supports/database/mysql/mysql_explorer.hpp"
+
+#include <string>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "marnel/data/column_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace {
+
+using orvandel::model::data::TableModel;
+using orvandel::model::meta::DbObject;
+using orvandel::vossa::contracts::database::IExplorable;
+using orvandel::vossa::supports::database::mysql::MySQLConnection;
+using Texts = std::vector<std::string>;
+
+class MySQLExplorerServer : public orvandel::tests::ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = MySQLConnection::create();
+    m_connection->open(orvandel::tests::test_profile(account(), database(), "explorer-test"), nullptr);
+    m_explorer = m_connection->explorer();
+  }
+
+  void TearDown() override {
+    if (m_accounts)
+      sql("DROP USER IF EXISTS 'cat_u`ser_" + database() + "'@'localhost'; DROP ROLE IF EXISTS 'cat_r''ole_" +
+          database() + "'; DROP ROLE IF EXISTS 'cat_reader_" + database() + "';");
+    if (m_connection) m_connection->close();
+    ServerTest::TearDown();
+  }
+
+  void load_catalogue() {
+    m_accounts = true;
+    load_sql_file(Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
+  }
+
+  Glib::RefPtr<TableModel> list(DbObject kind, const std::string& schema) {
+    return m_explorer->load_objects(kind, database(), schema, "");
+  }
+
+  static Texts first_column(const Glib::RefPtr<TableModel>& model) {
+    Texts names;
+    for (unsigned row = 0; row < model->get_n_rows(); ++row) names.emplace_back(model->get_text_at(0, row).value_or(""));
+    return names;
+  }
+
+  static bool has(const Texts& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  std::string locked(const std::string& user) {
+    return sql("SELECT JSON_VALUE(Priv, '$.account_locked') FROM mysql.global_priv WHERE User = '" + user +
+               "' AND Host = 'localhost'");
+  }
+
+  std::shared_ptr<MySQLConnection> m_connection;
+  std::shared_ptr<IExplorable> m_explorer;
+  bool m_accounts = false;
+};
+
+TEST_F(MySQLExplorerServer, ListsEveryKindWithItsTitles) {
+  load_catalogue();
+  const std::string user = "cat_u`ser_" + database() + "@localhost";
+  struct Case {
+    DbObject kind;
+    std::string listed;  // a name the first column holds
+    Texts titles;
+  };
+  const Case cases[] = {
+      {DbObject::DATABASE, database(), {"Name", "Default character", "Default collation"}},
+      {DbObject::SCHEMA, database(), {"Name", "Default character", "Default collation"}},
+      {DbObject::TABLE, "it's `odd`",
+       {"Name", "Auto increment", "Row format", "Rows", "Data length", "Create time", "Engine", "Collation",
+        "Comment"}},
+      {DbObject::VIEW, "v_cheap", {"Name", "Check option", "Updatable", "Security type", "Definer"}},
+      {DbObject::INDEX, "uq_name", {"Name", "Table", "Unique", "Type", "Visible", "Comment"}},
+      {DbObject::TRIGGER, "trg_it's", {"Name", "Event", "Object", "Order", "Time", "Created", "Definer"}},
+      {DbObject::ROUTINE, "p_io",
+       {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
+      {DbObject::FUNCTION, "f_add",
+       {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
+      {DbObject::PROCEDURE, "p_io",
+       {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
+      {DbObject::USER, user,
+       {"Name", "Super user", "Resource control", "Account locked", "Auth plugin", "Password policy",
+        "Password expired", "Password last changed", "SSL type"}},
+      {DbObject::ROLE, "cat_r'ole_" + database(), {"Name"}},
+      {DbObject::TABLESPACE, database() + "/region", {"Name", "Space type", "Row format", "File path", "File size"}},
+      {DbObject::EVENT, "ev_tick",
+       {"Name", "Event type", "Status", "Definer", "Create time", "Modified time", "Executed time", "Completion",
+        "Comment"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    auto model = list(c.kind, database());
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(has(first_column(model), c.listed)) << c.listed;
+    Texts titles;
+    for (const auto& column : model->get_columns()) titles.push_back(column->get_title().value_or("(none)"));
+    EXPECT_EQ(titles, c.titles);
+  }
+  // Functions and procedures apart; users and roles apart.
+  EXPECT_FALSE(has(first_column(list(DbObject::FUNCTION, database())), "p_io"));
+  EXPECT_FALSE(has(first_column(list(DbObject::PROCEDURE, database())), "f_add"));
+  EXPECT_FALSE(has(first_column(list(DbObject::USER, database())), "cat_r'ole_" + database()));
+  EXPECT_FALSE(has(first_column(list(DbObject::ROLE, database())), user));
+  // The loadable functions list runs (none are installed here).
+  EXPECT_EQ(list(DbObject::EXTERNAL, database())->get_n_columns(), 5u);
+  // A kind without a listing gives an empty model.
+  auto none = list(DbObject::CHECK, database());
+  EXPECT_EQ(none->get_n_columns(), 0u);
+  EXPECT_EQ(none->get_n_rows(), 0u);
+}
+
+TEST_F(MySQLExplorerServer, SchemaTextsStayInsideTheirLiteral) {
+  sql("CREATE TABLE t_keep (id INT)");
+  for (const char* hostile : {"x' OR '1'='1", "x\\' OR 1=1 -- ", "%' UNION SELECT 1 -- "}) {
+    for (auto kind : {DbObject::TABLE, DbObject::EVENT, DbObject::INDEX, DbObject::TABLESPACE, DbObject::VIEW})
+      EXPECT_EQ(list(kind, hostile)->get_n_rows(), 0u) << hostile;
+  }
+  EXPECT_TRUE(has(first_column(list(DbObject::TABLE, database())), "t_keep"));
+}
+
+TEST_F(MySQLExplorerServer, LocksAndUnlocksAccounts) {
+  load_catalogue();
+  const std::string name = "cat_u`ser_" + database();
+  const std::string object = name + "@localhost";
+  EXPECT_EQ(locked(name), "NULL\n");
+  m_explorer->exec_command(DbObject::USER, database(), database(), object, "", "lock");
+  EXPECT_EQ(locked(name), "1\n");
+  auto users = list(DbObject::USER, database());
+  for (unsigned row = 0; row < users->get_n_rows(); ++row) {
+    if (users->get_text_at(0, row) == object) {
+      EXPECT_EQ(users->get_text_at(3, row), "Y");
+    }
+  }
+  m_explorer->exec_command(DbObject::USER, database(), database(), object, "", "unlock");
+  EXPECT_NE(locked(name), "1\n");
+  // Other commands and kinds do nothing.
+  m_explorer->exec_command(DbObject::USER, database(), database(), object, "", "drop");
+  m_explorer->exec_command(DbObject::TABLE, database(), database(), "region", "", "lock");
+  EXPECT_TRUE(has(first_column(list(DbObject::USER, database())), object));
+}
+
+}  // namespace

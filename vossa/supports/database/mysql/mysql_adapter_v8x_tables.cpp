@@ -1,0 +1,423 @@
+// Tables: columns, indexes, triggers, foreign keys, checks and options, read for one table or for
+// every table of a schema at once.
+#include "vossa/supports/database/mysql/mysql_adapter_v8x.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <glib.h>
+
+#include "marnel/meta/meta_check.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_trigger.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/mysql/catalogue_rows.hpp"
+#include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+
+namespace orvandel::vossa::supports::database::mysql {
+
+using namespace model::meta;
+using builder_text::one_of;
+
+namespace {
+
+bool contains_ignoring_case(const std::string& text, const char* word) {
+  return MySQLCatalogue::upper(text).find(MySQLCatalogue::upper(word)) != std::string::npos;
+}
+
+// The table a row belongs to, or null for a table not being filled.
+MetaTable* table_of(std::map<std::string, MetaTable*>& tables, const std::string& name) {
+  auto found = tables.find(name);
+  return found == tables.end() ? nullptr : found->second;
+}
+
+// Result columns of the column query.
+enum ColumnField {
+  C_TABLE, C_NAME, C_ORDINAL, C_DEFAULT, C_NULLABLE, C_DATA_TYPE, C_CHAR_LENGTH, C_PRECISION, C_SCALE,
+  C_TIME_PRECISION, C_CHARSET, C_COLLATION, C_COLUMN_TYPE, C_KEY, C_EXTRA, C_COMMENT, C_EXPRESSION,
+};
+
+// Result columns of the index query.
+enum IndexField {
+  I_TABLE, I_NAME, I_NON_UNIQUE, I_TYPE, I_SEQUENCE, I_COLUMN, I_SUB_PART, I_COLLATION, I_COMMENT, I_VISIBLE,
+  I_EXPRESSION,
+};
+
+}  // namespace
+
+std::string MySQLAdapterV8x::index_extras() const {
+  // A MariaDB server names ignored indexes instead of visible ones, and has no functional key parts.
+  auto conn = connection();
+  if (MySQLCatalogue::is_mariadb(conn->get_version())) return "IF(IGNORED = 'YES', 'NO', 'YES'), NULL";
+  return "IS_VISIBLE, EXPRESSION";
+}
+
+void MySQLAdapterV8x::fill_meta_table(MetaTable& table, bool detailed) {
+  if (table.is_filled()) return;
+  TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
+  fill_tables(set, detailed);
+}
+
+void MySQLAdapterV8x::fill_schema_table_check(MetaTable& table) {
+  TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
+  fill_checks(set);
+}
+
+void MySQLAdapterV8x::fill_schema_table_options(MetaTable& table) {
+  TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
+  fill_options(set);
+}
+
+void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
+  if (set.tables.empty()) return;
+  fill_columns(set);
+  g_debug("fill_schema_table_columns...[done]");
+  if (detailed) {
+    fill_indexes(set);
+    g_debug("fill_schema_table_index...[done]");
+    fill_triggers(set);
+    g_debug("fill_schema_table_trigger...[done]");
+    fill_foreign_keys(set);
+    g_debug("fill_schema_table_foreign...[done]");
+    fill_checks(set);
+    g_debug("fill_schema_table_check...[done]");
+    fill_options(set);
+    g_debug("fill_schema_table_options...[done]");
+  }
+  for (auto& [name, table] : set.tables) table->set_filled(true);
+}
+
+void MySQLAdapterV8x::fill_columns(TableSet& set) {
+  const bool mariadb = is_mariadb();
+  auto inspector = connection()->inspector();
+  std::string sql =
+      "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE, "
+      "CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, CHARACTER_SET_NAME, "
+      "COLLATION_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA, COLUMN_COMMENT, GENERATION_EXPRESSION FROM "
+      "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = " +
+      literal(set.schema);
+  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+  sql += " ORDER BY TABLE_NAME ASC, ORDINAL_POSITION ASC;";
+  auto rows = query(sql);
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(C_TABLE, row));
+    if (!table) continue;
+    const std::string raw_type = rows.text(C_DATA_TYPE, row);
+    const std::string type = MySQLCatalogue::upper(raw_type);
+    const std::string column_type = rows.text(C_COLUMN_TYPE, row);
+    const std::string extra = rows.text(C_EXTRA, row);
+    auto& columns = table->get_columns();
+    const std::string after = columns.empty() ? std::string() : columns.back()->get_name();
+    const auto primary_count = std::count_if(columns.begin(), columns.end(),
+                                             [](const auto& column) { return column->get_is_primary_key(); });
+
+    auto column = table->new_column(rows.text(C_NAME, row), inspector ? inspector->get_data_type(raw_type, false) : 0);
+    column->set_ordinal(static_cast<std::uint16_t>(rows.number(C_ORDINAL, row)));
+    const bool generated = contains_ignoring_case(extra, "GENERATED") && !rows.text(C_EXPRESSION, row).empty();
+    // A generated column has no default, whatever the catalogue states.
+    if (!generated) {
+      auto value = rows.value(C_DEFAULT, row);
+      auto text = value ? std::optional<std::string_view>(*value) : std::nullopt;
+      const bool binary = one_of(type, {"BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"});
+      auto found = MySQLCatalogue::column_default(text, extra, mariadb, binary);
+      if (found.value) {
+        column->set_default_value(*found.value);
+        // The default NULL and the text 'NULL' read alike: only this tells them apart.
+        column->set_attribute("DEFAULT_EXPRESSION", found.expression ? "true" : "false");
+      }
+    }
+    column->set_not_null(rows.text(C_NULLABLE, row) == "NO");
+    column->set_raw_type(raw_type);
+    if (one_of(type, {"DECIMAL", "NUMERIC"})) {
+      column->set_length(rows.number(C_PRECISION, row));
+      column->set_scale(static_cast<std::uint8_t>(rows.number(C_SCALE, row)));
+    } else if (one_of(type, {"DOUBLE", "FLOAT", "REAL"})) {
+      // A size only where the type declares one: the catalogue states a precision for every
+      // floating-point column, and writing it back would fix the number of decimals.
+      const bool sized = MySQLCatalogue::type_width(column_type) > 0;
+      column->set_length(sized ? rows.number(C_PRECISION, row) : 0);
+      column->set_scale(static_cast<std::uint8_t>(sized ? rows.number(C_SCALE, row) : 0));
+    } else if (one_of(type, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "BIT"})) {
+      column->set_length(MySQLCatalogue::type_width(column_type));
+    } else {
+      column->set_length(rows.number(C_CHAR_LENGTH, row));
+      if (one_of(type, {"DATE", "TIME", "DATETIME", "TIMESTAMP"}))
+        column->set_scale(static_cast<std::uint8_t>(rows.number(C_TIME_PRECISION, row)));
+    }
+    column->set_charset(rows.text(C_CHARSET, row));
+    column->set_collation(rows.text(C_COLLATION, row));
+    column->set_enum_values(MySQLCatalogue::list_values(column_type));
+    column->set_is_unsigned(contains_ignoring_case(column_type, "unsigned"));
+    column->set_is_fill_zero(contains_ignoring_case(column_type, "zerofill"));
+    if (rows.text(C_KEY, row).find("PRI") != std::string::npos) {
+      column->set_is_primary_key(true);
+      column->set_primary_ordinal(static_cast<std::uint8_t>(primary_count + 1));
+    }
+    column->set_auto_increment(contains_ignoring_case(extra, "auto_increment"));
+    column->set_update_timestamp(contains_ignoring_case(extra, "on update"));
+    column->set_comment(rows.text(C_COMMENT, row));
+    column->set_expression(rows.text(C_EXPRESSION, row));
+    if (generated) {
+      column->set_is_virtual(true);
+      column->set_is_generated_always(true);
+      column->set_virtual_type(contains_ignoring_case(extra, "VIRTUAL") ? "VIRTUAL" : "STORED");
+    }
+    column->set_attribute("INVISIBLE", contains_ignoring_case(extra, "INVISIBLE") ? "true" : "false");
+    if (contains_ignoring_case(extra, "WITHOUT SYSTEM VERSIONING"))
+      column->set_attribute("WITHOUT_SYSTEM_VERSIONING", "true");
+    column->set_after(after);
+  }
+}
+
+void MySQLAdapterV8x::fill_indexes(TableSet& set) {
+  std::string sql = "SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, INDEX_TYPE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
+                    "COLLATION, INDEX_COMMENT, " +
+                    index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " +
+                    literal(set.schema);
+  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+  // In the server's own order of keys (the definition order), which the per-index grouping keeps.
+  auto rows = query(sql + ";");
+
+  struct Pending {
+    MetaTable* table;
+    std::shared_ptr<MetaIndex> index;
+    std::vector<std::pair<long long, std::string>> entries;
+  };
+  std::vector<Pending> pending;
+  std::map<std::pair<MetaTable*, std::string>, std::size_t> positions;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(I_TABLE, row));
+    if (!table) continue;
+    const std::string name = rows.text(I_NAME, row);
+    const std::string type = MySQLCatalogue::upper(rows.text(I_TYPE, row));
+    const std::string collation = rows.text(I_COLLATION, row);
+    const long long sequence = rows.number(I_SEQUENCE, row);
+    // Spatial keys report an internal prefix length that no definition can carry.
+    const long long prefix = type == "SPATIAL" ? 0 : rows.number(I_SUB_PART, row);
+    if (MySQLCatalogue::upper(MySQLCatalogue::strip(name)) == "PRIMARY") {
+      // The primary key lives in the columns' flags.
+      for (const auto& column : table->get_columns()) {
+        if (column->get_name() != rows.text(I_COLUMN, row)) continue;
+        column->set_is_primary_key(true);
+        column->set_primary_ordinal(static_cast<std::uint8_t>(sequence));
+        column->set_primary_length(static_cast<unsigned long long>(prefix));
+        column->set_primary_order(collation == "D" ? 2 : 0);
+      }
+      continue;
+    }
+    auto key = std::make_pair(table, name);
+    auto found = positions.find(key);
+    if (found == positions.end()) {
+      auto index = MetaIndex::create_with_names(table->get_database(), table->get_schema(), table->get_name(), name);
+      index->set_method(rows.text(I_TYPE, row));
+      index->set_comment(rows.text(I_COMMENT, row));
+      index->set_kind(rows.text(I_NON_UNIQUE, row) == "0" ? "UNIQUE"
+                      : type == "FULLTEXT" || type == "SPATIAL" ? type
+                                                                : "");
+      index->set_attribute("USING", rows.text(I_TYPE, row));
+      index->set_attribute("VISIBLE", rows.text(I_VISIBLE, row) == "NO" ? "false" : "true");
+      found = positions.emplace(key, pending.size()).first;
+      pending.push_back({table, index, {}});
+    }
+    std::string entry = rows.is_null(I_COLUMN, row) ? "(" + rows.text(I_EXPRESSION, row) + ")" : rows.text(I_COLUMN, row);
+    if (prefix > 0) entry += "(" + std::to_string(prefix) + ")";
+    if (collation == "A") entry += " ASC";
+    if (collation == "D") entry += " DESC";
+    pending[found->second].entries.emplace_back(sequence, entry);
+  }
+  for (auto& item : pending) {
+    std::stable_sort(item.entries.begin(), item.entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [sequence, entry] : item.entries) item.index->append(entry);
+    item.table->get_indexes().push_back(item.index);
+  }
+}
+
+void MySQLAdapterV8x::fill_triggers(TableSet& set) {
+  std::string sql = "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
+                    "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
+                    "EVENT_OBJECT_SCHEMA = " +
+                    literal(set.schema);
+  if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
+  auto rows = query(sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;");
+  std::shared_ptr<MetaTrigger> previous;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(1, row));
+    if (!table) continue;
+    auto trigger =
+        MetaTrigger::create_with_body(table->get_database(), table->get_schema(), rows.text(0, row), rows.text(6, row));
+    trigger->set_target(table->get_name());
+    trigger->set_definer(rows.text(2, row));
+    trigger->set_timing(rows.text(3, row));
+    trigger->set_event(rows.text(4, row));
+    trigger->set_for_each(MySQLCatalogue::strip(rows.text(5, row)));
+    trigger->set_attribute("BODY", rows.text(6, row));
+    // Triggers of one table, timing and event run in order: each follows the one before it, and
+    // the first precedes the second.
+    const bool same_group = previous && previous->get_target() == trigger->get_target() &&
+                            previous->get_timing() == trigger->get_timing() &&
+                            previous->get_event() == trigger->get_event();
+    trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
+    if (same_group) {
+      trigger->set_order("FOLLOWS");
+      trigger->set_order_trigger(previous->get_name());
+      if (previous->get_order().empty()) {
+        previous->set_order("PRECEDES");
+        previous->set_order_trigger(trigger->get_name());
+      }
+    }
+    table->get_triggers().push_back(trigger);
+    previous = trigger;
+  }
+}
+
+void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
+  const std::string schema = literal(set.schema);
+  std::string sql =
+      "SELECT fk.TABLE_NAME, fk.CONSTRAINT_NAME, fk.MATCH_OPTION, fk.UPDATE_RULE, fk.DELETE_RULE, refer.COLUMN_NAME, "
+      "refer.ORDINAL_POSITION, refer.REFERENCED_TABLE_SCHEMA, refer.REFERENCED_TABLE_NAME, "
+      "refer.REFERENCED_COLUMN_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS AS fk INNER JOIN "
+      "information_schema.KEY_COLUMN_USAGE AS refer ON fk.CONSTRAINT_NAME = refer.CONSTRAINT_NAME AND "
+      "fk.CONSTRAINT_SCHEMA = refer.CONSTRAINT_SCHEMA AND fk.TABLE_NAME = refer.TABLE_NAME WHERE "
+      "fk.CONSTRAINT_SCHEMA = " +
+      schema + " AND refer.TABLE_SCHEMA = " + schema;
+  if (!set.only.empty()) {
+    const std::string table = literal(set.only);
+    sql += " AND fk.TABLE_NAME = " + table + " AND refer.TABLE_NAME = " + table;
+  }
+  auto rows = query(sql + " ORDER BY fk.TABLE_NAME ASC, fk.CONSTRAINT_NAME ASC, refer.ORDINAL_POSITION ASC;");
+  std::shared_ptr<MetaForeignKey> current;
+  MetaTable* owner = nullptr;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(0, row));
+    if (!table) continue;
+    const std::string name = rows.text(1, row);
+    if (!current || owner != table || current->get_name() != name) {
+      current = MetaForeignKey::create_with_names(table->get_database(), table->get_schema(), name);
+      owner = table;
+      const std::string match = rows.text(2, row);
+      current->set_match_method(match == "NONE" ? std::string() : match);
+      current->set_update_action(rows.text(3, row));
+      current->set_delete_action(rows.text(4, row));
+      current->set_local_columns(rows.text(5, row));
+      current->set_refer_schema(rows.text(7, row));
+      current->set_refer_table(rows.text(8, row));
+      current->set_refer_columns(rows.text(9, row));
+      table->get_constraints().push_back(current);
+      continue;
+    }
+    current->set_local_columns(current->get_local_columns() + "," + rows.text(5, row));
+    current->set_refer_columns(current->get_refer_columns() + "," + rows.text(9, row));
+  }
+}
+
+void MySQLAdapterV8x::fill_checks(TableSet& set) {
+  const std::string schema = literal(set.schema);
+  std::string sql;
+  if (is_mariadb()) {
+    // MariaDB names the table in the check catalogue, and enforces every check. Since 10.5.10 it
+    // also tells a column's own check (JSON_VALID of a JSON column among them) from a table's.
+    const auto version = MySQLCatalogue::parse_version(connection()->get_version());
+    const bool levels = version.major > 10 || (version.major == 10 && (version.minor > 5 ||
+                                                                        (version.minor == 5 && version.patch >= 10)));
+    sql = std::string("SELECT TABLE_NAME, CONSTRAINT_NAME, 'YES', CHECK_CLAUSE, ") + (levels ? "LEVEL" : "NULL") +
+          " FROM information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " + schema;
+    if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+  } else {
+    sql = "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE, NULL FROM "
+          "information_schema.CHECK_CONSTRAINTS AS chks INNER JOIN information_schema.TABLE_CONSTRAINTS AS cons ON "
+          "cons.CONSTRAINT_CATALOG=chks.CONSTRAINT_CATALOG AND cons.CONSTRAINT_SCHEMA=chks.CONSTRAINT_SCHEMA AND "
+          "cons.CONSTRAINT_NAME=chks.CONSTRAINT_NAME WHERE cons.CONSTRAINT_TYPE='CHECK' AND cons.TABLE_SCHEMA=" +
+          schema;
+    if (!set.only.empty()) sql += " AND cons.TABLE_NAME=" + literal(set.only);
+  }
+  auto rows = query(sql + ";");
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(0, row));
+    if (!table) continue;
+    auto check = MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row),
+                                              rows.text(3, row));
+    check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
+    if (!rows.is_null(4, row)) check->set_attribute("LEVEL", rows.text(4, row));
+    table->get_constraints().push_back(check);
+  }
+}
+
+void MySQLAdapterV8x::fill_options(TableSet& set) {
+  // By schema and name from the catalogue: never the session's current database, never a pattern.
+  std::string sql = "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
+                    "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
+                    literal(set.schema);
+  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+  auto rows = query(sql + ";");
+  std::vector<MetaTable*> partitioned;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(0, row));
+    if (!table) continue;
+    table->set_attribute("ENGINE", rows.text(1, row));
+    table->set_attribute("ROW_FORMAT", MySQLCatalogue::upper(rows.text(2, row)));
+    table->set_attribute("AVG_ROW_LENGTH", rows.text(3, row));
+    table->set_attribute("AUTO_INCREMENT", rows.is_null(4, row) ? "0" : rows.text(4, row));
+    const std::string collation = rows.text(5, row);
+    table->set_attribute("COLLATE", collation);
+    table->set_attribute("CHARACTER SET", collation.substr(0, collation.find('_')));
+    std::set<std::string> given;
+    for (const auto& [key, value] : MySQLCatalogue::create_options(rows.text(6, row))) {
+      table->set_attribute(key, value.value_or(std::string()));
+      given.insert(key);
+    }
+    // The row format and average row length the status reports are the engine's choice and a
+    // measure unless the table's definition gave them.
+    std::vector<std::string> implicit;
+    for (const char* key : {"ROW_FORMAT", "AVG_ROW_LENGTH"})
+      if (!given.count(key)) implicit.push_back(std::string(key) + "=" + table->get_attribute_or(key));
+    table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
+    if (given.count("PARTITIONED")) partitioned.push_back(table);
+    table->set_comment(rows.text(7, row));
+    // MariaDB keeps the history of a system-versioned table's rows.
+    if (rows.text(8, row) == "SYSTEM VERSIONED") table->set_attribute("SYSTEM_VERSIONING", "true");
+  }
+  if (!partitioned.empty()) fill_partitions(set.schema, partitioned);
+}
+
+void MySQLAdapterV8x::fill_partitions(const std::string& schema, const std::vector<MetaTable*>& tables) {
+  std::map<std::string, MetaTable*> wanted;
+  std::string names;
+  for (MetaTable* table : tables) {
+    wanted.emplace(table->get_name(), table);
+    names += (names.empty() ? "" : ", ") + literal(table->get_name());
+  }
+  auto rows = query("SELECT TABLE_NAME, PARTITION_NAME, SUBPARTITION_NAME, PARTITION_METHOD, SUBPARTITION_METHOD, "
+                    "PARTITION_EXPRESSION, SUBPARTITION_EXPRESSION, PARTITION_DESCRIPTION, PARTITION_COMMENT FROM "
+                    "information_schema.PARTITIONS WHERE TABLE_SCHEMA = " +
+                    literal(schema) + " AND TABLE_NAME IN (" + names +
+                    ") ORDER BY TABLE_NAME, PARTITION_ORDINAL_POSITION, SUBPARTITION_ORDINAL_POSITION;");
+  const bool mariadb = is_mariadb();
+  std::map<std::string, std::vector<MySQLCatalogue::Partition>> found;
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MySQLCatalogue::Partition part;
+    part.name = rows.text(1, row);
+    part.subpartition = rows.text(2, row);
+    part.method = rows.text(3, row);
+    part.submethod = rows.text(4, row);
+    part.expression = rows.text(5, row);
+    part.subexpression = rows.text(6, row);
+    part.description = rows.text(7, row);
+    part.comment = rows.text(8, row);
+    found[rows.text(0, row)].push_back(std::move(part));
+  }
+  for (auto& [name, parts] : found) {
+    auto table = wanted.find(name);
+    if (table == wanted.end()) continue;
+    std::string clause = MySQLCatalogue::partition_clause(parts, mariadb,
+                                                          [this](std::string_view text) { return literal(text); });
+    if (!clause.empty()) table->second->set_attribute("PARTITION_BY", clause);
+  }
+}
+
+}  // namespace orvandel::vossa::supports::database::mysql

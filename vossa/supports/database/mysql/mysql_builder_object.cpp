@@ -1,0 +1,143 @@
+// Indexes, views, triggers and events.
+#include <glib.h>
+
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_trigger.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/mysql/mysql_builder.hpp"
+
+namespace orvandel::vossa::supports::database::mysql {
+
+using model::meta::MetaEvent;
+using model::meta::MetaIndex;
+using model::meta::MetaTrigger;
+using model::meta::MetaView;
+namespace text = builder_text;
+using builder_text::one_of;
+
+namespace {
+
+
+// One part of an account as stored: bare, or in back-quotes, quotes or double quotes.
+std::string unquoted(std::string_view part) {
+  std::string piece = text::trim(part);
+  if (piece.size() >= 2 && (piece.front() == '`' || piece.front() == '\'' || piece.front() == '"') &&
+      piece.back() == piece.front()) {
+    char quote = piece.front();
+    std::string plain;
+    for (std::size_t i = 1; i + 1 < piece.size(); ++i) {
+      plain += piece[i];
+      if (piece[i] == quote && piece[i + 1] == quote) ++i;
+    }
+    return plain;
+  }
+  return piece;
+}
+
+}  // namespace
+
+std::string MySQLBuilder::definer_clause(const std::string& definer) const {
+  std::string trimmed = text::trim(definer);
+  if (trimmed.empty()) return {};
+  if (text::iequals(trimmed, "CURRENT_USER") || text::iequals(trimmed, "CURRENT_USER()")) return "DEFINER=CURRENT_USER ";
+  std::size_t at = trimmed.rfind('@');
+  if (at == std::string::npos) return "DEFINER=" + literal(unquoted(trimmed)) + " ";
+  return "DEFINER=" + literal(unquoted(std::string_view(trimmed).substr(0, at))) + "@" +
+         literal(unquoted(std::string_view(trimmed).substr(at + 1))) + " ";
+}
+
+// ---- indexes -----------------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_index(const MetaIndex& index) const {
+  std::string kind = index_kind(index);
+  std::string sql = "CREATE " + (kind.empty() ? std::string() : kind + " ") + "INDEX " +
+                    quote_id_names({index.get_name()}, "") + " ON " + qualified(index, index.get_entity()) + " " +
+                    index_parts(index) + index_options(index, index.get_attribute_or("ENGINE", "InnoDB"));
+  std::string algorithm = text::upper(index.get_algorithm().empty() ? index.get_attribute_or("ALGORITHM")
+                                                                    : index.get_algorithm());
+  if (one_of(algorithm, {"DEFAULT", "INPLACE", "COPY", "NOCOPY", "INSTANT"})) sql += " ALGORITHM=" + algorithm;
+  std::string lock = text::upper(index.get_lock().empty() ? index.get_attribute_or("LOCK") : index.get_lock());
+  if (one_of(lock, {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"})) sql += " LOCK=" + lock;
+  return sql;
+}
+
+// ---- views -------------------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_view_script(const MetaView& view, bool alter) const {
+  std::string sql = alter ? "ALTER " : "CREATE ";
+  std::string algorithm = text::upper(view.get_attribute_or("ALGORITHM"));
+  if (one_of(algorithm, {"UNDEFINED", "MERGE", "TEMPTABLE"})) sql += "ALGORITHM=" + algorithm + " ";
+  sql += definer_clause(view.get_attribute_or("DEFINER"));
+  std::string security = text::upper(view.get_attribute_or("SECURITY"));
+  if (one_of(security, {"DEFINER", "INVOKER"})) sql += "SQL SECURITY " + security + " ";
+  std::string definition = text::trim(view.get_definition());
+  while (!definition.empty() && definition.back() == ';')
+    definition = text::trim(std::string_view(definition).substr(0, definition.size() - 1));
+  sql += "VIEW " + qualified(view, view.get_name()) + " AS\n" + definition;
+  std::string check = text::upper(view.get_attribute_or("CHECK"));
+  if (one_of(check, {"CASCADED", "LOCAL"})) sql += "\nWITH " + check + " CHECK OPTION";
+  return sql;
+}
+
+MySQLBuilder::Strings MySQLBuilder::patch_view(MetaView& view) const {
+  const auto& diff = view.diff();
+  if (diff.empty()) return {};
+  Strings statements = {use_schema(view)};
+  std::string old_name = loaded_name(view);
+  if (old_name != view.get_name())
+    statements.push_back("RENAME TABLE " + qualified(view, old_name) + " TO " + qualified(view, view.get_name()));
+  for (const auto& entry : diff) {
+    if (entry.first == "name") continue;
+    statements.push_back(build_view_script(view, true));
+    break;
+  }
+  return statements;
+}
+
+// ---- triggers ----------------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_trigger(const MetaTrigger& trigger) const {
+  std::string sql = "CREATE " + definer_clause(trigger.get_definer());
+  std::string timing = text::upper(trigger.get_timing());
+  std::string event = text::upper(trigger.get_event());
+  sql += "TRIGGER " + qualified(trigger, trigger.get_name()) + " " + (text::is_word(timing) ? timing : "") + " " +
+         (text::is_word(event) ? event : "") + " ON " + qualified(trigger, trigger.get_target()) + " FOR EACH ROW";
+  std::string order = text::upper(trigger.get_order());
+  if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
+    sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_event(const MetaEvent& event) const {
+  std::string sql = "CREATE " + definer_clause(event.get_definer()) + "EVENT IF NOT EXISTS " +
+                    qualified(event, event.get_name()) + "\n  ON SCHEDULE " + text::trim(event.get_schedule());
+  std::string completion = text::upper(text::trim(event.get_completion()));
+  if (one_of(completion, {"PRESERVE", "NOT PRESERVE"})) sql += "\n  ON COMPLETION " + completion;
+  // The catalogue names the state as a condition (ENABLED, SLAVESIDE_DISABLED); CREATE EVENT
+  // takes it as a command.
+  std::string state = text::upper(text::trim(event.get_state()));
+  if (one_of(state, {"ENABLED", "ENABLE"}))
+    sql += "\n  ENABLE";
+  else if (one_of(state, {"DISABLED", "DISABLE"}))
+    sql += "\n  DISABLE";
+  else if (one_of(state, {"SLAVESIDE_DISABLED", "REPLICA_SIDE_DISABLED", "DISABLE ON SLAVE", "DISABLE ON REPLICA"}))
+    sql += "\n  DISABLE ON SLAVE";
+  if (!event.get_comment().empty()) sql += "\n  COMMENT " + literal(event.get_comment());
+  return sql + "\n  DO " + text::routine_body(event.get_body());
+}
+
+MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event) const {
+  // The schedule's times are read in the time zone the event was made in; the session's zone is
+  // put back afterwards.
+  std::string zone = text::trim(event.get_attribute_or("TIME_ZONE"));
+  if (zone.empty()) return {build_event(event)};
+  return {"SET @saved_time_zone = @@session.time_zone",
+          "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
+          build_event(event), "SET time_zone = @saved_time_zone"};
+}
+
+}  // namespace orvandel::vossa::supports::database::mysql

@@ -1,0 +1,221 @@
+// Stored functions, procedures and loadable functions.
+#include <glib.h>
+
+#include "marnel/meta/meta_routine.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/mysql/mysql_builder.hpp"
+
+namespace orvandel::vossa::supports::database::mysql {
+
+using model::meta::DbObject;
+using model::meta::MetaRoutine;
+namespace text = builder_text;
+using builder_text::one_of;
+
+namespace {
+
+bool is_true(const std::string& value) { return value == "true" || text::iequals(value, "SQL"); }
+
+// The characteristics both CREATE and ALTER take, each with its own line start.
+std::string data_access(const MetaRoutine& routine) {
+  std::string access = text::upper(text::trim(routine.get_attribute_or("DATA_ACCESS")));
+  return one_of(access, {"CONTAINS SQL", "NO SQL", "READS SQL DATA", "MODIFIES SQL DATA"}) ? access : "";
+}
+
+std::string security(const MetaRoutine& routine) {
+  std::string security = text::upper(text::trim(routine.get_attribute_or("SECURITY")));
+  return one_of(security, {"DEFINER", "INVOKER"}) ? "SQL SECURITY " + security : "";
+}
+
+// A type as written or as the catalogue states it, in one form: lower case, single spaces, no
+// display width of an integer type, the common synonyms resolved.
+std::string type_form(std::string_view type) {
+  std::string words;
+  for (char c : text::trim(type)) {
+    const bool joins = c == '(' || c == ',' || c == ')';
+    if (g_ascii_isspace(c)) {
+      if (!words.empty() && words.back() != ' ' && words.back() != '(' && words.back() != ',') words += ' ';
+      continue;
+    }
+    if (joins && !words.empty() && words.back() == ' ') words.pop_back();
+    words += g_ascii_tolower(c);
+  }
+  static const std::pair<const char*, const char*> synonyms[] = {
+      {"integer", "int"}, {"boolean", "tinyint"}, {"bool", "tinyint"}, {"dec", "decimal"},
+      {"numeric", "decimal"}, {"fixed", "decimal"}};
+  std::size_t end = 0;
+  while (end < words.size() && g_ascii_isalpha(words[end])) ++end;
+  std::string head = words.substr(0, end);
+  for (const auto& [synonym, name] : synonyms)
+    if (head == synonym) head = name;
+  std::string rest = words.substr(end);
+  if (one_of(head, {"tinyint", "smallint", "mediumint", "int", "bigint"}) && !rest.empty() && rest[0] == '(') {
+    std::size_t close = rest.find(')');
+    if (close != std::string::npos) rest = rest.substr(close + 1);
+  }
+  return head + rest;
+}
+
+// `written` (a type with what follows it, such as its character set) declares the type `stated`.
+bool declares_type(std::string_view written, std::string_view stated) {
+  std::string form = type_form(written);
+  std::string wanted = type_form(stated);
+  return !wanted.empty() && form.compare(0, wanted.size(), wanted) == 0 &&
+         (form.size() == wanted.size() || form[wanted.size()] == ' ');
+}
+
+// A parameter declaration taken apart: direction (IN when none is written), name, type.
+struct Parameter {
+  std::string mode;
+  std::string name;
+  std::string type;
+};
+
+Parameter parse_parameter(std::string_view declaration) {
+  std::string rest = text::trim(declaration);
+  Parameter parameter{"IN", {}, {}};
+  for (const char* mode : {"INOUT", "IN", "OUT"}) {
+    std::size_t length = std::string_view(mode).size();
+    if (rest.size() > length && text::istarts_with(rest, mode) && g_ascii_isspace(rest[length])) {
+      parameter.mode = mode;
+      rest = text::trim(std::string_view(rest).substr(length));
+      break;
+    }
+  }
+  std::size_t end = 0;
+  if (!rest.empty() && rest[0] == '`') {
+    for (end = 1; end < rest.size(); ++end) {
+      if (rest[end] != '`') {
+        parameter.name += rest[end];
+      } else if (end + 1 < rest.size() && rest[end + 1] == '`') {
+        parameter.name += '`';
+        ++end;
+      } else {
+        ++end;
+        break;
+      }
+    }
+  } else {
+    while (end < rest.size() && !g_ascii_isspace(rest[end])) ++end;
+    parameter.name = rest.substr(0, end);
+  }
+  parameter.type = text::trim(std::string_view(rest).substr(end));
+  return parameter;
+}
+
+// The pieces of a parameter list between its top-level commas.
+std::vector<std::string> split_parameters(std::string_view list) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    char c = list[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      pieces.push_back(text::trim(piece));
+      piece.clear();
+      continue;
+    }
+    piece += c;
+  }
+  if (!text::trim(piece).empty() || !pieces.empty()) pieces.push_back(text::trim(piece));
+  return pieces;
+}
+
+// The parameter list as the server keeps it ("PARAMETER_LIST") while it still declares the
+// routine's parameters, one for one; otherwise the parameters joined.
+std::string parameter_list(const MetaRoutine& routine, bool procedure) {
+  const auto& parameters = routine.get_parameters();
+  if (auto written = routine.get_attribute("PARAMETER_LIST")) {
+    auto pieces = split_parameters(*written);
+    bool same = pieces.size() == parameters.size();
+    for (std::size_t i = 0; same && i < pieces.size(); ++i) {
+      Parameter declared = parse_parameter(pieces[i]);
+      Parameter stated = parse_parameter(parameters[i]);
+      same = declared.name == stated.name && text::iequals(declared.mode, stated.mode) &&
+             declares_type(declared.type, stated.type);
+    }
+    if (same) return *written;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    std::string parameter = text::trim(parameters[i]);
+    // A function's parameters are all IN, written without a direction (MySQL takes none).
+    if (!procedure && text::istarts_with(parameter, "IN ")) parameter = text::trim(parameter.substr(3));
+    list += (i ? ", " : "") + parameter;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string MySQLBuilder::build_routine(const MetaRoutine& routine) const {
+  std::string name = routine.get_name().empty() ? "<untitled>" : routine.get_name();
+  if (routine.character() == DbObject::EXTERNAL) {
+    // A loadable function belongs to the server and names its library.
+    std::string returns = text::upper(text::trim(routine.get_return_type()));
+    std::string sql = "CREATE ";
+    if (routine.get_attribute_or("AGGREGATE") == "true") sql += "AGGREGATE ";
+    sql += "FUNCTION " + quote_id_names({name}, "") + " RETURNS " +
+           (one_of(returns, {"STRING", "INTEGER", "REAL", "DECIMAL"}) ? returns : "STRING");
+    return sql + " SONAME " + literal(routine.get_attribute_or("SONAME"));
+  }
+  bool procedure = routine.character() == DbObject::PROCEDURE;
+  // A MariaDB aggregate function reads its group row by row.
+  const bool aggregate = !procedure && routine.get_attribute_or("AGGREGATE") == "true";
+  std::string sql = "CREATE " + definer_clause(routine.get_attribute_or("DEFINER")) + (aggregate ? "AGGREGATE " : "") +
+                    (procedure ? "PROCEDURE " : "FUNCTION ") + qualified(routine, name) + "(" +
+                    parameter_list(routine, procedure) + ")";
+  if (!procedure) {
+    // The return type as the server states it (with its character set) while it is still the one.
+    std::string returns = routine.get_attribute_or("RETURNS");
+    if (!declares_type(returns, routine.get_return_type())) returns = routine.get_return_type();
+    sql += " RETURNS " + text::trim(returns);
+  }
+  if (is_true(routine.get_attribute_or("LANGUAGE"))) sql += "\n    LANGUAGE SQL";
+  if (routine.get_attribute_or("DETERMINISTIC") == "true") sql += "\n    DETERMINISTIC";
+  if (!data_access(routine).empty()) sql += "\n    " + data_access(routine);
+  if (!security(routine).empty()) sql += "\n    " + security(routine);
+  if (!routine.get_comment().empty()) sql += "\n    COMMENT " + literal(routine.get_comment());
+  return sql + "\n" + text::stored_body(routine.get_attribute_or("BODY"), routine.get_body());
+}
+
+MySQLBuilder::Strings MySQLBuilder::patch_routine(MetaRoutine& routine) const {
+  const auto& diff = routine.diff();
+  if (diff.empty()) return {};
+  std::string characteristics;
+  bool other = false;
+  for (const auto& [key, value] : diff) {
+    if (key == "attributes.LANGUAGE") {
+      if (is_true(routine.get_attribute_or("LANGUAGE"))) characteristics += "\n    LANGUAGE SQL";
+    } else if (key == "attributes.DATA_ACCESS") {
+      if (!data_access(routine).empty()) characteristics += "\n    " + data_access(routine);
+    } else if (key == "attributes.SECURITY") {
+      if (!security(routine).empty()) characteristics += "\n    " + security(routine);
+    } else if (key == "comment") {
+      characteristics += "\n    COMMENT " + literal(routine.get_comment());
+    } else {
+      other = true;
+    }
+  }
+  if (other) {
+    // Body, parameters, name or definer: only a new routine takes them. The loaded one goes first.
+    Strings statements = drop_statement(routine, loaded_name(routine));
+    statements.push_back(build_routine(routine));
+    return statements;
+  }
+  if (characteristics.empty()) return {};
+  bool procedure = routine.character() == DbObject::PROCEDURE;
+  return {std::string(procedure ? "ALTER PROCEDURE " : "ALTER FUNCTION ") + qualified(routine, routine.get_name()) +
+          characteristics};
+}
+
+}  // namespace orvandel::vossa::supports::database::mysql

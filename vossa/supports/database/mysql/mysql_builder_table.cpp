@@ -1,0 +1,696 @@
+// Tables: the CREATE TABLE script and the ALTER TABLE patch.
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include <glib.h>
+
+#include "marnel/data/data_type.hpp"
+#include "marnel/meta/meta_check.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
+#include "marnel/meta/meta_index.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_trigger.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/mysql/mysql_builder.hpp"
+
+namespace orvandel::vossa::supports::database::mysql {
+
+using model::meta::MetaCheck;
+using model::meta::MetaColumn;
+using model::meta::MetaForeignKey;
+using model::meta::MetaIndex;
+using model::meta::MetaTable;
+using model::meta::MetaTrigger;
+namespace text = builder_text;
+using builder_text::one_of;
+
+namespace {
+
+bool is_temporal_column(const MetaColumn& column, const std::string& word) {
+  int code = column.get_data_type();
+  return (code >= 19 && code <= 22) || one_of(word, {"DATE", "TIME", "DATETIME", "TIMESTAMP"});
+}
+
+bool is_numeric_column(const MetaColumn& column, const std::string& word) {
+  auto code = static_cast<model::data::DataType>(column.get_data_type());
+  return model::data::is_integer_type(code) || model::data::is_numeric_type(code) ||
+         one_of(word, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "DECIMAL", "NUMERIC", "DEC",
+                       "FIXED", "FLOAT", "DOUBLE", "REAL", "BIT", "YEAR", "BOOL", "BOOLEAN"});
+}
+
+// CURRENT_TIMESTAMP, NOW(), CURRENT_TIMESTAMP(3) and their kin.
+bool is_current_time(const std::string& value) {
+  std::string name = text::upper(value);
+  std::size_t open = name.find('(');
+  if (open != std::string::npos) {
+    if (name.back() != ')') return false;
+    std::string inside = text::trim(std::string_view(name).substr(open + 1, name.size() - open - 2));
+    if (!inside.empty() && !text::is_number(inside)) return false;
+    name = text::trim(std::string_view(name).substr(0, open));
+  }
+  return one_of(name, {"CURRENT_TIMESTAMP", "NOW", "LOCALTIME", "LOCALTIMESTAMP", "CURRENT_DATE", "CURDATE",
+                       "CURRENT_TIME", "CURTIME", "UTC_TIMESTAMP", "UTC_DATE", "UTC_TIME", "SYSDATE"});
+}
+
+// b'0101', 0x1F, X'1F': literals that a bit or binary column's default keeps as written.
+bool is_bit_or_hex_literal(const std::string& value) {
+  if (value.size() >= 3 && (value[0] == 'b' || value[0] == 'B') && value[1] == '\'' && value.back() == '\'')
+    return value.find_first_not_of("01", 2) == value.size() - 1;
+  if (value.size() >= 3 && (value[0] == 'x' || value[0] == 'X') && value[1] == '\'' && value.back() == '\'')
+    return text::is_hex(std::string_view(value).substr(2, value.size() - 3));
+  if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+    return value.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+  return false;
+}
+
+// One entry of an index's column list ("name", "name(10)", "name DESC") as a key part; an entry in
+// parentheses is an expression (a functional key part) and stays as it is.
+std::string key_part(const MySQLBuilder& builder, const std::string& entry) {
+  std::string rest = text::trim(entry);
+  std::string order;
+  for (std::string_view word : {" ASC", " DESC"}) {
+    if (rest.size() > word.size() && text::iequals(std::string_view(rest).substr(rest.size() - word.size()), word)) {
+      order = std::string(word);
+      rest = text::trim(std::string_view(rest).substr(0, rest.size() - word.size()));
+      break;
+    }
+  }
+  std::string prefix;
+  if (!rest.empty() && rest.back() == ')') {
+    std::size_t open = rest.rfind('(');
+    std::string digits = open == std::string::npos ? "" : rest.substr(open + 1, rest.size() - open - 2);
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+      prefix = "(" + digits + ")";
+      rest = text::trim(std::string_view(rest).substr(0, open));
+    }
+  }
+  if (rest.size() >= 2 && rest.front() == '`' && rest.back() == '`') {
+    std::string name;
+    for (std::size_t i = 1; i + 1 < rest.size(); ++i) {
+      name += rest[i];
+      if (rest[i] == '`') ++i;
+    }
+    rest = name;
+  } else if (!rest.empty() && rest.front() == '(' && prefix.empty()) {
+    return rest + order;
+  }
+  return builder.quote_id_names({rest}, "") + prefix + order;
+}
+
+// The default's text as the column definition takes it.
+std::string default_text(const MetaColumn& column, const std::string& word, bool mariadb,
+                         const std::function<std::string(std::string_view)>& literal) {
+  const std::string& value = column.get_default_value();
+  if (value == contracts::database::EMPTY_STRING_DEFAULT) return "''";
+  std::string kind = column.get_attribute_or("DEFAULT_EXPRESSION");
+  if (kind == "true") {
+    // MySQL takes an expression only in parentheses, the current-time functions and NULL excepted.
+    if (mariadb || is_current_time(value) || text::iequals(value, "NULL") || value.front() == '(' ||
+        is_bit_or_hex_literal(value))
+      return value;
+    return "(" + value + ")";
+  }
+  if (kind == "false") return is_numeric_column(column, word) && text::is_number(value) ? value : literal(value);
+  if (text::iequals(value, "NULL")) return "NULL";
+  if (is_temporal_column(column, word) && is_current_time(value)) return value;
+  if (is_numeric_column(column, word) && (text::is_number(value) || is_bit_or_hex_literal(value))) return value;
+  if (word == "BIT" && is_bit_or_hex_literal(value)) return value;
+  return literal(value);
+}
+
+constexpr std::string_view PRIMARY_KEYS[] = {"is-primary-key", "primary-ordinal", "primary-order"};
+
+}  // namespace
+
+// ---- column clause -----------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaColumn& column,
+                                            const MetaColumn* previous, bool raw_types, bool with_position) const {
+  Server facts = server();
+  std::string type = raw_types ? column.get_raw_type() : std::string();
+  if (type.empty()) type = inspector()->get_sql_type(column.get_data_type());
+  // The size goes after the type's first word ("INT" of "INT UNSIGNED"), whose family decides it; a
+  // type that carries its own size keeps it.
+  std::size_t head = 0;
+  while (head < type.size() && (g_ascii_isalnum(type[head]) || type[head] == '_')) ++head;
+  const std::string word = text::upper(std::string_view(type).substr(0, head));
+  std::string upper_type = text::upper(type);
+  long long length = column.get_length();
+  unsigned scale = column.get_scale();
+
+  std::string clause = quote_id_names({column.get_name()}, "") + " " + type.substr(0, head);
+  if (type.find('(') == std::string::npos) {
+    if (one_of(word, {"ENUM", "SET"})) {
+      if (!column.get_enum_values().empty()) clause += "(" + column.get_enum_values() + ")";
+    } else if (one_of(word, {"DECIMAL", "NUMERIC", "DEC", "FIXED"})) {
+      if (length > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+    } else if (one_of(word, {"FLOAT", "DOUBLE", "REAL"})) {
+      // A plain FLOAT reports a precision too; only a scale tells a declared size.
+      if (length > 0 && scale > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
+    } else if (one_of(word, {"CHAR", "VARCHAR", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR"})) {
+      clause += "(" + std::to_string(length > 0 ? length : 32) + ")";
+    } else if (one_of(word, {"DATETIME", "TIMESTAMP", "TIME"})) {
+      if (scale > 0) clause += "(" + std::to_string(scale) + ")";
+    } else if (one_of(word, {"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYBLOB", "BLOB", "MEDIUMBLOB",
+                             "LONGBLOB", "LONG", "JSON", "DATE", "BOOL", "BOOLEAN", "SERIAL", "UUID", "INET4",
+                             "INET6", "GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
+                             "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "GEOMCOLLECTION"})) {
+      // The TEXT and BLOB families take no size: a size would choose a smaller type.
+    } else if (length > 0) {
+      clause += "(" + std::to_string(length) + ")";
+    }
+  }
+  clause += type.substr(head);
+  if (column.get_is_unsigned() && upper_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
+  if (column.get_is_fill_zero() && upper_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
+  if (column.get_is_binary()) clause += " BINARY";
+  if (text::is_word(column.get_charset())) clause += " CHARACTER SET " + column.get_charset();
+  if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
+
+  bool generated = column.get_is_virtual() || !column.get_expression().empty();
+  // The start and end of a MariaDB system-versioned row's life.
+  const std::string period = text::upper(text::trim(column.get_expression()));
+  if (facts.mariadb && (period == "ROW START" || period == "ROW END")) {
+    clause += " GENERATED ALWAYS AS " + period;
+  } else if (generated) {
+    if (column.get_is_generated_always()) clause += " GENERATED ALWAYS";
+    clause += " AS (" + column.get_expression() + ")";
+    std::string storage = text::upper(column.get_virtual_type());
+    if (one_of(storage, {"VIRTUAL", "STORED", "PERSISTENT"})) clause += " " + storage;
+    // MariaDB takes no NULL or NOT NULL on a generated column.
+    if (column.get_not_null() && !facts.mariadb) clause += " NOT NULL";
+  } else {
+    clause += column.get_not_null() ? " NOT NULL" : " NULL";
+    if (!column.get_default_value().empty())
+      clause += " DEFAULT " + default_text(column, word, facts.mariadb,
+                                           [this](std::string_view value) { return literal(value); });
+    if (column.get_update_timestamp()) {
+      clause += " ON UPDATE CURRENT_TIMESTAMP";
+      if (scale > 0) clause += "(" + std::to_string(scale) + ")";
+    }
+    if (column.get_auto_increment()) clause += " AUTO_INCREMENT";
+  }
+  if (facts.mariadb && column.get_attribute_or("WITHOUT_SYSTEM_VERSIONING") == "true")
+    clause += " WITHOUT SYSTEM VERSIONING";
+  // Hidden from SELECT * (MariaDB, MySQL 8.0.23 and later).
+  if (column.get_attribute_or("INVISIBLE") == "true" && (facts.mariadb || facts.at_least(8, 0, 23)))
+    clause += " INVISIBLE";
+  if (facts.mariadb) {
+    // A MariaDB column check stays with its column.
+    for (const auto& constraint : table.get_constraints()) {
+      auto* check = dynamic_cast<const MetaCheck*>(constraint.get());
+      if (check && check->get_name() == column.get_name() &&
+          text::iequals(check->get_attribute_or("LEVEL"), "Column"))
+        clause += " CHECK (" + check->get_check() + ")";
+    }
+  }
+  if (!column.get_comment().empty()) clause += " COMMENT " + literal(column.get_comment());
+  if (with_position)
+    clause += previous ? " AFTER " + quote_id_names({previous->get_name()}, "") : std::string(" FIRST");
+  return clause;
+}
+
+// ---- keys and constraints ----------------------------------------------------------------------
+
+std::string MySQLBuilder::build_table_primary(const MetaTable& table, bool alter) const {
+  std::vector<const MetaColumn*> keys;
+  for (const auto& column : table.get_columns())
+    if (column->get_is_primary_key()) keys.push_back(column.get());
+  if (keys.empty()) return {};
+  std::stable_sort(keys.begin(), keys.end(), [](const MetaColumn* a, const MetaColumn* b) {
+    return a->get_primary_ordinal() < b->get_primary_ordinal();
+  });
+  std::string clause = alter ? "ADD PRIMARY KEY (" : "PRIMARY KEY (";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i) clause += ", ";
+    clause += quote_id_names({keys[i]->get_name()}, "");
+    if (keys[i]->get_primary_length() > 0) clause += "(" + std::to_string(keys[i]->get_primary_length()) + ")";
+    if (keys[i]->get_primary_order() > 1) clause += " DESC";
+  }
+  return clause + ")";
+}
+
+std::string MySQLBuilder::index_kind(const MetaIndex& index) {
+  std::string kind = text::upper(index.get_kind());
+  if (one_of(kind, {"UNIQUE", "FULLTEXT", "SPATIAL"})) return kind;
+  std::string method = text::upper(index.get_method());
+  if (one_of(method, {"FULLTEXT", "SPATIAL"})) return method;
+  return {};
+}
+
+std::string MySQLBuilder::index_parts(const MetaIndex& index) const {
+  std::vector<std::string> parts;
+  for (const auto& entry : index.get_columns()) parts.push_back(key_part(*this, entry));
+  return "(" + text::join(parts, ", ") + ")";
+}
+
+std::string MySQLBuilder::index_options(const MetaIndex& index, const std::string& engine) const {
+  Server facts = server();
+  std::string kind = index_kind(index);
+  std::string options;
+  std::string method = text::upper(index.get_method().empty() ? index.get_attribute_or("USING") : index.get_method());
+  // The engine's own method is left unsaid, as the server shows it when it was not asked for.
+  std::string own = one_of(text::upper(engine), {"MEMORY", "HEAP"}) ? "HASH" : "BTREE";
+  if (kind != "FULLTEXT" && kind != "SPATIAL" && one_of(method, {"BTREE", "HASH"}) && method != own)
+    options += " USING " + method;
+  std::string block = index.get_key_block_size() ? std::to_string(index.get_key_block_size())
+                                                  : index.get_attribute_or("KEY_BLOCK_SIZE");
+  if (text::is_number(block) && block != "0") options += " KEY_BLOCK_SIZE = " + block;
+  std::string parser = index.get_parser().empty() ? index.get_attribute_or("PARSER") : index.get_parser();
+  if (kind == "FULLTEXT" && !parser.empty()) options += " WITH PARSER " + quote_id_names({parser}, "");
+  if (!index.get_comment().empty()) options += " COMMENT " + literal(index.get_comment());
+  if (index.get_attribute_or("VISIBLE") == "false") {
+    if (facts.mariadb && facts.at_least(10, 6, 0))
+      options += " IGNORED";
+    else if (!facts.mariadb && facts.major >= 8)
+      options += " INVISIBLE";
+  }
+  if (!facts.mariadb && facts.major >= 8) {
+    for (const char* key : {"ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE"}) {
+      std::string value = index.get_attribute_or(key);
+      if (!value.empty()) options += std::string(" ") + key + " = " + literal(value);
+    }
+  }
+  return options;
+}
+
+std::string MySQLBuilder::build_index_clause(const MetaTable& table, const MetaIndex& index) const {
+  std::string kind = index_kind(index);
+  std::string clause = (kind.empty() ? "" : kind + " ") + "INDEX " + quote_id_names({index.get_name()}, "") + " " +
+                       index_parts(index);
+  return clause + index_options(index, table.get_attribute_or("ENGINE", "InnoDB"));
+}
+
+MySQLBuilder::Strings MySQLBuilder::build_foreign_clauses(const MetaTable& table, const std::set<std::string>& names,
+                                                          bool only_names) const {
+  static const std::set<std::string> actions = {"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
+  // A key over several columns may come as one object per column: they make one clause.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<const MetaForeignKey*>> keys;
+  for (const auto& constraint : table.get_constraints()) {
+    auto* key = dynamic_cast<const MetaForeignKey*>(constraint.get());
+    if (!key || names.count(key->get_name()) != (only_names ? 1u : 0u)) continue;
+    if (!keys.count(key->get_name())) order.push_back(key->get_name());
+    keys[key->get_name()].push_back(key);
+  }
+  Strings clauses;
+  for (const auto& name : order) {
+    const auto& parts = keys[name];
+    const MetaForeignKey& first = *parts.front();
+    Strings local;
+    Strings refer;
+    for (const auto* part : parts) {
+      for (const auto& column : text::split_list(part->get_local_columns())) local.push_back(column);
+      for (const auto& column : text::split_list(part->get_refer_columns())) refer.push_back(column);
+    }
+    std::string clause = (name.empty() ? std::string() : "CONSTRAINT " + quote_id_names({name}, "") + " ") +
+                         "FOREIGN KEY (" + quote_id_names(local, ", ") + ") REFERENCES ";
+    // A table of the same schema is named alone, so that a copy in another schema refers to its
+    // own tables.
+    const std::string& schema = first.get_refer_schema();
+    if (!schema.empty() && schema != first.get_schema() && schema != table.get_schema())
+      clause += quote_id_names({schema}, "") + ".";
+    clause += quote_id_names({first.get_refer_table()}, "") + " (" + quote_id_names(refer, ", ") + ")";
+    std::string match = text::upper(first.get_match_method());
+    if (one_of(match, {"FULL", "PARTIAL", "SIMPLE"})) clause += " MATCH " + match;
+    std::string on_delete = text::upper(first.get_delete_action());
+    std::string on_update = text::upper(first.get_update_action());
+    if (actions.count(on_delete)) clause += " ON DELETE " + on_delete;
+    if (actions.count(on_update)) clause += " ON UPDATE " + on_update;
+    clauses.push_back(clause);
+  }
+  return clauses;
+}
+
+std::string MySQLBuilder::build_check_clause(const model::meta::MetaObject& constraint) const {
+  auto* check = dynamic_cast<const MetaCheck*>(&constraint);
+  if (!check) return {};
+  Server facts = server();
+  std::string clause = check->get_name().empty() ? std::string()
+                                                  : "CONSTRAINT " + quote_id_names({check->get_name()}, "") + " ";
+  clause += "CHECK (" + check->get_check() + ")";
+  bool enforcing = !facts.mariadb && facts.at_least(8, 0, 16);
+  if (enforcing && !check->get_enforced()) clause += " NOT ENFORCED";
+  return clause;
+}
+
+// ---- table options -----------------------------------------------------------------------------
+
+namespace {
+
+// Attribute keys that are table options, and the option each one writes.
+const std::map<std::string, std::string>& table_options() {
+  static const std::map<std::string, std::string> options = {
+      {"AUTO_INCREMENT", "AUTO_INCREMENT"},
+      {"AUTOEXTEND_SIZE", "AUTOEXTEND_SIZE"},
+      {"AVG_ROW_LENGTH", "AVG_ROW_LENGTH"},
+      {"CHARACTER SET", "DEFAULT CHARSET"},
+      {"CHARSET", "DEFAULT CHARSET"},
+      {"CHECKSUM", "CHECKSUM"},
+      {"COLLATE", "COLLATE"},
+      {"COMPRESSION", "COMPRESSION"},
+      {"CONNECTION", "CONNECTION"},
+      {"DATA DIRECTORY", "DATA DIRECTORY"},
+      {"DELAY_KEY_WRITE", "DELAY_KEY_WRITE"},
+      {"ENCRYPTED", "ENCRYPTED"},
+      {"ENCRYPTION", "ENCRYPTION"},
+      {"ENCRYPTION_KEY_ID", "ENCRYPTION_KEY_ID"},
+      {"ENGINE", "ENGINE"},
+      {"INDEX DIRECTORY", "INDEX DIRECTORY"},
+      {"INSERT_METHOD", "INSERT_METHOD"},
+      {"KEY_BLOCK_SIZE", "KEY_BLOCK_SIZE"},
+      {"MAX_ROWS", "MAX_ROWS"},
+      {"MIN_ROWS", "MIN_ROWS"},
+      {"PACK_KEYS", "PACK_KEYS"},
+      {"PAGE_CHECKSUM", "PAGE_CHECKSUM"},
+      {"PAGE_COMPRESSED", "PAGE_COMPRESSED"},
+      {"PAGE_COMPRESSION_LEVEL", "PAGE_COMPRESSION_LEVEL"},
+      {"ROW_FORMAT", "ROW_FORMAT"},
+      {"SECONDARY_ENGINE", "SECONDARY_ENGINE"},
+      {"STATS_AUTO_RECALC", "STATS_AUTO_RECALC"},
+      {"STATS_PERSISTENT", "STATS_PERSISTENT"},
+      {"STATS_SAMPLE_PAGES", "STATS_SAMPLE_PAGES"},
+      {"TABLESPACE", "TABLESPACE"},
+      {"TRANSACTIONAL", "TRANSACTIONAL"},
+  };
+  return options;
+}
+
+// Options that can be set back to the server's choice when they are removed.
+bool resettable(const std::string& key) {
+  return one_of(key, {"ROW_FORMAT", "PACK_KEYS", "STATS_AUTO_RECALC", "STATS_PERSISTENT", "STATS_SAMPLE_PAGES"});
+}
+
+std::string unquoted_key(const std::string& key) {
+  std::string plain;
+  for (char c : key)
+    if (c != '`') plain += c;
+  return plain;
+}
+
+// A status value that the server chose for a table read from it ("IMPLICIT_OPTIONS" lists them with
+// the values read): left out while the table still holds that value.
+bool implicit(const MetaTable& table, const std::string& key, const std::string& value) {
+  for (const auto& item : text::split_list(table.get_attribute_or("IMPLICIT_OPTIONS")))
+    if (item == key + "=" + value) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
+  std::vector<std::string> options;
+  for (const auto& [raw_key, value] : table.get_attributes()) {
+    std::string key = unquoted_key(raw_key);
+    auto option = table_options().find(key);
+    if (option == table_options().end() || value.empty()) continue;
+    if ((key == "AUTO_INCREMENT" && value == "0") || implicit(table, raw_key, value)) continue;
+    std::string formatted = option_format(key, value);
+    if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
+  }
+  if (!table.get_comment().empty()) options.push_back("COMMENT=" + literal(table.get_comment()));
+  return text::join(options, " ");
+}
+
+// ---- CREATE TABLE ------------------------------------------------------------------------------
+
+std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger,
+                                           const std::string& placement) const {
+  std::string sql = "CREATE ";
+  sql += definer_clause(trigger.get_definer());
+  sql += "TRIGGER " + quote_id_names({table.get_schema(), trigger.get_name()}, ".") + " " +
+         text::upper(trigger.get_timing()) + " " + text::upper(trigger.get_event()) + " ON " +
+         quote_id_names({table.get_schema(), table.get_name()}, ".") + " FOR EACH ROW";
+  if (!placement.empty()) sql += " " + placement;
+  return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
+}
+
+MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types,
+                                                const std::set<std::string>& left_out_keys) const {
+  Server facts = server();
+  std::vector<std::string> clauses;
+  for (const auto& column : table.get_columns())
+    clauses.push_back(build_column_body(table, *column, nullptr, raw_types, false));
+  std::string primary = build_table_primary(table, false);
+  if (!primary.empty()) clauses.push_back(primary);
+  for (const auto& index : table.get_indexes()) clauses.push_back(build_index_clause(table, *index));
+  std::string row_start;
+  std::string row_end;
+  for (const auto& column : table.get_columns()) {
+    const std::string period = text::upper(text::trim(column->get_expression()));
+    if (period == "ROW START") row_start = column->get_name();
+    if (period == "ROW END") row_end = column->get_name();
+  }
+  if (facts.mariadb && !row_start.empty() && !row_end.empty())
+    clauses.push_back("PERIOD FOR SYSTEM_TIME (" + quote_id_names({row_start, row_end}, ", ") + ")");
+  for (auto& clause : build_foreign_clauses(table, left_out_keys, false)) clauses.push_back(std::move(clause));
+  for (const auto& constraint : table.get_constraints()) {
+    // A column's own check went with its column (it carries the column's name).
+    const bool with_column = std::any_of(table.get_columns().begin(), table.get_columns().end(),
+                                         [&](const auto& column) { return column->get_name() == constraint->get_name(); });
+    if (facts.mariadb && with_column && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
+    std::string check = build_check_clause(*constraint);
+    if (!check.empty()) clauses.push_back(check);
+  }
+
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + quote_id_names({table.get_schema(), table.get_name()}, ".") + " (";
+  for (std::size_t i = 0; i < clauses.size(); ++i) sql += (i ? ",\n    " : "\n    ") + clauses[i];
+  sql += "\n)";
+  std::string options = build_table_options(table);
+  if (!options.empty()) sql += " " + options;
+  if (facts.mariadb && table.get_attribute_or("SYSTEM_VERSIONING") == "true") sql += " WITH SYSTEM VERSIONING";
+  // As the adapter stated it from the partition catalogue.
+  std::string partitions = text::trim(table.get_attribute_or("PARTITION_BY"));
+  if (text::istarts_with(partitions, "PARTITION BY ")) sql += "\n" + partitions;
+
+  // Triggers of one timing and event run in the order they were created: the list's order.
+  Strings statements = {sql};
+  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger, {}));
+  return statements;
+}
+
+// ---- ALTER TABLE -------------------------------------------------------------------------------
+
+namespace {
+
+std::string key_name(const std::string& key, std::string_view prefix) { return key.substr(prefix.size()); }
+
+bool starts_with(const std::string& key, std::string_view prefix) {
+  return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
+}
+
+int slice_number(const model::meta::SliceMap& slice, const std::string& key, int fallback) {
+  auto found = slice.find(key);
+  if (found == slice.end() || !text::is_number(found->second)) return fallback;
+  return std::atoi(found->second.c_str());
+}
+
+struct PrimaryPart {
+  std::string name;
+  int ordinal;
+  bool descending;
+  bool operator==(const PrimaryPart& other) const {
+    return name == other.name && ordinal == other.ordinal && descending == other.descending;
+  }
+};
+
+std::vector<PrimaryPart> sorted(std::vector<PrimaryPart> parts) {
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const PrimaryPart& a, const PrimaryPart& b) { return a.ordinal < b.ordinal; });
+  // Only the order of the columns counts, not the numbers that give it.
+  for (std::size_t i = 0; i < parts.size(); ++i) parts[i].ordinal = static_cast<int>(i);
+  return parts;
+}
+
+}  // namespace
+
+MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
+  Server facts = server();
+  // A copy: the patch may be built again from the same comparison.
+  const model::meta::DiffMap diff = table.diff();
+  const model::meta::SliceMap& slice = table.slice();
+  auto state = [&diff](const std::string& key) {
+    auto found = diff.find(key);
+    return found == diff.end() ? 0 : found->second;
+  };
+  const std::string& schema = table.get_schema();
+  std::string target = quote_id_names({schema, table.get_name()}, ".");
+  Strings statements;
+
+  std::string old_name = loaded_name(table);
+  if (old_name != table.get_name())
+    statements.push_back("RENAME TABLE " + quote_id_names({schema, old_name}, ".") + " TO " + target);
+
+  // Renamed columns: the editor keeps the old name in the attribute "__name__"; the comparison sees
+  // the old name removed and the new one added.
+  std::map<std::string, std::string> renamed;  // current name -> old name
+  std::set<std::string> dropped;
+  for (const auto& [key, value] : diff) {
+    if (!starts_with(key, "columns.") || value != model::meta::REMOVED) continue;
+    std::string name = key_name(key, "columns.");
+    bool found = false;
+    for (const auto& column : table.get_columns()) {
+      if (column->get_attribute_or("__name__") == name && column->get_name() != name &&
+          state("columns." + column->get_name()) == model::meta::ADDED) {
+        renamed[column->get_name()] = name;
+        found = true;
+        break;
+      }
+    }
+    if (!found) dropped.insert(name);
+  }
+  auto is_added = [&](const MetaColumn& column) {
+    return state("columns." + column.get_name()) == model::meta::ADDED && !renamed.count(column.get_name());
+  };
+
+  std::vector<std::string> body;
+  for (const auto& name : dropped) body.push_back("DROP COLUMN " + quote_id_names({name}, ""));
+
+  // Changed columns first, each placed after the nearest column that is already there; the new
+  // columns follow, so that every AFTER names a column that exists when its clause runs.
+  const MetaColumn* standing = nullptr;
+  for (const auto& column : table.get_columns()) {
+    if (is_added(*column)) continue;
+    auto old = renamed.find(column->get_name());
+    if (old != renamed.end()) {
+      body.push_back("CHANGE COLUMN " + quote_id_names({old->second}, "") + " " +
+                     build_column_body(table, *column, standing, true, true));
+    } else if (state("columns." + column->get_name()) == model::meta::CHANGED) {
+      bool changed = false;
+      for (const auto& [key, value] : column->diff()) {
+        if (key == "attributes.__name__") continue;
+        if (std::find(std::begin(PRIMARY_KEYS), std::end(PRIMARY_KEYS), key) != std::end(PRIMARY_KEYS)) continue;
+        changed = true;
+      }
+      if (changed) body.push_back("MODIFY COLUMN " + build_column_body(table, *column, standing, true, true));
+    }
+    standing = column.get();
+  }
+  const MetaColumn* previous = nullptr;
+  for (const auto& column : table.get_columns()) {
+    if (is_added(*column)) body.push_back("ADD COLUMN " + build_column_body(table, *column, previous, true, true));
+    previous = column.get();
+  }
+
+  // The primary key as loaded (from the loaded values of the columns that were there) against the
+  // primary key as edited.
+  std::vector<PrimaryPart> loaded_key;
+  std::vector<PrimaryPart> edited_key;
+  for (const auto& column : table.get_columns()) {
+    if (column->get_is_primary_key())
+      edited_key.push_back({column->get_name(), column->get_primary_ordinal(), column->get_primary_order() > 1});
+    if (is_added(*column)) continue;
+    const auto& own = column->diff();
+    const auto& loaded = column->slice();
+    bool was_key = own.count("is-primary-key") ? loaded.count("is-primary-key") && loaded.at("is-primary-key") == "true"
+                                               : column->get_is_primary_key();
+    if (!was_key) continue;
+    int ordinal = own.count("primary-ordinal") ? slice_number(loaded, "primary-ordinal", 0)
+                                               : column->get_primary_ordinal();
+    int order = own.count("primary-order") ? slice_number(loaded, "primary-order", 0) : column->get_primary_order();
+    loaded_key.push_back({column->get_name(), ordinal, order > 1});
+  }
+  if (!(sorted(loaded_key) == sorted(edited_key))) {
+    if (!loaded_key.empty()) body.push_back("DROP PRIMARY KEY");
+    if (!edited_key.empty()) body.push_back(build_table_primary(table, true));
+  }
+
+  // Indexes: a changed one is dropped and added again.
+  std::string engine = table.get_attribute_or("ENGINE", "InnoDB");
+  for (const auto& [key, value] : diff)
+    if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
+      body.push_back("DROP INDEX " + quote_id_names({key_name(key, "indexes.")}, ""));
+  for (const auto& [key, value] : diff) {
+    if (!starts_with(key, "indexes.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
+    for (const auto& index : table.get_indexes())
+      if (index->get_name() == key_name(key, "indexes.")) body.push_back("ADD " + build_index_clause(table, *index));
+  }
+
+  // Constraints: a removed or changed one is dropped by a statement of its own before the ALTER
+  // TABLE (a foreign key cannot be dropped and added again in one statement); an added or changed
+  // one is added in it.
+  Strings drops;
+  std::set<std::string> added_keys;
+  for (const auto& [key, value] : diff) {
+    if (!starts_with(key, "constraints.")) continue;
+    std::string name = key_name(key, "constraints.");
+    if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
+    if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
+    // A constraint no longer in the list is dropped by its name alone where the server can; a
+    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
+    bool by_name = facts.mariadb || facts.at_least(8, 0, 19);
+    std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
+    for (const auto& constraint : table.get_constraints()) {
+      if (constraint->get_name() != name) continue;
+      if (dynamic_cast<const MetaForeignKey*>(constraint.get()))
+        what = "FOREIGN KEY ";
+      else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb)
+        what = "CHECK ";
+      break;
+    }
+    drops.push_back("ALTER TABLE " + target + " DROP " + what + quote_id_names({name}, ""));
+  }
+  for (auto& clause : build_foreign_clauses(table, added_keys, true)) body.push_back("ADD " + clause);
+  std::set<std::string> checks_added;
+  for (const auto& constraint : table.get_constraints()) {
+    if (!added_keys.count(constraint->get_name()) || checks_added.count(constraint->get_name())) continue;
+    std::string check = build_check_clause(*constraint);
+    if (check.empty()) continue;
+    checks_added.insert(constraint->get_name());
+    body.push_back("ADD " + check);
+  }
+
+  // Options and comment.
+  std::vector<std::string> options;
+  for (const auto& [raw, value] : diff) {
+    if (!starts_with(raw, "options.")) continue;
+    std::string key = unquoted_key(key_name(raw, "options."));
+    auto option = table_options().find(key);
+    if (option == table_options().end()) continue;
+    std::string current = table.get_attribute_or(key_name(raw, "options."));
+    if (value == model::meta::REMOVED || current.empty()) {
+      if (resettable(key)) options.push_back(option->second + "=DEFAULT");
+      continue;
+    }
+    if (key == "AUTO_INCREMENT" && current == "0" && !slice.count(raw)) continue;
+    std::string formatted = option_format(key, current);
+    if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
+  }
+  if (!options.empty()) body.push_back(text::join(options, " "));
+  if (diff.count("comment")) body.push_back("COMMENT=" + literal(table.get_comment()));
+
+  for (auto& drop : drops) statements.push_back(std::move(drop));
+  if (!body.empty()) statements.push_back("ALTER TABLE " + target + "\n    " + text::join(body, ",\n    "));
+
+  // Triggers: a changed one is dropped and created again.
+  for (const auto& [key, value] : diff)
+    if (starts_with(key, "triggers.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
+      statements.push_back("DROP TRIGGER IF EXISTS " + quote_id_names({schema, key_name(key, "triggers.")}, "."));
+  // Created again in the table's order, each placed among the triggers of its timing and event as
+  // the list has it: after the nearest one before it, or else before the nearest standing one after
+  // it (a trigger created anew would otherwise run last).
+  const auto& triggers = table.get_triggers();
+  auto recreated = [&](const MetaTrigger& trigger) {
+    int value = state("triggers." + trigger.get_name());
+    return value == model::meta::ADDED || value == model::meta::CHANGED;
+  };
+  auto same_group = [](const MetaTrigger& a, const MetaTrigger& b) {
+    return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
+  };
+  for (std::size_t i = 0; i < triggers.size(); ++i) {
+    if (!recreated(*triggers[i])) continue;
+    std::string placement;
+    for (std::size_t j = i; j-- > 0 && placement.empty();)
+      if (same_group(*triggers[j], *triggers[i])) placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
+    for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
+      if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
+        placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
+    statements.push_back(build_trigger_on(table, *triggers[i], placement));
+  }
+  return statements;
+}
+
+}  // namespace orvandel::vossa::supports::database::mysql

@@ -1,0 +1,416 @@
+#include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+
+#include <cctype>
+#include <cstdio>
+
+#include <glib.h>
+
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/sql_text.hpp"
+
+namespace orvandel::vossa::supports::database::mysql {
+
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string upper(std::string_view text) { return MySQLCatalogue::upper(text); }
+
+bool starts_with_word(std::string_view text, std::string_view word, bool ignore_case) {
+  if (text.size() < word.size()) return false;
+  std::string_view head = text.substr(0, word.size());
+  if (ignore_case ? upper(head) != word : head != word) return false;
+  return text.size() == word.size() || !(std::isalnum(static_cast<unsigned char>(text[word.size()])) ||
+                                         text[word.size()] == '_' || text[word.size()] == '$');
+}
+
+// CURRENT_TIMESTAMP, with its precision when it has one, for current_timestamp() and its synonyms.
+std::optional<std::string> current_timestamp(std::string_view text) {
+  std::string name = upper(text);
+  for (const char* synonym : {"CURRENT_TIMESTAMP", "NOW", "LOCALTIMESTAMP", "LOCALTIME"}) {
+    std::string_view word(synonym);
+    if (name.compare(0, word.size(), word) != 0) continue;
+    std::string_view rest = std::string_view(name).substr(word.size());
+    if (rest.empty() || rest == "()") return std::string("CURRENT_TIMESTAMP");
+    if (rest.size() > 2 && rest.front() == '(' && rest.back() == ')') {
+      std::string_view digits = rest.substr(1, rest.size() - 2);
+      bool all_digits = !digits.empty();
+      for (char c : digits) all_digits = all_digits && std::isdigit(static_cast<unsigned char>(c));
+      if (all_digits) return "CURRENT_TIMESTAMP(" + std::string(digits) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads an identifier or account part at `pos`: `quoted` (doubled quotes inside), 'quoted',
+// "quoted" or bare up to white space, "." or "@". Moves `pos` past it.
+std::string read_part(std::string_view text, std::size_t& pos) {
+  std::string part;
+  if (pos < text.size() && (text[pos] == '`' || text[pos] == '\'' || text[pos] == '"')) {
+    const char quote = text[pos++];
+    while (pos < text.size()) {
+      if (text[pos] == quote) {
+        if (pos + 1 < text.size() && text[pos + 1] == quote) {
+          part += quote;
+          pos += 2;
+          continue;
+        }
+        ++pos;
+        break;
+      }
+      part += text[pos++];
+    }
+    return part;
+  }
+  while (pos < text.size() && !is_space(text[pos]) && text[pos] != '.' && text[pos] != '@') part += text[pos++];
+  return part;
+}
+
+void skip_space(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && is_space(text[pos])) ++pos;
+}
+
+// Reads the word at `pos` when it is `word` (letter case ignored), moving past it.
+bool take_word(std::string_view text, std::size_t& pos, std::string_view word) {
+  if (!starts_with_word(text.substr(pos), word, true)) return false;
+  pos += word.size();
+  skip_space(text, pos);
+  return true;
+}
+
+// Reads "KEY=value" at `pos` when the key is `key`, moving past it; the value ends at white space.
+std::optional<std::string_view> take_option(std::string_view text, std::size_t& pos, std::string_view key) {
+  std::string_view rest = text.substr(pos);
+  if (rest.size() <= key.size() || upper(rest.substr(0, key.size())) != key || rest[key.size()] != '=')
+    return std::nullopt;
+  std::size_t start = pos + key.size() + 1;
+  std::size_t end = start;
+  // A definer may hold quoted parts with white space in them.
+  char quote = 0;
+  while (end < text.size() && (quote || !is_space(text[end]))) {
+    if (quote && text[end] == quote) quote = 0;
+    else if (!quote && (text[end] == '`' || text[end] == '\'' || text[end] == '"')) quote = text[end];
+    ++end;
+  }
+  pos = end;
+  skip_space(text, pos);
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string MySQLCatalogue::strip(std::string_view text) { return std::string(trimmed(text)); }
+
+std::string MySQLCatalogue::upper(std::string_view text) { return builder_text::upper(text); }
+
+bool MySQLCatalogue::is_mariadb(std::string_view version) { return version.find("MariaDB") != std::string_view::npos; }
+
+MySQLCatalogue::Version MySQLCatalogue::parse_version(std::string_view version) {
+  Version result;
+  std::string text(version);
+  result.read = std::sscanf(text.c_str(), "%d.%d.%d", &result.major, &result.minor, &result.patch);
+  if (result.read < 0) result.read = 0;
+  return result;
+}
+
+MySQLCatalogue::Schemata MySQLCatalogue::schemata(std::string_view version) {
+  if (is_mariadb(version)) return Schemata::PLAIN;
+  const Version parsed = parse_version(version);
+  if (parsed.read == 0) return Schemata::ENCRYPTION;
+  if (parsed.major <= 7 || (parsed.major == 8 && parsed.minor == 0 && parsed.patch <= 15)) return Schemata::PLAIN;
+  return parsed.patch >= 22 ? Schemata::OPTIONS : Schemata::ENCRYPTION;
+}
+
+std::string MySQLCatalogue::literal(contracts::database::IConnection& connection, std::string_view text) {
+  return "'" + connection.escape_string(text) + "'";
+}
+
+std::pair<std::string, std::string> MySQLCatalogue::split_account(std::string_view name, bool mariadb) {
+  if (mariadb && name.find('@') == std::string_view::npos) return {std::string(name), {}};
+  return SqlText::split_account(name);
+}
+
+MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string_view> text, std::string_view extra,
+                                                       bool mariadb, bool binary) {
+  Default result;
+  if (!text) return result;
+  if (mariadb) {
+    if (*text == "NULL") {
+      result.value = "NULL";
+      result.expression = true;
+    } else if (!text->empty() && text->front() == '\'') {
+      std::string value = unquote_literal(*text);
+      result.value = value.empty() ? std::string(contracts::database::EMPTY_STRING_DEFAULT) : value;
+    } else if (auto now = current_timestamp(*text)) {
+      result.value = *now;
+      result.expression = true;
+    } else {
+      result.value = std::string(*text);
+      result.expression = !builder_text::is_number(*text);
+    }
+    return result;
+  }
+  if (text->empty()) {
+    result.value = contracts::database::EMPTY_STRING_DEFAULT;
+    return result;
+  }
+  result.value = std::string(*text);
+  const bool bit_literal = text->size() > 2 && (text->front() == 'b' || text->front() == 'B' ||
+                                                text->front() == 'x' || text->front() == 'X') &&
+                           (*text)[1] == '\'' && text->back() == '\'';
+  const bool hex_literal = binary && text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X') &&
+                           text->size() % 2 == 0 &&
+                           text->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+  if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal || hex_literal) {
+    result.expression = true;
+    if (auto now = current_timestamp(*text)) result.value = *now;
+  } else if (auto now = current_timestamp(*text); now && upper(*text) == upper(*now)) {
+    // Servers before 8 state CURRENT_TIMESTAMP without saying that it is an expression.
+    result.expression = true;
+  }
+  return result;
+}
+
+std::string MySQLCatalogue::unquote_literal(std::string_view literal) {
+  if (literal.size() < 2 || literal.front() != '\'' || literal.back() != '\'') return std::string(literal);
+  std::string_view body = literal.substr(1, literal.size() - 2);
+  std::string value;
+  value.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (c == '\'' && i + 1 < body.size() && body[i + 1] == '\'') {
+      value += '\'';
+      ++i;
+    } else if (c == '\\' && i + 1 < body.size()) {
+      char next = body[++i];
+      switch (next) {
+        case '0': value += '\0'; break;
+        case 'b': value += '\b'; break;
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        case 't': value += '\t'; break;
+        case 'Z': value += '\032'; break;
+        // LIKE wildcards keep their backslash, as the server reads them.
+        case '%':
+        case '_':
+          value += '\\';
+          value += next;
+          break;
+        default: value += next;
+      }
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
+long long MySQLCatalogue::type_width(std::string_view column_type) {
+  std::size_t open = column_type.find('(');
+  if (open == std::string_view::npos) return 0;
+  long long width = 0;
+  std::size_t i = open + 1;
+  for (; i < column_type.size() && std::isdigit(static_cast<unsigned char>(column_type[i])); ++i)
+    width = width * 10 + (column_type[i] - '0');
+  if (i == open + 1 || i >= column_type.size() || (column_type[i] != ')' && column_type[i] != ',')) return 0;
+  return width;
+}
+
+std::string MySQLCatalogue::list_values(std::string_view column_type) {
+  std::string head = upper(column_type.substr(0, 5));
+  if (head.rfind("ENUM(", 0) != 0 && head.rfind("SET(", 0) != 0) return {};
+  std::size_t open = column_type.find('(');
+  std::size_t close = column_type.rfind(')');
+  if (close == std::string_view::npos || close <= open) return {};
+  return std::string(column_type.substr(open + 1, close - open - 1));
+}
+
+std::optional<MySQLCatalogue::ViewSource> MySQLCatalogue::parse_create_view(std::string_view create) {
+  ViewSource source;
+  std::size_t pos = 0;
+  skip_space(create, pos);
+  if (!take_word(create, pos, "CREATE")) return std::nullopt;
+  if (take_word(create, pos, "OR")) {
+    if (!take_word(create, pos, "REPLACE")) return std::nullopt;
+  }
+  if (auto algorithm = take_option(create, pos, "ALGORITHM")) source.algorithm = std::string(*algorithm);
+  if (auto definer = take_option(create, pos, "DEFINER")) source.definer = unquote_account(*definer);
+  if (take_word(create, pos, "SQL")) {
+    if (!take_word(create, pos, "SECURITY")) return std::nullopt;
+    source.security = read_part(create, pos);
+    skip_space(create, pos);
+  }
+  if (!take_word(create, pos, "VIEW")) return std::nullopt;
+  // The name: one or two identifiers joined by ".".
+  read_part(create, pos);
+  if (pos < create.size() && create[pos] == '.') {
+    ++pos;
+    read_part(create, pos);
+  }
+  skip_space(create, pos);
+  // A column list, when the view names its columns.
+  if (pos < create.size() && create[pos] == '(') {
+    int depth = 0;
+    do {
+      if (create[pos] == '`') {
+        read_part(create, pos);
+        continue;
+      }
+      if (create[pos] == '(') ++depth;
+      if (create[pos] == ')') --depth;
+      ++pos;
+    } while (pos < create.size() && depth > 0);
+    skip_space(create, pos);
+  }
+  if (!take_word(create, pos, "AS")) return std::nullopt;
+  std::string_view definition = trimmed(create.substr(pos));
+  for (const char* check : {"CASCADED", "LOCAL"}) {
+    std::string clause = std::string(" WITH ") + check + " CHECK OPTION";
+    if (definition.size() > clause.size() &&
+        upper(definition.substr(definition.size() - clause.size())) == clause) {
+      source.check = check;
+      definition = trimmed(definition.substr(0, definition.size() - clause.size()));
+      break;
+    }
+  }
+  source.definition = std::string(definition);
+  return source;
+}
+
+std::string MySQLCatalogue::unquote_account(std::string_view account) {
+  std::size_t pos = 0;
+  std::string user = read_part(account, pos);
+  if (pos < account.size() && account[pos] == '@') {
+    ++pos;
+    return user + "@" + read_part(account, pos);
+  }
+  return user;
+}
+
+std::string MySQLCatalogue::parameter_name(std::string_view name) {
+  bool plain = !name.empty();
+  bool digits = true;
+  for (char c : name) {
+    plain = plain && (g_ascii_isalnum(c) || c == '_' || c == '$');
+    digits = digits && g_ascii_isdigit(c);
+  }
+  return plain && !digits ? std::string(name) : SqlText::quote_identifier(name);
+}
+
+std::string MySQLCatalogue::interval_value(std::string_view value) {
+  std::string text = strip(value);
+  if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return text;
+  bool count = !text.empty();
+  for (char c : text) count = count && g_ascii_isdigit(c);
+  if (count) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string MySQLCatalogue::routine_body(std::string_view definition) {
+  return builder_text::unwrap_block(definition, false);
+}
+
+std::string MySQLCatalogue::trigger_body(std::string_view statement) { return builder_text::unwrap_block(statement, true); }
+
+std::string MySQLCatalogue::join(const std::vector<std::string>& pieces, std::string_view separator) {
+  return builder_text::join(pieces, separator);
+}
+
+std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows, bool mariadb,
+                                             const std::function<std::string(std::string_view)>& literal) {
+  if (rows.empty()) return {};
+  const Partition& first = rows.front();
+  const std::string method = upper(first.method);
+  const bool ranges = method == "RANGE" || method == "RANGE COLUMNS";
+  const bool lists = method == "LIST" || method == "LIST COLUMNS";
+  const bool hashes = method == "HASH" || method == "LINEAR HASH" || method == "KEY" || method == "LINEAR KEY";
+  if (!ranges && !lists && !hashes) return {};
+  const bool columns = method.find("COLUMNS") != std::string::npos;
+  std::string clause = "PARTITION BY " + (columns ? method.substr(0, method.find(' ')) + " COLUMNS(" + first.expression + ")"
+                                                  : method + " (" + first.expression + ")");
+
+  // The partitions in order, each with its subpartitions.
+  struct Part {
+    const Partition* row;
+    std::vector<std::string> subpartitions;
+  };
+  std::vector<Part> parts;
+  for (const auto& row : rows) {
+    if (parts.empty() || parts.back().row->name != row.name) parts.push_back({&row, {}});
+    if (!row.subpartition.empty()) parts.back().subpartitions.push_back(row.subpartition);
+  }
+  const std::string submethod = upper(first.submethod);
+  const bool subpartitioned = !parts.front().subpartitions.empty();
+  if (subpartitioned) {
+    if (submethod != "HASH" && submethod != "LINEAR HASH" && submethod != "KEY" && submethod != "LINEAR KEY")
+      return {};
+    clause += "\nSUBPARTITION BY " + submethod + " (" + first.subexpression + ")";
+  }
+  // Names the server gives by itself are left to it: p0, p1 ... and p0sp0, p0sp1 ...
+  bool own_names = true;
+  bool own_subnames = subpartitioned;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& part = parts[i];
+    own_names = own_names && hashes && part.row->name == "p" + std::to_string(i) && part.row->comment.empty();
+    own_subnames = own_subnames && part.subpartitions.size() == parts.front().subpartitions.size();
+    for (std::size_t j = 0; own_subnames && j < part.subpartitions.size(); ++j)
+      own_subnames = part.subpartitions[j] == part.row->name + "sp" + std::to_string(j);
+  }
+  if (own_subnames) clause += "\nSUBPARTITIONS " + std::to_string(parts.front().subpartitions.size());
+  if (own_names && (!subpartitioned || own_subnames)) return clause + "\nPARTITIONS " + std::to_string(parts.size());
+
+  std::vector<std::string> definitions;
+  for (const auto& part : parts) {
+    std::string definition = "PARTITION " + SqlText::quote_identifier(part.row->name);
+    const std::string& values = part.row->description;
+    if (ranges)
+      definition += " VALUES LESS THAN " + (values == "MAXVALUE" && !columns ? values : "(" + values + ")");
+    // MariaDB describes its DEFAULT partition as 0: taken so, the partition keeps every row it held.
+    else if (lists)
+      definition += values == "DEFAULT" || (mariadb && values == "0" && !columns) ? std::string(" DEFAULT")
+                                                                        : " VALUES IN (" + values + ")";
+    if (!part.row->comment.empty()) definition += " COMMENT = " + literal(part.row->comment);
+    if (subpartitioned && !own_subnames) {
+      std::vector<std::string> subs;
+      for (const auto& sub : part.subpartitions) subs.push_back("SUBPARTITION " + SqlText::quote_identifier(sub));
+      definition += " (" + join(subs, ", ") + ")";
+    }
+    definitions.push_back(definition);
+  }
+  return clause + "\n(" + join(definitions, ",\n ") + ")";
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> MySQLCatalogue::create_options(std::string_view text) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> options;
+  std::string all = upper(text);
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find(' ', start);
+    if (end == std::string::npos) end = all.size();
+    std::string piece = all.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    std::size_t equals = piece.find('=');
+    if (equals == std::string::npos) {
+      options.emplace_back(piece, std::nullopt);
+      continue;
+    }
+    std::string value;
+    for (char c : piece.substr(equals + 1))
+      if (c != '"') value += c;
+    options.emplace_back(piece.substr(0, equals), value);
+  }
+  return options;
+}
+
+}  // namespace orvandel::vossa::supports::database::mysql
