@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <giomm/cancellable.h>
 #include <glib.h>
 
 namespace orvandel::vossa::foundation {
@@ -88,11 +89,15 @@ inline void run_on_worker(std::function<void()> task) {
   g_thread_pool_push(pool, new std::function<void()>(std::move(task)), nullptr);
 }
 
-// Runs `work` on a worker thread and hands its outcome to `callback` on the main loop through an
-// idle source of `priority`. `work` must not touch widgets; `callback` may.
+// Runs `work` through `submit` (a worker of some kind) and hands its outcome to `callback` on the main
+// loop through an idle source of `priority`, unless `cancellable` was cancelled by then: a page that
+// closed gets no callback. `work` must not touch widgets; `callback` may.
 template <class T>
-void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE) {
-  run_on_worker([work = std::move(work), callback = std::move(callback), priority]() mutable {
+void run_async_with(const std::function<void(std::function<void()>)>& submit, std::function<T()> work,
+                    AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE,
+                    Glib::RefPtr<Gio::Cancellable> cancellable = {}) {
+  submit([work = std::move(work), callback = std::move(callback), priority,
+          cancellable = std::move(cancellable)]() mutable {
     std::shared_ptr<AsyncResult<T>> result;
     try {
       if constexpr (std::is_void_v<T>) {
@@ -105,9 +110,21 @@ void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority 
       result = std::make_shared<AsyncResult<T>>(std::current_exception());
     }
     work = nullptr;  // release what the work captured on this thread, before the hand-over
-    if (callback)
-      invoke_on_main_loop([callback = std::move(callback), result = std::move(result)] { callback(result); }, priority);
+    if (!callback) return;
+    invoke_on_main_loop(
+        [callback = std::move(callback), result = std::move(result), cancellable = std::move(cancellable)] {
+          if (cancellable && cancellable->is_cancelled()) return;
+          callback(result);
+        },
+        priority);
   });
+}
+
+// The same on the shared worker pool.
+template <class T>
+void run_async(std::function<T()> work, AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE,
+               Glib::RefPtr<Gio::Cancellable> cancellable = {}) {
+  run_async_with<T>(run_on_worker, std::move(work), std::move(callback), priority, std::move(cancellable));
 }
 
 }  // namespace orvandel::vossa::foundation

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
+#include <giomm/cancellable.h>
 #include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
@@ -52,6 +55,7 @@ public:
   using ConnectionSignal = sigc::signal<void(IConnection&)>;
   using Rows = Glib::RefPtr<model::data::TableModel>;
   using Results = std::vector<providers::contracts::StatementResult>;
+  using Cancellable = Glib::RefPtr<Gio::Cancellable>;
 
   virtual ~IConnection() = default;
 
@@ -99,19 +103,36 @@ public:
   // A forward-only reader; the connection runs nothing else until it is read or closed.
   virtual std::shared_ptr<providers::contracts::IDataReader> execute_reader(const std::string& sql) = 0;
 
-  // The asynchronous forms: the statement runs on a worker thread (provider flag 1) and the
-  // callback runs once on the main loop; call the matching x_finish with the result it receives.
-  virtual void execute_no_query_async(const std::string& sql, foundation::AsyncCallback<std::int64_t> callback) = 0;
+  // The asynchronous forms: the statement runs on the connection's worker (provider flag 1) and the
+  // callback runs once on the main loop, unless `cancellable` was cancelled by then; call the
+  // matching x_finish with the result it receives.
+  virtual void execute_no_query_async(const std::string& sql, foundation::AsyncCallback<std::int64_t> callback,
+                                      const Cancellable& cancellable = {}) = 0;
   virtual std::int64_t execute_no_query_finish(
       const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) = 0;
-  virtual void execute_as_model_async(const std::string& sql, foundation::AsyncCallback<Rows> callback) = 0;
+  virtual void execute_as_model_async(const std::string& sql, foundation::AsyncCallback<Rows> callback,
+                                      const Cancellable& cancellable = {}) = 0;
   virtual Rows execute_as_model_finish(const std::shared_ptr<foundation::AsyncResult<Rows>>& result) = 0;
   virtual void execute_as_scalar_async(const std::string& sql,
-                                       foundation::AsyncCallback<model::data::ValuePtr> callback) = 0;
+                                       foundation::AsyncCallback<model::data::ValuePtr> callback,
+                                       const Cancellable& cancellable = {}) = 0;
   virtual model::data::ValuePtr execute_as_scalar_finish(
       const std::shared_ptr<foundation::AsyncResult<model::data::ValuePtr>>& result) = 0;
-  virtual void execute_async(const std::string& statements, foundation::AsyncCallback<Results> callback) = 0;
+  virtual void execute_async(const std::string& statements, foundation::AsyncCallback<Results> callback,
+                             const Cancellable& cancellable = {}) = 0;
   virtual Results execute_finish(const std::shared_ptr<foundation::AsyncResult<Results>>& result) = 0;
+
+  // Queues `job` on the connection's worker: the jobs of one connection run one after another, in
+  // the order queued, never on the main loop.
+  virtual void submit(std::function<void()> job) = 0;
+  // Runs `work` (which may call the synchronous forms above) on the connection's worker and hands
+  // its outcome to `callback` on the main loop, unless `cancellable` was cancelled by then. This is
+  // how a widget reads from the server without waiting for it.
+  template <class T>
+  void run_async(std::function<T()> work, foundation::AsyncCallback<T> callback, const Cancellable& cancellable = {}) {
+    foundation::run_async_with<T>([this](std::function<void()> job) { submit(std::move(job)); }, std::move(work),
+                                  std::move(callback), G_PRIORITY_DEFAULT_IDLE, cancellable);
+  }
 
   // Transactions; each needs an open connection (otherwise a critical message, and 0 / nothing).
   // transaction() gives the provider's result.

@@ -519,10 +519,11 @@ std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reade
 // ---- asynchronous statements ---------------------------------------------------------------------
 
 template <class T>
-void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback) {
+void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback, const Cancellable& cancellable) {
   auto self = shared_self();
   const std::string uuid = logger_uuid();
-  foundation::run_async<T>(
+  foundation::run_async_with<T>(
+      [self](std::function<void()> job) { self->submit(std::move(job)); },
       [self, work = std::move(work)]() -> T {
         try {
           std::lock_guard lock(self->m_lock);
@@ -540,33 +541,38 @@ void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback
         }
         if (callback) callback(result);
       },
-      ASYNC_PRIORITY);
+      ASYNC_PRIORITY, cancellable);
 }
 
-void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback) {
+void ConnectionImpl::submit(std::function<void()> job) { foundation::run_on_worker(std::move(job)); }
+
+void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback,
+                                            const Cancellable& cancellable) {
   log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<std::int64_t>([provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback));
+  run_call<std::int64_t>([provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback), cancellable);
 }
 
 std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
   return result->get();
 }
 
-void ConnectionImpl::execute_as_model_async(const std::string& sql, AsyncCallback<Rows> callback) {
+void ConnectionImpl::execute_as_model_async(const std::string& sql, AsyncCallback<Rows> callback,
+                                            const Cancellable& cancellable) {
   log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<Rows>([provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback));
+  run_call<Rows>([provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback), cancellable);
 }
 
 IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<AsyncResult<Rows>>& result) {
   return result->get();
 }
 
-void ConnectionImpl::execute_as_scalar_async(const std::string& sql, AsyncCallback<model::data::ValuePtr> callback) {
+void ConnectionImpl::execute_as_scalar_async(const std::string& sql, AsyncCallback<model::data::ValuePtr> callback,
+                                             const Cancellable& cancellable) {
   log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<model::data::ValuePtr>([provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback));
+  run_call<model::data::ValuePtr>([provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback), cancellable);
 }
 
 model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
@@ -574,11 +580,12 @@ model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
   return result->get();
 }
 
-void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback) {
+void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback,
+                                   const Cancellable& cancellable) {
   log_sql(logger_uuid(), statements);
   auto provider = m_provider;
   run_call<Results>([provider, statements] { return run_script(*provider, statements, 1); },
-                    std::move(callback));
+                    std::move(callback), cancellable);
 }
 
 IConnection::Results ConnectionImpl::execute_finish(const std::shared_ptr<AsyncResult<Results>>& result) {

@@ -55,15 +55,18 @@ public:
   Results execute(const std::string& statements, int provider_flag = 0) override;
   std::shared_ptr<providers::contracts::IDataReader> execute_reader(const std::string& sql) override;
 
-  void execute_no_query_async(const std::string& sql, foundation::AsyncCallback<std::int64_t> callback) override;
+  void execute_no_query_async(const std::string& sql, foundation::AsyncCallback<std::int64_t> callback,
+                              const Cancellable& cancellable = {}) override;
   std::int64_t execute_no_query_finish(const std::shared_ptr<foundation::AsyncResult<std::int64_t>>& result) override;
-  void execute_as_model_async(const std::string& sql, foundation::AsyncCallback<Rows> callback) override;
+  void execute_as_model_async(const std::string& sql, foundation::AsyncCallback<Rows> callback,
+                              const Cancellable& cancellable = {}) override;
   Rows execute_as_model_finish(const std::shared_ptr<foundation::AsyncResult<Rows>>& result) override;
-  void execute_as_scalar_async(const std::string& sql,
-                               foundation::AsyncCallback<model::data::ValuePtr> callback) override;
+  void execute_as_scalar_async(const std::string& sql, foundation::AsyncCallback<model::data::ValuePtr> callback,
+                               const Cancellable& cancellable = {}) override;
   model::data::ValuePtr execute_as_scalar_finish(
       const std::shared_ptr<foundation::AsyncResult<model::data::ValuePtr>>& result) override;
-  void execute_async(const std::string& statements, foundation::AsyncCallback<Results> callback) override;
+  void execute_async(const std::string& statements, foundation::AsyncCallback<Results> callback,
+                     const Cancellable& cancellable = {}) override;
   Results execute_finish(const std::shared_ptr<foundation::AsyncResult<Results>>& result) override;
 
   int transaction() override;
@@ -123,7 +126,7 @@ private:
   T run_on_open(const char* function, Call call);
   // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
   template <class T>
-  void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback);
+  void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback, const Cancellable& cancellable);
   // Keeps the profile and network settings of an open; false (with a critical message naming
   // `function`) for a null profile.
   bool keep_profile(const std::shared_ptr<model::setting::Server>& server,
