@@ -47,7 +47,9 @@ public:
   virtual std::vector<StatementResult> execute_statements(const std::string& script, int flag = 0) = 0;
 
   // The text with the characters a string literal must escape escaped, for the connection's
-  // character set (quote, backslash, NUL, CR, LF, ^Z); without the surrounding quotes.
+  // character set and SQL mode as the server last reported them (quote, backslash, NUL, CR, LF, ^Z;
+  // with NO_BACKSLASH_ESCAPES only the quote, doubled); without the surrounding quotes. Callable
+  // from any thread at any time, also while a statement runs or after a close (the last mode).
   virtual std::string escape_string(std::string_view text) const = 0;
 };
 

@@ -1,8 +1,15 @@
 #include "qandro/supports/mysql_provider.hpp"
 
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 #include <errmsg.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "marnel/core/c_handle.hpp"
 
 #include "marnel/data/ivalue_factory.hpp"
 #include "marnel/data/value_integer.hpp"
@@ -23,9 +30,9 @@ using model::data::ValuePtr;
 
 namespace {
 
-using ResultPtr = std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)>;
+using ResultPtr = model::core::CHandle<MYSQL_RES, mysql_free_result>;
 
-ResultPtr use_result(MYSQL* mysql) { return ResultPtr(mysql_use_result(mysql), &mysql_free_result); }
+ResultPtr use_result(MYSQL* mysql) { return ResultPtr(mysql_use_result(mysql)); }
 
 void quiet_drain(MYSQL* mysql) noexcept {
   try {
@@ -67,9 +74,35 @@ void set_path_option(MYSQL* mysql, mysql_option option, const std::optional<std:
   if (value && !value->empty()) mysql_options(mysql, option, value->c_str());
 }
 
+// A time-out in seconds from the connection text, or the default; 0 leaves the option unset (none).
+void set_timeout(MYSQL* mysql, mysql_option option, const std::optional<std::string>& value, unsigned fallback) {
+  unsigned seconds = value ? static_cast<unsigned>(std::strtoul(value->c_str(), nullptr, 10)) : fallback;
+  if (seconds > 0) mysql_options(mysql, option, &seconds);
+}
+
+// Lets the system find a peer that vanished while the client waits for an answer.
+void keep_alive(MYSQL* mysql) {
+  const int fd = static_cast<int>(mysql_get_socket(mysql));
+  if (fd < 0) return;
+  int on = 1;
+  int idle = MySQLProvider::KEEPALIVE_IDLE;
+  int interval = MySQLProvider::KEEPALIVE_INTERVAL;
+  int probes = MySQLProvider::KEEPALIVE_PROBES;
+  unsigned user_timeout = MySQLProvider::TCP_USER_TIMEOUT_MS;
+  // A local socket has none of these: the calls fail and change nothing.
+  if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return;
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, sizeof user_timeout);
+}
+
 }  // namespace
 
-MySQLProvider::MySQLProvider() : m_session(std::make_shared<detail::Session>()) { detail::ensure_thread(); }
+MySQLProvider::MySQLProvider()
+    : m_mode(std::make_shared<detail::EscapeMode>()), m_session(std::make_shared<detail::Session>(m_mode)) {
+  detail::ensure_thread();
+}
 
 MySQLProvider::~MySQLProvider() { close(); }
 
@@ -79,7 +112,7 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
   detail::ensure_thread();
   close();
   auto members = ConnectionText::parse(connection_text);
-  std::unique_ptr<MYSQL, decltype(&mysql_close)> handle(mysql_init(nullptr), &mysql_close);
+  model::core::CHandle<MYSQL, mysql_close> handle(mysql_init(nullptr));
   if (!handle) throw make_provider_error(CR_OUT_OF_MEMORY, "Cannot create a connection handle");
   MYSQL* mysql = handle.get();
 
@@ -88,6 +121,9 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
   // A server must not be able to ask for the client's files.
   unsigned int local_files = 0;
   mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_files);
+  set_timeout(mysql, MYSQL_OPT_CONNECT_TIMEOUT, members.get("CONNECT_TIMEOUT"), DEFAULT_CONNECT_TIMEOUT);
+  set_timeout(mysql, MYSQL_OPT_READ_TIMEOUT, members.get("READ_TIMEOUT"), DEFAULT_READ_TIMEOUT);
+  set_timeout(mysql, MYSQL_OPT_WRITE_TIMEOUT, members.get("WRITE_TIMEOUT"), DEFAULT_WRITE_TIMEOUT);
 
   if (members.has("SSLCA") || members.has("SSLCERT") || members.has("SSLKEY") || members.has("SSLCIPHER") ||
       members.has("SSLVERIFY")) {
@@ -114,7 +150,10 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
   if (!mysql_real_connect(mysql, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(),
                           database.empty() ? nullptr : database.c_str(), port, nullptr, flags))
     detail::throw_error(mysql);
+  keep_alive(mysql);
+  m_mode->charset = mysql->charset;
   m_session->mysql = handle.release();
+  m_session->note_status();
 }
 
 bool MySQLProvider::get_is_opened() const { return m_session->mysql != nullptr; }
@@ -122,9 +161,32 @@ bool MySQLProvider::get_is_opened() const { return m_session->mysql != nullptr; 
 void MySQLProvider::close() {
   if (!m_session->mysql) return;
   detail::ensure_thread();
-  if (m_session->stream) m_session->stream->abandon();
-  mysql_close(m_session->mysql);
-  m_session->mysql = nullptr;
+  auto session = std::exchange(m_session, std::make_shared<detail::Session>(m_mode));
+  if (session->stream) {
+    // A reader may be waiting for rows on another thread: shut the socket under it so that its read
+    // returns, and leave the handle to be closed when the reader lets it go, never under it.
+    session->closing = true;
+    mariadb_cancel(session->mysql);
+  }
+}
+
+template <class Call> auto MySQLProvider::guarded(Call&& call) {
+  try {
+    if constexpr (std::is_void_v<decltype(call())>) {
+      call();
+      m_session->note_status();
+    } else {
+      auto result = call();
+      m_session->note_status();
+      return result;
+    }
+  } catch (const Glib::Error& error) {
+    if (detail::is_connection_lost(error.code()))
+      close();
+    else
+      m_session->note_status();
+    throw;
+  }
 }
 
 MYSQL* MySQLProvider::ready() const {
@@ -147,16 +209,40 @@ int MySQLProvider::transaction() {
 }
 
 void MySQLProvider::commit() {
-  MYSQL* mysql = ready();
-  if (mysql_commit(mysql)) detail::throw_error(mysql);
+  guarded([&] {
+    MYSQL* mysql = ready();
+    if (mysql_commit(mysql)) detail::throw_error(mysql);
+  });
 }
 
 void MySQLProvider::rollback() {
-  MYSQL* mysql = ready();
-  if (mysql_rollback(mysql)) detail::throw_error(mysql);
+  guarded([&] {
+    MYSQL* mysql = ready();
+    if (mysql_rollback(mysql)) detail::throw_error(mysql);
+  });
 }
 
 std::int64_t MySQLProvider::execute_affect(const std::string& sql, int) {
+  return guarded([&] { return run_affect(sql); });
+}
+
+Glib::RefPtr<TableModel> MySQLProvider::execute_model(const std::string& sql, int) {
+  return guarded([&] { return run_model(sql); });
+}
+
+ValuePtr MySQLProvider::execute_scalar(const std::string& sql, int) {
+  return guarded([&] { return run_scalar(sql); });
+}
+
+std::shared_ptr<contracts::IDataReader> MySQLProvider::execute_reader(const std::string& sql) {
+  return guarded([&] { return run_reader(sql); });
+}
+
+std::vector<contracts::StatementResult> MySQLProvider::execute_statements(const std::string& script, int) {
+  return guarded([&] { return run_statements(script); });
+}
+
+std::int64_t MySQLProvider::run_affect(const std::string& sql) {
   query(sql);
   MYSQL* mysql = m_session->mysql;
   return finish_statement(mysql, [&]() -> std::int64_t {
@@ -170,7 +256,7 @@ std::int64_t MySQLProvider::execute_affect(const std::string& sql, int) {
   });
 }
 
-Glib::RefPtr<TableModel> MySQLProvider::execute_model(const std::string& sql, int) {
+Glib::RefPtr<TableModel> MySQLProvider::run_model(const std::string& sql) {
   query(sql);
   MYSQL* mysql = m_session->mysql;
   return finish_statement(mysql, [&] {
@@ -183,7 +269,7 @@ Glib::RefPtr<TableModel> MySQLProvider::execute_model(const std::string& sql, in
   });
 }
 
-ValuePtr MySQLProvider::execute_scalar(const std::string& sql, int) {
+ValuePtr MySQLProvider::run_scalar(const std::string& sql) {
   query(sql);
   MYSQL* mysql = m_session->mysql;
   return finish_statement(mysql, [&]() -> ValuePtr {
@@ -201,7 +287,7 @@ ValuePtr MySQLProvider::execute_scalar(const std::string& sql, int) {
   });
 }
 
-std::shared_ptr<contracts::IDataReader> MySQLProvider::execute_reader(const std::string& sql) {
+std::shared_ptr<contracts::IDataReader> MySQLProvider::run_reader(const std::string& sql) {
   query(sql);
   MYSQL* mysql = m_session->mysql;
   MYSQL_RES* result = nullptr;
@@ -215,7 +301,7 @@ std::shared_ptr<contracts::IDataReader> MySQLProvider::execute_reader(const std:
   return std::shared_ptr<MySQLDataReader>(new MySQLDataReader(std::move(stream)));
 }
 
-std::vector<contracts::StatementResult> MySQLProvider::execute_statements(const std::string& script, int) {
+std::vector<contracts::StatementResult> MySQLProvider::run_statements(const std::string& script) {
   MYSQL* mysql = ready();
   // Several statements in one text only for this call: a user's script.
   if (mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON)) detail::throw_error(mysql);
@@ -250,6 +336,7 @@ std::vector<contracts::StatementResult> MySQLProvider::execute_statements(const 
     } else {
       results.emplace_back(affected_rows(mysql));
     }
+    m_session->note_status();
     int status = mysql_next_result(mysql);
     if (status < 0) break;
     ++statement;
@@ -259,11 +346,7 @@ std::vector<contracts::StatementResult> MySQLProvider::execute_statements(const 
 }
 
 std::string MySQLProvider::escape_string(std::string_view text) const {
-  if (!m_session->mysql) throw make_provider_error(contracts::PROVIDER_ERROR_NOT_OPEN, "The connection is not open");
-  std::string escaped(text.size() * 2 + 1, '\0');
-  unsigned long length = mysql_real_escape_string(m_session->mysql, escaped.data(), text.data(), text.size());
-  escaped.resize(length);
-  return escaped;
+  return detail::escape_literal(text, m_mode->no_backslash_escapes, m_mode->charset);
 }
 
 }  // namespace orvandel::providers::supports

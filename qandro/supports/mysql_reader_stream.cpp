@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <errmsg.h>
+
 #include "qandro/contracts/provider_error.hpp"
 
 namespace orvandel::providers::supports::detail {
@@ -11,21 +13,42 @@ ReaderStream::ReaderStream(std::shared_ptr<Session> session, MYSQL_RES* result)
   if (m_result) {
     columns = columns_of(m_result);
     m_session->stream = this;
+  } else {
+    m_session.reset();
   }
 }
 
 ReaderStream::~ReaderStream() { abandon(); }
 
+namespace {
+
+[[noreturn]] void fail_closed() {
+  throw contracts::make_provider_error(CR_SERVER_LOST,
+                                       "The connection was closed while the data reader was reading from it");
+}
+
+}  // namespace
+
 bool ReaderStream::next() {
   if (!m_result) {
     row = nullptr;
+    if (m_closed_under_it) fail_closed();
     return false;
   }
   ensure_thread();
-  row = mysql_fetch_row(m_result);
-  if (row) {
-    lengths = mysql_fetch_lengths(m_result);
-    return true;
+  if (!m_session->closing) {
+    row = mysql_fetch_row(m_result);
+    if (row) {
+      lengths = mysql_fetch_lengths(m_result);
+      return true;
+    }
+  }
+  // The provider closing on another thread cuts the stream short: that is no end of the rows.
+  if (m_session->closing) {
+    m_closed_under_it = true;
+    release();
+    m_session.reset();
+    fail_closed();
   }
   MYSQL* mysql = m_session->mysql;
   bool failed = mysql_errno(mysql) != 0;
@@ -41,14 +64,19 @@ void ReaderStream::release() {
   mysql_free_result(m_result);  // reads and drops the rows not fetched yet
   m_result = nullptr;
   row = nullptr;
-  if (m_session->stream == this) m_session->stream = nullptr;
+  StreamOwner* self = this;
+  m_session->stream.compare_exchange_strong(self, nullptr);
 }
 
 void ReaderStream::finish() {
   if (!m_result) return;
   ensure_thread();
   release();
-  drain_results(m_session->mysql);
+  // Let go of the handle once done with it: a provider closed meanwhile really closes it then.
+  auto session = std::move(m_session);
+  if (session->closing) return;  // nothing more to read from a handle shut under the reader
+  drain_results(session->mysql);
+  session->note_status();
 }
 
 void ReaderStream::abandon() noexcept {

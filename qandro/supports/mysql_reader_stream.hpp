@@ -32,6 +32,7 @@ private:
 
   std::shared_ptr<Session> m_session;
   MYSQL_RES* m_result;
+  bool m_closed_under_it = false;
 };
 
 }  // namespace orvandel::providers::supports::detail

@@ -95,6 +95,55 @@ std::string text_of(const char* text, unsigned length) { return text ? std::stri
 
 }  // namespace
 
+std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset) {
+  const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
+  std::string escaped;
+  escaped.reserve(text.size() + 8);
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p) {
+    if (multi_byte) {
+      if (unsigned length = charset->mb_valid(p, end); length > 1) {
+        escaped.append(p, length);
+        p += length - 1;
+        continue;
+      }
+    }
+    const char c = *p;
+    if (no_backslash_escapes) {
+      if (c == '\'') escaped += '\'';
+      escaped += c;
+      continue;
+    }
+    switch (c) {
+      case '\0': escaped += "\\0"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\'': escaped += "\\'"; break;
+      case '"': escaped += "\\\""; break;
+      case '\032': escaped += "\\Z"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+Session::~Session() {
+  if (!mysql) return;
+  ensure_thread();
+  mysql_close(mysql);
+}
+
+void Session::note_status() const {
+  if (mysql) mode->no_backslash_escapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
+bool is_connection_lost(int code) {
+  constexpr int connection_killed = 1927;  // the server's ER_CONNECTION_KILLED
+  return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_SERVER_LOST_EXTENDED ||
+         code == connection_killed;
+}
+
 void ensure_thread() {
   static std::once_flag library;
   std::call_once(library, [] { mysql_library_init(0, nullptr, nullptr); });

@@ -3,7 +3,10 @@
 // What the MySQL provider and its data readers share (not a public API; the only header besides the
 // sources that includes the client library).
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <mysql.h>
@@ -15,12 +18,41 @@ namespace orvandel::providers::supports::detail {
 
 class StreamOwner;
 
-// One connection handle, shared by the provider and the reader streaming from it.
+// What escaping depends on, as the server last reported it: read without any lock, so that a text can
+// be escaped while a statement runs on another thread. Kept across a close (the last mode stays).
+struct EscapeMode {
+  std::atomic<bool> no_backslash_escapes{false};
+  // The connection's character set (a static table of the client library); null before an open.
+  std::atomic<const MARIADB_CHARSET_INFO*> charset{nullptr};
+};
+
+// The characters a string literal must escape escaped: with backslashes, or (NO_BACKSLASH_ESCAPES)
+// by doubling the quote, which is then the only character with a meaning. A multi-byte character
+// of the connection's character set passes whole, so that a trailing byte that looks like a quote or
+// a backslash is never split off it.
+std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset);
+
+// One connection handle, shared by the provider and the reader streaming from it; the handle is closed
+// when the last of them lets it go, so that a reader on another thread never reads from a freed handle.
 struct Session {
+  explicit Session(std::shared_ptr<EscapeMode> escape_mode) : mode(std::move(escape_mode)) {}
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Copies the server's status flags that escaping depends on, after a statement.
+  void note_status() const;
+
   MYSQL* mysql = nullptr;
   // The reader whose rows are still coming in; nothing else may run until it is closed.
-  StreamOwner* stream = nullptr;
+  std::atomic<StreamOwner*> stream{nullptr};
+  // Set when the provider closed while a reader streamed: the reader's next read fails.
+  std::atomic<bool> closing{false};
+  std::shared_ptr<EscapeMode> mode;
 };
+
+// True for the errors after which the connection is gone (lost, gone away, killed).
+bool is_connection_lost(int code);
 
 class StreamOwner {
 public:

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -63,6 +64,11 @@ inline void call_guarded(const std::function<void()>& fn, const char* where) {
 }
 }  // namespace detail
 
+// The thread that loaded the library: the one that runs the main loop.
+inline const std::thread::id main_thread_id = std::this_thread::get_id();
+
+inline bool is_main_thread() { return std::this_thread::get_id() == main_thread_id; }
+
 // Runs `fn` on the main loop (the default main context) at `priority`; callable from any thread.
 inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIORITY_DEFAULT_IDLE) {
   auto* boxed = new std::function<void()>(std::move(fn));
@@ -91,13 +97,15 @@ inline void run_on_worker(std::function<void()> task) {
 
 // Runs `work` through `submit` (a worker of some kind) and hands its outcome to `callback` on the main
 // loop through an idle source of `priority`, unless `cancellable` was cancelled by then: a page that
-// closed gets no callback. `work` must not touch widgets; `callback` may.
+// closed gets no callback, and work cancelled before it started does not run at all. `work` must not
+// touch widgets; `callback` may.
 template <class T>
 void run_async_with(const std::function<void(std::function<void()>)>& submit, std::function<T()> work,
                     AsyncCallback<T> callback, int priority = G_PRIORITY_DEFAULT_IDLE,
                     Glib::RefPtr<Gio::Cancellable> cancellable = {}) {
   submit([work = std::move(work), callback = std::move(callback), priority,
           cancellable = std::move(cancellable)]() mutable {
+    if (cancellable && cancellable->is_cancelled()) return;
     std::shared_ptr<AsyncResult<T>> result;
     try {
       if constexpr (std::is_void_v<T>) {

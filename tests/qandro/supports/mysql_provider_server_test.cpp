@@ -189,12 +189,14 @@ TEST_F(MySQLProviderTest, TheDataReaderStreamsALargeTableInConstantMemory) {
   ASSERT_TRUE(reader->read());
   reader->close();
   EXPECT_EQ(provider->execute_scalar("SELECT COUNT(*) FROM big")->to_string(), "100000");
-  // So does one that is dropped, and one whose provider closes.
+  // So does one that is dropped; one whose provider closes under it fails its next read (the rows
+  // did not end, they were cut off).
   provider->execute_reader("SELECT id FROM big")->read();
   EXPECT_EQ(provider->execute_scalar("SELECT 1")->to_string(), "1");
   reader = provider->execute_reader("SELECT id FROM big");
   provider->close();
-  EXPECT_FALSE(reader->read());
+  EXPECT_EQ(error_code([&] { reader->read(); }), 2013);
+  EXPECT_TRUE(reader->get_is_closed());
 }
 
 TEST_F(MySQLProviderTest, EveryColumnTypeReadsBackWithItsCodeAndExactText) {

@@ -285,12 +285,22 @@ TEST_F(ConnectionImplTest, LogsEveryStatementWithItsSecretsMasked) {
   for (const auto& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 
-TEST_F(ConnectionImplTest, EscapesThroughTheOpenProviderAndByTheSameRulesOtherwise) {
-  EXPECT_EQ(m_connection->escape_string("it's"), "it\\'s");
+TEST_F(ConnectionImplTest, EscapesThroughTheProviderWhateverHoldsTheLock) {
+  // The provider keeps the session's mode itself: open or not, busy or not, it escapes.
+  EXPECT_EQ(m_connection->escape_string("it's"), "<it's>");
   open();
   EXPECT_EQ(m_connection->escape_string("it's"), "<it's>");
+  // A provider call holds the lock on one thread while another thread escapes.
+  std::string escaped;
+  m_connection->fake().failure = [&] {
+    std::thread other([&] { escaped = m_connection->escape_string("a\\b"); });
+    other.join();
+  };
+  m_connection->transaction();
+  m_connection->fake().failure = nullptr;
+  EXPECT_EQ(escaped, "<a\\b>");
   m_connection->close();
-  EXPECT_EQ(m_connection->escape_string("a\\b"), "a\\\\b");
+  EXPECT_EQ(m_connection->escape_string("a\\b"), "<a\\b>");
 }
 
 TEST_F(ConnectionImplTest, TheHttpSessionGoesThroughTheProxyWithEscapedCredentials) {

@@ -44,6 +44,53 @@ TEST(SqlText, MasksTheSecretsOfAccountAndServerStatements) {
   for (const auto& [sql, masked] : cases) EXPECT_EQ(SqlText::mask_secrets(sql), masked) << sql;
 }
 
+TEST(SqlText, MasksKeysIntroducedAndJoinedSecrets) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // The key of an encryption function, whatever builds it; the data stays.
+      {"SELECT AES_ENCRYPT('data', 'k3y')", "SELECT AES_ENCRYPT('data', '***')"},
+      {"select aes_decrypt(col, \"k3y\") from t", "select aes_decrypt(col, \"***\") from t"},
+      {"SELECT AES_ENCRYPT(UPPER('data'), CONCAT('k', '3y'), 'iv')",
+       "SELECT AES_ENCRYPT(UPPER('data'), CONCAT('***', '***'), '***')"},
+      {"SELECT DES_ENCRYPT('data', 'k3y'), DES_DECRYPT(x, 'k3y'), 'after'",
+       "SELECT DES_ENCRYPT('data', '***'), DES_DECRYPT(x, '***'), 'after'"},
+      {"SELECT ENCODE('data', 'pw'), DECODE(x, 'pw')", "SELECT ENCODE('data', '***'), DECODE(x, '***')"},
+      {"SELECT AES_ENCRYPT ('data', N'k3y')", "SELECT AES_ENCRYPT ('data', N'***')"},
+      // National, hexadecimal and bit literals, and strings the server joins to the secret.
+      {"CREATE USER u IDENTIFIED BY N'p'", "CREATE USER u IDENTIFIED BY N'***'"},
+      {"CREATE USER u IDENTIFIED BY X'7077'", "CREATE USER u IDENTIFIED BY X'***'"},
+      {"CREATE USER u IDENTIFIED BY 'se' 'cr' /* c */ 'et'", "CREATE USER u IDENTIFIED BY '***' '***' /* c */ '***'"},
+      {"SET PASSWORD = 'a'\n'b'", "SET PASSWORD = '***'\n'***'"},
+      {"CREATE USER u IDENTIFIED BY 'p', v IDENTIFIED BY 'q'", "CREATE USER u IDENTIFIED BY '***', v IDENTIFIED BY '***'"},
+      // Nothing else changes.
+      {"SELECT N'name', X'41', 'a' 'b' FROM t", "SELECT N'name', X'41', 'a' 'b' FROM t"},
+      {"SELECT aes('x', 'y'), code FROM t", "SELECT aes('x', 'y'), code FROM t"},
+  };
+  for (const auto& [sql, masked] : cases) EXPECT_EQ(SqlText::mask_secrets(sql), masked) << sql;
+}
+
+TEST(SqlText, MasksTheSecretsThatAnErrorEchoes) {
+  const std::string sql = "CREATE USR 'u'@'%' IDENTIFIED BY 'hunter2'";
+  EXPECT_EQ(SqlText::mask_error("You have an error in your SQL syntax; check the manual that corresponds to your "
+                                "MariaDB server version for the right syntax to use near 'USR 'u'@'%' IDENTIFIED BY "
+                                "'hunter2'' at line 1",
+                                sql),
+            "You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server version "
+            "for the right syntax to use near 'USR 'u'@'%' IDENTIFIED BY '***'' at line 1");
+  // The echo may start inside the secret; the statement's own secret is found all the same.
+  EXPECT_EQ(SqlText::mask_error("syntax to use near 'unter2'' at line 1 (hunter2)", sql),
+            "syntax to use near 'unter2'' at line 1 (***)");
+  // Without the statement, an echo is masked as the SQL it is.
+  EXPECT_EQ(SqlText::mask_error("near 'IDENTIFIED BY 'x' FOO' at line 2"), "near 'IDENTIFIED BY '***' FOO' at line 2");
+  EXPECT_EQ(SqlText::mask_error("Table 't' doesn't exist", "SELECT * FROM t"), "Table 't' doesn't exist");
+}
+
+TEST(SqlText, CutsALongStatementForTheLogAndSaysItsLength) {
+  EXPECT_EQ(SqlText::cut_for_log("SELECT 1", 100), "SELECT 1");
+  EXPECT_EQ(SqlText::cut_for_log("SELECT 12345", 8), "SELECT 1 ... [cut: 12 bytes in all]");
+  // Never inside a character: "é" is two bytes.
+  EXPECT_EQ(SqlText::cut_for_log("ab\xc3\xa9" "cd", 3), "ab ... [cut: 6 bytes in all]");
+}
+
 TEST(SqlText, QuotesEscapesAndSplitsAccounts) {
   EXPECT_EQ(SqlText::quote_identifier("a`b"), "`a``b`");
   EXPECT_EQ(SqlText::quote_identifier("x\"y", '"'), "\"x\"\"y\"");

@@ -4,6 +4,9 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "marnel/setting/server.hpp"
 
@@ -208,6 +211,57 @@ TEST(TunnelLauncher, HostileProfileValuesNeverBecomeOptionsOrCommands) {
             argv.end());
   for (const auto& argument : argv) EXPECT_EQ(argument.find("reboot"), std::string::npos) << argument;
   EXPECT_TRUE(command->environment.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Holds a port of 127.0.0.1 (listening) while it lives.
+class HeldPort {
+public:
+  explicit HeldPort(unsigned port = 0) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_held = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 1) == 0;
+    socklen_t length = sizeof address;
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~HeldPort() { close(m_fd); }
+  bool held() const { return m_held; }
+  unsigned port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  bool m_held = false;
+  unsigned m_port = 0;
+};
+
+TEST(TunnelLauncher, ATakenLocalPortGivesTheNextFreeOne) {
+  HeldPort first;
+  ASSERT_TRUE(first.held());
+  const unsigned next = TunnelLauncher::free_local_port(first.port());
+  EXPECT_GT(next, first.port());
+  HeldPort second(next);
+  EXPECT_TRUE(second.held()) << "the port given was not free";
+  EXPECT_GT(TunnelLauncher::free_local_port(first.port()), first.port());
+
+  // A command for a chosen port forwards from it.
+  for (const auto& server : {ssh_profile(), http_profile()}) {
+    auto command = TunnelLauncher::build_command(*server, KNOWN_HOSTS, 13399);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->local_port, 13399u);
+    EXPECT_TRUE(std::any_of(command->argv.begin(), command->argv.end(), [](const std::string& argument) {
+      return argument.find("13399") != std::string::npos;
+    }));
+    EXPECT_FALSE(std::any_of(command->argv.begin(), command->argv.end(), [](const std::string& argument) {
+      return argument.find("13306") != std::string::npos;
+    }));
+  }
 }
 
 }  // namespace

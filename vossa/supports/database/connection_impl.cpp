@@ -123,10 +123,7 @@ const model::core::ClassInfo& ConnectionImpl::class_info() {
 ConnectionImpl::ConnectionImpl(std::shared_ptr<providers::contracts::IProvider> provider)
     : m_provider(std::move(provider)) {}
 
-ConnectionImpl::~ConnectionImpl() {
-  stop_tunnel();
-  if (m_session) g_object_unref(m_session);
-}
+ConnectionImpl::~ConnectionImpl() { stop_tunnel(); }
 
 std::shared_ptr<ConnectionImpl> ConnectionImpl::shared_self() {
   return std::static_pointer_cast<ConnectionImpl>(shared_from_this());
@@ -185,7 +182,7 @@ std::string ConnectionImpl::build_proxy_url(const model::setting::NetworkSetting
   if (network.get_proxy_username().empty() || network.get_proxy_password().empty())
     return scheme + "://" + host + ":" + port + "/";
   auto escape = [](const std::string& text) {
-    std::unique_ptr<char, decltype(&g_free)> escaped(g_uri_escape_string(text.c_str(), nullptr, FALSE), g_free);
+    model::core::CharsHandle escaped(g_uri_escape_string(text.c_str(), nullptr, FALSE));
     return std::string(escaped.get());
   };
   return scheme + "://" + escape(network.get_proxy_username()) + ":" + escape(network.get_proxy_password()) + "@" +
@@ -201,15 +198,15 @@ SoupSession* ConnectionImpl::session() {
       if (m_network) url = build_proxy_url(*m_network);
     }
     if (url.empty()) {
-      m_session = soup_session_new();
+      m_session.reset(soup_session_new());
     } else {
       const gchar* no_bypass[] = {nullptr};
-      GProxyResolver* resolver = g_simple_proxy_resolver_new(url.c_str(), const_cast<gchar**>(no_bypass));
-      m_session = soup_session_new_with_options("proxy-resolver", resolver, nullptr);
-      g_object_unref(resolver);
+      auto resolver = model::core::GObjectPtr<GProxyResolver>::adopt(
+          g_simple_proxy_resolver_new(url.c_str(), const_cast<gchar**>(no_bypass)));
+      m_session.reset(soup_session_new_with_options("proxy-resolver", resolver.get(), nullptr));
     }
   }
-  return m_session;
+  return m_session.get();
 }
 
 // ---- fields --------------------------------------------------------------------------------------
@@ -224,7 +221,43 @@ std::shared_ptr<providers::contracts::IProvider> ConnectionImpl::get_provider() 
 DBStatus ConnectionImpl::get_status() const { return m_status.load(); }
 
 void ConnectionImpl::set_status(DBStatus status) {
-  if (m_status.exchange(status) != status) signal_notify().emit("status");
+  if (m_status.exchange(status) != status)
+    emit_on_main([](ConnectionImpl& self) { self.signal_notify().emit("status"); });
+}
+
+void ConnectionImpl::emit_on_main(std::function<void(ConnectionImpl&)> emit) {
+  if (foundation::is_main_thread()) {
+    emit(*this);
+    return;
+  }
+  std::weak_ptr<ConnectionImpl> weak = shared_self();
+  foundation::invoke_on_main_loop(
+      [weak, emit = std::move(emit)] {
+        if (auto self = weak.lock()) emit(*self);
+      },
+      ASYNC_PRIORITY);
+}
+
+void ConnectionImpl::fail_call(bool to_default, std::string_view sql) {
+  if (!m_provider->get_is_opened()) {
+    DBStatus opened = DBStatus::Opened;
+    if (m_status.compare_exchange_strong(opened, DBStatus::Failed)) {
+      m_lost = true;
+      emit_on_main([](ConnectionImpl& self) { self.signal_notify().emit("status"); });
+    }
+  }
+  // A server's error text may echo the statement, secrets and all.
+  try {
+    rethrow_failure(to_default);
+  } catch (const providers::contracts::ScriptError& error) {
+    std::string masked = SqlText::mask_error(error.what(), sql);
+    if (masked == error.what()) throw;
+    throw providers::contracts::ScriptError(error.code(), masked, error.get_statement(), error.get_results());
+  } catch (const Glib::Error& error) {
+    std::string masked = SqlText::mask_error(error.what(), sql);
+    if (masked == error.what()) throw;
+    throw Glib::Error(error.domain(), error.code(), masked);
+  }
 }
 
 std::string ConnectionImpl::get_version() const {
@@ -265,7 +298,7 @@ std::string ConnectionImpl::logger_uuid() const {
 }
 
 void ConnectionImpl::log_sql(const std::string& uuid, const std::string& sql) const {
-  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::mask_secrets(sql));
+  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::cut_for_log(SqlText::mask_secrets(sql), LOGGED_SQL_LIMIT));
 }
 
 // ---- opening and closing -------------------------------------------------------------------------
@@ -293,6 +326,7 @@ void ConnectionImpl::open_real(const model::setting::Server& server) {
         m_provider->open(server, text);
       }
       wipe();
+      m_lost = false;
       set_status(DBStatus::Opened);
       update_version();
     } catch (...) {
@@ -301,7 +335,8 @@ void ConnectionImpl::open_real(const model::setting::Server& server) {
   } catch (const Glib::Error& error) {
     wipe();
     set_status(DBStatus::Failed);
-    LoggingService::warning(logger_id(uuid), "SQL: Failed to open connection: %s", error.what());
+    LoggingService::warning(logger_id(uuid), "SQL: Failed to open connection: %s",
+                            SqlText::mask_error(error.what()).c_str());
     throw;
   }
   LoggingService::debug(logger_id(uuid), "SQL: connection opened");
@@ -315,18 +350,19 @@ void ConnectionImpl::open_profile() {
     known_hosts = m_known_hosts;
   }
   if (known_hosts.empty()) known_hosts = TunnelLauncher::default_known_hosts();
-  const auto command = TunnelLauncher::build_command(*server, known_hosts);
-  // A reopen never leaves the previous tool running beside the new one.
+  // A reopen never leaves the previous tool running beside the new one (and frees its port first).
   stop_tunnel();
+  auto command = TunnelLauncher::build_command(*server, known_hosts);
   if (!command) {
     open_real(*server);
     return;
   }
 
   g_debug("launch ssh tunnel......");
-  if (TunnelProcess::accepts(command->local_port))
-    throw Glib::Error(default_domain(), -1,
-                      Glib::ustring::compose(_("The tunnel's local port %1 is already in use."), command->local_port));
+  // Another profile's tunnel to a server on the same port holds the usual local port: take the
+  // next free one.
+  if (const unsigned port = TunnelLauncher::free_local_port(command->local_port); port != command->local_port)
+    command = TunnelLauncher::build_command(*server, known_hosts, port);
   if (server->get_ssh_using() && !server->get_http_using())
     g_mkdir_with_parents(Glib::path_get_dirname(known_hosts).c_str(), 0700);
   auto tunnel = std::make_unique<TunnelProcess>(*command);
@@ -366,7 +402,7 @@ void ConnectionImpl::open(const std::shared_ptr<model::setting::Server>& server,
                           const std::shared_ptr<model::setting::NetworkSetting>& network) {
   if (!keep_profile(server, network, G_STRFUNC)) return;
   open_profile();
-  m_signal_opened.emit(*this);
+  emit_on_main([](ConnectionImpl& self) { self.m_signal_opened.emit(self); });
 }
 
 void ConnectionImpl::reopen() {
@@ -375,7 +411,7 @@ void ConnectionImpl::reopen() {
     return;
   }
   open_profile();
-  m_signal_opened.emit(*this);
+  emit_on_main([](ConnectionImpl& self) { self.m_signal_opened.emit(self); });
 }
 
 void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
@@ -383,7 +419,8 @@ void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
   const auto server = get_server();
   const bool tunnelled = server->get_ssh_using() || server->get_http_using();
   const std::string uuid = server->get_uuid();
-  foundation::run_async<void>(
+  foundation::run_async_with<void>(
+      [self](std::function<void()> job) { self->submit(std::move(job)); },
       [self] {
         try {
           self->open_profile();
@@ -434,8 +471,11 @@ void ConnectionImpl::close() {
   std::lock_guard lock(m_lock);
   if (!m_provider->get_is_opened()) {
     stop_tunnel();
-    critical_not_open(G_STRFUNC);
-    return;
+    // A connection found gone is still closed by its holders, as any other.
+    if (!m_lost.exchange(false)) {
+      critical_not_open(G_STRFUNC);
+      return;
+    }
   }
   try {
     m_provider->close();
@@ -443,17 +483,17 @@ void ConnectionImpl::close() {
     rethrow_failure(false);
   }
   std::shared_ptr<contracts::database::ICachable> cache;
-  SoupSession* session = nullptr;
+  model::core::GObjectPtr<SoupSession> session;
   {
     std::lock_guard components(m_component_lock);
     cache = m_cache;
     session = m_session;
   }
   if (cache) cache->clear();
-  if (session) soup_session_abort(session);
+  if (session) soup_session_abort(session.get());
   stop_tunnel();
   set_status(DBStatus::Closed);
-  m_signal_closed.emit(*this);
+  emit_on_main([](ConnectionImpl& self) { self.m_signal_closed.emit(self); });
 }
 
 // ---- statements ----------------------------------------------------------------------------------
@@ -467,7 +507,7 @@ auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
     std::lock_guard lock(m_lock);
     result = call();
   } catch (...) {
-    rethrow_failure(false);
+    fail_call(false, sql);
   }
   log_success(uuid, result);
   return result;
@@ -519,17 +559,19 @@ std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reade
 // ---- asynchronous statements ---------------------------------------------------------------------
 
 template <class T>
-void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback, const Cancellable& cancellable) {
+void ConnectionImpl::run_call(const std::string& sql, std::function<T()> work, AsyncCallback<T> callback,
+                              const Cancellable& cancellable) {
   auto self = shared_self();
   const std::string uuid = logger_uuid();
+  log_sql(uuid, sql);
   foundation::run_async_with<T>(
       [self](std::function<void()> job) { self->submit(std::move(job)); },
-      [self, work = std::move(work)]() -> T {
+      [self, sql, work = std::move(work)]() -> T {
         try {
           std::lock_guard lock(self->m_lock);
           return work();
         } catch (...) {
-          rethrow_failure(true);
+          self->fail_call(true, sql);
         }
       },
       [self, uuid, callback = std::move(callback)](const std::shared_ptr<AsyncResult<T>>& result) {
@@ -544,13 +586,12 @@ void ConnectionImpl::run_call(std::function<T()> work, AsyncCallback<T> callback
       ASYNC_PRIORITY, cancellable);
 }
 
-void ConnectionImpl::submit(std::function<void()> job) { foundation::run_on_worker(std::move(job)); }
+void ConnectionImpl::submit(std::function<void()> job) { m_queue->push(std::move(job)); }
 
 void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback,
                                             const Cancellable& cancellable) {
-  log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<std::int64_t>([provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback), cancellable);
+  run_call<std::int64_t>(sql, [provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback), cancellable);
 }
 
 std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
@@ -559,9 +600,8 @@ std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<Async
 
 void ConnectionImpl::execute_as_model_async(const std::string& sql, AsyncCallback<Rows> callback,
                                             const Cancellable& cancellable) {
-  log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<Rows>([provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback), cancellable);
+  run_call<Rows>(sql, [provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback), cancellable);
 }
 
 IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<AsyncResult<Rows>>& result) {
@@ -570,9 +610,8 @@ IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<
 
 void ConnectionImpl::execute_as_scalar_async(const std::string& sql, AsyncCallback<model::data::ValuePtr> callback,
                                              const Cancellable& cancellable) {
-  log_sql(logger_uuid(), sql);
   auto provider = m_provider;
-  run_call<model::data::ValuePtr>([provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback), cancellable);
+  run_call<model::data::ValuePtr>(sql, [provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback), cancellable);
 }
 
 model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
@@ -582,9 +621,8 @@ model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
 
 void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback,
                                    const Cancellable& cancellable) {
-  log_sql(logger_uuid(), statements);
   auto provider = m_provider;
-  run_call<Results>([provider, statements] { return run_script(*provider, statements, 1); },
+  run_call<Results>(statements, [provider, statements] { return run_script(*provider, statements, 1); },
                     std::move(callback), cancellable);
 }
 
@@ -604,7 +642,7 @@ T ConnectionImpl::run_on_open(const char* function, Call call) {
   try {
     return call();
   } catch (...) {
-    rethrow_failure(false);
+    fail_call(false, {});
   }
 }
 
@@ -621,16 +659,14 @@ void ConnectionImpl::commit() {
 }
 
 std::string ConnectionImpl::escape_string(std::string_view text) {
-  // A statement running on a worker holds the lock; the text is not worth waiting for it.
-  std::unique_lock lock(m_lock, std::try_to_lock);
-  if (lock.owns_lock() && m_provider->get_is_opened()) {
-    try {
-      return m_provider->escape_string(text);
-    } catch (const Glib::Error&) {
-      // Closed in between: the same rules without the session.
-    }
+  // The provider escapes by the session's mode as the server last reported it, without the lock:
+  // the rules never depend on whether a statement runs on another thread just now.
+  try {
+    return m_provider->escape_string(text);
+  } catch (const Glib::Error&) {
+    // A provider that cannot escape while closed: the client library's rules.
+    return SqlText::escape_string(text);
   }
-  return SqlText::escape_string(text);
 }
 
 }  // namespace orvandel::vossa::supports::database

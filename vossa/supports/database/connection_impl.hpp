@@ -6,18 +6,22 @@
 #include <mutex>
 #include <string>
 
+#include "marnel/core/c_handle.hpp"
 #include "marnel/core/object.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/serial_queue.hpp"
 
 namespace orvandel::vossa::supports::database {
 
 class TunnelProcess;
 
 // The connection of every dialect: provider calls under one recursive lock per connection, SQL
-// logged on the server's logger (secrets masked), asynchronous calls on worker threads handed back
-// to the main loop at idle priority 200, tunnels started, watched and stopped, and the
-// dialect-independent components (formatter, cache, HTTP session) made on first use. A dialect
-// subclass gives the provider and its components and reads the server version.
+// logged on the server's logger (secrets masked), asynchronous calls queued in order on the
+// connection's own worker and handed back to the main loop at idle priority 200, tunnels started,
+// watched and stopped, and the dialect-independent components (formatter, cache, HTTP session) made
+// on first use. "status", "opened" and "closed" reach their handlers on the main loop, whatever
+// thread changed them. A dialect subclass gives the provider and its components and reads the
+// server version.
 class ConnectionImpl : public model::core::Object, public contracts::database::IConnection {
   ORVANDEL_OBJECT_CLASS
 public:
@@ -25,6 +29,8 @@ public:
   static constexpr int ASYNC_PRIORITY = 200;
   // How long an open waits for a tunnel's local end to accept connections.
   static constexpr std::chrono::seconds TUNNEL_READY_LIMIT{10};
+  // A logged statement longer than this is cut, its length said.
+  static constexpr std::size_t LOGGED_SQL_LIMIT = 16384;
 
   ~ConnectionImpl() override;
 
@@ -46,6 +52,7 @@ public:
                   foundation::AsyncCallback<void> callback) override;
   void open_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void reopen_async(foundation::AsyncCallback<void> callback) override;
+  void submit(std::function<void()> job) override;
   void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void close() override;
 
@@ -126,9 +133,16 @@ private:
   // Runs a provider call under the lock when the provider is open (a critical message otherwise).
   template <class T, class Call>
   T run_on_open(const char* function, Call call);
+  // Rethrows the failure of a provider call (see rethrow_failure); a provider that closed itself on
+  // it (the connection is gone) moves the status from Opened to Failed first.
+  // The text of the failure has the secrets of `sql` masked.
+  [[noreturn]] void fail_call(bool to_default, std::string_view sql);
+  // Runs `emit` now on the main thread, else on the main loop while the connection lives.
+  void emit_on_main(std::function<void(ConnectionImpl&)> emit);
   // Runs a provider call under the lock on a worker; logs its outcome on the main loop.
   template <class T>
-  void run_call(std::function<T()> work, foundation::AsyncCallback<T> callback, const Cancellable& cancellable);
+  void run_call(const std::string& sql, std::function<T()> work, foundation::AsyncCallback<T> callback,
+                const Cancellable& cancellable);
   // Keeps the profile and network settings of an open; false (with a critical message naming
   // `function`) for a null profile.
   bool keep_profile(const std::shared_ptr<model::setting::Server>& server,
@@ -155,7 +169,11 @@ private:
 
   std::shared_ptr<contracts::database::IFormattable> m_formatter;
   std::shared_ptr<contracts::database::ICachable> m_cache;
-  SoupSession* m_session = nullptr;
+  model::core::GObjectPtr<SoupSession> m_session;
+
+  std::shared_ptr<foundation::SerialQueue> m_queue = foundation::SerialQueue::create();
+  // Set when a statement found the connection gone; a close then ends it without complaint.
+  std::atomic<bool> m_lost{false};
 
   mutable std::mutex m_tunnel_lock;
   std::unique_ptr<TunnelProcess> m_tunnel;

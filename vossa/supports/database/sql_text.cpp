@@ -1,5 +1,7 @@
 #include "vossa/supports/database/sql_text.hpp"
 
+#include <vector>
+
 #include <glib.h>
 
 #include "vossa/helpers/database_helper.hpp"
@@ -27,6 +29,12 @@ bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// The functions whose arguments after the first are keys or passwords.
+bool key_function(const std::string& word) {
+  return word == "AES_ENCRYPT" || word == "AES_DECRYPT" || word == "DES_ENCRYPT" || word == "DES_DECRYPT" ||
+         word == "ENCODE" || word == "DECODE";
+}
+
 // Tracks the tokens of the current statement that decide whether the next string is a secret.
 class SecretContext {
 public:
@@ -41,11 +49,28 @@ public:
       *this = SecretContext();
       return;
     }
+    if (c == '(') {
+      ++m_depth;
+      if (key_function(m_prev[0])) m_calls.push_back({m_depth, 0});
+    } else if (c == ')') {
+      if (!m_calls.empty() && m_calls.back().depth == m_depth) m_calls.pop_back();
+      if (m_depth > 0) --m_depth;
+    } else if (c == ',' && !m_calls.empty() && m_calls.back().depth == m_depth) {
+      ++m_calls.back().commas;
+    }
     push(std::string(1, c));
   }
-  void other() { push(std::string()); }
+  // A string: `secret` says whether it was masked, so that the strings right after it (which the
+  // server joins to it) are masked too.
+  void string(bool secret) {
+    push(std::string());
+    m_secret_run = secret;
+  }
 
   bool secret_follows() const {
+    if (m_secret_run && m_prev[0].empty()) return true;
+    for (const auto& call : m_calls)
+      if (call.commas > 0) return true;
     const std::string& prev = m_prev[0];
     const std::string& prev2 = m_prev[1];
     if (prev == "KEY" || password_word(prev)) return true;
@@ -57,8 +82,14 @@ public:
   }
 
 private:
+  struct Call {
+    int depth;
+    int commas;
+  };
+
   static bool password_word(const std::string& word) { return ends_with(word, "PASSWORD"); }
   void push(std::string token) {
+    m_secret_run = false;
     m_prev[1] = std::move(m_prev[0]);
     m_prev[0] = std::move(token);
   }
@@ -66,8 +97,21 @@ private:
   std::string m_prev[2];
   bool m_identified = false;
   bool m_set_password = false;
+  bool m_secret_run = false;
   int m_words = 0;
+  int m_depth = 0;
+  std::vector<Call> m_calls;
 };
+
+// A word that only introduces the string right after it: a character set (_utf8mb4'...'), a national
+// (N'...'), hexadecimal (X'...') or bit (B'...') literal.
+bool introducer(std::string_view word, std::string_view rest) {
+  if (rest.empty() || (rest[0] != '\'' && rest[0] != '"')) return false;
+  if (word[0] == '_') return true;
+  if (word.size() != 1) return false;
+  const char letter = g_ascii_toupper(word[0]);
+  return (letter == 'N' || letter == 'X' || letter == 'B') && rest[0] == '\'';
+}
 
 }  // namespace
 
@@ -132,8 +176,47 @@ std::pair<std::string, std::string> SqlText::split_account(std::string_view name
   return {std::string(name.substr(0, at)), std::string(host)};
 }
 
-std::string SqlText::mask_secrets(std::string_view sql) {
-  if (!contains_ci(sql, "IDENTIFIED") && !contains_ci(sql, "PASSWORD") && !contains_ci(sql, "KEY"))
+namespace {
+std::string mask(std::string_view sql, std::vector<std::string>* secrets);
+}
+
+std::string SqlText::mask_secrets(std::string_view sql) { return mask(sql, nullptr); }
+
+std::string SqlText::mask_error(std::string_view message, std::string_view sql) {
+  std::string text(message);
+  // The part a parse error echoes: masked as the SQL it is, which also covers an echo of a statement
+  // that is not at hand.
+  static constexpr std::string_view near = "near '";
+  if (const auto start = text.find(near); start != std::string::npos) {
+    const auto from = start + near.size();
+    auto to = text.rfind("' at line");
+    if (to == std::string::npos || to < from) to = text.size();
+    text = text.substr(0, from) + mask(std::string_view(text).substr(from, to - from), nullptr) + text.substr(to);
+  }
+  // Any secret of the statement that the text repeats, wherever it stands.
+  std::vector<std::string> secrets;
+  mask(sql, &secrets);
+  for (const auto& secret : secrets) {
+    if (secret.empty()) continue;
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+      text.replace(at, secret.size(), "***");
+  }
+  return text;
+}
+
+std::string SqlText::cut_for_log(std::string_view sql, std::size_t limit) {
+  if (sql.size() <= limit) return std::string(sql);
+  std::size_t cut = limit;
+  // Never in the middle of a UTF-8 character.
+  while (cut > 0 && (static_cast<unsigned char>(sql[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(sql.substr(0, cut)) + " ... [cut: " + std::to_string(sql.size()) + " bytes in all]";
+}
+
+namespace {
+
+std::string mask(std::string_view sql, std::vector<std::string>* secrets) {
+  if (!contains_ci(sql, "IDENTIFIED") && !contains_ci(sql, "PASSWORD") && !contains_ci(sql, "KEY") &&
+      !contains_ci(sql, "CRYPT") && !contains_ci(sql, "CODE"))
     return std::string(sql);
 
   std::string masked;
@@ -155,26 +238,30 @@ std::string SqlText::mask_secrets(std::string_view sql) {
       end = end == std::string_view::npos ? sql.size() : end + 2;
       masked.append(sql.substr(i, end - i));
     } else if (c == '\'' || c == '"') {
-      end = quoted_end(sql, i, true);
-      if (context.secret_follows()) {
+      end = SqlText::quoted_end(sql, i, true);
+      const bool secret = context.secret_follows();
+      if (secret && secrets) {
+        const std::size_t close = end > i + 1 && end <= sql.size() && sql[end - 1] == c && end - i >= 2 ? end - 1 : end;
+        secrets->emplace_back(sql.substr(i + 1, close - i - 1));
+      }
+      if (secret) {
         masked += c;
         masked += "***";
         masked += c;
       } else {
         masked.append(sql.substr(i, end - i));
       }
-      context.other();
+      context.string(secret);
     } else if (c == '`') {
-      end = quoted_end(sql, i, false);
+      end = SqlText::quoted_end(sql, i, false);
       masked.append(sql.substr(i, end - i));
-      context.other();
+      context.string(false);
     } else if (is_word_char(c)) {
       while (end < sql.size() && is_word_char(sql[end])) ++end;
       const std::string_view word = sql.substr(i, end - i);
       masked.append(word);
-      // A character-set introducer (_utf8mb4'...') belongs to the string that follows it.
-      const bool introducer = word[0] == '_' && end < sql.size() && (sql[end] == '\'' || sql[end] == '"');
-      if (!introducer) {
+      // An introducer belongs to the string that follows it.
+      if (!introducer(word, sql.substr(end))) {
         std::string upper(word);
         for (char& u : upper) u = g_ascii_toupper(u);
         context.word(std::move(upper));
@@ -187,5 +274,7 @@ std::string SqlText::mask_secrets(std::string_view sql) {
   }
   return masked;
 }
+
+}  // namespace
 
 }  // namespace orvandel::vossa::supports::database

@@ -31,9 +31,18 @@ public:
 
   // `sql` with the secrets of account and server statements replaced by ***, for logs and displays:
   // the string after IDENTIFIED ... BY / AS / USING / REPLACE, after PASSWORD (also PASSWORD(...),
-  // PASSWORD = and any ..._PASSWORD =), after SET PASSWORD ... = and after KEY. Quotes, comments and
-  // escapes are honoured, so a secret that holds a quote is masked whole.
+  // PASSWORD = and any ..._PASSWORD =), after SET PASSWORD ... = and after KEY, and every string in
+  // the arguments after the first of AES_ENCRYPT, AES_DECRYPT, DES_ENCRYPT, DES_DECRYPT, ENCODE and
+  // DECODE (the key). A secret's introducer (_utf8mb4, N, X, B) and the strings right after it, which
+  // the server joins to it ('a' 'b'), go with it. Quotes, comments and escapes are honoured, so a
+  // secret that holds a quote is masked whole.
   static std::string mask_secrets(std::string_view sql);
+  // A server's error text about `sql` with its secrets masked: the statement a parse error echoes
+  // ("near '...' at line N") as above, and every secret of `sql` wherever the text repeats it.
+  static std::string mask_error(std::string_view message, std::string_view sql = {});
+  // `sql` as a log shows it: up to `limit` bytes (a whole UTF-8 character last), then, when cut,
+  // how long it was.
+  static std::string cut_for_log(std::string_view sql, std::size_t limit);
 };
 
 }  // namespace orvandel::vossa::supports::database

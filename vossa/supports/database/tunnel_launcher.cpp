@@ -1,5 +1,11 @@
 #include "vossa/supports/database/tunnel_launcher.hpp"
 
+#include <cstdint>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <glib.h>
 #include <glib/gi18n.h>
 #include <glibmm/error.h>
@@ -137,13 +143,28 @@ std::string TunnelLauncher::default_known_hosts() {
   return Glib::build_filename(Glib::get_user_cache_dir(), "orvandel", "known_hosts");
 }
 
+unsigned TunnelLauncher::free_local_port(unsigned first) {
+  for (unsigned port = first; port <= 65535u; ++port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    close(fd);
+    if (!taken) return port;
+  }
+  refuse(Glib::ustring::compose(_("No free local port for a tunnel from %1 up."), first));
+}
+
 std::optional<TunnelCommand> TunnelLauncher::build_command(const model::setting::Server& server,
-                                                           const std::string& known_hosts) {
+                                                           const std::string& known_hosts, unsigned local_port) {
   if (!server.get_http_using() && !server.get_ssh_using()) return std::nullopt;
   refuse_option_like(server.get_host(), _("database host"));
   require(server.get_host(), _("database host"));
   TunnelCommand command;
-  command.local_port = local_port(server);
+  command.local_port = local_port ? local_port : TunnelLauncher::local_port(server);
   const std::string target = host_part(server.get_host()) + ":" + std::to_string(server.get_port());
   if (server.get_http_using())
     build_http(server, target, command);

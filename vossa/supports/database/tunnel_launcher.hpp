@@ -33,10 +33,14 @@ public:
 
   // The command, or nothing when neither tunnel is on. `known_hosts` is the host-key file ssh keeps
   // (an absolute path). Throws Glib::Error (domain "default", code -1) for a profile it refuses.
+  // `local_port`, when not 0, is the forward's local end instead of the usual one.
   static std::optional<TunnelCommand> build_command(const model::setting::Server& server,
-                                                    const std::string& known_hosts);
+                                                    const std::string& known_hosts, unsigned local_port = 0);
   // The database port + 10000; throws Glib::Error when that is not a port.
   static unsigned local_port(const model::setting::Server& server);
+  // The first port from `first` up that no socket on 127.0.0.1 holds (another profile's tunnel may
+  // hold the usual one); throws Glib::Error when none is left.
+  static unsigned free_local_port(unsigned first);
   // The file ssh keeps host keys in: "known_hosts" in the user's cache folder of the application.
   static std::string default_known_hosts();
 };

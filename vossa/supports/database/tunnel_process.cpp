@@ -35,8 +35,8 @@ void new_process_group(gpointer) { setpgid(0, 0); }
 
 TunnelProcess::TunnelProcess(const TunnelCommand& command)
     : m_local_port(command.local_port), m_program(command.argv.empty() ? "" : command.argv[0]) {
-  std::unique_ptr<GSubprocessLauncher, decltype(&g_object_unref)> launcher(
-      g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE), g_object_unref);
+  auto launcher =
+      model::core::GObjectPtr<GSubprocessLauncher>::adopt(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE));
   // Our own pipe for standard error: its read end stays ours, the launcher closes the write end.
   int fds[2];
   GError* pipe_error = nullptr;
@@ -51,20 +51,19 @@ TunnelProcess::TunnelProcess(const TunnelCommand& command)
   for (const auto& argument : command.argv) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   GError* error = nullptr;
-  m_process = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error);
+  m_process.reset(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
   if (!m_process) {
     close(m_error_fd);
     m_error_fd = -1;
     throw Glib::Error(error);
   }
-  const char* identifier = g_subprocess_get_identifier(m_process);
+  const char* identifier = g_subprocess_get_identifier(m_process.get());
   m_pid = identifier ? std::atoi(identifier) : 0;
   m_drainer = std::thread([this] { drain(m_error_fd); });
 }
 
 TunnelProcess::~TunnelProcess() {
   stop();
-  if (m_process) g_object_unref(m_process);
   if (m_error_fd >= 0) close(m_error_fd);
 }
 
@@ -90,7 +89,7 @@ void TunnelProcess::drain(int fd) {
   }
 }
 
-bool TunnelProcess::get_is_running() const { return m_process && g_subprocess_get_identifier(m_process); }
+bool TunnelProcess::get_is_running() const { return m_process && g_subprocess_get_identifier(m_process.get()); }
 
 int TunnelProcess::get_pid() const { return get_is_running() ? m_pid : 0; }
 
@@ -102,13 +101,13 @@ std::string TunnelProcess::get_error_output() const {
 void TunnelProcess::stop() {
   if (m_process && m_pid > 0 && get_is_running()) {
     kill(-m_pid, SIGTERM);
-    g_subprocess_send_signal(m_process, SIGTERM);
+    g_subprocess_send_signal(m_process.get(), SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + GRACE;
     while (get_is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(POLL);
     if (get_is_running()) {
       kill(-m_pid, SIGKILL);
-      g_subprocess_force_exit(m_process);
-      g_subprocess_wait(m_process, nullptr, nullptr);
+      g_subprocess_force_exit(m_process.get());
+      g_subprocess_wait(m_process.get(), nullptr, nullptr);
     }
     // Whatever the tool left behind in its group goes with it (the group id cannot be reused while
     // a member lives).

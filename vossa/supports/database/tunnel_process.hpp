@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "marnel/core/c_handle.hpp"
 #include "vossa/supports/database/tunnel_launcher.hpp"
 
 typedef struct _GSubprocess GSubprocess;
@@ -40,7 +41,7 @@ public:
 private:
   void drain(int fd);
 
-  GSubprocess* m_process = nullptr;
+  model::core::GObjectPtr<GSubprocess> m_process;
   int m_pid = 0;
   int m_error_fd = -1;
   unsigned m_local_port = 0;

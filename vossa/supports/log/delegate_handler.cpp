@@ -46,20 +46,18 @@ std::shared_ptr<DelegateHandler> DelegateHandler::create() { return std::make_sh
 
 DelegateHandler::DelegateHandler() : LogHandlerBase(DefaultFormatter::create()) {}
 
-DelegateHandler::~DelegateHandler() {
-  if (m_source) g_source_unref(m_source);
-}
+DelegateHandler::~DelegateHandler() = default;
 
 void DelegateHandler::initialize(Callback callback) {
   close();
   m_callback = std::move(callback);
   auto self = std::static_pointer_cast<DelegateHandler>(shared_from_this());
 
-  GSource* source = g_source_new(&delivery_funcs, sizeof(GSource));
-  g_source_set_priority(source, DELIVERY_PRIORITY);
-  g_source_set_name(source, "log delegate");
+  model::core::SourceHandle source(g_source_new(&delivery_funcs, sizeof(GSource)));
+  g_source_set_priority(source.get(), DELIVERY_PRIORITY);
+  g_source_set_name(source.get(), "log delegate");
   g_source_set_callback(
-      source,
+      source.get(),
       [](gpointer data) -> gboolean {
         (*static_cast<std::shared_ptr<DelegateHandler>*>(data))->deliver();
         return G_SOURCE_CONTINUE;
@@ -67,9 +65,9 @@ void DelegateHandler::initialize(Callback callback) {
       new std::shared_ptr<DelegateHandler>(std::move(self)),
       [](gpointer data) { delete static_cast<std::shared_ptr<DelegateHandler>*>(data); });
   std::lock_guard lock(m_mutex);
-  m_source = source;
+  m_source = std::move(source);
   m_open = true;
-  g_source_attach(source, nullptr);
+  g_source_attach(m_source.get(), nullptr);
 }
 
 void DelegateHandler::publish(contracts::log::LogLevel level, std::string_view, std::string_view,
@@ -84,8 +82,7 @@ void DelegateHandler::publish(contracts::log::LogLevel level, std::string_view, 
   if (g_utf8_validate_len(message.data(), message.size(), nullptr)) {
     append_escaped(line, message);
   } else {
-    std::unique_ptr<gchar, decltype(&g_free)> valid(
-        g_utf8_make_valid(message.data(), static_cast<gssize>(message.size())), &g_free);
+    model::core::CharsHandle valid(g_utf8_make_valid(message.data(), static_cast<gssize>(message.size())));
     append_escaped(line, valid.get());
   }
   line += "</span>\n";
@@ -93,7 +90,7 @@ void DelegateHandler::publish(contracts::log::LogLevel level, std::string_view, 
   std::lock_guard lock(m_mutex);
   if (!m_source) return;
   m_queue.push_back(std::move(line));
-  g_source_set_ready_time(m_source, 0);
+  g_source_set_ready_time(m_source.get(), 0);
 }
 
 void DelegateHandler::deliver() {
@@ -121,17 +118,14 @@ std::string DelegateHandler::recent(std::int64_t) { return {}; }
 void DelegateHandler::close() {
   // Removing the source drops its reference to this handler: keep it alive until we are done.
   auto self = weak_from_this().lock();
-  GSource* source = nullptr;
+  model::core::SourceHandle source;
   {
     std::lock_guard lock(m_mutex);
-    source = m_source;
-    m_source = nullptr;
+    source = std::move(m_source);
     m_open = false;
     m_queue.clear();
   }
-  if (!source) return;
-  g_source_destroy(source);
-  g_source_unref(source);
+  source.reset();  // destroyed while `self` still holds the handler
 }
 
 }  // namespace orvandel::vossa::supports::log

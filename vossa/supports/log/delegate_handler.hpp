@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "marnel/core/c_handle.hpp"
 #include "vossa/supports/log/log_handler_base.hpp"
 
 struct _GSource;
@@ -43,7 +44,7 @@ private:
 
   std::recursive_mutex m_mutex;  // guards the queue and the source pointer
   std::deque<std::string> m_queue;
-  _GSource* m_source = nullptr;
+  model::core::SourceHandle m_source;
   std::atomic<bool> m_open{false};
   Callback m_callback;  // main thread only
 };

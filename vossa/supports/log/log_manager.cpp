@@ -2,7 +2,10 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 #include <glib.h>
+
 #include <glib/gstdio.h>
 
 #include "vossa/supports/log/logger.hpp"
@@ -41,6 +44,10 @@ void LogManager::initialize(const std::string& uuid_default, LogLevel level, con
     g_warning("*** Failed creating FileHandler: %s\n", g_strerror(errno));
     return;
   }
+  // A folder left by an older run may have been open to others: the logs carry SQL.
+  GStatBuf folder;
+  if (g_stat(log_file_dir.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && (folder.st_mode & 077) != 0)
+    g_chmod(log_file_dir.c_str(), 0700);
   auto handler = SliceFileLogHandler::create();
   try {
     handler->initialize(uuid_default, log_file_dir, max_size);

@@ -12,6 +12,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "marnel/core/c_handle.hpp"
 #include "vossa/supports/log/default_formatter.hpp"
 #include "vossa/supports/log/simple_formatter.hpp"
 
@@ -27,7 +28,7 @@ bool is_regular_file(const std::string& path, std::int64_t* size = nullptr) {
 }
 
 [[noreturn]] void throw_file_error(int error_number, const char* action, const std::string& path) {
-  std::unique_ptr<gchar, decltype(&g_free)> display(g_filename_display_name(path.c_str()), &g_free);
+  model::core::CharsHandle display(g_filename_display_name(path.c_str()));
   throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(error_number),
                     Glib::ustring::compose("Error %1 file “%2”: %3", action, display.get(), g_strerror(error_number)));
 }
@@ -35,11 +36,11 @@ bool is_regular_file(const std::string& path, std::int64_t* size = nullptr) {
 // The highest slice number of `name` among the entries of `folder`, 0 when there is none.
 int highest_slice(const std::string& name, const std::string& folder) {
   Glib::Dir dir(folder);  // throws Glib::FileError
-  std::unique_ptr<gchar, decltype(&g_free)> escaped(g_regex_escape_string(name.c_str(), -1), &g_free);
+  model::core::CharsHandle escaped(g_regex_escape_string(name.c_str(), -1));
   const std::string pattern = std::string(escaped.get()) + "-(?<index>[0-9]+).log";
   GError* error = nullptr;
-  std::unique_ptr<GRegex, decltype(&g_regex_unref)> regex(
-      g_regex_new(pattern.c_str(), G_REGEX_OPTIMIZE, GRegexMatchFlags(0), &error), &g_regex_unref);
+  model::core::CHandle<GRegex, g_regex_unref> regex(
+      g_regex_new(pattern.c_str(), G_REGEX_OPTIMIZE, GRegexMatchFlags(0), &error));
   if (!regex) throw Glib::Error(error);
 
   int highest = 0;
@@ -47,9 +48,9 @@ int highest_slice(const std::string& name, const std::string& folder) {
     if (!g_utf8_validate(entry.data(), static_cast<gssize>(entry.size()), nullptr)) continue;
     GMatchInfo* raw_match = nullptr;
     const bool matched = g_regex_match(regex.get(), entry.c_str(), GRegexMatchFlags(0), &raw_match);
-    std::unique_ptr<GMatchInfo, decltype(&g_match_info_free)> match(raw_match, &g_match_info_free);
+    model::core::CHandle<GMatchInfo, g_match_info_free> match(raw_match);
     if (!matched) continue;
-    std::unique_ptr<gchar, decltype(&g_free)> digits(g_match_info_fetch_named(match.get(), "index"), &g_free);
+    model::core::CharsHandle digits(g_match_info_fetch_named(match.get(), "index"));
     const guint64 value = g_ascii_strtoull(digits.get(), nullptr, 10);
     // A number that the slice counter cannot go past is not one of ours.
     if (value < INT_MAX && static_cast<int>(value) > highest) highest = static_cast<int>(value);
@@ -85,7 +86,7 @@ void SliceFileLogHandler::initialize(const std::string& name, const std::string&
 }
 
 std::string SliceFileLogHandler::slice_path(int index) const {
-  std::unique_ptr<gchar, decltype(&g_free)> file(g_strdup_printf("%s-%03d.log", m_name.c_str(), index), &g_free);
+  model::core::CharsHandle file(g_strdup_printf("%s-%03d.log", m_name.c_str(), index));
   return Glib::build_filename(m_folder, file.get());
 }
 
@@ -111,6 +112,8 @@ void SliceFileLogHandler::open_slice(bool continue_last) {
     ::close(fd);
     throw_file_error(error_number, "reading the size of", path);
   }
+  // A slice left by an older run may have been readable by others.
+  if ((info.st_mode & 077) != 0) fchmod(fd, 0600);
   m_fd = fd;
   m_size = info.st_size;
   m_path = std::move(path);

@@ -1,5 +1,6 @@
 #include "vossa/supports/log/temp_file_log_handler.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -62,12 +63,41 @@ void TempFileLogHandler::publish(contracts::log::LogLevel level, std::string_vie
   // The line buffer is kept between calls, so a line costs no allocation.
   m_line.clear();
   formatter->format_at(m_line, g_get_real_time(), level, server, name, message);
+  make_room(m_line.size());
   const int error_number = write_all(m_fd, m_line);
   trim_line_buffer(m_line);
   if (error_number) g_warning("Error in FileHandler.publish: %s\n", g_strerror(error_number));
 }
 
-std::string TempFileLogHandler::recent(std::int64_t) {
+std::string TempFileLogHandler::read_at(off_t from, off_t to) {
+  std::string text(static_cast<std::size_t>(to - from), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = pread(m_fd, text.data() + done, text.size() - done, from + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) g_warning("Failed to get recent log: %s", g_strerror(errno));
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
+off_t TempFileLogHandler::make_room(std::size_t incoming) {
+  const off_t end = lseek(m_fd, 0, SEEK_CUR);
+  if (m_max_size <= 0 || end < 0 || end + static_cast<off_t>(incoming) <= m_max_size) return end;
+  // The newer half stays, from its first whole line.
+  std::string kept = read_at(end - std::min<off_t>(end, m_max_size / 2), end);
+  const auto line = kept.find('\n');
+  kept.erase(0, line == std::string::npos ? kept.size() : line + 1);
+  if (ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0) return end;
+  write_all(m_fd, kept);
+  return static_cast<off_t>(kept.size());
+}
+
+std::string TempFileLogHandler::recent(std::int64_t limit) {
   std::lock_guard lock(m_mutex);
   if (m_fd < 0) {
     if (m_closed) g_warning("Failed to get recent log: %s", "the log file is closed");
@@ -80,19 +110,24 @@ std::string TempFileLogHandler::recent(std::int64_t) {
     g_warning("Failed to get recent log: %s", g_strerror(errno));
     return {};
   }
-  std::string text(static_cast<std::size_t>(end), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = pread(m_fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0) g_warning("Failed to get recent log: %s", g_strerror(errno));
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
+  if (limit <= 0 || limit >= end) return read_at(0, end);
+  // Read from the end, one byte more to see whether the first line read is whole.
+  const off_t from = end - static_cast<off_t>(limit);
+  std::string text = read_at(from - 1, end);
+  if (text.empty()) return text;
+  if (text[0] == '\n') return text.substr(1);
+  const auto line = text.find('\n');
+  return line == std::string::npos ? std::string() : text.substr(line + 1);
+}
+
+void TempFileLogHandler::set_max_size(std::int64_t bytes) {
+  std::lock_guard lock(m_mutex);
+  m_max_size = bytes;
+}
+
+std::int64_t TempFileLogHandler::get_max_size() const {
+  std::lock_guard lock(m_mutex);
+  return m_max_size;
 }
 
 void TempFileLogHandler::close() {

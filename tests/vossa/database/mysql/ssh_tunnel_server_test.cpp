@@ -141,6 +141,17 @@ TEST_F(SshTunnelServer, RunsQueriesThroughTheTunnelAndLeavesNoToolBehind) {
   const auto lines = m_log.messages();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Lauch tunnel tool successfully."), lines.end());
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT DATABASE()")->to_string(), database());
+  // A second profile of a server on the same port gets the next free local port, not a refusal.
+  {
+    auto second = MySQLConnection::create();
+    second->set_known_hosts_file(m_folder.file("known_hosts"));
+    second->open(profile(), nullptr);
+    EXPECT_TRUE(alive(second->get_tunnel_pid()));
+    EXPECT_NE(second->get_tunnel_pid(), first);
+    EXPECT_EQ(second->execute_as_scalar("SELECT 40 + 2")->to_string(), "42");
+    EXPECT_EQ(m_connection->execute_as_scalar("SELECT 1")->to_string(), "1");
+    second->close();
+  }
   // The kept profile still names the database itself; only the provider went through the forward.
   EXPECT_EQ(m_connection->get_server()->get_port(), account().port);
   m_connection->close();
