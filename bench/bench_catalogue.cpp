@@ -1,7 +1,8 @@
-// Reads the whole structure of a 500-table schema into meta objects (a deep, detailed fill of the
-// database, as the dump and the transfer do) against `mariadb-dump --no-data` of the same schema.
-// The schema is created on the first run and reused.
+// Reads the whole structure of a 500-table and of a 5,000-table schema into meta objects (a deep,
+// detailed fill of the database, as the dump and the transfer do) against `mariadb-dump --no-data`
+// of the same schema. The schemas are created on the first run and reused.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,13 @@ using orvandel::model::meta::MetaDatabase;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
 using orvandel::bench::BenchAccount;
 
-constexpr int TABLES = 500;
-constexpr int ROUNDS = 5;
-constexpr const char* DATABASE = "orvandel_bench_catalogue";
+// One schema measured: its size, its name and the rounds run on it.
+struct Size {
+  int tables;
+  const char* database;
+  int rounds;
+};
+constexpr Size SIZES[] = {{500, "orvandel_bench_catalogue", 5}, {5000, "orvandel_bench_catalogue_5k", 3}};
 
 std::shared_ptr<MySQLConnection> open(const BenchAccount& server, const std::string& database) {
   return orvandel::bench::open_connection(server, database, "bench-catalogue");
@@ -39,20 +44,21 @@ std::string table_name(int i) {
 }
 
 // Creates the schema unless a complete one is there from an earlier run.
-void prepare(const BenchAccount& server) {
+void prepare(const BenchAccount& server, const Size& size) {
+  const std::string database = size.database;
   auto connection = open(server, "");
   auto count = connection->execute_as_scalar(std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                          "TABLE_SCHEMA = '") +
-                                             DATABASE + "'");
-  if (count && count->to_string() == std::to_string(TABLES)) return;
-  std::printf("creating %d tables in %s\n", TABLES, DATABASE);
-  connection->execute_no_query(std::string("DROP DATABASE IF EXISTS `") + DATABASE + "`");
-  connection->execute_no_query(std::string("CREATE DATABASE `") + DATABASE + "` CHARACTER SET utf8mb4");
-  for (int i = 0; i < TABLES; ++i) {
+                                             database + "'");
+  if (count && count->to_string() == std::to_string(size.tables)) return;
+  std::printf("creating %d tables in %s\n", size.tables, size.database);
+  connection->execute_no_query(std::string("DROP DATABASE IF EXISTS `") + database + "`");
+  connection->execute_no_query(std::string("CREATE DATABASE `") + database + "` CHARACTER SET utf8mb4");
+  for (int i = 0; i < size.tables; ++i) {
     const std::string name = table_name(i);
     const std::string previous = table_name(i == 0 ? 0 : i - 1);
     connection->execute_no_query(
-        "CREATE TABLE `" + std::string(DATABASE) + "`.`" + name +
+        "CREATE TABLE `" + database + "`.`" + name +
         "` (\n"
         "  `id` INT NOT NULL AUTO_INCREMENT,\n"
         "  `code` VARCHAR(40) NOT NULL,\n"
@@ -68,11 +74,11 @@ void prepare(const BenchAccount& server) {
   }
 }
 
-double run_ours(const BenchAccount& server, std::size_t& columns, std::size_t& details) {
-  auto connection = open(server, DATABASE);
+double run_ours(const BenchAccount& server, const char* name, std::size_t& columns, std::size_t& details) {
+  auto connection = open(server, name);
   auto adapter = connection->adapter();
   const double start = orvandel::bench::now_seconds();
-  auto database = MetaDatabase::create_with_name(DATABASE);
+  auto database = MetaDatabase::create_with_name(name);
   adapter->fill_meta_object(*database, true, true);
   const double elapsed = orvandel::bench::now_seconds() - start;
   columns = details = 0;
@@ -85,9 +91,9 @@ double run_ours(const BenchAccount& server, std::size_t& columns, std::size_t& d
   return elapsed;
 }
 
-double run_reference(const BenchAccount& server) {
+double run_reference(const BenchAccount& server, const char* name) {
   auto command = orvandel::bench::reference_command(server, "mariadb-dump");
-  command.insert(command.end(), {"--no-data", DATABASE});
+  command.insert(command.end(), {"--no-data", name});
   return orvandel::bench::run_reference(server, command);
 }
 
@@ -96,19 +102,25 @@ double run_reference(const BenchAccount& server) {
 int main() {
   Glib::init();
   const BenchAccount server = orvandel::bench::bench_account();
-  prepare(server);
-  std::vector<double> ours, reference;
-  std::size_t columns = 0, details = 0;
-  // Alternating rounds, so that both see the same server caches.
-  for (int round = 0; round < ROUNDS; ++round) {
-    ours.push_back(run_ours(server, columns, details));
-    reference.push_back(run_reference(server));
-    std::printf("round %d: ours %.3f s, reference %.3f s\n", round + 1, ours.back(), reference.back());
+  for (const Size& size : SIZES) {
+    prepare(server, size);
+    std::vector<double> ours, reference;
+    std::size_t columns = 0, details = 0;
+    // Alternating rounds, so that both see the same server caches.
+    for (int round = 0; round < size.rounds; ++round) {
+      ours.push_back(run_ours(server, size.database, columns, details));
+      reference.push_back(run_reference(server, size.database));
+      std::printf("%d tables, round %d: ours %.3f s, reference %.3f s\n", size.tables, round + 1, ours.back(),
+                  reference.back());
+    }
+    std::printf("filled %d tables: %zu columns, %zu indexes and constraints\n", size.tables, columns, details);
+    const double ours_median = orvandel::bench::median(ours);
+    const double reference_median = orvandel::bench::median(reference);
+    std::printf("catalogue %d tables: ours %.3f, reference %.3f, ratio %.2f\n", size.tables, ours_median,
+                reference_median, ours_median / reference_median);
+    if (&size == &SIZES[std::size(SIZES) - 1])
+      std::printf("catalogue: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
+                  ours_median / reference_median);
   }
-  std::printf("filled %d tables: %zu columns, %zu indexes and constraints\n", TABLES, columns, details);
-  const double ours_median = orvandel::bench::median(ours);
-  const double reference_median = orvandel::bench::median(reference);
-  std::printf("catalogue: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
-              ours_median / reference_median);
   return 0;
 }

@@ -53,6 +53,10 @@ public:
   void set_table(std::string table) { m_table = std::move(table); }
   const std::string& get_original_name() const { return m_original_name; }
   void set_original_name(std::string name) { m_original_name = std::move(name); }
+  // The table's name in the query (its alias, or the table name): one table read twice in a join
+  // has one name but two aliases.
+  const std::string& get_table_alias() const { return m_table_alias; }
+  void set_table_alias(std::string alias) { m_table_alias = std::move(alias); }
 
   std::shared_ptr<ColumnModel> clone() const { return std::make_shared<ColumnModel>(*this); }
 
@@ -66,6 +70,7 @@ private:
   std::string m_database;
   std::string m_table;
   std::string m_original_name;
+  std::string m_table_alias;
 };
 
 using ColumnPtr = std::shared_ptr<ColumnModel>;

@@ -180,6 +180,7 @@ model::data::ColumnPtr column_from_field(const MYSQL_FIELD& field) {
   column->set_database(text_of(field.db, field.db_length));
   column->set_table(text_of(field.org_table, field.org_table_length));
   column->set_original_name(text_of(field.org_name, field.org_name_length));
+  column->set_table_alias(text_of(field.table, field.table_length));
   return column;
 }
 
@@ -201,6 +202,7 @@ void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model) 
     bool one_table = true;
     for (const auto& column : columns)
       one_table = one_table && column->get_table() == columns.front()->get_table() &&
+                  column->get_table_alias() == columns.front()->get_table_alias() &&
                   column->get_database() == columns.front()->get_database();
     if (one_table) {
       model.set_schema(columns.front()->get_database());

@@ -78,6 +78,17 @@ std::string join_pairs(const std::vector<std::string>& names, const std::vector<
   return text;
 }
 
+// "a=1 AND b IS NULL": a NULL literal never equals anything, not even NULL.
+std::string join_conditions(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) text += " AND ";
+    text += DatabaseHelper::quote_identifier(names[i]);
+    text += g_ascii_strcasecmp(values[i].c_str(), "NULL") == 0 ? " IS NULL" : "=" + values[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 // ---- generic values ----------------------------------------------------------------------------
@@ -407,10 +418,11 @@ std::string DatabaseHelper::build_sql_update(const std::string& schema, const st
                                              const std::vector<std::string>& condition_columns,
                                              const std::vector<std::string>& condition_values) {
   g_return_val_if_fail(!columns.empty() && values.size() >= columns.size(), std::string());
+  // Never every row of a table for want of a condition.
+  g_return_val_if_fail(!condition_columns.empty(), std::string());
   g_return_val_if_fail(condition_values.size() >= condition_columns.size(), std::string());
-  std::string sql = "UPDATE " + format_object_name(schema, table) + " SET " + join_pairs(columns, values, ", ");
-  if (!condition_columns.empty()) sql += " WHERE " + join_pairs(condition_columns, condition_values, " AND ");
-  return sql + ";";
+  return "UPDATE " + format_object_name(schema, table) + " SET " + join_pairs(columns, values, ", ") + " WHERE " +
+         join_conditions(condition_columns, condition_values) + ";";
 }
 
 std::string DatabaseHelper::build_sql_insert(const std::string& schema, const std::string& table,
@@ -428,10 +440,10 @@ std::string DatabaseHelper::build_sql_insert(const std::string& schema, const st
 std::string DatabaseHelper::build_sql_delete(const std::string& schema, const std::string& table,
                                              const std::vector<std::string>& condition_columns,
                                              const std::vector<std::string>& condition_values) {
+  g_return_val_if_fail(!condition_columns.empty(), std::string());
   g_return_val_if_fail(condition_values.size() >= condition_columns.size(), std::string());
-  std::string sql = "DELETE FROM " + format_object_name(schema, table);
-  if (!condition_columns.empty()) sql += " WHERE " + join_pairs(condition_columns, condition_values, " AND ");
-  return sql + ";";
+  return "DELETE FROM " + format_object_name(schema, table) + " WHERE " +
+         join_conditions(condition_columns, condition_values) + ";";
 }
 
 }  // namespace orvandel::vossa::helpers

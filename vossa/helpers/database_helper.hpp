@@ -89,9 +89,9 @@ public:
   static std::string format_object_name(const std::string& schema, const std::string& object);
 
   // One statement on `schema`.`table`; names are quoted here, values must be ready literals (from
-  // format_sql_value). Each name array and its value array must have the same length, and UPDATE
-  // and INSERT need at least one column: otherwise the result is empty (nothing to run). DELETE
-  // without conditions applies to every row.
+  // format_sql_value). Each name array and its value array must have the same length, UPDATE and
+  // INSERT need at least one column, and UPDATE and DELETE at least one condition: otherwise the
+  // result is empty (nothing to run). A condition value "NULL" compares with IS NULL.
   static std::string build_sql_update(const std::string& schema, const std::string& table,
                                       const std::vector<std::string>& columns, const std::vector<std::string>& values,
                                       const std::vector<std::string>& condition_columns,

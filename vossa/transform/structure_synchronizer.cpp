@@ -117,7 +117,11 @@ SyncPreview StructureSynchronizer::preview() {
   if (!m_schema_source || !m_schema_target) return {};
   load();
   compare();
-  return m_schema_source;
+  // The comparison is handed back on the target schema, the side the script changes: its map holds
+  // each object's state (2 only in the target, 4 only in the source, 8 different).
+  m_schema_target->diff() = m_schema_source->diff();
+  m_schema_target->slice() = m_schema_source->slice();
+  return m_schema_target;
 }
 
 std::vector<std::string> StructureSynchronizer::generate() {

@@ -25,7 +25,8 @@ namespace orvandel::vossa::transform {
 // selection key "OPTION|<KIND>|<name>" per object (KIND: TABLE, VIEW, FUNCTION, PROCEDURE, EVENT),
 // whose presence puts the object into the script.
 //
-// The comparison is written on the source schema: its difference map holds, under "tables.<name>",
+// The comparison is written on the source schema (preview() hands it back on the target schema):
+// its difference map holds, under "tables.<name>",
 // "views.<name>", "routines.<name>" and "events.<name>", 2 for an object only in the target (to drop),
 // 4 for one only in the source (to create) and 8 for one that differs (to alter or replace). Both
 // schemas are compared as they would stand in the target schema: names of the source schema in views
@@ -39,7 +40,8 @@ public:
 
   // Makes both schemas and loads them, the source first; throws the first load failure.
   void initialize() override;
-  // Reloads both schemas and compares them; the source schema, which carries the comparison.
+  // Reloads both schemas and compares them; the target schema, whose difference map carries the
+  // state of each object as the comparison found it.
   SyncPreview preview() override;
   // Reloads both schemas, compares them and builds the script: tables, then views, routines and
   // events; within a group the creates and alters in the source's order, then the drops.

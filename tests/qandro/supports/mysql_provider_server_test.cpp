@@ -292,6 +292,17 @@ TEST_F(MySQLProviderTest, EveryColumnTypeReadsBackWithItsCodeAndExactText) {
   EXPECT_EQ(text(expressions, 1, 0), "1e301");
   EXPECT_EQ(text(expressions, 2, 0), "0.3333");
   EXPECT_EQ(text(expressions, 3, 0), "1.00");
+
+  // Each column names the table column it holds; a table read twice is two tables.
+  auto aliased = provider->execute_model("SELECT c_int AS c_char, c_char AS c_int FROM every AS e");
+  EXPECT_EQ(aliased->get_entity(), "every");
+  EXPECT_EQ(aliased->get_columns()[0]->get_original_name(), "c_int");
+  EXPECT_EQ(aliased->get_columns()[1]->get_original_name(), "c_char");
+  EXPECT_EQ(aliased->get_columns()[1]->get_table(), "every");
+  EXPECT_EQ(aliased->get_columns()[1]->get_table_alias(), "e");
+  EXPECT_EQ(aliased->get_columns()[1]->get_database(), database());
+  auto twice = provider->execute_model("SELECT a.c_int, b.c_char FROM every a JOIN every b ON b.c_int = a.c_int");
+  EXPECT_EQ(twice->get_entity(), "");
 }
 
 TEST_F(MySQLProviderTest, ScalarsAffectedRowsAndEscaping) {

@@ -30,6 +30,10 @@ TEST(FilterParser, TurnsEachOperatorIntoItsCondition) {
       {"price<;><<;>10", "`price` < '10'"},
       {"o.price<;>=<;>1", "`o`.`price` = '1'"},
       {"a..b<;>=<;>1", "`a`.``.`b` = '1'"},
+      // A name given in backquotes is one name, its dots included.
+      {"`v1.2`<;>=<;>1", "`v1.2` = '1'"},
+      {"o.`a.b`<;>NULL<;>", "`o`.`a.b` IS NULL"},
+      {"`x``.y`.z<;>=<;>1", "`x``.y`.`z` = '1'"},
       {"id<;>IN<;>1,2,3", "`id` IN ('1', '2', '3')"},
       {"id<;>!IN<;>1, 2", "`id` NOT IN ('1', ' 2')"},
       {"id<;>IN<;>", "`id` IN ('')"},

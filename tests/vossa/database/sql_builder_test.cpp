@@ -9,10 +9,12 @@
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_integer.hpp"
 #include "marnel/data/value_null.hpp"
+#include "marnel/data/value_numeric.hpp"
 #include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
 namespace {
@@ -130,6 +132,67 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
   EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
                                    SqlAction::UPDATE),
             "UPDATE `shop`.`item` SET `a`=X'01', `b`='x' WHERE `a`=X'01' AND `b`='x' LIMIT 1;");
+}
+
+// Columns as a result of `SELECT ... FROM shop.item` reports them: name shown, name in the table.
+Glib::RefPtr<TableModel> result_of(std::vector<std::tuple<std::string, std::string, std::string, unsigned>> columns) {
+  std::vector<ColumnPtr> list;
+  for (auto& [name, table, original, flags] : columns) {
+    auto column = ColumnModel::create_full(name, DataType::STRING);
+    column->set_database(table.empty() ? "" : "shop");
+    column->set_table(table);
+    column->set_original_name(original);
+    column->set_flags(flags);
+    list.push_back(column);
+  }
+  auto model = TableModel::create_with_columns(list);
+  model->set_schema("shop");
+  model->set_entity("item");
+  return model;
+}
+
+TEST(SqlBuilderTest, WritesTheColumnsAResultReadNotItsAliases) {
+  MySQLBuilder builder;
+  // SELECT id, name AS email, email AS name FROM item
+  auto swapped = result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"email", "item", "name", 0},
+                            {"name", "item", "email", 0}});
+  auto read = row_of({ValueString::create("1"), ValueString::create("Ann"), ValueString::create("a@x")});
+  auto edited = row_of({ValueString::create("1"), ValueString::create("Anna"), ValueString::create("a@x")});
+  EXPECT_EQ(builder.build_with_rows(*swapped, *read, *edited),
+            "UPDATE `shop`.`item` SET `id`='1', `name`='Anna', `email`='a@x' WHERE `id`='1';");
+  EXPECT_EQ(builder.build_with_row(*swapped, *read, SqlAction::INSERT),
+            "INSERT INTO `shop`.`item`(`id`, `name`, `email`) VALUES('1', 'Ann', 'a@x');");
+
+  // Rows that are not rows of one table are never written.
+  for (const auto& model : {
+           result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"total", "", "", 0}}),          // an expression
+           result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"label", "tag", "label", 0}}),  // a join
+           result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"again", "item", "id", 0}}),    // read twice
+       }) {
+    auto row = row_of({ValueString::create("1"), ValueString::create("x")});
+    for (auto action : {SqlAction::UPDATE, SqlAction::DELETE, SqlAction::INSERT})
+      EXPECT_THROW(builder.build_with_row(*model, *row, action), orvandel::vossa::exceptions::SqlError);
+  }
+  auto unnamed = model_of({{"id", COLUMN_PRIMARY_KEY}});
+  unnamed->set_entity("");
+  EXPECT_THROW(builder.build_with_row(*unnamed, *row_of({ValueString::create("1")}), SqlAction::DELETE),
+               orvandel::vossa::exceptions::SqlError);
+}
+
+TEST(SqlBuilderTest, AKeylessRowWithApproximateNumbersIsFoundByWhatMatches) {
+  MySQLBuilder builder;
+  auto mixed = model_of({{"name", 0}, {"weight", 0}});
+  mixed->get_columns()[1]->set_data_type(DataType::FLOAT);
+  auto row = row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT)});
+  EXPECT_EQ(builder.build_with_row(*mixed, *row, SqlAction::DELETE),
+            "DELETE FROM `shop`.`item` WHERE `name`='pen' LIMIT 1;");
+
+  auto only = model_of({{"f", 0}, {"d", 0}});
+  only->get_columns()[0]->set_data_type(DataType::FLOAT);
+  only->get_columns()[1]->set_data_type(DataType::DOUBLE);
+  EXPECT_EQ(builder.build_with_row(*only, *row_of({ValueNumeric::create(1.1, DataType::FLOAT), ValueNull::create()}),
+                                   SqlAction::DELETE),
+            "DELETE FROM `shop`.`item` WHERE ABS(`f` - 1.1) <= 1e-5 * ABS(1.1) AND `d` IS NULL LIMIT 1;");
 }
 
 TEST(SqlBuilderTest, PatchesAModelByRowVersions) {

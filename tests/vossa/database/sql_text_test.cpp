@@ -100,7 +100,8 @@ TEST(SqlText, QuotesEscapesAndSplitsAccounts) {
   using Account = std::pair<std::string, std::string>;
   EXPECT_EQ(SqlText::split_account("reader@localhost"), (Account{"reader", "localhost"}));
   EXPECT_EQ(SqlText::split_account("reader"), (Account{"reader", "%"}));
-  EXPECT_EQ(SqlText::split_account("a@b@c"), (Account{"a", "b"}));
+  EXPECT_EQ(SqlText::split_account("a@b@c"), (Account{"a@b", "c"}));
+  EXPECT_EQ(SqlText::split_account("a@b@%"), (Account{"a@b", "%"}));
   EXPECT_EQ(SqlText::split_account("a@"), (Account{"a", ""}));
 }
 

@@ -289,15 +289,18 @@ TEST(DatabaseHelper, Statements) {
             "UPDATE `db`.`t` SET `a`=1, `b`='x' WHERE `id`=5;");
   EXPECT_EQ(DatabaseHelper::build_sql_update("db", "t", {"a"}, {"NULL"}, {"k1", "k2"}, {"1", "'2'"}),
             "UPDATE `db`.`t` SET `a`=NULL WHERE `k1`=1 AND `k2`='2';");
-  EXPECT_EQ(DatabaseHelper::build_sql_update("", "t", {"a"}, {"1", "ignored"}, {}, {}), "UPDATE `t` SET `a`=1;");
+  EXPECT_EQ(DatabaseHelper::build_sql_update("", "t", {"a"}, {"1", "ignored"}, {"id"}, {"NULL"}),
+            "UPDATE `t` SET `a`=1 WHERE `id` IS NULL;");
   EXPECT_EQ(DatabaseHelper::build_sql_insert("db", "t", {"a", "b"}, {"1", "'x'"}),
             "INSERT INTO `db`.`t`(`a`, `b`) VALUES(1, 'x');");
-  EXPECT_EQ(DatabaseHelper::build_sql_delete("db", "t", {}, {}), "DELETE FROM `db`.`t`;");
   EXPECT_EQ(DatabaseHelper::build_sql_delete("db", "t", {"id", "x"}, {"5", "NULL"}),
-            "DELETE FROM `db`.`t` WHERE `id`=5 AND `x`=NULL;");
+            "DELETE FROM `db`.`t` WHERE `id`=5 AND `x` IS NULL;");
 
-  // Nothing to run when a column list is empty or a value list is shorter than its names.
+  // Nothing to run when a column list is empty or a value list is shorter than its names, and never
+  // a change of every row for want of a condition.
   testing::internal::CaptureStderr();
+  EXPECT_EQ(DatabaseHelper::build_sql_update("db", "t", {"a"}, {"1"}, {}, {}), "");
+  EXPECT_EQ(DatabaseHelper::build_sql_delete("db", "t", {}, {}), "");
   EXPECT_EQ(DatabaseHelper::build_sql_update("db", "t", {}, {}, {}, {}), "");
   EXPECT_EQ(DatabaseHelper::build_sql_update("db", "t", {"a"}, {"1"}, {"id"}, {}), "");
   EXPECT_EQ(DatabaseHelper::build_sql_insert("db", "t", {}, {}), "");

@@ -84,13 +84,16 @@ TEST_F(StructureSynchronizerServer, DeploysAColumnAnIndexAndViewsThenFindsNothin
   EXPECT_EQ(again->generate(), std::vector<std::string>{});
 }
 
-TEST_F(StructureSynchronizerServer, PreviewMarksEachObjectOnTheSourceSchema) {
+TEST_F(StructureSynchronizerServer, PreviewHandsBackTheTargetSchemaMarkedWithEachObjectsState) {
   sql("CREATE TABLE only_here (id INT)");
   sql_in(target(), "CREATE TABLE only_there (id INT); ALTER TABLE products ADD COLUMN weight INT");
   auto synchronizer = engine();
   auto preview = synchronizer->preview();
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<MetaSchema>>(preview));
-  const auto& diff = std::get<std::shared_ptr<MetaSchema>>(preview)->diff();
+  const auto& schema = std::get<std::shared_ptr<MetaSchema>>(preview);
+  EXPECT_EQ(schema, synchronizer->get_schema_target());
+  EXPECT_EQ(schema->get_database(), target());
+  const auto& diff = schema->diff();
   EXPECT_EQ(diff.at("tables.only_here"), 4);
   EXPECT_EQ(diff.at("tables.only_there"), 2);
   EXPECT_EQ(diff.at("tables.products"), 8);

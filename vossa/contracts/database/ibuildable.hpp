@@ -72,7 +72,11 @@ public:
                                        const Strings& where_values) const = 0;
   // One statement for one row of the model, whose values it takes in column order. An UPDATE or
   // DELETE finds the row by the model's key columns: the primary-key columns, else the unique-key
-  // columns when none of their values is NULL, else every column with LIMIT 1.
+  // columns when none of their values is NULL, else every column with LIMIT 1 (FLOAT and DOUBLE
+  // columns only where nothing else is left, compared within the rounding of their text).
+  // Columns are written by the names they have in their table (a result's aliases are not). A
+  // model whose columns are not all columns of its one table (an expression, a join, a column read
+  // twice) throws exceptions::SqlError (code SCHEMA) for each row statement.
   virtual std::string build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
                                      SqlAction action) const = 0;
   // The UPDATE that turns `original` (the row as read) into `edited`: every column set to the edited

@@ -32,6 +32,34 @@ bool plain_operator(std::string_view token) {
   return true;
 }
 
+// "table.column" with each part quoted. A part already in `quote` (doubled inside) is one name,
+// dots and all, so that a column whose name holds a "." can be named.
+std::string column_reference(std::string_view column, char quote) {
+  std::string name;
+  std::size_t at = 0;
+  for (;;) {
+    std::string part;
+    if (at < column.size() && column[at] == quote) {
+      const std::size_t end = SqlText::quoted_end(column, at, false);
+      const bool closed = end > at + 1 && column[end - 1] == quote && end <= column.size();
+      const std::string_view inside = column.substr(at + 1, (closed ? end - 1 : end) - at - 1);
+      for (std::size_t i = 0; i < inside.size(); ++i) {
+        part += inside[i];
+        if (inside[i] == quote) ++i;  // a doubled quote stands for one
+      }
+      at = end;
+    } else {
+      const std::size_t dot = column.find('.', at);
+      part = column.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at);
+      at = dot == std::string_view::npos ? column.size() : dot;
+    }
+    name += SqlText::quote_identifier(part, quote);
+    if (at >= column.size() || column[at] != '.') return name;
+    name += '.';
+    ++at;
+  }
+}
+
 }  // namespace
 
 std::string FilterParser::parse(std::string_view expression, char quote, const Escape& escape) {
@@ -40,13 +68,7 @@ std::string FilterParser::parse(std::string_view expression, char quote, const E
   const std::string_view op = items.size() > 1 && !items[1].empty() ? items[1] : std::string_view("=");
   const std::string_view value = items.size() > 2 ? items[2] : std::string_view();
 
-  std::string name;
-  bool first = true;
-  for (const auto part : split(column, ".")) {
-    if (!first) name += '.';
-    name += SqlText::quote_identifier(part, quote);
-    first = false;
-  }
+  const std::string name = column_reference(column, quote);
   auto literal = [&](std::string_view text) { return "'" + escape(text) + "'"; };
   auto pattern = [&](const char* before, const char* after) {
     return "'" + std::string(before) + escape(SqlText::escape_like(value)) + after + "'";

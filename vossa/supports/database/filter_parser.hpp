@@ -7,7 +7,8 @@
 namespace orvandel::vossa::supports::database {
 
 // Turns one filter row of the user interface, "column<;>operator<;>value", into an SQL condition
-// (without WHERE). The column is quoted part by part at each "."; values become escaped string
+// (without WHERE). The column is quoted part by part at each "."; a part given in the identifier
+// quote (doubled inside) is one name, dots and all (`a.b`, t.`a.b`). Values become escaped string
 // literals, and the pattern operators (CONTAINS, PREFIX, SUFFIX and their negations) match the typed
 // text literally (%, _ and the backslash escaped for LIKE). Only a CUSTOMIZE row, whose value is a
 // condition the user typed as SQL, goes in unchanged.

@@ -1,5 +1,6 @@
 #include "vossa/supports/database/sql_builder.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
@@ -218,12 +220,45 @@ struct RowLiterals {
   std::vector<bool> nulls;
 };
 
+[[noreturn]] void refuse(const std::string& why) {
+  throw exceptions::SqlError(exceptions::SqlError::Code::SCHEMA, "The rows of this result cannot be saved: " + why);
+}
+
+// The names of the table's columns the model's columns hold, in column order. A result names where
+// each column comes from; an alias is not a column name, and an expression or a column of another
+// table cannot be written back. A model that tells no origin at all (one built in code) is taken by
+// its column names.
+SqlBuilder::Strings column_names(const model::data::TableModel& model) {
+  const auto& columns = model.get_columns();
+  SqlBuilder::Strings names;
+  const bool told = std::any_of(columns.begin(), columns.end(), [](const model::data::ColumnPtr& column) {
+    return !column->get_table().empty() || !column->get_original_name().empty();
+  });
+  if (model.get_entity().empty()) refuse("its columns do not come from one table");
+  std::set<std::string> seen;
+  for (const auto& column : columns) {
+    if (!told) {
+      names.push_back(column->get_name());
+      continue;
+    }
+    if (column->get_original_name().empty() || column->get_table().empty())
+      refuse("column \"" + column->get_name() + "\" is not a column of a table");
+    if (column->get_table() != model.get_entity() || column->get_table_alias() != columns.front()->get_table_alias() ||
+        (!column->get_database().empty() && !model.get_schema().empty() && column->get_database() != model.get_schema()))
+      refuse("its columns do not come from one table");
+    if (!seen.insert(column->get_original_name()).second)
+      refuse("column \"" + column->get_original_name() + "\" appears more than once");
+    names.push_back(column->get_original_name());
+  }
+  return names;
+}
+
 RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableModel& model,
                          const model::data::RowModel& row) {
   RowLiterals result;
+  result.names = column_names(model);
   const auto& columns = model.get_columns();
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    result.names.push_back(columns[i]->get_name());
     auto value = row.get_value_at(i);
     bool null = !value || value->get_is_null();
     result.nulls.push_back(null);
@@ -232,6 +267,10 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
                                                                  value->to_string()));
   }
   return result;
+}
+
+bool is_approximate(const model::data::ColumnModel& column) {
+  return column.get_data_type() == DataType::FLOAT || column.get_data_type() == DataType::DOUBLE;
 }
 
 }  // namespace
@@ -254,23 +293,46 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     for (std::size_t i : keys)
       if (values.nulls[i]) keys.clear();
   }
+  // Without a key every column finds the row. A FLOAT or DOUBLE value comes back rounded in its
+  // text, so it never equals what is stored: such columns are left out while others remain, and
+  // otherwise compared within the rounding of their text.
+  bool approximate = false;
   if (keys.empty()) {
-    keys.resize(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) keys[i] = i;
     limit_one = true;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (!is_approximate(*columns[i])) keys.push_back(i);
+    if (keys.empty()) {
+      approximate = true;
+      for (std::size_t i = 0; i < columns.size(); ++i) keys.push_back(i);
+    }
   }
-  Strings where_columns;
-  Strings where_values;
+  if (keys.empty()) return {};
+  std::string where;
   for (std::size_t i : keys) {
-    where_columns.push_back(values.names[i]);
-    where_values.push_back(values.literals[i]);
+    where += where.empty() ? " WHERE " : " AND ";
+    const std::string name = quote_id_names({values.names[i]}, "");
+    const std::string& literal = values.literals[i];
+    if (values.nulls[i]) {
+      where += name + " IS NULL";
+    } else if (approximate && is_approximate(*columns[i]) && builder_text::is_number(literal)) {
+      // Six significant digits of a FLOAT, fifteen of a DOUBLE.
+      const char* margin = columns[i]->get_data_type() == DataType::FLOAT ? "1e-5" : "1e-14";
+      where += "ABS(" + name + " - " + literal + ") <= " + margin + " * ABS(" + literal + ")";
+    } else {
+      where += name + "=" + literal;
+    }
   }
+  const std::string table = quote_id_names({model.get_schema(), model.get_entity()}, ".");
+  const std::string limit = limit_one ? " LIMIT 1;" : ";";
   if (action == SqlAction::UPDATE) {
     RowLiterals changed = row_literals(*this, model, row);
-    return build_sql_update(model.get_schema(), model.get_entity(), changed.names, changed.literals, where_columns,
-                            where_values, limit_one);
+    if (changed.names.empty()) return {};
+    std::string sql = "UPDATE " + table + " SET ";
+    for (std::size_t i = 0; i < changed.names.size(); ++i)
+      sql += (i ? ", " : "") + quote_id_names({changed.names[i]}, "") + "=" + changed.literals[i];
+    return sql + where + limit;
   }
-  return build_sql_delete(model.get_schema(), model.get_entity(), where_columns, where_values, limit_one);
+  return "DELETE FROM " + table + where + limit;
 }
 
 std::string SqlBuilder::build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,

@@ -169,11 +169,10 @@ std::string SqlText::escape_like(std::string_view text) {
 }
 
 std::pair<std::string, std::string> SqlText::split_account(std::string_view name) {
-  const auto at = name.find('@');
+  // Host names never hold "@", user names may.
+  const auto at = name.rfind('@');
   if (at == std::string_view::npos) return {std::string(name), "%"};
-  std::string_view host = name.substr(at + 1);
-  host = host.substr(0, host.find('@'));
-  return {std::string(name.substr(0, at)), std::string(host)};
+  return {std::string(name.substr(0, at)), std::string(name.substr(at + 1))};
 }
 
 namespace {

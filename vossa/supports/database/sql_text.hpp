@@ -25,8 +25,7 @@ public:
   // `backslash_escapes` so does the character after a backslash.
   static std::size_t quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes);
 
-  // An account name user@host split into user and host: the user is the text before the first "@",
-  // the host the text after it up to a second "@"; without "@" the host is "%".
+  // An account name user@host split at its last "@" into user and host; without "@" the host is "%".
   static std::pair<std::string, std::string> split_account(std::string_view name);
 
   // `sql` with the secrets of account and server statements replaced by ***, for logs and displays:

@@ -30,6 +30,7 @@
 #include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -227,6 +228,77 @@ TEST_F(MySQLBuilderServer, EveryKindRoundTrips) {
 TEST_F(MySQLBuilderServer, ShopRoundTrips) {
   load_shop();
   expect_round_trip(9, {});
+}
+
+TEST_F(MySQLBuilderServer, CatalogueCornersRoundTrip) {
+  sql("CREATE TABLE no_primary (a INT NOT NULL, b INT NULL, UNIQUE KEY uq_a (a));"
+      "CREATE TABLE modes (m SET('NO_UNSIGNED_SUBTRACTION','STRICT_ALL_TABLES') NOT NULL DEFAULT '',"
+      " e ENUM('UNSIGNED','ZEROFILL') NULL, n INT UNSIGNED ZEROFILL NULL);"
+      "CREATE TABLE empty_sizes (a BINARY(0) NULL, b VARBINARY(0) NULL, c CHAR(0) NULL, d VARCHAR(0) NULL);"
+      "CREATE TABLE aria_plain (id INT) ENGINE=Aria;"
+      "CREATE TABLE aria_stated (id INT) ENGINE=Aria TRANSACTIONAL=1;"
+      "CREATE TABLE aria_off (id INT) ENGINE=Aria TRANSACTIONAL=0");
+  expect_round_trip(6, {});
+}
+
+// The server's own tables and views, each built into a scratch database from what the catalogue
+// says of it, read back as the server shows the original.
+TEST_F(MySQLBuilderServer, TheServersOwnTablesAndViewsRebuildAlike) {
+  const std::string copy = copy_database();
+  sql("CREATE DATABASE `" + copy + "`");
+  std::size_t compared = 0;
+  for (const std::string source : {"mysql", "sys"}) {
+    auto database = fill_database(source);
+    ASSERT_FALSE(database->get_schemas().empty());
+    move_schema(*database, copy);
+    auto schema = database->get_schemas().front();
+    // Views name their tables with their schema: read from a third database, both texts do.
+    m_connection->execute_no_query("USE `" + this->database() + "`");
+    auto shown = [&](const std::string& what, const std::string& in, const std::string& name, std::size_t at = 1) {
+      return cell("SHOW CREATE " + what + " `" + in + "`.`" + escape_name(name) + "`", at);
+    };
+    for (const auto& table : schema->get_tables()) {
+      SCOPED_TRACE(source + "." + table->get_name());
+      const std::string script = m_builder->build_create(*table, true);
+      try {
+        m_connection->execute(script);
+      } catch (const Glib::Error& error) {
+        ADD_FAILURE() << error.what() << "\n" << script;
+        continue;
+      }
+      m_connection->execute_no_query("USE `" + this->database() + "`");
+      EXPECT_EQ(shown("TABLE", copy, table->get_name()), shown("TABLE", source, table->get_name())) << script;
+      ++compared;
+    }
+    // A view names the functions of its own schema without the schema: the copy gets its own, as
+    // the server states them (routines are not what is compared here).
+    auto functions = m_connection->execute_as_model(
+        "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_TYPE = 'FUNCTION' AND ROUTINE_SCHEMA = '" +
+        source + "'");
+    for (guint row = 0; row < functions->get_n_rows(); ++row) {
+      const std::string name(*functions->get_text_at(0, row));
+      SCOPED_TRACE(source + "." + name);
+      const std::string create = shown("FUNCTION", source, name, 2);
+      EXPECT_NO_THROW(m_connection->execute("USE `" + copy + "`;\n" + create));
+    }
+    m_connection->execute_no_query("USE `" + this->database() + "`");
+    for (const auto& view : schema->get_views()) {
+      SCOPED_TRACE(source + "." + view->get_name());
+      const std::string script = m_builder->build_create(*view, true);
+      try {
+        m_connection->execute(script);
+      } catch (const Glib::Error& error) {
+        ADD_FAILURE() << error.what() << "\n" << script;
+        continue;
+      }
+      m_connection->execute_no_query("USE `" + this->database() + "`");
+      EXPECT_EQ(replace_all(shown("VIEW", copy, view->get_name()), "`" + copy + "`.", "`" + source + "`."),
+                shown("VIEW", source, view->get_name()))
+          << script;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100u);
 }
 
 // ---- ALTER TABLE patches ------------------------------------------------------------------------
@@ -572,6 +644,46 @@ TEST_F(MySQLBuilderServer, RowsSurviveInsertUpdateAndDelete) {
       EXPECT_NE(remove.find("`n` IS NULL LIMIT 1"), std::string::npos) << remove;
       EXPECT_EQ(m_connection->execute_no_query(remove), 1);
     }
+  }
+}
+
+TEST_F(MySQLBuilderServer, AnEditedResultWritesTheColumnsItRead) {
+  sql("CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(20), email VARCHAR(40), w FLOAT);"
+      "INSERT INTO people VALUES (1, 'Ann', 'ann@x', 1.1), (2, 'Bob', 'bob@x', 2.2);"
+      "CREATE TABLE measures (label VARCHAR(10), w FLOAT, d DOUBLE);"
+      "INSERT INTO measures VALUES ('a', 1.1, 0.1 + 0.2), ('b', 2.2, 1e300);"
+      "CREATE TABLE approximate (w FLOAT, d DOUBLE); INSERT INTO approximate VALUES (1.1, 0.1 + 0.2), (3.3, 4.4)");
+  auto swapped = m_connection->execute_as_model("SELECT id, name AS email, email AS name FROM people ORDER BY id");
+  auto read = swapped->get_row(0);
+  auto edited = read->clone();
+  edited->set_value_at(1, orvandel::model::data::ValueString::create("Anna"));
+  const std::string update = m_builder->build_with_rows(*swapped, *read, *edited);
+  EXPECT_EQ(m_connection->execute_no_query(update), 1) << update;
+  EXPECT_EQ(cell("SELECT CONCAT(name, ' ', email) FROM people WHERE id = 1", 0), "Anna ann@x");
+
+  // Rows that are not one table's columns are refused, never written somewhere else.
+  for (const char* query : {"SELECT id, CONCAT(name, '!') AS name FROM people",
+                            "SELECT p.id, q.name FROM people p JOIN people q ON q.id = p.id"}) {
+    auto rows = m_connection->execute_as_model(query);
+    EXPECT_THROW(m_builder->build_with_row(*rows, *rows->get_row(0), SqlAction::DELETE),
+                 orvandel::vossa::exceptions::SqlError)
+        << query;
+  }
+
+  // Keyless rows holding FLOAT and DOUBLE values are found again, with or without other columns.
+  for (const char* table : {"measures", "approximate"}) {
+    SCOPED_TRACE(table);
+    auto rows = m_connection->execute_as_model(std::string("SELECT * FROM ") + table);
+    ASSERT_EQ(rows->get_n_rows(), 2u);
+    auto first = rows->get_row(0);
+    auto changed = first->clone();
+    changed->set_value_at(rows->get_columns().size() - 1, orvandel::model::data::ValueNull::create());
+    const std::string change = m_builder->build_with_rows(*rows, *first, *changed);
+    EXPECT_EQ(m_connection->execute_no_query(change), 1) << change;
+    const std::string remove = m_builder->build_with_row(*rows, *rows->get_row(1), SqlAction::DELETE);
+    EXPECT_EQ(m_connection->execute_no_query(remove), 1) << remove;
+    EXPECT_EQ(cell(std::string("SELECT COUNT(*) FROM ") + table + " WHERE d IS NULL", 0), "1");
+    EXPECT_EQ(cell(std::string("SELECT COUNT(*) FROM ") + table, 0), "1");
   }
 }
 

@@ -127,6 +127,18 @@ TEST(MySQLCatalogue, CreateOptions) {
   EXPECT_TRUE(MySQLCatalogue::create_options("").empty());
 }
 
+TEST(MySQLCatalogue, OptionsStatedInACreateText) {
+  const std::string stated = "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
+                             "TRANSACTIONAL=1 COMMENT='x'";
+  const std::string unstated = "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
+                               "COMMENT='TRANSACTIONAL=1'";
+  EXPECT_TRUE(MySQLCatalogue::states_option(stated, "TRANSACTIONAL"));
+  EXPECT_FALSE(MySQLCatalogue::states_option(unstated, "TRANSACTIONAL"));
+  EXPECT_TRUE(MySQLCatalogue::states_option(unstated, "PAGE_CHECKSUM"));
+  EXPECT_FALSE(MySQLCatalogue::states_option(stated, "CHECKSUM"));
+  EXPECT_FALSE(MySQLCatalogue::states_option("no create text", "ENGINE"));
+}
+
 TEST(MySQLCatalogue, PartitionClauses) {
   using Partition = MySQLCatalogue::Partition;
   auto quote = [](std::string_view text) { return "'" + std::string(text) + "'"; };
@@ -201,7 +213,7 @@ TEST(MySQLCatalogue, ServerTells) {
   EXPECT_EQ(version.patch, 15);
   EXPECT_EQ(MySQLCatalogue::parse_version("beta").read, 0);
   EXPECT_EQ(MySQLCatalogue::split_account("app@%", false), (std::pair<std::string, std::string>{"app", "%"}));
-  EXPECT_EQ(MySQLCatalogue::split_account("a@b@c", false), (std::pair<std::string, std::string>{"a", "b"}));
+  EXPECT_EQ(MySQLCatalogue::split_account("a@b@c", false), (std::pair<std::string, std::string>{"a@b", "c"}));
   // A MariaDB role has no host; elsewhere a name without one stands for any host.
   EXPECT_EQ(MySQLCatalogue::split_account("reader", true), (std::pair<std::string, std::string>{"reader", ""}));
   EXPECT_EQ(MySQLCatalogue::split_account("reader", false), (std::pair<std::string, std::string>{"reader", "%"}));

@@ -8,7 +8,10 @@
 
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_object.hpp"
+#include "marnel/meta/meta_user.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
@@ -16,6 +19,7 @@ namespace {
 
 using orvandel::model::data::TableModel;
 using orvandel::model::meta::DbObject;
+using orvandel::model::meta::MetaUser;
 using orvandel::vossa::contracts::database::IStatement;
 using orvandel::vossa::supports::database::SqlText;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
@@ -158,6 +162,46 @@ TEST_F(MySQLStatementServer, AccountQueriesWorkOnMariaDB) {
   EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE user IN ('" + user + "', '" + role + "', '" +
                 SqlText::split_account(renamed).first + "')"),
             "0\n");
+}
+
+TEST_F(MySQLStatementServer, AnAccountWhoseUserHoldsAnAtIsTheOneActedOn) {
+  // 'a@b…'@'%' beside 'a'@'b…', the account a cut at the first "@" would reach.
+  const std::string user = unique("ot_a@b");
+  const std::string account = user + "@%";
+  const std::string renamed_user = unique("ot_r@s");
+  const std::string renamed = renamed_user + "@%";
+  const std::string decoy = "'" + user.substr(0, user.find('@')) + "'@'" + user.substr(user.find('@') + 1) + "'";
+  sql("DROP USER IF EXISTS '" + user + "'@'%', '" + renamed_user + "'@'%', " + decoy + "; CREATE USER '" + user +
+      "'@'%'; CREATE USER " + decoy);
+  IStatement& s = *m_statement;
+  const std::string object = SqlText::quote_identifier(database()) + ".*";
+
+  m_connection->execute_no_query(s.grant_user_rights("", "", account, object, "SELECT, INSERT"));
+  m_connection->execute_no_query(s.revoke_user_rights("", "", account, object, "INSERT"));
+  EXPECT_EQ(sql("SELECT Select_priv, Insert_priv FROM mysql.db WHERE User = '" + user + "' AND Host = '%'"), "Y\tN\n");
+  auto grants = names(s.show_user_rights("", "", account), 0);
+  EXPECT_TRUE(std::any_of(grants.begin(), grants.end(), [&](const std::string& grant) {
+    return grant.find("GRANT SELECT ON") == 0 && grant.find("`" + user + "`@`%`") != std::string::npos;
+  })) << *grants.begin();
+
+  auto loaded = MetaUser::create_with_names("", "", account);
+  m_connection->adapter()->fill_meta_object(*loaded, false, true);
+  EXPECT_EQ(loaded->get_privilege("DATABASE:" + database() + ".*"), "SELECT");
+
+  m_connection->execute_no_query(s.rename_object(DbObject::USER, "", "", account, renamed));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE User = '" + renamed_user + "' AND Host = '%'"), "1\n");
+  m_connection->execute_no_query(s.drop_object(DbObject::USER, "", "", renamed, ""));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE User = '" + renamed_user + "'"), "0\n");
+
+  // The builder's DROP reaches the same account.
+  sql("CREATE USER '" + user + "'@'%'");
+  auto again = MetaUser::create_with_names("", "", account);
+  for (const auto& statement : m_connection->builder()->delete_statements(*again))
+    m_connection->execute_no_query(statement);
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE User = '" + user + "'"), "0\n");
+  // The neighbour was never touched.
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE User = '" + user.substr(0, user.find('@')) + "'"), "1\n");
+  sql("DROP USER " + decoy);
 }
 
 TEST_F(MySQLStatementServer, DropsAndRenamesHitOnlyTheirSchema) {

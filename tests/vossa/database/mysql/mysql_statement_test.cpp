@@ -190,7 +190,11 @@ TEST_F(MySQLStatementTexts, AccountsAreStringLiteralsAndGrantOptionBecomesAClaus
       {"show_user_rights no host", [](IStatement& s, int*) { return s.show_user_rights("", "", "reader"); },
        "SHOW GRANTS FOR 'reader'@'%';"},
       {"show_user_rights second @", [](IStatement& s, int*) { return s.show_user_rights("", "", "a@b@c"); },
-       "SHOW GRANTS FOR 'a'@'b';"},
+       "SHOW GRANTS FOR 'a@b'@'c';"},
+      {"rename user with @", [](IStatement& s, int*) { return s.rename_object(DbObject::USER, "", "", "a@b@%", "c@d@h"); },
+       "RENAME USER 'a@b'@'%' TO 'c@d'@'h';"},
+      {"drop user with @", [](IStatement& s, int*) { return s.drop_object(DbObject::USER, "", "", "a@b@%", ""); },
+       "DROP USER IF EXISTS 'a@b'@'%';"},
       {"show_role_rights", [](IStatement& s, int*) { return s.show_role_rights("", "", "admin@%"); },
        "SHOW GRANTS FOR 'admin'@'%';"},
       {"grant", [](IStatement& s, int*) { return s.grant_user_rights("", "", "reader@%", "`db`.*", "SELECT"); },
@@ -250,6 +254,10 @@ TEST_F(MySQLStatementTexts, MariaDBFormsOnlyWhereTheCatalogueDiffers) {
       {"show_user_rights", [](IStatement& s, int*) { return s.show_user_rights("", "", "reader@localhost"); },
        "SHOW GRANTS FOR 'reader'@'localhost';"},
       {"show_databases", [](IStatement& s, int* c) { return s.show_databases(c); }, "SHOW DATABASES;", 0},
+      // EXPLAIN ANALYZE is MySQL 8's; MariaDB runs the statement under ANALYZE.
+      {"build_analyze", [](IStatement& s, int*) { return s.build_analyze("SELECT 1", ""); }, "ANALYZE SELECT 1;"},
+      {"build_analyze format", [](IStatement& s, int*) { return s.build_analyze("SELECT 1", "JSON"); },
+       "ANALYZE FORMAT=JSON SELECT 1;"},
   });
 }
 

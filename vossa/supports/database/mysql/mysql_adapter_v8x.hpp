@@ -28,7 +28,7 @@ class CatalogueRows;
 //
 // Where a whole schema is filled, each kind of detail is read with one query for the schema (not
 // one per table), so a deep fill costs a handful of queries plus one per view (and one for the
-// partitions, when a table is partitioned).
+// partitions, when a table is partitioned, and one per Aria table that reports TRANSACTIONAL=1).
 //
 // What a fill writes, by kind (attribute keys are upper case, flags "true"/"false"):
 //   database   "CHARACTER", "COLLATE", "ENCRYPTION", "READONLY"; one schema named like it
@@ -38,7 +38,9 @@ class CatalogueRows;
 //              "COLLATE", "CHARACTER SET" and each create option. Beside them:
 //              "IMPLICIT_OPTIONS"  the status values the table's definition did not give, as
 //                                  "KEY=value" items joined by "," ("ROW_FORMAT=DYNAMIC,
-//                                  AVG_ROW_LENGTH=0"): shown, but not part of the table's DDL
+//                                  AVG_ROW_LENGTH=0", and an Aria table's "TRANSACTIONAL=1"
+//                                  that its CREATE text does not state): shown, but not part
+//                                  of the table's DDL
 //              "PARTITION_BY"      a partitioned table's PARTITION BY clause, as the partition
 //                                  catalogue states it (absent where it cannot: SYSTEM_TIME)
 //              "SYSTEM_VERSIONING" "true" for a MariaDB system-versioned table (listed with the
@@ -47,7 +49,8 @@ class CatalogueRows;
 //   column     "DEFAULT_EXPRESSION" for every column with a default: "true" when the default is
 //              NULL or an expression (written as it is), "false" for a literal (written quoted);
 //              the default NULL and the text 'NULL' differ only here. "INVISIBLE": hidden from
-//              SELECT *. "WITHOUT_SYSTEM_VERSIONING" "true": a column whose changes keep no history
+//              SELECT *. "WITHOUT_SYSTEM_VERSIONING" "true": a column whose changes keep no history.
+//              "ZERO_LENGTH" "true": CHAR, VARCHAR, BINARY or VARBINARY declared with length 0
 //   check      "LEVEL" (MariaDB 10.5.10 and later): "Column" for a column's own check (named
 //              after it; a JSON column's JSON_VALID check is one), "Table" otherwise
 //   index      "USING", "VISIBLE"; the single-index fill also "KEY_BLOCK_SIZE", "PARSER",

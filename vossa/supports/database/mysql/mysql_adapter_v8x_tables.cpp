@@ -18,6 +18,7 @@
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -28,6 +29,27 @@ namespace {
 
 bool contains_ignoring_case(const std::string& text, const char* word) {
   return MySQLCatalogue::upper(text).find(MySQLCatalogue::upper(word)) != std::string::npos;
+}
+
+// A column type's words without its quoted values: an ENUM or SET member may read 'UNSIGNED'.
+std::string type_words(std::string_view column_type) {
+  std::string words;
+  for (std::size_t i = 0; i < column_type.size(); ++i) {
+    if (column_type[i] != '\'') {
+      words += column_type[i];
+      continue;
+    }
+    // To the closing quote; a doubled quote stays inside.
+    for (++i; i < column_type.size(); ++i) {
+      if (column_type[i] != '\'') continue;
+      if (i + 1 < column_type.size() && column_type[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+  }
+  return words;
 }
 
 // The table a row belongs to, or null for a table not being filled.
@@ -146,14 +168,19 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
       column->set_length(MySQLCatalogue::type_width(column_type));
     } else {
       column->set_length(rows.number(C_CHAR_LENGTH, row));
+      // CHAR(0) and BINARY(0) are declared so; no length otherwise means the builder's default.
+      if (one_of(type, {"CHAR", "VARCHAR", "BINARY", "VARBINARY"}) && !rows.is_null(C_CHAR_LENGTH, row) &&
+          rows.number(C_CHAR_LENGTH, row) == 0)
+        column->set_attribute("ZERO_LENGTH", "true");
       if (one_of(type, {"DATE", "TIME", "DATETIME", "TIMESTAMP"}))
         column->set_scale(static_cast<std::uint8_t>(rows.number(C_TIME_PRECISION, row)));
     }
     column->set_charset(rows.text(C_CHARSET, row));
     column->set_collation(rows.text(C_COLLATION, row));
     column->set_enum_values(MySQLCatalogue::list_values(column_type));
-    column->set_is_unsigned(contains_ignoring_case(column_type, "unsigned"));
-    column->set_is_fill_zero(contains_ignoring_case(column_type, "zerofill"));
+    const std::string words = type_words(column_type);
+    column->set_is_unsigned(contains_ignoring_case(words, "unsigned"));
+    column->set_is_fill_zero(contains_ignoring_case(words, "zerofill"));
     if (rows.text(C_KEY, row).find("PRI") != std::string::npos) {
       column->set_is_primary_key(true);
       column->set_primary_ordinal(static_cast<std::uint8_t>(primary_count + 1));
@@ -190,6 +217,13 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
   };
   std::vector<Pending> pending;
   std::map<std::pair<MetaTable*, std::string>, std::size_t> positions;
+  // The column catalogue marks the columns of a UNIQUE key over NOT NULL columns as the primary key
+  // of a table that has none; only the PRIMARY index tells.
+  for (auto& [name, table] : set.tables)
+    for (const auto& column : table->get_columns()) {
+      column->set_is_primary_key(false);
+      column->set_primary_ordinal(0);
+    }
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(I_TABLE, row));
     if (!table) continue;
@@ -277,42 +311,55 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
 }
 
 void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
+  // The two catalogues are read apart and paired here: joined, the server reads one for every row
+  // of the other, which costs seconds on a schema of thousands of tables.
   const std::string schema = literal(set.schema);
-  std::string sql =
-      "SELECT fk.TABLE_NAME, fk.CONSTRAINT_NAME, fk.MATCH_OPTION, fk.UPDATE_RULE, fk.DELETE_RULE, refer.COLUMN_NAME, "
-      "refer.ORDINAL_POSITION, refer.REFERENCED_TABLE_SCHEMA, refer.REFERENCED_TABLE_NAME, "
-      "refer.REFERENCED_COLUMN_NAME FROM information_schema.REFERENTIAL_CONSTRAINTS AS fk INNER JOIN "
-      "information_schema.KEY_COLUMN_USAGE AS refer ON fk.CONSTRAINT_NAME = refer.CONSTRAINT_NAME AND "
-      "fk.CONSTRAINT_SCHEMA = refer.CONSTRAINT_SCHEMA AND fk.TABLE_NAME = refer.TABLE_NAME WHERE "
-      "fk.CONSTRAINT_SCHEMA = " +
-      schema + " AND refer.TABLE_SCHEMA = " + schema;
-  if (!set.only.empty()) {
-    const std::string table = literal(set.only);
-    sql += " AND fk.TABLE_NAME = " + table + " AND refer.TABLE_NAME = " + table;
-  }
-  auto rows = query(sql + " ORDER BY fk.TABLE_NAME ASC, fk.CONSTRAINT_NAME ASC, refer.ORDINAL_POSITION ASC;");
-  std::shared_ptr<MetaForeignKey> current;
-  MetaTable* owner = nullptr;
-  for (unsigned row = 0; row < rows.size(); ++row) {
-    MetaTable* table = table_of(set.tables, rows.text(0, row));
+  const std::string only = set.only.empty() ? std::string() : literal(set.only);
+  auto rules = query("SELECT TABLE_NAME, CONSTRAINT_NAME, MATCH_OPTION, UPDATE_RULE, DELETE_RULE FROM "
+                     "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
+                     schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + ";");
+  if (rules.empty()) return;
+  auto parts = query("SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA, "
+                     "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
+                     "TABLE_SCHEMA = " +
+                     schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) +
+                     " AND REFERENCED_TABLE_NAME IS NOT NULL;");
+  struct Part {
+    long long ordinal;
+    unsigned row;
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<Part>> columns;
+  for (unsigned row = 0; row < parts.size(); ++row)
+    columns[{parts.text(0, row), parts.text(1, row)}].push_back({parts.number(3, row), row});
+  // By table, then constraint name, as the joined query ordered them.
+  std::vector<unsigned> order(rules.size());
+  for (unsigned row = 0; row < rules.size(); ++row) order[row] = row;
+  std::sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
+    return std::make_pair(rules.text(0, a), rules.text(1, a)) < std::make_pair(rules.text(0, b), rules.text(1, b));
+  });
+  for (unsigned row : order) {
+    MetaTable* table = table_of(set.tables, rules.text(0, row));
     if (!table) continue;
-    const std::string name = rows.text(1, row);
-    if (!current || owner != table || current->get_name() != name) {
-      current = MetaForeignKey::create_with_names(table->get_database(), table->get_schema(), name);
-      owner = table;
-      const std::string match = rows.text(2, row);
-      current->set_match_method(match == "NONE" ? std::string() : match);
-      current->set_update_action(rows.text(3, row));
-      current->set_delete_action(rows.text(4, row));
-      current->set_local_columns(rows.text(5, row));
-      current->set_refer_schema(rows.text(7, row));
-      current->set_refer_table(rows.text(8, row));
-      current->set_refer_columns(rows.text(9, row));
-      table->get_constraints().push_back(current);
-      continue;
+    const std::string name = rules.text(1, row);
+    auto found = columns.find({rules.text(0, row), name});
+    if (found == columns.end()) continue;
+    auto& list = found->second;
+    std::stable_sort(list.begin(), list.end(), [](const Part& a, const Part& b) { return a.ordinal < b.ordinal; });
+    auto key = MetaForeignKey::create_with_names(table->get_database(), table->get_schema(), name);
+    const std::string match = rules.text(2, row);
+    key->set_match_method(match == "NONE" ? std::string() : match);
+    key->set_update_action(rules.text(3, row));
+    key->set_delete_action(rules.text(4, row));
+    std::vector<std::string> local, refer;
+    for (const auto& part : list) {
+      local.push_back(parts.text(2, part.row));
+      refer.push_back(parts.text(6, part.row));
     }
-    current->set_local_columns(current->get_local_columns() + "," + rows.text(5, row));
-    current->set_refer_columns(current->get_refer_columns() + "," + rows.text(9, row));
+    key->set_local_columns(MySQLCatalogue::join(local, ","));
+    key->set_refer_schema(parts.text(4, list.front().row));
+    key->set_refer_table(parts.text(5, list.front().row));
+    key->set_refer_columns(MySQLCatalogue::join(refer, ","));
+    table->get_constraints().push_back(key);
   }
 }
 
@@ -356,6 +403,7 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   auto rows = query(sql + ";");
   std::vector<MetaTable*> partitioned;
+  std::vector<std::pair<MetaTable*, std::vector<std::string>>> aria;
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(0, row));
     if (!table) continue;
@@ -376,11 +424,22 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     std::vector<std::string> implicit;
     for (const char* key : {"ROW_FORMAT", "AVG_ROW_LENGTH"})
       if (!given.count(key)) implicit.push_back(std::string(key) + "=" + table->get_attribute_or(key));
-    table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
+    // Aria reports TRANSACTIONAL=1 whether or not the definition gave it; only its CREATE text tells.
+    if (MySQLCatalogue::upper(rows.text(1, row)) == "ARIA" && table->get_attribute_or("TRANSACTIONAL") == "1")
+      aria.emplace_back(table, std::move(implicit));
+    else
+      table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
     if (given.count("PARTITIONED")) partitioned.push_back(table);
     table->set_comment(rows.text(7, row));
     // MariaDB keeps the history of a system-versioned table's rows.
     if (rows.text(8, row) == "SYSTEM VERSIONED") table->set_attribute("SYSTEM_VERSIONING", "true");
+  }
+  for (auto& [table, implicit] : aria) {
+    auto create = query("SHOW CREATE TABLE " + SqlText::quote_identifier(set.schema, '`') + "." +
+                        SqlText::quote_identifier(table->get_name(), '`'));
+    if (!create.empty() && !MySQLCatalogue::states_option(create.text(1, 0), "TRANSACTIONAL"))
+      implicit.push_back("TRANSACTIONAL=1");
+    table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
   }
   if (!partitioned.empty()) fill_partitions(set.schema, partitioned);
 }

@@ -41,7 +41,9 @@ namespace orvandel::vossa::supports::database::mysql {
 //             it is NULL, a number or bit literal on a numeric column, or a current-time function on
 //             a temporal column. "EMPYT STRING" stands for ''. "INVISIBLE" "true": hidden from
 //             SELECT *; "WITHOUT_SYSTEM_VERSIONING" "true" (MariaDB); the expression ROW START or ROW
-//             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows)
+//             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows);
+//             "ZERO_LENGTH" "true": a sized string type declared with length 0 (BINARY(0)), which
+//             a length of 0 alone does not tell from no length given (written as 32)
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
 //   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
 //   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are

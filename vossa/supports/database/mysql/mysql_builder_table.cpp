@@ -151,7 +151,9 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
       // A plain FLOAT reports a precision too; only a scale tells a declared size.
       if (length > 0 && scale > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"CHAR", "VARCHAR", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR"})) {
-      clause += "(" + std::to_string(length > 0 ? length : 32) + ")";
+      // No length is the editor's default of 32; a column read as CHAR(0) or BINARY(0) keeps its 0.
+      const bool zero = length <= 0 && column.get_attribute_or("ZERO_LENGTH") == "true";
+      clause += "(" + std::to_string(length > 0 ? length : zero ? 0 : 32) + ")";
     } else if (one_of(word, {"DATETIME", "TIMESTAMP", "TIME"})) {
       if (scale > 0) clause += "(" + std::to_string(scale) + ")";
     } else if (one_of(word, {"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYBLOB", "BLOB", "MEDIUMBLOB",

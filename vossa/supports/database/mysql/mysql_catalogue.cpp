@@ -413,4 +413,18 @@ std::vector<std::pair<std::string, std::optional<std::string>>> MySQLCatalogue::
   return options;
 }
 
+bool MySQLCatalogue::states_option(std::string_view create, std::string_view key) {
+  // The options stand on the line of the ")" that closes the column list.
+  const std::size_t close = create.rfind("\n) ");
+  if (close == std::string_view::npos) return false;
+  std::string_view options = create.substr(close + 3);
+  options = options.substr(0, options.find('\n'));
+  options = options.substr(0, options.find(" COMMENT='"));
+  const std::string text = upper(options);
+  const std::string wanted = upper(key) + "=";
+  for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1))
+    if (at == 0 || text[at - 1] == ' ') return true;
+  return false;
+}
+
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -111,6 +111,10 @@ public:
                                       const std::function<std::string(std::string_view)>& literal);
   static std::string join(const std::vector<std::string>& pieces, std::string_view separator);
 
+  // Whether a SHOW CREATE TABLE text states the table option `key` (upper case) among the options
+  // after its column list (a COMMENT's text is not read).
+  static bool states_option(std::string_view create, std::string_view key);
+
   // A table's create options ("stats_persistent=1 row_format=COMPRESSED partitioned") as upper-case
   // keys and values without double quotes; a key without "=" has no value.
   static std::vector<std::pair<std::string, std::optional<std::string>>> create_options(std::string_view text);

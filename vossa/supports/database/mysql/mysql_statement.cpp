@@ -91,8 +91,10 @@ std::string MySQLStatement::build_explain(const std::string& statement, const st
 }
 
 std::string MySQLStatement::build_analyze(const std::string& statement, const std::string& format) {
-  if (format.empty()) return "EXPLAIN ANALYZE " + statement + ";";
-  return "EXPLAIN ANALYZE FORMAT=" + format + " " + statement + ";";
+  // MariaDB runs the statement under ANALYZE; EXPLAIN ANALYZE is MySQL 8's.
+  const char* head = m_mariadb ? "ANALYZE " : "EXPLAIN ANALYZE ";
+  if (format.empty()) return head + statement + ";";
+  return head + ("FORMAT=" + format) + " " + statement + ";";
 }
 
 std::string MySQLStatement::show_table_spaces(const std::string& database, int* column) {
