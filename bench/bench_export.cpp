@@ -1,5 +1,6 @@
-// CSV export of the 1,000,000-row table: our read into a table model and export to a file, against
-// the reference client writing the same rows with --batch into a file.
+// CSV export of the 1,000,000-row table: our streamed read of the query written to a file as the rows
+// arrive, against the reference client writing the same rows with --batch --quick into a file. Peak
+// memory over the baseline is printed for ours.
 //   export: ours <seconds>, reference <seconds>, ratio <ours/reference>
 
 #include <clocale>
@@ -15,7 +16,7 @@
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
-#include "marnel/data/table_model.hpp"
+#include "qandro/contracts/idata_reader.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -44,7 +45,7 @@ int main() {
 
     const std::string ours_file = Glib::build_filename(folder, "ours.csv");
     const std::string reference_file = Glib::build_filename(folder, "reference.tsv");
-    const std::vector<std::string> reference = {"--batch", "-e", query};
+    const std::vector<std::string> reference = {"--batch", "--quick", "-e", query};
     bench::run_reference_client(account, reference, reference_file);  // warms the server's buffer pool
 
     std::vector<double> ours, theirs;
@@ -53,15 +54,14 @@ int main() {
       bench::reset_peak_resident();
       long long baseline = bench::resident_bytes();
       double start = bench::now_seconds();
-      auto rows = connection->execute_as_model(query);
-      double fetched = bench::now_seconds();
-      auto written = exporter->export_to_file(*rows, ours_file);
+      auto reader = connection->execute_reader(query);
+      auto written = exporter->export_reader_to_file(*reader, ours_file);
       double end = bench::now_seconds();
       ours.push_back(end - start);
       std::printf(
-          "run %d: ours %.3f s (read %.3f s, write %.3f s, %lld rows, %lld bytes, peak %s over the "
-          "baseline), reference %.3f s (%lld bytes)\n",
-          run + 1, end - start, fetched - start, end - fetched, static_cast<long long>(written), file_bytes(ours_file),
+          "run %d: ours %.3f s (%lld rows, %lld bytes, peak %s over the baseline), reference %.3f s "
+          "(%lld bytes)\n",
+          run + 1, end - start, static_cast<long long>(written), file_bytes(ours_file),
           bench::megabytes(bench::peak_resident_bytes() - baseline).c_str(), theirs.back(), file_bytes(reference_file));
       if (written != bench::rows_1m_count) {
         std::fprintf(stderr, "unexpected row count\n");

@@ -1,8 +1,8 @@
-// Import of the first 100,000 rows of the benchmark table from a CSV file, one INSERT per row as the
-// engine sends them (with the application's logging on), against the reference client running the
-// same INSERT statements from a file with autocommit. LOAD DATA LOCAL INFILE of the same file is
-// printed as a second reference.
-//   import: ours <seconds>, reference <seconds>, ratio <ours/reference>
+// Import of the 1,000,000-row benchmark table from a CSV file as the engine sends it (multi-row
+// INSERTs, with the application's logging on), against LOAD DATA LOCAL INFILE of the same file by the
+// reference client. The reference client running one INSERT per row from a file with autocommit
+// (the engine's old way) is printed too, from one run.
+//   import: ours <seconds>, reference <LOAD DATA> <seconds>, ratio <ours/reference>
 
 #include <clocale>
 #include <cstdio>
@@ -36,10 +36,10 @@ namespace {
 using namespace orvandel;
 using vossa::supports::data::extractors::DsvExtractor;
 
-constexpr int ROWS = 100000;
-constexpr const char* TARGET = "import_100k";
+constexpr int ROWS = 1000000;
+constexpr const char* TARGET = "import_1m";
 
-// The statements the engine sends for the file, one per line.
+// The statements of the file one per row, one per line.
 std::string statements_of(const std::string& csv, const model::meta::MetaTable& table,
                           vossa::contracts::database::IConnection& connection) {
   using namespace vossa::supports::data::extractors;
@@ -98,7 +98,7 @@ int main() {
     Glib::file_set_contents(script, statements_of(csv, *target, *connection));
 
     auto loop = Glib::MainLoop::create();
-    std::vector<double> ours, theirs, load_data;
+    std::vector<double> ours, load_data;
     for (int run = 0; run < 3; ++run) {
       connection->execute_no_query("TRUNCATE TABLE " + table);
       auto importer = DsvExtractor::create("csv");
@@ -117,27 +117,26 @@ int main() {
       }
 
       connection->execute_no_query("TRUNCATE TABLE " + table);
-      theirs.push_back(bench::run_reference_client(account, {"--batch", database, "-e", "source " + script}));
-
-      connection->execute_no_query("TRUNCATE TABLE " + table);
       load_data.push_back(bench::run_reference_client(
           account, {"--local-infile=1", database, "-e",
                     "LOAD DATA LOCAL INFILE '" + csv + "' INTO TABLE `" + TARGET +
                         "` CHARACTER SET utf8mb4 FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' "
                         "LINES TERMINATED BY '\\n' IGNORE 1 LINES"}));
-      std::printf("run %d: ours %.3f s, reference %.3f s, LOAD DATA LOCAL INFILE %.3f s\n", run + 1, ours.back(),
-                  theirs.back(), load_data.back());
+      std::printf("run %d: ours %.3f s, LOAD DATA LOCAL INFILE %.3f s\n", run + 1, ours.back(), load_data.back());
     }
+    // One INSERT per row: slow, so one run.
+    connection->execute_no_query("TRUNCATE TABLE " + table);
+    const double per_row = bench::run_reference_client(account, {"--batch", database, "-e", "source " + script});
     connection->execute_no_query("DROP TABLE " + table);
     connection->close();
     vossa::foundation::LoggingService::shutdown();
     bench::remove_folder(folder);
-    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
-    double load_median = bench::median(load_data);
-    std::printf("per row: ours %.1f us, reference %.1f us\n", ours_median * 1e6 / ROWS, theirs_median * 1e6 / ROWS);
-    std::printf("LOAD DATA LOCAL INFILE: %.3f s (ours / it %.1f)\n", load_median, ours_median / load_median);
-    std::printf("import: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
-                ours_median / theirs_median);
+    double ours_median = bench::median(ours), load_median = bench::median(load_data);
+    std::printf("one INSERT per row (reference client, one run): %.3f s (ours / it %.2f)\n", per_row,
+                ours_median / per_row);
+    std::printf("per row: ours %.1f us, LOAD DATA %.1f us\n", ours_median * 1e6 / ROWS, load_median * 1e6 / ROWS);
+    std::printf("import: ours %.3f, reference <LOAD DATA> %.3f, ratio %.2f\n", ours_median, load_median,
+                ours_median / load_median);
   } catch (const Glib::Error& error) {
     std::fprintf(stderr, "import: %s\n", error.what());
     bench::remove_folder(folder);

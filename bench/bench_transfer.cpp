@@ -1,5 +1,5 @@
-// Copying a table of 100,000 rows from one database to another: our transfer engine against the
-// reference client pair, a dump of one INSERT per row piped into the command-line client.
+// Copying a table of 1,000,000 rows from one database to another: our transfer engine against the
+// reference client pair, a streamed dump of multi-row INSERTs piped into the command-line client.
 //   transfer: ours <seconds>, reference <seconds>, ratio <ours/reference>
 
 #include <sys/wait.h>
@@ -28,8 +28,8 @@ using namespace orvandel;
 constexpr const char* source_database = "orvandel_bench_transfer";
 constexpr const char* ours_database = "orvandel_bench_transfer_ours";
 constexpr const char* reference_database = "orvandel_bench_transfer_reference";
-constexpr const char* table = "rows_100k";
-constexpr long long rows = 100000;
+constexpr const char* table = "rows_1m";
+constexpr long long rows = 1000000;
 
 std::string seconds(double value) {
   char text[32];
@@ -76,11 +76,11 @@ double run_ours(const bench::BenchAccount& account) {
   return took;
 }
 
-// mariadb-dump --skip-extended-insert | mariadb, each with an argument vector and the password in
+// mariadb-dump --quick --extended-insert | mariadb, each with an argument vector and the password in
 // its environment.
 double run_reference(const bench::BenchAccount& account) {
   std::vector<std::string> dump = bench::reference_command(account, "mariadb-dump");
-  dump.insert(dump.end(), {"--skip-extended-insert", source_database, table});
+  dump.insert(dump.end(), {"--quick", "--extended-insert", source_database, table});
   std::vector<std::string> client = bench::reference_command(account, "mariadb");
   client.push_back(reference_database);
 

@@ -1,6 +1,7 @@
 #include "vossa/transform/row_copy.hpp"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 #include <giomm/error.h>
@@ -58,27 +59,51 @@ std::string RowCopy::select_text(const Request& request, const std::vector<std::
                                              quoted_list(columns), where, order, 0, limit);
 }
 
-void RowCopy::insert_row(const Request& request, const std::vector<DataType>& types, const Cell& cell) {
+void RowCopy::add_row(const Request& request, const std::vector<DataType>& types, const Cell& cell) {
   const std::size_t n = std::min(types.size(), request.target_columns.size());
-  std::vector<std::string> values;
-  values.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) values.push_back(literal(*m_builder, types[i], cell(i)));
-  std::vector<std::string> columns(request.target_columns.begin(), request.target_columns.begin() + n);
-  std::string sql = m_builder->build_with_array(request.target_schema, request.target_table, columns, values,
-                                                contracts::database::SqlAction::INSERT, {}, {});
-  try {
-    const std::int64_t affected = m_target->execute_no_query(sql);
-    if (affected != 1)
-      throw Glib::Error(g_quark_from_static_string("default"), -1,
-                        "the INSERT stored " + std::to_string(affected) + " rows instead of 1");
-  } catch (...) {
-    m_failed_statement = std::move(sql);
-    throw;
+  if (m_rows.head.empty()) {
+    std::vector<std::string> columns(request.target_columns.begin(), request.target_columns.begin() + n);
+    m_rows.head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
+                  helpers::DatabaseHelper::quote_identifier(request.target_table) + " (" + quoted_list(columns) +
+                  ") VALUES";
+    m_rows.tail = ";";
   }
+  std::string tuple = "(";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) tuple += ", ";
+    tuple += literal(*m_builder, types[i], cell(i));
+  }
+  tuple += ")";
+  m_row_bytes += tuple.size() + 1;
+  m_rows.rows.push_back(std::move(tuple));
+  // Rows wait for a statement's worth, so that a page of small rows and one of large rows both go
+  // in few statements.
+  if (m_row_bytes >= m_statement_bytes) flush();
+}
+
+void RowCopy::flush() {
+  if (m_rows.rows.empty()) return;
+  supports::data::extractors::BulkInsert bulk(
+      [this](const std::string& sql) { return m_target->execute_no_query(sql); }, m_statement_bytes, m_atomic, 1);
+  const auto outcomes = bulk.run(m_rows, true);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (!outcomes[i].error) continue;
+    m_failed_statement = m_rows.statement(i);
+    m_rows.rows.clear();
+    m_row_bytes = 0;
+    std::rethrow_exception(outcomes[i].error);
+  }
+  m_rows.rows.clear();
+  m_row_bytes = 0;
 }
 
 std::uint64_t RowCopy::copy(const Request& request) {
   m_failed_statement.clear();
+  m_rows = {};
+  m_row_bytes = 0;
+  if (m_statement_bytes == 0) m_statement_bytes = supports::data::extractors::BulkInsert::statement_bytes_of(*m_target);
+  // Rows share a statement only where a failed statement leaves none of them behind.
+  m_atomic = supports::data::extractors::BulkInsert::is_atomic(*m_target, request.target_schema, request.target_table);
   if (request.key_columns.empty()) return copy_streamed(request);
   return copy_keyset(request);
 }
@@ -96,37 +121,46 @@ std::uint64_t RowCopy::copy_keyset(const Request& request) {
   const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(request.batch, 1, 1 << 30));
   const std::string filter = request.filter.empty() ? std::string() : "(" + request.filter + ")";
 
-  std::uint64_t copied = 0;
-  std::string after;  // the condition "after the last key read"
-  while (true) {
-    check_cancelled();
+  auto read_page = [this, &request, &columns, &filter, &order, limit](const std::string& after) {
     std::string where = filter;
     if (!after.empty()) where += (where.empty() ? "" : " AND ") + after;
-    auto page = m_source->execute_as_model(select_text(request, columns, where, order, limit));
-    if (!page) break;
+    return m_source->execute_as_model(select_text(request, columns, where, order, limit));
+  };
+  // Two connections work at once: the next page is read while this one is written.
+  const bool overlap = m_source != m_target;
+  std::uint64_t copied = 0;
+  check_cancelled();
+  auto page = read_page({});
+  while (page) {
     std::vector<DataType> types;
     for (const auto& column : page->get_columns()) types.push_back(column->get_data_type());
     const guint rows = page->get_n_rows();
+    std::future<contracts::database::IConnection::Rows> next;
+    if (rows == static_cast<guint>(limit)) {
+      // (k1 > v1) OR (k1 = v1 AND k2 > v2) OR ...: a range the server reads from the key's index.
+      std::vector<std::string> keys, values;
+      for (std::size_t k = 0; k < key_at.size(); ++k) {
+        keys.push_back(helpers::DatabaseHelper::quote_identifier(request.key_columns[k]));
+        values.push_back(literal(*m_builder, types[key_at[k]], page->get_text_at(key_at[k], rows - 1)));
+      }
+      std::string after;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        std::string term;
+        for (std::size_t j = 0; j < k; ++j) term += keys[j] + " = " + values[j] + " AND ";
+        term += keys[k] + " > " + values[k];
+        after += (after.empty() ? "(" : " OR (") + term + ")";
+      }
+      after = "(" + after + ")";
+      next = std::async(overlap ? std::launch::async : std::launch::deferred, read_page, after);
+    }
     for (guint row = 0; row < rows; ++row)
-      insert_row(request, types, [&](std::size_t column) { return page->get_text_at(column, row); });
+      add_row(request, types, [&](std::size_t column) { return page->get_text_at(column, row); });
+    flush();
     copied += rows;
     if (m_progress) m_progress(copied);
-    if (rows < static_cast<guint>(limit)) break;
-
-    // (k1 > v1) OR (k1 = v1 AND k2 > v2) OR ...: a range the server reads from the key's index.
-    std::vector<std::string> keys, values;
-    for (std::size_t k = 0; k < key_at.size(); ++k) {
-      keys.push_back(helpers::DatabaseHelper::quote_identifier(request.key_columns[k]));
-      values.push_back(literal(*m_builder, types[key_at[k]], page->get_text_at(key_at[k], rows - 1)));
-    }
-    after.clear();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      std::string term;
-      for (std::size_t j = 0; j < k; ++j) term += keys[j] + " = " + values[j] + " AND ";
-      term += keys[k] + " > " + values[k];
-      after += (after.empty() ? "(" : " OR (") + term + ")";
-    }
-    after = "(" + after + ")";
+    if (!next.valid()) break;
+    check_cancelled();
+    page = next.get();
   }
   return copied;
 }
@@ -142,8 +176,9 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
     std::vector<DataType> types;
     for (const auto& column : rows->get_columns()) types.push_back(column->get_data_type());
     for (guint row = 0; row < rows->get_n_rows(); ++row) {
-      insert_row(request, types, [&](std::size_t column) { return rows->get_text_at(column, row); });
+      add_row(request, types, [&](std::size_t column) { return rows->get_text_at(column, row); });
       if (++copied % batch == 0) {
+        flush();
         if (m_progress) m_progress(copied);
         check_cancelled();
       }
@@ -154,8 +189,9 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
       std::vector<DataType> types;
       for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
       while (reader->read()) {
-        insert_row(request, types, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
+        add_row(request, types, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
         if (++copied % batch == 0) {
+          flush();
           if (m_progress) m_progress(copied);
           check_cancelled();
         }
@@ -166,6 +202,7 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
       throw;
     }
   }
+  flush();
   if (m_progress && copied % batch != 0) m_progress(copied);
   return copied;
 }

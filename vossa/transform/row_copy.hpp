@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vossa/supports/data/extractors/bulk_insert.hpp"
+
 namespace orvandel::model::data {
 enum class DataType : int;
 }
@@ -18,7 +20,9 @@ class IConnection;
 
 namespace orvandel::vossa::transform {
 
-// Copies the rows of one table (or view) of the source into a table of the target, one INSERT per row.
+// Copies the rows of one table (or view) of the source into a table of the target, in multi-row
+// INSERTs under the server's packet limit (BulkInsert); a statement that fails is sent again row by
+// row so that the failing row is the one named.
 //
 // A table with a key is read in pages ordered by the key, each page starting after the last key of the
 // one before, so no row is read twice or missed whatever the server's order. Without a key the rows
@@ -59,7 +63,9 @@ public:
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
 
-  void insert_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
+  void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
+  // Sends the rows added since the last call.
+  void flush();
   std::uint64_t copy_keyset(const Request& request);
   std::uint64_t copy_streamed(const Request& request);
   std::string select_text(const Request& request, const std::vector<std::string>& columns, const std::string& where,
@@ -72,6 +78,10 @@ private:
   std::function<bool()> m_cancelled;
   std::function<void(std::uint64_t)> m_progress;
   std::string m_failed_statement;
+  supports::data::extractors::RowGroup m_rows;
+  std::size_t m_row_bytes = 0;
+  std::size_t m_statement_bytes = 0;
+  bool m_atomic = false;
 };
 
 }  // namespace orvandel::vossa::transform

@@ -1,6 +1,7 @@
 #include "vossa/transform/userdata_synchronizer.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -17,12 +18,14 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
 
 using model::data::DataSetModel;
+using supports::data::extractors::BulkInsert;
 using model::data::TableModel;
 using model::meta::MetaSchema;
 using model::meta::MetaTable;
@@ -32,6 +35,8 @@ struct UserdataSynchronizer::Patch {
   std::string table;
   std::vector<std::string> statements;
   std::vector<std::int64_t> expected;  // rows each statement must change
+  // The rows to insert, after the statements.
+  supports::data::extractors::RowGroup inserts;
   std::int64_t deleted = 0, updated = 0, inserted = 0;
 };
 
@@ -125,15 +130,8 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
     for (std::size_t i = 0; i < columns.size(); ++i)
       head += (i ? ", " : "") + helpers::DatabaseHelper::quote_identifier(columns[i]->get_name());
     head += ") VALUES ";
-    std::string insert;
-    std::int64_t insert_rows = 0;
-    auto flush = [&] {
-      if (!insert_rows) return;
-      patch.statements.push_back(std::move(insert));
-      patch.expected.push_back(insert_rows);
-      insert.clear();
-      insert_rows = 0;
-    };
+    patch.inserts.head = head;
+    patch.inserts.tail = "";
     for (guint position = 0; position < model->get_n_rows(); ++position) {
       auto row = model->get_row(position);
       switch (row->get_version()) {
@@ -152,9 +150,7 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
           for (std::size_t i = 0; i < columns.size(); ++i)
             values += (i ? ", " : "") + RowCopy::literal(builder, columns[i]->get_data_type(), row->get_text_at(i));
           values += ")";
-          if (insert_rows && insert.size() + values.size() + 2 > INSERT_BYTES) flush();
-          insert += insert_rows ? ", " + values : head + values;
-          ++insert_rows;
+          patch.inserts.rows.push_back(std::move(values));
           ++patch.inserted;
           break;
         }
@@ -162,16 +158,22 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
           break;
       }
     }
-    flush();
-    if (!patch.statements.empty()) patches.push_back(std::move(patch));
+    if (!patch.statements.empty() || !patch.inserts.rows.empty()) patches.push_back(std::move(patch));
   }
   return patches;
 }
 
 std::vector<std::string> UserdataSynchronizer::generate() {
   std::vector<std::string> script;
-  for (auto& patch : build_patches())
+  for (auto& patch : build_patches()) {
     for (auto& sql : patch.statements) script.push_back(std::move(sql));
+    std::string insert;
+    for (const auto& values : patch.inserts.rows) {
+      if (!insert.empty() && insert.size() + values.size() + 2 > INSERT_BYTES) script.push_back(std::exchange(insert, std::string()));
+      insert += insert.empty() ? patch.inserts.head + values : ", " + values;
+    }
+    if (!insert.empty()) script.push_back(std::move(insert));
+  }
   return script;
 }
 
@@ -186,6 +188,7 @@ void UserdataSynchronizer::handle() {
     return;
   }
   std::string broken;
+  std::size_t statement_bytes = 0;
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
     for (const auto& patch : build_patches()) {
@@ -203,6 +206,27 @@ void UserdataSynchronizer::handle() {
                       ":\n" + patch.statements[i];
         } catch (const Glib::Error& error) {
           failure = std::string(error.what()) + "\n" + patch.statements[i];
+        }
+      }
+      if (failure.empty() && !patch.inserts.rows.empty()) {
+        if (is_cancelled()) {
+          failure = "Cancelled.";
+        } else {
+          auto& target = *get_server_target();
+          if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
+          // Rows share a statement only where a failed one leaves none of them behind; a failed
+          // statement is sent again row by row, so the row that fails is the one named.
+          BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
+                          BulkInsert::is_atomic(target, patch.schema, patch.table), 1);
+          const auto outcomes = bulk.run(patch.inserts, true);
+          for (std::size_t i = 0; i < outcomes.size() && failure.empty(); ++i) {
+            if (!outcomes[i].error) continue;
+            try {
+              std::rethrow_exception(outcomes[i].error);
+            } catch (const std::exception& error) {  // Glib::Error too
+              failure = std::string(error.what()) + "\n" + patch.inserts.statement(i);
+            }
+          }
         }
       }
       if (failure.empty()) {

@@ -32,10 +32,11 @@ namespace orvandel::vossa::transform {
 //
 // The patch of a table is its DELETE statements, then its UPDATE statements (one row each, found by
 // the key), then multi-row INSERT statements; a statement that changes another number of rows than
-// it is meant to fails the table.
+// it is meant to fails the table. handle() sizes the INSERTs under the target's packet limit and
+// sends the rows of a failed one again row by row, so that the row that failed is the one reported.
 class UserdataSynchronizer : public TransformEngine, public ISynchronize {
 public:
-  // Rows of one INSERT statement are added up to this many bytes of SQL.
+  // Rows of one INSERT statement of the generated script are added up to this many bytes of SQL.
   static constexpr std::size_t INSERT_BYTES = 1 << 20;
 
   // Null (with a critical message) without an option map.

@@ -94,15 +94,17 @@ protected:
 TEST_F(ExchangeServer, EveryValueSurvivesTheRoundTrip) {
   sql("CREATE TABLE src (id INT PRIMARY KEY, q VARCHAR(100), t TEXT, n VARCHAR(10) NULL, e VARCHAR(10) NOT NULL, "
       "u VARCHAR(50), d DECIMAL(65,30), b BIGINT UNSIGNED, f DOUBLE, dt DATETIME(6) NULL, dd DATE NULL, "
-      "tm TIME NULL, bl BLOB NULL) DEFAULT CHARSET=utf8mb4");
+      "tm TIME NULL, bl BLOB NULL, g GEOMETRY NULL) DEFAULT CHARSET=utf8mb4");
   sql("INSERT INTO src VALUES "
       "(1, 'a \"quoted\", value;|', 'line1\\nline2\\r\\nline3\\tx', NULL, '', 'ünïcödé 😀 中文', "
       "'12345678901234567890123456789012345.123456789012345678901234567890', 18446744073709551615, 0.1, "
-      "'2024-02-29 23:59:59.123456', '1000-01-01', '-838:59:59', x'00FF0A0D22275C2C09'), "
-      "(2, '\\\\N', 'NULL', 'x', '', '', '-0.000000000000000000000000000001', 0, -1.5e300, NULL, NULL, NULL, ''), "
+      "'2024-02-29 23:59:59.123456', '1000-01-01', '-838:59:59', x'00FF0A0D22275C2C09', POINT(1.5, -2)), "
+      "(2, '\\\\N', 'NULL', 'x', '', '', '-0.000000000000000000000000000001', 0, -1.5e300, NULL, NULL, NULL, '', "
+      "ST_GeomFromText('POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,3 2,3 3,2 2))')), "
       "(3, ' leading and trailing ', 'back\\\\slash \\'quote\\' <&>', NULL, '', '\"', 0, 1, 0, "
-      "'0000-00-00 00:00:00', '0000-00-00', '00:00:00', NULL), "
-      "(4, '', '\"\"', '', 'x', ',', 1, 2, 3, NULL, NULL, NULL, 'text bytes')");
+      "'0000-00-00 00:00:00', '0000-00-00', '00:00:00', NULL, NULL), "
+      "(4, '', '\"\"', '', 'x', ',', 1, 2, 3, NULL, NULL, NULL, 'text bytes', "
+      "ST_GeomFromText('MULTILINESTRING((1 1,2 2),(3 3,4 4))'))");
   const std::string checksum = sql("CHECKSUM TABLE src");
   auto rows = m_connection->execute_as_model("SELECT * FROM src");
 
@@ -129,7 +131,7 @@ TEST_F(ExchangeServer, EveryValueSurvivesTheRoundTrip) {
     EXPECT_EQ(copied.substr(copied.find('\t')), checksum.substr(checksum.find('\t'))) << format.name;
     EXPECT_EQ(sql("SELECT COUNT(*) FROM src s JOIN dst d ON s.id = d.id AND s.q <=> d.q AND s.t <=> d.t AND "
                   "s.n <=> d.n AND s.e <=> d.e AND s.u <=> d.u AND s.d <=> d.d AND s.b <=> d.b AND s.f <=> d.f AND "
-                  "s.dt <=> d.dt AND s.dd <=> d.dd AND s.tm <=> d.tm AND s.bl <=> d.bl"),
+                  "s.dt <=> d.dt AND s.dd <=> d.dd AND s.tm <=> d.tm AND s.bl <=> d.bl AND s.g <=> d.g"),
               "4\n")
         << format.name;
   }
@@ -176,6 +178,29 @@ TEST_F(ExchangeServer, EachActionDoesWhatItSaysAndSkipsRowsThatBreakAConstraint)
         << log;
     EXPECT_EQ(log.find("create row failed:", log.find("create row failed:") + 1), std::string::npos) << log;
   }
+}
+
+TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {
+  sql("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20))");
+  std::string file = Glib::build_filename(m_folder, "items.csv");
+  Glib::file_set_contents(file, "id,name\n1,a\n2,b\n");
+  auto extractor = DsvExtractor::create("csv");
+  extractor->get_options() = {{"FILENAME", file}, {"ACTION", "append"}};
+  auto table = target("items");
+  // The server ends the session: every row would fail, and the import must not read as a success.
+  sql("KILL CONNECTION " + m_connection->execute_as_scalar("SELECT CONNECTION_ID()")->to_string());
+  std::string error;
+  bool done = false;
+  extractor->import_from_file_async(m_connection, table, {}, [&](const auto& result) {
+    done = true;
+    try {
+      extractor->import_from_file_finish(result);
+    } catch (const Glib::Error& e) {
+      error = e.what();
+    }
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(60)));
+  EXPECT_NE(error.find("after 0 rows"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/vossa/data/data_test_support.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
@@ -79,6 +80,18 @@ std::shared_ptr<BaseExtractor> bound_sql(bool with_key) {
   auto extractor = SqlExtractor::create();
   extractor->initialize(nullptr, table);
   return extractor;
+}
+
+// items whose rows are found by a unique key on name, the only key.
+std::shared_ptr<model::meta::MetaTable> unique_items() {
+  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "items");
+  table->new_column("id", 6);
+  table->new_column("name", 24);
+  auto index = model::meta::MetaIndex::create();
+  index->set_kind("UNIQUE");
+  index->set_columns({"`name`"});
+  table->get_indexes().push_back(index);
+  return table;
 }
 
 class ExportGolden : public ::testing::TestWithParam<Case> {};
@@ -153,7 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"sql_update_extractor.sql",
              [] { return SqlUpdateExtractor::create(); },
              ann_model,
-             {{"TABLENAME", "items"}}}),
+             {{"TABLENAME", "items"}}},
+        Case{"sql_update_extractor_unique.sql",
+             [] {
+               auto extractor = SqlUpdateExtractor::create();
+               extractor->set_meta_table(unique_items());
+               return extractor;
+             },
+             ann_model,
+             {{"TABLENAME", "items"}}},
+        Case{"sql_where_unique.sql",
+             [] {
+               auto extractor = SqlExtractor::create();
+               extractor->initialize(nullptr, unique_items());
+               return extractor;
+             },
+             ann_model,
+             with(shop_items, "where")}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.golden;
       for (char& c : name)

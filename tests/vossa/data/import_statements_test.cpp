@@ -75,6 +75,23 @@ TEST(ImportStatements, SourcesMissingFromARow) {
   EXPECT_EQ(fixed.build({"ID", "Name"}, {"1", "a"}), "INSERT INTO `shop`.`items`(`id`, `name`) VALUES(1, 'a');");
 }
 
+TEST(ImportStatements, ValuesCheckedForTheirColumn) {
+  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "places");
+  table->new_column("id", 6)->set_data_text(model::meta::MetaObject::SOURCE, "id");
+  table->new_column("at", 29)->set_data_text(model::meta::MetaObject::SOURCE, "at");
+  ImportStatements statements(*table, "append", Names{"id", "at"});
+  // A geometry goes through the server's reading of well-known text, or in its stored bytes.
+  EXPECT_EQ(statements.build({"id", "at"}, {" 1 ", "POINT(1 2)"}),
+            "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(1, ST_GeomFromText('POINT(1 2)'));");
+  EXPECT_EQ(statements.build({"id", "at"}, {"TRUE", "0x000000000101000000000000000000F03F0000000000000040"}),
+            "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(TRUE, "
+            "X'000000000101000000000000000000F03F0000000000000040');");
+  EXPECT_EQ(statements.build({"id", "at"}, {"", " "}), "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(NULL, NULL);");
+  // A text is not a number: the server would read it as 0.
+  for (const char* text : {"abc", "1 2", "0x10", "12abc"})
+    EXPECT_THROW(statements.build({"id", "at"}, {text, std::nullopt}), Glib::Error) << text;
+}
+
 TEST(ImportStatements, ImportsThatCannotStart) {
   const struct {
     std::shared_ptr<model::meta::MetaTable> table;

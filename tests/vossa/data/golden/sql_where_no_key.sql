@@ -1,2 +1,2 @@
-`id` = 1 AND `name` LIKE 'Ann'
+`id` = 1 AND `name` = 'Ann'
 OR `id` = 2 AND `name` IS NULL

@@ -3,6 +3,7 @@
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
+#include "qandro/contracts/idata_reader.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/file_sink.hpp"
@@ -73,6 +74,67 @@ std::int64_t BaseExtractor::export_to_file(const model::data::TableModel& model,
   return rows;
 }
 
+std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataReader& reader,
+                                                  const std::string& filename,
+                                                  const contracts::data::ProgressCallback& progress) {
+  foundation::LoggingService::info(nullptr, "export to file: %s", filename.c_str());
+  // Rows held at a time; a format that needs every row holds them all.
+  constexpr guint CHUNK_ROWS = 4096;
+  const bool streams = get_streams_rows();
+  auto chunk = model::data::TableModel::create_with_columns(reader.get_columns());
+  const auto columns = static_cast<std::size_t>(reader.get_field_count());
+  std::vector<const char*> cells(columns);
+  std::vector<std::size_t> lengths(columns);
+  FileSink sink(filename);
+  std::int64_t written = 0;
+  bool has_rows = false;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_later_chunk};
+  auto write_chunk = [&]() -> bool {
+    auto offset = static_cast<std::uint64_t>(written);
+    contracts::data::ProgressCallback chunk_progress;
+    if (progress)
+      chunk_progress = [&progress, offset](std::uint64_t, std::uint64_t current, std::string_view text) {
+        progress(0, offset + current, text);
+      };
+    std::int64_t rows = write_export(*chunk, sink, chunk_progress);
+    if (rows < 0) return false;
+    written += rows;
+    m_later_chunk = true;
+    chunk->clear();
+    return true;
+  };
+  try {
+    bool ok = true;
+    while (reader.read()) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        auto text = reader.get_text(static_cast<int>(c));
+        cells[c] = text ? text->data() : nullptr;
+        lengths[c] = text ? text->size() : 0;
+        // A NULL is a null pointer; an empty text needs a pointer of its own.
+        if (text && !cells[c]) cells[c] = "";
+      }
+      chunk->append_text_row(cells.data(), lengths.data());
+      has_rows = true;
+      if (streams && chunk->get_n_rows() >= CHUNK_ROWS && !(ok = write_chunk())) break;
+    }
+    if (ok && (chunk->get_n_rows() > 0 || !m_later_chunk)) ok = write_chunk();
+    if (!ok || (!has_rows && !get_writes_empty_file())) {
+      if (!reader.get_is_closed()) reader.close();
+      sink.abandon();
+      return 0;
+    }
+  } catch (...) {
+    if (!reader.get_is_closed()) reader.close();
+    sink.abandon();
+    throw;
+  }
+  sink.commit();
+  return written;
+}
+
 void BaseExtractor::set_continue_on_error(bool value) {
   if (m_continue_on_error == value) return;
   m_continue_on_error = value;
@@ -98,6 +160,8 @@ std::string BaseExtractor::format_cell_text(DataType type, std::optional<std::st
   if (!text) return "NULL";
   if (model::data::is_binary_type(type)) return "X'" + std::string(*text) + "'";
   if (is_plain(type) && (is_number_text(*text) || is_boolean_word(*text))) return std::string(*text);
+  // A geometry's text is its well-known text, which the server turns back into the geometry.
+  if (model::data::is_spatial_type(type)) return "ST_GeomFromText(" + quoted(*text, {}) + ")";
   return quoted(*text, {});
 }
 

@@ -15,6 +15,9 @@
 namespace orvandel::model::data {
 class ValueObject;
 }
+namespace orvandel::providers::contracts {
+class IDataReader;
+}
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -38,6 +41,11 @@ public:
                               const contracts::data::ProgressCallback& progress = {}) override;
   std::int64_t export_to_text(const model::data::TableModel& model, std::string& buffer,
                               const contracts::data::ProgressCallback& progress = {}) override;
+  // The export of a query's rows to a file, read from `reader` (IConnection::execute_reader): a
+  // format that writes its rows on their own (get_streams_rows) writes them as they arrive, holding
+  // a chunk of rows at a time; any other reads every row first. Progress counts rows, total 0.
+  std::int64_t export_reader_to_file(providers::contracts::IDataReader& reader, const std::string& filename,
+                                     const contracts::data::ProgressCallback& progress = {});
 
   contracts::data::OptionMap& get_options() override { return m_options; }
   const contracts::data::OptionMap& get_options() const { return m_options; }
@@ -51,7 +59,8 @@ public:
   // text is one; bytes of binary kinds as a hexadecimal literal; everything else an escaped string
   // literal.
   static std::string format_column_value(model::data::DataType type, const model::data::ValueObject& value);
-  // The same for a cell's text as CellText reads it (nullopt is NULL, binary kinds in hexadecimal).
+  // The same for a cell's text as CellText reads it (nullopt is NULL, binary kinds in hexadecimal,
+  // spatial kinds as well-known text given to ST_GeomFromText).
   static std::string format_cell_text(model::data::DataType type, std::optional<std::string_view> text);
   // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
   // text is NULL for numbers, dates and times and stays an empty string for texts; numbers are
@@ -71,6 +80,10 @@ protected:
                                     const contracts::data::ProgressCallback& progress);
   // Whether export_to_file writes the file of a model without rows.
   virtual bool get_writes_empty_file() const { return false; }
+  // Whether write_export may be called once per chunk of rows, writing its head only on the first
+  // (is_later_chunk() false) and nothing after the last row.
+  virtual bool get_streams_rows() const { return false; }
+  bool is_later_chunk() const { return m_later_chunk; }
 
   // Calls the progress function after every batch of rows and after the last one.
   static void report_progress(const contracts::data::ProgressCallback& progress, std::uint64_t total,
@@ -80,6 +93,7 @@ private:
   std::string m_file_ext;
   contracts::data::OptionMap m_options;
   bool m_continue_on_error = true;
+  bool m_later_chunk = false;
   sigc::signal<void(const std::string&)> m_signal_notify;
 };
 

@@ -1,5 +1,7 @@
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 
+#include <algorithm>
+
 #include <giomm/charsetconverter.h>
 #include <giomm/converterinputstream.h>
 #include <glibmm/i18n.h>
@@ -18,6 +20,10 @@ using model::data::TableModel;
 
 namespace {
 
+bool is_blank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isspace(c); });
+}
+
 std::string short_row(std::size_t values, std::size_t expected) {
   return Glib::ustring::compose(_("the row has %1 values, %2 expected"), values, expected);
 }
@@ -34,7 +40,7 @@ std::int64_t DsvExtractor::write_export(const TableModel& model, TextSink& sink,
   std::size_t columns = model.get_n_columns();
   std::size_t first = options.transpose ? 1 : 0;
   std::string line;
-  if (!options.transpose && options.has_header) {
+  if (!options.transpose && options.has_header && !is_later_chunk()) {
     line = options.row_prefix;
     for (std::size_t c = 0; c < columns; ++c) {
       if (c > 0) line += options.column_delimiter;
@@ -137,13 +143,19 @@ StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStr
       return false;
     }
     row.names = *shared_names;
-    if (fields.size() < width) {
+    // A value without a column would be lost, one missing taken from the next column.
+    if (fields.size() != width) {
       row.failure = short_row(fields.size(), width);
       return true;
     }
     row.values.reserve(fields.size());
-    for (auto& field : fields)
-      row.values.push_back(reader->is_null(field) ? std::nullopt : std::optional<std::string>(std::move(field.text)));
+    for (auto& field : fields) {
+      // A blank cell is NULL; a quoted one is the text as written, so that an empty text reads back.
+      if (reader->is_null(field) || (!field.quoted && is_blank(field.text)))
+        row.values.emplace_back(std::nullopt);
+      else
+        row.values.emplace_back(std::move(field.text));
+    }
     return true;
   };
   plan.failure_line = [](std::uint64_t row, const std::string& message) {

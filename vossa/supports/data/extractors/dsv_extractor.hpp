@@ -14,8 +14,9 @@ namespace orvandel::vossa::supports::data::extractors {
 //
 // Import: every data row becomes one statement (ImportStatements, "ACTION") whose source columns
 // are the names of "COLUMNS" (joined by ","), else the header's, else C0, C1, ...; "FILENAME" names
-// the file and "ENCODING" its character set (UTF-8 when absent). A row with fewer values than the
-// header (or, without a header, than the first row) is reported and skipped.
+// the file and "ENCODING" its character set (UTF-8 when absent). A row with another number of values
+// than the header (or, without a header, than the first row) is reported and skipped. An unquoted
+// blank field is NULL for every column; a quoted one is its text (an empty text stays empty).
 class DsvExtractor : public StreamExtractor {
 public:
   static std::shared_ptr<DsvExtractor> create(const std::string& file_ext);
@@ -25,6 +26,7 @@ protected:
 
   std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
                             const contracts::data::ProgressCallback& progress) override;
+  bool get_streams_rows() const override { return true; }
   // Through a character-set converter unless "ENCODING" is "UTF-8".
   Glib::RefPtr<Gio::InputStream> open_file() const override;
   Glib::RefPtr<model::data::TableModel> load_stream(Glib::RefPtr<Gio::InputStream> stream, int limit) override;

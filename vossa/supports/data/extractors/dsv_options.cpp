@@ -1,5 +1,9 @@
 #include "vossa/supports/data/extractors/dsv_options.hpp"
 
+#include <algorithm>
+
+#include <glib.h>
+
 namespace orvandel::vossa::supports::data::extractors {
 
 using contracts::data::get_option;
@@ -60,7 +64,9 @@ void DsvOptions::prepare() {
 }
 
 bool DsvOptions::needs_quotes(std::string_view text) const {
+  // A blank text unquoted would read back as NULL.
   if (quote_always || text == null_value) return true;
+  if (std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isspace(c); })) return true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (!m_special[byte]) continue;

@@ -9,7 +9,8 @@ DsvReader::DsvReader(Glib::RefPtr<Gio::InputStream> stream, DsvOptions options)
     : m_input(std::move(stream)), m_options(std::move(options)) {
   const std::string& row = m_options.row_delimiter;
   m_custom_row_end = !(row.empty() || row == "\n" || row == "\r\n" || row == "\r");
-  m_universal_cr = row.empty() || row == "\r";
+  // A lone CR ends a row too (old Mac text): a line break inside a field is always quoted.
+  m_universal_cr = !m_custom_row_end;
   auto mark = [](std::array<bool, 256>& table, const std::string& token) {
     if (!token.empty()) table[static_cast<unsigned char>(token.front())] = true;
   };

@@ -14,8 +14,8 @@ namespace orvandel::vossa::supports::data::extractors {
 
 // Splits delimited text into rows of fields, reading the stream in chunks (a row at a time in
 // memory). Quoted fields may hold delimiters, quotes (escaped) and line breaks; the column
-// delimiter is matched whole; a row ends at the row delimiter, where "\n" and "\r\n" both accept
-// LF and CR LF (and "\r" also a lone CR); the end of the text ends the last row. ROW_PREFIX and
+// delimiter is matched whole; a row ends at the row delimiter, where "\n", "\r\n" and "\r" all accept
+// LF, CR LF and a lone CR; the end of the text ends the last row. ROW_PREFIX and
 // ROW_SUFFIX are taken off each line, and a UTF-8 byte-order mark off the start.
 class DsvReader {
 public:

@@ -49,6 +49,24 @@ std::vector<std::vector<std::string>> unique_keys(const model::meta::MetaTable& 
   return keys;
 }
 
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isspace(c); });
+}
+
+bool is_numeric(model::data::DataType type) {
+  return model::data::is_integer_type(type) || type == model::data::DataType::DECIMAL ||
+         type == model::data::DataType::FLOAT || type == model::data::DataType::DOUBLE;
+}
+
+// What a numeric column takes: a number, TRUE or FALSE, or a blank (NULL).
+bool is_numeric_text(std::string_view text) {
+  while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+  return text.empty() || BaseExtractor::is_number_text(text) ||
+         (text.size() == 4 && g_ascii_strncasecmp(text.data(), "true", 4) == 0) ||
+         (text.size() == 5 && g_ascii_strncasecmp(text.data(), "false", 5) == 0);
+}
+
 std::string comparison(const std::string& quoted, const std::string& literal) {
   return literal == "NULL" ? quoted + " IS NULL" : quoted + "=" + literal;
 }
@@ -57,7 +75,10 @@ std::string comparison(const std::string& quoted, const std::string& literal) {
 
 ImportStatements::ImportStatements(const model::meta::MetaTable& table, const std::string& action,
                                    std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape)
-    : m_action(parse_action(action)), m_escape(std::move(escape)) {
+    : m_action(parse_action(action)),
+      m_schema(table.get_schema()),
+      m_table_name(table.get_name()),
+      m_escape(std::move(escape)) {
   m_table = table.get_schema().empty() ? database::SqlText::quote_identifier(table.get_name())
                                        : database::SqlText::quote_identifier(table.get_schema()) + "." +
                                              database::SqlText::quote_identifier(table.get_name());
@@ -73,7 +94,10 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
     mapped.push_back(meta->get_name());
   }
   if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
-  if (m_action == Action::APPEND || m_action == Action::REPLACE) return;
+  if (m_action == Action::APPEND || m_action == Action::REPLACE) {
+    set_group_form();
+    return;
+  }
 
   auto is_mapped = [&](const std::string& name) {
     return std::find(mapped.begin(), mapped.end(), name) != mapped.end();
@@ -102,6 +126,27 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
   if (m_action == Action::UPDATE &&
       std::all_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return c.key; }))
     throw import_error(_("only key columns are mapped: there is nothing to update"));
+  set_group_form();
+}
+
+void ImportStatements::set_group_form() {
+  if (m_action != Action::APPEND && m_action != Action::REPLACE && m_action != Action::MERGE) return;
+  std::string columns;
+  for (const auto& column : m_columns) columns += (columns.empty() ? "" : ", ") + column.quoted;
+  m_head = (m_action == Action::REPLACE ? "REPLACE INTO " : "INSERT INTO ") + m_table + "(" + columns + ") VALUES";
+  m_tail = ";";
+  if (m_action != Action::MERGE) return;
+  std::string updates;
+  for (const auto& column : m_columns)
+    if (!column.key) updates += (updates.empty() ? "" : ", ") + column.quoted + "=VALUES(" + column.quoted + ")";
+  // Every mapped column is a key column: an existing row stays as it is.
+  if (updates.empty()) updates = m_columns.front().quoted + "=" + m_columns.front().quoted;
+  m_tail = " ON DUPLICATE KEY UPDATE " + updates + ";";
+}
+
+std::string ImportStatements::build(const std::vector<std::string>& names,
+                                    const std::vector<std::optional<std::string>>& values) const {
+  return m_head + build_row(names, values) + m_tail;
 }
 
 std::string ImportStatements::literal(const Column& column, const std::vector<std::string>& names,
@@ -110,11 +155,22 @@ std::string ImportStatements::literal(const Column& column, const std::vector<st
   std::size_t index = static_cast<std::size_t>(found - names.begin());
   std::optional<std::string_view> text;
   if (found != names.end() && index < values.size() && values[index]) text = *values[index];
+  if (text && is_numeric(column.type) && !is_numeric_text(*text))
+    // A text in a numeric column would be read as 0 by the server: in a key, another row's.
+    throw import_error(Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"),
+                                              std::string(*text), column.quoted));
+  if (text && model::data::is_spatial_type(column.type)) {
+    if (is_blank(*text)) return "NULL";
+    // Well-known text, or the stored bytes in hexadecimal.
+    std::string hex = BaseExtractor::format_column_text(model::data::DataType::BINARY, text, m_escape);
+    if (hex.rfind("X'", 0) == 0) return hex;
+    return "ST_GeomFromText(" + BaseExtractor::format_column_text(model::data::DataType::STRING, text, m_escape) + ")";
+  }
   return BaseExtractor::format_column_text(column.type, text, m_escape);
 }
 
-std::string ImportStatements::build(const std::vector<std::string>& names,
-                                    const std::vector<std::optional<std::string>>& values) const {
+std::string ImportStatements::build_row(const std::vector<std::string>& names,
+                                        const std::vector<std::optional<std::string>>& values) const {
   std::vector<std::string> literals;
   literals.reserve(m_columns.size());
   for (const auto& column : m_columns) literals.push_back(literal(column, names, values));
@@ -129,7 +185,6 @@ std::string ImportStatements::build(const std::vector<std::string>& names,
     }
     return text;
   };
-  auto column_list = [&] { return join([&](std::size_t i) { return m_columns[i].quoted; }, ", "); };
   auto value_list = [&] { return join([&](std::size_t i) { return literals[i]; }, ", "); };
   auto where = [&] {
     return join(
@@ -141,23 +196,9 @@ std::string ImportStatements::build(const std::vector<std::string>& names,
 
   switch (m_action) {
     case Action::APPEND:
-      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ");";
     case Action::REPLACE:
-      return "REPLACE INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() + ");";
-    case Action::MERGE: {
-      std::string updates = join(
-          [&](std::size_t i) {
-            return m_columns[i].key ? std::string() : m_columns[i].quoted + "=VALUES(" + m_columns[i].quoted + ")";
-          },
-          ", ");
-      if (updates.empty()) {
-        // Every mapped column is a key column: an existing row stays as it is.
-        const auto& first = m_columns.front().quoted;
-        updates = first + "=" + first;
-      }
-      return "INSERT INTO " + m_table + "(" + column_list() + ") VALUES(" + value_list() +
-             ") ON DUPLICATE KEY UPDATE " + updates + ";";
-    }
+    case Action::MERGE:
+      return "(" + value_list() + ")";
     case Action::UPDATE: {
       std::string sets = join(
           [&](std::size_t i) { return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i]; },

@@ -39,8 +39,16 @@ public:
                    std::optional<std::vector<std::string>> source_names, BaseExtractor::Escape escape = {});
 
   Action get_action() const { return m_action; }
+  const std::string& get_schema() const { return m_schema; }
+  const std::string& get_table_name() const { return m_table_name; }
   // The statement of one row; `values` are indexed like `names` (missing ones are NULL).
   std::string build(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values) const;
+  // The same split for combining rows (RowGroup): append, replace and merge give the head up to
+  // VALUES, the tail after the tuple, and the row's values tuple; update and delete give empty head
+  // and tail and the whole statement.
+  std::string build_row(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values) const;
+  const std::string& get_head() const { return m_head; }
+  const std::string& get_tail() const { return m_tail; }
 
 private:
   struct Column {
@@ -50,11 +58,16 @@ private:
     bool key = false;
   };
 
+  void set_group_form();
   std::string literal(const Column& column, const std::vector<std::string>& names,
                       const std::vector<std::optional<std::string>>& values) const;
 
   Action m_action;
+  std::string m_schema;
+  std::string m_table_name;
   std::string m_table;  // backquoted schema and name
+  std::string m_head;
+  std::string m_tail;
   std::vector<Column> m_columns;
   bool m_has_key = false;
   BaseExtractor::Escape m_escape;

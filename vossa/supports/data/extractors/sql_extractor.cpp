@@ -4,7 +4,9 @@
 
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_unique.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 #include "vossa/supports/database/builder_text.hpp"
@@ -23,6 +25,35 @@ std::string condition(const std::string& column, const std::string& literal, con
 }
 
 }  // namespace
+
+std::vector<std::string> SqlExtractor::key_columns(const model::meta::MetaTable* table,
+                                                   const std::vector<std::string>& names) {
+  if (!table) return {};
+  auto all_there = [&](const std::vector<std::string>& key) {
+    return !key.empty() && std::all_of(key.begin(), key.end(), [&](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    });
+  };
+  std::vector<std::string> primary;
+  for (const auto& column : table->get_columns())
+    if (column->get_is_primary_key()) primary.push_back(column->get_name());
+  if (all_there(primary)) return primary;
+  for (const auto& index : table->get_indexes()) {
+    if (g_ascii_strcasecmp(index->get_kind().c_str(), "UNIQUE") != 0) continue;
+    std::vector<std::string> key;
+    for (const auto& entry : index->get_columns()) {
+      // An entry is the name, perhaps backquoted, then a prefix length or an order.
+      std::string name = entry.substr(0, entry.find_first_of("( "));
+      if (name.size() >= 2 && name.front() == '`' && name.back() == '`') name = name.substr(1, name.size() - 2);
+      key.push_back(name);
+    }
+    if (all_there(key)) return key;
+  }
+  for (const auto& constraint : table->get_constraints())
+    if (auto unique = std::dynamic_pointer_cast<model::meta::MetaUnique>(constraint))
+      if (all_there(unique->get_columns())) return unique->get_columns();
+  return {};
+}
 
 std::shared_ptr<SqlExtractor> SqlExtractor::create() { return std::shared_ptr<SqlExtractor>(new SqlExtractor()); }
 
@@ -47,17 +78,15 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
   std::string fullname = (schema.empty() ? "" : database::SqlText::quote_identifier(schema) + ".") +
                          database::SqlText::quote_identifier(table->second);
 
-  std::vector<std::string> key_names;
-  if (m_meta_table)
-    for (const auto& column : m_meta_table->get_columns())
-      if (column->get_is_primary_key()) key_names.push_back(column->get_name());
-
   std::size_t columns = model.get_n_columns();
+  std::vector<std::string> model_names;
+  for (const auto& column : model.get_columns()) model_names.push_back(column->get_name());
+  const std::vector<std::string> key_names = key_columns(m_meta_table.get(), model_names);
   std::vector<std::string> names;
   std::vector<bool> is_key;
-  for (const auto& column : model.get_columns()) {
-    names.push_back(database::SqlText::quote_identifier(column->get_name()));
-    is_key.push_back(std::find(key_names.begin(), key_names.end(), column->get_name()) != key_names.end());
+  for (const auto& name : model_names) {
+    names.push_back(database::SqlText::quote_identifier(name));
+    is_key.push_back(std::find(key_names.begin(), key_names.end(), name) != key_names.end());
   }
   const std::string name_list = join(names, ",");
   bool has_key = std::find(is_key.begin(), is_key.end(), true) != is_key.end();
@@ -78,14 +107,15 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
       if (row + 1 == rows) text += ";";
     } else if (action == "where" || action == "delete" || action == "update") {
       std::vector<std::string> conditions, sets;
+      bool null_key = false;
       for (std::size_t c = 0; c < columns; ++c) {
-        bool integer = model::data::is_integer_type(model.get_columns()[c]->get_data_type());
-        const char* operation = action == "where" && !integer ? "LIKE" : "=";
-        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], literals[c], operation));
+        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], literals[c], "="));
+        if (is_key[c] && literals[c] == "NULL") null_key = true;
         if (!is_key[c]) sets.push_back(names[c] + " = " + literals[c]);
       }
-      // Without a key the statement finds its row by every column and touches one row at most.
-      const char* limit = has_key ? ";" : " LIMIT 1;";
+      // Without a key (or with a unique key that holds NULL, which many rows may share) the
+      // statement finds its row by what it has and touches one row at most.
+      const char* limit = has_key && !null_key ? ";" : " LIMIT 1;";
       if (action == "where") {
         text = (row == 0 ? "" : "\nOR ") + join(conditions, " AND ");
       } else if (action == "delete") {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vossa/supports/data/extractors/base_extractor.hpp"
 
@@ -16,9 +17,10 @@ namespace orvandel::vossa::supports::data::extractors {
 
 // SQL text of a model's rows, by "ACTION": "insert" (one INSERT per row), "values" (one INSERT of
 // every row), "update" and "delete" (one statement per row, keyed on the primary key of the bound
-// meta table), "where" (one condition per row, joined by OR). The table is "SCHEMA"."TABLENAME".
-// Identifiers are backquoted; NULL compares with IS NULL; a row without key columns is found by
-// every column, with LIMIT 1. Any other ACTION writes nothing.
+// meta table, else on a unique key), "where" (one condition per row, joined by OR). The table is
+// "SCHEMA"."TABLENAME". Identifiers are backquoted; values compare with "=", NULL with IS NULL; a
+// row without key columns is found by every column, with LIMIT 1, and so is a row whose unique key
+// holds a NULL. Any other ACTION writes nothing.
 class SqlExtractor : public BaseExtractor {
 public:
   static std::shared_ptr<SqlExtractor> create();
@@ -27,6 +29,11 @@ public:
   // the text is meant for (may be null: the names are quoted as MySQL quotes them).
   void initialize(std::shared_ptr<contracts::database::IConnection> connection,
                   std::shared_ptr<model::meta::MetaTable> meta_table);
+
+  // The columns that find one row of the table among `names` (the model's): the primary key, else
+  // the first unique key, when all their columns are there; none otherwise.
+  static std::vector<std::string> key_columns(const model::meta::MetaTable* table,
+                                              const std::vector<std::string>& names);
 
 protected:
   SqlExtractor() : BaseExtractor("sql") {}

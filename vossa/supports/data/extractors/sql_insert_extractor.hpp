@@ -16,6 +16,7 @@ protected:
 
   std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
                             const contracts::data::ProgressCallback& progress) override;
+  bool get_streams_rows() const override { return true; }
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

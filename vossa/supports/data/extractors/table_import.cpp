@@ -1,5 +1,7 @@
 #include "vossa/supports/data/extractors/table_import.hpp"
 
+#include <glibmm/i18n.h>
+
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -30,7 +32,7 @@ void TableImport::start(Settings settings, RowSource source, std::shared_ptr<con
   self->m_runner = std::move(runner);
   self->m_progress = std::move(progress);
   self->m_callback = std::move(callback);
-  foundation::invoke_on_main_loop([self] { self->next(); });
+  foundation::invoke_on_main_loop([self] { self->pump(); });
 }
 
 void TableImport::fail(std::exception_ptr error, foundation::AsyncCallback<std::int64_t> callback) {
@@ -39,19 +41,21 @@ void TableImport::fail(std::exception_ptr error, foundation::AsyncCallback<std::
   });
 }
 
-void TableImport::next() {
-  std::vector<std::string> statements;
-  std::vector<std::uint64_t> rows;
+TableImport::Pending TableImport::read_batch() {
+  Pending pending;
+  pending.batch = {m_statements->get_schema(), m_statements->get_table_name(),
+                   {m_statements->get_head(), m_statements->get_tail(), {}}};
+  std::vector<std::string>& statements = pending.batch.rows.rows;
   std::size_t bytes = 0;
   while (statements.size() < BATCH_ROWS && bytes < BATCH_BYTES) {
     ImportRow row;
     try {
       if (!m_source(row)) {
-        m_at_end = true;
+        pending.at_end = true;
         break;
       }
     } catch (...) {
-      m_source_error = std::current_exception();
+      pending.source_error = std::current_exception();
       break;
     }
     ++m_row;
@@ -59,28 +63,60 @@ void TableImport::next() {
     std::exception_ptr error;
     if (row.failure.empty()) {
       try {
-        sql = m_statements->build(row.names, row.values);
+        sql = m_statements->build_row(row.names, row.values);
       } catch (...) {
         error = std::current_exception();
       }
     }
     if (!row.failure.empty() || error) {
       // The rows before it go first, so that the log keeps the rows' order.
-      m_unreadable = FailedRow{m_row, row.failure.empty() ? message_of(error) : row.failure, error};
+      pending.unreadable = FailedRow{m_row, row.failure.empty() ? message_of(error) : row.failure, error};
       break;
     }
     bytes += sql.size();
-    rows.push_back(m_row);
+    pending.rows.push_back(m_row);
     statements.push_back(std::move(sql));
   }
-  if (statements.empty()) return after_batch();
-  auto self = shared_from_this();
-  m_runner(std::move(statements), !m_settings.continue_on_error,
-           [self, rows = std::move(rows)](std::vector<Outcome> outcomes) { self->sent(rows, outcomes); });
+  return pending;
 }
 
-void TableImport::sent(const std::vector<std::uint64_t>& rows, const std::vector<Outcome>& outcomes) {
+void TableImport::pump() {
+  while (!m_finished) {
+    Pending pending = m_ahead ? std::move(*m_ahead) : read_batch();
+    m_ahead.reset();
+    if (pending.rows.empty()) {
+      after_batch(pending);
+      continue;
+    }
+    const bool more = !pending.ends_reading();
+    auto self = shared_from_this();
+    auto shared = std::make_shared<Pending>(std::move(pending));
+    Batch batch = std::move(shared->batch);
+    m_runner(std::move(batch), !m_settings.continue_on_error,
+             [self, shared](std::vector<Outcome> outcomes) { self->sent(*shared, outcomes); });
+    // The worker sends those rows; the next ones are read meanwhile.
+    if (more) m_ahead = read_batch();
+    return;
+  }
+}
+
+void TableImport::sent(const Pending& pending, const std::vector<Outcome>& outcomes) {
+  const auto& rows = pending.rows;
   for (std::size_t i = 0; i < rows.size() && i < outcomes.size() && outcomes[i].ran; ++i) {
+    if (BulkInsert::is_connection_lost(outcomes[i].error)) {
+      // Nothing after it reached the server: the import fails, whatever continue-on-error says.
+      const std::string message = Glib::ustring::compose(_("the connection was lost after %1 rows were stored: %2"),
+                                                         m_imported, message_of(outcomes[i].error));
+      foundation::LoggingService::error(nullptr, message);
+      int code = -1;
+      try {
+        std::rethrow_exception(outcomes[i].error);
+      } catch (const Glib::Error& error) {
+        code = error.code();
+      } catch (...) {
+      }
+      return finish(std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), code, message)));
+    }
     if (outcomes[i].error) {
       if (!failed_row(rows[i], message_of(outcomes[i].error), outcomes[i].error)) return;
       continue;
@@ -89,18 +125,26 @@ void TableImport::sent(const std::vector<std::uint64_t>& rows, const std::vector
     if (m_progress && ++m_handled % contracts::data::PROGRESS_BATCH_ROWS == 0)
       m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
   }
-  after_batch();
+  if (outcomes.size() < rows.size() || (!outcomes.empty() && !outcomes.back().ran))
+    return finish(std::make_exception_ptr(Glib::Error(
+        g_quark_from_static_string("default"), -1,
+        Glib::ustring::compose(_("rows were not sent; %1 rows were stored"), m_imported))));
+  Pending rest;
+  rest.unreadable = pending.unreadable;
+  rest.source_error = pending.source_error;
+  rest.at_end = pending.at_end;
+  after_batch(rest);
+  if (!m_finished) pump();
 }
 
-void TableImport::after_batch() {
-  if (m_unreadable) {
-    FailedRow failed = std::move(*m_unreadable);
-    m_unreadable.reset();
+void TableImport::after_batch(Pending& pending) {
+  if (pending.unreadable) {
+    FailedRow failed = std::move(*pending.unreadable);
+    pending.unreadable.reset();
     if (!failed_row(failed.row, failed.message, failed.error)) return;
   }
-  if (m_source_error) return finish(m_source_error);
-  if (m_at_end) return finish(nullptr);
-  next();
+  if (pending.source_error) return finish(pending.source_error);
+  if (pending.at_end) return finish(nullptr);
 }
 
 bool TableImport::failed_row(std::uint64_t row, const std::string& message, std::exception_ptr error) {
@@ -114,6 +158,9 @@ bool TableImport::failed_row(std::uint64_t row, const std::string& message, std:
 }
 
 void TableImport::finish(std::exception_ptr error) {
+  if (m_finished) return;
+  m_finished = true;
+  m_ahead.reset();
   if (m_progress && !error) m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
   auto callback = std::move(m_callback);
   m_source = nullptr;

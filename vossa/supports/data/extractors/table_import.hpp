@@ -10,6 +10,7 @@
 
 #include "vossa/contracts/data/progress_callback.hpp"
 #include "vossa/foundation/async.hpp"
+#include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/data/extractors/import_statements.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -22,30 +23,33 @@ struct ImportRow {
   std::string failure;
 };
 
-// Runs an import on the main loop: every row becomes one statement, run in row order one at a time
-// on the connection. Rows are read a batch ahead and the batch's statements go to the connection's
-// worker in one hand-over (a hand-over per row would cost more than the statement itself); the next
-// batch is read only after the last one completed. A failed row (its statement failed, or the
-// source said why it cannot be imported) is logged at error level on the main logger and skipped
-// while continue-on-error is on; otherwise the rows after it are not sent and the import ends with
-// its error. The result is the number of rows whose statement succeeded. Progress is reported per
-// batch of rows and at the end.
+// Runs an import on the main loop: every row has its statement, and rows that add to the table
+// share multi-row statements (BulkInsert), in row order, on the connection. Rows are read a batch
+// ahead and the batch goes to the connection's worker in one hand-over (a hand-over per row would
+// cost more than the statement itself); while the worker runs it, the next batch is read, and it is
+// sent only after the last one completed (and dropped when that one ended the import).
+// A failed row (its statement failed, or the source said why it cannot be imported) is logged at
+// error level on the main logger and skipped while continue-on-error is on; otherwise the rows after
+// it are not sent and the import ends with its error. A lost connection always ends the import, with
+// an error that says how many rows were stored. The result is the number of rows whose statement
+// succeeded. Progress is reported per batch of rows and at the end.
 class TableImport : public std::enable_shared_from_this<TableImport> {
 public:
   // Gives the next row; false at the end. A Glib::Error it throws ends the import.
   using RowSource = std::function<bool(ImportRow& row)>;
-  // What became of one statement of a batch.
-  struct Outcome {
-    bool ran = false;            // false: not sent, an earlier statement's failure stopped the batch
-    std::exception_ptr error;    // null when the statement succeeded
+  using Outcome = BulkInsert::Outcome;
+  // The rows of one hand-over, for the table `schema`.`table`.
+  struct Batch {
+    std::string schema;
+    std::string table;
+    RowGroup rows;
   };
-  // Runs the statements in order, each on its own, stopping at the first failure when
-  // `stop_on_error`; calls `done` on the main loop once with one outcome per statement.
-  using Runner = std::function<void(std::vector<std::string> statements, bool stop_on_error,
-                                    std::function<void(std::vector<Outcome>)> done)>;
+  // Runs the rows in order (BulkInsert::run), stopping at the first failure when `stop_on_error`;
+  // calls `done` on the main loop once with one outcome per row.
+  using Runner = std::function<void(Batch batch, bool stop_on_error, std::function<void(std::vector<Outcome>)> done)>;
   // Rows read ahead into one batch, at most.
-  static constexpr std::size_t BATCH_ROWS = 256;
-  static constexpr std::size_t BATCH_BYTES = 1 << 20;
+  static constexpr std::size_t BATCH_ROWS = 20000;
+  static constexpr std::size_t BATCH_BYTES = 8 << 20;
   // The log line of a failed row, from its number (the first data row is 1) and the error message.
   using FailureLine = std::function<std::string(std::uint64_t row, const std::string& message)>;
 
@@ -71,10 +75,23 @@ private:
     std::exception_ptr error;
   };
 
-  void next();
-  void sent(const std::vector<std::uint64_t>& rows, const std::vector<Outcome>& outcomes);
-  // What was met while reading the last batch: a row that cannot be imported, the end, a failure.
-  void after_batch();
+  // The rows read into one hand-over, and what ended the reading: a row that cannot be imported,
+  // a failure of the source, the end.
+  struct Pending {
+    Batch batch;
+    std::vector<std::uint64_t> rows;
+    std::optional<FailedRow> unreadable;
+    std::exception_ptr source_error;
+    bool at_end = false;
+    bool ends_reading() const { return unreadable || source_error || at_end; }
+  };
+
+  Pending read_batch();
+  // Sends the batch read ahead (or reads one), then reads the next while the worker runs it.
+  void pump();
+  void sent(const Pending& pending, const std::vector<Outcome>& outcomes);
+  // What was met while reading the batch, once its rows are done.
+  void after_batch(Pending& pending);
   // False when the import ends with the row's error.
   bool failed_row(std::uint64_t row, const std::string& message, std::exception_ptr error);
   void finish(std::exception_ptr error);
@@ -88,9 +105,8 @@ private:
   std::uint64_t m_row = 0;
   std::uint64_t m_handled = 0;
   std::int64_t m_imported = 0;
-  std::optional<FailedRow> m_unreadable;
-  std::exception_ptr m_source_error;
-  bool m_at_end = false;
+  std::optional<Pending> m_ahead;
+  bool m_finished = false;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

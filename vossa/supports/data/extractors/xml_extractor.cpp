@@ -1,9 +1,13 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
+#include <map>
+
 #include <glibmm/i18n.h>
 #include <libxml/xmlwriter.h>
 
 #include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/preview_builder.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
@@ -56,22 +60,42 @@ std::string xml_name(std::string_view text) {
   return xmlValidateNCName(xml(name), 0) == 0 ? name : "_";
 }
 
-// The text with every character XML 1.0 cannot hold (and every invalid byte) as U+FFFD.
-std::string xml_text(std::string_view text) {
-  bool clean = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
-  for (std::size_t i = 0; clean && i < text.size(); ++i) {
+bool is_xml_char(gunichar c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Whether XML 1.0 can hold the text as it is: valid UTF-8 of characters XML allows.
+bool is_xml_text(std::string_view text) {
+  bool plain = true;
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
-    // 0xEF leads U+FFFE and U+FFFF, which XML refuses as well.
-    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0xEF) clean = false;
+    // Past ASCII the characters are checked one by one (U+FFFE and U+FFFF are refused too).
+    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte >= 0x80) plain = false;
   }
-  if (clean) return std::string(text);
-  return replace_chars(
-      text,
-      [](gunichar c) {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-               (c >= 0x10000 && c <= 0x10FFFF);
-      },
-      "\xEF\xBF\xBD");
+  if (plain) return true;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !is_xml_char(c)) return false;
+    p = g_utf8_next_char(p);
+  }
+  return true;
+}
+
+// The text with every character XML 1.0 cannot hold (and every invalid byte) as U+FFFD; for the
+// null text only, which is an option, not data.
+std::string xml_text(std::string_view text) {
+  if (is_xml_text(text)) return std::string(text);
+  return replace_chars(text, is_xml_char, "\xEF\xBF\xBD");
+}
+
+std::string base64(std::string_view bytes) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string text(encoded);
+  g_free(encoded);
+  return text;
 }
 
 // The text that stands for NULL ("NULL_VALUE"); none when the option is absent.
@@ -157,17 +181,25 @@ std::int64_t XmlExtractor::write_export(const TableModel& model, TextSink& sink,
     }
     for (std::size_t c = first; c < columns; ++c) {
       auto text = cells.get(c, row);
-      std::string value = text ? xml_text(*text) : null_text.value_or(std::string());
+      // A value XML cannot hold as text goes in base64, marked, so that it reads back unchanged.
+      const bool encoded = text && !is_xml_text(*text);
+      std::string value = !text ? null_text.value_or(std::string()) : encoded ? base64(*text) : std::string(*text);
       bool is_null = !text && !null_text;
       if (attributes) {
+        if (encoded)
+          throw Glib::Error(g_quark_from_static_string("default"), -1,
+                            Glib::ustring::compose(_("row %1, column %2: the value holds characters that an XML "
+                                                     "attribute cannot hold; export it with elements"),
+                                                   row + 1, model.get_columns()[c]->get_name()));
         if (!is_null) xmlTextWriterWriteAttribute(w, xml(names[c]), xml(value));
         continue;
       }
       xmlTextWriterStartElement(w, xml(names[c]));
       if (is_null)
         xmlTextWriterWriteAttributeNS(w, xml("xsi"), xml("nil"), xml(xsi_namespace), xml("true"));
-      else
-        xmlTextWriterWriteString(w, xml(value));
+      else if (encoded)
+        xmlTextWriterWriteAttribute(w, xml("encoding"), xml("base64"));
+      if (!is_null) xmlTextWriterWriteString(w, xml(value));
       xmlTextWriterEndElement(w);
     }
     xmlTextWriterEndElement(w);
@@ -200,10 +232,25 @@ StreamExtractor::ImportPlan XmlExtractor::plan_import(Glib::RefPtr<Gio::InputStr
   plan.statements = std::make_shared<ImportStatements>(table, contracts::data::get_option(get_options(), "ACTION"),
                                                        std::nullopt, escape);
   auto reader = std::make_shared<XmlRecordReader>(stream, null_text_of(get_options()));
-  plan.source = [reader, stream](ImportRow& row) {
-    if (reader->read_record(row.names, row.values)) return true;
-    stream->close();
-    return false;
+  // The export writes a column whose name XML refuses under a repaired name: read it as the column.
+  std::map<std::string, std::string> repaired;
+  for (const auto& column : table.get_columns()) {
+    auto source = column->get_data_text(model::meta::MetaObject::SOURCE);
+    if (source && !source->empty() && xml_name(*source) != *source) repaired.emplace(xml_name(*source), *source);
+  }
+  for (const auto& column : table.get_columns()) {
+    // A name that is a source as it stands is never taken for another's repaired form.
+    auto source = column->get_data_text(model::meta::MetaObject::SOURCE);
+    if (source) repaired.erase(*source);
+  }
+  plan.source = [reader, stream, repaired = std::move(repaired)](ImportRow& row) {
+    if (!reader->read_record(row.names, row.values)) {
+      stream->close();
+      return false;
+    }
+    for (auto& name : row.names)
+      if (auto found = repaired.find(name); found != repaired.end()) name = found->second;
+    return true;
   };
   plan.failure_line = [](std::uint64_t, const std::string& message) { return "import row failed: " + message; };
   return plan;

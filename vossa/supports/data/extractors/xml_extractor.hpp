@@ -15,12 +15,15 @@ namespace orvandel::vossa::supports::data::extractors {
 // writer, four-space indent, as the rows come; read with its streaming reader.
 //
 // Texts are escaped; a name that is not a valid XML name has its other characters replaced by "_"
-// (and "_" put in front when it cannot begin a name); characters XML cannot hold become U+FFFD.
-// NULL is an empty element marked xsi:nil="true" (an omitted attribute in attribute storage), or the
-// "NULL_VALUE" text when that option is set; both read back as NULL.
+// (and "_" put in front when it cannot begin a name). A value XML 1.0 cannot hold (control bytes,
+// NUL, invalid UTF-8) is written as its bytes in base64 in an element marked encoding="base64"; in
+// attribute storage, which cannot mark it, the export fails. NULL is an empty element marked
+// xsi:nil="true" (an omitted attribute in attribute storage), or the "NULL_VALUE" text when that
+// option is set; both read back as NULL.
 //
 // Preview and import: columns are the names in the order they first appear; each record fills its
-// row by name, a name it lacks being NULL. Malformed XML is an error.
+// row by name, a name it lacks being NULL; a name that is the repaired form of a mapped source
+// column's name stands for that column. Malformed XML, or XML without "RECORDS", is an error.
 class XmlExtractor : public StreamExtractor {
 public:
   static std::shared_ptr<XmlExtractor> create(const std::string& file_ext);

@@ -118,6 +118,9 @@ bool XmlRecordReader::read_record(std::vector<std::string>& names, std::vector<s
                                                  reinterpret_cast<const xmlChar*>(xsi_namespace));
       bool is_nil = nil && std::strcmp(reinterpret_cast<const char*>(nil), "true") == 0;
       xmlFree(nil);
+      xmlChar* encoding = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar*>("encoding"));
+      bool is_base64 = encoding && std::strcmp(reinterpret_cast<const char*>(encoding), "base64") == 0;
+      xmlFree(encoding);
       std::string text;
       if (xmlTextReaderIsEmptyElement(r) != 1) {
         while (advance()) {
@@ -126,13 +129,22 @@ bool XmlRecordReader::read_record(std::vector<std::string>& names, std::vector<s
           if (is_text_node(inner)) text += reinterpret_cast<const char*>(xmlTextReaderConstValue(r));
         }
       }
-      if (is_nil || (m_state->null_text && text == *m_state->null_text))
+      if (is_nil || (m_state->null_text && text == *m_state->null_text)) {
         values.emplace_back(std::nullopt);
-      else
+      } else if (is_base64) {
+        // A value XML cannot hold as text: its bytes were written in base64.
+        gsize length = 0;
+        guchar* bytes = g_base64_decode(text.c_str(), &length);
+        values.emplace_back(std::string(reinterpret_cast<const char*>(bytes), length));
+        g_free(bytes);
+      } else {
         values.emplace_back(std::move(text));
+      }
     }
     return true;
   }
+  // A document of other records would import nothing and look like an empty one.
+  if (!m_state->in_records) throw xml_error(_("the document has no RECORDS element: no record could be read"));
   return false;
 }
 

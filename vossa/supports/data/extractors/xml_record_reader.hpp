@@ -11,7 +11,8 @@ namespace orvandel::vossa::supports::data::extractors {
 
 // Walks an XML document with libxml2's streaming reader and gives its records: after the element
 // "RECORDS", every element "RECORD", its attributes and child elements as names and texts (an
-// element marked xsi:nil="true", or holding the null text when one is given, is NULL). The
+// element marked xsi:nil="true", or holding the null text when one is given, is NULL; one marked
+// encoding="base64" holds the value's bytes in base64). A document without "RECORDS" throws. The
 // stream is read in chunks; no tree is built. Malformed XML throws Glib::Error (domain "default",
 // code -1).
 class XmlRecordReader {

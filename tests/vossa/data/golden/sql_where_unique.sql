@@ -1,0 +1,2 @@
+`name` = 'Ann'
+OR `name` IS NULL
