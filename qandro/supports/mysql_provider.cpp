@@ -346,7 +346,7 @@ std::vector<contracts::StatementResult> MySQLProvider::run_statements(const std:
 }
 
 std::string MySQLProvider::escape_string(std::string_view text) const {
-  return detail::escape_literal(text, m_mode->no_backslash_escapes, m_mode->charset);
+  return escape_literal(text, m_mode->no_backslash_escapes, m_mode->charset);
 }
 
 }  // namespace orvandel::providers::supports

@@ -95,39 +95,6 @@ std::string text_of(const char* text, unsigned length) { return text ? std::stri
 
 }  // namespace
 
-std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset) {
-  const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
-  std::string escaped;
-  escaped.reserve(text.size() + 8);
-  const char* end = text.data() + text.size();
-  for (const char* p = text.data(); p < end; ++p) {
-    if (multi_byte) {
-      if (unsigned length = charset->mb_valid(p, end); length > 1) {
-        escaped.append(p, length);
-        p += length - 1;
-        continue;
-      }
-    }
-    const char c = *p;
-    if (no_backslash_escapes) {
-      if (c == '\'') escaped += '\'';
-      escaped += c;
-      continue;
-    }
-    switch (c) {
-      case '\0': escaped += "\\0"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\'': escaped += "\\'"; break;
-      case '"': escaped += "\\\""; break;
-      case '\032': escaped += "\\Z"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
 Session::~Session() {
   if (!mysql) return;
   ensure_thread();
@@ -214,3 +181,41 @@ void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model) 
 }
 
 }  // namespace orvandel::providers::supports::detail
+
+namespace orvandel::providers::supports {
+
+std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset) {
+  const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
+  std::string escaped;
+  escaped.reserve(text.size() + 8);
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p) {
+    if (multi_byte) {
+      if (unsigned length = charset->mb_valid(p, end); length > 1) {
+        escaped.append(p, length);
+        p += length - 1;
+        continue;
+      }
+    }
+    const char c = *p;
+    if (no_backslash_escapes) {
+      if (c == '\'') escaped += '\'';
+      escaped += c;
+      continue;
+    }
+    switch (c) {
+      case '\0': escaped += "\\0"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\'': escaped += "\\'"; break;
+      case '"': escaped += "\\\""; break;
+      case '\032': escaped += "\\Z"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace orvandel::providers::supports
+

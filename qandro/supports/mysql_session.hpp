@@ -13,6 +13,7 @@
 
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "qandro/supports/literal_escape.hpp"
 
 namespace orvandel::providers::supports::detail {
 
@@ -25,12 +26,6 @@ struct EscapeMode {
   // The connection's character set (a static table of the client library); null before an open.
   std::atomic<const MARIADB_CHARSET_INFO*> charset{nullptr};
 };
-
-// The characters a string literal must escape escaped: with backslashes, or (NO_BACKSLASH_ESCAPES)
-// by doubling the quote, which is then the only character with a meaning. A multi-byte character
-// of the connection's character set passes whole, so that a trailing byte that looks like a quote or
-// a backslash is never split off it.
-std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset);
 
 // One connection handle, shared by the provider and the reader streaming from it; the handle is closed
 // when the last of them lets it go, so that a reader on another thread never reads from a freed handle.

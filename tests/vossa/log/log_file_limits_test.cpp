@@ -1,3 +1,5 @@
+#include <regex>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ TEST_F(TempLog, StaysUnderItsSizeLimitKeepingTheNewestLines) {
   const auto lines = split_lines(m_handler->recent(0));
   ASSERT_FALSE(lines.empty());
   // Whole lines, in order, ending with the last one written.
-  EXPECT_NE(lines.front().find("[PLAIN] line "), std::string::npos) << lines.front();
+  EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(\d\d:\d\d:\d\d\.\d{3} line \d+ x{40})"))) << lines.front();
   EXPECT_NE(lines.back().find(line(999)), std::string::npos) << lines.back();
   EXPECT_GT(lines.size(), 20u);
   EXPECT_EQ(mode_of(m_handler->get_path()), 0600u);

@@ -41,6 +41,8 @@ class IStatement;
 // The one way to a database server: one provider connection that runs one statement at a time
 // (every provider call holds the connection's recursive lock, whatever thread calls), the
 // components of the server's dialect, and the status with the signals "opened" and "closed".
+// Those signals and the notification of "status" reach their handlers on the main loop, whatever
+// thread opened, closed or found the connection gone (a lost connection's status turns Failed).
 //
 // Connections are shared: hold them by std::shared_ptr; a component keeps a weak reference to its
 // connection. Every failure is a Glib::Error: the provider's own (domain "default", the server's code
@@ -140,8 +142,10 @@ public:
   virtual void rollback() = 0;
   virtual void commit() = 0;
 
-  // The text with the characters a string literal must escape escaped, without the quotes: by the
-  // provider's rules for the session while it is open and idle, by the same rules otherwise.
+  // The text with the characters a string literal must escape escaped, without the quotes, by the
+  // session's SQL mode and character set as the server last reported them (NO_BACKSLASH_ESCAPES
+  // included). It never waits for the connection's lock, and its rules never depend on whether a
+  // statement runs on another thread.
   virtual std::string escape_string(std::string_view text) = 0;
 
   // The profile given to the last open; null before.

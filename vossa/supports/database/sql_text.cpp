@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "qandro/supports/literal_escape.hpp"
 #include "vossa/helpers/database_helper.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -140,23 +141,7 @@ std::size_t SqlText::quoted_end(std::string_view sql, std::size_t start, bool ba
   return sql.size();
 }
 
-std::string SqlText::escape_string(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '\0': escaped += "\\0"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\'': escaped += "\\'"; break;
-      case '"': escaped += "\\\""; break;
-      case '\032': escaped += "\\Z"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string SqlText::escape_string(std::string_view text) { return providers::supports::escape_literal(text, false); }
 
 std::string SqlText::escape_like(std::string_view text) {
   std::string escaped;

@@ -14,8 +14,9 @@ public:
 
   // `name` in `quote` characters, each quote character inside doubled.
   static std::string quote_identifier(std::string_view name, char quote = '`');
-  // The escaping rules of the client library for a string literal's content: NUL, LF, CR, quote,
-  // double quote, backslash and ^Z get a backslash (the text, without the surrounding quotes).
+  // The escaping rules of the client library for a string literal's content, for a connection in the
+  // default mode: NUL, LF, CR, quote, double quote, backslash and ^Z get a backslash (the text,
+  // without the surrounding quotes). The provider's escaper, without a session.
   static std::string escape_string(std::string_view text);
   // `text` with LIKE's own wildcards and escape character (%, _ and backslash) escaped, so that the
   // pattern matches the text literally; still to be escaped as a string literal.

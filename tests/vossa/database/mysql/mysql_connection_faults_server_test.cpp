@@ -67,7 +67,7 @@ TEST_F(ConnectionFaults, EscapingFollowsTheSessionModeWhileAnotherThreadHoldsThe
   const std::string value = "it's a \\ back\\'slash";
   const std::string other = "other";
   m_connection->execute_no_query(builder->build_with_array(
-      "", "t", {"id", "s"}, {"2", builder->quote_value(static_cast<int>(orvandel::model::data::DataType::STRING), other)},
+      database(), "t", {"id", "s"}, {"2", builder->quote_value(static_cast<int>(orvandel::model::data::DataType::STRING), other)},
       SqlAction::INSERT, {}, {}));
 
   bool done = false;
@@ -75,8 +75,8 @@ TEST_F(ConnectionFaults, EscapingFollowsTheSessionModeWhileAnotherThreadHoldsThe
   ASSERT_FALSE(done);
   const auto literal = builder->quote_value(static_cast<int>(orvandel::model::data::DataType::STRING), value);
   const std::string insert =
-      builder->build_with_array("", "t", {"id", "s"}, {"1", literal}, SqlAction::INSERT, {}, {});
-  const std::string remove = builder->build_with_array("", "t", {}, {}, SqlAction::DELETE, {"s"}, {literal});
+      builder->build_with_array(database(), "t", {"id", "s"}, {"1", literal}, SqlAction::INSERT, {}, {});
+  const std::string remove = builder->build_with_array(database(), "t", {}, {}, SqlAction::DELETE, {"s"}, {literal});
   ASSERT_FALSE(done) << "the statement on the worker ended before the texts were built";
   ASSERT_TRUE(iterate_until([&] { return done; }));
 
@@ -215,16 +215,19 @@ TEST_F(ConnectionFaults, AKilledConnectionLeavesOpened) {
 
 TEST_F(ConnectionFaults, StatementsAreLoggedOnceCutWhenLongAndErrorsKeepNoSecret) {
   open();
+  const std::size_t before = sql_lines().size();  // the open's own statements
   m_connection->execute_no_query("DO 1");
   bool done = false;
   m_connection->execute_as_scalar_async("SELECT 2", [&](const auto&) { done = true; });
   ASSERT_TRUE(iterate_until([&] { return done; }));
-  EXPECT_EQ(sql_lines(), (std::vector<std::string>{"SQL: DO 1", "SQL: SELECT 2"}));
+  auto lines = sql_lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
+            (std::vector<std::string>{"SQL: DO 1", "SQL: SELECT 2"}));
 
   const std::string huge = "SELECT '" + std::string(100000, 'x') + "'";
   m_connection->execute_no_query(huge);
-  const auto lines = sql_lines();
-  ASSERT_EQ(lines.size(), 3u);
+  lines = sql_lines();
+  ASSERT_EQ(lines.size(), before + 3);
   EXPECT_LT(lines.back().size(), 20000u);
   EXPECT_NE(lines.back().find(std::to_string(huge.size()) + " bytes"), std::string::npos)
       << lines.back().substr(lines.back().size() - 60);

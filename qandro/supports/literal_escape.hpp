@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct ma_charset_info_st;  // the client library's character set table
+
+namespace orvandel::providers::supports {
+
+// The one escaper of string literals: the characters a literal must escape escaped, without the
+// surrounding quotes. With backslashes (NUL, LF, CR, quote, double quote, backslash and ^Z get one),
+// or, for a session in NO_BACKSLASH_ESCAPES, by doubling the quote, which is then the only character
+// with a meaning. A multi-byte character of `charset` (the connection's; null: bytes) passes whole, so
+// that a trailing byte that looks like a quote or a backslash is never split off it.
+std::string escape_literal(std::string_view text, bool no_backslash_escapes,
+                           const ma_charset_info_st* charset = nullptr);
+
+}  // namespace orvandel::providers::supports
