@@ -136,18 +136,15 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
 
 // Columns as a result of `SELECT ... FROM shop.item` reports them: name shown, name in the table.
 Glib::RefPtr<TableModel> result_of(std::vector<std::tuple<std::string, std::string, std::string, unsigned>> columns) {
-  std::vector<ColumnPtr> list;
-  for (auto& [name, table, original, flags] : columns) {
-    auto column = ColumnModel::create_full(name, DataType::STRING);
-    column->set_database(table.empty() ? "" : "shop");
-    column->set_table(table);
-    column->set_original_name(original);
-    column->set_flags(flags);
-    list.push_back(column);
+  std::vector<std::pair<std::string, unsigned>> plain;
+  for (auto& [name, table, original, flags] : columns) plain.emplace_back(name, flags);
+  auto model = model_of(plain);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto& [name, table, original, flags] = columns[i];
+    model->get_columns()[i]->set_database(table.empty() ? "" : "shop");
+    model->get_columns()[i]->set_table(table);
+    model->get_columns()[i]->set_original_name(original);
   }
-  auto model = TableModel::create_with_columns(list);
-  model->set_schema("shop");
-  model->set_entity("item");
   return model;
 }
 

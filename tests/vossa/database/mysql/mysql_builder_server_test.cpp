@@ -257,19 +257,23 @@ TEST_F(MySQLBuilderServer, TheServersOwnTablesAndViewsRebuildAlike) {
     auto shown = [&](const std::string& what, const std::string& in, const std::string& name, std::size_t at = 1) {
       return cell("SHOW CREATE " + what + " `" + in + "`.`" + escape_name(name) + "`", at);
     };
-    for (const auto& table : schema->get_tables()) {
-      SCOPED_TRACE(source + "." + table->get_name());
-      const std::string script = m_builder->build_create(*table, true);
+    // Builds the object into the copy and compares what the server shows of both.
+    auto rebuild = [&](MetaObject& object, const std::string& what) {
+      SCOPED_TRACE(source + "." + object.get_name());
+      const std::string script = m_builder->build_create(object, true);
       try {
         m_connection->execute(script);
       } catch (const Glib::Error& error) {
         ADD_FAILURE() << error.what() << "\n" << script;
-        continue;
+        return;
       }
       m_connection->execute_no_query("USE `" + this->database() + "`");
-      EXPECT_EQ(shown("TABLE", copy, table->get_name()), shown("TABLE", source, table->get_name())) << script;
+      EXPECT_EQ(replace_all(shown(what, copy, object.get_name()), "`" + copy + "`.", "`" + source + "`."),
+                shown(what, source, object.get_name()))
+          << script;
       ++compared;
-    }
+    };
+    for (const auto& table : schema->get_tables()) rebuild(*table, "TABLE");
     // A view names the functions of its own schema without the schema: the copy gets its own, as
     // the server states them (routines are not what is compared here).
     auto functions = m_connection->execute_as_model(
@@ -282,21 +286,7 @@ TEST_F(MySQLBuilderServer, TheServersOwnTablesAndViewsRebuildAlike) {
       EXPECT_NO_THROW(m_connection->execute("USE `" + copy + "`;\n" + create));
     }
     m_connection->execute_no_query("USE `" + this->database() + "`");
-    for (const auto& view : schema->get_views()) {
-      SCOPED_TRACE(source + "." + view->get_name());
-      const std::string script = m_builder->build_create(*view, true);
-      try {
-        m_connection->execute(script);
-      } catch (const Glib::Error& error) {
-        ADD_FAILURE() << error.what() << "\n" << script;
-        continue;
-      }
-      m_connection->execute_no_query("USE `" + this->database() + "`");
-      EXPECT_EQ(replace_all(shown("VIEW", copy, view->get_name()), "`" + copy + "`.", "`" + source + "`."),
-                shown("VIEW", source, view->get_name()))
-          << script;
-      ++compared;
-    }
+    for (const auto& view : schema->get_views()) rebuild(*view, "VIEW");
   }
   EXPECT_GT(compared, 100u);
 }
