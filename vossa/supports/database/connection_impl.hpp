@@ -76,8 +76,6 @@ public:
                      const Cancellable& cancellable = {}) override;
   Results execute_finish(const std::shared_ptr<foundation::AsyncResult<Results>>& result) override;
 
-  void submit(std::function<void()> job) override;
-
   int transaction() override;
   void rollback() override;
   void commit() override;
