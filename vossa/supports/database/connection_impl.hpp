@@ -46,6 +46,7 @@ public:
                   foundation::AsyncCallback<void> callback) override;
   void open_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void reopen_async(foundation::AsyncCallback<void> callback) override;
+  void submit(std::function<void()> job) override;
   void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void close() override;
 
