@@ -1,6 +1,18 @@
 # Helpers shared by every target of the tree.
 
 set(ORVANDEL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+option(ORVANDEL_WERROR "Treat compiler warnings as errors (CI)" OFF)
+if(ORVANDEL_WERROR)
+  list(APPEND ORVANDEL_WARNINGS -Werror)
+endif()
+
+# ORVANDEL_SANITIZE: empty, "address,undefined" or "thread"; applies to every target, so libraries
+# and tests are instrumented alike. Sanitized builds go to a build directory of their own.
+set(ORVANDEL_SANITIZE "" CACHE STRING "Sanitizers to build with (-fsanitize=...)")
+if(ORVANDEL_SANITIZE)
+  add_compile_options(-fsanitize=${ORVANDEL_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${ORVANDEL_SANITIZE})
+endif()
 
 # orvandel_sources(<var> <dir>): every .cpp under <dir>, picked up when files come and go.
 function(orvandel_sources var dir)
@@ -8,8 +20,9 @@ function(orvandel_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# orvandel_library(<name> <dir> <pch header> LIBS ...): one shared library per area of the tree.
-function(orvandel_library name dir pch)
+# orvandel_library(<name> <dir> LIBS ...): one shared library per area of the tree. No precompiled
+# headers: every file includes what it uses, and the build stays cheap on two cores.
+function(orvandel_library name dir)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;EXTRA_SOURCES" ${ARGN})
   orvandel_sources(srcs ${dir})
   if(NOT srcs AND NOT ARG_EXTRA_SOURCES)
@@ -22,7 +35,4 @@ function(orvandel_library name dir pch)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ORVANDEL_WARNINGS}>)
   target_compile_definitions(${name} PRIVATE G_LOG_DOMAIN="${name}")
-  if(pch)
-    target_precompile_headers(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/${pch}>)
-  endif()
 endfunction()

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <glibmm/stringutils.h>
+
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_null.hpp"

@@ -1,6 +1,8 @@
 #include "interface/helpers/ui_builder.hpp"
 
-#include <gtkmm.h>
+#include <string>
+
+#include <gtkmm/box.h>
 
 #include "tests/support/gui/gui_fixture.hpp"
 

@@ -1,9 +1,13 @@
 #include "tests/support/gui/gui_fixture.hpp"
 
+#include <chrono>
+#include <string>
+
 #include <adwaita.h>
 #include <glib/gstdio.h>
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/widget.h>
 
 #include "interface/helpers/ui_builder.hpp"
 #include "tests/support/main_loop.hpp"

@@ -1,5 +1,6 @@
 #include "vossa/helpers/file_type_helper.hpp"
 
+#include <giomm/error.h>
 #include <giomm/memoryinputstream.h>
 #include <gtest/gtest.h>
 

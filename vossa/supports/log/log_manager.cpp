@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <glib/gstdio.h>
+#include <glibmm/error.h>
 
 #include "vossa/supports/log/logger.hpp"
 #include "vossa/supports/log/slice_file_log_handler.hpp"

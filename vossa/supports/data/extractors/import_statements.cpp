@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include <glibmm/error.h>
 #include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
 
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_index.hpp"
