@@ -52,16 +52,4 @@ void IListModelActions::rows_delete() {
     model->unselect_all();
 }
 
-void IListModelActions::rows_select_all() {
-  if (auto model = get_model()) model->select_all();
-}
-
-void IListModelActions::rows_select_inverse() {
-  if (auto model = get_model()) detail::select_inverse(model);
-}
-
-void IListModelActions::update_model_view() {
-  if (auto model = get_model()) detail::refresh(model);
-}
-
 }  // namespace orvandel::interface::contracts

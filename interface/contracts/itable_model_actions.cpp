@@ -46,16 +46,4 @@ void ITableModelActions::rows_delete() {
   for (auto it = positions.rbegin(); it != positions.rend(); ++it) table->remove(*it);
 }
 
-void ITableModelActions::rows_select_all() {
-  if (auto model = get_model()) model->select_all();
-}
-
-void ITableModelActions::rows_select_inverse() {
-  if (auto model = get_model()) detail::select_inverse(model);
-}
-
-void ITableModelActions::update_model_view() {
-  if (auto model = get_model()) detail::refresh(model);
-}
-
 }  // namespace orvandel::interface::contracts
