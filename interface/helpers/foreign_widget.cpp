@@ -13,7 +13,9 @@ namespace detail {
 void ensure_foreign_types() { ensure_widget_types(); }
 
 namespace {
-template <class GtkmmClass> const Glib::Class& foreign_class(GType (*parent_type)()) {
+// One record per foreign type (the parent type is part of the instantiation, so types that share a
+// gtkmm class record type still get a record each).
+template <class GtkmmClass, GType (*parent_type)()> const Glib::Class& foreign_class() {
   ensure_foreign_types();
   static ForeignClass<GtkmmClass> record(parent_type);
   return record.init();
@@ -25,7 +27,7 @@ using detail::foreign_class;
 
 AdwApplicationBase::AdwApplicationBase(const Glib::ustring& application_id, Gio::Application::Flags flags)
     : Glib::ObjectBase(nullptr),
-      Gtk::Application(Glib::ConstructParams(foreign_class<Gtk::Application_Class>(adw_application_get_type),
+      Gtk::Application(Glib::ConstructParams(foreign_class<Gtk::Application_Class, adw_application_get_type>(),
                                              "application-id",
                                              application_id.empty() ? nullptr : application_id.c_str(), "flags",
                                              static_cast<GApplicationFlags>(flags), nullptr)) {}
@@ -33,29 +35,29 @@ AdwApplicationBase::AdwApplicationBase(const Glib::ustring& application_id, Gio:
 AdwApplicationWindowBase::AdwApplicationWindowBase()
     : Glib::ObjectBase(nullptr),
       Gtk::ApplicationWindow(
-          Glib::ConstructParams(foreign_class<Gtk::ApplicationWindow_Class>(adw_application_window_get_type))) {}
+          Glib::ConstructParams(foreign_class<Gtk::ApplicationWindow_Class, adw_application_window_get_type>())) {}
 
 AdwWindowBase::AdwWindowBase()
     : Glib::ObjectBase(nullptr),
-      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class>(adw_window_get_type))) {}
+      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class, adw_window_get_type>())) {}
 
 AdwPreferencesWindowBase::AdwPreferencesWindowBase()
     : Glib::ObjectBase(nullptr),
-      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class>(adw_preferences_window_get_type))) {}
+      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class, adw_preferences_window_get_type>())) {}
 
 AdwMessageDialogBase::AdwMessageDialogBase()
     : Glib::ObjectBase(nullptr),
-      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class>(adw_message_dialog_get_type))) {}
+      Gtk::Window(Glib::ConstructParams(foreign_class<Gtk::Window_Class, adw_message_dialog_get_type>())) {}
 
 AdwBinBase::AdwBinBase()
     : Glib::ObjectBase(nullptr),
-      Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class>(adw_bin_get_type))) {}
+      Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class, adw_bin_get_type>())) {}
 
 Gtk::Widget* AdwBinBase::get_child() { return Glib::wrap(adw_bin_get_child(adw_gobj())); }
 
 PanelWidgetBase::PanelWidgetBase()
     : Glib::ObjectBase(nullptr),
-      Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class>(panel_widget_get_type))) {}
+      Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class, panel_widget_get_type>())) {}
 
 Gtk::Widget* PanelWidgetBase::get_child() { return Glib::wrap(panel_widget_get_child(panel_gobj())); }
 

@@ -37,7 +37,8 @@ TEST_F(ForeignWidget, SubclassIsTheLibraryTypeAndWrapsBackToItself) {
   g_object_ref_sink(object);
   g_object_unref(object);
 
-  auto* bin = Gtk::make_managed<AdwBinBase>();
+  struct Bin : AdwBinBase {};
+  auto* bin = Gtk::make_managed<Bin>();
   EXPECT_TRUE(ADW_IS_BIN(bin->gobj()));
   g_object_ref_sink(bin->gobj());
   g_object_unref(bin->gobj());
@@ -51,6 +52,20 @@ TEST_F(ForeignWidget, WindowVfuncsReachTheSubclass) {
   window.present();
   window.close();
   EXPECT_EQ(window.close_requests, 1);
+}
+
+// Bases that share a gtkmm class record type still get a type each.
+TEST_F(ForeignWidget, EachBaseIsItsOwnLibraryType) {
+  struct Preferences : AdwPreferencesWindowBase {};
+  struct Message : AdwMessageDialogBase {};
+  struct Main : AdwApplicationWindowBase {};
+  Preferences preferences;
+  Message message;
+  Main main;
+  EXPECT_TRUE(ADW_IS_PREFERENCES_WINDOW(preferences.gobj()));
+  EXPECT_TRUE(ADW_IS_MESSAGE_DIALOG(message.gobj()));
+  EXPECT_TRUE(ADW_IS_APPLICATION_WINDOW(main.gobj()));
+  EXPECT_FALSE(ADW_IS_PREFERENCES_WINDOW(message.gobj()));
 }
 
 }  // namespace
