@@ -33,16 +33,21 @@ ImageCache::ImageCache() {
   else m_icon_theme = Gtk::IconTheme::create();
 }
 
-Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_resource_pixbuf(const std::string& res_name) {
-  if (auto found = m_images.find(res_name); found != m_images.end()) return found->second;
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::cached(const std::string& key,
+                                             const std::function<Glib::RefPtr<Gdk::Pixbuf>()>& load) {
+  if (auto found = m_images.find(key); found != m_images.end()) return found->second;
   try {
-    auto pixbuf = Gdk::Pixbuf::create_from_resource(res_name);
-    m_images[res_name] = pixbuf;
+    auto pixbuf = load();
+    m_images[key] = pixbuf;
     return pixbuf;
   } catch (const Glib::Error& error) {
     log_failure(error);
     return {};
   }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_resource_pixbuf(const std::string& res_name) {
+  return cached(res_name, [&] { return Gdk::Pixbuf::create_from_resource(res_name); });
 }
 
 Gtk::Picture* ImageCache::get_resource_image(const std::string& res_name) {
@@ -68,13 +73,7 @@ Glib::RefPtr<Gdk::Pixbuf> ImageCache::load_theme_icon(const std::string& icon_na
 Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_icon_pixbuf(const std::string& icon_name, int size) {
   if (auto found = m_images.find(icon_name); found != m_images.end()) return found->second;
   if (m_icon_theme->has_icon(icon_name)) {
-    try {
-      auto pixbuf = load_theme_icon(icon_name, size);
-      m_images[icon_name] = pixbuf;
-      return pixbuf;
-    } catch (const Glib::Error& error) {
-      log_failure(error);
-    }
+    if (auto pixbuf = cached(icon_name, [&] { return load_theme_icon(icon_name, size); })) return pixbuf;
   }
   std::string path = "/icons/assets/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/" + icon_name + ".svg";
   auto pixbuf = get_resource_pixbuf(path);
@@ -87,19 +86,11 @@ Gtk::Picture* ImageCache::get_icon_image(const std::string& icon_name, int size)
 }
 
 Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_file_pixbuf(const std::string& file_path) {
-  if (auto found = m_images.find(file_path); found != m_images.end()) return found->second;
   if (!Glib::path_is_absolute(file_path)) {
     log_failure("not an absolute path: " + file_path);
     return {};
   }
-  try {
-    auto pixbuf = Gdk::Pixbuf::create_from_file(file_path);
-    m_images[file_path] = pixbuf;
-    return pixbuf;
-  } catch (const Glib::Error& error) {
-    log_failure(error);
-    return {};
-  }
+  return cached(file_path, [&] { return Gdk::Pixbuf::create_from_file(file_path); });
 }
 
 Gtk::Picture* ImageCache::get_file_image(const Glib::RefPtr<Gio::File>& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,6 +41,8 @@ public:
 
 private:
   ImageCache();
+  // The image kept under `key`, else what `load` decodes (kept); a failure is logged and gives null.
+  Glib::RefPtr<Gdk::Pixbuf> cached(const std::string& key, const std::function<Glib::RefPtr<Gdk::Pixbuf>()>& load);
   Glib::RefPtr<Gdk::Pixbuf> load_theme_icon(const std::string& icon_name, int size);
 
   Glib::RefPtr<Gtk::IconTheme> m_icon_theme;
