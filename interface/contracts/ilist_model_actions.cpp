@@ -1,0 +1,55 @@
+#include "interface/contracts/ilist_model_actions.hpp"
+
+#include <gio/gio.h>
+#include <gtkmm/multiselection.h>
+
+#include "interface/contracts/row_selection.hpp"
+
+namespace orvandel::interface::contracts {
+
+namespace {
+
+GListStore* store_of(const Glib::RefPtr<Gtk::MultiSelection>& model) {
+  return G_LIST_STORE(model->get_model()->gobj());
+}
+
+// Takes the item at `from` out and puts it in at `to`.
+void move_item(GListStore* store, guint from, guint to) {
+  GObject* item = G_OBJECT(g_list_model_get_item(G_LIST_MODEL(store), from));
+  g_list_store_remove(store, from);
+  g_list_store_insert(store, to, item);
+  g_object_unref(item);
+}
+
+}  // namespace
+
+void IListModelActions::rows_move_up() {
+  auto model = get_model();
+  g_return_if_fail(model);
+  detail::move_up(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+}
+
+void IListModelActions::rows_move_down() {
+  auto model = get_model();
+  g_return_if_fail(model);
+  detail::move_down(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+}
+
+void IListModelActions::rows_delete() {
+  auto model = get_model();
+  g_return_if_fail(model);
+  auto positions = detail::selected_positions(model);
+  if (positions.empty()) return;
+  auto* store = store_of(model);
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) g_list_store_remove(store, *it);
+  const guint first = positions.front();
+  const guint n = g_list_model_get_n_items(G_LIST_MODEL(store));
+  if (first < n)
+    model->select_item(first, true);
+  else if (first > 0)
+    model->select_item(first - 1, true);
+  else
+    model->unselect_all();
+}
+
+}  // namespace orvandel::interface::contracts

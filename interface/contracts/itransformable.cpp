@@ -1,0 +1,103 @@
+#include "interface/contracts/itransformable.hpp"
+
+#include <functional>
+#include <set>
+
+#include <gdkmm/clipboard.h>
+#include <glib.h>
+#include <gtkmm/textbuffer.h>
+#include <gtkmm/widget.h>
+
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/data/extractors/dsv_extractor.hpp"
+#include "vossa/supports/data/extractors/html_extractor.hpp"
+#include "vossa/supports/data/extractors/json_extractor.hpp"
+#include "vossa/supports/data/extractors/markdown_extractor.hpp"
+#include "vossa/supports/data/extractors/pretty_extractor.hpp"
+#include "vossa/supports/data/extractors/sql_extractor.hpp"
+#include "vossa/supports/data/extractors/xml_extractor.hpp"
+#include "vossa/supports/data/extractors/yaml_extractor.hpp"
+
+namespace orvandel::interface::contracts {
+
+namespace {
+
+namespace ex = vossa::supports::data::extractors;
+using Exporter = std::shared_ptr<vossa::contracts::data::IExporter>;
+
+struct Family {
+  std::string key;
+  std::function<Exporter()> create;
+};
+
+// The family of a format: the map key its exporter lives under and how it is made.
+const Family* family_of(const std::string& format) {
+  static const std::map<std::string, Family> families = {
+      {"dsv", {"csv", [] { return ex::DsvExtractor::create("csv"); }}},
+      {"json", {"json", [] { return ex::JsonExtractor::create("json"); }}},
+      {"yaml", {"yaml", [] { return ex::YamlExtractor::create("yaml"); }}},
+      {"xml", {"xml", [] { return ex::XmlExtractor::create("xml"); }}},
+      {"markdown", {"markdown", [] { return ex::MarkdownExtractor::create("md"); }}},
+      {"html", {"html", [] { return ex::HtmlExtractor::create("html"); }}},
+      {"pretty", {"pretty", [] { return ex::PrettyExtractor::create("txt"); }}},
+      {"sql", {"sql", [] { return ex::SqlExtractor::create(); }}},
+      {"code", {"code", [] { return ex::CodeExtractor::create(); }}},
+  };
+  static const std::set<std::string> sql = {"insert", "delete", "update", "values", "where"};
+  static const std::set<std::string> code = {"javascript", "lua", "php", "python", "ruby"};
+  // "sql" and "code" name families, not formats.
+  if (format == "sql" || format == "code") return nullptr;
+  const std::string name = sql.count(format) ? "sql" : code.count(format) ? "code" : format;
+  auto found = families.find(name);
+  return found == families.end() ? nullptr : &found->second;
+}
+
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::string ITransformable::to_text(const Connection& connection, const Table& meta_table,
+                                    const model::data::TableModel& model, const std::string& format,
+                                    bool transpose, const std::string& dsv_separator, bool header) {
+  const Family* family = family_of(format);
+  if (!family) return {};
+  auto& exporter = get_exporters()[family->key];
+  if (!exporter) exporter = family->create();
+  auto& options = exporter->get_options();
+  if (family->key == "csv") {
+    gchar* separator = g_strcompress(dsv_separator.c_str());
+    options["TRANSPOSE"] = flag(transpose);
+    options["DELIMITER_COLUMN"] = separator;
+    options["HAS_HEADER"] = flag(header);
+    g_free(separator);
+  } else if (family->key == "sql") {
+    options["ACTION"] = format;
+    options["DATABASE"] = meta_table ? meta_table->get_database() : "";
+    options["SCHEMA"] = meta_table ? meta_table->get_schema() : "";
+    options["TABLENAME"] = meta_table ? meta_table->get_name() : "";
+    std::static_pointer_cast<ex::SqlExtractor>(exporter)->initialize(connection, meta_table);
+  } else if (family->key == "code") {
+    options["TRANSPOSE"] = flag(transpose);
+    options["ACTION"] = format;
+  } else {
+    options["TRANSPOSE"] = flag(transpose);
+  }
+  std::string text;
+  exporter->export_to_text(model, text);
+  return text;
+}
+
+void ITransformable::to_buffer(Gtk::TextBuffer& buffer, const Connection& connection, const Table& meta_table,
+                               const model::data::TableModel& model, const std::string& format, bool transpose,
+                               const std::string& dsv_separator, bool header) {
+  buffer.set_text(to_text(connection, meta_table, model, format, transpose, dsv_separator, header));
+}
+
+void ITransformable::to_clipboard(Gtk::Widget& widget, const Connection& connection, const Table& meta_table,
+                                  const model::data::TableModel& model, const std::string& format, bool transpose,
+                                  const std::string& dsv_separator, bool header) {
+  widget.get_clipboard()->set_text(to_text(connection, meta_table, model, format, transpose, dsv_separator, header));
+}
+
+}  // namespace orvandel::interface::contracts

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vossa/foundation/async.hpp"
+
+typedef struct _SoupSession SoupSession;
+
+namespace orvandel::model::setting {
+class NetworkSetting;
+}
+
+namespace orvandel::interface::helpers {
+
+// The HTTP client functions of the application, on libsoup 3: every request goes through a new
+// session that honours the proxy of the network settings, sends the user agent of this program and
+// verifies TLS. No endpoint is built in: every URL comes from the caller.
+//
+// The asynchronous functions complete on the main loop.
+class HttpHelper {
+public:
+  using NetworkSource = std::function<std::shared_ptr<const model::setting::NetworkSetting>()>;
+  template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
+  template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
+
+  HttpHelper() = delete;
+
+  // Where the proxy settings come from (the user settings, once they are loaded); none: direct.
+  static void set_network_source(NetworkSource source);
+  static std::shared_ptr<const model::setting::NetworkSetting> network();
+
+  // "Orvandel/<version> (Linux)".
+  static std::string user_agent();
+  // A new session (the caller's reference) through the proxy of `network` when it is in use.
+  static SoupSession* make_session(const model::setting::NetworkSetting* network);
+  static SoupSession* make_session();
+
+  // The response body, whatever the status; a failure to send or read is the error.
+  static void request_simple_async(const std::string& method, const std::string& url, Callback<std::string> callback);
+  static void request_with_json_async(const std::string& method, const std::string& url,
+                                      const std::string& json_data, Callback<std::string> callback);
+  static std::string request_finish(const Result<std::string>& result);
+
+  // Downloads `url` into `filename`: true only for a 2xx answer whose whole body arrived. The body
+  // goes to a temporary file beside the target that replaces it at the end, so a failure leaves
+  // the old file as it was; failures are logged. Blocks the calling thread (a worker).
+  static bool download_file(const std::string& filename, const std::string& url, const std::string& referer);
+  // The same on a worker thread.
+  static void download_file_async(const std::string& filename, const std::string& url, const std::string& referer,
+                                  Callback<bool> callback);
+  // Copies the resource named by the URI `url` with GIO (no session, no headers), the same way.
+  static void download_file_simple(const std::string& url, const std::string& filename, Callback<bool> callback);
+  static bool download_finish(const Result<bool>& result);
+
+  // The model identifiers of an OpenAI-compatible service ("%s/models", "data"[]."id"), with the
+  // bearer key when it is not empty. Never fails: any failure gives an empty list.
+  static void models(const std::string& api_url, const std::string& api_key,
+                     Callback<std::vector<std::string>> callback);
+  static std::vector<std::string> models_finish(const Result<std::vector<std::string>>& result);
+  // The identifiers in a model-list body.
+  static std::vector<std::string> parse_models(const std::string& body);
+};
+
+}  // namespace orvandel::interface::helpers
