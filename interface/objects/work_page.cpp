@@ -9,6 +9,8 @@ using vossa::foundation::AsyncResult;
 
 WorkPage::WorkPage() = default;
 
+WorkPage::~WorkPage() { m_cancellable->cancel(); }
+
 void WorkPage::initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                                 AsyncCallback<void> callback) {
   g_return_if_fail(conn != nullptr);

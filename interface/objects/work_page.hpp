@@ -5,6 +5,9 @@
 
 #include <sigc++/signal.h>
 
+#include <giomm/cancellable.h>
+
+#include "interface/contracts/imeta_loader.hpp"
 #include "interface/helpers/foreign_widget.hpp"
 #include "vossa/foundation/async.hpp"
 
@@ -19,12 +22,13 @@ class IConnection;
 namespace orvandel::interface::objects {
 
 // The base of every tab page inside an object editor: an AdwBin that keeps its own dirty flag and
-// announces changes with "changed", which the editor forwards to its worksheet.
+// announces changes with "changed", which the editor forwards to its worksheet. As a meta loader
+// it fills its lists and combos from its own connection; SQL fills stop when the page goes.
 //
 // The editor drives its pages in this order: initialize_async (then connects "changed"), load
 // with the meta object after its own load, save of the page being left and activate of the page
 // entered on a tab switch, and save of every page before it builds the DDL.
-class WorkPage : public helpers::AdwBinBase {
+class WorkPage : public helpers::AdwBinBase, public contracts::IMetaLoader {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
   using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
@@ -44,7 +48,8 @@ public:
   // May report false while a mandatory input is empty.
   virtual bool get_dirty() const { return m_dirty; }
 
-  Connection get_connection() const { return m_connection.lock(); }
+  Connection get_connection() const override { return m_connection.lock(); }
+  Glib::RefPtr<Gio::Cancellable> get_load_cancellable() const override { return m_cancellable; }
   const std::string& get_database() const { return m_database; }
   const std::string& get_schema() const { return m_schema; }
 
@@ -54,6 +59,7 @@ public:
 
 protected:
   WorkPage();
+  ~WorkPage() override;
 
   bool m_dirty = false;
   std::string m_database;
@@ -61,6 +67,7 @@ protected:
   std::weak_ptr<vossa::contracts::database::IConnection> m_connection;
 
 private:
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_changed;
 };
 

@@ -211,6 +211,9 @@ TEST_F(WorksheetTest, WorkPageStartsCleanAndTracksEdits) {
   EXPECT_TRUE(page->get_dirty());
   page->save(model::meta::MetaTable::create());
   EXPECT_FALSE(page->get_dirty());
+  contracts::IMetaLoader& loader = *page;
+  EXPECT_EQ(loader.get_connection(), connection);
+  EXPECT_FALSE(loader.get_load_cancellable()->is_cancelled());
   g_object_unref(page->gobj());
 }
 
