@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+#include <giomm/listmodel.h>
+#include <glibmm/refptr.h>
+#include <gtkmm/object.h>
+#include <sigc++/signal.h>
+
+#include "vossa/foundation/async.hpp"
+
+typedef struct _AdwTabPage AdwTabPage;
+typedef struct _PanelFrame PanelFrame;
+
+namespace Gtk {
+class Widget;
+}
+
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::interface::objects {
+class Worksheet;
+}
+
+namespace orvandel::interface::contracts::ide {
+
+class IRepository;
+class IWorksheet;
+
+// A kind of document page the workspace can build: its C++ type (find_worksheets matches it
+// exactly, so a subclass is another kind), the type name recorded in the layout file, and how to
+// make a new page of it.
+struct PageType {
+  std::type_index type;
+  std::string name;
+  std::function<objects::Worksheet*()> create;
+
+  // `T` derives from objects::Worksheet; its pages are managed widgets owned by the dock.
+  template <class T> static PageType of(std::string name) {
+    return {typeid(T), std::move(name), [] { return static_cast<objects::Worksheet*>(Gtk::make_managed<T>()); }};
+  }
+};
+
+// One tab of the main window per open connection: a dock of worksheets and side panels. Feature
+// code reaches the current page through it; results are borrowed unless said otherwise.
+class IWorkspace {
+public:
+  using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
+  template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
+  template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
+
+  virtual ~IWorkspace() = default;
+
+  // Saves every dirty worksheet, in page order, one after the other; clean ones are skipped.
+  virtual void save_async(Callback<void> callback) = 0;
+  virtual void save_finish(const Result<void>& result) = 0;
+  // Answers a close request of the workspace's tab: asks the save question when a page is dirty,
+  // stores the layout, ends the request with adw_tab_view_close_page_finish and emits "closed".
+  virtual void try_close(AdwTabPage* page) = 0;
+  // Raises the worksheet's dock panel.
+  virtual void show_worksheet(IWorksheet& sheet) = 0;
+  // Closes the most recently opened worksheet whose object is `name`; nothing when none is.
+  virtual void close_worksheet(const std::string& name) = 0;
+  // The open worksheets whose title ends with `title` and, when `page_type` is given, whose exact
+  // type it is; the most recently opened first.
+  virtual std::vector<IWorksheet*> find_worksheets(const std::string& title,
+                                                   const std::type_info* page_type = nullptr) = 0;
+  // All open worksheets, in opening order.
+  virtual std::vector<IWorksheet*> get_worksheets() = 0;
+  // The side panels made on demand (object inspector, snippets, AI assistant).
+  virtual std::vector<Gtk::Widget*> get_workpanels() = 0;
+  // Whether any open worksheet is dirty.
+  virtual bool get_dirty() = 0;
+  // Binds the workspace to an opened connection and fills its object tree.
+  virtual void build_repository_async(const Connection& connection, Callback<void> callback) = 0;
+  virtual void build_repository_finish(const Result<void>& result) = 0;
+  // Reopens the pages recorded in the workspace's "layout.json"; the result is their number
+  // (0 when the file cannot be read).
+  virtual void load_layout_async(Callback<int> callback) = 0;
+  virtual int load_layout_finish(const Result<int>& result) = 0;
+  // Backs up unsaved page content (IRecoverable) and writes the layout file.
+  virtual void save_layout_async(Callback<void> callback) = 0;
+  virtual void save_layout_finish(const Result<void>& result) = 0;
+  // 2: the left dock frame; 3: the right one; null for any other area.
+  virtual PanelFrame* get_frame(int area) = 0;
+  // The snippets of the SQL editor's completion data chosen by the "snippet-mode" setting; may be null.
+  virtual Glib::RefPtr<Gio::ListModel> get_snippets() = 0;
+  // Creates a page of `page_type`, or with `reuse` re-shows the latest open one with a title ending
+  // in `title`. A second page of one title is titled "2 - <title>", a third "3 - <title>".
+  virtual IWorksheet* build_page(const PageType& page_type, const std::string& title, const std::string& icon,
+                                 const std::string& database, const std::string& schema, const std::string& object,
+                                 const std::string& extend, bool reuse, bool restoring) = 0;
+  virtual const std::string& get_icon() const = 0;
+  virtual void set_icon(const std::string& icon) = 0;
+  virtual const std::string& get_title() const = 0;
+  // Retitles the tab and emits "titled".
+  virtual void set_title(const std::string& title) = 0;
+  // The first page of the dock frame used most recently, when it is a worksheet.
+  virtual IWorksheet* get_explorer() = 0;
+  // The visible page of the dock frame used most recently, when it is a worksheet.
+  virtual IWorksheet* get_worksheet() = 0;
+  // The object tree pane.
+  virtual IRepository* get_repository() = 0;
+  // The workspace's connection; null before build_repository.
+  virtual Connection get_connection() = 0;
+
+  virtual sigc::signal<void()>& signal_closed() = 0;
+  virtual sigc::signal<void(const std::string&)>& signal_titled() = 0;
+};
+
+}  // namespace orvandel::interface::contracts::ide

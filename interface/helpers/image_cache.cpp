@@ -1,0 +1,106 @@
+#include "interface/helpers/image_cache.hpp"
+
+#include <gdkmm/display.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/iconpaintable.h>
+#include <gtkmm/picture.h>
+
+#include "vossa/foundation/logging_service.hpp"
+
+namespace orvandel::interface::helpers {
+
+namespace {
+using vossa::foundation::LoggingService;
+
+void log_failure(const Glib::Error& error) { LoggingService::error(nullptr, "load icon failed: %s", error.what()); }
+void log_failure(const std::string& text) { LoggingService::error(nullptr, "load icon failed: %s", text.c_str()); }
+
+Gtk::Picture* picture_of(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
+  if (!pixbuf) return nullptr;
+  auto* picture = Gtk::make_managed<Gtk::Picture>();
+  picture->set_pixbuf(pixbuf);
+  return picture;
+}
+}  // namespace
+
+ImageCache& ImageCache::get_singleton() {
+  static ImageCache* cache = new ImageCache();
+  return *cache;
+}
+
+ImageCache::ImageCache() {
+  if (auto display = Gdk::Display::get_default()) m_icon_theme = Gtk::IconTheme::get_for_display(display);
+  else m_icon_theme = Gtk::IconTheme::create();
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::cached(const std::string& key,
+                                             const std::function<Glib::RefPtr<Gdk::Pixbuf>()>& load) {
+  if (auto found = m_images.find(key); found != m_images.end()) return found->second;
+  try {
+    auto pixbuf = load();
+    m_images[key] = pixbuf;
+    return pixbuf;
+  } catch (const Glib::Error& error) {
+    log_failure(error);
+    return {};
+  }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_resource_pixbuf(const std::string& res_name) {
+  return cached(res_name, [&] { return Gdk::Pixbuf::create_from_resource(res_name); });
+}
+
+Gtk::Picture* ImageCache::get_resource_image(const std::string& res_name) {
+  return picture_of(get_resource_pixbuf(res_name));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::load_theme_icon(const std::string& icon_name, int size) {
+  auto icon = m_icon_theme->lookup_icon(icon_name, size, 1, Gtk::TextDirection::NONE, Gtk::IconLookupFlags(0));
+  auto file = icon ? icon->get_file() : Glib::RefPtr<Gio::File>();
+  if (!file) throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_NOENT, "the icon theme has no file for " + icon_name);
+  if (file->has_uri_scheme("resource")) {
+    char* unescaped = g_uri_unescape_string(file->get_uri().substr(std::string("resource://").size()).c_str(), nullptr);
+    std::string path = unescaped ? unescaped : "";
+    g_free(unescaped);
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource_at_scale(path.c_str(), size, size, TRUE, &error);
+    if (!pixbuf) throw Glib::Error(error);
+    return Glib::wrap(pixbuf);
+  }
+  return Gdk::Pixbuf::create_from_file(file->get_path(), size, size);
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_icon_pixbuf(const std::string& icon_name, int size) {
+  if (auto found = m_images.find(icon_name); found != m_images.end()) return found->second;
+  if (m_icon_theme->has_icon(icon_name)) {
+    if (auto pixbuf = cached(icon_name, [&] { return load_theme_icon(icon_name, size); })) return pixbuf;
+  }
+  std::string path = "/icons/assets/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/" + icon_name + ".svg";
+  auto pixbuf = get_resource_pixbuf(path);
+  if (pixbuf) m_images[icon_name] = pixbuf;
+  return pixbuf;
+}
+
+Gtk::Picture* ImageCache::get_icon_image(const std::string& icon_name, int size) {
+  return picture_of(get_icon_pixbuf(icon_name, size));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_file_pixbuf(const std::string& file_path) {
+  if (!Glib::path_is_absolute(file_path)) {
+    log_failure("not an absolute path: " + file_path);
+    return {};
+  }
+  return cached(file_path, [&] { return Gdk::Pixbuf::create_from_file(file_path); });
+}
+
+Gtk::Picture* ImageCache::get_file_image(const Glib::RefPtr<Gio::File>& file) {
+  g_return_val_if_fail(file, nullptr);
+  std::string path = file->get_path();
+  if (path.empty()) {
+    log_failure("not a local file: " + file->get_uri());
+    return nullptr;
+  }
+  return picture_of(get_file_pixbuf(path));
+}
+
+}  // namespace orvandel::interface::helpers

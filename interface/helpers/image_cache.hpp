@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+#include <giomm/file.h>
+#include <glibmm/refptr.h>
+#include <gtkmm/icontheme.h>
+
+namespace Gtk {
+class Picture;
+}
+
+namespace orvandel::interface::helpers {
+
+// Decoded images shared by the whole GUI: each resource, file or icon is decoded once and kept for
+// the life of the process. Keys are the resource path, the file path, or the icon name alone (the
+// first size asked for a name is the one kept). Failed loads are logged ("load icon failed: %s")
+// and tried again on the next request. Main thread only.
+//
+// Images are never read from the working directory: a relative file path is refused, and an icon
+// the theme knows is read from the theme's own file.
+class ImageCache {
+public:
+  static ImageCache& get_singleton();
+
+  Glib::RefPtr<Gdk::Pixbuf> get_resource_pixbuf(const std::string& res_name);
+  // A new picture of the pixbuf (a managed widget), or null.
+  Gtk::Picture* get_resource_image(const std::string& res_name);
+  // The icon from the theme, else from the resource "/icons/assets/icons/<size>x<size>/<name>.svg".
+  Glib::RefPtr<Gdk::Pixbuf> get_icon_pixbuf(const std::string& icon_name, int size);
+  Gtk::Picture* get_icon_image(const std::string& icon_name, int size);
+  // `file_path` must be absolute.
+  Glib::RefPtr<Gdk::Pixbuf> get_file_pixbuf(const std::string& file_path);
+  Gtk::Picture* get_file_image(const Glib::RefPtr<Gio::File>& file);
+
+  // Whether an image is kept under `key`.
+  bool contains(const std::string& key) const { return m_images.count(key) != 0; }
+
+private:
+  ImageCache();
+  // The image kept under `key`, else what `load` decodes (kept); a failure is logged and gives null.
+  Glib::RefPtr<Gdk::Pixbuf> cached(const std::string& key, const std::function<Glib::RefPtr<Gdk::Pixbuf>()>& load);
+  Glib::RefPtr<Gdk::Pixbuf> load_theme_icon(const std::string& icon_name, int size);
+
+  Glib::RefPtr<Gtk::IconTheme> m_icon_theme;
+  std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> m_images;
+};
+
+}  // namespace orvandel::interface::helpers

@@ -1,0 +1,72 @@
+#include "interface/helpers/tab_ui_helper.hpp"
+
+#include <gdk/gdk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/notebook.h>
+
+namespace orvandel::interface::helpers {
+
+namespace {
+// The page is looked up by its child at the time of the click, so earlier removals do not shift it.
+void remove_page(Gtk::Notebook& book, Gtk::Widget& widget) {
+  int number = book.page_num(widget);
+  if (number >= 0) book.remove_page(number);
+}
+}  // namespace
+
+Gtk::Box* TabUIHelper::create_button_content(const std::string& icon, const std::string& title,
+                                             Gtk::Orientation orientation, int spacing) {
+  auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(icon);
+  image->set_valign(Gtk::Align::CENTER);
+  box->append(*image);
+  box->append(*Gtk::make_managed<Gtk::Label>(title));
+  return box;
+}
+
+int TabUIHelper::create_tab_widget_with_clickable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,
+                                                  const std::string& title, int position,
+                                                  Gtk::Orientation orientation, int spacing) {
+  auto* tab = create_button_content(icon, title, orientation, spacing);
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_pressed().connect([&book, &widget](int, double, double) {
+    int number = book.page_num(widget);
+    if (number >= 0) book.set_current_page(number);
+  });
+  tab->add_controller(click);
+  return book.insert_page(widget, *tab, position);
+}
+
+int TabUIHelper::create_tab_widget_with_closable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,
+                                                 const std::string& title, int position,
+                                                 Gtk::Orientation orientation, int spacing) {
+  auto* tab = create_button_content(icon, title, orientation, spacing);
+  auto* close = Gtk::make_managed<Gtk::Button>();
+  close->set_icon_name("window-close-symbolic");
+  close->add_css_class("flat");
+  close->signal_clicked().connect([&book, &widget] { remove_page(book, widget); });
+  tab->append(*close);
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(0);
+  auto* gesture = click.get();
+  click->signal_pressed().connect([&book, &widget, gesture](int presses, double, double) {
+    unsigned button = gesture->get_current_button();
+    if ((button == GDK_BUTTON_PRIMARY && presses == 2) || button == GDK_BUTTON_MIDDLE) {
+      remove_page(book, widget);
+    } else if (button == GDK_BUTTON_PRIMARY) {
+      int number = book.page_num(widget);
+      if (number >= 0) book.set_current_page(number);
+    }
+  });
+  tab->add_controller(click);
+  return book.insert_page(widget, *tab, position);
+}
+
+}  // namespace orvandel::interface::helpers

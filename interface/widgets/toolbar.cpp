@@ -1,0 +1,120 @@
+#include "interface/widgets/toolbar.hpp"
+
+#include <adwaita.h>
+
+#include <giomm/menu.h>
+#include <glibmm/i18n.h>
+#include <gtkmm/gestureclick.h>
+
+namespace orvandel::interface::widgets {
+
+namespace {
+// The inner box of a styled item, or null.
+GtkWidget* inner_box(GtkWidget* child) {
+  GtkWidget* inner = nullptr;
+  if (GTK_IS_MENU_BUTTON(child)) inner = gtk_menu_button_get_child(GTK_MENU_BUTTON(child));
+  else if (GTK_IS_BUTTON(child)) inner = gtk_button_get_child(GTK_BUTTON(child));
+  else if (ADW_IS_SPLIT_BUTTON(child)) inner = adw_split_button_get_child(ADW_SPLIT_BUTTON(child));
+  return inner && GTK_IS_BOX(inner) ? inner : nullptr;
+}
+
+template <class F> void for_each_item(Gtk::Box& toolbar, F&& f) {
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(toolbar.gobj())); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* inner = inner_box(child)) f(inner);
+  }
+}
+}  // namespace
+
+Toolbar::Toolbar(Gtk::Orientation orientation) : Gtk::Box(orientation) { setup(); }
+
+Toolbar::Toolbar(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>&, ToolbarStyle style, Gtk::IconSize size)
+    : Gtk::Box(cobject), m_size(size), m_style(style) {
+  setup();
+  // What parser_finished does for a template: the buttons declared in the file take size and style.
+  apply_icon_size();
+  apply_style();
+}
+
+Toolbar::~Toolbar() {
+  if (m_popover.get_parent()) m_popover.unparent();
+}
+
+void Toolbar::setup() {
+  m_actions = Gio::SimpleActionGroup::create();
+  for (const char* name : {"large-icon", "show-label", "show-icon"}) {
+    m_actions->add_action_bool(name, [this, name] { toggle(name); }, true);
+  }
+  insert_action_group("Toolbar", m_actions);
+
+  auto menu = Gio::Menu::create();
+  menu->append(_("_Large icons"), "Toolbar.large-icon");
+  menu->append(_("_Show label"), "Toolbar.show-label");
+  menu->append(_("_Show icon"), "Toolbar.show-icon");
+  m_popover.set_menu_model(menu);
+  m_popover.set_has_arrow(false);
+  // Owned by the toolbar without taking part in its layout of buttons.
+  m_popover.set_parent(*this);
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_SECONDARY);
+  click->signal_pressed().connect([this](int, double x, double y) { handle_context_menu(x, y); });
+  add_controller(click);
+}
+
+void Toolbar::set_size(Gtk::IconSize size) {
+  m_size = size;
+  apply_icon_size();
+  m_signal_size_changed.emit();
+}
+
+void Toolbar::set_style(ToolbarStyle style) {
+  m_style = style;
+  apply_style();
+  m_signal_style_changed.emit();
+}
+
+void Toolbar::apply_icon_size() {
+  for_each_item(*this, [this](GtkWidget* inner) {
+    GtkWidget* first = gtk_widget_get_first_child(inner);
+    if (first && GTK_IS_IMAGE(first)) gtk_image_set_icon_size(GTK_IMAGE(first), static_cast<GtkIconSize>(m_size));
+  });
+}
+
+void Toolbar::apply_style() {
+  bool icons = m_style == ToolbarStyle::ICON || m_style == ToolbarStyle::BOTH;
+  bool labels = m_style == ToolbarStyle::TEXT || m_style == ToolbarStyle::BOTH;
+  for_each_item(*this, [&](GtkWidget* inner) {
+    if (GtkWidget* first = gtk_widget_get_first_child(inner)) gtk_widget_set_visible(first, icons);
+    if (GtkWidget* last = gtk_widget_get_last_child(inner)) gtk_widget_set_visible(last, labels);
+  });
+}
+
+void Toolbar::handle_context_menu(double x, double y) {
+  m_actions->lookup_action("large-icon")->change_state(Glib::Variant<bool>::create(m_size == Gtk::IconSize::LARGE));
+  m_actions->lookup_action("show-label")->change_state(Glib::Variant<bool>::create(m_style != ToolbarStyle::ICON));
+  m_actions->lookup_action("show-icon")->change_state(Glib::Variant<bool>::create(m_style != ToolbarStyle::TEXT));
+  // A popover needs the toolbar's window.
+  if (!get_mapped()) return;
+  m_popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 0, 0));
+  m_popover.popup();
+}
+
+void Toolbar::toggle(const char* name) {
+  auto action = m_actions->lookup_action(name);
+  bool now = false;
+  action->get_state(now);
+  bool next = !now;
+  if (std::string_view(name) == "large-icon") {
+    m_size = next ? Gtk::IconSize::LARGE : Gtk::IconSize::NORMAL;
+    apply_icon_size();
+    m_signal_size_changed.emit();
+  } else {
+    m_style = next ? ToolbarStyle::BOTH : (std::string_view(name) == "show-label" ? ToolbarStyle::ICON : ToolbarStyle::TEXT);
+    apply_style();
+    m_signal_style_changed.emit();
+  }
+  action->change_state(Glib::Variant<bool>::create(next));
+}
+
+}  // namespace orvandel::interface::widgets

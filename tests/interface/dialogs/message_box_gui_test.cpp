@@ -1,0 +1,196 @@
+#include "interface/dialogs/message_box.hpp"
+
+#include <adwaita.h>
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "interface/dialogs/confirm_dialog.hpp"
+#include "interface/dialogs/input_dialog.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::dialogs {
+namespace {
+
+class MessageBoxTest : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    owner = std::make_unique<Gtk::Window>();
+    label = Gtk::make_managed<Gtk::Label>("Orvandel");
+    owner->set_child(*label);
+    owner->set_default_size(500, 300);
+    owner->present();
+    ASSERT_TRUE(tests::iterate_until([&] { return owner->get_mapped(); }));
+  }
+  void TearDown() override {
+    owner->destroy();
+    owner.reset();
+    GuiTest::TearDown();
+  }
+  // Waits for the dialog to show and, with a name, saves its picture.
+  static void shown(AdwMessageDialog* dialog, const char* name = nullptr) {
+    ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+    tests::iterate_for(std::chrono::milliseconds(100));
+    if (name) save_png(*Glib::wrap(GTK_WIDGET(dialog)), name);
+  }
+  // Starts watching the dialog; destroyed() waits until it is gone.
+  void watch(AdwMessageDialog* dialog) {
+    gone = false;
+    g_object_weak_ref(G_OBJECT(dialog), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &gone);
+  }
+  bool destroyed(AdwMessageDialog*) {
+    return tests::iterate_until([&] { return gone; }, std::chrono::seconds(5));
+  }
+  bool gone = false;
+
+  std::unique_ptr<Gtk::Window> owner;
+  Gtk::Label* label = nullptr;
+};
+
+TEST_F(MessageBoxTest, NoticesOfferOneCloseResponse) {
+  struct Case {
+    AdwMessageDialog* (*show)(Gtk::Widget&, const std::string&, const std::string&);
+    AdwResponseAppearance appearance;
+    const char* name;
+  } cases[] = {{&MessageBox::information, ADW_RESPONSE_SUGGESTED, "message-box-information"},
+               {&MessageBox::warning, ADW_RESPONSE_DESTRUCTIVE, "message-box-warning"},
+               {&MessageBox::error, ADW_RESPONSE_DESTRUCTIVE, "message-box-error"}};
+  for (const auto& c : cases) {
+    auto* dialog = c.show(*label, "Failed to load meta data", "Table 'shop.orders' doesn't exist <1146>");
+    shown(dialog, c.name);
+    watch(dialog);
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), owner->gobj());
+    EXPECT_STREQ(adw_message_dialog_get_body(dialog), "Table 'shop.orders' doesn't exist <1146>");
+    EXPECT_STREQ(adw_message_dialog_get_default_response(dialog), "close");
+    EXPECT_STREQ(adw_message_dialog_get_close_response(dialog), "close");
+    EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "close"), c.appearance);
+    GtkWidget* close = tests::find_button(GTK_WIDGET(dialog), "Close");
+    ASSERT_NE(close, nullptr) << c.name;
+    tests::click(close);
+    EXPECT_TRUE(destroyed(dialog)) << c.name;
+  }
+}
+
+TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
+  std::string answer;
+  auto ask = [&](bool yes_default, const std::string& yes_label) {
+    answer.clear();
+    return MessageBox::ask_yes_no_async(*label, "Are you sure to delete selected items?",
+                                        "Suggest you backup your data before do this action.", yes_default,
+                                        yes_label, "", [&](const auto& result) {
+                                          answer = MessageBox::ask_yes_no_finish(result);
+                                        });
+  };
+
+  auto* dialog = ask(false, "Delete");
+  shown(dialog, "message-box-ask-yes-no");
+  watch(dialog);
+  EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "yes"), ADW_RESPONSE_DESTRUCTIVE);
+  EXPECT_STREQ(adw_message_dialog_get_default_response(dialog), "no");
+  ASSERT_NE(tests::find_button(GTK_WIDGET(dialog), "No"), nullptr);
+  tests::click(tests::find_button(GTK_WIDGET(dialog), "Delete"));
+  EXPECT_TRUE(destroyed(dialog));
+  EXPECT_EQ(answer, "yes");
+
+  for (bool yes_default : {false, true}) {
+    dialog = ask(yes_default, "");
+    shown(dialog);
+    watch(dialog);
+    ASSERT_NE(tests::find_button(GTK_WIDGET(dialog), "Yes"), nullptr);
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Escape"));
+    EXPECT_TRUE(destroyed(dialog));
+    EXPECT_EQ(answer, "no") << "Escape, yes_default " << yes_default;
+  }
+
+  dialog = ask(true, "");
+  shown(dialog);
+  watch(dialog);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Return"));
+  EXPECT_TRUE(destroyed(dialog));
+  EXPECT_EQ(answer, "yes");
+}
+
+TEST_F(MessageBoxTest, SaveQuestionAnswersSaveDiscardAndCancel) {
+  std::string answer;
+  auto ask = [&] {
+    answer.clear();
+    return MessageBox::ask_save_async(*label, "Do you want to save changes?",
+                                      "Warning: app will cache SQL only, not others.", "", "",
+                                      [&](const auto& result) { answer = MessageBox::ask_save_finish(result); });
+  };
+  for (const char* button : {"Save", "Discard", "Cancel"}) {
+    auto* dialog = ask();
+    shown(dialog, std::string(button) == "Save" ? "message-box-ask-save" : nullptr);
+    watch(dialog);
+    GtkWidget* widget = tests::find_button(GTK_WIDGET(dialog), button);
+    ASSERT_NE(widget, nullptr) << button;
+    tests::click(widget);
+    EXPECT_TRUE(destroyed(dialog));
+    std::string expected = button;
+    for (char& c : expected) c = g_ascii_tolower(c);
+    EXPECT_EQ(answer, expected) << button;
+  }
+  auto* dialog = ask();
+  shown(dialog);
+  watch(dialog);
+  EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "discard"), ADW_RESPONSE_DESTRUCTIVE);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Escape"));
+  EXPECT_TRUE(destroyed(dialog));
+  EXPECT_EQ(answer, "cancel");
+
+  dialog = ask();
+  shown(dialog);
+  watch(dialog);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Return"));
+  EXPECT_TRUE(destroyed(dialog));
+  EXPECT_EQ(answer, "save");
+}
+
+TEST_F(MessageBoxTest, InputDialogReturnsTheTypedTextOnSaveOnly) {
+  InputDialog dialog;
+  dialog.initialize("Object new name", "Input new object name here", "orders");
+  dialog.set_title("Orvandel");
+  dialog.set_transient_for(*owner);
+  std::vector<std::string> responses;
+  dialog.signal_response().connect([&](const std::string& text) { responses.push_back(text); });
+  dialog.present();
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog.get_mapped(); }));
+  EXPECT_EQ(dialog.entry_user_text.get_text(), "orders");
+  EXPECT_EQ(dialog.entry_user_text.get_placeholder_text(), "Input new object name here");
+  dialog.entry_user_text.set_text("  orders_2024 ");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(dialog, "input-dialog");
+
+  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save"));
+  EXPECT_FALSE(dialog.get_visible());
+  ASSERT_EQ(responses, (std::vector<std::string>{"  orders_2024 "}));
+
+  dialog.entry_user_text.set_text("");
+  dialog.present();
+  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save"));
+  dialog.present();
+  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Cancel"));
+  EXPECT_EQ(responses, (std::vector<std::string>{"  orders_2024 ", ""}));
+  EXPECT_FALSE(dialog.get_visible());
+}
+
+TEST_F(MessageBoxTest, ConfirmDialogAnswersFromItsButtons) {
+  ConfirmDialog dialog;
+  dialog.set_transient_for(*owner);
+  std::vector<std::string> responses;
+  dialog.signal_response().connect([&](const std::string& id) { responses.push_back(id); });
+  for (const char* button : {"Yes", "No", "Cancel"}) {
+    dialog.present();
+    tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), button));
+    EXPECT_FALSE(dialog.get_visible());
+  }
+  EXPECT_EQ(responses, (std::vector<std::string>{"yes", "no", "cancel"}));
+}
+
+}  // namespace
+}  // namespace orvandel::interface::dialogs

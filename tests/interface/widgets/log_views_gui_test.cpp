@@ -1,0 +1,176 @@
+#include "interface/widgets/color_text_view.hpp"
+
+#include <regex>
+
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
+
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/widgets/plain_text_view.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::widgets {
+namespace {
+
+using vossa::contracts::log::LogLevel;
+
+class LogViews : public tests::GuiTest {};
+
+// The foreground colour of the text at `offset`, as "#rrggbb".
+std::string color_at(Gtk::TextView& view, int offset) {
+  auto iter = view.get_buffer()->get_iter_at_offset(offset);
+  for (auto& tag : iter.get_tags()) {
+    if (!tag->property_foreground_set().get_value()) continue;
+    auto rgba = tag->property_foreground_rgba().get_value();
+    char text[8];
+    g_snprintf(text, sizeof text, "#%02x%02x%02x", int(rgba.get_red() * 255), int(rgba.get_green() * 255),
+               int(rgba.get_blue() * 255));
+    return text;
+  }
+  return "";
+}
+
+TEST_F(LogViews, LogLineIsTimeStampedColouredAndShownLiterally) {
+  Gtk::Window window;
+  window.set_default_size(600, 200);
+  auto* log = Gtk::make_managed<ColorTextView>();
+  window.set_child(*log);
+  window.present();
+  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+
+  log->append_colored_text(LogLevel::PLAIN, "SQL: %s", "SELECT 1 < 2");
+  std::string text = log->editor.get_buffer()->get_text();
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d:\d\d:\d\d\.\d{3}   SQL: SELECT 1 < 2\n)"))) << text;
+  EXPECT_EQ(color_at(log->editor, 0), "#0000ff");
+
+  log->append_text(LogLevel::RISKY, "Failed: <b>&amp;</b>\n");
+  log->append_text(static_cast<LogLevel>(7), "level seven");
+  auto buffer = log->editor.get_buffer();
+  int second = buffer->get_iter_at_line(1).get_offset();
+  EXPECT_EQ(color_at(log->editor, second), "#ff0000");
+  EXPECT_NE(buffer->get_text().find("Failed: <b>&amp;</b>\n\n"), std::string::npos);
+  EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(3).get_offset()), "#000000");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(window, "color-text-view");
+
+  auto* wrap = dynamic_cast<Gtk::ToggleButton*>(Glib::wrap(tests::find_button(GTK_WIDGET(log->gobj()), "Word Wrap")));
+  ASSERT_NE(wrap, nullptr);
+  EXPECT_TRUE(wrap->get_active());
+  EXPECT_EQ(log->editor.get_wrap_mode(), Gtk::WrapMode::WORD);
+  wrap->set_active(false);
+  EXPECT_EQ(log->editor.get_wrap_mode(), Gtk::WrapMode::NONE);
+  wrap->set_active(true);
+  EXPECT_EQ(log->editor.get_wrap_mode(), Gtk::WrapMode::WORD);
+
+  tests::click(tests::find_button(GTK_WIDGET(log->gobj()), "Clear all"));
+  EXPECT_EQ(buffer->get_text(), "");
+  window.destroy();
+}
+
+TEST_F(LogViews, PlainTextViewStripsTextAndSelection) {
+  PlainTextView view;
+  int changed = 0;
+  view.signal_changed().connect([&] { ++changed; });
+  view.set_text("  abc \n");
+  EXPECT_EQ(view.get_text(), "abc");
+  EXPECT_EQ(view.get_selection(), "abc");
+  auto buffer = view.get_buffer();
+  buffer->select_range(buffer->get_iter_at_offset(3), buffer->get_iter_at_offset(4));
+  EXPECT_EQ(view.get_selection(), "b");
+  view.select_all();
+  EXPECT_EQ(view.get_selection(), "abc");
+  view.set_text(std::string("a\xff", 2));
+  EXPECT_TRUE(g_utf8_validate(buffer->get_text().c_str(), -1, nullptr));
+  view.set_text("");
+  EXPECT_EQ(buffer->get_char_count(), 0);
+  EXPECT_GE(changed, 3);
+  EXPECT_FALSE(view.get_editor().get_accepts_tab());
+  EXPECT_TRUE(view.get_editor().get_monospace());
+}
+
+const char* toolbar_ui = R"(<interface>
+  <object class="GtkBox" id="toolbar">
+    <child>
+      <object class="GtkButton" id="run">
+        <child>
+          <object class="GtkBox">
+            <child><object class="GtkImage" id="run_icon"><property name="icon-name">media-playback-start-symbolic</property></object></child>
+            <child><object class="GtkLabel" id="run_label"><property name="label">Run</property></object></child>
+          </object>
+        </child>
+      </object>
+    </child>
+    <child><object class="GtkSeparator" id="separator"/></child>
+    <child><object class="GtkButton" id="plain"><property name="label">Plain</property></object></child>
+    <child>
+      <object class="GtkMenuButton" id="more">
+        <child>
+          <object class="GtkBox">
+            <child><object class="GtkImage" id="more_icon"><property name="icon-name">view-more-symbolic</property></object></child>
+            <child><object class="GtkLabel" id="more_label"><property name="label">More</property></object></child>
+          </object>
+        </child>
+      </object>
+    </child>
+  </object>
+</interface>)";
+
+TEST_F(LogViews, ToolbarStylesTheButtonsOfItsFile) {
+  helpers::ensure_widget_types();
+  auto builder = Gtk::Builder::create_from_string(toolbar_ui);
+  auto& toolbar = helpers::get_derived_widget<Toolbar>(builder, "toolbar", ToolbarStyle::ICON, Gtk::IconSize::NORMAL);
+  Gtk::Window window;
+  window.set_child(toolbar);
+  window.present();
+  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+  auto& run_icon = helpers::get_widget<Gtk::Image>(builder, "run_icon");
+  auto& run_label = helpers::get_widget<Gtk::Label>(builder, "run_label");
+  auto& more_label = helpers::get_widget<Gtk::Label>(builder, "more_label");
+  auto& plain = helpers::get_widget<Gtk::Button>(builder, "plain");
+  EXPECT_TRUE(run_icon.get_visible());
+  EXPECT_FALSE(run_label.get_visible());
+  EXPECT_FALSE(more_label.get_visible());
+  EXPECT_TRUE(plain.get_visible());
+  EXPECT_TRUE(helpers::get_widget<Gtk::Separator>(builder, "separator").get_visible());
+
+  int style_changes = 0;
+  toolbar.signal_style_changed().connect([&] { ++style_changes; });
+  toolbar.set_style(ToolbarStyle::ICON);
+  EXPECT_EQ(style_changes, 1);
+
+  toolbar.set_style(ToolbarStyle::TEXT);
+  EXPECT_FALSE(run_icon.get_visible());
+  EXPECT_TRUE(run_label.get_visible());
+  toolbar.handle_context_menu(10, 10);
+  auto actions = toolbar.get_action_group();
+  bool state = true;
+  actions->lookup_action("show-icon")->get_state(state);
+  EXPECT_FALSE(state);
+  actions->lookup_action("show-label")->get_state(state);
+  EXPECT_TRUE(state);
+  actions->activate_action("show-icon");
+  EXPECT_EQ(toolbar.get_style(), ToolbarStyle::BOTH);
+  EXPECT_TRUE(run_icon.get_visible() && run_label.get_visible());
+  actions->activate_action("show-label");
+  EXPECT_EQ(toolbar.get_style(), ToolbarStyle::ICON);
+
+  actions->activate_action("large-icon");
+  EXPECT_EQ(toolbar.get_size(), Gtk::IconSize::LARGE);
+  EXPECT_EQ(run_icon.get_icon_size(), Gtk::IconSize::LARGE);
+  actions->activate_action("large-icon");
+  EXPECT_EQ(toolbar.get_size(), Gtk::IconSize::NORMAL);
+  window.destroy();
+}
+
+}  // namespace
+}  // namespace orvandel::interface::widgets

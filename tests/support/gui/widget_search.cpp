@@ -1,0 +1,66 @@
+#include "tests/support/gui/widget_search.hpp"
+
+#include <gtk/gtk.h>
+
+namespace orvandel::tests {
+
+namespace {
+std::string without_mnemonic(const char* text) {
+  std::string plain;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p != '_') plain += *p;
+  }
+  return plain;
+}
+
+bool has_label(GtkWidget* widget, const std::string& label) {
+  if (GTK_IS_LABEL(widget) && without_mnemonic(gtk_label_get_label(GTK_LABEL(widget))) == label) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (has_label(child, label)) return true;
+  }
+  return false;
+}
+
+bool labelled(GtkWidget* button, const std::string& label) {
+  return without_mnemonic(gtk_button_get_label(GTK_BUTTON(button))) == label || has_label(button, label);
+}
+}  // namespace
+
+GtkWidget* find_button(GtkWidget* root, const std::string& label) {
+  if (GTK_IS_BUTTON(root) && labelled(root, label)) return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = find_button(child, label)) return found;
+  }
+  return nullptr;
+}
+
+void click(GtkWidget* button) {
+  g_return_if_fail(GTK_IS_BUTTON(button));
+  g_signal_emit_by_name(button, "clicked");
+}
+
+bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget);
+  bool done = false;
+  for (guint c = 0; !done && c < g_list_model_get_n_items(controllers); ++c) {
+    auto* controller = G_OBJECT(g_list_model_get_item(controllers, c));
+    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
+      auto* shortcuts = G_LIST_MODEL(controller);
+      for (guint i = 0; !done && i < g_list_model_get_n_items(shortcuts); ++i) {
+        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, i));
+        char* text = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
+        if (trigger == text) {
+          done = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
+                                              widget, gtk_shortcut_get_arguments(shortcut));
+        }
+        g_free(text);
+        g_object_unref(shortcut);
+      }
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  return done;
+}
+
+}  // namespace orvandel::tests

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace orvandel::tests {
+
+// The first GtkButton below `root` (depth first) whose label, or a label inside it, reads `label`
+// (mnemonic underscores ignored); null when there is none.
+GtkWidget* find_button(GtkWidget* root, const std::string& label);
+// Emits "clicked" on a button at once, as a click does (gtk_widget_activate clicks a realised
+// button only, after a short delay).
+void click(GtkWidget* button);
+// Activates the shortcut of `widget` triggered by `trigger` ("Escape", "Return"), as a key press
+// would; false when the widget has no such shortcut.
+bool press_shortcut(GtkWidget* widget, const std::string& trigger);
+
+}  // namespace orvandel::tests
