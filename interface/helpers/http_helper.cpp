@@ -218,7 +218,11 @@ std::shared_ptr<const model::setting::NetworkSetting> HttpHelper::network() {
   return source() ? source()() : nullptr;
 }
 
-std::string HttpHelper::user_agent() { return std::string("Orvandel/") + config::version + " (Linux)"; }
+std::string HttpHelper::user_agent() {
+  std::string agent = "Orvandel/";
+  agent.append(config::version);
+  return agent.append(" (Linux)");
+}
 
 SoupSession* HttpHelper::make_session(const model::setting::NetworkSetting* network) {
   const auto agent = user_agent();
