@@ -23,6 +23,7 @@ public:
   ORVANDEL_PROPERTY(int, window_state)
   ORVANDEL_PROPERTY(unsigned, user_locale)
   ORVANDEL_PROPERTY(unsigned, color_scheme)
+public:
   // Unset (a null date-time) until the feed was first downloaded.
   const Glib::DateTime& get_broadcasting() const { return m_broadcasting; }
   void set_broadcasting(const Glib::DateTime& value);

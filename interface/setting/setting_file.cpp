@@ -1,6 +1,7 @@
 #include "interface/setting/setting_file.hpp"
 
 #include <memory>
+#include <tuple>
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -17,6 +18,40 @@ namespace {
 struct GObjectUnref {
   void operator()(gpointer p) const { g_object_unref(p); }
 };
+// The files put the closing bracket of an empty object or array on a line of its own, at the
+// indentation of the line that opened it, whatever the JSON library's version writes ("{  }", "[]").
+// Only a line that ends in such a pair (and an optional comma) is touched: a string value ends in a
+// quote.
+std::string open_empty_containers(const std::string& text) {
+  std::string result;
+  result.reserve(text.size() + 64);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const std::string indent = line.substr(0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    std::string tail;
+    if (!line.empty() && line.back() == ',') {
+      tail = ",";
+      line.pop_back();
+    }
+    for (const auto& [empty, open, close] : {std::tuple{"{  }", "{", "}"}, std::tuple{"{}", "{", "}"}, std::tuple{"[]", "[", "]"}}) {
+      const std::string pair = empty;
+      if (line.size() >= pair.size() && line.compare(line.size() - pair.size(), pair.size(), pair) == 0 &&
+          (line.size() == indent.size() + pair.size() || line[line.size() - pair.size() - 1] == ' ')) {
+        line = line.substr(0, line.size() - pair.size()) + open + "\n" + indent + close;
+        break;
+      }
+    }
+    result += line + tail;
+    if (end == text.size()) break;
+    result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 void SettingFile::set_path(const std::string& path) {
@@ -64,7 +99,7 @@ std::string SettingFile::to_text(JsonNode* root, unsigned indent) {
   gchar* data = json_generator_to_data(generator.get(), &length);
   std::string text(data ? data : "", data ? length : 0);
   g_free(data);
-  return text;
+  return open_empty_containers(text);
 }
 
 void SettingFile::write_private(const std::string& path, const std::string& text) {

@@ -16,7 +16,7 @@ using orvandel::interface::setting::UserSetting;
 using orvandel::tests::ScratchFolder;
 
 // The file of settings at their initial values.
-const char* const INITIAL = R"({
+const char* const INITIAL = R"J({
   "assistant" : {
   },
   "general" : {
@@ -62,7 +62,7 @@ const char* const INITIAL = R"({
   "extension" : {
     "loaded-plugins" : ""
   }
-})";
+})J";
 
 std::string replace(std::string text, const std::string& from, const std::string& to) {
   const auto at = text.find(from);
