@@ -1,0 +1,276 @@
+#include "interface/business/connection_manager.hpp"
+
+#include <glibmm/error.h>
+#include <glibmm/i18n.h>
+
+#include "interface/setting/user_setting.hpp"
+#include "marnel/setting/network_setting.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/contracts/log/ilogger.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/helpers/password_helper.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::business {
+
+using vossa::contracts::database::DBStatus;
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+
+namespace {
+
+std::shared_ptr<model::setting::NetworkSetting> user_network() {
+  auto* container = vossa::foundation::Services::container();
+  if (!container || !container->has<setting::UserSetting>()) return nullptr;
+  auto settings = container->resolve<setting::UserSetting>();
+  return settings ? settings->get_network() : nullptr;
+}
+
+// Hands `work`'s outcome to `callback` on the main loop; a connection that nobody will receive
+// (the caller's cancellable was cancelled) goes to `drop`.
+void deliver_async(std::function<ConnectionManager::ConnectionPtr()> work,
+                   AsyncCallback<ConnectionManager::ConnectionPtr> callback,
+                   Glib::RefPtr<Gio::Cancellable> cancellable,
+                   std::function<void(const ConnectionManager::ConnectionPtr&)> drop) {
+  using Result = AsyncResult<ConnectionManager::ConnectionPtr>;
+  vossa::foundation::run_on_worker([work = std::move(work), callback = std::move(callback),
+                                    cancellable = std::move(cancellable), drop = std::move(drop)]() mutable {
+    std::shared_ptr<Result> result;
+    try {
+      result = std::make_shared<Result>(work());
+    } catch (...) {
+      result = std::make_shared<Result>(std::current_exception());
+    }
+    vossa::foundation::invoke_on_main_loop(
+        [callback = std::move(callback), cancellable = std::move(cancellable), drop = std::move(drop), result] {
+          if (cancellable && cancellable->is_cancelled()) {
+            if (!result->failed() && drop) drop(result->get());
+            return;
+          }
+          if (callback) callback(result);
+        },
+        G_PRIORITY_DEFAULT);
+  });
+}
+
+}  // namespace
+
+ConnectionManager& ConnectionManager::get_singleton() {
+  static ConnectionManager* manager = new ConnectionManager();  // lives until the process ends
+  return *manager;
+}
+
+ConnectionManager::~ConnectionManager() { close(); }
+
+std::shared_ptr<ConnectionManager::Server> ConnectionManager::make_copy(const Server& server) {
+  auto copy = server.clone();
+  vossa::helpers::PasswordHelper::decrypt_password(*copy);
+  return copy;
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::create_connection(const Server& copy) {
+  if (copy.get_provider() == "MySQL") return vossa::supports::database::mysql::MySQLConnection::create();
+  throw Glib::Error(g_quark_from_static_string("UI"), -1, _("This database is not supported"));
+}
+
+void ConnectionManager::open_connection(Connection& connection, const std::shared_ptr<Server>& copy,
+                                        const Server& saved) {
+  connection.open(copy, user_network());
+  if (auto manager = vossa::foundation::LoggingService::get_manager())
+    if (auto logger = manager->open(copy->get_uuid())) logger->initialize(copy->get_provider(), saved.get_title());
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::open(const std::shared_ptr<Server>& server, bool intellisense) {
+  g_return_val_if_fail(server != nullptr, nullptr);
+  (void)intellisense;  // completion data is prepared by the workspace that asks for it
+  return open_shared(server, make_copy(*server));
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::open_shared(const std::shared_ptr<Server>& server,
+                                                                const std::shared_ptr<Server>& copy) {
+  const std::string uuid = copy->get_uuid();
+  std::shared_future<ConnectionPtr> pending;
+  std::promise<ConnectionPtr> promise;
+  bool opener = false;
+  {
+    std::lock_guard lock(m_lock);
+    if (auto it = m_connections.find(uuid); it != m_connections.end()) {
+      auto& entry = it->second;
+      ConnectionPtr connection = entry.connection;
+      ++entry.holders;
+      if (connection->get_status() == DBStatus::Opened) return connection;
+      try {
+        connection->reopen();
+      } catch (...) {
+        --entry.holders;
+        throw;
+      }
+      return connection;
+    }
+    if (auto it = m_opening.find(uuid); it != m_opening.end()) {
+      pending = it->second;
+    } else {
+      pending = promise.get_future().share();
+      m_opening.emplace(uuid, pending);
+      opener = true;
+    }
+  }
+
+  if (!opener) {
+    // Another caller is opening this profile: share its outcome.
+    ConnectionPtr connection = pending.get();
+    std::lock_guard lock(m_lock);
+    auto it = m_connections.find(uuid);
+    if (it != m_connections.end() && it->second.connection == connection) {
+      ++it->second.holders;
+      return connection;
+    }
+    return open_shared(server, copy);  // released in the meantime
+  }
+
+  try {
+    ConnectionPtr connection = create_connection(*copy);
+    open_connection(*connection, copy, *server);
+    std::lock_guard lock(m_lock);
+    Entry entry;
+    entry.connection = connection;
+    entry.saved = server;
+    entry.holders = 1;
+    Connection* raw = connection.get();
+    entry.closed = connection->signal_closed().connect([this, uuid, raw](Connection&) { forget(uuid, *raw); });
+    m_connections[uuid] = std::move(entry);
+    m_opening.erase(uuid);
+    promise.set_value(connection);
+    return connection;
+  } catch (...) {
+    {
+      std::lock_guard lock(m_lock);
+      m_opening.erase(uuid);
+    }
+    promise.set_exception(std::current_exception());
+    throw;
+  }
+}
+
+void ConnectionManager::open_async(const std::shared_ptr<Server>& server, bool intellisense,
+                                   AsyncCallback<ConnectionPtr> callback,
+                                   const Glib::RefPtr<Gio::Cancellable>& cancellable) {
+  g_return_if_fail(server != nullptr);
+  (void)intellisense;
+  // The copy is taken here, on the caller's thread, before the saved profile can change.
+  auto copy = make_copy(*server);
+  deliver_async([this, server, copy] { return open_shared(server, copy); }, std::move(callback), cancellable,
+                [this](const ConnectionPtr& connection) { release(connection); });
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::open_finish(
+    const std::shared_ptr<AsyncResult<ConnectionPtr>>& result) {
+  return result->get();
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::open_private(const std::shared_ptr<Server>& server) {
+  g_return_val_if_fail(server != nullptr, nullptr);
+  auto copy = make_copy(*server);
+  ConnectionPtr connection = create_connection(*copy);
+  open_connection(*connection, copy, *server);
+  return connection;
+}
+
+void ConnectionManager::open_private_async(const std::shared_ptr<Server>& server,
+                                           AsyncCallback<ConnectionPtr> callback,
+                                           const Glib::RefPtr<Gio::Cancellable>& cancellable) {
+  g_return_if_fail(server != nullptr);
+  auto copy = make_copy(*server);
+  deliver_async(
+      [copy] {
+        ConnectionPtr connection = create_connection(*copy);
+        open_connection(*connection, copy, *copy);
+        return connection;
+      },
+      std::move(callback), cancellable,
+      [](const ConnectionPtr& connection) {
+        vossa::foundation::run_on_worker([connection] {
+          if (connection->get_status() == DBStatus::Opened) connection->close();
+        });
+      });
+}
+
+void ConnectionManager::release(const ConnectionPtr& connection) {
+  g_return_if_fail(connection != nullptr);
+  ConnectionPtr closing;
+  {
+    std::lock_guard lock(m_lock);
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+      if (it->second.connection != connection) continue;
+      if (--it->second.holders > 0) return;
+      it->second.closed.disconnect();
+      closing = connection;
+      m_connections.erase(it);
+      break;
+    }
+  }
+  if (!closing) return;
+  const auto server = closing->get_server();
+  const std::string uuid = server ? server->get_uuid() : std::string();
+  // Closing waits for the server and the tunnel: never on the main loop.
+  vossa::foundation::run_on_worker([closing, uuid] {
+    if (closing->get_status() != DBStatus::Opened) return;
+    try {
+      closing->close();
+    } catch (const Glib::Error& error) {
+      vossa::foundation::LoggingService::error(uuid.c_str(), "Failed to close connection: %s", error.what());
+    }
+  });
+}
+
+void ConnectionManager::close() {
+  std::map<std::string, Entry> connections;
+  {
+    std::lock_guard lock(m_lock);
+    connections.swap(m_connections);
+  }
+  for (auto& [uuid, entry] : connections) {
+    entry.closed.disconnect();
+    if (entry.connection->get_status() != DBStatus::Opened) continue;
+    try {
+      entry.connection->close();
+    } catch (const Glib::Error& error) {
+      vossa::foundation::LoggingService::error(uuid.c_str(), "Failed to close connection: %s", error.what());
+    }
+  }
+}
+
+void ConnectionManager::forget(const std::string& uuid, const Connection& connection) {
+  std::lock_guard lock(m_lock);
+  auto it = m_connections.find(uuid);
+  if (it == m_connections.end() || it->second.connection.get() != &connection) return;
+  // Runs inside the connection's "closed" emission: drop the handler's own slot later, not here.
+  auto entry = std::move(it->second);
+  m_connections.erase(it);
+  vossa::foundation::invoke_on_main_loop([entry = std::move(entry)]() mutable { entry.closed.disconnect(); });
+}
+
+ConnectionManager::ConnectionPtr ConnectionManager::lookup(const std::string& uuid) const {
+  std::lock_guard lock(m_lock);
+  auto it = m_connections.find(uuid);
+  return it == m_connections.end() ? nullptr : it->second.connection;
+}
+
+int ConnectionManager::holders(const std::string& uuid) const {
+  std::lock_guard lock(m_lock);
+  auto it = m_connections.find(uuid);
+  return it == m_connections.end() ? 0 : it->second.holders;
+}
+
+std::shared_ptr<ConnectionManager::Server> ConnectionManager::get_saved_profile(const Connection& connection) const {
+  const auto server = connection.get_server();
+  if (!server) return nullptr;
+  std::lock_guard lock(m_lock);
+  auto it = m_connections.find(server->get_uuid());
+  return it == m_connections.end() || it->second.connection.get() != &connection ? nullptr : it->second.saved;
+}
+
+}  // namespace orvandel::interface::business

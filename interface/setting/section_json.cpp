@@ -1,0 +1,120 @@
+#include "interface/setting/section_json.hpp"
+
+#include <cstdint>
+#include <memory>
+
+#include <json-glib/json-glib.h>
+
+#include "interface/setting/iso_date.hpp"
+#include "marnel/core/object.hpp"
+
+namespace orvandel::interface::setting {
+
+using model::core::Object;
+using model::core::PropertyInfo;
+using model::core::PropertyValue;
+using model::core::ValueKind;
+
+namespace {
+
+bool is_signed_kind(ValueKind kind) {
+  return kind == ValueKind::CHAR || kind == ValueKind::INT || kind == ValueKind::LONG || kind == ValueKind::INT64 ||
+         kind == ValueKind::ENUM;
+}
+
+bool is_unsigned_kind(ValueKind kind) {
+  return kind == ValueKind::UCHAR || kind == ValueKind::UINT || kind == ValueKind::ULONG ||
+         kind == ValueKind::UINT64 || kind == ValueKind::FLAGS;
+}
+
+GType value_type(JsonNode* node) { return JSON_NODE_HOLDS_VALUE(node) ? json_node_get_value_type(node) : G_TYPE_NONE; }
+
+void write_value(JsonBuilder* builder, const PropertyValue& value) {
+  const ValueKind kind = value.kind();
+  if (kind == ValueKind::BOOLEAN) json_builder_add_boolean_value(builder, value.get_bool());
+  else if (is_signed_kind(kind)) json_builder_add_int_value(builder, value.get_int64());
+  else if (is_unsigned_kind(kind)) json_builder_add_int_value(builder, static_cast<gint64>(value.get_uint64()));
+  else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE)
+    json_builder_add_double_value(builder, value.get_double());
+  else if (kind == ValueKind::STRING) json_builder_add_string_value(builder, value.get_string().c_str());
+  else if (kind == ValueKind::DATE_TIME) json_builder_add_string_value(builder, IsoDate::format(value.get_date_time()).c_str());
+  else if (kind == ValueKind::STRING_ARRAY) {
+    json_builder_begin_array(builder);
+    for (const auto& s : value.get_strings()) json_builder_add_string_value(builder, s.c_str());
+    json_builder_end_array(builder);
+  } else {
+    json_builder_add_null_value(builder);
+  }
+}
+
+// The member as the property's type, or an unset value when it is of another JSON type.
+PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
+  const GType type = value_type(node);
+  const ValueKind kind = property.kind;
+  if (kind == ValueKind::BOOLEAN) {
+    if (type == G_TYPE_BOOLEAN) return PropertyValue::from_bool(json_node_get_boolean(node));
+  } else if (is_signed_kind(kind) || is_unsigned_kind(kind)) {
+    if (type == G_TYPE_INT64) {
+      const gint64 v = json_node_get_int(node);
+      // A 32-bit property keeps the low 32 bits of what the file says.
+      if (kind == ValueKind::INT || kind == ValueKind::ENUM)
+        return PropertyValue::from_signed(kind, static_cast<std::int32_t>(v));
+      if (kind == ValueKind::UINT || kind == ValueKind::FLAGS)
+        return PropertyValue::from_unsigned(kind, static_cast<std::uint32_t>(v));
+      if (is_signed_kind(kind)) return PropertyValue::from_signed(kind, v);
+      return PropertyValue::from_unsigned(kind, static_cast<std::uint64_t>(v));
+    }
+  } else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE) {
+    if (type == G_TYPE_INT64 || type == G_TYPE_DOUBLE) return PropertyValue::from_double(kind, json_node_get_double(node));
+  } else if (kind == ValueKind::STRING) {
+    if (JSON_NODE_HOLDS_NULL(node)) return PropertyValue::from_string({});
+    if (type == G_TYPE_STRING) return PropertyValue::from_string(json_node_get_string(node));
+  } else if (kind == ValueKind::DATE_TIME) {
+    if (type == G_TYPE_STRING) {
+      return PropertyValue::from_date_time(IsoDate::parse(json_node_get_string(node)));
+    }
+  } else if (kind == ValueKind::STRING_ARRAY) {
+    if (JSON_NODE_HOLDS_ARRAY(node)) {
+      std::vector<std::string> strings;
+      JsonArray* array = json_node_get_array(node);
+      for (guint i = 0; i < json_array_get_length(array); ++i) {
+        JsonNode* element = json_array_get_element(array, i);
+        if (value_type(element) == G_TYPE_STRING) strings.emplace_back(json_node_get_string(element));
+      }
+      return PropertyValue::from_strings(std::move(strings));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void SectionJson::write(JsonBuilder* builder, const Object& section) {
+  const auto& info = section.get_class_info();
+  const std::shared_ptr<Object> defaults = info.create();
+  for (const PropertyInfo* property : info.properties()) {
+    if (!property->writable() || !property->get) continue;
+    const PropertyValue value = property->get(section);
+    // Text is always written; a date-time is written by its section as ISO text or "".
+    const bool always = property->kind == ValueKind::STRING || property->kind == ValueKind::DATE_TIME;
+    if (!always && defaults && value == property->get(*defaults)) continue;
+    json_builder_set_member_name(builder, property->name.c_str());
+    write_value(builder, value);
+  }
+}
+
+void SectionJson::read(JsonObject* json, Object& section) {
+  const auto& info = section.get_class_info();
+  JsonObjectIter iter;
+  const char* name = nullptr;
+  JsonNode* node = nullptr;
+  json_object_iter_init_ordered(&iter, json);
+  while (json_object_iter_next_ordered(&iter, &name, &node)) {
+    const PropertyInfo* property = info.find_property(name);
+    if (!property || !property->writable()) continue;
+    PropertyValue value = read_value(*property, node);
+    if (value.is_set()) property->set(section, value);
+  }
+}
+
+}  // namespace orvandel::interface::setting

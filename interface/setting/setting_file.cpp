@@ -1,0 +1,138 @@
+#include "interface/setting/setting_file.hpp"
+
+#include <memory>
+#include <tuple>
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <glibmm/error.h>
+#include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
+#include <json-glib/json-glib.h>
+
+#include "vossa/foundation/logging_service.hpp"
+
+namespace orvandel::interface::setting {
+
+namespace {
+struct GObjectUnref {
+  void operator()(gpointer p) const { g_object_unref(p); }
+};
+// The files put the closing bracket of an empty object or array on a line of its own, at the
+// indentation of the line that opened it, whatever the JSON library's version writes ("{  }", "[]").
+// Only a line that ends in such a pair (and an optional comma) is touched: a string value ends in a
+// quote.
+std::string open_empty_containers(const std::string& text) {
+  std::string result;
+  result.reserve(text.size() + 64);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const std::string indent = line.substr(0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    std::string tail;
+    if (!line.empty() && line.back() == ',') {
+      tail = ",";
+      line.pop_back();
+    }
+    for (const auto& [empty, open, close] : {std::tuple{"{  }", "{", "}"}, std::tuple{"{}", "{", "}"}, std::tuple{"[]", "[", "]"}}) {
+      const std::string pair = empty;
+      if (line.size() >= pair.size() && line.compare(line.size() - pair.size(), pair.size(), pair) == 0 &&
+          (line.size() == indent.size() + pair.size() || line[line.size() - pair.size() - 1] == ' ')) {
+        line = line.substr(0, line.size() - pair.size()) + open + "\n" + indent + close;
+        break;
+      }
+    }
+    result += line + tail;
+    if (end == text.size()) break;
+    result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+void SettingFile::set_path(const std::string& path) {
+  if (path != m_path) {
+    m_damaged = false;
+    m_kept_copy.clear();
+  }
+  m_path = path;
+}
+
+JsonNode* SettingFile::parse() const {
+  std::unique_ptr<JsonParser, GObjectUnref> parser(json_parser_new());
+  GError* error = nullptr;
+  if (!json_parser_load_from_file(parser.get(), m_path.c_str(), &error)) {
+    const bool exists = g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS);
+    Glib::Error failure(error);
+    if (exists) mark_damaged(failure.what());
+    throw failure;
+  }
+  JsonNode* root = json_parser_get_root(parser.get());
+  return root ? json_node_copy(root) : nullptr;
+}
+
+void SettingFile::mark_damaged(const std::string& reason) const {
+  if (m_damaged) return;
+  m_damaged = true;
+  m_notice = Glib::ustring::compose(
+      _("The file %1 could not be read (%2). It is kept beside as a dated copy when the settings are next saved."),
+      m_path, reason);
+}
+
+std::string SettingFile::take_notice() const {
+  std::string notice;
+  notice.swap(m_notice);
+  return notice;
+}
+
+std::string SettingFile::to_text(JsonNode* root, unsigned indent) {
+  std::unique_ptr<JsonGenerator, GObjectUnref> generator(json_generator_new());
+  json_generator_set_pretty(generator.get(), TRUE);
+  json_generator_set_indent(generator.get(), indent);
+  json_generator_set_indent_char(generator.get(), ' ');
+  json_generator_set_root(generator.get(), root);
+  gsize length = 0;
+  gchar* data = json_generator_to_data(generator.get(), &length);
+  std::string text(data ? data : "", data ? length : 0);
+  g_free(data);
+  return open_empty_containers(text);
+}
+
+void SettingFile::write_private(const std::string& path, const std::string& text) {
+  GError* error = nullptr;
+  if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    if (error) throw Glib::Error(error);
+    throw Glib::Error(G_IO_ERROR, G_IO_ERROR_FAILED, path);
+  }
+}
+
+void SettingFile::write(JsonNode* root) const { write_to(m_path, root); }
+
+void SettingFile::write_to(const std::string& path, JsonNode* root) const { write_text(path, to_text(root)); }
+
+void SettingFile::write_text(const std::string& path, const std::string& text) const {
+  if (m_damaged && path == m_path && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+    // The unreadable file may hold the user's only copy of what it held: keep it.
+    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> now(g_date_time_new_now_local(), g_date_time_unref);
+    gchar* stamp = g_date_time_format(now.get(), "%Y%m%d-%H%M%S");
+    std::string copy = path + "." + stamp + ".damaged";
+    g_free(stamp);
+    if (g_rename(path.c_str(), copy.c_str()) != 0) {
+      const int code = errno;
+      throw Glib::Error(G_IO_ERROR, g_io_error_from_errno(code),
+                        Glib::ustring::compose(_("Failed to keep the damaged file %1: %2"), path, g_strerror(code)));
+    }
+    vossa::foundation::LoggingService::warning(nullptr, "Kept the unreadable file %s as %s", path.c_str(),
+                                               copy.c_str());
+    m_kept_copy = copy;
+    m_damaged = false;
+  }
+  write_private(path, text);
+}
+
+}  // namespace orvandel::interface::setting
