@@ -88,9 +88,9 @@ ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::V
   m_selection_favorites = Gtk::SingleSelection::create(m_favorites);
   m_selection_recents = Gtk::SingleSelection::create(m_recents);
   for (auto* popover : {&m_menu_context_iconic, &m_menu_context_detail, &m_popover_favorites}) popover->set_has_arrow(false);
-  m_menu_context_iconic.set_parent(*m_view_iconic);
-  m_menu_context_detail.set_parent(*m_view_detail);
-  m_popover_favorites.set_parent(*m_listview_favorites);
+  m_menu_context_iconic.set_parent(*this);
+  m_menu_context_detail.set_parent(*this);
+  m_popover_favorites.set_parent(*this);
   build_views();
 }
 
@@ -270,7 +270,9 @@ void ConnectionView::build_views() {
   auto favorites_click = Gtk::GestureClick::create();
   favorites_click->set_button(GDK_BUTTON_SECONDARY);
   favorites_click->signal_pressed().connect([this](int, double x, double y) {
-    m_popover_favorites.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    double px = x, py = y;
+    m_listview_favorites->translate_coordinates(*this, x, y, px, py);
+    m_popover_favorites.set_pointing_to(Gdk::Rectangle(static_cast<int>(px), static_cast<int>(py), 1, 1));
     m_popover_favorites.popup();
   });
   m_listview_favorites->add_controller(favorites_click);
@@ -376,8 +378,7 @@ void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& r
     }
   }
   double px = x, py = y;
-  auto* parent = popover.get_parent();
-  if (parent && &relative != parent) relative.translate_coordinates(*parent, x, y, px, py);
+  relative.translate_coordinates(*this, x, y, px, py);
   popover.set_menu_model(menu);
   popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(px), static_cast<int>(py), 1, 1));
   popover.popup();

@@ -276,9 +276,9 @@ void Workbench::load_window_position() {
 }
 
 void Workbench::save_window_position() {
-  int width = get_width();
-  int height = get_height();
-  if (width <= 0 || height <= 0) get_default_size(width, height);
+  // The default size follows the user's resizing and leaves out the window's shadow.
+  int width = 0, height = 0;
+  get_default_size(width, height);
   ShellSettings::set_window_width(width);
   ShellSettings::set_window_height(height);
   int state = 0;

@@ -1,3 +1,5 @@
+#include <glib/gstdio.h>
+
 #include <giomm/menuattributeiter.h>
 #include <giomm/menumodel.h>
 #include <gtest/gtest.h>
@@ -11,8 +13,11 @@ namespace orvandel::interface::app {
 namespace {
 
 std::string text_attribute(const Glib::RefPtr<Gio::MenuModel>& menu, int item, const char* name) {
-  auto value = menu->get_item_attribute(item, name, Glib::VariantType("s"));
-  return value.gobj() ? Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() : "";
+  GVariant* value = g_menu_model_get_item_attribute_value(menu->gobj(), item, name, G_VARIANT_TYPE_STRING);
+  if (!value) return "";
+  std::string text = g_variant_get_string(value, nullptr);
+  g_variant_unref(value);
+  return text;
 }
 
 TEST(AppTables, FormatMapsAreFreshCopiesOfTheirTables) {

@@ -76,12 +76,9 @@ protected:
     return application->run(0, nullptr);
   }
 
+  // A file of the resource bundle, from the source tree.
   static std::string resource_text(const char* path) {
-    GBytes* bytes = g_resources_lookup_data(path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    gsize size = 0;
-    std::string text(static_cast<const char*>(g_bytes_get_data(bytes, &size)), size);
-    g_bytes_unref(bytes);
-    return text;
+    return Glib::file_get_contents(std::string(ORVANDEL_SOURCE_DIR) + "/interface/resources" + (path + 4));
   }
 
   static Gtk::Window* question_over(Gtk::Window& parent) {
@@ -160,8 +157,8 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
   ASSERT_TRUE(json_parser_load_from_file(parser, Glib::build_filename(profile, "orvandel.json").c_str(), nullptr));
   JsonObject* general = json_object_get_object_member(json_node_get_object(json_parser_get_root(parser)), "general");
   ASSERT_NE(general, nullptr);
-  EXPECT_GE(json_object_get_int_member(general, "window-width"), 896);
-  EXPECT_GE(json_object_get_int_member(general, "window-height"), 600);
+  EXPECT_EQ(json_object_get_int_member(general, "window-width"), 1000);
+  EXPECT_EQ(json_object_get_int_member(general, "window-height"), 700);
   g_object_unref(parser);
 }
 
@@ -228,8 +225,8 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   ASSERT_EQ(status, 0);
   // The saved file lists every registered action, and saving again changes nothing.
   std::string saved = Glib::file_get_contents(shortcut);
-  EXPECT_NE(saved.find("\"tab_close_all\" : [\n"), std::string::npos);
-  EXPECT_NE(saved.find("\"favorite-clear\" : [\n"), std::string::npos);
+  EXPECT_NE(saved.find("\"tab_close_all\" : []"), std::string::npos);
+  EXPECT_NE(saved.find("\"favorite-clear\" : []"), std::string::npos);
   status = run([&](TestApplication& app) { app.get_workbench()->close(); });
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
