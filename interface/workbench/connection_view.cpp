@@ -3,6 +3,7 @@
 #include <adwaita.h>
 
 #include <giomm/file.h>
+#include <giomm/themedicon.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
@@ -43,6 +44,15 @@ Glib::RefPtr<ConnectionItem> item_of(const Glib::RefPtr<Glib::ObjectBase>& objec
   if (auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(object))
     return std::dynamic_pointer_cast<ConnectionItem>(row->get_item());
   return std::dynamic_pointer_cast<ConnectionItem>(object);
+}
+
+// The item's own icon, or the theme's server icon where the icon set has none.
+void set_icon(Gtk::Image& image, const Glib::RefPtr<ConnectionItem>& item) {
+  if (!item) {
+    image.clear();
+    return;
+  }
+  image.set(Gio::ThemedIcon::create(std::vector<Glib::ustring>{item->get_icon_name(), "network-server-symbolic"}));
 }
 
 bool is_placeholder(const Glib::RefPtr<ConnectionItem>& item) { return item && item->get_kind() == Kind::Placeholder; }
@@ -146,7 +156,7 @@ void ConnectionView::build_views() {
     auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
     auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
     auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
-    image->set_from_icon_name(item ? item->get_icon_name() : "");
+    set_icon(*image, item);
     label->set_text(item ? item->get_name() : "");
   });
   m_view_iconic->set_factory(icon_factory);
@@ -189,7 +199,7 @@ void ConnectionView::build_views() {
         auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
         auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
         auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
-        image->set_from_icon_name(item ? item->get_icon_name() : "");
+        set_icon(*image, item);
         label->set_text(item ? item->get_name() : "");
         return;
       }
@@ -253,7 +263,7 @@ void ConnectionView::build_views() {
     auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
     auto* title = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
     auto* provider = dynamic_cast<Gtk::Label*>(title->get_next_sibling());
-    image->set_from_icon_name(item ? item->get_icon_name() : "");
+    set_icon(*image, item);
     title->set_text(item ? item->get_name() : "");
     provider->set_text(item && item->get_server() ? item->get_server()->get_provider() : "");
   });

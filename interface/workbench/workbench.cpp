@@ -211,6 +211,8 @@ void Workbench::initialize() {
   }
   adw_split_button_set_menu_model(m_split_button_open, G_MENU_MODEL(build_tools_menu()->gobj()));
   m_home->initialize();
+  // With no workspace open yet, the saved connections are what the user wants first.
+  m_navigation->set_visible_child("connections");
 }
 
 void Workbench::apply_style_sheet() {
