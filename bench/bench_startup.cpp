@@ -1,8 +1,6 @@
 // Start-up: the time from exec to the first mapped frame of the main window, and the resident
 // memory once idle, for orvandel and for a minimal gtkmm + libadwaita window program, on one
 // X display (Xvfb started here when DISPLAY is unset).
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +17,10 @@
 
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
+
+// Xlib defines macros that clash with glibmm names: it comes after every glibmm header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
