@@ -1,20 +1,29 @@
-// The orvandel executable. Until the application object exists it reports its version and the
-// connection details of the local sandbox server that scripts/run started.
-#include <cstdlib>
-#include <iostream>
+// The orvandel executable: gets the application object, tells it where it is installed, runs it.
+#include <string>
 
-#include "orvandel/config.hpp"
+#include <glib.h>
+
+#include "interface/app/o_application.hpp"
+
+namespace {
+
+// The installation folder: the parent of the folder that holds this executable.
+std::string installation_folder() {
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  if (!self) return {};
+  gchar* bin = g_path_get_dirname(self);
+  gchar* home = g_path_get_dirname(bin);
+  std::string folder = home;
+  g_free(home);
+  g_free(bin);
+  g_free(self);
+  return folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::cout << "Orvandel MySQL AI " << orvandel::config::version << "\n";
-  const char* host = std::getenv("ORVANDEL_SANDBOX_HOST");
-  const char* port = std::getenv("ORVANDEL_SANDBOX_PORT");
-  const char* user = std::getenv("ORVANDEL_SANDBOX_USER");
-  const char* password_file = std::getenv("ORVANDEL_SANDBOX_PASSWORD_FILE");
-  if (host && port && user) {
-    std::cout << "Local sandbox: " << user << "@" << host << ":" << port << ", database shop";
-    if (password_file) std::cout << " (password in " << password_file << ")";
-    std::cout << "\n";
-  }
-  return EXIT_SUCCESS;
+  auto& application = orvandel::interface::app::OApplication::get_singleton();
+  application.set_app_home(installation_folder());
+  return application.run(argc, argv);
 }

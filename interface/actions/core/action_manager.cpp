@@ -1,0 +1,206 @@
+#include "interface/actions/core/action_manager.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <gio/gio.h>
+#include <glibmm/miscutils.h>
+#include <json-glib/json-glib.h>
+
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/actions/core/builtin_groups.hpp"
+#include "interface/app/o_application.hpp"
+#include "vossa/foundation/logging_service.hpp"
+
+namespace orvandel::interface::actions::core {
+
+using vossa::foundation::LoggingService;
+
+namespace {
+
+constexpr const char* builtin_shortcut = "/app/settings/shortcut.json";
+
+std::string trimmed(const char* text) {
+  std::string value = text ? text : "";
+  const char* blanks = " \t\r\n\v\f";
+  auto first = value.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  auto last = value.find_last_not_of(blanks);
+  return value.substr(first, last - first + 1);
+}
+
+// The accelerators an action member names: one string, or an array of strings; anything else none.
+std::vector<Glib::ustring> accelerators_of(JsonNode* node) {
+  std::vector<Glib::ustring> accels;
+  if (JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING) {
+    auto text = trimmed(json_node_get_string(node));
+    if (!text.empty()) accels.emplace_back(text);
+  } else if (JSON_NODE_HOLDS_ARRAY(node)) {
+    JsonArray* array = json_node_get_array(node);
+    for (guint i = 0; i < json_array_get_length(array); ++i) {
+      JsonNode* element = json_array_get_element(array, i);
+      // Numbers and other non-text elements name no accelerator.
+      if (!JSON_NODE_HOLDS_VALUE(element) || json_node_get_value_type(element) != G_TYPE_STRING) continue;
+      auto text = trimmed(json_node_get_string(element));
+      if (!text.empty()) accels.emplace_back(text);
+    }
+  }
+  return accels;
+}
+
+// Copies the built-in file line by line into a new file only the user can read.
+void seed_shortcut_file(const std::string& path) {
+  GError* error = nullptr;
+  GBytes* bytes = g_resources_lookup_data(builtin_shortcut, G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  if (!bytes) {
+    LoggingService::error(nullptr, "failed to handle shortcut data: %s", error->message);
+    g_error_free(error);
+    return;
+  }
+  gsize size = 0;
+  auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data, size);
+  g_bytes_unref(bytes);
+  std::string content;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    content += line;
+    content += '\n';
+    start = end + 1;
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    LoggingService::error(nullptr, "failed to handle shortcut file: %s", g_strerror(errno));
+    return;
+  }
+  std::size_t written = 0;
+  while (written < content.size()) {
+    auto n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      LoggingService::error(nullptr, "failed to handle shortcut file: %s", g_strerror(errno));
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) LoggingService::error(nullptr, "close resource stream failed: %s", g_strerror(errno));
+}
+
+}  // namespace
+
+// The actions a group names in the file, sorted so that two saves write the same text. The "app"
+// group also carries the actions it puts on the application object ("quit" among them), so that
+// their accelerators survive the next start.
+std::vector<Glib::ustring> ActionManager::listed_actions(const ActionsBase& group) const {
+  std::vector<Glib::ustring> names;
+  for (const auto& action : group.get_group()->list_actions()) names.push_back(action);
+  if (group.get_name() == "app")
+    for (const auto& action : m_app.list_actions())
+      if (std::find(names.begin(), names.end(), action) == names.end()) names.push_back(action);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ActionManager::ActionManager(app::OApplication& application)
+    : m_app(application),
+      m_shortcut_file(Glib::build_filename(application.get_document(), "Profile", "shortcut.json")) {}
+
+ActionManager::~ActionManager() = default;
+
+ActionsBase* ActionManager::find(const std::string& name) const {
+  auto it = m_actions.find(name);
+  return it == m_actions.end() ? nullptr : it->second.get();
+}
+
+void ActionManager::register_group(std::shared_ptr<ActionsBase> group) {
+  g_return_if_fail(group != nullptr);
+  if (m_actions.count(group->get_name())) {
+    LoggingService::warning(nullptr, "Action group exist: %s\n\t%s, %s", group->get_name().c_str(),
+                            group->get_title().c_str(), group->get_description().c_str());
+    return;
+  }
+  group->initialize(*this);
+  m_actions.emplace(group->get_name(), std::move(group));
+}
+
+void ActionManager::register_builtin() {
+  for (auto& group : create_builtin_groups()) register_group(std::move(group));
+}
+
+void ActionManager::load_shortcut() {
+  if (!Glib::file_test(m_shortcut_file, Glib::FileTest::EXISTS)) seed_shortcut_file(m_shortcut_file);
+
+  JsonParser* parser = json_parser_new();
+  GError* error = nullptr;
+  if (!json_parser_load_from_file(parser, m_shortcut_file.c_str(), &error)) {
+    LoggingService::warning(nullptr, "Failed to load shortcut file: %s", error->message);
+    g_error_free(error);
+    g_object_unref(parser);
+    return;
+  }
+  JsonNode* root = json_parser_get_root(parser);
+  if (!root || !JSON_NODE_HOLDS_OBJECT(root)) {
+    LoggingService::warning(nullptr, "Load and get root object failed.");
+    g_object_unref(parser);
+    return;
+  }
+  JsonObject* groups = json_node_get_object(root);
+  GList* group_names = json_object_get_members(groups);
+  for (GList* g = group_names; g; g = g->next) {
+    auto* group_name = static_cast<const char*>(g->data);
+    JsonNode* group_node = json_object_get_member(groups, group_name);
+    if (!JSON_NODE_HOLDS_OBJECT(group_node)) continue;
+    JsonObject* actions = json_node_get_object(group_node);
+    GList* action_names = json_object_get_members(actions);
+    for (GList* a = action_names; a; a = a->next) {
+      auto* action_name = static_cast<const char*>(a->data);
+      auto accels = accelerators_of(json_object_get_member(actions, action_name));
+      m_app.set_accels_for_action(Glib::ustring(group_name) + "." + action_name, accels);
+    }
+    g_list_free(action_names);
+  }
+  g_list_free(group_names);
+  g_object_unref(parser);
+}
+
+void ActionManager::save_shortcut() {
+  JsonBuilder* builder = json_builder_new();
+  json_builder_begin_object(builder);
+  for (const auto& [name, group] : m_actions) {
+    json_builder_set_member_name(builder, name.c_str());
+    json_builder_begin_object(builder);
+    for (const auto& action : listed_actions(*group)) {
+      json_builder_set_member_name(builder, action.c_str());
+      json_builder_begin_array(builder);
+      for (const auto& accel : m_app.get_accels_for_action(name + "." + action.raw()))
+        json_builder_add_string_value(builder, accel.c_str());
+      json_builder_end_array(builder);
+    }
+    json_builder_end_object(builder);
+  }
+  json_builder_end_object(builder);
+
+  JsonGenerator* generator = json_generator_new();
+  JsonNode* root = json_builder_get_root(builder);
+  json_generator_set_root(generator, root);
+  json_generator_set_pretty(generator, TRUE);
+  json_generator_set_indent(generator, 4);
+  json_generator_set_indent_char(generator, ' ');
+  GError* error = nullptr;
+  if (!json_generator_to_file(generator, m_shortcut_file.c_str(), &error)) {
+    LoggingService::warning(nullptr, "Failed to save shortcut file: %s", error->message);
+    g_error_free(error);
+  }
+  json_node_unref(root);
+  g_object_unref(generator);
+  g_object_unref(builder);
+}
+
+}  // namespace orvandel::interface::actions::core

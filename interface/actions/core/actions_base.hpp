@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/refptr.h>
+#include <glibmm/ustring.h>
+#include <glibmm/variant.h>
+
+namespace orvandel::interface::app {
+class OApplication;
+}
+
+namespace orvandel::interface::actions::core {
+
+class ActionManager;
+
+// A named group of actions, inserted into the main window under its name and addressed
+// "group.action" by menus, buttons and accelerators. Subclasses set the name, title and
+// description and add their actions in their constructors.
+class ActionsBase {
+public:
+  ActionsBase();
+  virtual ~ActionsBase();
+  ActionsBase(const ActionsBase&) = delete;
+  ActionsBase& operator=(const ActionsBase&) = delete;
+
+  // Remembers the manager and inserts the group into the manager's main window.
+  void initialize(ActionManager& manager) { on_initialize(manager); }
+
+  // The manager's application; null before initialisation.
+  app::OApplication* get_app() const;
+  ActionManager* get_manager() const { return m_manager; }
+  const std::string& get_name() const { return m_name; }
+  const Glib::ustring& get_title() const { return m_title; }
+  const Glib::ustring& get_description() const { return m_description; }
+  const Glib::RefPtr<Gio::SimpleActionGroup>& get_group() const { return m_group; }
+
+protected:
+  virtual void on_initialize(ActionManager& manager);
+
+  // Adds an action without parameter and state.
+  void add(const std::string& name, std::function<void()> handler);
+  // Adds an action with a parameter of the given variant type ("s", "i").
+  void add_with_parameter(const std::string& name, const char* type,
+                          std::function<void(const Glib::VariantBase&)> handler);
+  // Adds an action with a boolean state.
+  void add_toggle(const std::string& name, bool state, std::function<void()> handler);
+
+  std::string m_name = "win";
+  Glib::ustring m_title;
+  Glib::ustring m_description;
+  ActionManager* m_manager = nullptr;
+  Glib::RefPtr<Gio::SimpleActionGroup> m_group;
+};
+
+}  // namespace orvandel::interface::actions::core

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "interface/actions/core/actions_base.hpp"
+
+namespace orvandel::interface::actions {
+
+// The "datagrid" action group.
+class DataGridActions : public actions::core::ActionsBase {
+public:
+  DataGridActions();
+
+private:
+  void action_copy_as_table();
+  void action_value_guid_raw();
+  void action_value_year();
+};
+
+}  // namespace orvandel::interface::actions

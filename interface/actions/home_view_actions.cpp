@@ -1,0 +1,13 @@
+#include "interface/actions/home_view_actions.hpp"
+
+#include <glibmm/i18n.h>
+
+namespace orvandel::interface::actions {
+
+HomeViewActions::HomeViewActions() {
+  m_name = "guide";
+  m_title = _("User guide view");
+  m_description = _("User guide view actions");
+}
+
+}  // namespace orvandel::interface::actions

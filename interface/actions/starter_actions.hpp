@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include "interface/actions/core/actions_base.hpp"
+
+namespace orvandel::interface::workbench {
+class ConnectionView;
+}
+
+namespace orvandel::interface::actions {
+
+// The "starter" group: the commands of the connections page on the saved profiles.
+class StarterActions : public core::ActionsBase {
+public:
+  StarterActions();
+
+  // Opens the selected row: toggles a group or organisation, opens a profile; `done` runs at the end.
+  void open_connection_async(std::function<void()> done);
+
+private:
+  workbench::ConnectionView* page() const;
+  void action_connection_new(const Glib::VariantBase& parameter);
+  void action_connection_clone();
+  void action_connection_delete();
+  void action_connection_rename();
+  void action_favorite_append();
+  void action_favorite_open();
+  void save_list();
+  void ask(const Glib::ustring& heading, const Glib::ustring& body, bool destructive, std::function<void()> on_yes);
+};
+
+}  // namespace orvandel::interface::actions

@@ -1,0 +1,277 @@
+#include "interface/app/o_application.hpp"
+
+#include <clocale>
+
+#include <adwaita.h>
+#include <curl/curl.h>
+#include <glib/gi18n.h>
+#include <gtksourceview/gtksource.h>
+#include <libintl.h>
+#include <libpanel.h>
+
+#include <giomm/file.h>
+#include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/icontheme.h>
+
+#include "interface/actions/core/action_manager.hpp"
+#include "interface/app/app_database.hpp"
+#include "interface/app/sandbox_profile.hpp"
+#include "interface/app/shell_profiles.hpp"
+#include "interface/app/shell_settings.hpp"
+#include "interface/business/subscribe_analytics.hpp"
+#include "interface/business/subscribe_updater.hpp"
+#include "interface/extensions/extension_manager.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "vossa/contracts/crypto/iasymmetric_cipher.hpp"
+#include "vossa/contracts/crypto/isymmetric_cipher.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/crypto/open_ssl_asymmetric_cipher.hpp"
+#include "vossa/supports/crypto/open_ssl_symmetric_cipher.hpp"
+#include "vossa/supports/log/log_manager.hpp"
+
+namespace orvandel::interface::app {
+
+using vossa::foundation::LoggingService;
+using vossa::foundation::Services;
+
+namespace {
+
+constexpr const char* application_id = "org.gnome.Orvandel";
+constexpr const char* application_title = "Orvandel MySQL AI";
+constexpr const char* vendor = "Pellwick";
+
+// The user's Documents folder, or the home folder when the desktop names none.
+std::string documents_folder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  return documents && *documents ? documents : g_get_home_dir();
+}
+
+bool make_folder(const std::string& path, bool with_parents, std::string& failure) {
+  if (Glib::file_test(path, Glib::FileTest::IS_DIR)) return true;
+  try {
+    auto folder = Gio::File::create_for_path(path);
+    if (with_parents)
+      folder->make_directory_with_parents();
+    else
+      folder->make_directory();
+    return true;
+  } catch (const Glib::Error& error) {
+    failure = error.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+const std::array<const char*, 5> OApplication::LOCALES = {"", "en_US", "zh_CN", "zh_Hans", "zh_Hant"};
+
+OApplication& OApplication::get_singleton() {
+  static OApplication* application = [] {
+    auto* created = new OApplication();
+    // The launcher borrows the object; it lives as long as the process.
+    created->reference();
+    return created;
+  }();
+  return *application;
+}
+
+OApplication::OApplication() : AdwApplicationBase(application_id, Gio::Application::Flags::NONE) {}
+
+OApplication::~OApplication() = default;
+
+void OApplication::set_app_home(const std::string& home) {
+  if (home == m_app_home) return;
+  m_app_home = home;
+}
+
+void OApplication::update_cursor(Gtk::Widget& widget, const char* name) {
+  g_return_if_fail(name != nullptr);
+  widget.set_cursor(Glib::ustring(name));
+}
+
+void OApplication::register_service_classes() {
+  Services::initialize();
+  Services::register_type<vossa::contracts::crypto::ISymmetricCipher,
+                          vossa::supports::crypto::OpenSSLSymmetricCipher>();
+  Services::register_type<vossa::contracts::crypto::IAsymmetricCipher,
+                          vossa::supports::crypto::OpenSSLAsymmetricCipher>();
+  Services::register_type<vossa::contracts::log::ILogManager, vossa::supports::log::LogManager>();
+  g_debug("Service class have registered.");
+}
+
+std::string OApplication::choose_profile(const std::string& app_home) {
+  std::string portable = Glib::build_filename(app_home, std::string(".") + application_id);
+  if (!app_home.empty() && (Glib::file_test(Glib::build_filename(app_home, ".profile-in-place"), Glib::FileTest::EXISTS) ||
+                            Glib::file_test(portable, Glib::FileTest::EXISTS)))
+    return portable;
+  return Glib::build_filename(g_get_user_data_dir(), vendor, application_title);
+}
+
+void OApplication::on_startup() {
+  AdwApplicationBase::on_startup();
+  register_service_classes();
+
+  m_profile = choose_profile(m_app_home);
+  std::string failure;
+  bool profile_ready = make_folder(m_profile, true, failure);
+  if (!profile_ready) LoggingService::error(nullptr, failure);
+  if (profile_ready) {
+    try {
+      ShellSettings::load(Glib::build_filename(m_profile, "orvandel.json"));
+    } catch (const Glib::Error& error) {
+      LoggingService::error(nullptr, error.what());
+    }
+  }
+  if (ShellSettings::get_user_data().empty())
+    ShellSettings::set_user_data(Glib::build_filename(documents_folder(), vendor, application_title));
+  if (ShellSettings::get_user_logs().empty())
+    ShellSettings::set_user_logs(Glib::build_filename(ShellSettings::get_user_data(), "logs"));
+  m_document = ShellSettings::get_user_data();
+
+  // The slice size is computed in 64 bits, so large settings do not wrap.
+  std::int64_t max_size = static_cast<std::int64_t>(ShellSettings::get_file_size_max()) * 1048576;
+  if (max_size == 0) max_size = 1048576;
+  int level = ShellSettings::get_logger_level();
+  if (level < 0 || level > 2) level = 0;
+  LoggingService::initialize(application_title, static_cast<vossa::contracts::log::LogLevel>(level),
+                             ShellSettings::get_user_logs(), max_size);
+
+  try {
+    ShellProfiles::load(Glib::build_filename(m_document, "Profile", "servers.json"));
+  } catch (const Glib::Error& error) {
+    LoggingService::error(nullptr, error.what());
+  }
+
+  g_message("\napp home dir: %s\nuser data dir: %s\napp data dir: %s", m_app_home.c_str(), m_document.c_str(),
+            m_profile.c_str());
+  prepare_folders();
+  SandboxProfile::ensure();
+  apply_language();
+  build_filters();
+  start_feed_refresh();
+  LoggingService::info(nullptr, "app startup and initialize.");
+
+  adw_init();
+  panel_init();
+  gtk_source_init();
+  curl_global_init(CURL_GLOBAL_ALL);
+
+  if (auto display = Gdk::Display::get_default()) {
+    auto theme = Gtk::IconTheme::get_for_display(display);
+    if (!m_app_home.empty()) theme->add_search_path(Glib::build_filename(m_app_home, "icons"));
+    theme->add_resource_path("/app/icons");
+  }
+  install_menu();
+}
+
+void OApplication::prepare_folders() {
+  std::string failure;
+  const std::pair<std::string, bool> folders[] = {
+      {Glib::build_filename(m_profile, "Cache"), false},
+      {m_document, true},
+      {Glib::build_filename(m_document, "Profile"), false},
+      {Glib::build_filename(m_document, "Profile", "Theme"), false},
+  };
+  for (const auto& [path, with_parents] : folders) {
+    if (!make_folder(path, with_parents, failure)) {
+      LoggingService::error(nullptr, "creating data folder failed: %s\n", failure.c_str());
+      return;
+    }
+  }
+}
+
+void OApplication::apply_language() {
+  unsigned index = ShellSettings::get_user_locale();
+  // An index past the table means the system's language.
+  const char* entry = index < LOCALES.size() ? LOCALES[index] : "";
+  if (*entry) {
+    std::string name = std::string(entry) + ".UTF-8";
+    std::setlocale(LC_ALL, name.c_str());
+    Glib::setenv("LC_ALL", name, true);
+  } else {
+    std::setlocale(LC_ALL, "");
+  }
+  std::string catalogues = Glib::build_filename(m_app_home, "share", "locale");
+  bindtextdomain("orvandel", catalogues.c_str());
+  bind_textdomain_codeset("orvandel", "UTF-8");
+  textdomain("orvandel");
+}
+
+void OApplication::build_filters() {
+  m_filters = Gio::ListStore<Gtk::FileFilter>::create();
+  auto sql = Gtk::FileFilter::create();
+  sql->set_name(_("SQL script file"));
+  sql->add_pattern("*.sql");
+  m_filters->append(sql);
+  auto all = Gtk::FileFilter::create();
+  all->set_name(_("All files"));
+  all->add_pattern("*");
+  m_filters->append(all);
+}
+
+void OApplication::start_feed_refresh() {
+  auto& updater = business::SubscribeUpdater::get_singleton();
+  updater.initialize(m_profile);
+  updater.set_service_url(ShellSettings::get_update_url());
+  updater.update_timeline(ShellSettings::get_broadcasting(), [](bool downloaded) {
+    if (downloaded) ShellSettings::set_broadcasting(Glib::DateTime::create_now_utc());
+  });
+}
+
+void OApplication::install_menu() {
+  Glib::RefPtr<Gio::Menu> menubar;
+  try {
+    auto builder = Gtk::Builder::create_from_resource("/app/gtk/app_menu.ui");
+    menubar = builder->get_object<Gio::Menu>("menubar");
+  } catch (const Glib::Error&) {
+  }
+  if (!menubar) {
+    LoggingService::warning(nullptr, "Failed to load database menu");
+    return;
+  }
+  menubar->append_submenu(_("Help"), AppDatabase::build_menu_help("app.website", true));
+  menubar->prepend_submenu(_("Connection"), AppDatabase::build_menu_structure("app.connection"));
+  set_menubar(menubar);
+  LoggingService::info(nullptr, "app load menu.");
+}
+
+void OApplication::on_activate() {
+  AdwApplicationBase::on_activate();
+  business::SubscribeAnalytics::report("app_startup", "/timeline", "timeline");
+
+  auto window = std::make_unique<workbench::Workbench>(*this);
+  if (m_workbench) m_earlier_windows.push_back(std::move(m_workbench));
+  m_workbench = std::move(window);
+  m_workbench->initialize();
+  m_workbench->present();
+
+  // The groups insert themselves into the window made above.
+  m_action = std::make_unique<actions::core::ActionManager>(*this);
+  m_action->register_builtin();
+  m_action->load_shortcut();
+
+  m_extensions = std::make_unique<extensions::ExtensionManager>(*this);
+  LoggingService::info(nullptr, "app activate.");
+}
+
+void OApplication::on_shutdown() {
+  if (m_action) m_action->save_shortcut();
+  if (m_extensions) m_extensions->shutdown();
+  workbench::Workbench::close_connections();
+  try {
+    ShellSettings::save();
+  } catch (const Glib::Error&) {
+    LoggingService::error(nullptr, "Failed to save user setting.");
+  }
+  LoggingService::info(nullptr, "app shutdown.");
+  LoggingService::shutdown();
+  gtk_source_finalize();
+  curl_global_cleanup();
+  AdwApplicationBase::on_shutdown();
+}
+
+}  // namespace orvandel::interface::app

@@ -1,0 +1,525 @@
+#include "interface/workbench/connection_view.hpp"
+
+#include <adwaita.h>
+
+#include <giomm/file.h>
+#include <giomm/themedicon.h>
+#include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/inscription.h>
+#include <gtkmm/label.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/treeexpander.h>
+
+#include "interface/app/app_database.hpp"
+#include "interface/app/o_application.hpp"
+#include "interface/app/shell_profiles.hpp"
+#include "interface/app/shell_settings.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workbench/workspace_page.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/db_status.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/password_helper.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::workbench {
+
+using app::ShellProfiles;
+using app::ShellSettings;
+using vossa::foundation::LoggingService;
+using Kind = ConnectionItem::Kind;
+
+namespace {
+
+Glib::RefPtr<ConnectionItem> item_of(const Glib::RefPtr<Glib::ObjectBase>& object) {
+  if (auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(object))
+    return std::dynamic_pointer_cast<ConnectionItem>(row->get_item());
+  return std::dynamic_pointer_cast<ConnectionItem>(object);
+}
+
+// The item's own icon, or the theme's server icon where the icon set has none.
+void set_icon(Gtk::Image& image, const Glib::RefPtr<ConnectionItem>& item) {
+  if (!item) {
+    image.clear();
+    return;
+  }
+  image.set(Gio::ThemedIcon::create(std::vector<Glib::ustring>{item->get_icon_name(), "network-server-symbolic"}));
+}
+
+bool is_placeholder(const Glib::RefPtr<ConnectionItem>& item) { return item && item->get_kind() == Kind::Placeholder; }
+
+// A folder name made from a profile: one path component, never "..", never hidden.
+std::string safe_component(const std::string& text) {
+  std::string name;
+  for (char c : text) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+  while (!name.empty() && name.front() == '.') name.erase(name.begin());
+  return name.empty() ? "_" : name;
+}
+
+}  // namespace
+
+ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::VERTICAL), m_window(window) {
+  auto builder = helpers::create_builder("/app/gtk/Workbench/connection.ui");
+  auto& root = helpers::get_widget<Gtk::Box>(builder, "root");
+  append(root);
+  m_header = &helpers::get_widget<Gtk::Widget>(builder, "header");
+  m_menu_button = &helpers::get_widget<Gtk::MenuButton>(builder, "menu_button");
+  m_carousel = ADW_CAROUSEL(helpers::get_widget<Gtk::Widget>(builder, "carousel").gobj());
+  m_flap = ADW_FLAP(helpers::get_widget<Gtk::Widget>(builder, "flap").gobj());
+  m_view_iconic = &helpers::get_widget<Gtk::GridView>(builder, "view_iconic");
+  m_view_detail = &helpers::get_widget<Gtk::ColumnView>(builder, "view_detail");
+  m_listview_favorites = &helpers::get_widget<Gtk::ListView>(builder, "listview_favorites");
+  m_listview_recents = &helpers::get_widget<Gtk::ListView>(builder, "listview_recents");
+  m_menu_connection = helpers::get_object<Gio::MenuModel>(builder, "menu_connection");
+  m_menu_group = helpers::get_object<Gio::Menu>(builder, "menu_group");
+  m_menu_organization = helpers::get_object<Gio::MenuModel>(builder, "menu_organization");
+  m_popover_favorites.set_menu_model(helpers::get_object<Gio::MenuModel>(builder, "menu_favorites"));
+  m_menu_group->prepend_submenu(_("New connection"), app::AppDatabase::build_menu_databases("starter.new"));
+  m_menu_creation = app::AppDatabase::build_menu_context("starter.new");
+
+  auto& toggle = helpers::get_widget<Gtk::ToggleButton>(builder, "toggle_sidebar");
+  g_object_bind_property(toggle.gobj(), "active", m_flap, "reveal-flap", GBindingFlags(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE));
+
+  m_style_provider = Gtk::CssProvider::create();
+  m_selection = Gtk::SingleSelection::create();
+  m_selection->set_autoselect(false);
+  m_selection->set_can_unselect(true);
+  m_favorites = Gio::ListStore<ConnectionItem>::create();
+  m_recents = Gio::ListStore<ConnectionItem>::create();
+  m_selection_favorites = Gtk::SingleSelection::create(m_favorites);
+  m_selection_recents = Gtk::SingleSelection::create(m_recents);
+  for (auto* popover : {&m_menu_context_iconic, &m_menu_context_detail, &m_popover_favorites}) popover->set_has_arrow(false);
+  m_menu_context_iconic.set_parent(*this);
+  m_menu_context_detail.set_parent(*this);
+  m_popover_favorites.set_parent(*this);
+  build_views();
+}
+
+ConnectionView::~ConnectionView() {
+  m_servers_changed.disconnect();
+  m_menu_context_iconic.unparent();
+  m_menu_context_detail.unparent();
+  m_popover_favorites.unparent();
+}
+
+void ConnectionView::build_views() {
+  // Icon view: an icon over the name.
+  auto icon_factory = Gtk::SignalListItemFactory::create();
+  icon_factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
+    expander->set_indent_for_icon(false);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_halign(Gtk::Align::CENTER);
+    image->set_valign(Gtk::Align::CENTER);
+    image->set_pixel_size(static_cast<int>(ShellSettings::get_connecton_icon_size()));
+    auto* label = Gtk::make_managed<Gtk::Inscription>();
+    label->set_hexpand(true);
+    label->set_xalign(0.5);
+    box->append(*image);
+    box->append(*label);
+    expander->set_child(*box);
+    auto click = Gtk::GestureClick::create();
+    click->set_button(0);
+    auto weak = list_item.get();
+    click->signal_pressed().connect([this, box, weak, click](int presses, double x, double y) {
+      auto item = item_of(weak->get_item());
+      guint button = click->get_current_button();
+      if (button == GDK_BUTTON_PRIMARY) {
+        m_selection->set_selected(weak->get_position());
+        if (presses == 2)
+          activate("starter.open");
+        else if (is_placeholder(item))
+          show_context_menu(m_menu_context_iconic, *box, x, y, item);
+      } else if (button == GDK_BUTTON_SECONDARY) {
+        m_selection->set_selected(weak->get_position());
+        show_context_menu(m_menu_context_iconic, *box, x, y, item);
+      }
+    });
+    box->add_controller(click);
+    list_item->set_child(*expander);
+  });
+  icon_factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto* expander = dynamic_cast<Gtk::TreeExpander*>(list_item->get_child());
+    auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(list_item->get_item());
+    expander->set_list_row(row);
+    auto item = item_of(list_item->get_item());
+    auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
+    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+    auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
+    set_icon(*image, item);
+    label->set_text(item ? item->get_name() : "");
+  });
+  m_view_iconic->set_factory(icon_factory);
+  m_view_iconic->set_model(m_selection);
+  m_view_iconic->signal_activate().connect([this](guint position) {
+    m_selection->set_selected(position);
+    activate("starter.open");
+  });
+
+  // Table view: one column per connection property.
+  using Text = std::function<std::string(const model::setting::Server&)>;
+  auto add_column = [this](const Glib::ustring& title, Text text, bool name_column) {
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([name_column](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+      if (name_column) {
+        auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
+        expander->set_indent_for_icon(false);
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_valign(Gtk::Align::CENTER);
+        auto* label = Gtk::make_managed<Gtk::Inscription>();
+        label->set_hexpand(true);
+        label->set_xalign(0);
+        box->append(*image);
+        box->append(*label);
+        expander->set_child(*box);
+        list_item->set_child(*expander);
+      } else {
+        auto* label = Gtk::make_managed<Gtk::Inscription>();
+        gtk_inscription_set_text_overflow(label->gobj(), GTK_INSCRIPTION_OVERFLOW_ELLIPSIZE_END);
+        label->set_xalign(0);
+        list_item->set_child(*label);
+      }
+    });
+    factory->signal_bind().connect([name_column, text](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+      auto item = item_of(list_item->get_item());
+      if (name_column) {
+        auto* expander = dynamic_cast<Gtk::TreeExpander*>(list_item->get_child());
+        expander->set_list_row(std::dynamic_pointer_cast<Gtk::TreeListRow>(list_item->get_item()));
+        auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
+        auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+        auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
+        set_icon(*image, item);
+        label->set_text(item ? item->get_name() : "");
+        return;
+      }
+      auto* label = dynamic_cast<Gtk::Inscription*>(list_item->get_child());
+      bool server = item && item->get_server() && item->get_kind() == Kind::Server;
+      label->set_text(server ? text(*item->get_server()) : std::string());
+    });
+    auto column = Gtk::ColumnViewColumn::create(title, factory);
+    column->set_resizable(true);
+    column->set_expand(true);
+    if (name_column) column->set_fixed_width(150);
+    m_view_detail->append_column(column);
+  };
+  auto used = [](bool on) { return std::string(on ? _("Used") : _("Not use")); };
+  add_column(_("Name"), {}, true);
+  add_column(_("Provider"), [](const auto& s) { return s.get_provider(); }, false);
+  add_column(_("Database"), [](const auto& s) { return s.get_initial(); }, false);
+  add_column(_("Username"), [](const auto& s) { return s.get_username(); }, false);
+  add_column(_("Host"), [](const auto& s) { return s.get_host(); }, false);
+  add_column(_("Port"), [](const auto& s) { return std::to_string(s.get_port()); }, false);
+  add_column(_("SSL"), [used](const auto& s) { return used(s.get_ssl_using()); }, false);
+  add_column(_("Tunnel"), [used](const auto& s) { return used(s.get_ssh_using()); }, false);
+  m_view_detail->set_model(m_selection);
+  m_view_detail->signal_activate().connect([this](guint position) {
+    m_selection->set_selected(position);
+    activate("starter.open");
+  });
+  auto detail_click = Gtk::GestureClick::create();
+  detail_click->set_button(GDK_BUTTON_SECONDARY);
+  detail_click->signal_pressed().connect([this](int, double x, double y) {
+    show_context_menu(m_menu_context_detail, *m_view_detail, x, y, get_selected_item());
+  });
+  m_view_detail->add_controller(detail_click);
+
+  for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)}) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return key_pressed(keyval, state); }, false);
+    view->add_controller(keys);
+  }
+
+  // Favourites and recents: icon, title and provider.
+  auto mate_factory = Gtk::SignalListItemFactory::create();
+  mate_factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_icon_size(Gtk::IconSize::LARGE);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_hexpand(true);
+    title->set_xalign(0);
+    auto* provider = Gtk::make_managed<Gtk::Label>();
+    provider->add_css_class("dim-label");
+    box->append(*image);
+    box->append(*title);
+    box->append(*provider);
+    list_item->set_child(*box);
+  });
+  mate_factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto item = item_of(list_item->get_item());
+    auto* box = dynamic_cast<Gtk::Box*>(list_item->get_child());
+    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+    auto* title = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
+    auto* provider = dynamic_cast<Gtk::Label*>(title->get_next_sibling());
+    set_icon(*image, item);
+    title->set_text(item ? item->get_name() : "");
+    provider->set_text(item && item->get_server() ? item->get_server()->get_provider() : "");
+  });
+  for (auto [view, selection, from_recents] :
+       {std::tuple{m_listview_favorites, m_selection_favorites, false}, std::tuple{m_listview_recents, m_selection_recents, true}}) {
+    view->set_factory(mate_factory);
+    view->set_model(selection);
+    view->set_single_click_activate(false);
+    view->signal_activate().connect([this, selection, from_recents](guint position) {
+      auto item = std::dynamic_pointer_cast<ConnectionItem>(selection->get_model()->get_object(position));
+      if (item && item->get_server()) open_server_mate(item->get_server()->get_uuid(), from_recents);
+    });
+  }
+  auto favorites_click = Gtk::GestureClick::create();
+  favorites_click->set_button(GDK_BUTTON_SECONDARY);
+  favorites_click->signal_pressed().connect([this](int, double x, double y) {
+    double px = x, py = y;
+    m_listview_favorites->translate_coordinates(*this, x, y, px, py);
+    m_popover_favorites.set_pointing_to(Gdk::Rectangle(static_cast<int>(px), static_cast<int>(py), 1, 1));
+    m_popover_favorites.popup();
+  });
+  m_listview_favorites->add_controller(favorites_click);
+}
+
+void ConnectionView::initialize() {
+  m_servers_changed = ShellProfiles::signal_changed().connect([this] { load_connections(); });
+  load_connections();
+}
+
+void ConnectionView::load_connections() {
+  auto root = Gio::ListStore<ConnectionItem>::create();
+  for (const auto& server : ShellProfiles::get_servers())
+    root->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
+  auto placeholder = model::setting::Server::create();
+  placeholder->set_provider("UNKNOWN");
+  placeholder->set_initial("UNKNOWN");
+  placeholder->set_title(_("New connection"));
+  root->insert(0, ConnectionItem::create(Kind::Placeholder, placeholder->get_title(), placeholder));
+  m_tree_model = Gtk::TreeListModel::create(
+      root,
+      [](const Glib::RefPtr<Glib::ObjectBase>& object) -> Glib::RefPtr<Gio::ListModel> {
+        auto item = std::dynamic_pointer_cast<ConnectionItem>(object);
+        if (!item || item->get_children().empty()) return {};
+        auto children = Gio::ListStore<ConnectionItem>::create();
+        for (const auto& child : item->get_children()) children->append(child);
+        return children;
+      },
+      false, false);
+  m_selection->set_model(m_tree_model);
+  m_selection->set_selected(GTK_INVALID_LIST_POSITION);
+
+  m_recents->remove_all();
+  for (const auto& server : ShellProfiles::get_recents())
+    m_recents->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
+  m_favorites->remove_all();
+  for (const auto& server : ShellProfiles::get_favorites())
+    m_favorites->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
+}
+
+void ConnectionView::scroll_to_page(unsigned index) {
+  if (index >= adw_carousel_get_n_pages(m_carousel)) return;
+  adw_carousel_scroll_to(m_carousel, adw_carousel_get_nth_page(m_carousel, index), TRUE);
+}
+
+void ConnectionView::select_connection(const std::string& uuid) {
+  for (guint i = 0; i < m_tree_model->get_n_items(); ++i) {
+    auto item = item_of(m_tree_model->get_object(i));
+    if (item && item->get_kind() == Kind::Server && item->get_server() &&
+        g_ascii_strcasecmp(item->get_server()->get_uuid().c_str(), uuid.c_str()) == 0) {
+      m_selection->set_selected(i);
+      return;
+    }
+  }
+}
+
+void ConnectionView::update_iconic_style(const std::string& style) {
+  auto context = m_view_iconic->get_style_context();
+  if (g_ascii_strcasecmp(style.c_str(), "none") == 0) {
+    m_view_iconic->remove_css_class("connections");
+  } else {
+    if (style.empty()) {
+      context->remove_provider(m_style_provider);
+    } else {
+      m_style_provider->load_from_data(".connections { " + style + " }");
+      context->add_provider(m_style_provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    if (!m_view_iconic->has_css_class("connections")) m_view_iconic->add_css_class("connections");
+  }
+  queue_draw();
+}
+
+Glib::RefPtr<Gtk::TreeListRow> ConnectionView::get_selected_row() const {
+  return std::dynamic_pointer_cast<Gtk::TreeListRow>(m_selection->get_selected_item());
+}
+
+Glib::RefPtr<ConnectionItem> ConnectionView::get_selected_item() const {
+  auto object = m_selection->get_selected_item();
+  return object ? item_of(object) : Glib::RefPtr<ConnectionItem>();
+}
+
+void ConnectionView::activate(const char* detailed, const Glib::VariantBase& parameter) {
+  if (!gtk_widget_activate_action_variant(GTK_WIDGET(gobj()), detailed, const_cast<GVariant*>(parameter.gobj())))
+    LoggingService::warning(nullptr, "Failed to activate action: %s", detailed);
+}
+
+void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& relative, double x, double y,
+                                       const Glib::RefPtr<ConnectionItem>& item) {
+  Glib::RefPtr<Gio::MenuModel> menu = m_menu_creation;
+  if (item) {
+    switch (item->get_kind()) {
+      case Kind::Server:
+        menu = m_menu_connection;
+        break;
+      case Kind::Group:
+        menu = m_menu_group;
+        break;
+      case Kind::Organization:
+        menu = m_menu_organization;
+        break;
+      case Kind::Placeholder:
+        break;
+    }
+  }
+  double px = x, py = y;
+  relative.translate_coordinates(*this, x, y, px, py);
+  popover.set_menu_model(menu);
+  popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(px), static_cast<int>(py), 1, 1));
+  popover.popup();
+}
+
+bool ConnectionView::key_pressed(guint keyval, Gdk::ModifierType state) {
+  bool control = (state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType();
+  switch (keyval) {
+    case GDK_KEY_N:
+    case GDK_KEY_n:
+    case GDK_KEY_New:
+      activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL"));
+      break;
+    case GDK_KEY_O:
+    case GDK_KEY_o:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_Open:
+      activate("starter.open");
+      break;
+    case GDK_KEY_D:
+    case GDK_KEY_d:
+      if (!control) break;
+      [[fallthrough]];
+    case GDK_KEY_Delete:
+      if (!is_placeholder(get_selected_item())) activate("starter.delete");
+      break;
+    default: {
+      const char* name = gdk_keyval_name(keyval);
+      LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
+    }
+  }
+  return false;
+}
+
+std::string ConnectionView::build_connection_folders(const model::setting::Server& server) {
+  std::string folder = Glib::build_filename(m_window.get_application_object().get_document(),
+                                            safe_component(server.get_provider()), safe_component(server.get_title()));
+  try {
+    if (!Glib::file_test(folder, Glib::FileTest::IS_DIR)) Gio::File::create_for_path(folder)->make_directory_with_parents();
+    for (const char* sub : {"AutoSave", "Model", "Script"}) {
+      std::string path = Glib::build_filename(folder, sub);
+      if (!Glib::file_test(path, Glib::FileTest::IS_DIR)) Gio::File::create_for_path(path)->make_directory();
+    }
+  } catch (const Glib::Error& error) {
+    std::string text = Glib::ustring::compose(_("Failed to create folder: %1"), error.what());
+    LoggingService::warning(nullptr, text);
+    GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(m_window.gobj()), text.c_str(), "");
+    adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));
+    gtk_window_present(GTK_WINDOW(box));
+  }
+  return folder;
+}
+
+void ConnectionView::open_server_mate(const std::string& uuid, bool from_recents, std::function<void()> done) {
+  if (auto server = ShellProfiles::find(uuid)) {
+    open_server(server, from_recents, std::move(done));
+  } else if (done) {
+    done();
+  }
+}
+
+void ConnectionView::open_server(const std::shared_ptr<model::setting::Server>& server, bool from_recents,
+                                 std::function<void()> done) {
+  g_return_if_fail(server != nullptr);
+  const std::string uuid = server->get_uuid();
+  // A profile is opened once at a time, and into one workspace.
+  if (m_opening.count(uuid)) {
+    if (done) done();
+    return;
+  }
+  for (auto* workspace : m_window.get_workspaces()) {
+    if (workspace->get_uuid() == uuid) {
+      AdwTabPage* page = adw_tab_view_get_page(m_window.get_tabs(), GTK_WIDGET(workspace->gobj()));
+      if (page) adw_tab_view_set_selected_page(m_window.get_tabs(), page);
+      m_window.update_starter("");
+      if (done) done();
+      return;
+    }
+  }
+  m_opening.insert(uuid);
+  build_connection_folders(*server);
+  app::OApplication::update_cursor(*this, "wait");
+
+  // The connection works on a copy whose password is in plain text; the saved profile keeps its
+  // encrypted form.
+  auto working = server->clone();
+  vossa::helpers::PasswordHelper::decrypt_password(*working);
+  std::shared_ptr<vossa::contracts::database::IConnection> connection =
+      vossa::supports::database::mysql::MySQLConnection::create();
+  connection->open_async(working, ShellSettings::get_network(),
+                         [this, server, connection, from_recents, done, uuid](const auto& result) {
+                           std::string failure;
+                           try {
+                             connection->open_finish(result);
+                             if (connection->get_status() == vossa::contracts::database::DBStatus::Failed)
+                               failure = _("Connection failed");
+                           } catch (const std::exception& error) {
+                             failure = error.what();
+                           }
+                           if (failure.empty())
+                             on_connection_opened(server, connection, from_recents);
+                           else
+                             show_error(failure);
+                           m_opening.erase(uuid);
+                           app::OApplication::update_cursor(*this, "default");
+                           if (done) done();
+                         });
+}
+
+void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::Server>& saved,
+                                          const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
+                                          bool from_recents) {
+  LoggingService::debug(saved->get_uuid().c_str(), "connection opened");
+  if (!from_recents) {
+    ShellProfiles::recent(*saved, ShellSettings::get_recent());
+    try {
+      ShellProfiles::save();
+    } catch (const Glib::Error& error) {
+      show_error(error.what());
+      return;
+    }
+  }
+  m_window.create_workspace(connection, saved);
+  m_window.update_starter("");
+}
+
+void ConnectionView::show_error(const std::string& text) {
+  GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(m_window.gobj()), text.c_str(), "");
+  adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));
+  gtk_window_present(GTK_WINDOW(box));
+}
+
+}  // namespace orvandel::interface::workbench

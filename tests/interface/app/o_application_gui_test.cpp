@@ -1,0 +1,236 @@
+#include "interface/app/o_application.hpp"
+
+#include <adwaita.h>
+#include <glib/gstdio.h>
+#include <json-glib/json-glib.h>
+
+#include <functional>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
+
+#include "interface/actions/core/action_manager.hpp"
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/workbench/connection_view.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workbench/workspace_page.hpp"
+#include "marnel/setting/server.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::app {
+namespace {
+
+// The whole process works in a home folder of its own, set before anything reads the environment.
+const std::string test_home = [] {
+  gchar* dir = g_dir_make_tmp("orvandel-home-XXXXXX", nullptr);
+  std::string home = dir;
+  g_free(dir);
+  g_setenv("HOME", home.c_str(), TRUE);
+  g_setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
+  g_setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
+  return home;
+}();
+
+// An application that runs in the test and hands the running window to the test body.
+class TestApplication : public OApplication {
+public:
+  explicit TestApplication(std::function<void(TestApplication&)> body) : m_body(std::move(body)) {
+    set_flags(Gio::Application::Flags::NON_UNIQUE);
+  }
+  static Glib::RefPtr<TestApplication> create(std::function<void(TestApplication&)> body) {
+    return Glib::make_refptr_for_instance(new TestApplication(std::move(body)));
+  }
+
+protected:
+  void on_activate() override {
+    OApplication::on_activate();
+    // Runs after activation returns, inside the application's own main loop.
+    Glib::signal_idle().connect_once([this] {
+      hold();
+      m_body(*this);
+      // A failed check must not leave the application running.
+      if (auto* window = get_workbench(); window && window->get_visible()) window->hide();
+      release();
+    });
+  }
+
+private:
+  std::function<void(TestApplication&)> m_body;
+};
+
+class Application : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    tests::GuiTest::SetUp();
+    gchar* dir = g_dir_make_tmp("orvandel-install-XXXXXX", nullptr);
+    m_home = dir;
+    g_free(dir);
+  }
+
+  int run(std::function<void(TestApplication&)> body) {
+    auto application = TestApplication::create(std::move(body));
+    application->set_app_home(m_home);
+    return application->run(0, nullptr);
+  }
+
+  // A file of the resource bundle, from the source tree.
+  static std::string resource_text(const char* path) {
+    return Glib::file_get_contents(std::string(ORVANDEL_SOURCE_DIR) + "/interface/resources" + (path + 4));
+  }
+
+  static Gtk::Window* question_over(Gtk::Window& parent) {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window != &parent && window->get_visible() && window->get_transient_for() == &parent &&
+          ADW_IS_MESSAGE_DIALOG(window->gobj()))
+        return window;
+    return nullptr;
+  }
+
+  std::string m_home;
+};
+
+TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
+  std::string profile, document;
+  bool ran = false;
+  int status = run([&](TestApplication& app) {
+    ran = true;
+    auto* window = app.get_workbench();
+    ASSERT_NE(window, nullptr);
+    profile = app.get_profile();
+    document = app.get_document();
+    EXPECT_EQ(window->get_title(), "Orvandel MySQL AI");
+    EXPECT_TRUE(tests::iterate_until([&] { return window->get_mapped(); }));
+
+    // Ctrl+T (workbench.tab_new) brings the connections page with its "New connection" entry.
+    std::vector<Glib::ustring> accels = app.get_accels_for_action("workbench.tab_new");
+    EXPECT_EQ(accels, std::vector<Glib::ustring>{"<Control>t"});
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.tab_new", nullptr));
+    EXPECT_EQ(window->get_visible_page(), "connections");
+    auto selection = window->get_starter().get_selection();
+    ASSERT_EQ(selection->get_n_items(), 1u);
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*window, "main_window_connections");
+
+    // A dirty workspace: Ctrl+Q asks, Cancel keeps the window.
+    EXPECT_EQ(app.get_accels_for_action("app.quit"), (std::vector<Glib::ustring>{"<Control>q", "<Alt>F4"}));
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Scratch");
+    auto& workspace = window->create_workspace(nullptr, server);
+    workspace.set_dirty(true);
+    app.activate_action("quit");
+    Gtk::Window* question = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "cancel");
+    tests::iterate_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(window->get_visible());
+    EXPECT_EQ(window->get_workspaces().size(), 1u);
+
+    // Discarding closes through the whole sequence.
+    window->set_default_size(1000, 700);
+    app.activate_action("quit");
+    ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "discard");
+    EXPECT_TRUE(tests::iterate_until([&] { return !window->get_visible(); }));
+  });
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(status, 0);
+
+  EXPECT_EQ(profile, Glib::build_filename(test_home, ".local/share/Pellwick/Orvandel MySQL AI"));
+  EXPECT_TRUE(Glib::file_test(Glib::build_filename(profile, "Cache"), Glib::FileTest::IS_DIR));
+  std::string theme = Glib::build_filename(document, "Profile", "Theme");
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(theme, "stylesheet.css")),
+            resource_text("/app/styles/stylesheet.css"));
+
+  // The accelerator file was seeded from the built-in one and saved again at shut-down.
+  JsonParser* parser = json_parser_new();
+  ASSERT_TRUE(json_parser_load_from_file(parser, Glib::build_filename(document, "Profile", "shortcut.json").c_str(), nullptr));
+  JsonObject* root = json_node_get_object(json_parser_get_root(parser));
+  JsonArray* quit = json_object_get_array_member(json_object_get_object_member(root, "app"), "quit");
+  ASSERT_EQ(json_array_get_length(quit), 2u);
+  EXPECT_STREQ(json_array_get_string_element(quit, 0), "<Control>q");
+  g_object_unref(parser);
+
+  parser = json_parser_new();
+  ASSERT_TRUE(json_parser_load_from_file(parser, Glib::build_filename(profile, "orvandel.json").c_str(), nullptr));
+  JsonObject* general = json_object_get_object_member(json_node_get_object(json_parser_get_root(parser)), "general");
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(json_object_get_int_member(general, "window-width"), 1000);
+  EXPECT_EQ(json_object_get_int_member(general, "window-height"), 700);
+  g_object_unref(parser);
+}
+
+TEST_F(Application, EveryShippedAcceleratorReachesAnAction) {
+  std::string shipped = resource_text("/app/settings/shortcut.json");
+  int status = run([&](TestApplication& app) {
+    auto* manager = app.get_action();
+    ASSERT_NE(manager, nullptr);
+    JsonParser* parser = json_parser_new();
+    ASSERT_TRUE(json_parser_load_from_data(parser, shipped.c_str(), -1, nullptr));
+    JsonObject* root = json_node_get_object(json_parser_get_root(parser));
+    int checked = 0;
+    GList* groups = json_object_get_members(root);
+    for (GList* g = groups; g; g = g->next) {
+      auto* group_name = static_cast<const char*>(g->data);
+      JsonObject* actions = json_object_get_object_member(root, group_name);
+      GList* names = json_object_get_members(actions);
+      for (GList* a = names; a; a = a->next) {
+        auto* action_name = static_cast<const char*>(a->data);
+        if (json_array_get_length(json_object_get_array_member(actions, action_name)) == 0) continue;
+        std::string detailed = std::string(group_name) + "." + action_name;
+        SCOPED_TRACE(detailed);
+        auto* group = manager->find(group_name);
+        ASSERT_NE(group, nullptr);
+        bool exists = group->get_group()->has_action(action_name) ||
+                      (std::string(group_name) == "app" && app.has_action(action_name));
+        EXPECT_TRUE(exists);
+        EXPECT_FALSE(app.get_accels_for_action(detailed).empty());
+        ++checked;
+      }
+      g_list_free(names);
+    }
+    g_list_free(groups);
+    g_object_unref(parser);
+    EXPECT_EQ(checked, 9);
+    app.get_workbench()->close();
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
+  std::string shortcut;
+  int status = run([&](TestApplication& app) {
+    shortcut = app.get_action()->get_shortcut_file();
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  Glib::file_set_contents(shortcut, R"({
+    "query": {"execute": "  F6  "},
+    "app": {"quit": ["<Control>q", " ", " <Control>w "]},
+    "workbench": {"tab_new": "   "},
+    "nogroup": {"anything": ["F9"]},
+    "datagrid": ["F7"]
+  })");
+  status = run([&](TestApplication& app) {
+    EXPECT_EQ(app.get_accels_for_action("query.execute"), std::vector<Glib::ustring>{"F6"});
+    EXPECT_EQ(app.get_accels_for_action("app.quit"), (std::vector<Glib::ustring>{"<Control>q", "<Control>w"}));
+    EXPECT_TRUE(app.get_accels_for_action("workbench.tab_new").empty());
+    EXPECT_EQ(app.get_accels_for_action("nogroup.anything"), std::vector<Glib::ustring>{"F9"});
+    // Not mentioned by the file: no accelerator.
+    EXPECT_TRUE(app.get_accels_for_action("datagrid.value_year").empty());
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  // The saved file lists every registered action, and saving again changes nothing.
+  std::string saved = Glib::file_get_contents(shortcut);
+  EXPECT_NE(saved.find("\"tab_close_all\" : []"), std::string::npos);
+  EXPECT_NE(saved.find("\"favorite-clear\" : []"), std::string::npos);
+  status = run([&](TestApplication& app) { app.get_workbench()->close(); });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::app
