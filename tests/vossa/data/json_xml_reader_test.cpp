@@ -34,9 +34,9 @@ Glib::RefPtr<model::data::TableModel> typed_model() {
 }
 
 // Binary values travel as their hexadecimal text (as their to_string() gives it), so the cells read
-// back are the cells written. XML cannot hold U+0001: `control` is what it reads back as.
+// back are the cells written; XML carries the text with U+0001 in base64.
 template <class Extractor>
-void expect_round_trip(const std::string& control) {
+void expect_round_trip() {
   auto extractor = Extractor::create("x");
   auto model = typed_model();
   std::string text;
@@ -44,14 +44,12 @@ void expect_round_trip(const std::string& control) {
   auto read = extractor->load_from_text(text);
   ASSERT_TRUE(read) << text;
   EXPECT_EQ(names_of(*read), names_of(*model));
-  auto expected = cells_of(*model);
-  expected[0][3]->replace(expected[0][3]->find('\x01'), 1, control);
-  EXPECT_EQ(cells_of(*read), expected) << text;
+  EXPECT_EQ(cells_of(*read), cells_of(*model)) << text;
 }
 
 TEST(JsonXmlRoundTrip, EveryDigitAndCharacterComesBack) {
-  expect_round_trip<JsonExtractor>("\x01");
-  expect_round_trip<XmlExtractor>("\xEF\xBF\xBD");
+  expect_round_trip<JsonExtractor>();
+  expect_round_trip<XmlExtractor>();
 }
 
 TEST(JsonReader, PreviewTakesMembersByNameAndKeepsTheirText) {
@@ -99,6 +97,8 @@ TEST(XmlReader, RecordsByNameFromAnyLayout) {
                 {"1", "", std::nullopt}, {std::nullopt, "x & y", ""}, {std::nullopt, "<raw>", std::nullopt}}));
   // A transposed export has no RECORD elements.
   EXPECT_FALSE(extractor->load_from_text("<RECORDS><id><row1>1</row1></id></RECORDS>"));
+  // Records under another root are not taken for an empty document.
+  EXPECT_THROW(extractor->load_from_text("<rows><RECORD a=\"1\"/></rows>"), Glib::Error);
 }
 
 TEST(XmlReader, MalformedDocumentsAreErrors) {
@@ -114,8 +114,9 @@ TEST(XmlWriter, NamesAndTextsAreMadeSafe) {
   auto model = make_model({{"full name"}, {"1st"}, {"ok_name"}, {"a<b"}}, {{"x\x01y", "\xff", "<&>\"'", "é"}});
   std::string text;
   extractor->export_to_text(*model, text);
-  EXPECT_NE(text.find("<full_name>x\xEF\xBF\xBDy</full_name>"), std::string::npos) << text;
-  EXPECT_NE(text.find("<_1st>\xEF\xBF\xBD</_1st>"), std::string::npos) << text;
+  // Texts XML cannot hold go in base64 instead of losing their characters.
+  EXPECT_NE(text.find("<full_name encoding=\"base64\">eAF5</full_name>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<_1st encoding=\"base64\">/w==</_1st>"), std::string::npos) << text;
   EXPECT_NE(text.find("<ok_name>&lt;&amp;&gt;&quot;'</ok_name>"), std::string::npos) << text;
   EXPECT_NE(text.find("<a_b>é</a_b>"), std::string::npos) << text;
   auto read = extractor->load_from_text(text);
