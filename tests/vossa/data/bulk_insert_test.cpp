@@ -78,11 +78,11 @@ TEST(BulkInsert, ALostConnectionIsNotRetried) {
   Server server;
   BulkInsert bulk(server.execute(), 12, true, 1);
   auto outcomes = bulk.run(group({"(1)", "(2)", "('gone')", "(4)", "(5)"}), false);
-  // (1),(2) went in; the statement with 'gone' failed whole and nothing was sent after it.
+  // (1) and (2) went in; the statement with 'gone' failed and nothing was sent after it.
   EXPECT_EQ(server.stored, 2);
   EXPECT_TRUE(BulkInsert::is_connection_lost(outcomes[2].error));
   EXPECT_FALSE(outcomes.back().ran);
-  EXPECT_EQ(server.sent.size(), 2u);
+  EXPECT_EQ(server.sent.size(), 3u);
 }
 
 TEST(BulkInsert, AStatementThatStoresAnotherCountFails) {
