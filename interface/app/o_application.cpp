@@ -1,4 +1,5 @@
 #include "interface/app/o_application.hpp"
+#include <glibmm/fileutils.h>
 
 #include <clocale>
 

@@ -1,4 +1,5 @@
 #include "interface/app/shell_settings.hpp"
+#include <glibmm/error.h>
 
 #include <map>
 

@@ -1,4 +1,5 @@
 #include "interface/setting/attach_database_dialog.hpp"
+#include <gtkmm/dialog.h>
 
 #include <vector>
 

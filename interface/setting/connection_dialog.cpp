@@ -1,4 +1,5 @@
 #include "interface/setting/connection_dialog.hpp"
+#include <gtkmm/button.h>
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,5 @@
 #include "interface/workbench/connection_view.hpp"
+#include <glibmm/fileutils.h>
 
 #include <adwaita.h>
 

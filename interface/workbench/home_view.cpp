@@ -1,4 +1,5 @@
 #include "interface/workbench/home_view.hpp"
+#include <gtkmm/button.h>
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "interface/workbench/workbench.hpp"
+#include <giomm/themedicon.h>
 
 #include <glib/gstdio.h>
 

@@ -1,4 +1,5 @@
 #include "interface/app/o_application.hpp"
+#include <glibmm/main.h>
 
 #include <adwaita.h>
 #include <glib/gstdio.h>
