@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <json-glib/json-glib.h>
 
