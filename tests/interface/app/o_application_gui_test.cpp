@@ -14,6 +14,7 @@
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/sandbox_profile.hpp"
+#include "interface/business/connection_manager.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -26,6 +27,8 @@
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::app {
 namespace {
@@ -310,6 +313,44 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
   EXPECT_EQ(Glib::file_get_contents(servers_file), saved);
   for (const char* name : {"HOST", "PORT", "USER", "PASSWORD_FILE"})
     g_unsetenv((std::string("ORVANDEL_SANDBOX_") + name).c_str());
+}
+
+TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Shared");
+    server->set_host(account->host);
+    server->set_port(static_cast<std::uint16_t>(account->port));
+    server->set_username(account->user);
+    server->set_password(account->password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto& manager = business::ConnectionManager::get_singleton();
+
+    // Two opens in a row give one workspace and one hold.
+    int done = 0;
+    window->get_starter().open_server(server, false, [&] { ++done; });
+    window->get_starter().open_server(server, false, [&] { ++done; });
+    ASSERT_TRUE(tests::iterate_until([&] { return done == 2; }, std::chrono::seconds(20)));
+    ASSERT_EQ(window->get_workspaces().size(), 1u);
+    EXPECT_EQ(manager.holders(server->get_uuid()), 1);
+    auto connection = window->get_workspaces().front()->get_connection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(manager.lookup(server->get_uuid()), connection);
+    EXPECT_EQ(manager.get_saved_profile(*connection), server);
+
+    // Closing the tab gives the hold back and the connection is forgotten.
+    AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tabs());
+    ASSERT_NE(page, nullptr);
+    adw_tab_view_close_page(window->get_tabs(), page);
+    EXPECT_TRUE(tests::iterate_until([&] { return manager.lookup(server->get_uuid()) == nullptr; }));
+    EXPECT_TRUE(window->get_workspaces().empty());
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
 }
 
 }  // namespace
