@@ -1,12 +1,19 @@
 #include "interface/actions/starter_actions.hpp"
 
+#include <algorithm>
+
 #include <adwaita.h>
 
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 
 #include "interface/app/o_application.hpp"
-#include "interface/app/shell_profiles.hpp"
-#include "interface/app/shell_settings.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/connection_dialog.hpp"
+#include "interface/setting/organization.hpp"
+#include "interface/setting/server_group.hpp"
+#include "interface/setting/server_mate.hpp"
+#include "interface/setting/server_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "marnel/setting/server.hpp"
@@ -14,7 +21,29 @@
 
 namespace orvandel::interface::actions {
 
-using app::ShellProfiles;
+namespace {
+
+// Removes the profile from whichever list holds it: the top level, a group, or a group of an
+// organisation.
+void remove_profile(setting::ServerSetting& servers, const std::shared_ptr<model::setting::Server>& server) {
+  auto holds = [&](const setting::ServerSetting::Servers& list) { return std::find(list.begin(), list.end(), server) != list.end(); };
+  if (holds(servers.get_servers())) return servers.remove(server, "", "");
+  for (const auto& group : servers.get_groups())
+    if (holds(group->get_servers())) return servers.remove(server, group->get_name(), "");
+  for (const auto& organization : servers.get_organizations())
+    for (const auto& group : organization->get_groups())
+      if (holds(group->get_servers())) return servers.remove(server, group->get_name(), organization->get_name());
+}
+
+std::shared_ptr<setting::ServerMate> favorite_of(setting::ServerSetting& servers, const std::string& uuid) {
+  for (const auto& mate : servers.get_favorites())
+    if (mate->get_uuid() == uuid) return mate;
+  return nullptr;
+}
+
+}  // namespace
+
+using helpers::ServiceHelper;
 using Kind = workbench::ConnectionItem::Kind;
 using vossa::foundation::LoggingService;
 
@@ -28,7 +57,7 @@ StarterActions::StarterActions() {
     auto* view = page();
     auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
     if (!item || item->get_kind() != Kind::Server) return;
-    LoggingService::info(nullptr, "Edit connection: %s", item->get_name().c_str());
+    show_connection_dialog(item->get_server(), false);
   });
   add("clone", [this] { action_connection_clone(); });
   add("delete", [this] { action_connection_delete(); });
@@ -39,11 +68,13 @@ StarterActions::StarterActions() {
     auto* view = page();
     if (!view) return;
     auto item = std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
-    if (item && item->get_server()) ShellProfiles::unfavor(item->get_server()->get_uuid());
+    auto servers = ServiceHelper::servers();
+    if (item && item->get_server())
+      if (auto mate = favorite_of(*servers, item->get_server()->get_uuid())) servers->unfavor(mate);
     view->load_connections();
   });
   add("favorite-clear", [this] {
-    ShellProfiles::clear_favorites();
+    ServiceHelper::servers()->clear();
     if (auto* view = page()) view->load_connections();
   });
 }
@@ -54,9 +85,10 @@ workbench::ConnectionView* StarterActions::page() const {
 }
 
 void StarterActions::save_list() {
-  ShellProfiles::signal_changed().emit();
+  auto servers = ServiceHelper::servers();
+  servers->signal_changed().emit();
   try {
-    ShellProfiles::save();
+    servers->save();
   } catch (const Glib::Error& error) {
     auto* window = get_app() ? get_app()->get_workbench() : nullptr;
     GtkWidget* box = adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr, _("Failed to save server list"), error.what());
@@ -93,8 +125,18 @@ void StarterActions::action_connection_new(const Glib::VariantBase& parameter) {
     kind = "MySQL";
     g_message("Unknown database type: %s", kind.c_str());
   }
-  // The connection and input dialogs come with the settings dialogs.
-  LoggingService::info(nullptr, "New %s requested", kind.c_str());
+  show_connection_dialog(model::setting::Server::create_with_provider(kind), true);
+}
+
+void StarterActions::show_connection_dialog(const std::shared_ptr<model::setting::Server>& server, bool is_new) {
+  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  if (!window || !server) return;
+  auto* dialog = new setting::ConnectionDialog();
+  dialog->initialize(server, is_new, ServiceHelper::servers());
+  dialog->set_transient_for(*window);
+  dialog->set_modal(true);
+  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
+  dialog->present();
 }
 
 void StarterActions::open_connection_async(std::function<void()> done) {
@@ -131,8 +173,7 @@ void StarterActions::action_connection_clone() {
   g_free(upper);
   g_free(uuid);
   copy->set_title(item->get_server()->get_title() + " clone");
-  ShellProfiles::append(copy);
-  ShellProfiles::signal_changed().emit();
+  ServiceHelper::servers()->append(copy, "", "");
 }
 
 void StarterActions::action_connection_delete() {
@@ -143,7 +184,7 @@ void StarterActions::action_connection_delete() {
                        : item->get_kind() == Kind::Group      ? _("Are you sure to delete this group?")
                                                               : _("Are you sure to delete this connection?");
   ask(_("Delete connection"), body, true, [this, item] {
-    if (item->get_kind() == Kind::Server) ShellProfiles::remove(item->get_server()->get_uuid());
+    if (item->get_kind() == Kind::Server) remove_profile(*ServiceHelper::servers(), item->get_server());
     save_list();
   });
 }
@@ -182,7 +223,8 @@ void StarterActions::action_favorite_append() {
   auto* view = page();
   auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
   if (!item) return;
-  if (ShellProfiles::is_full(app::ShellSettings::get_favorite())) {
+  auto servers = ServiceHelper::servers();
+  if (servers->is_full()) {
     ask("Orvandel", _("The favorite pool is full, do you want to enlarge the count of the pool?"), false, [this] {
       if (auto* window = get_app() ? get_app()->get_workbench() : nullptr)
         gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr);
@@ -190,9 +232,10 @@ void StarterActions::action_favorite_append() {
     return;
   }
   if (item->get_kind() != Kind::Server) return;
-  ShellProfiles::favor(*item->get_server());
+  if (favorite_of(*servers, item->get_server()->get_uuid())) return;
+  servers->favor(item->get_server());
   try {
-    ShellProfiles::save();
+    servers->save();
   } catch (const Glib::Error& error) {
     LoggingService::warning(nullptr, "Failed to save server list: %s", error.what());
   }

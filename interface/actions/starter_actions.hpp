@@ -1,9 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "interface/actions/core/actions_base.hpp"
 
+namespace orvandel::model::setting {
+class Server;
+}
 namespace orvandel::interface::workbench {
 class ConnectionView;
 }
@@ -27,6 +31,7 @@ private:
   void action_favorite_append();
   void action_favorite_open();
   void save_list();
+  void show_connection_dialog(const std::shared_ptr<model::setting::Server>& server, bool is_new);
   void ask(const Glib::ustring& heading, const Glib::ustring& body, bool destructive, std::function<void()> on_yes);
 };
 

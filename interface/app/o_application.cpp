@@ -11,6 +11,7 @@
 #include <libpanel.h>
 
 #include <giomm/file.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
@@ -19,11 +20,15 @@
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/app_database.hpp"
 #include "interface/app/sandbox_profile.hpp"
-#include "interface/app/shell_profiles.hpp"
-#include "interface/app/shell_settings.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/extensions/extension_manager.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/logging_setting.hpp"
+#include "interface/setting/server_setting.hpp"
+#include "interface/setting/storage_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "vossa/contracts/crypto/iasymmetric_cipher.hpp"
 #include "vossa/contracts/crypto/isymmetric_cipher.hpp"
@@ -36,6 +41,7 @@
 
 namespace orvandel::interface::app {
 
+using helpers::ServiceHelper;
 using vossa::foundation::LoggingService;
 using vossa::foundation::Services;
 
@@ -101,6 +107,8 @@ void OApplication::register_service_classes() {
   Services::register_type<vossa::contracts::crypto::IAsymmetricCipher,
                           vossa::supports::crypto::OpenSSLAsymmetricCipher>();
   Services::register_type<vossa::contracts::log::ILogManager, vossa::supports::log::LogManager>();
+  Services::register_type<setting::UserSetting, setting::UserSetting>();
+  Services::register_type<setting::ServerSetting, setting::ServerSetting>();
   g_debug("Service class have registered.");
 }
 
@@ -120,31 +128,41 @@ void OApplication::on_startup() {
   std::string failure;
   bool profile_ready = make_folder(m_profile, true, failure);
   if (!profile_ready) LoggingService::error(nullptr, failure);
+  auto settings = ServiceHelper::setting();
+  std::string load_failure;
   if (profile_ready) {
     try {
-      ShellSettings::load(Glib::build_filename(m_profile, "orvandel.json"));
+      settings->load(Glib::build_filename(m_profile, "orvandel.json"));
     } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, error.what());
+      // A first run has no file yet; that is no failure worth a log line.
+      if (Glib::file_test(settings->get_file().get_path(), Glib::FileTest::EXISTS)) load_failure = error.what();
     }
   }
-  if (ShellSettings::get_user_data().empty())
-    ShellSettings::set_user_data(Glib::build_filename(documents_folder(), vendor, application_title));
-  if (ShellSettings::get_user_logs().empty())
-    ShellSettings::set_user_logs(Glib::build_filename(ShellSettings::get_user_data(), "logs"));
-  m_document = ShellSettings::get_user_data();
+  auto storage = settings->get_storage();
+  if (storage->get_user_data().empty())
+    storage->set_user_data(Glib::build_filename(documents_folder(), vendor, application_title));
+  if (storage->get_user_logs().empty())
+    storage->set_user_logs(Glib::build_filename(storage->get_user_data(), "logs"));
+  m_document = storage->get_user_data();
 
   // The slice size is computed in 64 bits, so large settings do not wrap.
-  std::int64_t max_size = static_cast<std::int64_t>(ShellSettings::get_file_size_max()) * 1048576;
+  auto logging = settings->get_logging();
+  std::int64_t max_size = static_cast<std::int64_t>(logging->get_file_size_max()) * 1048576;
   if (max_size == 0) max_size = 1048576;
-  int level = ShellSettings::get_logger_level();
+  int level = logging->get_logger_level();
   if (level < 0 || level > 2) level = 0;
   LoggingService::initialize(application_title, static_cast<vossa::contracts::log::LogLevel>(level),
-                             ShellSettings::get_user_logs(), max_size);
+                             storage->get_user_logs(), max_size);
+  if (!load_failure.empty()) LoggingService::error(nullptr, load_failure);
 
+  auto general = settings->get_general();
+  auto servers = ServiceHelper::servers();
+  servers->initialize(static_cast<int>(general->get_favorite()), static_cast<int>(general->get_recent()));
+  const std::string servers_path = Glib::build_filename(m_document, "Profile", "servers.json");
   try {
-    ShellProfiles::load(Glib::build_filename(m_document, "Profile", "servers.json"));
+    servers->load(servers_path);
   } catch (const Glib::Error& error) {
-    LoggingService::error(nullptr, error.what());
+    if (Glib::file_test(servers_path, Glib::FileTest::EXISTS)) LoggingService::error(nullptr, error.what());
   }
 
   g_message("\napp home dir: %s\nuser data dir: %s\napp data dir: %s", m_app_home.c_str(), m_document.c_str(),
@@ -186,7 +204,7 @@ void OApplication::prepare_folders() {
 }
 
 void OApplication::apply_language() {
-  unsigned index = ShellSettings::get_user_locale();
+  unsigned index = ServiceHelper::setting()->get_general()->get_user_locale();
   // An index past the table means the system's language.
   const char* entry = index < LOCALES.size() ? LOCALES[index] : "";
   if (*entry) {
@@ -217,9 +235,10 @@ void OApplication::build_filters() {
 void OApplication::start_feed_refresh() {
   auto& updater = business::SubscribeUpdater::get_singleton();
   updater.initialize(m_profile);
-  updater.set_service_url(ShellSettings::get_update_url());
-  updater.update_timeline(ShellSettings::get_broadcasting(), [](bool downloaded) {
-    if (downloaded) ShellSettings::set_broadcasting(Glib::DateTime::create_now_utc());
+  auto general = ServiceHelper::setting()->get_general();
+  updater.set_service_url(general->get_update_url());
+  updater.update_timeline(general->get_broadcasting(), [general](bool downloaded) {
+    if (downloaded) general->set_broadcasting(Glib::DateTime::create_now_utc());
   });
 }
 
@@ -257,6 +276,18 @@ void OApplication::on_activate() {
 
   m_extensions = std::make_unique<extensions::ExtensionManager>(*this);
   LoggingService::info(nullptr, "app activate.");
+  show_setting_notice();
+}
+
+void OApplication::show_setting_notice() {
+  // A settings file that could not be read is told about once, on the first window.
+  std::string notice = ServiceHelper::setting()->get_file().take_notice();
+  std::string servers = ServiceHelper::servers()->get_file().take_notice();
+  if (!servers.empty()) notice += (notice.empty() ? "" : "\n\n") + servers;
+  if (notice.empty() || !m_workbench) return;
+  GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(m_workbench->gobj()), _("Settings"), notice.c_str());
+  adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));
+  gtk_window_present(GTK_WINDOW(box));
 }
 
 void OApplication::on_shutdown() {
@@ -264,7 +295,7 @@ void OApplication::on_shutdown() {
   if (m_extensions) m_extensions->shutdown();
   workbench::Workbench::close_connections();
   try {
-    ShellSettings::save();
+    ServiceHelper::setting()->save();
   } catch (const Glib::Error&) {
     LoggingService::error(nullptr, "Failed to save user setting.");
   }

@@ -66,6 +66,7 @@ private:
   void build_filters();
   void start_feed_refresh();
   void install_menu();
+  void show_setting_notice();
 
   std::string m_profile;
   std::string m_document;

@@ -2,7 +2,8 @@
 
 #include <glibmm/fileutils.h>
 
-#include "interface/app/shell_profiles.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -16,7 +17,8 @@ bool SandboxProfile::ensure() {
   const char* port = g_getenv("ORVANDEL_SANDBOX_PORT");
   const char* user = g_getenv("ORVANDEL_SANDBOX_USER");
   const char* password_file = g_getenv("ORVANDEL_SANDBOX_PASSWORD_FILE");
-  if (!host || !port || !user || !password_file || !ShellProfiles::get_servers().empty()) return false;
+  auto servers = helpers::ServiceHelper::servers();
+  if (!host || !port || !user || !password_file || !servers || !servers->unite_servers().empty()) return false;
   std::string password;
   try {
     password = Glib::file_get_contents(password_file);
@@ -33,13 +35,13 @@ bool SandboxProfile::ensure() {
   server->set_initial("shop");
   server->set_password(password);
   vossa::helpers::PasswordHelper::encrypt_password(*server);
-  ShellProfiles::append(server);
+  servers->append(server, "", "");
   try {
-    ShellProfiles::save();
+    servers->save();
   } catch (const Glib::Error& error) {
     LoggingService::warning(nullptr, "Failed to save the sandbox profile: %s", error.what());
   }
-  ShellProfiles::signal_changed().emit();
+  servers->signal_changed().emit();
   return true;
 }
 

@@ -6,7 +6,9 @@
 #include <glibmm/uriutils.h>
 #include <json-glib/json-glib.h>
 
-#include "interface/app/shell_settings.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/business/web_client.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -74,12 +76,15 @@ std::string SubscribeAnalytics::build_logged_url(const Config& config) {
 
 void SubscribeAnalytics::report(const std::string& event_name, const std::string& page_url,
                                 const std::string& page_title) {
+  auto settings = helpers::ServiceHelper::setting();
+  if (!settings) return;
+  auto general = settings->get_general();
   Config config;
-  config.enabled = app::ShellSettings::get_usage_events();
+  config.enabled = general->get_usage_events();
   if (!config.enabled) return;
-  config.endpoint = app::ShellSettings::get_measurement_url();
-  config.measurement_id = app::ShellSettings::get_measurement_id();
-  config.secret = app::ShellSettings::get_measurement_secret();
+  config.endpoint = general->get_measurement_url();
+  config.measurement_id = general->get_measurement_id();
+  config.secret = general->get_measurement_secret();
   config.client_id = SubscribeUpdater::get_singleton().installation_id();
   report(config, event_name, page_url, page_title);
 }

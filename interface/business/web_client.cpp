@@ -4,9 +4,9 @@
 
 #include <glibmm/uriutils.h>
 
-#include "interface/app/shell_settings.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "marnel/setting/network_setting.hpp"
-#include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::business {
 
@@ -17,15 +17,13 @@ constexpr const char* user_agent =
 
 SoupSession* make_session() {
   SoupSession* session = soup_session_new();
-  auto network = app::ShellSettings::get_network();
+  auto settings = helpers::ServiceHelper::setting();
+  auto network = settings ? settings->get_network() : nullptr;
   if (network && network->get_proxy_using()) {
-    // The stored proxy password is decrypted into a copy, never into the settings.
-    auto copy = model::setting::NetworkSetting::create();
-    copy->set_proxy_password(network->get_proxy_password());
-    vossa::helpers::PasswordHelper::decrypt_password(*copy);
+    // The settings hold the proxy password in plain text; only their file has it encrypted.
     std::string url = WebClient::proxy_url(true, network->get_proxy_type(), network->get_proxy_host(),
                                            network->get_proxy_port(), network->get_proxy_username(),
-                                           copy->get_proxy_password());
+                                           network->get_proxy_password());
     GProxyResolver* resolver = g_simple_proxy_resolver_new(url.c_str(), nullptr);
     soup_session_set_proxy_resolver(session, resolver);
     g_object_unref(resolver);

@@ -25,6 +25,11 @@ const model::core::ClassInfo& GeneralSetting::class_info() {
           .property("recent", &GeneralSetting::get_recent, &GeneralSetting::set_recent)
           .property("favorite", &GeneralSetting::get_favorite, &GeneralSetting::set_favorite)
           .property("check-updates-on-startup", &GeneralSetting::get_check_updates_on_startup, &GeneralSetting::set_check_updates_on_startup)
+          .property("update-url", &GeneralSetting::get_update_url, &GeneralSetting::set_update_url)
+          .property("usage-events", &GeneralSetting::get_usage_events, &GeneralSetting::set_usage_events)
+          .property("measurement-url", &GeneralSetting::get_measurement_url, &GeneralSetting::set_measurement_url)
+          .property("measurement-id", &GeneralSetting::get_measurement_id, &GeneralSetting::set_measurement_id)
+          .property("measurement-secret", &GeneralSetting::get_measurement_secret, &GeneralSetting::set_measurement_secret)
           .build();
   return info;
 }
@@ -35,7 +40,11 @@ GeneralSetting::GeneralSetting()
       m_connecton_icon_size(96.0),
       m_snippet_mode(1),
       m_recent(6),
-      m_favorite(6) {}
+      m_favorite(6),
+      m_update_url("https://updates.orvandel.org"),
+      m_measurement_url("https://www.google-analytics.com/mp/collect"),
+      m_measurement_id("G-7TK9WB5XRM"),
+      m_measurement_secret("Zk3pWm8rTn2vYc7xHq5dLs") {}
 
 void GeneralSetting::set_broadcasting(const Glib::DateTime& value) {
   const bool same = (!value && !m_broadcasting) || (value && m_broadcasting && value.equal(m_broadcasting));

@@ -39,6 +39,13 @@ public:
   ORVANDEL_PROPERTY(unsigned, recent)
   ORVANDEL_PROPERTY(unsigned, favorite)
   ORVANDEL_PROPERTY(bool, check_updates_on_startup)
+  // Where the version record and the feed come from.
+  ORVANDEL_PROPERTY(std::string, update_url)
+  // Usage events are sent only once the user turns them on.
+  ORVANDEL_PROPERTY(bool, usage_events)
+  ORVANDEL_PROPERTY(std::string, measurement_url)
+  ORVANDEL_PROPERTY(std::string, measurement_id)
+  ORVANDEL_PROPERTY(std::string, measurement_secret)
 
 private:
   Glib::DateTime m_broadcasting;

@@ -313,6 +313,7 @@ void PreferencesDialog::build_pages() {
   add_spin(group, "spin_recent_limit", _("Recent items maximum count"), general, "recent", 1, 4294967295.0, 1);
   group = add_group(page, _("Update setting"));
   add_switch(group, "switch_check_version", _("Check new version"), general, "check-updates-on-startup");
+  add_switch(group, "switch_usage_events", _("Send anonymous usage events"), general, "usage-events");
   adw_preferences_window_add(adw_gobj(), page);
 
   auto& grid = *m_settings->get_datagrid();

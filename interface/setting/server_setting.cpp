@@ -115,6 +115,12 @@ void sort_newest_first(ServerSetting::Mates& mates) {
 
 }  // namespace
 
+const model::core::ClassInfo& ServerSetting::class_info() {
+  static const model::core::ClassInfo info =
+      model::core::ClassBuilder<ServerSetting>("OrvandelInterfaceSettingServerSetting").build();
+  return info;
+}
+
 std::shared_ptr<ServerSetting> ServerSetting::create() { return std::make_shared<ServerSetting>(); }
 
 void ServerSetting::initialize(int favorite_limit, int recent_limit) {

@@ -8,6 +8,7 @@
 #include <sigc++/signal.h>
 
 #include "interface/setting/setting_file.hpp"
+#include "marnel/core/object.hpp"
 
 namespace orvandel::model::setting {
 class Server;
@@ -25,7 +26,10 @@ class ServerMate;
 // The lists are exposed: code that changes them directly emits "changed" itself and saves. The uuid
 // index follows load, append and remove only. Secrets inside profiles are held in their stored
 // (encrypted) form; save encrypts any that an older file held in the clear.
-class ServerSetting {
+//
+// It is a class of the object model so that the service container can hold the one instance.
+class ServerSetting : public model::core::Object {
+  ORVANDEL_OBJECT_CLASS
 public:
   using Server = model::setting::Server;
   using Servers = std::vector<std::shared_ptr<Server>>;

@@ -4,6 +4,7 @@
 #include <adwaita.h>
 
 #include <giomm/file.h>
+#include <glibmm/fileutils.h>
 #include <giomm/themedicon.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -20,22 +21,25 @@
 
 #include "interface/app/app_database.hpp"
 #include "interface/app/o_application.hpp"
-#include "interface/app/shell_profiles.hpp"
-#include "interface/app/shell_settings.hpp"
+#include "interface/business/connection_manager.hpp"
+#include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/organization.hpp"
+#include "interface/setting/server_group.hpp"
+#include "interface/setting/server_mate.hpp"
+#include "interface/setting/server_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workbench/workspace_page.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/db_status.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
-#include "vossa/helpers/password_helper.hpp"
-#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::workbench {
 
-using app::ShellProfiles;
-using app::ShellSettings;
+using helpers::ServiceHelper;
 using vossa::foundation::LoggingService;
 using Kind = ConnectionItem::Kind;
 
@@ -122,7 +126,7 @@ void ConnectionView::build_views() {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_halign(Gtk::Align::CENTER);
     image->set_valign(Gtk::Align::CENTER);
-    image->set_pixel_size(static_cast<int>(ShellSettings::get_connecton_icon_size()));
+    image->set_pixel_size(static_cast<int>(ServiceHelper::setting()->get_general()->get_connecton_icon_size()));
     auto* label = Gtk::make_managed<Gtk::Inscription>();
     label->set_hexpand(true);
     label->set_xalign(0.5);
@@ -290,13 +294,26 @@ void ConnectionView::build_views() {
 }
 
 void ConnectionView::initialize() {
-  m_servers_changed = ShellProfiles::signal_changed().connect([this] { load_connections(); });
+  m_servers_changed = ServiceHelper::servers()->signal_changed().connect([this] { load_connections(); });
   load_connections();
 }
 
 void ConnectionView::load_connections() {
+  auto servers = ServiceHelper::servers();
   auto root = Gio::ListStore<ConnectionItem>::create();
-  for (const auto& server : ShellProfiles::get_servers())
+  auto group_item = [](setting::ServerGroup& group) {
+    auto item = ConnectionItem::create(Kind::Group, group.get_name(), nullptr, &group);
+    for (const auto& server : group.get_servers())
+      item->get_children().push_back(ConnectionItem::create(Kind::Server, server->get_title(), server));
+    return item;
+  };
+  for (const auto& organization : servers->get_organizations()) {
+    auto item = ConnectionItem::create(Kind::Organization, organization->get_name(), nullptr, organization.get());
+    for (const auto& group : organization->get_groups()) item->get_children().push_back(group_item(*group));
+    root->append(item);
+  }
+  for (const auto& group : servers->get_groups()) root->append(group_item(*group));
+  for (const auto& server : servers->get_servers())
     root->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
   auto placeholder = model::setting::Server::create();
   placeholder->set_provider("UNKNOWN");
@@ -317,11 +334,14 @@ void ConnectionView::load_connections() {
   m_selection->set_selected(GTK_INVALID_LIST_POSITION);
 
   m_recents->remove_all();
-  for (const auto& server : ShellProfiles::get_recents())
-    m_recents->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
+  // An entry whose profile was deleted since is left out.
+  for (const auto& mate : servers->get_recents())
+    if (auto server = servers->find(mate->get_uuid()))
+      m_recents->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
   m_favorites->remove_all();
-  for (const auto& server : ShellProfiles::get_favorites())
-    m_favorites->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
+  for (const auto& mate : servers->get_favorites())
+    if (auto server = servers->find(mate->get_uuid()))
+      m_favorites->append(ConnectionItem::create(Kind::Server, server->get_title(), server));
 }
 
 void ConnectionView::scroll_to_page(unsigned index) {
@@ -445,7 +465,7 @@ std::string ConnectionView::build_connection_folders(const model::setting::Serve
 }
 
 void ConnectionView::open_server_mate(const std::string& uuid, bool from_recents, std::function<void()> done) {
-  if (auto server = ShellProfiles::find(uuid)) {
+  if (auto server = ServiceHelper::servers()->find(uuid)) {
     open_server(server, from_recents, std::move(done));
   } else if (done) {
     done();
@@ -474,26 +494,27 @@ void ConnectionView::open_server(const std::shared_ptr<model::setting::Server>& 
   build_connection_folders(*server);
   app::OApplication::update_cursor(*this, "wait");
 
-  // The connection works on a copy whose password is in plain text; the saved profile keeps its
-  // encrypted form.
-  auto working = server->clone();
-  vossa::helpers::PasswordHelper::decrypt_password(*working);
-  std::shared_ptr<vossa::contracts::database::IConnection> connection =
-      vossa::supports::database::mysql::MySQLConnection::create();
-  connection->open_async(working, ShellSettings::get_network(),
-                         [this, server, connection, from_recents, done, uuid](const auto& result) {
+  // The shared connection of the profile; the workspace holds it until its tab closes.
+  auto& manager = business::ConnectionManager::get_singleton();
+  manager.open_async(server, true,
+                         [this, server, from_recents, done, uuid](const auto& result) {
+                           auto& manager = business::ConnectionManager::get_singleton();
                            std::string failure;
+                           std::shared_ptr<vossa::contracts::database::IConnection> connection;
                            try {
-                             connection->open_finish(result);
-                             if (connection->get_status() == vossa::contracts::database::DBStatus::Failed)
+                             connection = manager.open_finish(result);
+                             if (connection && connection->get_status() == vossa::contracts::database::DBStatus::Failed)
                                failure = _("Connection failed");
+                           } catch (const Glib::Error& error) {
+                             failure = error.what();
                            } catch (const std::exception& error) {
                              failure = error.what();
                            }
-                           if (failure.empty())
+                           if (!failure.empty() && connection) manager.release(connection);
+                           if (failure.empty() && connection)
                              on_connection_opened(server, connection, from_recents);
                            else
-                             show_error(failure);
+                             show_error(failure.empty() ? _("Connection failed") : failure);
                            m_opening.erase(uuid);
                            app::OApplication::update_cursor(*this, "default");
                            if (done) done();
@@ -505,12 +526,15 @@ void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::
                                           bool from_recents) {
   LoggingService::debug(saved->get_uuid().c_str(), "connection opened");
   if (!from_recents) {
-    ShellProfiles::recent(*saved, ShellSettings::get_recent());
+    // One recent entry per profile: an earlier one gives way to the new.
+    auto servers = ServiceHelper::servers();
+    std::erase_if(servers->get_recents(), [&](const auto& mate) { return mate->get_uuid() == saved->get_uuid(); });
+    servers->recent(saved);
     try {
-      ShellProfiles::save();
+      servers->save();
     } catch (const Glib::Error& error) {
+      // The workspace opens all the same; only the recent list was not written.
       show_error(error.what());
-      return;
     }
   }
   m_window.create_workspace(connection, saved);

@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 
 #include <giomm/simpleaction.h>
+#include <giomm/themedicon.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
@@ -15,12 +16,15 @@
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/app_database.hpp"
 #include "interface/app/o_application.hpp"
-#include "interface/app/shell_settings.hpp"
 #include "interface/business/app_version.hpp"
+#include "interface/business/connection_manager.hpp"
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/extensions/graphical.hpp"
+#include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
@@ -30,7 +34,6 @@
 
 namespace orvandel::interface::workbench {
 
-using app::ShellSettings;
 using vossa::foundation::LoggingService;
 
 namespace {
@@ -40,6 +43,8 @@ constexpr int min_height = 600;
 constexpr int state_maximized = 2;
 constexpr int state_fullscreen = 8;
 constexpr const char* builtin_style_sheet = "/app/styles/stylesheet.css";
+
+std::shared_ptr<setting::GeneralSetting> general() { return helpers::ServiceHelper::setting()->get_general(); }
 
 template <class T> T* object_of(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
   GObject* object = gtk_builder_get_object(builder->gobj(), id);
@@ -193,16 +198,16 @@ void Workbench::initialize() {
 
   load_window_position();
   adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
-                                     static_cast<AdwColorScheme>(ShellSettings::get_color_scheme()));
+                                     static_cast<AdwColorScheme>(general()->get_color_scheme()));
   apply_style_sheet();
-  update_style("welcome", ShellSettings::get_background("welcome"));
-  update_style("titlebar", ShellSettings::get_background("titlebar"));
-  update_style("connections", ShellSettings::get_background("connections"));
+  update_style("welcome", general()->get_background_welcome());
+  update_style("titlebar", general()->get_background_titlebar());
+  update_style("connections", general()->get_background_connections());
   m_stack_header->set_visible_child("titled");
 
   m_connections->initialize();
-  m_connections->scroll_to_page(ShellSettings::get_starter_page());
-  if (ShellSettings::get_check_updates_on_startup()) {
+  m_connections->scroll_to_page(general()->get_starter_page());
+  if (general()->get_check_updates_on_startup()) {
     m_update_timer = Glib::signal_timeout().connect(
         [this] {
           version_update_check();
@@ -270,26 +275,26 @@ void Workbench::update_style(const std::string& view_name, const std::string& st
 }
 
 void Workbench::load_window_position() {
-  if (ShellSettings::get_window_state() & state_maximized) {
+  if (general()->get_window_state() & state_maximized) {
     maximize();
     return;
   }
-  set_default_size(std::max(ShellSettings::get_window_width(), min_width),
-                   std::max(ShellSettings::get_window_height(), min_height));
+  set_default_size(std::max(general()->get_window_width(), min_width),
+                   std::max(general()->get_window_height(), min_height));
 }
 
 void Workbench::save_window_position() {
   // The default size follows the user's resizing and leaves out the window's shadow.
   int width = 0, height = 0;
   get_default_size(width, height);
-  ShellSettings::set_window_width(width);
-  ShellSettings::set_window_height(height);
+  general()->set_window_width(width);
+  general()->set_window_height(height);
   int state = 0;
   if (is_fullscreen())
     state = state_fullscreen;
   else if (is_maximized())
     state = state_maximized;
-  ShellSettings::set_window_state(state);
+  general()->set_window_state(state);
 }
 
 void Workbench::toggle_fullscreen() {
@@ -481,7 +486,7 @@ void Workbench::on_close_answer(AdwMessageDialog*, const char* response, gpointe
   (*next)();
 }
 
-void Workbench::close_connections() {}
+void Workbench::close_connections() { business::ConnectionManager::get_singleton().close(); }
 
 void Workbench::version_update_check() {
   auto& updater = business::SubscribeUpdater::get_singleton();

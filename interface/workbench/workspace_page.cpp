@@ -5,6 +5,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
+#include "interface/business/connection_manager.hpp"
 #include "marnel/setting/server.hpp"
 
 namespace orvandel::interface::workbench {
@@ -25,7 +26,10 @@ WorkspacePage::WorkspacePage(std::shared_ptr<vossa::contracts::database::IConnec
   append(*Glib::wrap(status));
 }
 
-WorkspacePage::~WorkspacePage() = default;
+// The page's hold on the shared connection ends with its tab.
+WorkspacePage::~WorkspacePage() {
+  if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
+}
 
 const std::string& WorkspacePage::get_uuid() const {
   static const std::string none;

@@ -12,9 +12,14 @@
 
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 
+#include "interface/actions/core/action_manager.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/preferences_dialog.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "orvandel/config.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -90,7 +95,30 @@ void WorkbenchActions::action_update() {
 }
 
 void WorkbenchActions::action_preferences() {
-  vossa::foundation::LoggingService::info(nullptr, "preferences requested");
+  auto* w = window();
+  auto settings = helpers::ServiceHelper::setting();
+  if (!w || !settings) return;
+  // One preferences window at a time: asking again brings the open one forward.
+  static setting::PreferencesDialog* open = nullptr;
+  if (open) {
+    open->present();
+    return;
+  }
+  auto* dialog = new setting::PreferencesDialog(settings);
+  if (auto* manager = get_app()->get_action()) {
+    std::vector<setting::PreferencesDialog::ActionGroupInfo> groups;
+    for (const auto& [name, group] : manager->get_actions())
+      groups.push_back({name, group->get_title(), group->get_description(), group->get_group()});
+    dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(get_app(), [](Gtk::Application*) {}), std::move(groups));
+  }
+  dialog->set_transient_for(*w);
+  dialog->set_modal(true);
+  open = dialog;
+  dialog->signal_hide().connect([dialog] {
+    open = nullptr;
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+  });
+  dialog->present();
 }
 
 void WorkbenchActions::action_about() {

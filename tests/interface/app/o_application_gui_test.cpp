@@ -8,17 +8,28 @@
 #include <functional>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
+#include "interface/app/sandbox_profile.hpp"
+#include "interface/business/connection_manager.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/connection_dialog.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/preferences_dialog.hpp"
+#include "interface/setting/server_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workbench/workspace_page.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::app {
 namespace {
@@ -87,6 +98,12 @@ protected:
       if (window != &parent && window->get_visible() && window->get_transient_for() == &parent &&
           ADW_IS_MESSAGE_DIALOG(window->gobj()))
         return window;
+    return nullptr;
+  }
+
+  template <class T> static T* toplevel_of() {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* found = dynamic_cast<T*>(window); found && found->get_visible()) return found;
     return nullptr;
   }
 
@@ -231,6 +248,110 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   status = run([&](TestApplication& app) { app.get_workbench()->close(); });
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
+}
+
+TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
+  const std::string password_file = Glib::build_filename(m_home, "sandbox-password");
+  Glib::file_set_contents(password_file, "sandbox-secret-7\n");
+  g_setenv("ORVANDEL_SANDBOX_HOST", "127.0.0.1", TRUE);
+  g_setenv("ORVANDEL_SANDBOX_PORT", "3306", TRUE);
+  g_setenv("ORVANDEL_SANDBOX_USER", "root", TRUE);
+  g_setenv("ORVANDEL_SANDBOX_PASSWORD_FILE", password_file.c_str(), TRUE);
+  std::string servers_file, settings_file;
+  int status = run([&](TestApplication& app) {
+    auto settings = helpers::ServiceHelper::setting();
+    auto servers = helpers::ServiceHelper::servers();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(servers, nullptr);
+    settings_file = settings->get_file().get_path();
+    servers_file = servers->get_file().get_path();
+    EXPECT_EQ(settings_file, Glib::build_filename(app.get_profile(), "orvandel.json"));
+    EXPECT_EQ(servers_file, Glib::build_filename(app.get_document(), "Profile", "servers.json"));
+    EXPECT_FALSE(settings->get_general()->get_usage_events());
+
+    // The sandbox profile is made once, through the saved profiles, its password not in the clear.
+    auto profiles = servers->unite_servers();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0]->get_title(), SandboxProfile::title);
+    EXPECT_EQ(Glib::file_get_contents(servers_file).find("sandbox-secret-7"), std::string::npos);
+    auto* window = app.get_workbench();
+    EXPECT_EQ(window->get_starter().get_selection()->get_n_items(), 2u);
+
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "starter.new", "s", "MySQL"));
+    setting::ConnectionDialog* connection = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (connection = toplevel_of<setting::ConnectionDialog>()) != nullptr; }));
+    EXPECT_EQ(connection->get_transient_for(), window);
+    connection->button_cancel_clicked_handler();
+    EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::ConnectionDialog>() == nullptr; }));
+
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
+    setting::PreferencesDialog* preferences = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    EXPECT_NE(preferences->get_row("switch_usage_events"), nullptr);
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*preferences, "preferences_from_workbench");
+    preferences->close();
+    EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+  const std::string saved = Glib::file_get_contents(servers_file);
+
+  // A second start reuses the profile; a damaged settings file is told about once.
+  Glib::file_set_contents(settings_file, "[1, 2]");
+  std::string notice;
+  status = run([&](TestApplication& app) {
+    EXPECT_EQ(helpers::ServiceHelper::servers()->unite_servers().size(), 1u);
+    auto* window = app.get_workbench();
+    Gtk::Window* question = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+    notice = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "close");
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(notice.find("orvandel.json"), std::string::npos) << notice;
+  EXPECT_EQ(Glib::file_get_contents(servers_file), saved);
+  for (const char* name : {"HOST", "PORT", "USER", "PASSWORD_FILE"})
+    g_unsetenv((std::string("ORVANDEL_SANDBOX_") + name).c_str());
+}
+
+TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Shared");
+    server->set_host(account->host);
+    server->set_port(static_cast<std::uint16_t>(account->port));
+    server->set_username(account->user);
+    server->set_password(account->password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto& manager = business::ConnectionManager::get_singleton();
+
+    // Two opens in a row give one workspace and one hold.
+    int done = 0;
+    window->get_starter().open_server(server, false, [&] { ++done; });
+    window->get_starter().open_server(server, false, [&] { ++done; });
+    ASSERT_TRUE(tests::iterate_until([&] { return done == 2; }, std::chrono::seconds(20)));
+    ASSERT_EQ(window->get_workspaces().size(), 1u);
+    EXPECT_EQ(manager.holders(server->get_uuid()), 1);
+    auto connection = window->get_workspaces().front()->get_connection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(manager.lookup(server->get_uuid()), connection);
+    EXPECT_EQ(manager.get_saved_profile(*connection), server);
+
+    // Closing the tab gives the hold back and the connection is forgotten.
+    AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tabs());
+    ASSERT_NE(page, nullptr);
+    adw_tab_view_close_page(window->get_tabs(), page);
+    EXPECT_TRUE(tests::iterate_until([&] { return manager.lookup(server->get_uuid()) == nullptr; }));
+    EXPECT_TRUE(window->get_workspaces().empty());
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
 }
 
 }  // namespace

@@ -23,7 +23,11 @@ const char* const INITIAL = R"J({
     "broadcasting" : "",
     "background-titlebar" : "",
     "background-welcome" : "",
-    "background-connections" : ""
+    "background-connections" : "",
+    "update-url" : "https://updates.orvandel.org",
+    "measurement-url" : "https://www.google-analytics.com/mp/collect",
+    "measurement-id" : "G-7TK9WB5XRM",
+    "measurement-secret" : "Zk3pWm8rTn2vYc7xHq5dLs"
   },
   "storage" : {
     "user-data" : "",
@@ -92,8 +96,10 @@ TEST(UserSetting, ChangedValuesAreWrittenAndDefaultsLeftOut) {
     "window-height" : 800,
     "window-state" : 2,
     "broadcasting" : "2024-03-01T10:00:00Z",)");
-  expected = replace(expected, R"(    "background-connections" : "")", R"(    "background-connections" : "",
-    "connecton-icon-size" : 128.0)");
+  expected = replace(expected, R"(    "background-connections" : "",
+)", R"(    "background-connections" : "",
+    "connecton-icon-size" : 128.0,
+)");
   expected = replace(expected, R"(  "datagrid" : {
 )", R"(  "datagrid" : {
     "records-limit" : 10,
