@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,11 @@ protected:
 
   const ServerAccount& account() const { return m_account; }
   const std::string& database() const { return m_database; }
+  // `names` without the databases of other tests, which come and go while this one runs.
+  std::vector<std::string> without_other_tests(std::vector<std::string> names) const {
+    std::erase_if(names, [&](const std::string& name) { return name.rfind("ot_", 0) == 0 && name != m_database; });
+    return names;
+  }
 
   // Runs SQL in the test's database; a failure fails the test. Returns the output without column names.
   std::string sql(const std::string& statements);

@@ -1,5 +1,7 @@
 #include "interface/contracts/object_picker.hpp"
 
+#include <algorithm>
+
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/inscription.h>
@@ -111,7 +113,8 @@ TEST_F(ObjectPickerTest, ListsDatabasesExpandsToClassifiersAndReturnsCheckedTabl
   initialize("");
   const auto databases = lines(sql("SHOW DATABASES"));
   Texts roots = shown();
-  EXPECT_EQ(roots, databases);
+  EXPECT_EQ(without_other_tests(roots), without_other_tests(databases));
+  EXPECT_NE(std::find(roots.begin(), roots.end(), database()), roots.end());
 
   expand(database(), 0);
   auto tables_row = row_named("Tables", 1);

@@ -66,9 +66,13 @@ protected:
 
 TEST_F(DataHelperServer, ListsEqualWhatTheServerSays) {
   const auto databases = lines(sql("SHOW DATABASES"));
-  EXPECT_EQ(DataHelper::load_databases(*m_connection), databases);
+  EXPECT_EQ(without_other_tests(DataHelper::load_databases(*m_connection)), without_other_tests(databases));
   const auto map = DataHelper::list_databases(*m_connection);
-  ASSERT_EQ(map.size(), databases.size());
+  std::vector<std::string> listed;
+  for (const auto& [name, title] : map) listed.push_back(name);
+  auto sorted = without_other_tests(databases);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(without_other_tests(listed), sorted);
   EXPECT_EQ(map.at(database()), database());
   EXPECT_EQ(DataHelper::list_schemas(*m_connection, database()), Texts{database()});
 
