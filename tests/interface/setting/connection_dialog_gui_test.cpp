@@ -13,6 +13,7 @@
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/local_sshd.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
@@ -217,49 +218,14 @@ TEST_F(ConnectionDialogGui, AttachDialogAppendsAnEntryAndQuotesItsStatement) {
   delete attach;
 }
 
-bool run(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv;
-  for (const auto& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
-  gint status = 0;
-  return g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                      nullptr, nullptr, &status, nullptr) &&
-         g_spawn_check_wait_status(status, nullptr);
-}
-
-unsigned free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 // The dialog's Test through an SSH tunnel to an sshd of the test's own, with a generated key.
 TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
   using orvandel::vossa::supports::database::TunnelProcess;
   ASSERT_FALSE(TunnelProcess::accepts(m_account.port + 10000)) << "the tunnel's local port is taken";
-  ASSERT_TRUE(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", m_folder.file("host_key")}));
-  ASSERT_TRUE(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", m_folder.file("client_key")}));
-  m_folder.write("authorized_keys", m_folder.read("client_key.pub"));
-  const unsigned ssh_port = free_port();
-  m_folder.write("sshd_config", "Port " + std::to_string(ssh_port) + "\nListenAddress 127.0.0.1\nHostKey " +
-                                    m_folder.file("host_key") + "\nAuthorizedKeysFile " +
-                                    m_folder.file("authorized_keys") + "\nPidFile " + m_folder.file("sshd.pid") +
-                                    "\nUsePAM no\nStrictModes no\nPasswordAuthentication no\n"
-                                    "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                    "PermitRootLogin prohibit-password\nAllowTcpForwarding yes\n");
-  if (getuid() == 0) g_mkdir_with_parents("/run/sshd", 0755);
-  const std::string config = m_folder.file("sshd_config");
-  const gchar* argv[] = {"/usr/sbin/sshd", "-D", "-e", "-f", config.c_str(), nullptr};
-  GError* error = nullptr;
-  GSubprocess* sshd = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error);
-  ASSERT_TRUE(sshd) << error->message;
-  ASSERT_TRUE(iterate_until([&] { return TunnelProcess::accepts(ssh_port); }, std::chrono::seconds(5)));
+  orvandel::tests::LocalSshd sshd;
+  std::string error;
+  ASSERT_TRUE(sshd.start(m_folder, error)) << error;
+  const unsigned ssh_port = sshd.port();
 
   auto* dialog = new ConnectionDialog();
   auto profile = Server::create_with_provider("MySQL");
@@ -280,9 +246,6 @@ TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
   // The test's tunnel went with its connection.
   EXPECT_TRUE(iterate_until([&] { return !TunnelProcess::accepts(m_account.port + 10000); }));
 
-  g_subprocess_send_signal(sshd, SIGTERM);
-  g_subprocess_wait(sshd, nullptr, nullptr);
-  g_object_unref(sshd);
 }
 
 }  // namespace
