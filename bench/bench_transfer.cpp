@@ -1,6 +1,7 @@
 // Copying a table of 1,000,000 rows from one database to another: our transfer engine against the
 // reference client pair, a streamed dump of multi-row INSERTs piped into the command-line client.
 //   transfer: ours <seconds>, reference <seconds>, ratio <ours/reference>
+// With the argument "keyless" the table has no key, so that our engine streams it.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,8 +129,9 @@ std::string checksum(providers::contracts::IProvider& provider, const std::strin
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Glib::init();
+  const bool keyless = argc > 1 && std::string(argv[1]) == "keyless";
   auto account = bench::bench_account();
   try {
     auto provider = bench::open_provider(account);
@@ -140,6 +142,8 @@ int main() {
     provider->execute_affect(std::string("INSERT INTO `") + source_database + "`.`" + table + "` SELECT * FROM `" +
                              bench::rows_1m_database + "`.`" + bench::rows_1m_table +
                              "` WHERE id <= " + std::to_string(rows));
+    if (keyless)
+      provider->execute_affect(std::string("ALTER TABLE `") + source_database + "`.`" + table + "` DROP PRIMARY KEY");
     std::cout << "rows: " << rows << "\n";
 
     std::vector<double> ours, theirs;
@@ -162,7 +166,8 @@ int main() {
     for (const char* database : {source_database, ours_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
     const double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
-    std::cout << "transfer: ours " << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
+    std::cout << (keyless ? "transfer keyless: ours " : "transfer: ours ")
+              << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
               << seconds(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {
     std::cerr << "transfer: " << error.what() << "\n";

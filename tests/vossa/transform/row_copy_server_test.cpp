@@ -1,0 +1,58 @@
+#include "vossa/transform/row_copy.hpp"
+
+#include <string>
+
+#include <glibmm/error.h>
+#include <gtest/gtest.h>
+
+#include "tests/vossa/transform/transform_test_support.hpp"
+
+namespace {
+
+using orvandel::vossa::transform::RowCopy;
+
+class RowCopyServer : public orvandel::tests::TransformServerTest {
+protected:
+  RowCopy::Request request(std::int64_t batch) {
+    RowCopy::Request r;
+    r.source_schema = database();
+    r.source_table = "src";
+    r.source_columns = {"a", "b"};
+    r.target_schema = target();
+    r.target_table = "dst";
+    r.target_columns = {"a", "b"};
+    r.batch = batch;
+    return r;
+  }
+};
+
+// A table without a key streams from one connection while the other writes: every row arrives
+// once, and a write that fails while the next rows are read is the error the copy reports.
+TEST_F(RowCopyServer, KeylessRowsStreamWhileTheTargetWrites) {
+  sql("SET SESSION max_recursive_iterations = 100000; CREATE TABLE src (a INT, b VARCHAR(200));"
+      "INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+      "SELECT i, REPEAT(CHAR(65 + i % 26), 100 + i % 90) FROM n");
+  sql_in(target(), "CREATE TABLE dst (a INT, b VARCHAR(200))");
+  std::uint64_t last_progress = 0;
+  RowCopy copy(source_connection(), target_connection(), {}, [&](std::uint64_t rows) { last_progress = rows; });
+  EXPECT_EQ(copy.copy(request(500)), 20000u);
+  EXPECT_EQ(last_progress, 20000u);
+  EXPECT_EQ(checksum(target(), "dst"), checksum(database(), "src"));
+
+  // Row 15000 breaks a unique key of the target after many statements have gone.
+  sql("UPDATE src SET a = 7 WHERE a = 15000");
+  sql_in(target(), "TRUNCATE TABLE dst; ALTER TABLE dst ADD UNIQUE KEY (a)");
+  RowCopy failing(source_connection(), target_connection(), {}, {});
+  try {
+    failing.copy(request(500));
+    FAIL() << "the duplicate was not reported";
+  } catch (const Glib::Error& error) {
+    EXPECT_EQ(error.code(), 1062) << error.what();
+  }
+  EXPECT_NE(failing.failed_statement().find("(7, "), std::string::npos) << failing.failed_statement();
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM dst WHERE a < 15000"), "14999\n");
+  // The source connection is free again.
+  EXPECT_EQ(source_connection()->execute_no_query("DO 1"), 0);
+}
+
+}  // namespace
