@@ -11,7 +11,7 @@
 #include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
 
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::helpers {
@@ -191,8 +191,8 @@ void ActionHelper::load_image_file(Glib::ObjectBase& target, const std::string& 
                      } else {
                        const std::string reason = file ? "not a local file" : "Dismissed by user";
                        LoggingService::error(nullptr, "Failed to open the file: %s", reason.c_str());
-                       show_error_box(pending->parent ? Glib::wrap(pending->parent) : nullptr,
-                                      Glib::ustring::compose(_("Failed to open the file: %1"), reason));
+                       dialogs::MessageBox::error(pending->parent ? Glib::wrap(pending->parent) : nullptr,
+                                                  Glib::ustring::compose(_("Failed to open the file: %1"), reason), "");
                      }
                      g_free(path);
                      if (file) g_object_unref(file);
