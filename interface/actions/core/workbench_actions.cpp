@@ -113,6 +113,8 @@ void WorkbenchActions::action_preferences() {
   }
   dialog->set_transient_for(*w);
   dialog->set_modal(true);
+  dialog->signal_background_changed().connect(
+      [w](const std::string& view, const std::string& style) { w->update_style(view, style); });
   open = dialog;
   dialog->signal_hide().connect([dialog] {
     open = nullptr;
