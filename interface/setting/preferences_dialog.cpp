@@ -655,13 +655,13 @@ void PreferencesDialog::button_background_image_handler(GtkWidget* row) {
        {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}},
        {_("SVG - Scalable Vector Graphics"), {"*.svg"}}},
       FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
-  g_object_ref(row);
-  FilePicker::open(this, request, [this, row](const FilePicker::Answer& answer) {
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
+    if (alive.expired()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN)
       gtk_editable_set_text(GTK_EDITABLE(row), background_image_css(answer.file->get_path()).c_str());
     else
       report_picker_failure(*this, answer);
-    g_object_unref(row);
   });
 }
 
@@ -669,6 +669,7 @@ GtkWidget* PreferencesDialog::button_background_color_handler(GtkWidget* row) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   GtkWidget* chooser = gtk_color_chooser_dialog_new(_("Choose color"), GTK_WINDOW(gobj()));
   gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(chooser), TRUE);
   gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(chooser), FALSE);
   g_object_set(chooser, "show-editor", FALSE, nullptr);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -698,14 +699,14 @@ void PreferencesDialog::storage_path_clicked_handler(GtkWidget* row) {
                  ? Glib::build_filename(documents, "Orvandel")
                  : Glib::build_filename(documents, "Orvandel", "Logs");
   }
-  g_object_ref(row);
+  std::weak_ptr<bool> alive = m_alive;
   FilePicker::open(this, {FilePicker::Mode::SELECT_FOLDER, _("Select folder"), _("Select"), {}, folder},
-                   [this, row](const FilePicker::Answer& answer) {
+                   [this, alive, row](const FilePicker::Answer& answer) {
+                     if (alive.expired()) return;
                      if (answer.outcome == FilePicker::Outcome::CHOSEN)
                        gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
                      else
                        report_picker_failure(*this, answer);
-                     g_object_unref(row);
                    });
 }
 
@@ -722,15 +723,15 @@ void PreferencesDialog::external_editor_clicked_handler() {
                                {"All files", {"*.*"}}},
                               FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)};
   GtkWidget* row = get_row("entry_external_editor");
-  g_object_ref(row);
-  FilePicker::open(this, request, [this, row](const FilePicker::Answer& answer) {
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
+    if (alive.expired()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
       gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
       FilePicker::add_recent(answer.file);
     } else {
       report_picker_failure(*this, answer);
     }
-    g_object_unref(row);
   });
 }
 

@@ -119,6 +119,8 @@ private:
   std::vector<GtkSourceStyleSchemePreview*> m_previews;
   bool m_schemes_built = false;
   std::vector<sigc::connection> m_timers;
+  // A picker's answer that comes after the dialog has gone finds it expired.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::setting

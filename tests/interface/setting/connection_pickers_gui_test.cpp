@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/helpers/file_picker.hpp"
+#include "interface/setting/attach_database_dialog.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
@@ -21,6 +22,7 @@
 namespace {
 
 using orvandel::interface::helpers::FilePicker;
+using orvandel::interface::setting::AttachDatabaseDialog;
 using orvandel::interface::setting::ConnectionDialog;
 using orvandel::interface::setting::ServerSetting;
 using orvandel::model::setting::Server;
@@ -220,6 +222,30 @@ TEST_F(ConnectionPickers, NewDatabaseFileIsNamedAndCreatedEmpty) {
   answer(FilePicker::Outcome::CHOSEN, m_folder.file("archive"));
   EXPECT_EQ(row("entry_local_filename"), m_folder.file("archive"));
   EXPECT_FALSE(Glib::file_test(m_folder.file("archive"), Glib::FileTest::EXISTS));
+}
+
+TEST_F(ConnectionPickers, AttachDialogTakesItsNameFromTheChosenFile) {
+  auto local = Server::create_with_provider("SQLite");
+  auto* attach = new AttachDatabaseDialog();
+  attach->initialize(local);
+  attach->present();
+  std::string updated;
+  attach->signal_updated().connect([&](const std::string& entry) { updated = entry; });
+  attach->button_filename_clicked_handler();
+  ASSERT_EQ(m_requests.size(), 1u);
+  EXPECT_EQ(last().title, "Attach SQLite database");
+  EXPECT_EQ(filter_names(last()), std::vector<std::string>{"SQLite database"});
+  EXPECT_EQ(last().folder, FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
+  answer(FilePicker::Outcome::DISMISSED, "");
+  EXPECT_TRUE(boxes().empty());
+
+  const std::string file = m_folder.file("sales.2024.db");
+  attach->button_filename_clicked_handler();
+  answer(FilePicker::Outcome::CHOSEN, file);
+  EXPECT_TRUE(Gtk::RecentManager::get_default()->has_item(Gio::File::create_for_path(file)->get_uri()));
+  attach->button_attach_clicked_handler();
+  EXPECT_EQ(updated, "sales," + file + ",");
+  delete attach;
 }
 
 TEST_F(ConnectionPickers, ScreenshotOfThePickerButtons) {

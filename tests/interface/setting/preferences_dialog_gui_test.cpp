@@ -137,7 +137,7 @@ protected:
   void TearDown() override {
     FilePicker::set_opener(nullptr);
     for (auto* window : Gtk::Window::list_toplevels())
-      if (window->get_transient_for() == m_dialog) gtk_window_destroy(GTK_WINDOW(window->gobj()));
+      if (m_dialog && window->get_transient_for() == m_dialog) gtk_window_destroy(GTK_WINDOW(window->gobj()));
     delete m_dialog;
     PreferencesDialogGui::TearDown();
   }
@@ -262,6 +262,13 @@ TEST_F(PreferencesPickers, StorageAndEditorButtonsPickIntoTheirRows) {
   adw_preferences_window_set_visible_page_name(m_dialog->adw_gobj(), "storage");
   iterate_until([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_FALSE(save_png(*m_dialog, "preferences-storage").empty());
+
+  // A picker that answers after the dialog has gone changes nothing and does not fail.
+  m_dialog->storage_path_clicked_handler(logs);
+  delete m_dialog;
+  m_dialog = nullptr;
+  answer(FilePicker::Outcome::CHOSEN, m_folder.path());
+  EXPECT_EQ(m_settings->get_storage()->get_user_logs(), "");
 }
 
 TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
