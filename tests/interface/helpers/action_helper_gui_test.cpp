@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/helpers/file_picker.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -94,12 +95,8 @@ TEST_F(ActionHelperTest, MenusHaveTheirSections) {
 }
 
 TEST_F(ActionHelperTest, ImageFilePickerWritesThePathOrSaysWhyNot) {
-  std::vector<FilePicker::Request> requests;
-  FilePicker::Callback pending;
-  FilePicker::set_opener([&](const FilePicker::Request& request, FilePicker::Callback callback) {
-    requests.push_back(request);
-    pending = std::move(callback);
-  });
+  tests::FilePickerStub picker;
+  const auto& requests = picker.requests();
   Gtk::Window window;
   Gtk::Label label("none");
   window.set_child(label);
@@ -112,16 +109,13 @@ TEST_F(ActionHelperTest, ImageFilePickerWritesThePathOrSaysWhyNot) {
   ASSERT_EQ(requests[0].filters.size(), 4u);
   EXPECT_EQ(requests[0].filters[0].name, "All images files");
   EXPECT_EQ(requests[0].filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.png", "*.jpg", "*.jpeg"}));
-  ASSERT_TRUE(pending);
-  pending({FilePicker::Outcome::CHOSEN, Gio::File::create_for_path("/srv/img/logo.png"), ""});
+  picker.answer(FilePicker::Outcome::CHOSEN, "/srv/img/logo.png");
   EXPECT_EQ(label.get_label(), "/srv/img/logo.png");
 
   // Here even a dismissal is told, over the target's window.
   ActionHelper::load_image_file(label, "label");
   ASSERT_EQ(requests.size(), 2u);
-  auto answer = std::move(pending);
-  answer({FilePicker::Outcome::DISMISSED, {}, "Dismissed by user"});
-  FilePicker::set_opener(nullptr);
+  picker.answer(FilePicker::Outcome::DISMISSED, "", "Dismissed by user");
   EXPECT_EQ(label.get_label(), "/srv/img/logo.png");
   Gtk::Window* alert = nullptr;
   for (auto* each : Gtk::Window::list_toplevels())

@@ -14,6 +14,7 @@
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -28,7 +29,6 @@ using orvandel::interface::setting::ServerSetting;
 using orvandel::model::setting::Server;
 using orvandel::tests::ScratchFolder;
 
-// Stands in for the native dialog: keeps what was asked and answers when the test says so.
 class ConnectionPickers : public orvandel::tests::GuiTest {
 protected:
   void SetUp() override {
@@ -36,16 +36,11 @@ protected:
     if (HasFatalFailure()) return;
     // The recently used list must be the test's own, never the user's.
     ASSERT_EQ(Glib::get_user_data_dir().rfind(g_get_tmp_dir(), 0), 0u) << Glib::get_user_data_dir();
-    FilePicker::set_opener([this](const FilePicker::Request& request, FilePicker::Callback callback) {
-      m_requests.push_back(request);
-      m_pending = std::move(callback);
-    });
     m_dialog = new ConnectionDialog();
     m_dialog->initialize(Server::create_with_provider("MySQL"), true, ServerSetting::create());
     m_dialog->present();
   }
   void TearDown() override {
-    FilePicker::set_opener(nullptr);
     for (auto* box : boxes()) gtk_window_destroy(GTK_WINDOW(box->gobj()));
     if (m_dialog) m_dialog->close();
     orvandel::tests::iterate_for(std::chrono::milliseconds(20));
@@ -54,18 +49,10 @@ protected:
 
   // Presses the button, hidden page or not, and expects one picker to be asked for.
   void press(const char* button) {
-    const auto before = m_requests.size();
+    const auto before = m_picker.requests().size();
     orvandel::tests::click(m_dialog->get_template_child(button));
-    ASSERT_EQ(m_requests.size(), before + 1) << button;
+    ASSERT_EQ(m_picker.requests().size(), before + 1) << button;
   }
-  void answer(FilePicker::Outcome outcome, const std::string& path, const std::string& message = {}) {
-    ASSERT_TRUE(m_pending);
-    auto callback = std::move(m_pending);
-    m_pending = nullptr;
-    callback({outcome, path.empty() ? Glib::RefPtr<Gio::File>() : Gio::File::create_for_path(path), message});
-  }
-  // The latest request (an empty one when none came, so a failed press cannot crash the run).
-  FilePicker::Request last() const { return m_requests.empty() ? FilePicker::Request{} : m_requests.back(); }
   std::string row(const char* id) const {
     return gtk_editable_get_text(GTK_EDITABLE(m_dialog->get_template_child(id)));
   }
@@ -75,15 +62,18 @@ protected:
       if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) found.push_back(window);
     return found;
   }
+
+  // Forwarders to the stand-in for the native dialog.
+  void answer(FilePicker::Outcome outcome, const std::string& path, const std::string& message = {}) {
+    m_picker.answer(outcome, path, message);
+  }
+  FilePicker::Request last() const { return m_picker.last(); }
   static std::vector<std::string> filter_names(const FilePicker::Request& request) {
-    std::vector<std::string> names;
-    for (const auto& filter : request.filters) names.push_back(filter.name);
-    return names;
+    return orvandel::tests::FilePickerStub::filter_names(request);
   }
 
+  orvandel::tests::FilePickerStub m_picker;
   ConnectionDialog* m_dialog = nullptr;
-  std::vector<FilePicker::Request> m_requests;
-  FilePicker::Callback m_pending;
   ScratchFolder m_folder;
 };
 
@@ -111,13 +101,13 @@ TEST_F(ConnectionPickers, EachPickerFillsItsOwnRow) {
   press("button_local_extension");
   EXPECT_EQ(last().folder, FilePicker::special_dir(G_USER_DIRECTORY_DESKTOP));
   answer(FilePicker::Outcome::DISMISSED, "");
-  m_requests.clear();
+  m_picker.clear();
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     press(c.button);
     const auto request = last();
-    m_requests.clear();
+    m_picker.clear();
     EXPECT_EQ(request.mode, FilePicker::Mode::OPEN);
     EXPECT_EQ(request.title, c.title);
     EXPECT_EQ(request.accept_label, "Open");
@@ -138,7 +128,7 @@ TEST_F(ConnectionPickers, EachPickerFillsItsOwnRow) {
     const bool recent = Gtk::RecentManager::get_default()->has_item(Gio::File::create_for_path(path)->get_uri());
     EXPECT_EQ(recent, std::string(c.row) != "entry_odbc_dsn");
   }
-  m_requests.clear();
+  m_picker.clear();
 
   // Certificate pickers start beside the earliest remembered file; the data source always in Documents.
   press("button_ssl_key_file");
@@ -189,7 +179,7 @@ TEST_F(ConnectionPickers, NewDatabaseFileIsNamedAndCreatedEmpty) {
   const std::string existing = m_folder.file("shop.db");
   Glib::file_set_contents(existing, "old content");
   press("button_local_file_create");
-  ASSERT_EQ(m_requests.size(), 1u);
+  ASSERT_EQ(m_picker.requests().size(), 1u);
   EXPECT_EQ(last().mode, FilePicker::Mode::SAVE);
   EXPECT_EQ(last().title, "Create new SQLite database");
   EXPECT_EQ(last().accept_label, "Create");
@@ -232,7 +222,7 @@ TEST_F(ConnectionPickers, AttachDialogTakesItsNameFromTheChosenFile) {
   std::string updated;
   attach->signal_updated().connect([&](const std::string& entry) { updated = entry; });
   attach->button_filename_clicked_handler();
-  ASSERT_EQ(m_requests.size(), 1u);
+  ASSERT_EQ(m_picker.requests().size(), 1u);
   EXPECT_EQ(last().title, "Attach SQLite database");
   EXPECT_EQ(filter_names(last()), std::vector<std::string>{"SQLite database"});
   EXPECT_EQ(last().folder, FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));

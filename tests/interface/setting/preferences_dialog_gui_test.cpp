@@ -16,6 +16,7 @@
 #include "interface/setting/logging_setting.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
@@ -127,27 +128,19 @@ protected:
     PreferencesDialogGui::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(Glib::get_user_data_dir().rfind(g_get_tmp_dir(), 0), 0u) << "the recent files must be the test's own";
-    FilePicker::set_opener([this](const FilePicker::Request& request, FilePicker::Callback callback) {
-      m_requests.push_back(request);
-      m_pending = std::move(callback);
-    });
     m_dialog = new PreferencesDialog(m_settings);
     m_dialog->present();
   }
   void TearDown() override {
-    FilePicker::set_opener(nullptr);
     for (auto* window : Gtk::Window::list_toplevels())
       if (m_dialog && window->get_transient_for() == m_dialog) gtk_window_destroy(GTK_WINDOW(window->gobj()));
     delete m_dialog;
     PreferencesDialogGui::TearDown();
   }
   void answer(FilePicker::Outcome outcome, const std::string& path, const std::string& message = {}) {
-    ASSERT_TRUE(m_pending);
-    auto callback = std::move(m_pending);
-    m_pending = nullptr;
-    callback({outcome, path.empty() ? Glib::RefPtr<Gio::File>() : Gio::File::create_for_path(path), message});
+    m_picker.answer(outcome, path, message);
   }
-  FilePicker::Request last() const { return m_requests.empty() ? FilePicker::Request{} : m_requests.back(); }
+  FilePicker::Request last() const { return m_picker.last(); }
   std::string text(const char* id) const { return gtk_editable_get_text(GTK_EDITABLE(m_dialog->get_row(id))); }
   Gtk::Window* message_box() const {
     for (auto* window : Gtk::Window::list_toplevels())
@@ -155,9 +148,8 @@ protected:
     return nullptr;
   }
 
+  orvandel::tests::FilePickerStub m_picker;
   PreferencesDialog* m_dialog = nullptr;
-  std::vector<FilePicker::Request> m_requests;
-  FilePicker::Callback m_pending;
 };
 
 TEST_F(PreferencesPickers, BackgroundButtonsWriteTheirCssAndRestyleAtOnce) {
@@ -174,12 +166,12 @@ TEST_F(PreferencesPickers, BackgroundButtonsWriteTheirCssAndRestyleAtOnce) {
       [&](const std::string& view, const std::string& style) { restyled.emplace_back(view, style); });
   GtkWidget* titlebar = m_dialog->get_row("entry_background_titlebar");
   m_dialog->button_background_image_handler(titlebar);
-  ASSERT_EQ(m_requests.size(), 1u);
-  EXPECT_EQ(m_requests[0].title, "Open file");
-  EXPECT_EQ(m_requests[0].folder, FilePicker::special_dir(G_USER_DIRECTORY_PICTURES));
-  ASSERT_EQ(m_requests[0].filters.size(), 6u);
-  EXPECT_EQ(m_requests[0].filters[0].name, "All images files");
-  EXPECT_EQ(m_requests[0].filters[0].patterns.size(), 6u);
+  ASSERT_EQ(m_picker.requests().size(), 1u);
+  EXPECT_EQ(m_picker.requests()[0].title, "Open file");
+  EXPECT_EQ(m_picker.requests()[0].folder, FilePicker::special_dir(G_USER_DIRECTORY_PICTURES));
+  ASSERT_EQ(m_picker.requests()[0].filters.size(), 6u);
+  EXPECT_EQ(m_picker.requests()[0].filters[0].name, "All images files");
+  EXPECT_EQ(m_picker.requests()[0].filters[0].patterns.size(), 6u);
   answer(FilePicker::Outcome::DISMISSED, "", "Dismissed by user");
   EXPECT_EQ(text("entry_background_titlebar"), "");
   EXPECT_EQ(m_dialog->get_change_state(), 1);
@@ -224,11 +216,11 @@ TEST_F(PreferencesPickers, StorageAndEditorButtonsPickIntoTheirRows) {
   gtk_editable_set_text(GTK_EDITABLE(data), "");
   gtk_editable_set_text(GTK_EDITABLE(logs), "");
   m_dialog->storage_path_clicked_handler(data);
-  ASSERT_EQ(m_requests.size(), 1u);
-  EXPECT_EQ(m_requests[0].mode, FilePicker::Mode::SELECT_FOLDER);
-  EXPECT_EQ(m_requests[0].title, "Select folder");
-  EXPECT_EQ(m_requests[0].accept_label, "Select");
-  EXPECT_EQ(m_requests[0].folder, Glib::build_filename(documents, "Orvandel"));
+  ASSERT_EQ(m_picker.requests().size(), 1u);
+  EXPECT_EQ(m_picker.requests()[0].mode, FilePicker::Mode::SELECT_FOLDER);
+  EXPECT_EQ(m_picker.requests()[0].title, "Select folder");
+  EXPECT_EQ(m_picker.requests()[0].accept_label, "Select");
+  EXPECT_EQ(m_picker.requests()[0].folder, Glib::build_filename(documents, "Orvandel"));
   answer(FilePicker::Outcome::CHOSEN, m_folder.path());
   EXPECT_EQ(text("entry_storage_user_data"), m_folder.path());
   EXPECT_EQ(m_settings->get_storage()->get_user_data(), m_folder.path());
