@@ -745,15 +745,14 @@ void PreferencesDialog::add_style_schema_group(AdwPreferencesPage* page) {
                              "\nSELECT id, name, email, role, created_at, updated_at FROM users LIMIT 1000 OFFSET 0;\n"
                              "CREATE ROLE 'reporting';\nGRANT SELECT ON shop.* TO 'reporting';\n";
   gtk_text_buffer_set_text(GTK_TEXT_BUFFER(m_demo_buffer), sample.c_str(), -1);
-  const std::string current = stripped(m_settings->get_editor()->get_style_scheme());
-  if (auto* scheme =
-          gtk_source_style_scheme_manager_get_scheme(gtk_source_style_scheme_manager_get_default(), current.c_str()))
-    gtk_source_buffer_set_style_scheme(m_demo_buffer, scheme);
   GtkWidget* view = gtk_source_view_new_with_buffer(m_demo_buffer);
   g_object_unref(m_demo_buffer);  // the view holds it
+  m_demo_view = view;
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
   gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
-  gtk_source_view_set_show_line_numbers(GTK_SOURCE_VIEW(view), TRUE);
+  // The sample follows the editor options as every editor does.
+  apply_editor_to_demo();
+  m_settings->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &PreferencesDialog::apply_editor_to_demo));
   GtkWidget* scroller = gtk_scrolled_window_new();
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), view);
   gtk_widget_set_size_request(scroller, -1, 150);
@@ -770,6 +769,20 @@ void PreferencesDialog::add_style_schema_group(AdwPreferencesPage* page) {
   gtk_box_append(GTK_BOX(box), m_carousel);
   gtk_box_append(GTK_BOX(box), lines);
   adw_preferences_group_add(group, box);
+}
+
+void PreferencesDialog::apply_editor_to_demo() {
+  if (!m_demo_view) return;
+  auto& editor = *m_settings->get_editor();
+  const std::string current = stripped(editor.get_style_scheme());
+  if (auto* scheme =
+          gtk_source_style_scheme_manager_get_scheme(gtk_source_style_scheme_manager_get_default(), current.c_str()))
+    gtk_source_buffer_set_style_scheme(m_demo_buffer, scheme);
+  gtk_source_buffer_set_highlight_syntax(m_demo_buffer, editor.get_highlight_syntax());
+  auto* view = GTK_SOURCE_VIEW(m_demo_view);
+  gtk_source_view_set_show_line_numbers(view, editor.get_display_line_numbers());
+  gtk_source_view_set_highlight_current_line(view, editor.get_highlight_current_line());
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), editor.get_text_wrap() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
 }
 
 void PreferencesDialog::build_style_schema_group() {
@@ -806,7 +819,6 @@ void PreferencesDialog::scheme_preview_activated_handler(GtkSourceStyleSchemePre
   gtk_source_style_scheme_preview_set_selected(preview, TRUE);
   GtkSourceStyleScheme* scheme = gtk_source_style_scheme_preview_get_scheme(preview);
   m_settings->get_editor()->set_style_scheme(gtk_source_style_scheme_get_id(scheme));
-  if (m_demo_buffer) gtk_source_buffer_set_style_scheme(m_demo_buffer, scheme);
   if (m_state != 0) m_state = 2;
   m_settings->get_editor()->signal_changed().emit();
 }

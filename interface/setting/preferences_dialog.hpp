@@ -78,6 +78,8 @@ public:
   void build_style_schema_group();
   void scheme_preview_activated_handler(GtkSourceStyleSchemePreview* preview);
   GtkWidget* get_style_carousel() const { return m_carousel; }
+  // The sample script above the carousel, which follows the editor options.
+  GtkSourceBuffer* get_demo_buffer() const { return m_demo_buffer; }
   const std::vector<GtkSourceStyleSchemePreview*>& get_scheme_previews() const { return m_previews; }
 
 private:
@@ -102,6 +104,7 @@ private:
   void build_pages();
   void add_background_buttons(GtkWidget* row);
   void add_style_schema_group(AdwPreferencesPage* page);
+  void apply_editor_to_demo();
   // Runs `work` once after `delay_ms`, unless the dialog is gone by then.
   void later(unsigned delay_ms, std::function<void()> work);
 
@@ -116,6 +119,7 @@ private:
   sigc::signal<void(const std::string&, const std::string&)> m_signal_background_changed;
   GtkWidget* m_carousel = nullptr;
   GtkSourceBuffer* m_demo_buffer = nullptr;
+  GtkWidget* m_demo_view = nullptr;
   std::vector<GtkSourceStyleSchemePreview*> m_previews;
   bool m_schemes_built = false;
   std::vector<sigc::connection> m_timers;

@@ -294,6 +294,7 @@ TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
   g_signal_emit_by_name(other, "activate");
   EXPECT_EQ(selected_ids(), std::vector<std::string>{other_id});
   EXPECT_EQ(std::string(m_settings->get_editor()->get_style_scheme()), other_id);
+  EXPECT_EQ(gtk_source_style_scheme_get_id(gtk_source_buffer_get_style_scheme(dialog->get_demo_buffer())), other_id);
   EXPECT_EQ(editor_changed, 1);
   EXPECT_EQ(dialog->get_change_state(), 2);
   iterate_until([] { return false; }, std::chrono::milliseconds(500));
