@@ -70,6 +70,13 @@ std::string stripped(const std::string& text) {
   return result;
 }
 
+// The preferences row that holds `widget` (the widget itself when it is the row).
+GtkWidget* row_of(GtkWidget* widget) {
+  if (ADW_IS_PREFERENCES_ROW(widget)) return widget;
+  GtkWidget* row = gtk_widget_get_ancestor(widget, ADW_TYPE_PREFERENCES_ROW);
+  return row ? row : widget;
+}
+
 struct RowData {
   PreferencesDialog* dialog;
   Object* section;
@@ -334,7 +341,7 @@ void PreferencesDialog::build_pages() {
   add_switch(group, "switch_toolbar_minor_text", _("Minor toolbar label"), general, "toolbar-minor-text");
   group = add_group(page, _("Connection view setting"));
   add_combo(group, "combo_starter_page", _("Default page"), general, "starter-page", {_("Iconic page"), _("Table page")}, "RESTART");
-  add_spin(group, "scale_icon_size", _("Choosing connection icon size"), general, "connecton-icon-size", 32, 256, 1, "RESTART_SIZE");
+  add_icon_size(group, general);
   group = add_group(page, _("Snippet setting"));
   add_combo(group, "combo_snippet_mode", _("Snippet mode"), general, "snippet-mode", {_("App"), _("Database"), _("Connection")}, "RESTART");
   group = add_group(page, _("Favorite and recent view setting"));
@@ -436,6 +443,24 @@ void PreferencesDialog::build_pages() {
                    }),
                    this);
   adw_preferences_window_add(adw_gobj(), page);
+
+  // Rows whose options are read only at the next start are drawn as warnings.
+  auto style = [this](const char* id, const char* css) {
+    if (GtkWidget* widget = get_row(id)) gtk_widget_add_css_class(row_of(widget), css);
+  };
+  for (const char* id : {"combo_starter_page", "combo_snippet_mode", "spin_favorite_limit", "spin_recent_limit",
+                         "switch_check_version", "combo_logging_filesize", "combo_logging_loglevel"})
+    style(id, "warning");
+  for (const char* id : {"switch_toolbar_main_icon", "switch_toolbar_main_text", "switch_toolbar_minor_text"})
+    style(id, "accent");
+  // The proxy's details matter only while the proxy is on.
+  style("switch_network_proxy", "warning");
+  for (const char* id : {"combo_network_proxy_type", "entry_network_proxy_host", "entry_network_proxy_port",
+                         "entry_network_proxy_username", "entry_network_proxy_password"}) {
+    style(id, "warning");
+    g_object_bind_property(get_row("switch_network_proxy"), "active", row_of(get_row(id)), "sensitive",
+                           G_BINDING_SYNC_CREATE);
+  }
 
   m_shortcut_page = new_page("shortcut", SHORTCUT_ICON, _("Shortcut"));
   group = add_group(m_shortcut_page, _("Guide to update shortcut"),
@@ -565,6 +590,48 @@ bool PreferencesDialog::shortcut_key_press_handler(GtkWidget* row, guint keyval,
   gtk_shortcut_label_set_accelerator(label, accel.c_str());
   if (m_application && action != GUIDE_ACTION) m_application->set_accels_for_action(action, {accel});
   return true;
+}
+
+void PreferencesDialog::add_icon_size(AdwPreferencesGroup* group, model::core::Object& general) {
+  GtkAdjustment* adjustment = gtk_adjustment_new(general.get_property("connecton-icon-size").get_double(), 32, 256, 1, 16, 0);
+  GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adjustment);
+  gtk_widget_set_name(scale, "RESTART");
+  gtk_scale_set_digits(GTK_SCALE(scale), 0);
+  gtk_scale_set_draw_value(GTK_SCALE(scale), TRUE);
+  for (double mark : {32.0, 64.0, 96.0, 128.0, 192.0, 256.0}) gtk_scale_add_mark(GTK_SCALE(scale), mark, GTK_POS_BOTTOM, nullptr);
+  gtk_widget_set_hexpand(scale, TRUE);
+  gtk_widget_set_size_request(scale, 280, -1);
+  gtk_widget_set_valign(scale, GTK_ALIGN_CENTER);
+  GtkWidget* row = adw_action_row_new();
+  adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), _("Choosing connection icon size"));
+  gtk_widget_add_css_class(row, "warning");
+  adw_action_row_add_suffix(ADW_ACTION_ROW(row), scale);
+  adw_preferences_group_add(group, row);
+  m_rows.emplace_back("scale_icon_size", scale);
+
+  // The sample shows the size chosen, as the connections page will at the next start.
+  const char* icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                             "orvandel-server-sqlite")
+                         ? "orvandel-server-sqlite"
+                         : "network-server-symbolic";
+  GtkWidget* sample = gtk_image_new_from_icon_name(icon);
+  gtk_image_set_pixel_size(GTK_IMAGE(sample), static_cast<int>(gtk_adjustment_get_value(adjustment)));
+  GtkWidget* sample_row = adw_action_row_new();
+  adw_preferences_row_set_title(ADW_PREFERENCES_ROW(sample_row), _("Connection icon sample"));
+  adw_action_row_add_suffix(ADW_ACTION_ROW(sample_row), sample);
+  adw_preferences_group_add(group, sample_row);
+  m_rows.emplace_back("image_sample", sample);
+
+  auto* data = new RowData{this, &general, "connecton-icon-size", {}};
+  g_object_set_data(G_OBJECT(adjustment), "sample", sample);
+  g_signal_connect_data(
+      adjustment, "value-changed", G_CALLBACK(+[](GtkAdjustment* sender, RowData* d) {
+        const double value = gtk_adjustment_get_value(sender);
+        gtk_image_set_pixel_size(GTK_IMAGE(g_object_get_data(G_OBJECT(sender), "sample")), static_cast<int>(value));
+        d->section->set_property(d->property, number_value(kind_of(*d->section, d->property.c_str()), value));
+        d->dialog->row_changed("RESTART", true);
+      }),
+      data, +[](gpointer d, GClosure*) { delete static_cast<RowData*>(d); }, GConnectFlags(0));
 }
 
 void PreferencesDialog::add_background_buttons(GtkWidget* row) {

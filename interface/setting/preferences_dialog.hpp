@@ -103,6 +103,7 @@ private:
   void restart_notice();
   void build_pages();
   void add_background_buttons(GtkWidget* row);
+  void add_icon_size(AdwPreferencesGroup* group, model::core::Object& general);
   void add_style_schema_group(AdwPreferencesPage* page);
   void apply_editor_to_demo();
   // Runs `work` once after `delay_ms`, unless the dialog is gone by then.

@@ -14,6 +14,7 @@
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
+#include "marnel/setting/network_setting.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
@@ -261,6 +262,35 @@ TEST_F(PreferencesPickers, StorageAndEditorButtonsPickIntoTheirRows) {
   m_dialog = nullptr;
   answer(FilePicker::Outcome::CHOSEN, m_folder.path());
   EXPECT_EQ(m_settings->get_storage()->get_user_logs(), "");
+}
+
+TEST_F(PreferencesDialogGui, IconSizeScaleAndProxyRowsFollowTheirControls) {
+  auto* dialog = new PreferencesDialog(m_settings);
+  dialog->present();
+  // The icon size is read at the next start: a change gives the restart notice and resizes the sample.
+  auto* scale = GTK_RANGE(dialog->get_row("scale_icon_size"));
+  EXPECT_EQ(gtk_range_get_value(scale), m_settings->get_general()->get_connecton_icon_size());
+  gtk_range_set_value(scale, 192);
+  EXPECT_EQ(m_settings->get_general()->get_connecton_icon_size(), 192.0);
+  EXPECT_EQ(gtk_image_get_pixel_size(GTK_IMAGE(dialog->get_row("image_sample"))), 192);
+  EXPECT_TRUE(dialog->get_restart_notice_shown());
+  EXPECT_EQ(dialog->get_change_state(), 2);
+
+  // The proxy rows can be edited only while the proxy is on; switching gives no notice.
+  GtkWidget* host = dialog->get_row("entry_network_proxy_host");
+  auto* proxy = GTK_SWITCH(dialog->get_row("switch_network_proxy"));
+  gtk_switch_set_active(proxy, FALSE);
+  EXPECT_FALSE(gtk_widget_get_sensitive(host));
+  gtk_switch_set_active(proxy, TRUE);
+  EXPECT_TRUE(gtk_widget_get_sensitive(host));
+  EXPECT_TRUE(m_settings->get_network()->get_proxy_using());
+  EXPECT_TRUE(gtk_widget_has_css_class(host, "warning"));
+  adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), "general");
+  iterate_until([] { return false; }, std::chrono::milliseconds(200));
+  GtkWidget* group = gtk_widget_get_ancestor(GTK_WIDGET(scale), ADW_TYPE_PREFERENCES_GROUP);
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(save_png(*Glib::wrap(group), "preferences-general-icon-size").empty());
+  delete dialog;
 }
 
 TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
