@@ -11,7 +11,7 @@
 #include <gtkmm/stringobject.h>
 #include <gtkmm/treestore.h>
 
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
@@ -174,7 +174,7 @@ void fill_with_sql(const IMetaLoader& loader, std::shared_ptr<Target> target, co
           if (combo) {
             const auto text = failure_text(result->error());
             vossa::foundation::LoggingService::error(nullptr, text);
-            helpers::show_error_box(Glib::wrap(combo->widget()), text);
+            dialogs::MessageBox::error(Glib::wrap(combo->widget()), text, "");
             outcome = std::make_shared<AsyncResult<void>>();
           } else {
             outcome = std::make_shared<AsyncResult<void>>(result->error());

@@ -3,7 +3,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -155,7 +155,7 @@ void ITreeModelProxy::start_fill(const std::shared_ptr<MetaObject>& object, cons
           result->get();
           children = children_of(object);
         } catch (const std::exception& e) {
-          helpers::show_error_box(get_error_parent(), e.what());
+          dialogs::MessageBox::error(get_error_parent(), e.what(), "");
         }
         for (const auto& list : lists) list->splice(0, list->get_n_items(), children);
       },

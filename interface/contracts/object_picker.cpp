@@ -21,7 +21,7 @@
 
 #include "interface/contracts/meta_item.hpp"
 #include "interface/helpers/data_helper.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -99,7 +99,7 @@ void ObjectPicker::initialize(const std::shared_ptr<vossa::contracts::database::
         try {
           names = result->get();
         } catch (const std::exception& e) {
-          helpers::show_error_box(this, Glib::ustring::compose(_("Load meta data failed: %1"), e.what()));
+          dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Load meta data failed: %1"), e.what()), "");
         }
         std::vector<Glib::RefPtr<MetaItem>> items;
         for (const auto& name : names) {

@@ -16,12 +16,13 @@ struct Response {
   AdwResponseAppearance appearance;
 };
 
-AdwMessageDialog* create(Gtk::Widget& widget, const std::string& text, const std::string& detail,
+AdwMessageDialog* create(Gtk::Widget* widget, const std::string& text, const std::string& detail,
                          std::initializer_list<Response> responses, const char* default_id, const char* close_id) {
   GtkWindow* parent = nullptr;
-  if (auto* root = gtk_widget_get_root(widget.gobj()); root && GTK_IS_WINDOW(root)) parent = GTK_WINDOW(root);
+  if (auto* root = widget ? gtk_widget_get_root(widget->gobj()) : nullptr; root && GTK_IS_WINDOW(root))
+    parent = GTK_WINDOW(root);
   auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, text.c_str(), detail.c_str()));
-  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_modal(GTK_WINDOW(dialog), parent != nullptr);
   for (const auto& response : responses) {
     adw_message_dialog_add_response(dialog, response.id, response.label.c_str());
     adw_message_dialog_set_response_appearance(dialog, response.id, response.appearance);
@@ -52,7 +53,7 @@ AdwMessageDialog* present(AdwMessageDialog* dialog, MessageBox::Answer callback)
   return dialog;
 }
 
-AdwMessageDialog* notice(Gtk::Widget& widget, const std::string& text, const std::string& detail,
+AdwMessageDialog* notice(Gtk::Widget* widget, const std::string& text, const std::string& detail,
                          AdwResponseAppearance appearance) {
   auto* dialog = create(widget, text, detail, {{"close", _("Close"), appearance}}, "close", "close");
   return present(dialog, nullptr);
@@ -62,14 +63,18 @@ std::string or_default(const std::string& label, const char* fallback) { return 
 }  // namespace
 
 AdwMessageDialog* MessageBox::information(Gtk::Widget& widget, const std::string& text, const std::string& detail) {
-  return notice(widget, text, detail, ADW_RESPONSE_SUGGESTED);
+  return notice(&widget, text, detail, ADW_RESPONSE_SUGGESTED);
 }
 
 AdwMessageDialog* MessageBox::warning(Gtk::Widget& widget, const std::string& text, const std::string& detail) {
-  return notice(widget, text, detail, ADW_RESPONSE_DESTRUCTIVE);
+  return notice(&widget, text, detail, ADW_RESPONSE_DESTRUCTIVE);
 }
 
 AdwMessageDialog* MessageBox::error(Gtk::Widget& widget, const std::string& text, const std::string& detail) {
+  return notice(&widget, text, detail, ADW_RESPONSE_DESTRUCTIVE);
+}
+
+AdwMessageDialog* MessageBox::error(Gtk::Widget* widget, const std::string& text, const std::string& detail) {
   return notice(widget, text, detail, ADW_RESPONSE_DESTRUCTIVE);
 }
 
@@ -80,9 +85,9 @@ AdwMessageDialog* MessageBox::ask_yes_no_async(Gtk::Widget& widget, const std::s
   std::string yes = or_default(yes_label, _("Yes"));
   std::string no = or_default(no_label, _("No"));
   AdwMessageDialog* dialog =
-      yes_default ? create(widget, text, detail,
+      yes_default ? create(&widget, text, detail,
                            {{"no", no, ADW_RESPONSE_DESTRUCTIVE}, {"yes", yes, ADW_RESPONSE_SUGGESTED}}, "yes", "no")
-                  : create(widget, text, detail,
+                  : create(&widget, text, detail,
                            {{"yes", yes, ADW_RESPONSE_DESTRUCTIVE}, {"no", no, ADW_RESPONSE_SUGGESTED}}, "no", "no");
   return present(dialog, std::move(callback));
 }
@@ -92,7 +97,7 @@ std::string MessageBox::ask_yes_no_finish(const AnswerResult& result) { return r
 AdwMessageDialog* MessageBox::ask_save_async(Gtk::Widget& widget, const std::string& text, const std::string& detail,
                                              const std::string& save_label, const std::string& discard_label,
                                              Answer callback) {
-  auto* dialog = create(widget, text, detail,
+  auto* dialog = create(&widget, text, detail,
                         {{"cancel", _("Cancel"), ADW_RESPONSE_DEFAULT},
                          {"discard", or_default(discard_label, _("Discard")), ADW_RESPONSE_DESTRUCTIVE},
                          {"save", or_default(save_label, _("Save")), ADW_RESPONSE_SUGGESTED}},

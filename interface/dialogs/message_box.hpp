@@ -32,6 +32,9 @@ public:
   // One "Close" response (destructive).
   static AdwMessageDialog* warning(Gtk::Widget& widget, const std::string& text, const std::string& detail);
   static AdwMessageDialog* error(Gtk::Widget& widget, const std::string& text, const std::string& detail);
+  // For failures of work whose widget may be gone or never shown: with no window to stand over,
+  // the box stands alone.
+  static AdwMessageDialog* error(Gtk::Widget* widget, const std::string& text, const std::string& detail);
 
   // "yes" or "no"; empty labels read "Yes" and "No". With `yes_default` the default is "yes"
   // (suggested) and "no" is destructive; without it the safe "no" is the suggested default and

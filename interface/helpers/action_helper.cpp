@@ -11,7 +11,8 @@
 #include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
 
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::helpers {
@@ -143,65 +144,30 @@ bool ActionHelper::open_with_default_app(const std::string& url) {
 }
 
 void ActionHelper::load_image_file(Glib::ObjectBase& target, const std::string& property) {
-  GtkWindow* parent = nullptr;
-  if (auto* widget = dynamic_cast<Gtk::Widget*>(&target)) {
-    if (auto* root = widget->get_root(); root && GTK_IS_WINDOW(root->gobj())) parent = GTK_WINDOW(root->gobj());
-  }
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(_("Open file"), parent, GTK_FILE_CHOOSER_ACTION_OPEN, _("Open"), nullptr);
-  struct Filter {
-    const char* name;
-    std::vector<const char*> suffixes;
-  };
-  const Filter filters[] = {
-      {N_("All images files"), {"bmp", "png", "jpg", "jpeg"}},
-      {N_("BMP - Windows Bitmap"), {"bmp"}},
-      {N_("PNG - Portable Network Graphics"), {"png"}},
-      {N_("JPG/JPEG - JPEG Images"), {"jpg", "jpeg"}},
-  };
-  for (const auto& each : filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, _(each.name));
-    // Suffix matches ignore letter case: "PHOTO.JPG" is offered too.
-    for (const char* suffix : each.suffixes) gtk_file_filter_add_suffix(filter, suffix);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    if (each.suffixes.size() == 4) gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filter);
-    g_object_unref(filter);
-  }
-  const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
-  GFile* folder = g_file_new_for_path(pictures && *pictures ? pictures : g_get_home_dir());
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder, nullptr);
-  g_object_unref(folder);
-
-  struct Pending {
-    GObject* target;
-    std::string property;
-    GtkWidget* parent;
-  };
-  auto* pending = new Pending{G_OBJECT(g_object_ref(target.gobj())), property,
-                              parent ? GTK_WIDGET(g_object_ref(parent)) : nullptr};
-  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-                     GFile* file = response == GTK_RESPONSE_ACCEPT
-                                       ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
-                                       : nullptr;
-                     gchar* path = file ? g_file_get_path(file) : nullptr;
-                     if (path) {
-                       g_object_set(pending->target, pending->property.c_str(), path, nullptr);
-                     } else {
-                       const std::string reason = file ? "not a local file" : "Dismissed by user";
-                       LoggingService::error(nullptr, "Failed to open the file: %s", reason.c_str());
-                       show_error_box(pending->parent ? Glib::wrap(pending->parent) : nullptr,
-                                      Glib::ustring::compose(_("Failed to open the file: %1"), reason));
-                     }
-                     g_free(path);
-                     if (file) g_object_unref(file);
-                     g_object_unref(pending->target);
-                     if (pending->parent) g_object_unref(pending->parent);
-                     g_object_unref(dialog);
-                   }),
-                   pending);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  auto* widget = dynamic_cast<Gtk::Widget*>(&target);
+  FilePicker::Request request{FilePicker::Mode::OPEN,
+                              _("Open file"),
+                              _("Open"),
+                              {{_("All images files"), {"*.bmp", "*.png", "*.jpg", "*.jpeg"}},
+                               {_("BMP - Windows Bitmap"), {"*.bmp"}},
+                               {_("PNG - Portable Network Graphics"), {"*.png"}},
+                               {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}}},
+                              FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
+  // Target and parent are held until the picker answers.
+  GObject* held = G_OBJECT(g_object_ref(target.gobj()));
+  GtkWidget* parent = widget ? GTK_WIDGET(g_object_ref(widget->gobj())) : nullptr;
+  FilePicker::open(widget, request, [held, parent, property](const FilePicker::Answer& answer) {
+    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
+      g_object_set(held, property.c_str(), answer.file->get_path().c_str(), nullptr);
+    } else {
+      // Dismissing the picker is reported as a failure too.
+      LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
+      dialogs::MessageBox::error(parent ? Glib::wrap(parent) : nullptr,
+                                 Glib::ustring::compose(_("Failed to open the file: %1"), answer.message), "");
+    }
+    g_object_unref(held);
+    if (parent) g_object_unref(parent);
+  });
 }
 
 Glib::RefPtr<Gio::Menu> ActionHelper::build_encoding_menu(const std::string& action_name, bool no_title) {

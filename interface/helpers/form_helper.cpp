@@ -13,6 +13,10 @@
 #include <gtkmm/stringobject.h>
 #include <gtkmm/treemodel.h>
 
+#include "interface/widgets/date_time_picker.hpp"
+#include "interface/widgets/entry_button_box.hpp"
+#include "interface/widgets/plain_text_view.hpp"
+
 namespace orvandel::interface::helpers {
 
 namespace {
@@ -52,7 +56,34 @@ void select_value(Gtk::DropDown& dropdown, const Glib::RefPtr<Gio::ListModel>& m
   dropdown.set_selected(index < 0 ? 0 : static_cast<guint>(index));
 }
 
+widgets::DateTimePicker* picker(widgets::DateTimePickerMode mode) {
+  auto* widget = Gtk::make_managed<widgets::DateTimePicker>(mode);
+  place(*widget, false);
+  return widget;
+}
+
 }  // namespace
+
+widgets::EntryButtonBox* FormHelper::build_entry_button_editor() {
+  auto* box = Gtk::make_managed<widgets::EntryButtonBox>();
+  box->set_editable(true);
+  place(*box, true);
+  return box;
+}
+
+widgets::PlainTextView* FormHelper::build_multi_line_editor() {
+  auto* view = Gtk::make_managed<widgets::PlainTextView>();
+  view->set_hexpand(true);
+  view->set_halign(Gtk::Align::FILL);
+  view->set_valign(Gtk::Align::CENTER);
+  view->set_size_request(-1, 90);
+  return view;
+}
+
+widgets::DateTimePicker* FormHelper::build_time_widget() { return picker(widgets::DateTimePickerMode::TIME); }
+widgets::DateTimePicker* FormHelper::build_date_widget() { return picker(widgets::DateTimePickerMode::DATE); }
+widgets::DateTimePicker* FormHelper::build_datetime_widget() { return picker(widgets::DateTimePickerMode::DATETIME); }
+widgets::DateTimePicker* FormHelper::build_timestamp_widget() { return picker(widgets::DateTimePickerMode::DATETIME); }
 
 Gtk::Entry* FormHelper::build_single_line_editor() {
   auto* entry = Gtk::make_managed<Gtk::Entry>();

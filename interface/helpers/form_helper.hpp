@@ -16,6 +16,12 @@ class SpinButton;
 class TreeModel;
 }  // namespace Gtk
 
+namespace orvandel::interface::widgets {
+class DateTimePicker;
+class EntryButtonBox;
+class PlainTextView;
+}  // namespace orvandel::interface::widgets
+
 namespace orvandel::interface::helpers {
 
 // Editors for one value of a record shown as a form, and lookups in choice models. Builders return
@@ -24,7 +30,9 @@ class FormHelper {
 public:
   FormHelper() = delete;
 
+  static widgets::EntryButtonBox* build_entry_button_editor();
   static Gtk::Entry* build_single_line_editor();
+  static widgets::PlainTextView* build_multi_line_editor();
   static Gtk::CheckButton* build_boolean_widget();
   // A drop-down over a list model of Gtk::StringObjects; `selected` picks the first equal item
   // (item 0 when none is equal or none is given).
@@ -32,6 +40,11 @@ public:
                                               const std::optional<std::string>& selected);
   static Gtk::DropDown* build_dropdown_widget_with_values(const std::vector<std::string>& values, bool enable_search,
                                                           const std::optional<std::string>& selected);
+  // Date-time pickers: time of day, date, and date and time (DATETIME and TIMESTAMP alike).
+  static widgets::DateTimePicker* build_time_widget();
+  static widgets::DateTimePicker* build_date_widget();
+  static widgets::DateTimePicker* build_datetime_widget();
+  static widgets::DateTimePicker* build_timestamp_widget();
   // A spin button with the range of the value type; 400 pixels wide when `width` is positive.
   static Gtk::SpinButton* build_numeric_widget(const std::string& type, int width);
   // Range, digits and numeric-only input of a value type ("INT8", "guint", "DOUBLE", "DECIMAL", ...);

@@ -1,5 +1,4 @@
 #include "interface/setting/attach_database_dialog.hpp"
-#include <gtkmm/dialog.h>
 
 #include <vector>
 
@@ -7,11 +6,9 @@
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
-#include <gtkmm/dialog.h>
-#include <gtkmm/filechoosernative.h>
-#include <gtkmm/filefilter.h>
-#include <gtkmm/recentmanager.h>
 
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -107,9 +104,7 @@ void AttachDatabaseDialog::button_schema_changed_handler() {
   for (const auto& entry : m_server->get_databases()) {
     if (split_entry(entry).front() != name) continue;
     m_last_error = Glib::ustring::compose(_("Schema %1 exist in the database"), name);
-    GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(gobj()), m_last_error.c_str(), nullptr);
-    adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("Close"));
-    gtk_window_present(GTK_WINDOW(box));
+    dialogs::MessageBox::error(*this, m_last_error, "");
     return;
   }
 }
@@ -126,26 +121,25 @@ void AttachDatabaseDialog::button_attach_clicked_handler() {
 }
 
 void AttachDatabaseDialog::button_filename_clicked_handler() {
-  auto chooser = Gtk::FileChooserNative::create(_("Attach SQLite database"), *this, Gtk::FileChooser::Action::OPEN,
-                                                _("Open"), "");
-  auto filter = Gtk::FileFilter::create();
-  filter->set_name(_("SQLite database"));
-  filter->add_pattern("*.db");
-  filter->add_pattern("*.sqlite");
-  chooser->add_filter(filter);
-  chooser->set_filter(filter);
-  const std::string documents = Glib::get_user_special_dir(Glib::UserDirectory::DOCUMENTS);
-  chooser->set_current_folder(Gio::File::create_for_path(documents.empty() ? Glib::get_home_dir() : documents));
-  chooser->signal_response().connect([this, chooser](int response) {
-    if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
-      auto file = chooser->get_file();
-      set_file(file->get_path());
-      Gtk::RecentManager::get_default()->add_item(file->get_uri());
+  using helpers::FilePicker;
+  FilePicker::Request request{FilePicker::Mode::OPEN,
+                              _("Attach SQLite database"),
+                              _("Open"),
+                              {{_("SQLite database"), {"*.db", "*.sqlite"}}},
+                              FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)};
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, request, [this, alive](const FilePicker::Answer& answer) {
+    if (alive.expired()) return;
+    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
+      set_file(answer.file->get_path());
+      FilePicker::add_recent(answer.file);
+    } else if (answer.outcome == FilePicker::Outcome::FAILED) {
+      vossa::foundation::LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
+      dialogs::MessageBox::error(*this, _("Failed to open the file"), answer.message);
     } else {
-      vossa::foundation::LoggingService::warning(nullptr, "Failed to open the file: %s", "dismissed");
+      vossa::foundation::LoggingService::warning(nullptr, "Failed to open the file: %s", answer.message.c_str());
     }
   });
-  chooser->show();
 }
 
 std::string AttachDatabaseDialog::attach_statement(const std::string& entry) {

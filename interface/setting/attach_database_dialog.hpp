@@ -36,13 +36,17 @@ public:
   // identifier, whatever they hold.
   static std::string attach_statement(const std::string& entry);
 
-private:
+  // Picks the database file.
   void button_filename_clicked_handler();
+
+private:
 
   Glib::RefPtr<Gtk::Builder> m_builder;
   std::shared_ptr<model::setting::Server> m_server;
   sigc::signal<void(const std::string&)> m_signal_updated;
   std::string m_last_error;
+  // A picker's answer that comes after the dialog has gone finds it expired.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::setting

@@ -1,21 +1,23 @@
 #include "interface/setting/connection_dialog.hpp"
-#include <gtkmm/button.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <adwaita.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <giomm/fileoutputstream.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/label.h>
 #include <gtkmm/signallistitemfactory.h>
 
 #include "interface/business/connection_manager.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/attach_database_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
@@ -63,6 +65,18 @@ bool parse_port(const std::string& text, std::uint16_t& port) {
   return true;
 }
 
+using helpers::FilePicker;
+using vossa::foundation::LoggingService;
+
+const std::vector<FilePicker::Filter>& certificate_filters() {
+  static const std::vector<FilePicker::Filter> filters{
+      {_("Privacy Enhanced Mail certificates"), {"*.pem"}},
+      {_("Certificate Signing Request"), {"*.csr"}},
+      {_("Certificates"), {"*.crt"}},
+      {_("All files"), {"*.*"}}};
+  return filters;
+}
+
 // One safe folder component: no separator, no leading dot, not empty.
 std::string safe_component(std::string text) {
   for (char& c : text)
@@ -102,6 +116,20 @@ ConnectionDialog::ConnectionDialog()
   };
   g_signal_connect(get_template_child("switch_http_auth"), "notify::active", G_CALLBACK(auth), this);
   auth(G_OBJECT(get_template_child("switch_http_auth")), nullptr, this);
+  auto picker = [this](const char* id, std::function<void()> handler) {
+    helpers::get_widget<Gtk::Button>(m_builder, id).signal_clicked().connect(std::move(handler));
+  };
+  picker("button_http_ca_file", [this] { button_ca_file_handler("entry_http_ca_file"); });
+  picker("button_ssl_ca_file", [this] { button_ca_file_handler("entry_ssl_ca_file"); });
+  picker("button_http_cert_file", [this] { button_cert_file_handler("entry_http_cert_file"); });
+  picker("button_ssl_cert_file", [this] { button_cert_file_handler("entry_ssl_cert_file"); });
+  picker("button_http_key_file", [this] { button_key_file_handler("entry_http_key_file"); });
+  picker("button_ssl_key_file", [this] { button_key_file_handler("entry_ssl_key_file"); });
+  picker("button_ssh_key_file", [this] { button_ssh_key_file_handler(); });
+  picker("button_odbc_dsn", [this] { button_dsn_choose_handler(); });
+  picker("button_local_extension", [this] { button_extension_choose_handler(); });
+  picker("button_local_file_open", [this] { local_file_handler(LocalFileMode::OPEN); });
+  picker("button_local_file_create", [this] { local_file_handler(LocalFileMode::CREATE); });
   for (const char* id : {"action_row_openssh", "action_row_plink", "action_row_wstunnel", "action_row_chisel"})
     gtk_widget_set_visible(get_template_child(id), FALSE);
   setup_databases_view();
@@ -422,12 +450,121 @@ void ConnectionDialog::write_response(const std::string& text) {
 }
 
 void ConnectionDialog::show_error(const std::string& text, const std::string& detail) {
-  GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(gobj()), text.c_str(), detail.c_str());
-  adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("Close"));
-  adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(box), "close", ADW_RESPONSE_DESTRUCTIVE);
-  adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(box), "close");
-  adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(box), "close");
-  gtk_window_present(GTK_WINDOW(box));
+  dialogs::MessageBox::error(*this, text, detail);
+}
+
+void ConnectionDialog::set_row_text(const char* row, const std::string& text) {
+  gtk_editable_set_text(GTK_EDITABLE(get_template_child(row)), text.c_str());
+}
+
+void ConnectionDialog::pick_into(FilePicker::Request request, PickInto target) {
+  request.mode = FilePicker::Mode::OPEN;
+  request.accept_label = _("Open");
+  // The answer may come after the dialog has gone.
+  auto alive = m_cancellable;
+  FilePicker::open(this, request, [this, alive, target](const FilePicker::Answer& answer) {
+    if (alive->is_cancelled()) return;
+    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
+      const std::string path = answer.file->get_path();
+      const std::string old = gtk_editable_get_text(GTK_EDITABLE(get_template_child(target.row)));
+      set_row_text(target.row, target.append && !old.empty() ? old + "," + path : path);
+      if (target.recent) FilePicker::add_recent(answer.file);
+      return;
+    }
+    if (answer.outcome == FilePicker::Outcome::DISMISSED) {
+      LoggingService::warning(nullptr, "Failed to open the file: %s", answer.message.c_str());
+      return;
+    }
+    LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
+    if (target.alert)
+      dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to open the file: %1"), answer.message), "");
+    else
+      dialogs::MessageBox::error(*this, _("Failed to open the file"), answer.message);
+  });
+}
+
+void ConnectionDialog::button_ca_file_handler(const char* row) {
+  pick_into({FilePicker::Mode::OPEN, _("Select CA file"), "", certificate_filters(),
+             FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)},
+            {row, true, false, false});
+}
+
+void ConnectionDialog::button_cert_file_handler(const char* row) {
+  pick_into({FilePicker::Mode::OPEN, _("Select client certificate file"), "", certificate_filters(),
+             FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)},
+            {row, true, false, false});
+}
+
+void ConnectionDialog::button_key_file_handler(const char* row) {
+  pick_into({FilePicker::Mode::OPEN, _("Select client key file"), "", certificate_filters(),
+             FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)},
+            {row, true, false, false});
+}
+
+void ConnectionDialog::button_ssh_key_file_handler() {
+  pick_into({FilePicker::Mode::OPEN, _("Select private key file"), "",
+             {{_("Private key file"), {"*.ppk"}}, {_("All files"), {"*.*"}}},
+             FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)},
+            {"entry_ssh_key_file", true, false, false});
+}
+
+void ConnectionDialog::button_dsn_choose_handler() {
+  pick_into({FilePicker::Mode::OPEN, _("Select data source"), "",
+             {{_("File Data Source"), {"*.dsn"}}, {_("All files"), {"*.*"}}},
+             FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS)},
+            {"entry_odbc_dsn", false, false, false});
+}
+
+void ConnectionDialog::button_extension_choose_handler() {
+  pick_into({FilePicker::Mode::OPEN, _("Select SQLite extensions"), "",
+             {{_("SQLite extensions"), {"*.dll"}}, {_("All files"), {"*.*"}}},
+             FilePicker::recent_or(G_USER_DIRECTORY_DESKTOP)},
+            {"entry_local_extension", true, true, true});
+}
+
+std::string ConnectionDialog::new_database_path(const std::string& path) {
+  const bool named = g_regex_match_simple("[\\\\/](?<name>\\w+\\.\\w+)$", path.c_str(), G_REGEX_MULTILINE,
+                                          GRegexMatchFlags(0));
+  return named ? path : path + ".sqlite";
+}
+
+void ConnectionDialog::local_file_handler(LocalFileMode mode) {
+  const bool create = mode == LocalFileMode::CREATE;
+  FilePicker::Request request{create ? FilePicker::Mode::SAVE : FilePicker::Mode::OPEN,
+                              create ? _("Create new SQLite database") : _("Select a SQLite database"),
+                              create ? _("Create") : _("Open"),
+                              {{_("SQLite database"), {"*.db", "*.sqlite"}}, {_("All files"), {"*.*"}}},
+                              FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS)};
+  auto alive = m_cancellable;
+  FilePicker::open(this, request, [this, alive, create](const FilePicker::Answer& answer) {
+    if (alive->is_cancelled()) return;
+    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
+      std::string path = answer.file->get_path();
+      if (create) path = new_database_path(path);
+      set_row_text("entry_local_filename", path);
+      if (create) create_database_file(path);
+      return;
+    }
+    if (answer.outcome == FilePicker::Outcome::DISMISSED) {
+      LoggingService::warning(nullptr, "Failed to handle the file: %s", answer.message.c_str());
+      return;
+    }
+    LoggingService::error(nullptr, "Failed to handle the file: %s", answer.message.c_str());
+    dialogs::MessageBox::error(*this, _("Failed to handle the file"), answer.message);
+  });
+}
+
+void ConnectionDialog::create_database_file(const std::string& path) {
+  try {
+    // An empty file that only its owner may read: the database may come to hold secrets.
+    auto stream = Gio::File::create_for_path(path)->replace(
+        "", false, Gio::File::CreateFlags::PRIVATE | Gio::File::CreateFlags::REPLACE_DESTINATION);
+    stream->flush();
+    stream->close();
+    write_response(_("Create SQLite database successfully."));
+  } catch (const Glib::Error&) {
+    write_response(_("Faild to create SQLite database."));
+  }
 }
 
 void ConnectionDialog::button_test_clicked_handler() {

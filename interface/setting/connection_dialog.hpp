@@ -9,6 +9,7 @@
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stringobject.h>
 
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/foreign_widget.hpp"
 
 namespace orvandel::model::setting {
@@ -45,6 +46,22 @@ public:
   void button_save_clicked_handler();
   void button_cancel_clicked_handler();
 
+  // File pickers that fill a row with the chosen file's path. The CA, certificate and key pickers
+  // serve the HTTP and the SSL block alike: `row` is the entry they fill.
+  void button_ca_file_handler(const char* row);
+  void button_cert_file_handler(const char* row);
+  void button_key_file_handler(const char* row);
+  void button_ssh_key_file_handler();
+  void button_dsn_choose_handler();
+  // Adds the chosen extension library to the comma-separated list of the row.
+  void button_extension_choose_handler();
+  // Picks an existing database file, or names and creates a new empty one.
+  enum class LocalFileMode { OPEN, CREATE };
+  void local_file_handler(LocalFileMode mode);
+  // The path of a database to create: ".sqlite" is appended unless the file name is a word, a dot
+  // and a word ("shop.db").
+  static std::string new_database_path(const std::string& path);
+
   // The last toast text, for tests.
   const std::string& get_last_response() const { return m_last_response; }
   void write_response(const std::string& text);
@@ -59,6 +76,15 @@ private:
   void update_download_rows();
   void setup_databases_view();
   void show_error(const std::string& text, const std::string& detail);
+  struct PickInto {
+    const char* row;
+    bool recent;     // the file goes to the recently used list
+    bool alert;      // a failure shows one line instead of heading and detail
+    bool append;     // the path is added to the row's comma-separated list
+  };
+  void pick_into(helpers::FilePicker::Request request, PickInto target);
+  void set_row_text(const char* row, const std::string& text);
+  void create_database_file(const std::string& path);
 
   Glib::RefPtr<Gtk::Builder> m_builder;
   std::shared_ptr<model::setting::Server> m_server;

@@ -1,8 +1,14 @@
 #include "interface/setting/preferences_dialog.hpp"
 
 #include <adwaita.h>
+#include <gtksourceview/gtksource.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/color_helper.hpp"
+#include "interface/helpers/file_picker.hpp"
 
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/data_tool_setting.hpp"
@@ -57,6 +63,20 @@ AdwPreferencesPage* new_page(const char* name, const char* icon, const char* tit
   return page;
 }
 
+std::string stripped(const std::string& text) {
+  gchar* copy = g_strstrip(g_strdup(text.c_str()));
+  std::string result = copy;
+  g_free(copy);
+  return result;
+}
+
+// The preferences row that holds `widget` (the widget itself when it is the row).
+GtkWidget* row_of(GtkWidget* widget) {
+  if (ADW_IS_PREFERENCES_ROW(widget)) return widget;
+  GtkWidget* row = gtk_widget_get_ancestor(widget, ADW_TYPE_PREFERENCES_ROW);
+  return row ? row : widget;
+}
+
 struct RowData {
   PreferencesDialog* dialog;
   Object* section;
@@ -77,7 +97,18 @@ PreferencesDialog::PreferencesDialog(std::shared_ptr<UserSetting> settings)
   m_state = 1;
 }
 
-PreferencesDialog::~PreferencesDialog() = default;
+PreferencesDialog::~PreferencesDialog() {
+  for (auto& timer : m_timers) timer.disconnect();
+}
+
+void PreferencesDialog::later(unsigned delay_ms, std::function<void()> work) {
+  m_timers.push_back(Glib::signal_timeout().connect(
+      [work = std::move(work)] {
+        work();
+        return false;
+      },
+      delay_ms));
+}
 
 GtkWidget* PreferencesDialog::get_row(const std::string& id) const {
   for (const auto& [name, widget] : m_rows)
@@ -296,16 +327,21 @@ void PreferencesDialog::build_pages() {
                                                         static_cast<AdwColorScheme>(adw_combo_row_get_selected(row)));
                    }),
                    nullptr);
-  add_entry(group, "entry_background_titlebar", _("App titlebar background"), general, "background-titlebar", false, "titlebar");
-  add_entry(group, "entry_background_welcome", _("Welcome view background"), general, "background-welcome", false, "welcome");
-  add_entry(group, "entry_background_connections", _("Connections view background"), general, "background-connections", false, "connections");
+  for (GtkWidget* row :
+       {add_entry(group, "entry_background_titlebar", _("App titlebar background"), general, "background-titlebar",
+                  false, "titlebar"),
+        add_entry(group, "entry_background_welcome", _("Welcome view background"), general, "background-welcome",
+                  false, "welcome"),
+        add_entry(group, "entry_background_connections", _("Connections view background"), general,
+                  "background-connections", false, "connections")})
+    add_background_buttons(row);
   group = add_group(page, _("Toolbar setting"));
   add_switch(group, "switch_toolbar_main_icon", _("Main toolbar large icon"), general, "toolbar-main-icon");
   add_switch(group, "switch_toolbar_main_text", _("Main toolbar label"), general, "toolbar-main-text");
   add_switch(group, "switch_toolbar_minor_text", _("Minor toolbar label"), general, "toolbar-minor-text");
   group = add_group(page, _("Connection view setting"));
   add_combo(group, "combo_starter_page", _("Default page"), general, "starter-page", {_("Iconic page"), _("Table page")}, "RESTART");
-  add_spin(group, "scale_icon_size", _("Choosing connection icon size"), general, "connecton-icon-size", 32, 256, 1, "RESTART_SIZE");
+  add_icon_size(group, general);
   group = add_group(page, _("Snippet setting"));
   add_combo(group, "combo_snippet_mode", _("Snippet mode"), general, "snippet-mode", {_("App"), _("Database"), _("Connection")}, "RESTART");
   group = add_group(page, _("Favorite and recent view setting"));
@@ -336,6 +372,7 @@ void PreferencesDialog::build_pages() {
 
   auto& editor = *m_settings->get_editor();
   page = new_page("editor", "accessories-text-editor-symbolic", _("Editor"));
+  add_style_schema_group(page);
   group = add_group(page, _("Features"), _("Customize code editor features"));
   add_font(group, "btn_font_editor", _("Font name and size"), editor, "font-with-size", "EDITOR_FONT");
   add_switch(group, "switch_editor_tabs_instead", _("Insert spaces instead of tabs"), editor, "insert-tab-as-spaces", "EDITOR_TAB_INSTEAD");
@@ -375,14 +412,55 @@ void PreferencesDialog::build_pages() {
   auto& storage = *m_settings->get_storage();
   page = new_page("storage", "system-file-manager-symbolic", _("Storage"));
   group = add_group(page, _("User file locations"));
-  add_entry(group, "entry_storage_user_data", _("User data location"), storage, "user-data", false, "USER_DATA");
-  add_entry(group, "entry_storage_user_logs", _("Logs file location"), storage, "user-logs", false, "USER_LOGS");
+  for (GtkWidget* row :
+       {add_entry(group, "entry_storage_user_data", _("User data location"), storage, "user-data", false, "USER_DATA"),
+        add_entry(group, "entry_storage_user_logs", _("Logs file location"), storage, "user-logs", false, "USER_LOGS")}) {
+    gtk_widget_add_css_class(row, "warning");  // read at the next start
+    GtkWidget* button = gtk_button_new_from_icon_name("folder-open-symbolic");
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    gtk_widget_add_css_class(button, "flat");
+    gtk_widget_set_tooltip_text(button, _("Select folder"));
+    adw_entry_row_add_suffix(ADW_ENTRY_ROW(row), button);
+    g_object_set_data(G_OBJECT(button), "row", row);
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
+                       static_cast<PreferencesDialog*>(self)->storage_path_clicked_handler(
+                           GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+                     }),
+                     this);
+  }
   adw_preferences_window_add(adw_gobj(), page);
 
   page = new_page("tools", "applications-utilities-symbolic", _("Tools"));
   group = add_group(page, _("Setup prefer tools"));
-  add_entry(group, "entry_external_editor", _("External editor"), *m_settings->get_datatool(), "external-editor");
+  GtkWidget* external =
+      add_entry(group, "entry_external_editor", _("External editor"), *m_settings->get_datatool(), "external-editor");
+  GtkWidget* browse = gtk_button_new_from_icon_name("document-open-symbolic");
+  gtk_widget_set_valign(browse, GTK_ALIGN_CENTER);
+  gtk_widget_add_css_class(browse, "flat");
+  adw_entry_row_add_suffix(ADW_ENTRY_ROW(external), browse);
+  g_signal_connect(browse, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                     static_cast<PreferencesDialog*>(self)->external_editor_clicked_handler();
+                   }),
+                   this);
   adw_preferences_window_add(adw_gobj(), page);
+
+  // Rows whose options are read only at the next start are drawn as warnings.
+  auto style = [this](const char* id, const char* css) {
+    if (GtkWidget* widget = get_row(id)) gtk_widget_add_css_class(row_of(widget), css);
+  };
+  for (const char* id : {"combo_starter_page", "combo_snippet_mode", "spin_favorite_limit", "spin_recent_limit",
+                         "switch_check_version", "combo_logging_filesize", "combo_logging_loglevel"})
+    style(id, "warning");
+  for (const char* id : {"switch_toolbar_main_icon", "switch_toolbar_main_text", "switch_toolbar_minor_text"})
+    style(id, "accent");
+  // The proxy's details matter only while the proxy is on.
+  style("switch_network_proxy", "warning");
+  for (const char* id : {"combo_network_proxy_type", "entry_network_proxy_host", "entry_network_proxy_port",
+                         "entry_network_proxy_username", "entry_network_proxy_password"}) {
+    style(id, "warning");
+    g_object_bind_property(get_row("switch_network_proxy"), "active", row_of(get_row(id)), "sensitive",
+                           G_BINDING_SYNC_CREATE);
+  }
 
   m_shortcut_page = new_page("shortcut", SHORTCUT_ICON, _("Shortcut"));
   group = add_group(m_shortcut_page, _("Guide to update shortcut"),
@@ -398,6 +476,10 @@ void PreferencesDialog::build_pages() {
                      AdwPreferencesPage* visible = adw_preferences_window_get_visible_page(dialog->adw_gobj());
                      if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "shortcut") == 0)
                        dialog->build_shortcut_page();
+                     // Previews of every scheme are costly: they are made once the page is on screen.
+                     if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "editor") == 0 &&
+                         !dialog->m_schemes_built)
+                       dialog->later(500, [dialog] { dialog->build_style_schema_group(); });
                    }),
                    this);
 }
@@ -508,6 +590,304 @@ bool PreferencesDialog::shortcut_key_press_handler(GtkWidget* row, guint keyval,
   gtk_shortcut_label_set_accelerator(label, accel.c_str());
   if (m_application && action != GUIDE_ACTION) m_application->set_accels_for_action(action, {accel});
   return true;
+}
+
+void PreferencesDialog::add_icon_size(AdwPreferencesGroup* group, model::core::Object& general) {
+  GtkAdjustment* adjustment = gtk_adjustment_new(general.get_property("connecton-icon-size").get_double(), 32, 256, 1, 16, 0);
+  GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adjustment);
+  gtk_widget_set_name(scale, "RESTART");
+  gtk_scale_set_digits(GTK_SCALE(scale), 0);
+  gtk_scale_set_draw_value(GTK_SCALE(scale), TRUE);
+  for (double mark : {32.0, 64.0, 96.0, 128.0, 192.0, 256.0}) gtk_scale_add_mark(GTK_SCALE(scale), mark, GTK_POS_BOTTOM, nullptr);
+  gtk_widget_set_hexpand(scale, TRUE);
+  gtk_widget_set_size_request(scale, 280, -1);
+  gtk_widget_set_valign(scale, GTK_ALIGN_CENTER);
+  GtkWidget* row = adw_action_row_new();
+  adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), _("Choosing connection icon size"));
+  gtk_widget_add_css_class(row, "warning");
+  adw_action_row_add_suffix(ADW_ACTION_ROW(row), scale);
+  adw_preferences_group_add(group, row);
+  m_rows.emplace_back("scale_icon_size", scale);
+
+  // The sample shows the size chosen, as the connections page will at the next start.
+  const char* icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                             "orvandel-server-sqlite")
+                         ? "orvandel-server-sqlite"
+                         : "network-server-symbolic";
+  GtkWidget* sample = gtk_image_new_from_icon_name(icon);
+  gtk_image_set_pixel_size(GTK_IMAGE(sample), static_cast<int>(gtk_adjustment_get_value(adjustment)));
+  GtkWidget* sample_row = adw_action_row_new();
+  adw_preferences_row_set_title(ADW_PREFERENCES_ROW(sample_row), _("Connection icon sample"));
+  adw_action_row_add_suffix(ADW_ACTION_ROW(sample_row), sample);
+  adw_preferences_group_add(group, sample_row);
+  m_rows.emplace_back("image_sample", sample);
+
+  auto* data = new RowData{this, &general, "connecton-icon-size", {}};
+  g_object_set_data(G_OBJECT(adjustment), "sample", sample);
+  g_signal_connect_data(
+      adjustment, "value-changed", G_CALLBACK(+[](GtkAdjustment* sender, RowData* d) {
+        const double value = gtk_adjustment_get_value(sender);
+        gtk_image_set_pixel_size(GTK_IMAGE(g_object_get_data(G_OBJECT(sender), "sample")), static_cast<int>(value));
+        d->section->set_property(d->property, number_value(kind_of(*d->section, d->property.c_str()), value));
+        d->dialog->row_changed("RESTART", true);
+      }),
+      data, +[](gpointer d, GClosure*) { delete static_cast<RowData*>(d); }, GConnectFlags(0));
+}
+
+void PreferencesDialog::add_background_buttons(GtkWidget* row) {
+  GtkWidget* image = gtk_button_new_from_icon_name("image-x-generic-symbolic");
+  gtk_widget_set_tooltip_text(image, _("Open file"));
+  GtkWidget* color = gtk_button_new_from_icon_name("applications-graphics-symbolic");
+  gtk_widget_set_tooltip_text(color, _("Choose color"));
+  for (GtkWidget* button : {image, color}) {
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    gtk_widget_add_css_class(button, "flat");
+    g_object_set_data(G_OBJECT(button), "row", row);
+  }
+  adw_entry_row_add_prefix(ADW_ENTRY_ROW(row), image);
+  adw_entry_row_add_prefix(ADW_ENTRY_ROW(row), gtk_image_new_from_icon_name("preferences-desktop-wallpaper-symbolic"));
+  adw_entry_row_add_suffix(ADW_ENTRY_ROW(row), color);
+  g_signal_connect(image, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
+                     static_cast<PreferencesDialog*>(self)->button_background_image_handler(
+                         GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+                   }),
+                   this);
+  g_signal_connect(color, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
+                     static_cast<PreferencesDialog*>(self)->button_background_color_handler(
+                         GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+                   }),
+                   this);
+  // The view restyles while the user types, as the row changes.
+  g_signal_connect(row, "changed", G_CALLBACK(+[](GtkEditable* sender, gpointer self) {
+                     auto* dialog = static_cast<PreferencesDialog*>(self);
+                     if (dialog->m_state == 0) return;
+                     dialog->m_signal_background_changed.emit(gtk_widget_get_name(GTK_WIDGET(sender)),
+                                                              gtk_editable_get_text(sender));
+                   }),
+                   this);
+}
+
+std::string PreferencesDialog::background_image_css(const std::string& path) {
+  if (!path.empty() && path[0] == '/') {
+    // The file URI escapes what would end the CSS string (quotes, parentheses, blanks).
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string escaped;
+    for (const char* c = uri ? uri : ""; *c; ++c) {
+      switch (*c) {
+        case '\'': escaped += "%27"; break;
+        case '(': escaped += "%28"; break;
+        case ')': escaped += "%29"; break;
+        case '\\': escaped += "%5C"; break;
+        default: escaped += *c;
+      }
+    }
+    g_free(uri);
+    return "background: no-repeat center/cover url('" + escaped + "');";
+  }
+  std::string forward = path;
+  for (char& c : forward)
+    if (c == '\\') c = '/';
+  return "background: no-repeat center/cover url('file:///" + forward + "');";
+}
+
+std::string PreferencesDialog::background_color_css(const GdkRGBA& color) {
+  const std::string text = helpers::ColorHelper::color_text_from_rgba(Gdk::RGBA(const_cast<GdkRGBA*>(&color), true), false);
+  return "background: " + Glib::ustring(text).uppercase() + ";";
+}
+
+namespace {
+
+// What the file and folder buttons of the dialog do with a picker's answer other than a choice.
+void report_picker_failure(Gtk::Widget& over, const helpers::FilePicker::Answer& answer) {
+  if (answer.outcome == helpers::FilePicker::Outcome::FAILED) {
+    vossa::foundation::LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
+    dialogs::MessageBox::error(over, _("Failed to open the file"), answer.message);
+  } else {
+    vossa::foundation::LoggingService::warning(nullptr, "Failed to open the file: %s", answer.message.c_str());
+  }
+}
+
+}  // namespace
+
+void PreferencesDialog::button_background_image_handler(GtkWidget* row) {
+  using helpers::FilePicker;
+  FilePicker::Request request{
+      FilePicker::Mode::OPEN,
+      _("Open file"),
+      _("Open"),
+      {{_("All images files"), {"*.avif", "*.bmp", "*.png", "*.jpg", "*.jpeg", "*.svg"}},
+       {_("AVIF - AV1 image format"), {"*.avif"}},
+       {_("BMP - Windows Bitmap"), {"*.bmp"}},
+       {_("PNG - Portable Network Graphics"), {"*.png"}},
+       {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}},
+       {_("SVG - Scalable Vector Graphics"), {"*.svg"}}},
+      FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
+    if (alive.expired()) return;
+    if (answer.outcome == FilePicker::Outcome::CHOSEN)
+      gtk_editable_set_text(GTK_EDITABLE(row), background_image_css(answer.file->get_path()).c_str());
+    else
+      report_picker_failure(*this, answer);
+  });
+}
+
+GtkWidget* PreferencesDialog::button_background_color_handler(GtkWidget* row) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* chooser = gtk_color_chooser_dialog_new(_("Choose color"), GTK_WINDOW(gobj()));
+  gtk_window_set_modal(GTK_WINDOW(chooser), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(chooser), TRUE);
+  gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(chooser), FALSE);
+  g_object_set(chooser, "show-editor", FALSE, nullptr);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_set_data_full(G_OBJECT(chooser), "row", g_object_ref(row), g_object_unref);
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer) {
+                     if (response == GTK_RESPONSE_OK) {
+                       GdkRGBA color{};
+                       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                       gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &color);
+                       G_GNUC_END_IGNORE_DEPRECATIONS
+                       auto* row = GTK_EDITABLE(g_object_get_data(G_OBJECT(dialog), "row"));
+                       gtk_editable_set_text(row, background_color_css(color).c_str());
+                     }
+                     gtk_window_destroy(GTK_WINDOW(dialog));
+                   }),
+                   nullptr);
+  gtk_window_present(GTK_WINDOW(chooser));
+  return chooser;
+}
+
+void PreferencesDialog::storage_path_clicked_handler(GtkWidget* row) {
+  using helpers::FilePicker;
+  std::string folder = gtk_editable_get_text(GTK_EDITABLE(row));
+  if (folder.empty()) {
+    const std::string documents = FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    folder = g_strcmp0(gtk_widget_get_name(row), "USER_DATA") == 0
+                 ? Glib::build_filename(documents, "Orvandel")
+                 : Glib::build_filename(documents, "Orvandel", "Logs");
+  }
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, {FilePicker::Mode::SELECT_FOLDER, _("Select folder"), _("Select"), {}, folder},
+                   [this, alive, row](const FilePicker::Answer& answer) {
+                     if (alive.expired()) return;
+                     if (answer.outcome == FilePicker::Outcome::CHOSEN)
+                       gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
+                     else
+                       report_picker_failure(*this, answer);
+                   });
+}
+
+void PreferencesDialog::external_editor_clicked_handler() {
+  using helpers::FilePicker;
+  // Programs on this system carry no extension: the filter goes by the file's type.
+  FilePicker::Request request{FilePicker::Mode::OPEN,
+                              _("Open"),
+                              _("Open"),
+                              {{"Executable",
+                                {},
+                                {"application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
+                                 "application/x-shellscript"}},
+                               {"All files", {"*.*"}}},
+                              FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)};
+  GtkWidget* row = get_row("entry_external_editor");
+  std::weak_ptr<bool> alive = m_alive;
+  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
+    if (alive.expired()) return;
+    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
+      gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
+      FilePicker::add_recent(answer.file);
+    } else {
+      report_picker_failure(*this, answer);
+    }
+  });
+}
+
+void PreferencesDialog::add_style_schema_group(AdwPreferencesPage* page) {
+  auto* group = add_group(page, _("Appearance"), _("Choosing code editor style scheme"));
+  m_demo_buffer = gtk_source_buffer_new(nullptr);
+  if (auto* sql = gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "sql"))
+    gtk_source_buffer_set_language(m_demo_buffer, sql);
+  const std::string sample = std::string("-- ") + _("Preview of the chosen style scheme") + "\n-- " +
+                             _("Choose a scheme below to apply it to every editor") +
+                             "\nSELECT id, name, email, role, created_at, updated_at FROM users LIMIT 1000 OFFSET 0;\n"
+                             "CREATE ROLE 'reporting';\nGRANT SELECT ON shop.* TO 'reporting';\n";
+  gtk_text_buffer_set_text(GTK_TEXT_BUFFER(m_demo_buffer), sample.c_str(), -1);
+  GtkWidget* view = gtk_source_view_new_with_buffer(m_demo_buffer);
+  g_object_unref(m_demo_buffer);  // the view holds it
+  m_demo_view = view;
+  gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+  gtk_text_view_set_monospace(GTK_TEXT_VIEW(view), TRUE);
+  // The sample follows the editor options as every editor does.
+  apply_editor_to_demo();
+  m_settings->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &PreferencesDialog::apply_editor_to_demo));
+  GtkWidget* scroller = gtk_scrolled_window_new();
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), view);
+  gtk_widget_set_size_request(scroller, -1, 150);
+  gtk_widget_set_name(scroller, "source_view_demo");
+  adw_preferences_group_add(group, scroller);
+
+  m_carousel = adw_carousel_new();
+  gtk_widget_set_name(m_carousel, "carousel_source_scheme");
+  adw_carousel_set_spacing(ADW_CAROUSEL(m_carousel), 12);
+  gtk_widget_set_margin_top(m_carousel, 12);
+  GtkWidget* lines = adw_carousel_indicator_lines_new();
+  adw_carousel_indicator_lines_set_carousel(ADW_CAROUSEL_INDICATOR_LINES(lines), ADW_CAROUSEL(m_carousel));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_box_append(GTK_BOX(box), m_carousel);
+  gtk_box_append(GTK_BOX(box), lines);
+  adw_preferences_group_add(group, box);
+}
+
+void PreferencesDialog::apply_editor_to_demo() {
+  if (!m_demo_view) return;
+  auto& editor = *m_settings->get_editor();
+  const std::string current = stripped(editor.get_style_scheme());
+  if (auto* scheme =
+          gtk_source_style_scheme_manager_get_scheme(gtk_source_style_scheme_manager_get_default(), current.c_str()))
+    gtk_source_buffer_set_style_scheme(m_demo_buffer, scheme);
+  gtk_source_buffer_set_highlight_syntax(m_demo_buffer, editor.get_highlight_syntax());
+  auto* view = GTK_SOURCE_VIEW(m_demo_view);
+  gtk_source_view_set_show_line_numbers(view, editor.get_display_line_numbers());
+  gtk_source_view_set_highlight_current_line(view, editor.get_highlight_current_line());
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), editor.get_text_wrap() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+}
+
+void PreferencesDialog::build_style_schema_group() {
+  if (m_schemes_built || !m_carousel) return;
+  m_schemes_built = true;
+  const std::string current = stripped(m_settings->get_editor()->get_style_scheme());
+  auto* manager = gtk_source_style_scheme_manager_get_default();
+  GtkWidget* chosen = nullptr;
+  for (const gchar* const* id = gtk_source_style_scheme_manager_get_scheme_ids(manager); id && *id; ++id) {
+    GtkSourceStyleScheme* scheme = gtk_source_style_scheme_manager_get_scheme(manager, *id);
+    if (!scheme) continue;
+    GtkWidget* item = gtk_box_new(GTK_ORIENTATION_VERTICAL, 5);
+    GtkWidget* preview = gtk_source_style_scheme_preview_new(scheme);
+    GtkWidget* label = gtk_label_new(gtk_source_style_scheme_get_name(scheme));
+    gtk_label_set_xalign(GTK_LABEL(label), 0.5);
+    gtk_box_append(GTK_BOX(item), preview);
+    gtk_box_append(GTK_BOX(item), label);
+    g_signal_connect(preview, "activate", G_CALLBACK(+[](GtkSourceStyleSchemePreview* sender, gpointer self) {
+                       static_cast<PreferencesDialog*>(self)->scheme_preview_activated_handler(sender);
+                     }),
+                     this);
+    adw_carousel_append(ADW_CAROUSEL(m_carousel), item);
+    m_previews.push_back(GTK_SOURCE_STYLE_SCHEME_PREVIEW(preview));
+    if (current == *id) {
+      gtk_source_style_scheme_preview_set_selected(GTK_SOURCE_STYLE_SCHEME_PREVIEW(preview), TRUE);
+      chosen = item;
+    }
+  }
+  if (chosen) adw_carousel_scroll_to(ADW_CAROUSEL(m_carousel), chosen, TRUE);
+}
+
+void PreferencesDialog::scheme_preview_activated_handler(GtkSourceStyleSchemePreview* preview) {
+  for (auto* each : m_previews) gtk_source_style_scheme_preview_set_selected(each, FALSE);
+  gtk_source_style_scheme_preview_set_selected(preview, TRUE);
+  GtkSourceStyleScheme* scheme = gtk_source_style_scheme_preview_get_scheme(preview);
+  m_settings->get_editor()->set_style_scheme(gtk_source_style_scheme_get_id(scheme));
+  if (m_state != 0) m_state = 2;
+  m_settings->get_editor()->signal_changed().emit();
 }
 
 bool PreferencesDialog::window_close_request_handler() {

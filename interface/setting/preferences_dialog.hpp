@@ -1,16 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <giomm/actiongroup.h>
 #include <gtkmm/application.h>
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include "interface/helpers/foreign_widget.hpp"
 
 typedef struct _AdwPreferencesPage AdwPreferencesPage;
 typedef struct _AdwPreferencesGroup AdwPreferencesGroup;
+typedef struct _GtkSourceStyleSchemePreview GtkSourceStyleSchemePreview;
+typedef struct _GtkSourceBuffer GtkSourceBuffer;
 
 namespace orvandel::model::core {
 class Object;
@@ -54,6 +59,29 @@ public:
   // Closes as the close button does: emits and saves when something changed.
   bool window_close_request_handler();
 
+  // A background row ("titlebar", "welcome", "connections") changed: the main window restyles
+  // that view at once with the row's text.
+  sigc::signal<void(const std::string&, const std::string&)>& signal_background_changed() {
+    return m_signal_background_changed;
+  }
+  // The buttons of the background, storage and external editor rows; `row` is the row they fill.
+  void button_background_image_handler(GtkWidget* row);
+  // Returns the colour chooser on show (borrowed; it goes with any response).
+  GtkWidget* button_background_color_handler(GtkWidget* row);
+  void storage_path_clicked_handler(GtkWidget* row);
+  void external_editor_clicked_handler();
+  // The CSS of a background image file; the text of a background colour.
+  static std::string background_image_css(const std::string& path);
+  static std::string background_color_css(const GdkRGBA& color);
+
+  // Fills the style scheme carousel (done once, shortly after the editor page is first shown).
+  void build_style_schema_group();
+  void scheme_preview_activated_handler(GtkSourceStyleSchemePreview* preview);
+  GtkWidget* get_style_carousel() const { return m_carousel; }
+  // The sample script above the carousel, which follows the editor options.
+  GtkSourceBuffer* get_demo_buffer() const { return m_demo_buffer; }
+  const std::vector<GtkSourceStyleSchemePreview*>& get_scheme_previews() const { return m_previews; }
+
 private:
   AdwPreferencesGroup* add_group(AdwPreferencesPage* page, const char* title, const char* description = nullptr);
   GtkWidget* add_switch(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
@@ -74,6 +102,12 @@ private:
   void row_changed(const std::string& name, bool restart);
   void restart_notice();
   void build_pages();
+  void add_background_buttons(GtkWidget* row);
+  void add_icon_size(AdwPreferencesGroup* group, model::core::Object& general);
+  void add_style_schema_group(AdwPreferencesPage* page);
+  void apply_editor_to_demo();
+  // Runs `work` once after `delay_ms`, unless the dialog is gone by then.
+  void later(unsigned delay_ms, std::function<void()> work);
 
   std::shared_ptr<UserSetting> m_settings;
   int m_state = 0;
@@ -83,6 +117,15 @@ private:
   AdwPreferencesPage* m_shortcut_page = nullptr;
   Glib::RefPtr<Gtk::Application> m_application;
   std::vector<ActionGroupInfo> m_groups;
+  sigc::signal<void(const std::string&, const std::string&)> m_signal_background_changed;
+  GtkWidget* m_carousel = nullptr;
+  GtkSourceBuffer* m_demo_buffer = nullptr;
+  GtkWidget* m_demo_view = nullptr;
+  std::vector<GtkSourceStyleSchemePreview*> m_previews;
+  bool m_schemes_built = false;
+  std::vector<sigc::connection> m_timers;
+  // A picker's answer that comes after the dialog has gone finds it expired.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::setting

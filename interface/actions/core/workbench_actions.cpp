@@ -113,6 +113,10 @@ void WorkbenchActions::action_preferences() {
   }
   dialog->set_transient_for(*w);
   dialog->set_modal(true);
+  // Closing hides, so that the dialog is forgotten and deleted below rather than left dangling.
+  dialog->set_hide_on_close(true);
+  dialog->signal_background_changed().connect(
+      [w](const std::string& view, const std::string& style) { w->update_style(view, style); });
   open = dialog;
   dialog->signal_hide().connect([dialog] {
     open = nullptr;

@@ -250,6 +250,63 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
 }
 
+TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart) {
+  std::string shortcut;
+  int status = run([&](TestApplication& app) {
+    shortcut = app.get_action()->get_shortcut_file();
+    auto* window = app.get_workbench();
+    // Earlier tests of this process may have left the file changed: start from known accelerators.
+    app.set_accels_for_action("datagrid.value_year", {"F7"});
+    app.set_accels_for_action("workbench.tab_close_all", {});
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
+    setting::PreferencesDialog* preferences = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    adw_preferences_window_set_visible_page_name(preferences->adw_gobj(), "shortcut");
+    std::vector<GtkWidget*> close_all, year;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      close_all = preferences->get_shortcut_rows("workbench.tab_close_all");
+      year = preferences->get_shortcut_rows("datagrid.value_year");
+      return !close_all.empty() && !year.empty();
+    }));
+    // What the rows' key controllers do with Control+Alt+F12 and with Backspace.
+    EXPECT_TRUE(preferences->shortcut_key_press_handler(close_all[0], GDK_KEY_F12,
+                                                        GdkModifierType(GDK_CONTROL_MASK | GDK_ALT_MASK)));
+    EXPECT_TRUE(preferences->shortcut_key_press_handler(year[0], GDK_KEY_BackSpace, GdkModifierType(0)));
+    EXPECT_EQ(app.get_accels_for_action("workbench.tab_close_all"), std::vector<Glib::ustring>{"<Control><Alt>F12"});
+    EXPECT_TRUE(app.get_accels_for_action("datagrid.value_year").empty());
+    tests::iterate_for(std::chrono::milliseconds(200));
+    save_png(*preferences, "preferences_shortcut_changed");
+    preferences->close();
+    EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
+    // Asking again after a close opens a new dialog.
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
+    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    preferences->close();
+    EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+
+  // Written at shut-down: the new accelerator, and the cleared one stays cleared.
+  JsonParser* parser = json_parser_new();
+  ASSERT_TRUE(json_parser_load_from_file(parser, shortcut.c_str(), nullptr));
+  JsonObject* root = json_node_get_object(json_parser_get_root(parser));
+  JsonArray* close_all = json_object_get_array_member(json_object_get_object_member(root, "workbench"), "tab_close_all");
+  ASSERT_EQ(json_array_get_length(close_all), 1u);
+  EXPECT_STREQ(json_array_get_string_element(close_all, 0), "<Control><Alt>F12");
+  EXPECT_EQ(json_array_get_length(json_object_get_array_member(json_object_get_object_member(root, "datagrid"),
+                                                               "value_year")),
+            0u);
+  g_object_unref(parser);
+
+  status = run([&](TestApplication& app) {
+    EXPECT_EQ(app.get_accels_for_action("workbench.tab_close_all"), std::vector<Glib::ustring>{"<Control><Alt>F12"});
+    EXPECT_TRUE(app.get_accels_for_action("datagrid.value_year").empty());
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+}
+
 TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
   const std::string password_file = Glib::build_filename(m_home, "sandbox-password");
   Glib::file_set_contents(password_file, "sandbox-secret-7\n");

@@ -1,9 +1,14 @@
 #include "interface/helpers/action_helper.hpp"
 
+#include <adwaita.h>
 #include <giomm/simpleaction.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "interface/helpers/file_picker.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::helpers {
 namespace {
@@ -87,6 +92,39 @@ TEST_F(ActionHelperTest, MenusHaveTheirSections) {
   auto languages = ActionHelper::build_language_menu("workspace.language", true);
   ASSERT_EQ(languages->get_n_items(), 3);
   EXPECT_EQ(labels(languages), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(ActionHelperTest, ImageFilePickerWritesThePathOrSaysWhyNot) {
+  tests::FilePickerStub picker;
+  const auto& requests = picker.requests();
+  Gtk::Window window;
+  Gtk::Label label("none");
+  window.set_child(label);
+  window.present();
+
+  ActionHelper::load_image_file(label, "label");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].title, "Open file");
+  EXPECT_EQ(requests[0].folder, FilePicker::special_dir(G_USER_DIRECTORY_PICTURES));
+  ASSERT_EQ(requests[0].filters.size(), 4u);
+  EXPECT_EQ(requests[0].filters[0].name, "All images files");
+  EXPECT_EQ(requests[0].filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.png", "*.jpg", "*.jpeg"}));
+  picker.answer(FilePicker::Outcome::CHOSEN, "/srv/img/logo.png");
+  EXPECT_EQ(label.get_label(), "/srv/img/logo.png");
+
+  // Here even a dismissal is told, over the target's window.
+  ActionHelper::load_image_file(label, "label");
+  ASSERT_EQ(requests.size(), 2u);
+  picker.answer(FilePicker::Outcome::DISMISSED, "", "Dismissed by user");
+  EXPECT_EQ(label.get_label(), "/srv/img/logo.png");
+  Gtk::Window* alert = nullptr;
+  for (auto* each : Gtk::Window::list_toplevels())
+    if (ADW_IS_MESSAGE_DIALOG(each->gobj()) && each->get_visible()) alert = each;
+  ASSERT_NE(alert, nullptr);
+  EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(alert->gobj())),
+               "Failed to open the file: Dismissed by user");
+  EXPECT_EQ(alert->get_transient_for(), &window);
+  gtk_window_destroy(GTK_WINDOW(alert->gobj()));
 }
 
 }  // namespace

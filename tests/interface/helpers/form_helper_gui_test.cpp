@@ -7,6 +7,9 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stringlist.h>
 
+#include "interface/widgets/date_time_picker.hpp"
+#include "interface/widgets/entry_button_box.hpp"
+#include "interface/widgets/plain_text_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
 namespace orvandel::interface::helpers {
@@ -99,6 +102,51 @@ TEST_F(FormHelperTest, DropDownsSelectTheGivenValueAndSearchesFindItems) {
   ASSERT_TRUE(found);
   EXPECT_EQ(Glib::ustring((*found)[text]), "utf8mb3");
   EXPECT_FALSE(FormHelper::search_tree_model_with_value(store, "utf8", false));
+}
+
+TEST_F(FormHelperTest, ValueEditorsTakeTheirKindAndPlace) {
+  auto size_of = [](Gtk::Widget& widget) {
+    int width = 0;
+    int height = 0;
+    widget.get_size_request(width, height);
+    return std::pair{width, height};
+  };
+
+  auto* entry_button = FormHelper::build_entry_button_editor();
+  g_object_ref_sink(entry_button->gobj());
+  EXPECT_TRUE(entry_button->get_editable());
+  EXPECT_FALSE(entry_button->get_hexpand());
+  EXPECT_EQ(entry_button->get_halign(), Gtk::Align::START);
+  EXPECT_EQ(entry_button->get_valign(), Gtk::Align::CENTER);
+  EXPECT_EQ(size_of(*entry_button), std::pair(400, -1));
+  g_object_unref(entry_button->gobj());
+
+  auto* text = FormHelper::build_multi_line_editor();
+  g_object_ref_sink(text->gobj());
+  EXPECT_TRUE(text->get_hexpand());
+  EXPECT_EQ(text->get_halign(), Gtk::Align::FILL);
+  EXPECT_EQ(size_of(*text), std::pair(-1, 90));
+  g_object_unref(text->gobj());
+
+  using widgets::DateTimePicker;
+  using widgets::DateTimePickerMode;
+  const std::pair<DateTimePicker* (*)(), DateTimePickerMode> pickers[] = {
+      {&FormHelper::build_time_widget, DateTimePickerMode::TIME},
+      {&FormHelper::build_date_widget, DateTimePickerMode::DATE},
+      {&FormHelper::build_datetime_widget, DateTimePickerMode::DATETIME},
+      {&FormHelper::build_timestamp_widget, DateTimePickerMode::DATETIME}};
+  for (const auto& [build, mode] : pickers) {
+    auto* picker = build();
+    g_object_ref_sink(picker->gobj());
+    EXPECT_EQ(picker->get_mode(), mode);
+    EXPECT_EQ(picker->get_calendar() != nullptr, mode != DateTimePickerMode::TIME);
+    EXPECT_EQ(picker->get_hour() != nullptr, mode != DateTimePickerMode::DATE);
+    // The picker fills its own width elsewhere; in a form it keeps its natural size at the start.
+    EXPECT_FALSE(picker->get_hexpand());
+    EXPECT_EQ(picker->get_halign(), Gtk::Align::START);
+    EXPECT_EQ(picker->get_valign(), Gtk::Align::CENTER);
+    g_object_unref(picker->gobj());
+  }
 }
 
 }  // namespace

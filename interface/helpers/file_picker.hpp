@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <giomm/file.h>
+#include <glib.h>
+#include <glibmm/refptr.h>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace orvandel::interface::helpers {
+
+// File and folder pickers on GtkFileChooserNative, with the outcomes a file dialog reports:
+// a chosen file, dismissed by the user, or failed. Every picker of the application goes through
+// `open`, so that one opener can stand in for the native dialog (tests answer through it).
+class FilePicker {
+public:
+  enum class Mode { OPEN, SAVE, SELECT_FOLDER };
+  enum class Outcome { CHOSEN, DISMISSED, FAILED };
+
+  struct Filter {
+    Filter(std::string name, std::vector<std::string> patterns, std::vector<std::string> mime_types = {})
+        : name(std::move(name)), patterns(std::move(patterns)), mime_types(std::move(mime_types)) {}
+    std::string name;
+    std::vector<std::string> patterns;  // "*.pem"; "*.*" stands for every file
+    std::vector<std::string> mime_types;
+  };
+  struct Request {
+    Mode mode = Mode::OPEN;
+    std::string title;
+    std::string accept_label;
+    std::vector<Filter> filters;  // the first is the default
+    std::string folder;           // where the picker starts; empty: its own choice
+  };
+  struct Answer {
+    Outcome outcome = Outcome::DISMISSED;
+    Glib::RefPtr<Gio::File> file;  // with CHOSEN
+    std::string message;           // why, with DISMISSED and FAILED
+  };
+  using Callback = std::function<void(const Answer&)>;
+  using Opener = std::function<void(const Request&, Callback)>;
+
+  FilePicker() = delete;
+
+  // Shows the picker over the window of `parent` (none: on its own) and calls back once from the
+  // main loop. A chosen file without a local path fails: the callers store paths.
+  static void open(Gtk::Widget* parent, const Request& request, Callback callback);
+  // Replaces the native dialog for every later `open`; an empty opener restores it.
+  static void set_opener(Opener opener);
+
+  // The user's special folder, or the home folder when the desktop has none.
+  static std::string special_dir(GUserDirectory directory);
+  // The folder of the earliest-added recently used file, or the special folder `fallback`.
+  static std::string recent_or(GUserDirectory fallback);
+  static void add_recent(const Glib::RefPtr<Gio::File>& file);
+};
+
+}  // namespace orvandel::interface::helpers
