@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 
 #include "interface/editor/code_view.hpp"
+#include "interface/app/o_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -32,6 +33,9 @@ class ExecutorTest : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    // The user settings, as the application registers them.
+    static const bool services = (app::OApplication::register_service_classes(), true);
+    (void)services;
     m_db.SetUp();
     if (HasFatalFailure()) return;
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
