@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include <giomm/menu.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -110,6 +111,9 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   g_return_if_fail(connection != nullptr);
   Worksheet::initialize(connection, database, schema, object, extend);
   m_editor->initialize(user_setting(), connection->get_server(), true);
+  // The editor comes without a context-menu section of its own; the worksheet's commands need one.
+  auto* text_view = GTK_TEXT_VIEW(m_editor->editor);
+  if (!gtk_text_view_get_extra_menu(text_view)) gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
   append_executable_menu();
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "interface/actions/query_actions.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
@@ -124,7 +125,11 @@ TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
   EXPECT_NE(text.find("affected rows: 2"), std::string::npos) << text;
   EXPECT_NE(text.find("affected rows: 1"), std::string::npos) << text;
   EXPECT_EQ(m_view->get_message(), "SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;");
-  EXPECT_TRUE(m_view->get_datagrid());
+  ASSERT_TRUE(m_view->get_datagrid());
+  EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_rows(), 1u);
+  auto* first = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->get_model_active()->get_n_rows(), 2u);
   tests::iterate_for(std::chrono::milliseconds(200));
   save_png(m_workspace->window(), "query-view-two-results");
 
@@ -276,6 +281,79 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
   Glib::Dir dir(folder);
   for (const auto& name : dir) g_remove(Glib::build_filename(folder, name).c_str());
   g_rmdir(folder.c_str());
+}
+
+// Menu items as "label=action" lines, sections flattened.
+std::string menu_items(GMenuModel* menu) {
+  std::string out;
+  for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+    if (GMenuModel* section = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SECTION)) {
+      out += menu_items(section);
+      g_object_unref(section);
+      continue;
+    }
+    char* label = nullptr;
+    char* action = nullptr;
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+    out += std::string(label ? label : "") + "=" + (action ? action : "") + "\n";
+    g_free(label);
+    g_free(action);
+  }
+  return out;
+}
+
+TEST_F(QueryViewTest, MenusFollowTheConnection) {
+  // The test profile names MySQL; a page without a server profile gets no explain menu.
+  auto menu = m_view->get_explain_menu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu_items(menu->gobj()), "Analyze=query.analyze\nJSON=query.explain\nTree=query.explain\n");
+  auto unopened = vossa::supports::database::mysql::MySQLConnection::create();
+  auto* bare = Gtk::make_managed<QueryView>();
+  g_object_ref_sink(bare->gobj());
+  bare->initialize(unopened, "", "", "", "");
+  EXPECT_FALSE(bare->get_explain_menu());
+  g_object_unref(bare->gobj());
+
+  GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view->get_view_editor().editor));
+  ASSERT_TRUE(extra);
+  const std::string items = menu_items(extra);
+  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\n";
+  ASSERT_GE(items.size(), ours.size());
+  EXPECT_EQ(items.substr(items.size() - ours.size()), ours) << items;
+}
+
+TEST_F(QueryViewTest, BeautifyAndTransformsWorkOnTheEditorAndGrids) {
+  auto& editor = m_view->get_view_editor();
+  m_view->set_sql("select a,b from t where a=1");
+  m_workspace->window().activate_action("query.beautify");
+  EXPECT_EQ(editor.get_text(), "select a,b from t where a=1");
+  editor.select_all();
+  m_workspace->window().activate_action("query.beautify");
+  const std::string pretty = editor.get_text();
+  EXPECT_NE(pretty, "select a,b from t where a=1");
+  editor.select_all();
+  m_workspace->window().activate_action("query.minify");
+  EXPECT_NE(editor.get_text(), pretty);
+
+  run("SELECT 1 AS id, 'a''b' AS name");
+  auto* grid = m_view->get_datagrid();
+  ASSERT_TRUE(grid);
+  auto buffer = grid->get_editor().get_buffer();
+  struct Case {
+    const char* format;
+    const char* language;  // the buffer's language id, "" for none
+    const char* contains;
+  } cases[] = {{"insert", "sql", "INSERT INTO"}, {"python", "python", "a'b"}, {"dsv", "", "a'b"}};
+  for (const auto& c : cases) {
+    grid->signal_transform_request().emit(*grid, grid->get_model_active(), c.format, false, ",", true);
+    const std::string text = buffer->get_text();
+    EXPECT_NE(text.find(c.contains), std::string::npos) << c.format << ": " << text;
+    // Highlighting applies where the grid's text view is a source view.
+    if (!GTK_SOURCE_IS_BUFFER(buffer->gobj())) continue;
+    GtkSourceLanguage* language = gtk_source_buffer_get_language(GTK_SOURCE_BUFFER(buffer->gobj()));
+    EXPECT_EQ(language ? gtk_source_language_get_id(language) : "", std::string(c.language)) << c.format;
+  }
 }
 
 // The open question box, if any.
