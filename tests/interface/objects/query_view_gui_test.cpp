@@ -398,5 +398,60 @@ TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   g_rmdir(folder.c_str());
 }
 
+TEST_F(QueryViewTest, BoundFileDeletedElsewhereIsKeptOrClosed) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "gone.sql");
+  std::ofstream(path, std::ios::binary) << "SELECT 1;\n";
+  m_view->set_filename(path);
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 1;\n"; }));
+  EXPECT_FALSE(m_view->get_dirty());
+
+  // "Yes" keeps the page, modified; the next save writes the file again at the same path.
+  g_remove(path.c_str());
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(question), "This file doesn't exist anymore, keep this file in editor?");
+  adw_message_dialog_response(question, "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_dirty(); }));
+  EXPECT_EQ(open_question(), nullptr);
+  bool saved = false;
+  m_view->save_async([&](const auto& result) {
+    m_view->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_TRUE(Glib::file_test(path, Glib::FileTest::EXISTS));
+  EXPECT_FALSE(m_view->get_dirty());
+  tests::iterate_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(open_question(), nullptr);
+
+  // "No" closes the page.
+  gpointer page = m_view->gobj();
+  g_object_add_weak_pointer(G_OBJECT(page), &page);
+  g_remove(path.c_str());
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  adw_message_dialog_response(question, "no");
+  EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
+  if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
+  m_view = nullptr;
+  g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
+  m_view->set_sql("SELECT SLEEP(1)");
+  gpointer page = m_view->gobj();
+  g_object_add_weak_pointer(G_OBJECT(page), &page);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  panel_widget_force_close(m_view->panel_gobj());
+  EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
+  m_view = nullptr;
+  // The answer arrives for a page that is gone and is dropped.
+  tests::iterate_for(std::chrono::milliseconds(1500));
+  if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
+}
+
 }  // namespace
 }  // namespace orvandel::interface::objects
