@@ -71,6 +71,9 @@ protected:
     ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
   }
   void TearDown() override {
+    // A question left open belongs to this test only.
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(window->gobj())) window->destroy();
     m_workbench.reset();
     m_workspace.reset();
     if (m_connection) m_connection->close();
@@ -394,6 +397,7 @@ TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 3;\n"; }));
   EXPECT_FALSE(m_view->get_dirty());
 
+  m_view->set_filename(Glib::build_filename(folder, "later.sql"));
   g_remove(path.c_str());
   g_rmdir(folder.c_str());
 }
