@@ -19,21 +19,6 @@ namespace {
 
 using Done = std::function<void(const std::string&)>;
 
-Glib::RefPtr<Gio::ListStore<Gtk::FileFilter>> file_filters() {
-  auto filters = app::OApplication::get_singleton().get_filters();
-  if (filters && filters->get_n_items() > 0) return filters;
-  filters = Gio::ListStore<Gtk::FileFilter>::create();
-  auto sql = Gtk::FileFilter::create();
-  sql->set_name(_("SQL script file"));
-  sql->add_pattern("*.sql");
-  filters->append(sql);
-  auto all = Gtk::FileFilter::create();
-  all->set_name(_("All files"));
-  all->add_pattern("*");
-  filters->append(all);
-  return filters;
-}
-
 void response_handler(GtkNativeDialog* dialog, int response, gpointer data) {
   std::unique_ptr<Done> done(static_cast<Done*>(data));
   std::string path;
@@ -59,10 +44,12 @@ void SqlFileChooser::choose(Gtk::Widget& parent, bool save, const std::string& t
       gtk_file_chooser_native_new(title.c_str(), window ? window->gobj() : nullptr,
                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
                                   save ? _("Save") : _("Open"), nullptr);
-  auto filters = file_filters();
-  for (guint i = 0; i < filters->get_n_items(); ++i)
+  // The application's filters ("SQL script file", then "All files"), made at its start-up.
+  auto filters = app::OApplication::get_singleton().get_filters();
+  for (guint i = 0; filters && i < filters->get_n_items(); ++i)
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(i)->gobj());
-  if (filters->get_n_items() > 0) gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
+  if (filters && filters->get_n_items() > 0)
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
   if (!folder.empty())
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), Gio::File::create_for_path(folder)->gobj(), nullptr);
   if (save && !name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());

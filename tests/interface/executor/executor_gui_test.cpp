@@ -8,38 +8,18 @@
 #include <gtkmm/button.h>
 
 #include "interface/editor/code_view.hpp"
-#include "interface/app/o_application.hpp"
-#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
-#include "tests/support/server_fixture.hpp"
-#include "tests/vossa/database/connection_test_support.hpp"
-#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::executor {
 namespace {
 
-class Database : public tests::ServerTest {
-public:
-  using ServerTest::account;
-  using ServerTest::database;
-  using ServerTest::SetUp;
-  using ServerTest::sql;
-  using ServerTest::TearDown;
-  void TestBody() override {}
-};
-
-class ExecutorTest : public tests::GuiTest {
+class ExecutorTest : public tests::SqlPageTest {
 protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    // The user settings, as the application registers them.
-    static const bool services = (app::OApplication::register_service_classes(), true);
-    (void)services;
-    m_db.SetUp();
+    SqlPageTest::SetUp();
     if (HasFatalFailure()) return;
-    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
-    m_connection->open(tests::test_profile(m_db.account(), m_db.database(), "executor-test"), nullptr);
     char* folder = g_dir_make_tmp("orvandel-executor-XXXXXX", nullptr);
     ASSERT_TRUE(folder);
     m_folder = folder;
@@ -50,14 +30,12 @@ protected:
   }
   void TearDown() override {
     if (m_dialog) m_dialog->destroy();
-    if (m_connection) m_connection->close();
     if (!m_folder.empty()) {
       Glib::Dir dir(m_folder);
       for (const auto& name : dir) g_remove(Glib::build_filename(m_folder, name).c_str());
       g_rmdir(m_folder.c_str());
     }
-    m_db.TearDown();
-    GuiTest::TearDown();
+    SqlPageTest::TearDown();
   }
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string path = Glib::build_filename(m_folder, name);
@@ -78,8 +56,6 @@ protected:
     return row ? adw_action_row_get_subtitle(ADW_ACTION_ROW(row)) : "";
   }
 
-  Database m_db;
-  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   std::string m_folder;
   Executor* m_dialog = nullptr;
 };

@@ -16,13 +16,10 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
-#include "interface/app/o_application.hpp"
-#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
-#include "tests/support/server_fixture.hpp"
-#include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::objects {
@@ -30,28 +27,11 @@ namespace {
 
 using contracts::ide::PageType;
 
-// The test's own database on the test server.
-class Database : public tests::ServerTest {
-public:
-  using ServerTest::account;
-  using ServerTest::database;
-  using ServerTest::SetUp;
-  using ServerTest::sql;
-  using ServerTest::TearDown;
-  void TestBody() override {}
-};
-
-class QueryViewTest : public tests::GuiTest {
+class QueryViewTest : public tests::SqlPageTest {
 protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    // The user settings, as the application registers them.
-    static const bool services = (app::OApplication::register_service_classes(), true);
-    (void)services;
-    m_db.SetUp();
+    SqlPageTest::SetUp();
     if (HasFatalFailure()) return;
-    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
-    m_connection->open(tests::test_profile(m_db.account(), m_db.database(), "query-view-test"), nullptr);
     m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
     m_workbench = std::make_unique<tests::TestWorkbench>(*m_workspace);
     m_view = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Query",
@@ -76,9 +56,7 @@ protected:
       if (ADW_IS_MESSAGE_DIALOG(window->gobj())) window->destroy();
     m_workbench.reset();
     m_workspace.reset();
-    if (m_connection) m_connection->close();
-    m_db.TearDown();
-    GuiTest::TearDown();
+    SqlPageTest::TearDown();
   }
 
   // Presses F5 and waits until the run has written its last line.
@@ -104,8 +82,6 @@ protected:
     return bar ? bar->get_text() : "";
   }
 
-  Database m_db;
-  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   std::unique_ptr<tests::TestWorkspace> m_workspace;
   std::unique_ptr<tests::TestWorkbench> m_workbench;
   actions::QueryActions m_actions;
