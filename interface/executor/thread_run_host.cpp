@@ -11,8 +11,11 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/date_time_helper.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::executor {
+
+using vossa::supports::database::SqlText;
 
 std::shared_ptr<ThreadRunHost> ThreadRunHost::create(Progress data, std::shared_ptr<std::recursive_mutex> lock,
                                                      Connection connection, Glib::RefPtr<Gio::File> file,
@@ -82,7 +85,9 @@ void ThreadRunHost::thread_func() {
         ++m_data->processed;
         ++m_data->error;
         m_data->elapsed = g_get_real_time() - m_start;
-        m_data->messages.push_back(now + " " + (reading ? std::string() : statement) + "\n===>" + error.what());
+        // The log shows statements with their secrets masked.
+        m_data->messages.push_back(now + " " + (reading ? std::string() : SqlText::mask_secrets(statement)) + "\n===>" +
+                                   SqlText::mask_error(error.what(), statement));
       }
       // A script that cannot be read any further ends the run whatever the switch says.
       if (reading) break;
@@ -92,7 +97,7 @@ void ThreadRunHost::thread_func() {
       } catch (const Glib::Error& close_error) {
         vossa::foundation::LoggingService::error(nullptr, "Failed to close connection: %s", close_error.what());
       }
-      finish(now + " " + error.what());
+      finish(now + " " + SqlText::mask_error(error.what(), statement));
       return;
     }
   }

@@ -28,6 +28,7 @@
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -97,7 +98,8 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
-  signal_command_executed().connect([this](const std::string& statements) { m_message = statements; });
+  signal_command_executed().connect(
+      [this](const std::string& statements) { m_message = vossa::supports::database::SqlText::mask_secrets(statements); });
 }
 
 QueryView::~QueryView() {

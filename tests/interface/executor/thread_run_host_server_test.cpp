@@ -96,6 +96,12 @@ TEST_F(ThreadRunHostServer, FailingStatementContinuesOrStops) {
   EXPECT_NE(going_on->messages.front().find("INSERT INTO missing VALUES (1)\n===>"), std::string::npos);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM c"), "1\n");
 
+  // Secrets stay out of the log.
+  auto secret = run("CREATE USER 'x'@'%' IDENTIFIED BY 'hush' WITH NOTHING;\n");
+  ASSERT_EQ(secret->messages.size(), 1u);
+  EXPECT_EQ(secret->messages.front().find("hush"), std::string::npos) << secret->messages.front();
+  EXPECT_NE(secret->messages.front().find("IDENTIFIED BY '***'"), std::string::npos) << secret->messages.front();
+
   auto stopped = run("INSERT INTO missing VALUES (1);\nINSERT INTO c VALUES (2);\n", false);
   EXPECT_EQ(stopped->total, 1u);
   EXPECT_EQ(stopped->error, 1u);

@@ -128,6 +128,11 @@ TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   EXPECT_TRUE(m_view->get_book_results().get_visible());
   EXPECT_EQ(m_view->get_book_results().get_n_pages(), 1);
 
+  // Secrets stay out of the log, the echo of the server's error included.
+  run("CREATE USER 'x'@'%' IDENTIFIED BY 'hush' WITH NOTHING");
+  EXPECT_EQ(messages().find("hush"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("IDENTIFIED BY '***'"), std::string::npos) << messages();
+
   run("CREATE TABLE t (v INT); INSERT INTO t VALUES (1), (2), (3)");
   run("UPDATE t SET v = v + 1");
   EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
