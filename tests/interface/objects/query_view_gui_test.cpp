@@ -425,6 +425,45 @@ TEST_F(QueryViewTest, BoundFileDeletedElsewhereIsKeptOrClosed) {
   g_rmdir(folder.c_str());
 }
 
+TEST_F(QueryViewTest, BoundFileRenamedElsewhereFollowsTheNewName) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "old.sql");
+  const std::string renamed = Glib::build_filename(folder, "new.sql");
+  std::ofstream(path, std::ios::binary) << "SELECT 1;\n";
+  m_view->set_filename(path);
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 1;\n"; }));
+
+  ASSERT_EQ(g_rename(path.c_str(), renamed.c_str()), 0);
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(question),
+               "This file has been changed by another program, do you want to change with new filename?");
+  adw_message_dialog_response(question, "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_filename() == renamed; }));
+  EXPECT_EQ(panel_widget_get_title(m_view->panel_gobj()), std::string("new.sql"));
+
+  m_view->set_filename(Glib::build_filename(folder, "later.sql"));
+  g_remove(renamed.c_str());
+  g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, LoadOverUnsavedTextAsksFirst) {
+  m_view->set_sql("SELECT 1");
+  ASSERT_TRUE(m_view->get_dirty());
+  m_workspace->window().activate_action("query.load");
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(question), "Load content from local file");
+  adw_message_dialog_response(question, "no");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(m_view->get_view_editor().get_text(), "SELECT 1");
+  EXPECT_TRUE(m_view->get_dirty());
+  EXPECT_TRUE(m_view->get_filename().empty());
+}
+
 TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
   m_view->set_sql("SELECT SLEEP(1)");
   gpointer page = m_view->gobj();
