@@ -36,8 +36,8 @@ QueryActions::QueryActions() {
   for (const char* name : {"fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
     add(name, [] {});
   // Their dialogs and the assistant are not part of the application yet.
-  for (const char* name :
-       {"builder", "snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
+  for (const char* name : {"builder", "snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact",
+                           "generate", "session"})
     disable(name);
 }
 

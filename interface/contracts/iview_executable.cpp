@@ -159,7 +159,8 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
 
   connection->execute_async(
       statements,
-      [this, connection, statements, callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
+      [this, connection, statements,
+       callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
         auto& message = get_view_message();
         try {
           auto results = connection->execute_finish(result);
@@ -178,8 +179,7 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
             const std::string text = value ? value->to_string() : std::string();
             if (value && dynamic_cast<const model::data::IInteger*>(value.get()))
               message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), text.c_str());
-            else
-              message.append_colored_text(LogLevel::RISKY, _("error found: %s"), text.c_str());
+            else message.append_colored_text(LogLevel::RISKY, _("error found: %s"), text.c_str());
           }
           m_signal_command_executed.emit(statements);
         } catch (const Glib::Error& error) {
@@ -241,8 +241,7 @@ int IViewExecutable::fill_or_build_table(int index, const std::string& sql, cons
   for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
     languages.emplace_back(*language);
   grid->update_transform_languages(languages);
-  grid->signal_transform_request().connect(
-      sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
+  grid->signal_transform_request().connect(sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
   auto settings = user_setting();
   const bool minor_text = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
   grid->get_toolbar().set_style(minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
@@ -297,10 +296,9 @@ void IViewExecutable::transform_request_handler(datagrid::DataGridView& grid, co
   }
   if (GTK_SOURCE_IS_BUFFER(buffer->gobj())) {
     const std::string language = language_of_format(format);
-    GtkSourceLanguage* found =
-        language.empty() ? nullptr
-                         : gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(),
-                                                                    language.c_str());
+    GtkSourceLanguage* found = language.empty() ? nullptr
+                                                : gtk_source_language_manager_get_language(
+                                                      gtk_source_language_manager_get_default(), language.c_str());
     gtk_source_buffer_set_language(GTK_SOURCE_BUFFER(buffer->gobj()), found);
   }
   buffer->select_range(buffer->begin(), buffer->end());

@@ -95,8 +95,8 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   m_progress = vossa::contracts::ThreadProgress::create();
   set_counters(*m_progress);
 
-  g_signal_connect_swapped(m_filepath, "changed", G_CALLBACK(+[](Executor* self) { self->entry_value_changed_handler(); }),
-                           this);
+  g_signal_connect_swapped(m_filepath, "changed",
+                           G_CALLBACK(+[](Executor* self) { self->entry_value_changed_handler(); }), this);
   g_signal_connect_swapped(m_encoding, "notify::selected",
                            G_CALLBACK(+[](Executor* self) { self->combo_encoding_changed_handler(); }), this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
@@ -142,9 +142,9 @@ void Executor::set_encoding(const std::string& charset) {
 void Executor::entry_value_changed_handler() {
   // Rows show their titles as markup.
   adw_expander_row_set_subtitle(
-      m_expander, Glib::Markup::escape_text(Glib::ustring::compose(_("Context: Database: %1, Schema: %2"), m_database,
-                                                                   m_schema))
-                      .c_str());
+      m_expander,
+      Glib::Markup::escape_text(Glib::ustring::compose(_("Context: Database: %1, Schema: %2"), m_database, m_schema))
+          .c_str());
   adw_preferences_row_set_title(
       ADW_PREFERENCES_ROW(m_expander),
       Glib::Markup::escape_text(Glib::ustring::compose(_("SQL file: %1"), get_filepath())).c_str());

@@ -40,10 +40,9 @@ void response_handler(GtkNativeDialog* dialog, int response, gpointer data) {
 void SqlFileChooser::choose(Gtk::Widget& parent, bool save, const std::string& title, const std::string& folder,
                             const std::string& name, Done done) {
   auto* window = dynamic_cast<Gtk::Window*>(parent.get_root());
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(title.c_str(), window ? window->gobj() : nullptr,
-                                  save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                  save ? _("Save") : _("Open"), nullptr);
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      title.c_str(), window ? window->gobj() : nullptr,
+      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? _("Save") : _("Open"), nullptr);
   // The application's filters ("SQL script file", then "All files"), made at its start-up.
   auto filters = app::OApplication::get_singleton().get_filters();
   for (guint i = 0; filters && i < filters->get_n_items(); ++i)

@@ -98,8 +98,9 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
-  signal_command_executed().connect(
-      [this](const std::string& statements) { m_message = vossa::supports::database::SqlText::mask_secrets(statements); });
+  signal_command_executed().connect([this](const std::string& statements) {
+    m_message = vossa::supports::database::SqlText::mask_secrets(statements);
+  });
 }
 
 QueryView::~QueryView() {
@@ -115,7 +116,8 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   m_editor->initialize(user_setting(), connection->get_server(), true);
   // The editor comes without a context-menu section of its own; the worksheet's commands need one.
   auto* text_view = GTK_TEXT_VIEW(m_editor->editor);
-  if (!gtk_text_view_get_extra_menu(text_view)) gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
+  if (!gtk_text_view_get_extra_menu(text_view))
+    gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
   append_executable_menu();
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
@@ -143,7 +145,7 @@ void QueryView::update_pane_position() {
 
 void QueryView::toggle_pange_orientation() {
   m_paned.set_orientation(m_paned.get_orientation() == Gtk::Orientation::VERTICAL ? Gtk::Orientation::HORIZONTAL
-                                                                                 : Gtk::Orientation::VERTICAL);
+                                                                                  : Gtk::Orientation::VERTICAL);
   update_pane_position();
 }
 
@@ -231,9 +233,7 @@ void QueryView::ask_reload(const std::string& text, const std::string& detail, s
 void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib::RefPtr<Gio::File>& other,
                                      Gio::FileMonitor::Event event) {
   auto keep_modified = [this] { make_dirty_and_event(); };
-  auto close_page = [this] {
-    panel_widget_force_close(panel_gobj());
-  };
+  auto close_page = [this] { panel_widget_force_close(panel_gobj()); };
   const bool exists = Glib::file_test(m_filename, Glib::FileTest::EXISTS);
   // A file written by replacing it (as savers do) reports a deletion or a rename onto its own name:
   // that is a change of content.
@@ -246,9 +246,10 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
       // The page's own save (or load) reports here too, and one change may report twice.
       if (!exists || (!m_known_etag.empty() && current_etag() == m_known_etag)) break;
       m_known_etag = current_etag();
-      const std::string text = get_dirty() ? _("This file has been changed by another program, do you want to reload "
-                                               "it and lose the change made in here?")
-                                           : _("This file has been changed by another program, do you want to reload it?");
+      const std::string text = get_dirty()
+                                   ? _("This file has been changed by another program, do you want to reload "
+                                       "it and lose the change made in here?")
+                                   : _("This file has been changed by another program, do you want to reload it?");
       ask_reload(text, m_filename, [this, keep_modified](bool yes) {
         if (!yes) {
           keep_modified();
@@ -275,10 +276,8 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
                                    ? _("This file doesn't exist anymore, keep this file in editor?")
                                    : _("This file will be unmounted by another program, keep this file in editor?");
       ask_reload(text, m_filename, [keep_modified, close_page](bool yes) {
-        if (yes)
-          keep_modified();
-        else
-          close_page();
+        if (yes) keep_modified();
+        else close_page();
       });
       break;
     }
@@ -287,15 +286,12 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
       const std::string path = other ? other->get_path() : std::string();
       ask_reload(_("This file has been changed by another program, do you want to change with new filename?"),
                  m_filename + "\n" + path, [this, keep_modified, path](bool yes) {
-                   if (yes && !path.empty())
-                     set_filename(path);
-                   else
-                     keep_modified();
+                   if (yes && !path.empty()) set_filename(path);
+                   else keep_modified();
                  });
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -310,28 +306,29 @@ std::string QueryView::initial_folder() const {
 }
 
 void QueryView::load_file(AsyncCallback<void> callback) {
-  executor::SqlFileChooser::choose(*this, false, _("Open file"), initial_folder(), "",
-              [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
-                if (!*alive) return;
-                if (path.empty()) {
-                  LoggingService::warning(nullptr, "Failed to open the file: %s", "dismissed");
-                  complete(callback);
-                  return;
-                }
-                m_editor->load_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-                  if (!*alive) return;
-                  try {
-                    m_editor->load_finish(result);
-                    set_filename(path);
-                    set_modified(false);
-                    signal_changed().emit();
-                    executor::SqlFileChooser::add_recent(path);
-                  } catch (const Glib::Error& error) {
-                    LoggingService::warning(nullptr, "Failed to open the file: %s", error.what());
-                  }
-                  complete(callback);
-                });
-              });
+  executor::SqlFileChooser::choose(
+      *this, false, _("Open file"), initial_folder(), "",
+      [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
+        if (!*alive) return;
+        if (path.empty()) {
+          LoggingService::warning(nullptr, "Failed to open the file: %s", "dismissed");
+          complete(callback);
+          return;
+        }
+        m_editor->load_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (!*alive) return;
+          try {
+            m_editor->load_finish(result);
+            set_filename(path);
+            set_modified(false);
+            signal_changed().emit();
+            executor::SqlFileChooser::add_recent(path);
+          } catch (const Glib::Error& error) {
+            LoggingService::warning(nullptr, "Failed to open the file: %s", error.what());
+          }
+          complete(callback);
+        });
+      });
 }
 
 void QueryView::load_async(AsyncCallback<void> callback) {
@@ -342,7 +339,8 @@ void QueryView::load_async(AsyncCallback<void> callback) {
   if (!m_filename.empty()) {
     dialogs::MessageBox::ask_yes_no_async(
         *this, _("This file has been changed, do you want to save it?"), m_filename, true, "", "",
-        [this, alive = m_alive, callback = std::move(callback)](const dialogs::MessageBox::AnswerResult& result) mutable {
+        [this, alive = m_alive,
+         callback = std::move(callback)](const dialogs::MessageBox::AnswerResult& result) mutable {
           if (!*alive) return;
           std::string answer;
           try {
@@ -378,18 +376,16 @@ void QueryView::load_async(AsyncCallback<void> callback) {
         } catch (const std::exception& error) {
           LoggingService::error(nullptr, "Failed to load file: %s", error.what());
         }
-        if (answer == "yes")
-          load_file(std::move(callback));
-        else
-          complete(callback);
+        if (answer == "yes") load_file(std::move(callback));
+        else complete(callback);
       });
 }
 
 void QueryView::write_file(AsyncCallback<void> callback) {
   if (m_monitor) m_monitor->cancel();
   m_monitor.reset();
-  m_editor->save_async(m_filename, [this, alive = m_alive, callback = std::move(callback)](
-                                       const std::shared_ptr<AsyncResult<void>>& result) {
+  m_editor->save_async(m_filename, [this, alive = m_alive,
+                                    callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
     if (!*alive) return;
     try {
       m_editor->save_finish(result);
@@ -420,28 +416,29 @@ void QueryView::save_file_async(const std::string& title, AsyncCallback<void> ca
   auto connection = Worksheet::get_connection();
   auto server = connection ? connection->get_server() : nullptr;
   const std::string name = (server ? server->get_initial() : std::string()) + ".sql";
-  executor::SqlFileChooser::choose(*this, true, title, initial_folder(), name,
-              [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
-                if (!*alive) return;
-                if (path.empty()) {
-                  LoggingService::warning(nullptr, "Failed to save the file: %s", "dismissed");
-                  complete(callback);
-                  return;
-                }
-                m_editor->save_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-                  if (!*alive) return;
-                  try {
-                    m_editor->save_finish(result);
-                    set_filename(path);
-                    set_modified(false);
-                    signal_changed().emit();
-                    executor::SqlFileChooser::add_recent(path);
-                  } catch (const Glib::Error& error) {
-                    LoggingService::warning(nullptr, "Failed to save the file: %s", error.what());
-                  }
-                  complete(callback);
-                });
-              });
+  executor::SqlFileChooser::choose(
+      *this, true, title, initial_folder(), name,
+      [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
+        if (!*alive) return;
+        if (path.empty()) {
+          LoggingService::warning(nullptr, "Failed to save the file: %s", "dismissed");
+          complete(callback);
+          return;
+        }
+        m_editor->save_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (!*alive) return;
+          try {
+            m_editor->save_finish(result);
+            set_filename(path);
+            set_modified(false);
+            signal_changed().emit();
+            executor::SqlFileChooser::add_recent(path);
+          } catch (const Glib::Error& error) {
+            LoggingService::warning(nullptr, "Failed to save the file: %s", error.what());
+          }
+          complete(callback);
+        });
+      });
 }
 
 void QueryView::save_file_finish(const std::shared_ptr<AsyncResult<void>>& result) {
@@ -472,8 +469,8 @@ std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::stri
 }
 
 void QueryView::restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) {
-  m_editor->load_async(filename, [this, alive = m_alive, dirty, callback = std::move(callback)](
-                                     const std::shared_ptr<AsyncResult<void>>& result) {
+  m_editor->load_async(filename, [this, alive = m_alive, dirty,
+                                  callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
     if (!*alive) return;
     try {
       m_editor->load_finish(result);

@@ -39,7 +39,7 @@ TEST(IViewExecutablePlan, TransformFormatsNameTheirEditorLanguage) {
   struct Case {
     const char* format;
     const char* language;
-  } cases[] = {{"insert", "sql"}, {"where", "sql"}, {"pretty", ""}, {"dsv", ""},
+  } cases[] = {{"insert", "sql"}, {"where", "sql"},     {"pretty", ""},          {"dsv", ""},
                {"json", "json"},  {"python", "python"}, {"markdown", "markdown"}};
   for (const auto& c : cases) EXPECT_EQ(IViewExecutable::language_of_format(c.format), c.language) << c.format;
 }

@@ -46,7 +46,8 @@ protected:
     GtkWidget* root = GTK_WIDGET(m_dialog->gobj());
     // The rows are found by their titles.
     std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
-      if (ADW_IS_ACTION_ROW(widget) && g_strcmp0(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(widget)), title) == 0)
+      if (ADW_IS_ACTION_ROW(widget) &&
+          g_strcmp0(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(widget)), title) == 0)
         return widget;
       for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
         if (GtkWidget* found = find(child)) return found;

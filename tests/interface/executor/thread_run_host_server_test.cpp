@@ -45,8 +45,7 @@ protected:
     std::ofstream(path, std::ios::binary) << script;
     auto progress = vossa::contracts::ThreadProgress::create();
     auto lock = std::make_shared<std::recursive_mutex>();
-    ThreadRunHost::create(progress, lock, m_connection, Gio::File::create_for_path(path), encoding,
-                          continue_on_error)
+    ThreadRunHost::create(progress, lock, m_connection, Gio::File::create_for_path(path), encoding, continue_on_error)
         ->run();
     EXPECT_TRUE(tests::iterate_until([&] {
       std::lock_guard guard(*lock);
@@ -77,12 +76,12 @@ TEST_F(ThreadRunHostServer, CountsStatementsAsTheSplitterCutsThem) {
 }
 
 TEST_F(ThreadRunHostServer, RunsDelimiterBlocksWhole) {
-  auto progress = run(
-      "CREATE TABLE t (v VARCHAR(20));\n"
-      "DELIMITER $$\n"
-      "CREATE PROCEDURE fill()\nBEGIN\n  INSERT INTO t VALUES ('a;b');\n  INSERT INTO t VALUES ('c');\nEND$$\n"
-      "DELIMITER ;\n"
-      "CALL fill();\n");
+  auto progress =
+      run("CREATE TABLE t (v VARCHAR(20));\n"
+          "DELIMITER $$\n"
+          "CREATE PROCEDURE fill()\nBEGIN\n  INSERT INTO t VALUES ('a;b');\n  INSERT INTO t VALUES ('c');\nEND$$\n"
+          "DELIMITER ;\n"
+          "CALL fill();\n");
   EXPECT_EQ(progress->total, 3u);
   EXPECT_EQ(progress->error, 0u) << (progress->messages.empty() ? "" : progress->messages.front());
   EXPECT_EQ(sql("SELECT v FROM t ORDER BY v"), "a;b\nc\n");

@@ -35,16 +35,16 @@ protected:
     m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
     m_workbench = std::make_unique<tests::TestWorkbench>(*m_workspace);
     m_view = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Query",
-                                                              "orvandel-object-query", m_db.database(),
-                                                              m_db.database(), "", "", false, false));
+                                                              "orvandel-object-query", m_db.database(), m_db.database(),
+                                                              "", "", false, false));
     ASSERT_TRUE(m_view);
     // The query commands on the window, with the application's default accelerator.
     m_actions.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });
     auto& window = m_workspace->window();
     window.insert_action_group("query", m_actions.get_group());
     auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("F5"),
-                                                  Gtk::NamedAction::create("query.execute")));
+    shortcuts->add_shortcut(
+        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("F5"), Gtk::NamedAction::create("query.execute")));
     window.add_controller(shortcuts);
     window.set_default_size(900, 700);
     window.present();
@@ -69,13 +69,11 @@ protected:
     m_done = false;
     auto connection = m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
     ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
-    ASSERT_TRUE(tests::iterate_until(
-        [&] { return m_done || messages().find("Failed ", before) != std::string::npos; }));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return m_done || messages().find("Failed ", before) != std::string::npos; }));
     connection.disconnect();
   }
-  std::string messages() {
-    return m_view->get_view_message().editor.get_buffer()->get_text().raw();
-  }
+  std::string messages() { return m_view->get_view_message().editor.get_buffer()->get_text().raw(); }
   std::string tab_title(int page) {
     auto& book = m_view->get_book_results();
     auto* bar = dynamic_cast<widgets::BookTitleBar*>(book.get_tab_label(*book.get_nth_page(page)));
@@ -172,8 +170,9 @@ TEST_F(QueryViewTest, ExplainAndAnalyzeShowThePlan) {
   ASSERT_EQ(book.get_n_pages(), 3);
   EXPECT_EQ(tab_title(1), "Explain 1");
   EXPECT_EQ(tab_title(2), "Explain 2");
-  EXPECT_NE(messages().find("SQL: EXPLAIN FORMAT=JSON SELECT * FROM t WHERE id = 1;EXPLAIN FORMAT=JSON SELECT v FROM t;"),
-            std::string::npos)
+  EXPECT_NE(
+      messages().find("SQL: EXPLAIN FORMAT=JSON SELECT * FROM t WHERE id = 1;EXPLAIN FORMAT=JSON SELECT v FROM t;"),
+      std::string::npos)
       << messages();
   auto state = m_actions.get_group()->lookup_action("explain")->get_state_variant();
   EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(state).get(), "JSON");
@@ -249,7 +248,8 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
 
   // A bound page that is clean gives its own file and writes nothing.
   other->set_filename(first);
-  ASSERT_TRUE(tests::iterate_until([&] { return other->get_view_editor().get_text() == m_view->get_view_editor().get_text(); }));
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return other->get_view_editor().get_text() == m_view->get_view_editor().get_text(); }));
   bool saved = false;
   other->make_dirty_and_event();
   other->save_async([&](const auto& result) {
