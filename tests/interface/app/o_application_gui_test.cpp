@@ -24,7 +24,8 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
-#include "interface/workbench/workspace_page.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -45,6 +46,12 @@ const std::string test_home = [] {
   g_setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
   return home;
 }();
+
+// A page with nothing but the dirty flag.
+class ScratchPage : public objects::Worksheet {
+public:
+  ScratchPage() : Glib::ObjectBase("OrvandelScratchPage") {}
+};
 
 // An application that runs in the test and hands the running window to the test body.
 class TestApplication : public OApplication {
@@ -137,7 +144,10 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     auto server = model::setting::Server::create_with_provider("MySQL");
     server->set_title("Scratch");
     auto& workspace = window->create_workspace(nullptr, server);
-    workspace.set_dirty(true);
+    auto* page = workspace.build_page(contracts::ide::PageType::of<ScratchPage>("ScratchPage"), "Scratch", "", "", "",
+                                      "", "", false, false);
+    ASSERT_NE(page, nullptr);
+    dynamic_cast<objects::Worksheet*>(page)->make_dirty_and_event();
     app.activate_action("quit");
     Gtk::Window* question = nullptr;
     ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
