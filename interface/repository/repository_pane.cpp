@@ -191,6 +191,13 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
       },
       false);
   m_view->add_controller(drag);
+  // Answers from the server stop with the pane, which may go before its C++ object does.
+  signal_destroy().connect([this] { close(); });
+}
+
+void RepositoryPane::close() {
+  m_cancellable->cancel();
+  m_pending_expand.reset();
 }
 
 RepositoryPane::~RepositoryPane() {

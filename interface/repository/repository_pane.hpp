@@ -60,6 +60,8 @@ public:
   // Expands a row and, under it, its first schema (if any) and its "Tables" node, selecting the
   // first table; the tree is loaded on the way as needed.
   void expand_table(const Row& row);
+  // Drops every answer still to come from the server (the workspace is closing).
+  void close();
   // Whether any node is waiting for its children from the server.
   bool is_loading() const { return !m_running.empty(); }
 

@@ -829,7 +829,9 @@ void Workspace::try_close(AdwTabPage* page) {
 
 void Workspace::closing_steps(AdwTabPage* page) {
   m_statusbar_timer.disconnect();
+  m_files_timer.disconnect();
   m_cancellable->cancel();
+  m_pane_repository->close();
   if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
   // The connection is shared: the workspace gives its hold back and the connection manager
   // closes it when no other holder is left.
