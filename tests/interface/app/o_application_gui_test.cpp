@@ -25,6 +25,9 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/objects/worksheet.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include <gtkmm/treelistrow.h>
+#include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
@@ -352,6 +355,24 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(manager.lookup(server->get_uuid()), connection);
     EXPECT_EQ(manager.get_saved_profile(*connection), server);
+
+    // The tab is the connection's workspace: its toolbar offers the MySQL object kinds and its tree
+    // opens the first database (the profile names none).
+    auto* workspace = window->get_workspaces().front();
+    EXPECT_EQ(workspace->get_title(), "Shared");
+    int table_buttons = 0;
+    for (auto* child = workspace->get_toolbar().get_first_child(); child; child = child->get_next_sibling())
+      if (child->get_tooltip_text() == "Data table") ++table_buttons;
+    EXPECT_EQ(table_buttons, 1);
+    auto& pane = workspace->get_repository_pane();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      auto first = pane.get_selection()->get_n_items() > 0
+                       ? std::dynamic_pointer_cast<Gtk::TreeListRow>(pane.get_selection()->get_object(0))
+                       : nullptr;
+      return first && first->get_expanded() && !pane.is_loading() && first->get_child_row(0);
+    }, std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*window, "main_window_workspace");
 
     // Closing the tab gives the hold back and the connection is forgotten.
     AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tabs());

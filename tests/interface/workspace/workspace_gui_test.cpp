@@ -14,6 +14,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/workspace_actions.hpp"
+#include "interface/actions/repository_actions.hpp"
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
@@ -337,6 +338,49 @@ TEST_F(WorkspaceGui, ClosingLeavesOpenAConnectionAnotherHolderStillUses) {
   EXPECT_EQ(other->get_status(), vossa::contracts::database::DBStatus::Opened);
   EXPECT_TRUE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::IS_REGULAR));
   manager.release(other);
+}
+
+TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
+  sql("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1), (2)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  Row tables = pane.tree_list_locate(database, "Tables", false);
+  auto select = [&](const Row& row) {
+    pane.get_selection()->unselect_all();
+    pane.tree_list_locate(row == database ? nullptr : tables, MetaItem::object_of(row->get_item())->get_name(), true);
+  };
+
+  // Neither the database nor the "Tables" node is emptied, whatever its name.
+  for (const auto& row : {database, tables}) {
+    select(row);
+    actions.get_group()->activate_action("truncate");
+    tests::iterate_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(close_message_boxes(), 0);
+  }
+
+  Row orders = pane.tree_list_locate(tables, "orders", false);
+  select(orders);
+  actions.get_group()->activate_action("delete");
+  Gtk::Window* question = nullptr;
+  auto find_question = [&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) question = window;
+    return question != nullptr;
+  };
+  ASSERT_TRUE(tests::iterate_until(find_question));
+  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "no");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
+
+  question = nullptr;
+  actions.get_group()->activate_action("truncate");
+  ASSERT_TRUE(tests::iterate_until(find_question));
+  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
 }
 
 }  // namespace
