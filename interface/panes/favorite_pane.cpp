@@ -12,6 +12,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringfilter.h>
 
+#include "interface/helpers/popover_parent.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
 #include "interface/workspace/page_registry.hpp"
@@ -110,7 +111,7 @@ FavoritePane::FavoritePane() : Glib::ObjectBase("OrvandelFavoritePane") {
   m_popover_favorites = Gtk::make_managed<Gtk::PopoverMenu>(menu);
   m_popover_favorites->set_has_arrow(false);
   m_popover_favorites->set_autohide(true);
-  m_popover_favorites->set_parent(*m_listview_favorites);
+  helpers::attach_popover(GTK_WIDGET(m_popover_favorites->gobj()), GTK_WIDGET(m_listview_favorites->gobj()));
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect([this](int, double x, double y) {
@@ -120,9 +121,7 @@ FavoritePane::FavoritePane() : Glib::ObjectBase("OrvandelFavoritePane") {
   m_listview_favorites->add_controller(click);
 }
 
-FavoritePane::~FavoritePane() {
-  if (m_popover_favorites) m_popover_favorites->unparent();
-}
+FavoritePane::~FavoritePane() = default;
 
 Gtk::ListView* FavoritePane::make_list(const Glib::RefPtr<Gtk::SingleSelection>& selection) {
   auto factory = Gtk::SignalListItemFactory::create();

@@ -20,6 +20,7 @@
 #include <gtkmm/treelistrow.h>
 
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/popover_parent.hpp"
 
 namespace orvandel::interface::panes {
 
@@ -106,7 +107,7 @@ FilePane::FilePane() : Glib::ObjectBase("OrvandelFilePane") {
   m_popup_menu = Gtk::make_managed<Gtk::PopoverMenu>(menu);
   m_popup_menu->set_has_arrow(false);
   m_popup_menu->set_position(Gtk::PositionType::BOTTOM);
-  m_popup_menu->set_parent(*m_fileview);
+  helpers::attach_popover(GTK_WIDGET(m_popup_menu->gobj()), GTK_WIDGET(m_fileview->gobj()));
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect([this](int, double x, double y) {
@@ -116,9 +117,7 @@ FilePane::FilePane() : Glib::ObjectBase("OrvandelFilePane") {
   m_fileview->add_controller(click);
 }
 
-FilePane::~FilePane() {
-  if (m_popup_menu) m_popup_menu->unparent();
-}
+FilePane::~FilePane() = default;
 
 void FilePane::initialize(const std::string& location) {
   m_location = location;

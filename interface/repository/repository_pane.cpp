@@ -31,6 +31,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_box.hpp"
+#include "interface/helpers/popover_parent.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
@@ -169,7 +170,7 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
 
   m_context_menu = Gtk::make_managed<Gtk::PopoverMenu>();
   m_context_menu->set_has_arrow(false);
-  m_context_menu->set_parent(*m_view);
+  helpers::attach_popover(GTK_WIDGET(m_context_menu->gobj()), GTK_WIDGET(m_view->gobj()));
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::key_pressed_handler), false);
@@ -192,7 +193,7 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
       false);
   m_view->add_controller(drag);
   // Answers from the server stop with the pane, which may go before its C++ object does.
-  signal_destroy().connect([this] { close(); });
+  helpers::cancel_on_destroy(GTK_WIDGET(gobj()), m_cancellable->gobj());
 }
 
 void RepositoryPane::close() {
@@ -200,10 +201,7 @@ void RepositoryPane::close() {
   m_pending_expand.reset();
 }
 
-RepositoryPane::~RepositoryPane() {
-  m_cancellable->cancel();
-  if (m_context_menu) m_context_menu->unparent();
-}
+RepositoryPane::~RepositoryPane() { m_cancellable->cancel(); }
 
 void RepositoryPane::show_error(const std::string& text) {
   helpers::show_error_box(helpers::ActionHelper::main_window() ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())

@@ -496,10 +496,6 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   if (m_connection) page->initialize(m_connection, database, schema, object, extend);
   std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
-  page->signal_changed().connect([page] {
-    if (page->get_dirty()) return;
-    panel_widget_set_modified(page->panel_gobj(), TRUE);
-  });
   m_worksheets.push_back(page);
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });

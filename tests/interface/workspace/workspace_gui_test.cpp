@@ -312,6 +312,44 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
   EXPECT_FALSE(Glib::file_test(cached, Glib::FileTest::EXISTS));
 }
 
+TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
+  auto& workspace = open_workspace(m_connection);
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  auto* page = dynamic_cast<StandInQuery*>(
+      workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+  page->text = "SELECT 1";
+  page->make_dirty_and_event();
+  bool closed = false;
+  workspace.signal_closed().connect([&] { closed = true; });
+  auto answer = [&](const char* response) {
+    Gtk::Window* question = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) question = window;
+      return question != nullptr;
+    }));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), response);
+  };
+
+  workspace.try_close(nullptr);
+  answer("cancel");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(page->get_dirty());
+  EXPECT_FALSE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::EXISTS));
+  EXPECT_EQ(workspace.get_connection(), m_connection);
+
+  // Discarding saves nothing, but the text waits in the cache for the next open.
+  workspace.try_close(nullptr);
+  answer("discard");
+  ASSERT_TRUE(tests::iterate_until([&] { return closed; }));
+  auto record = setting::LayoutSetting::create();
+  record->load(Glib::build_filename(m_folder, "layout.json"));
+  ASSERT_EQ(record->get_views().size(), 1u);
+  EXPECT_TRUE(record->get_views()[0]->get_dirty());
+  EXPECT_EQ(Glib::file_get_contents(record->get_views()[0]->get_cached()), "SELECT 1");
+}
+
 TEST_F(WorkspaceGui, FirstOpenWithoutALayoutFileOpensNothing) {
   auto& workspace = open_workspace(m_connection);
   int count = -1;
