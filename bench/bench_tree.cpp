@@ -104,8 +104,8 @@ int main() {
     double stall = 0;
     ours.push_back(run_ours(server, stall));
     stalls.push_back(stall);
-    reference.push_back(orvandel::bench::run_reference_client(
-        server, {"-e", std::string("SHOW FULL TABLES FROM `") + DATABASE + "`"}));
+    reference.push_back(
+        orvandel::bench::run_reference_client(server, {"-e", std::string("SHOW FULL TABLES FROM `") + DATABASE + "`"}));
     std::printf("round %d: ours %.3f s (longest stall %.1f ms), reference %.3f s\n", round + 1, ours.back(),
                 stall * 1000, reference.back());
   }

@@ -81,16 +81,6 @@ const Editor* editor_for(DbObject kind) {
   }
 }
 
-std::string error_text(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return _("Unknown error");
-  }
-}
-
 int records_limit() {
   if (!vossa::foundation::Services::container()) return 1000;
   auto settings = helpers::ServiceHelper::setting();
@@ -195,8 +185,7 @@ void RepositoryActions::action_editor(bool append) {
   } else if (object->character() == DbObject::DATABASE) {
     open_page(editor->type, object->get_name(), icon, object->get_name(), object->get_name(), object->get_name());
   } else {
-    open_page(editor->type, object->get_name(), icon, object->get_database(), object->get_schema(),
-              object->get_name());
+    open_page(editor->type, object->get_name(), icon, object->get_database(), object->get_schema(), object->get_name());
   }
 }
 
@@ -228,8 +217,7 @@ void RepositoryActions::action_open() {
       open_page("ContentView", object->get_name(), icon, object->get_database(), object->get_schema(),
                 object->get_name());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -247,9 +235,9 @@ void RepositoryActions::action_query() {
   } else if ((kind == DbObject::TABLE || kind == DbObject::VIEW) && !classifier) {
     table = object->get_name();
   }
-  auto* page = open_page("QueryView", Glib::ustring::compose(_("%1 - Query"), object->get_name()),
-                         app::AppIcons::for_kind(static_cast<int>(kind)), object->get_database(),
-                         object->get_schema(), "");
+  auto* page =
+      open_page("QueryView", Glib::ustring::compose(_("%1 - Query"), object->get_name()),
+                app::AppIcons::for_kind(static_cast<int>(kind)), object->get_database(), object->get_schema(), "");
   if (!page) return;
   std::string sql = connection->statement()->show_content(database, schema, table, "*", "", "", 0, records_limit());
   if (!text_setter() || !text_setter()(*page, sql))
@@ -261,8 +249,9 @@ void RepositoryActions::action_source() {
   auto object = selected_object(classifier);
   if (!object || classifier) return;
   auto* workspace = current_workspace();
-  auto* page = open_page("QueryView", object->get_name(), app::AppIcons::for_kind(static_cast<int>(object->character())),
-                         object->get_database(), object->get_schema(), object->get_name());
+  auto* page =
+      open_page("QueryView", object->get_name(), app::AppIcons::for_kind(static_cast<int>(object->character())),
+                object->get_database(), object->get_schema(), object->get_name());
   auto connection = workspace ? workspace->get_connection() : nullptr;
   if (!page || !connection) return;
   std::shared_ptr<MetaObject> fresh;
@@ -283,8 +272,9 @@ void RepositoryActions::action_source() {
       [page, alive, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {
         if (!*alive) return;
         if (result->failed()) {
-          helpers::show_error_box(message_parent(*workspace),
-                                  Glib::ustring::compose(_("Failed to dump schema: %1"), error_text(result->error())));
+          helpers::show_error_box(
+              message_parent(*workspace),
+              Glib::ustring::compose(_("Failed to dump schema: %1"), helpers::error_message(result->error())));
           return;
         }
         if (!text_setter() || !text_setter()(*page, result->get()))
@@ -300,9 +290,11 @@ void RepositoryActions::action_truncate() {
   auto* workspace = current_workspace();
   auto connection = workspace->get_connection();
   if (!connection || !connection->statement()) return;
-  std::string sql = connection->statement()->empty_table(object->get_database(), object->get_schema(), object->get_name());
+  std::string sql =
+      connection->statement()->empty_table(object->get_database(), object->get_schema(), object->get_name());
   dialogs::MessageBox::ask_yes_no_async(
-      *message_parent(*workspace), Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
+      *message_parent(*workspace),
+      Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
       _("Suggest you backup your data before do this action."), false, _("Truncate"), "",
       [connection, sql](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
@@ -317,14 +309,15 @@ void RepositoryActions::action_delete() {
   auto object = contracts::MetaItem::object_of(row);
   if (!object || object->is_a<model::meta::MetaClassify>()) return;
   auto weak = helpers::WeakObject<Gtk::TreeListRow>(row);
-  dialogs::MessageBox::ask_yes_no_async(
-      *message_parent(*workspace), Glib::ustring::compose(_("Are you sure to delete %1 ?"), object->get_name()),
-      _("Suggest you backup your data before do this action."), false, _("Delete"), "",
-      [this, weak](const auto& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        auto row = weak.get();
-        if (auto* workspace = current_workspace(); workspace && row) workspace->get_repository_pane().tree_list_delete(row);
-      });
+  dialogs::MessageBox::ask_yes_no_async(*message_parent(*workspace),
+                                        Glib::ustring::compose(_("Are you sure to delete %1 ?"), object->get_name()),
+                                        _("Suggest you backup your data before do this action."), false, _("Delete"),
+                                        "", [this, weak](const auto& result) {
+                                          if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+                                          auto row = weak.get();
+                                          if (auto* workspace = current_workspace(); workspace && row)
+                                            workspace->get_repository_pane().tree_list_delete(row);
+                                        });
 }
 
 void RepositoryActions::action_detach() {
@@ -344,10 +337,10 @@ void RepositoryActions::action_detach() {
           auto* workspace = current_workspace();
           if (!workspace) return;
           if (done->failed())
-            helpers::show_error_box(message_parent(*workspace),
-                                    Glib::ustring::compose(_("Detach database failed: %1"), error_text(done->error())));
-          else
-            workspace->get_repository_pane().tree_list_refresh(nullptr);
+            helpers::show_error_box(
+                message_parent(*workspace),
+                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())));
+          else workspace->get_repository_pane().tree_list_refresh(nullptr);
         });
       });
 }

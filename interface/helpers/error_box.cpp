@@ -21,4 +21,14 @@ void show_error_box(Gtk::Widget* over, const Glib::ustring& text, const Glib::us
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
+std::string error_message(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return _("Unknown error");
+  }
+}
+
 }  // namespace orvandel::interface::helpers

@@ -16,11 +16,9 @@ inline void attach_popover(GtkWidget* popover, GtkWidget* owner) {
 
 // Cancels `cancellable` when `widget` is destroyed, whenever its C++ object goes.
 inline void cancel_on_destroy(GtkWidget* widget, GCancellable* cancellable) {
-  g_signal_connect_data(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                          g_cancellable_cancel(G_CANCELLABLE(data));
-                        }),
-                        g_object_ref(cancellable), [](gpointer data, GClosure*) { g_object_unref(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) { g_cancellable_cancel(G_CANCELLABLE(data)); }),
+      g_object_ref(cancellable), [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags(0));
 }
 
 }  // namespace orvandel::interface::helpers

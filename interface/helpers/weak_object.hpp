@@ -16,7 +16,8 @@ namespace orvandel::interface::helpers {
 template <class T> class WeakObject {
 public:
   WeakObject() = default;
-  explicit WeakObject(const Glib::RefPtr<T>& object) : m_ref(std::make_shared<Holder>(object ? object->gobj() : nullptr)) {}
+  explicit WeakObject(const Glib::RefPtr<T>& object)
+      : m_ref(std::make_shared<Holder>(object ? object->gobj() : nullptr)) {}
 
   Glib::RefPtr<T> get() const {
     if (!m_ref) return {};

@@ -3,12 +3,12 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/expression.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/expression.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringfilter.h>
 
@@ -78,9 +78,9 @@ FavoritePane::FavoritePane() : Glib::ObjectBase("OrvandelFavoritePane") {
     root->append(*expander);
     return list;
   };
-  m_listview_favorites = add_section(_("Favorites"), "orvandel-feature-favorite",
-                                     _("Click the top label to expand or fold the favorite items"),
-                                     m_selection_favorites);
+  m_listview_favorites =
+      add_section(_("Favorites"), "orvandel-feature-favorite",
+                  _("Click the top label to expand or fold the favorite items"), m_selection_favorites);
   add_section(_("Recents"), "orvandel-feature-recent", _("Click the top label to expand or fold the recent items"),
               m_selection_recents);
   set_child(*root);

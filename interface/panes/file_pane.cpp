@@ -8,12 +8,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/directorylist.h>
+#include <gtkmm/expression.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/inscription.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/expression.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringsorter.h>
 #include <gtkmm/treeexpander.h>
@@ -79,8 +79,8 @@ FilePane::FilePane() : Glib::ObjectBase("OrvandelFilePane") {
   auto column = Gtk::ColumnViewColumn::create(_("Name"), factory);
   column->set_resizable(true);
   column->set_expand(true);
-  auto sorter = Gtk::StringSorter::create(Gtk::ClosureExpression<Glib::ustring>::create(
-      [](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::ustring {
+  auto sorter = Gtk::StringSorter::create(
+      Gtk::ClosureExpression<Glib::ustring>::create([](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::ustring {
         auto info = info_of(item);
         return info ? info->get_display_name() : Glib::ustring();
       }));

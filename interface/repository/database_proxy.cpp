@@ -28,11 +28,14 @@ std::unique_ptr<DatabaseProxy> DatabaseProxy::factory(const std::string& provide
 void DatabaseProxy::build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) {
   const auto& database = schema.get_database();
   const auto& name = schema.get_name();
-  list.push_back(MetaClassify::create_with_array(DbObject::TABLE, database, name, _("Tables"), copy_of(schema.get_tables())));
-  list.push_back(MetaClassify::create_with_array(DbObject::VIEW, database, name, _("Views"), copy_of(schema.get_views())));
+  list.push_back(
+      MetaClassify::create_with_array(DbObject::TABLE, database, name, _("Tables"), copy_of(schema.get_tables())));
+  list.push_back(
+      MetaClassify::create_with_array(DbObject::VIEW, database, name, _("Views"), copy_of(schema.get_views())));
 }
 
-void DatabaseProxy::append_functions_and_procedures(const model::meta::MetaSchema& schema, model::meta::MetaList& list) {
+void DatabaseProxy::append_functions_and_procedures(const model::meta::MetaSchema& schema,
+                                                    model::meta::MetaList& list) {
   // Both nodes start from the whole routine list; the classifier keeps the members of its kind.
   const auto routines = copy_of(schema.get_routines());
   list.push_back(MetaClassify::create_with_array(DbObject::FUNCTION, schema.get_database(), schema.get_name(),

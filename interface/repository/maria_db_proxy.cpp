@@ -11,9 +11,9 @@ namespace orvandel::interface::repository {
 
 void MariaDBProxy::build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) {
   DatabaseProxy::build_classifier(schema, list);
-  list.push_back(model::meta::MetaClassify::create_with_array(model::meta::DbObject::EVENT, schema.get_database(),
-                                                              schema.get_name(), _("Events"),
-                                                              {schema.get_events().begin(), schema.get_events().end()}));
+  list.push_back(model::meta::MetaClassify::create_with_array(
+      model::meta::DbObject::EVENT, schema.get_database(), schema.get_name(), _("Events"),
+      {schema.get_events().begin(), schema.get_events().end()}));
   append_functions_and_procedures(schema, list);
 }
 

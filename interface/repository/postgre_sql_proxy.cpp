@@ -11,10 +11,9 @@ namespace orvandel::interface::repository {
 
 void PostgreSQLProxy::build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) {
   DatabaseProxy::build_classifier(schema, list);
-  list.push_back(model::meta::MetaClassify::create_with_array(model::meta::DbObject::MATERIALIZED,
-                                                              schema.get_database(), schema.get_name(),
-                                                              _("Materialized views"),
-                                                              {schema.get_miews().begin(), schema.get_miews().end()}));
+  list.push_back(model::meta::MetaClassify::create_with_array(
+      model::meta::DbObject::MATERIALIZED, schema.get_database(), schema.get_name(), _("Materialized views"),
+      {schema.get_miews().begin(), schema.get_miews().end()}));
   append_functions_and_procedures(schema, list);
 }
 

@@ -36,16 +36,11 @@ void RepositoryMenu::initialize(const std::string& vendor) {
 Glib::RefPtr<Gio::MenuModel> RepositoryMenu::menu_for(const model::meta::MetaObject& object) const {
   const bool classifier = object.is_a<model::meta::MetaClassify>();
   switch (object.character()) {
-    case DbObject::DATABASE:
-      return m_database;
-    case DbObject::SCHEMA:
-      return m_schema;
-    case DbObject::TABLE:
-      return classifier ? m_container_table : m_table;
-    case DbObject::VIEW:
-      return classifier ? m_container_view : m_view;
-    default:
-      return m_container_default;
+    case DbObject::DATABASE: return m_database;
+    case DbObject::SCHEMA: return m_schema;
+    case DbObject::TABLE: return classifier ? m_container_table : m_table;
+    case DbObject::VIEW: return classifier ? m_container_view : m_view;
+    default: return m_container_default;
   }
 }
 

@@ -11,11 +11,11 @@
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/expression.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/inscription.h>
 #include <gtkmm/listitem.h>
-#include <gtkmm/expression.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringsorter.h>
 #include <gtkmm/treeexpander.h>
@@ -80,18 +80,6 @@ std::string provider_of(const vossa::contracts::database::IConnection& connectio
   return server ? server->get_provider() : std::string();
 }
 
-std::string error_text(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Glib::Error& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return _("Unknown error");
-  }
-}
-
 }  // namespace
 
 RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
@@ -152,8 +140,8 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   column->set_resizable(true);
   column->set_expand(true);
   // Sorting by name keeps children under their parents (the row sorter below wraps it).
-  auto by_name = Gtk::StringSorter::create(Gtk::ClosureExpression<Glib::ustring>::create(
-      [](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::ustring {
+  auto by_name = Gtk::StringSorter::create(
+      Gtk::ClosureExpression<Glib::ustring>::create([](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::ustring {
         auto object = MetaItem::object_of(item);
         return object ? Glib::ustring(object->get_name()) : Glib::ustring();
       }));
@@ -204,8 +192,9 @@ void RepositoryPane::close() {
 RepositoryPane::~RepositoryPane() { m_cancellable->cancel(); }
 
 void RepositoryPane::show_error(const std::string& text) {
-  helpers::show_error_box(helpers::ActionHelper::main_window() ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())
-                                                               : static_cast<Gtk::Widget*>(this),
+  helpers::show_error_box(helpers::ActionHelper::main_window()
+                              ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())
+                              : static_cast<Gtk::Widget*>(this),
                           text, "");
 }
 
@@ -237,18 +226,20 @@ void RepositoryPane::build_tree(AsyncCallback<void> callback) {
         try {
           databases = result->get();
         } catch (...) {
-          show_error(Glib::ustring::compose(_("Load database failed: %1"), error_text(std::current_exception())));
+          show_error(
+              Glib::ustring::compose(_("Load database failed: %1"), helpers::error_message(std::current_exception())));
         }
         std::string chosen = initial;
         if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
         auto root = Store::create();
         std::vector<Glib::RefPtr<MetaItem>> items;
-        for (const auto& [name, schema] : databases) items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
+        for (const auto& [name, schema] : databases)
+          items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
         root->splice(0, 0, items);
         m_loading.clear();
         m_running.clear();
-        m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false,
-                                            false);
+        m_tree =
+            Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false, false);
         m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
         m_sort_model->set_model(m_tree);
         if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
@@ -273,8 +264,7 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   auto store = Store::create();
   // The worker writes into an object while it reads it: only an idle object is looked at here.
   const bool idle = !m_running.count(object.get());
-  if (idle && object->is_filled() &&
-      (object->character() != DbObject::DATABASE || [&] {
+  if (idle && object->is_filled() && (object->character() != DbObject::DATABASE || [&] {
         auto provider = lower(provider_of(*m_connection));
         if (provider != "mariadb" && provider != "mysql") return true;
         auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
@@ -320,7 +310,7 @@ void RepositoryPane::load_children(const MetaPtr& object) {
       },
       [this, object](const std::shared_ptr<AsyncResult<void>>& result) {
         std::string failure;
-        if (result->failed()) failure = error_text(result->error());
+        if (result->failed()) failure = helpers::error_message(result->error());
         auto waiting = std::move(m_loading[object.get()]);
         m_loading.erase(object.get());
         m_running.erase(object.get());
@@ -363,8 +353,7 @@ void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr&
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   std::vector<Glib::RefPtr<MetaItem>> items;
   for (const auto& child : children)
@@ -460,12 +449,9 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
     return object && loads_children(*object);
   };
   Row target;
-  if (resettable(row))
-    target = row;
-  else if (resettable(row->get_parent()))
-    target = row->get_parent();
-  else if (auto parent = row->get_parent())
-    target = parent->get_parent();
+  if (resettable(row)) target = row;
+  else if (resettable(row->get_parent())) target = row->get_parent();
+  else if (auto parent = row->get_parent()) target = parent->get_parent();
   auto object = target ? MetaItem::object_of(target->get_item()) : nullptr;
   if (!object || m_running.count(object.get())) return;
   m_loading.erase(object.get());
@@ -515,14 +501,15 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
   if (name.empty() || name == old_name) return;
   auto statement = m_connection->statement();
   if (!statement) return;
-  std::string sql = statement->rename_object(object->character(), object->get_database(), object->get_schema(),
-                                             old_name, name);
+  std::string sql =
+      statement->rename_object(object->character(), object->get_database(), object->get_schema(), old_name, name);
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
   m_connection->execute_no_query_async(
       sql,
       [this, object, old_name, name, weak](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
-          show_error(Glib::ustring::compose(_("Rename database object failed: %1"), error_text(result->error())));
+          show_error(
+              Glib::ustring::compose(_("Rename database object failed: %1"), helpers::error_message(result->error())));
           return;
         }
         // Only the page of exactly this object follows: same name and same database.
@@ -558,14 +545,14 @@ void RepositoryPane::tree_list_delete(const Row& row) {
   if (!object || !m_connection || is_classifier(*object)) return;
   auto statement = m_connection->statement();
   if (!statement) return;
-  std::string sql = statement->drop_object(object->character(), object->get_database(), object->get_schema(),
-                                           object->get_name(), "");
+  std::string sql =
+      statement->drop_object(object->character(), object->get_database(), object->get_schema(), object->get_name(), "");
   helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
   m_connection->execute_no_query_async(
       sql,
       [this, object, weak_parent](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
-          show_error(Glib::ustring::compose(_("Delete object failed: %1"), error_text(result->error())));
+          show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())));
           return;
         }
         if (m_workspace) {
@@ -633,15 +620,12 @@ bool RepositoryPane::key_pressed_handler(guint keyval, guint, Gdk::ModifierType)
       if (is_classifier(*object)) return false;
       tree_list_rename(row);
       return true;
-    case GDK_KEY_F5:
-      tree_list_refresh(row);
-      return true;
+    case GDK_KEY_F5: tree_list_refresh(row); return true;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
       if (is_classifier(*object)) return false;
       return helpers::ActionHelper::activate_action("repository", "open");
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <giomm/cancellable.h>
-#include "interface/helpers/weak_object.hpp"
 #include <giomm/liststore.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/multiselection.h>
@@ -15,6 +14,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sortlistmodel.h>
 #include <gtkmm/treelistmodel.h>
+#include "interface/helpers/weak_object.hpp"
 
 #include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/meta_item.hpp"

@@ -16,10 +16,8 @@ PageRegistry& PageRegistry::get_default() {
 
 void PageRegistry::add(PageType type) {
   auto same = std::find_if(m_types.begin(), m_types.end(), [&](const PageType& it) { return it.name == type.name; });
-  if (same != m_types.end())
-    *same = std::move(type);
-  else
-    m_types.push_back(std::move(type));
+  if (same != m_types.end()) *same = std::move(type);
+  else m_types.push_back(std::move(type));
 }
 
 const PageRegistry::PageType* PageRegistry::find(const std::string& name) const {

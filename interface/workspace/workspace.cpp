@@ -120,7 +120,8 @@ Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
 }
 
 void set_target(Gtk::Widget& button, const char* target) {
-  if (target && *target) gtk_actionable_set_action_target_value(GTK_ACTIONABLE(button.gobj()), g_variant_new_string(target));
+  if (target && *target)
+    gtk_actionable_set_action_target_value(GTK_ACTIONABLE(button.gobj()), g_variant_new_string(target));
 }
 
 Gtk::Widget* split_button(const char* icon, const Glib::ustring& label, const char* action,
@@ -241,7 +242,8 @@ void Workspace::build_dock() {
 
   m_frame_left = PANEL_FRAME(panel_frame_new());
   gtk_orientable_set_orientation(GTK_ORIENTABLE(m_frame_left), GTK_ORIENTATION_VERTICAL);
-  panel_frame_add(m_frame_left, panel("orvandel-listview-tree", _("Repository"), _("Database repository"), *m_pane_repository));
+  panel_frame_add(m_frame_left,
+                  panel("orvandel-listview-tree", _("Repository"), _("Database repository"), *m_pane_repository));
   panel_frame_add(m_frame_left, panel("orvandel-file-sql", _("Query"), _("Query repository"), *m_pane_query));
   panel_frame_add(m_frame_left, panel("orvandel-file-model", _("Model"), _("Model repository"), *m_pane_model));
   panel_frame_set_visible_child(m_frame_left, PANEL_WIDGET(gtk_widget_get_parent(m_pane_repository->gobj())));
@@ -342,8 +344,7 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   std::string key = "favorite";
   if (page) {
     auto name = PageRegistry::get_default().name_of(typeid(*page));
-    if (name == "ModelView")
-      key = "inspector";
+    if (name == "ModelView") key = "inspector";
     else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
       key = m_workpanels.count("assistant") ? "assistant" : "snippet";
   }
@@ -392,7 +393,8 @@ PanelFrame* Workspace::focused_frame() const {
   if (m_last_frame) return m_last_frame;
   PanelFrame* first = nullptr;
   panel_grid_foreach_frame(
-      m_grid, [](PanelFrame* frame, gpointer data) {
+      m_grid,
+      [](PanelFrame* frame, gpointer data) {
         auto** out = static_cast<PanelFrame**>(data);
         if (!*out) *out = frame;
       },
@@ -587,10 +589,8 @@ void Workspace::load_toolbar(const std::string& provider) {
     set_target(*button, row.target);
     button->set_tooltip_text(_(row.tooltip));
     button->add_css_class("flat");
-    if (first)
-      button->set_group(*first);
-    else
-      first = button;
+    if (first) button->set_group(*first);
+    else first = button;
     m_toolbar->append(*button);
   }
   try {
@@ -807,20 +807,20 @@ void Workspace::try_close(AdwTabPage* page) {
     save_layout_async([this, page](const auto&) { closing_steps(page); });
     return;
   }
-  dialogs::MessageBox::ask_save_async(
-      *this, _("Do you want to save changes?"), _("Warning: app will cache SQL only, not others."), "", "",
-      [this, page](const auto& result) {
-        std::string answer = dialogs::MessageBox::ask_save_finish(result);
-        if (answer == "discard") {
-          save_layout_async([this, page](const auto&) { closing_steps(page); });
-        } else if (answer == "save") {
-          save_async([this, page](const auto&) {
-            save_layout_async([this, page](const auto&) { closing_steps(page); });
-          });
-        } else if (m_tab_view && page) {
-          adw_tab_view_close_page_finish(m_tab_view, page, FALSE);
-        }
-      });
+  dialogs::MessageBox::ask_save_async(*this, _("Do you want to save changes?"),
+                                      _("Warning: app will cache SQL only, not others."), "", "",
+                                      [this, page](const auto& result) {
+                                        std::string answer = dialogs::MessageBox::ask_save_finish(result);
+                                        if (answer == "discard") {
+                                          save_layout_async([this, page](const auto&) { closing_steps(page); });
+                                        } else if (answer == "save") {
+                                          save_async([this, page](const auto&) {
+                                            save_layout_async([this, page](const auto&) { closing_steps(page); });
+                                          });
+                                        } else if (m_tab_view && page) {
+                                          adw_tab_view_close_page_finish(m_tab_view, page, FALSE);
+                                        }
+                                      });
 }
 
 void Workspace::closing_steps(AdwTabPage* page) {
@@ -852,12 +852,12 @@ void Workspace::action_tab_save() {
 
 void Workspace::action_favorite() {
   if (m_layout->is_full()) {
-    dialogs::MessageBox::ask_yes_no_async(
-        *this, _("Orvandel"), _("The favorite pool is full, do you want to enlarge the count of the pool?"), true, "",
-        "", [](const auto& result) {
-          if (dialogs::MessageBox::ask_yes_no_finish(result) == "yes")
-            helpers::ActionHelper::activate_action("workbench", "preferences");
-        });
+    dialogs::MessageBox::ask_yes_no_async(*this, _("Orvandel"),
+                                          _("The favorite pool is full, do you want to enlarge the count of the pool?"),
+                                          true, "", "", [](const auto& result) {
+                                            if (dialogs::MessageBox::ask_yes_no_finish(result) == "yes")
+                                              helpers::ActionHelper::activate_action("workbench", "preferences");
+                                          });
     return;
   }
   auto* page = visible_page();

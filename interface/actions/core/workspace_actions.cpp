@@ -48,8 +48,7 @@ WorkspaceActions::WorkspaceActions() {
     auto action = type ? Gio::SimpleAction::create(name, Glib::VariantType(type), state)
                        : Gio::SimpleAction::create(name, Glib::VariantType(), state);
     action->signal_activate().connect([action](const Glib::VariantBase& parameter) {
-      if (parameter.gobj())
-        action->set_state(parameter);
+      if (parameter.gobj()) action->set_state(parameter);
       else if (action->get_state_variant().is_of_type(Glib::VARIANT_TYPE_BOOL))
         action->set_state(Glib::Variant<bool>::create(
             !Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(action->get_state_variant()).get()));

@@ -152,10 +152,10 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   auto& pane = workspace.get_repository_pane();
   ASSERT_TRUE(settled(pane));
 
-  EXPECT_EQ(toolbar_labels(workspace.get_toolbar()),
-            (std::vector<std::string>{"Query", "Search", "|", "Table", "View", "Routine", "User", "Role", "Others", "|",
-                                      "History logs", "Model", "Export", "Import", "|", "Dumper", "Document",
-                                      "Transfer"}));
+  EXPECT_EQ(
+      toolbar_labels(workspace.get_toolbar()),
+      (std::vector<std::string>{"Query", "Search", "|", "Table", "View", "Routine", "User", "Role", "Others", "|",
+                                "History logs", "Model", "Export", "Import", "|", "Dumper", "Document", "Transfer"}));
 
   // The profile's database opens with its tables shown and the first one selected.
   Row database = pane.tree_list_locate(nullptr, this->database(), false);
