@@ -1,7 +1,15 @@
 #include "interface/actions/core/workspace_actions.hpp"
 
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+#include <giomm/file.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/filefilter.h>
+#include <gtkmm/recentmanager.h>
 
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
@@ -91,8 +99,86 @@ void WorkspaceActions::open_page(const char* type_name, const std::string& title
 }
 
 void WorkspaceActions::action_open() {
-  // Opening files into pages needs the query and model pages, which bind themselves to files.
-  LoggingService::warning(nullptr, "Page type is not registered: %s", "QueryView");
+  auto* workspace = current_workspace();
+  if (!workspace) return;
+  auto* app = get_app();
+  GtkWindow* parent = app && app->get_workbench() ? GTK_WINDOW(app->get_workbench()->gobj()) : nullptr;
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(_("Open file"), parent, GTK_FILE_CHOOSER_ACTION_OPEN, _("Open"), nullptr);
+  auto filters = app ? app->get_filters() : nullptr;
+  auto model = Gtk::FileFilter::create();
+  model->set_name(_("Orvandel model files"));
+  model->add_pattern("*.ydm");
+  if (filters && filters->get_n_items() > 0) {
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
+  }
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), model->gobj());
+  if (filters && filters->get_n_items() > 1)
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(1)->gobj());
+  // The folder of the earliest recent file, or the documents folder.
+  std::string folder = Glib::get_user_special_dir(Glib::UserDirectory::DOCUMENTS);
+  if (folder.empty()) folder = Glib::get_home_dir();
+  auto recent = Gtk::RecentManager::get_default()->get_items();
+  if (!recent.empty()) {
+    auto earliest = *std::min_element(recent.begin(), recent.end(), [](const auto& a, const auto& b) {
+      return a->get_added().to_unix() < b->get_added().to_unix();
+    });
+    auto file = Gio::File::create_for_uri(earliest->get_uri());
+    if (auto parent_folder = file->get_parent(); parent_folder && !parent_folder->get_path().empty())
+      folder = parent_folder->get_path();
+  }
+  GFile* start = g_file_new_for_path(folder.c_str());
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
+  g_object_unref(start);
+  auto* self = new std::function<void(GtkNativeDialog*, int)>([this](GtkNativeDialog* dialog, int response) {
+    if (response != GTK_RESPONSE_ACCEPT) return;
+    GFile* chosen = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+    if (!chosen) return;
+    gchar* path = g_file_get_path(chosen);
+    gchar* uri = g_file_get_uri(chosen);
+    std::string file_path = path ? path : "";
+    Gtk::RecentManager::get_default()->add_item(uri ? uri : "");
+    g_free(path);
+    g_free(uri);
+    g_object_unref(chosen);
+    open_file(file_path);
+  });
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+        (*static_cast<std::function<void(GtkNativeDialog*, int)>*>(data))(dialog, response);
+        g_object_unref(dialog);
+      }),
+      self, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkNativeDialog*, int)>*>(data); },
+      GConnectFlags(0));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void WorkspaceActions::open_file(const std::string& path) {
+  auto* workspace = current_workspace();
+  if (!workspace || path.empty()) return;
+  std::string name = Glib::path_get_basename(path);
+  auto dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+  const bool model = extension == "ydm";
+  const char* type_name = model ? "ModelView" : "QueryView";
+  const auto* type = workspace::PageRegistry::get_default().find(type_name);
+  if (!type) {
+    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
+    return;
+  }
+  std::string database, schema;
+  if (auto* explorer = workspace->get_explorer()) {
+    database = explorer->get_database();
+    schema = explorer->get_schema();
+  } else if (auto connection = workspace->get_connection(); connection && connection->get_server()) {
+    database = connection->get_server()->get_initial();
+  }
+  // The page binds itself to the file that its extend names.
+  workspace->build_page(*type, model ? _("Model") : _("New query"),
+                        model ? "orvandel-file-model" : "orvandel-object-query", database, schema, "", path, false,
+                        false);
 }
 
 void WorkspaceActions::action_execute() {

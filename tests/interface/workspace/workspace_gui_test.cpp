@@ -19,6 +19,7 @@
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/objects/worksheet.hpp"
+#include "interface/panes/favorite_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
@@ -268,11 +269,47 @@ TEST_F(WorkspaceGui, QueryOpensNumberedPagesAndSearchReusesItsPage) {
   EXPECT_EQ(titles, (std::vector<std::string>{"New query", "2 - New query", "Search object"}));
   EXPECT_EQ(workspace.get_worksheets().front()->get_database(), database());
 
+  // A file opens in a query page bound to it (its extend), a model file in a model page.
+  actions.open_file("/tmp/report.txt");
+  EXPECT_EQ(workspace.get_worksheets().back()->get_extend(), "/tmp/report.txt");
+  EXPECT_EQ(workspace.get_worksheets().size(), 4u);
+  actions.open_file("/tmp/shop.ydm");
+  EXPECT_EQ(workspace.get_worksheets().size(), 4u) << "no model page type is registered";
+
   // Closing the page in front goes through the dock and the layout forgets it.
-  EXPECT_EQ(workspace.get_layout()->get_views().size(), 3u);
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 4u);
   actions.get_group()->activate_action("tab_close_this");
-  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
-  EXPECT_EQ(workspace.get_layout()->get_views().size(), 2u);
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 3; }));
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 3u);
+}
+
+TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents) {
+  auto& workspace = open_workspace(m_connection);
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  workspace.build_page(*type, "Orders report", "", database(), "", "", "", false, false);
+  workspace.action_favorite();
+  workspace.build_page(*type, "Stock", "", database(), "", "", "", false, false);
+  auto* pane = dynamic_cast<panes::FavoritePane*>(
+      Glib::wrap(panel_widget_get_child(PANEL_WIDGET(workspace.get_pane("favorite")->gobj()))));
+  ASSERT_NE(pane, nullptr);
+  auto shown = [](const Glib::RefPtr<Gtk::SingleSelection>& list) { return list->get_n_items(); };
+  EXPECT_EQ(shown(pane->get_selection_favorites()), 1u);
+  EXPECT_EQ(shown(pane->get_selection_recents()), 2u);
+
+  // One search filters both lists, ignoring case.
+  pane->get_search().set_text("ORDERS");
+  ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 1; }));
+  EXPECT_EQ(shown(pane->get_selection_favorites()), 1u);
+  pane->get_search().set_text("");
+  ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 2; }));
+
+  // Opening a favourite makes a new page of its kind and title.
+  pane->open(workspace.get_layout()->get_favorites().front());
+  EXPECT_EQ(workspace.get_worksheets().size(), 3u);
+
+  gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
+  EXPECT_EQ(shown(pane->get_selection_favorites()), 0u);
+  EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
 }
 
 TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
