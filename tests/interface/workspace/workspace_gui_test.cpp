@@ -190,6 +190,12 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
 
   tests::iterate_for(std::chrono::milliseconds(300));
   Screenshot::save_png(*m_windows.front(), "workspace_tree");
+
+  // Zen mode hides the toolbar and says it was shown; the second toggle brings it back.
+  EXPECT_TRUE(workspace.toggle_layout());
+  EXPECT_FALSE(workspace.get_toolbar().is_visible());
+  EXPECT_FALSE(workspace.toggle_layout());
+  EXPECT_TRUE(workspace.get_toolbar().is_visible());
 }
 
 TEST_F(WorkspaceGui, DraggingSelectedObjectsGivesTheirQuotedNames) {
