@@ -20,6 +20,10 @@ void PageRegistry::add(PageType type) {
   else m_types.push_back(std::move(type));
 }
 
+void PageRegistry::remove(const std::string& name) {
+  std::erase_if(m_types, [&](const PageType& type) { return type.name == name; });
+}
+
 const PageRegistry::PageType* PageRegistry::find(const std::string& name) const {
   for (const auto& type : m_types)
     if (type.name == name) return &type;

@@ -20,6 +20,8 @@ public:
 
   // Adds a page type; one of the same name is replaced.
   void add(PageType type);
+  // Forgets the page type of that name.
+  void remove(const std::string& name);
   // Null when no page type has that name.
   const PageType* find(const std::string& name) const;
   // The page type of exactly that C++ type (a subclass is another kind); null when unregistered.

@@ -418,7 +418,7 @@ IWorksheet* Workspace::get_explorer() {
   PanelFrame* frame = focused_frame();
   if (!frame || panel_frame_get_n_pages(frame) == 0) return nullptr;
   auto* page = worksheet_of(panel_frame_get_page(frame, 0));
-  return page && is_listing_page(*page) ? page : nullptr;
+  return page && PageRegistry::get_default().name_of(typeid(*page)) == "ExplorerView" ? page : nullptr;
 }
 
 IWorksheet* Workspace::get_worksheet() { return visible_page(); }

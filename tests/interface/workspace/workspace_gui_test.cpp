@@ -60,6 +60,11 @@ public:
   std::string text;
 };
 
+class StandInExplorer : public objects::Worksheet {
+public:
+  StandInExplorer() : Glib::ObjectBase("OrvandelStandInExplorer") {}
+};
+
 class StandInSearch : public objects::Worksheet {
 public:
   StandInSearch() : Glib::ObjectBase("OrvandelStandInSearch") {}
@@ -82,6 +87,7 @@ protected:
     g_free(dir);
   }
   void TearDown() override {
+    PageRegistry::get_default().remove("ExplorerView");
     for (auto& window : m_windows) window->destroy();
     m_windows.clear();
     tests::iterate_for(std::chrono::milliseconds(50));
@@ -313,9 +319,33 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   pane->open(workspace.get_layout()->get_favorites().front());
   EXPECT_EQ(workspace.get_worksheets().size(), 3u);
 
+  workspace.show_pane("favorite");
+  panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
+                            TRUE);
+  tests::iterate_for(std::chrono::milliseconds(300));
+  Screenshot::save_png(*m_windows.front(), "workspace_pages");
+
   gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
   EXPECT_EQ(shown(pane->get_selection_favorites()), 0u);
   EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
+}
+
+TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  auto& workspace = open_workspace(m_connection);
+  auto* explorer = workspace.get_explorer();
+  ASSERT_NE(dynamic_cast<StandInExplorer*>(explorer), nullptr);
+  EXPECT_EQ(explorer->get_connection(), m_connection);
+  EXPECT_EQ(explorer->get_database(), database());
+
+  // New pages take the object list's database; the layout never keeps the list itself.
+  actions::core::WorkspaceActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  actions.get_group()->activate_action("query");
+  EXPECT_EQ(workspace.get_worksheets().size(), 2u);
+  EXPECT_EQ(workspace.get_worksheets().back()->get_database(), database());
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 1u);
+  EXPECT_EQ(workspace.get_work_view(*explorer), nullptr);
 }
 
 TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
