@@ -4,6 +4,7 @@
 #include <libpanel.h>
 
 #include <giomm/file.h>
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
@@ -18,6 +19,7 @@
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/helpers/action_helper.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -346,6 +348,33 @@ TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
   EXPECT_EQ(workspace.get_worksheets().back()->get_database(), database());
   EXPECT_EQ(workspace.get_layout()->get_views().size(), 1u);
   EXPECT_EQ(workspace.get_work_view(*explorer), nullptr);
+}
+
+TEST_F(WorkspaceGui, SelectingANodePointsTheObjectListAtItsKind) {
+  load_shop();
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  // The explorer's commands are actions of the main window: here the test's window.
+  Gtk::Window* window = m_windows.front().get();
+  helpers::ActionHelper::set_main_window_source([window] { return window; });
+  std::vector<std::string> activated;
+  auto explorer_actions = Gio::SimpleActionGroup::create();
+  for (const char* kind : {"table", "view", "procedure", "function"})
+    explorer_actions->add_action(kind, [&activated, kind] { activated.push_back(kind); });
+  window->insert_action_group("explorer", explorer_actions);
+
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  for (const char* node : {"Views", "Procedures", "Views"}) {
+    pane.get_selection()->unselect_all();
+    pane.tree_list_locate(database, node, true);
+  }
+  helpers::ActionHelper::set_main_window_source({});
+  EXPECT_EQ(activated, (std::vector<std::string>{"view", "procedure", "view"}));
+  auto* explorer = workspace.get_explorer();
+  EXPECT_EQ(explorer->get_database(), this->database());
+  EXPECT_EQ(explorer->get_schema(), this->database());
 }
 
 TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
