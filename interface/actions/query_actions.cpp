@@ -5,7 +5,7 @@
 
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/iview_executable.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/objects/query_view.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -76,7 +76,7 @@ void QueryActions::action_sql_save_as() {
       view->save_file_finish(result);
     } catch (const Glib::Error& error) {
       vossa::foundation::LoggingService::error(nullptr, "Failed to save file: %s", error.what());
-      helpers::show_error_box(view, Glib::ustring::compose(_("Failed to save file: %1"), error.what()));
+      dialogs::MessageBox::error(view, Glib::ustring::compose(_("Failed to save file: %1"), error.what()), "");
     }
   });
 }

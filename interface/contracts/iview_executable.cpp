@@ -9,7 +9,7 @@
 
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -291,7 +291,7 @@ void IViewExecutable::transform_request_handler(datagrid::DataGridView& grid, co
   try {
     to_buffer(*buffer, get_connection(), table, *model, format, transpose, dsv_separator, has_header);
   } catch (const std::exception& error) {
-    helpers::show_error_box(&grid, error.what());
+    dialogs::MessageBox::error(&grid, error.what(), "");
     return;
   }
   if (GTK_SOURCE_IS_BUFFER(buffer->gobj())) {

@@ -38,7 +38,7 @@
 
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -232,7 +232,7 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
     }
     m_pop_menu_table->set_menu_model(menu);
   } catch (const std::exception& e) {
-    helpers::show_error_box(this, e.what());
+    dialogs::MessageBox::error(this, e.what(), "");
   }
   update_toolbar_classes(false);
 }
@@ -594,7 +594,7 @@ void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::Ref
       auto text = clipboard->read_text_finish(result);
       row = paste_text(text);
     } catch (const Glib::Error& error) {
-      helpers::show_error_box(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()));
+      dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()), "");
     }
     if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
   });

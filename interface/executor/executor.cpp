@@ -22,7 +22,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/executor/thread_run_host.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -169,7 +169,7 @@ void Executor::preview() {
     editor_message.set_text(whole_characters(head) + "\n\n");
   } catch (const Glib::Error& error) {
     editor_message.set_text("");
-    helpers::show_error_box(this, Glib::ustring::compose(_("Load file failed: %1"), error.what()));
+    dialogs::MessageBox::error(this, Glib::ustring::compose(_("Load file failed: %1"), error.what()), "");
   }
 }
 

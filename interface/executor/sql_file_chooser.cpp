@@ -7,11 +7,11 @@
 #include <giomm/liststore.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/filefilter.h>
-#include <gtkmm/recentmanager.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
+#include "interface/helpers/file_picker.hpp"
 
 namespace orvandel::interface::executor {
 
@@ -58,17 +58,12 @@ void SqlFileChooser::choose(Gtk::Widget& parent, bool save, const std::string& t
 }
 
 std::string SqlFileChooser::initial_folder(const std::string& fallback) {
-  auto items = Gtk::RecentManager::get_default()->get_items();
-  if (items.empty()) return fallback;
-  auto earliest = items.front();
-  for (const auto& item : items)
-    if (item->get_added().compare(earliest->get_added()) < 0) earliest = item;
-  auto parent = Gio::File::create_for_uri(earliest->get_uri())->get_parent();
-  return parent ? parent->get_path() : fallback;
+  std::string folder = helpers::FilePicker::recent_folder();
+  return folder.empty() ? fallback : folder;
 }
 
 void SqlFileChooser::add_recent(const std::string& path) {
-  Gtk::RecentManager::get_default()->add_item(Gio::File::create_for_path(path)->get_uri());
+  helpers::FilePicker::add_recent(Gio::File::create_for_path(path));
 }
 
 }  // namespace orvandel::interface::executor

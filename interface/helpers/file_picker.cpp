@@ -99,6 +99,11 @@ std::string FilePicker::special_dir(GUserDirectory directory) {
 }
 
 std::string FilePicker::recent_or(GUserDirectory fallback) {
+  std::string folder = recent_folder();
+  return folder.empty() ? special_dir(fallback) : folder;
+}
+
+std::string FilePicker::recent_folder() {
   // Through the C calls: the time an item was added belongs to the item.
   GList* items = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
   GtkRecentInfo* earliest = nullptr;
@@ -126,7 +131,7 @@ std::string FilePicker::recent_or(GUserDirectory fallback) {
     g_object_unref(file);
   }
   g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
-  return folder.empty() ? special_dir(fallback) : folder;
+  return folder;
 }
 
 void FilePicker::add_recent(const Glib::RefPtr<Gio::File>& file) {

@@ -57,6 +57,8 @@ public:
   static std::string special_dir(GUserDirectory directory);
   // The folder of the earliest-added recently used file, or the special folder `fallback`.
   static std::string recent_or(GUserDirectory fallback);
+  // The folder of the earliest-added recently used file; empty when there is none.
+  static std::string recent_folder();
   static void add_recent(const Glib::RefPtr<Gio::File>& file);
 };
 

@@ -18,7 +18,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
-#include "interface/helpers/error_box.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -212,7 +212,7 @@ void QueryView::watch_file() {
   } catch (const Glib::Error& error) {
     const std::string text = Glib::ustring::compose(_("Failed to monitor file: %1"), error.what());
     LoggingService::error(nullptr, "Failed to monitor file: %s", error.what());
-    helpers::show_error_box(this, text);
+    dialogs::MessageBox::error(this, text, "");
   }
 }
 
@@ -264,7 +264,7 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
             set_modified(false);
             signal_changed().emit();
           } catch (const Glib::Error& error) {
-            helpers::show_error_box(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()));
+            dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()), "");
           }
         });
       });
@@ -358,7 +358,7 @@ void QueryView::load_async(AsyncCallback<void> callback) {
               load_file(callback);
             } catch (const Glib::Error& error) {
               LoggingService::error(nullptr, "%s", error.what());
-              helpers::show_error_box(this, error.what());
+              dialogs::MessageBox::error(this, error.what(), "");
               complete(callback);
             }
           });
@@ -394,7 +394,7 @@ void QueryView::write_file(AsyncCallback<void> callback) {
       watch_file();
     } catch (const Glib::Error& error) {
       LoggingService::error(nullptr, "Failed to save file: %s", error.what());
-      helpers::show_error_box(this, Glib::ustring::compose(_("Failed to save file: %1"), error.what()));
+      dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to save file: %1"), error.what()), "");
     }
     complete(callback);
   });

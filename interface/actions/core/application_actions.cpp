@@ -14,6 +14,7 @@
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
 #include "interface/workbench/workbench.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions::core {
@@ -68,9 +69,11 @@ void ApplicationActions::add_application_actions() {
   simple("preferences", [this] { forward("workbench.preferences"); });
   simple("update", [this] { forward("workbench.update"); });
   auto layout = Gio::SimpleAction::create_bool("layout", false);
-  layout->signal_activate().connect([layout](const Glib::VariantBase&) {
+  layout->signal_activate().connect([this, layout](const Glib::VariantBase&) {
     // Zen mode belongs to a workspace; with none the state stays off.
-    layout->set_state(Glib::Variant<bool>::create(false));
+    auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+    auto* workspace = window ? window->get_workspace() : nullptr;
+    layout->set_state(Glib::Variant<bool>::create(workspace ? workspace->toggle_layout() : false));
   });
   application.add_action(layout);
   auto fullscreen = Gio::SimpleAction::create_bool("fullscreen", false);

@@ -21,6 +21,7 @@
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "orvandel/config.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -66,8 +67,11 @@ WorkbenchActions::WorkbenchActions() {
   });
   add_toggle("layout", false, [this] {
     // Zen mode belongs to a workspace; without one the state stays off.
+    auto* w = window();
+    auto* workspace = w ? w->get_workspace() : nullptr;
+    bool zen = workspace ? workspace->toggle_layout() : false;
     if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action("layout")))
-      action->set_state(Glib::Variant<bool>::create(false));
+      action->set_state(Glib::Variant<bool>::create(zen));
   });
   add_toggle("fullscreen", false, [this] {
     auto* w = window();

@@ -1,13 +1,188 @@
 #include "interface/actions/core/workspace_actions.hpp"
 
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+#include <giomm/file.h>
+#include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/filefilter.h>
+#include <gtkmm/recentmanager.h>
+
+#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workspace/page_registry.hpp"
+#include "interface/workspace/workspace.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions::core {
+
+using vossa::foundation::LoggingService;
 
 WorkspaceActions::WorkspaceActions() {
   m_name = "workspace";
   m_title = _("Workspace");
   m_description = _("Workspace actions");
+  add("query", [this] { open_page("QueryView", _("New query"), "orvandel-object-query", false); });
+  add("open", [this] { action_open(); });
+  add("execute", [this] { action_execute(); });
+  add("search", [this] { open_page("SearchView", _("Search object"), "orvandel-feature-search", true); });
+  add("tab_save", [this] {
+    if (auto* workspace = current_workspace()) workspace->action_tab_save();
+  });
+  add("favorite", [this] {
+    if (auto* workspace = current_workspace()) workspace->action_favorite();
+  });
+  add("tab_pin", [this] {
+    if (auto* workspace = current_workspace()) workspace->action_tab_pin();
+  });
+  add("tab_unpin", [this] {
+    if (auto* workspace = current_workspace()) workspace->action_tab_unpin();
+  });
+  add("tab_close_this", [this] {
+    if (auto* workspace = current_workspace()) workspace->action_tab_close_this();
+  });
+  // Offered by the page menu of earlier versions; they close nothing.
+  for (const char* name : {"tab_close_saved", "tab_close_others", "tab_close_right", "tab_close_all"}) add(name, [] {});
+
+  // The status bar's editor settings: their states show in its menus. The SQL editor pages apply
+  // them to their editor.
+  auto stateful = [this](const char* name, const char* type, Glib::VariantBase state) {
+    auto action = type ? Gio::SimpleAction::create(name, Glib::VariantType(type), state)
+                       : Gio::SimpleAction::create(name, Glib::VariantType(), state);
+    action->signal_activate().connect([action](const Glib::VariantBase& parameter) {
+      if (parameter.gobj()) action->set_state(parameter);
+      else if (action->get_state_variant().is_of_type(Glib::VARIANT_TYPE_BOOL))
+        action->set_state(Glib::Variant<bool>::create(
+            !Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(action->get_state_variant()).get()));
+    });
+    m_group->add_action(action);
+  };
+  stateful("auto-indent", nullptr, Glib::Variant<bool>::create(true));
+  stateful("indent-style", "s", Glib::Variant<Glib::ustring>::create("tab"));
+  stateful("indent-width", "i", Glib::Variant<int>::create(-1));
+  stateful("tabkey-width", "i", Glib::Variant<int>::create(4));
+  stateful("line-ending", "i", Glib::Variant<int>::create(2));
+  stateful("language", "s", Glib::Variant<Glib::ustring>::create("stdsql"));
+  stateful("encoding", "s", Glib::Variant<Glib::ustring>::create("UTF-8"));
+}
+
+workspace::Workspace* WorkspaceActions::current_workspace() const {
+  if (m_source) return m_source();
+  auto* app = get_app();
+  auto* window = app ? app->get_workbench() : nullptr;
+  return window ? window->get_workspace() : nullptr;
+}
+
+void WorkspaceActions::open_page(const char* type_name, const std::string& title, const char* icon, bool reuse) {
+  auto* workspace = current_workspace();
+  if (!workspace) return;
+  const auto* type = workspace::PageRegistry::get_default().find(type_name);
+  if (!type) {
+    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
+    return;
+  }
+  // The object list in front says which database the new page works in.
+  std::string database, schema;
+  if (auto* explorer = workspace->get_explorer()) {
+    database = explorer->get_database();
+    schema = explorer->get_schema();
+  } else if (auto connection = workspace->get_connection(); connection && connection->get_server()) {
+    database = connection->get_server()->get_initial();
+  }
+  workspace->build_page(*type, title, icon, database, schema, "", "", reuse, false);
+}
+
+void WorkspaceActions::action_open() {
+  auto* workspace = current_workspace();
+  if (!workspace) return;
+  auto* app = get_app();
+  GtkWindow* parent = app && app->get_workbench() ? GTK_WINDOW(app->get_workbench()->gobj()) : nullptr;
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(_("Open file"), parent, GTK_FILE_CHOOSER_ACTION_OPEN, _("Open"), nullptr);
+  auto filters = app ? app->get_filters() : nullptr;
+  auto model = Gtk::FileFilter::create();
+  model->set_name(_("Orvandel model files"));
+  model->add_pattern("*.ydm");
+  if (filters && filters->get_n_items() > 0) {
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
+    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
+  }
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), model->gobj());
+  if (filters && filters->get_n_items() > 1)
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(1)->gobj());
+  // The folder of the earliest recent file, or the documents folder.
+  std::string folder = Glib::get_user_special_dir(Glib::UserDirectory::DOCUMENTS);
+  if (folder.empty()) folder = Glib::get_home_dir();
+  auto recent = Gtk::RecentManager::get_default()->get_items();
+  if (!recent.empty()) {
+    auto earliest = *std::min_element(recent.begin(), recent.end(), [](const auto& a, const auto& b) {
+      return a->get_added().to_unix() < b->get_added().to_unix();
+    });
+    auto file = Gio::File::create_for_uri(earliest->get_uri());
+    if (auto parent_folder = file->get_parent(); parent_folder && !parent_folder->get_path().empty())
+      folder = parent_folder->get_path();
+  }
+  GFile* start = g_file_new_for_path(folder.c_str());
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
+  g_object_unref(start);
+  auto* self = new std::function<void(GtkNativeDialog*, int)>([this](GtkNativeDialog* dialog, int response) {
+    if (response != GTK_RESPONSE_ACCEPT) return;
+    GFile* chosen = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+    if (!chosen) return;
+    gchar* path = g_file_get_path(chosen);
+    gchar* uri = g_file_get_uri(chosen);
+    std::string file_path = path ? path : "";
+    Gtk::RecentManager::get_default()->add_item(uri ? uri : "");
+    g_free(path);
+    g_free(uri);
+    g_object_unref(chosen);
+    open_file(file_path);
+  });
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+        (*static_cast<std::function<void(GtkNativeDialog*, int)>*>(data))(dialog, response);
+        g_object_unref(dialog);
+      }),
+      self, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkNativeDialog*, int)>*>(data); },
+      GConnectFlags(0));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void WorkspaceActions::open_file(const std::string& path) {
+  auto* workspace = current_workspace();
+  if (!workspace || path.empty()) return;
+  std::string name = Glib::path_get_basename(path);
+  auto dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+  const bool model = extension == "ydm";
+  const char* type_name = model ? "ModelView" : "QueryView";
+  const auto* type = workspace::PageRegistry::get_default().find(type_name);
+  if (!type) {
+    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
+    return;
+  }
+  std::string database, schema;
+  if (auto* explorer = workspace->get_explorer()) {
+    database = explorer->get_database();
+    schema = explorer->get_schema();
+  } else if (auto connection = workspace->get_connection(); connection && connection->get_server()) {
+    database = connection->get_server()->get_initial();
+  }
+  // The page binds itself to the file that its extend names.
+  workspace->build_page(*type, model ? _("Model") : _("New query"),
+                        model ? "orvandel-file-model" : "orvandel-object-query", database, schema, "", path, false,
+                        false);
+}
+
+void WorkspaceActions::action_execute() {
+  LoggingService::warning(nullptr, "Failed to activate action: %s", "workspace.execute");
 }
 
 }  // namespace orvandel::interface::actions::core
