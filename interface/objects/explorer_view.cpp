@@ -14,6 +14,10 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
+#include <gtkmm/shortcut.h>
+#include <gtkmm/shortcutaction.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/shortcuttrigger.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/togglebutton.h>
 
@@ -161,6 +165,12 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
   pressed->signal_pressed().connect(
       [this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
   m_view_detail->add_controller(pressed);
+
+  // F2 renames the selected object, as in file managers.
+  auto keys = Gtk::ShortcutController::create();
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_F2),
+                                           Gtk::NamedAction::create("explorer.rename")));
+  add_controller(keys);
 }
 
 ExplorerView::~ExplorerView() {

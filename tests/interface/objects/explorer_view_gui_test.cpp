@@ -294,7 +294,7 @@ TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
   sql("CREATE TABLE users (id INT); CREATE TABLE app_users (id INT); INSERT INTO app_users VALUES (1);");
   open_explorer();
   select({"users"});
-  run("rename");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(view->gobj()), "F2"));
   auto* dialog = group->get_rename_dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->entry_user_text.get_text(), "users");
@@ -320,6 +320,20 @@ TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
   run("delete");
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_EQ(shown_message(), "");
+}
+
+TEST_F(ExplorerViewTest, CommandRunsOnEverySelectedUserAndReloads) {
+  load_catalogue();
+  auto& explorer = open_explorer();
+  switch_to("user");
+  const std::string user = "cat_u`ser_" + database();
+  select({user + "@localhost"});
+  ASSERT_TRUE(workspace->window().activate_action("explorer.command", Glib::Variant<Glib::ustring>::create("lock")));
+  EXPECT_TRUE(tests::iterate_until([&] { return explorer.get_loading(); }));
+  ASSERT_TRUE(wait_loaded());
+  EXPECT_EQ(sql("SELECT JSON_VALUE(Priv, '$.account_locked') FROM mysql.global_priv WHERE User = 'cat_u`ser_" +
+                database() + "'"),
+            "1\n");
 }
 
 TEST_F(ExplorerViewTest, TruncateEmptiesTablesOnly) {
