@@ -207,8 +207,25 @@ std::string IExploration::object_dump_to_text(DbObject kind, const std::string& 
 void IExploration::object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
                                        const std::string& schema, const std::string& name, bool with_data) const {
   auto file = Gio::File::create_for_path(filename);
+  const bool existed = file->query_exists();
   Glib::RefPtr<Gio::OutputStream> stream = file->replace("", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
-  dump(stream, kind, database, schema, name, with_data);
+  try {
+    dump(stream, kind, database, schema, name, with_data);
+  } catch (...) {
+    // A cancelled close drops the new content and keeps the file that was there; a file the
+    // dump created goes, so that no half dump is taken for a whole one.
+    auto abandon = Gio::Cancellable::create();
+    abandon->cancel();
+    try {
+      stream->close(abandon);
+    } catch (const Glib::Error&) {
+    }
+    try {
+      if (!existed) file->remove();
+    } catch (const Glib::Error&) {
+    }
+    throw;
+  }
   stream->close();
 }
 

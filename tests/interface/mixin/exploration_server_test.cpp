@@ -104,6 +104,13 @@ TEST_F(ExplorationServer, TableDumpWritesCreateThenOneInsertPerRow) {
   EXPECT_EQ(text.substr(text.size() - 3), ";\n\n") << text;
   text = m_exploration->object_dump_to_text(DbObject::TABLE, database(), database(), "t", false);
   EXPECT_EQ(text.find("INSERT"), std::string::npos);
+
+  // A dump that fails keeps the file that was there.
+  m_file = Glib::build_filename(g_get_tmp_dir(), database() + "-kept.sql");
+  Glib::file_set_contents(m_file, "old dump");
+  EXPECT_THROW(m_exploration->object_dump_to_file(m_file, DbObject::TABLE, database(), database(), "missing", true),
+               Glib::Error);
+  EXPECT_EQ(Glib::file_get_contents(m_file), "old dump");
 }
 
 TEST_F(ExplorationServer, RenameDropAndTruncateActOnExactlyTheNamedObject) {

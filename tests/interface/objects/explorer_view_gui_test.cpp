@@ -452,8 +452,9 @@ TEST_F(ExplorerViewTest, DumpToFolderWritesOneFilePerObject) {
   // A name never leaves its folder.
   EXPECT_EQ(ExplorerActions::dump_file_name("../x/y"), "_x_y.sql");
   EXPECT_EQ(ExplorerActions::dump_file_name(".."), "_.sql");
-  g_remove(Glib::build_filename(folder, "_missing.sql").c_str());
-  g_rmdir(folder.c_str());
+  // A failed dump leaves no file behind.
+  EXPECT_FALSE(Glib::file_test(Glib::build_filename(folder, "_missing.sql"), Glib::FileTest::EXISTS));
+  EXPECT_EQ(g_rmdir(folder.c_str()), 0) << "the folder holds nothing else";
 }
 
 }  // namespace
