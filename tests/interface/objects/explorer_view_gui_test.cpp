@@ -7,6 +7,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/searchentry.h>
+#include <gtkmm/stack.h>
 
 #include <adwaita.h>
 
@@ -60,7 +61,7 @@ protected:
       return name == "explorer" ? group->get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
     });
     ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageType> {
-      if (name == "QueryView") return PageType::of<SqlPage>("QueryView");
+      if (name == "QueryView" || name == "ContentView") return PageType::of<SqlPage>(name);
       return std::nullopt;
     });
     ExplorerActions::set_sql_setter(
@@ -288,6 +289,25 @@ TEST_F(ExplorerViewTest, SearchIsACaseSensitiveSubstringOfAnyValue) {
   EXPECT_EQ(filtered("order"), (Texts{"order_items", "orders"}));
   EXPECT_EQ(filtered("ORDER"), Texts{});
   EXPECT_EQ(filtered(""), (Texts{"order_items", "orders", "people"}));
+
+  // The icon layout shows the same list and selection.
+  Gtk::Stack* stack = nullptr;
+  std::function<void(Gtk::Widget*)> find_stack = [&](Gtk::Widget* widget) {
+    for (auto* child = widget->get_first_child(); child && !stack; child = child->get_next_sibling()) {
+      stack = dynamic_cast<Gtk::Stack*>(child);
+      if (stack && !stack->get_child_by_name("loading")) stack = nullptr;
+      if (!stack) find_stack(child);
+    }
+  };
+  find_stack(view);
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->get_visible_child_name(), "detail");
+  tests::click(tests::find_button(GTK_WIDGET(view->gobj()), "Iconic"));
+  EXPECT_EQ(stack->get_visible_child_name(), "iconic");
+  tests::iterate_for(std::chrono::milliseconds(400));
+  Png::save(workspace->window(), "explorer-iconic");
+  tests::click(tests::find_button(GTK_WIDGET(view->gobj()), "Detail"));
+  EXPECT_EQ(stack->get_visible_child_name(), "detail");
 }
 
 TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
@@ -423,6 +443,13 @@ TEST_F(ExplorerViewTest, CommandsOpenPagesCopyNamesAndChangeTheSelection) {
   EXPECT_TRUE(explorer.get_selected_rows().empty());
   run("inverse");
   EXPECT_EQ(explorer.get_selected_rows().size(), names().size());
+
+  // Activating a row opens the data of the selected table.
+  select({"orders"});
+  g_signal_emit_by_name(explorer.get_grid().gobj(), "activate", 0u);
+  auto* content = dynamic_cast<SqlPage*>(workspace->get_worksheets().back());
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->get_object(), "orders");
 
   // Open on a database lists its tables.
   switch_to("database");
