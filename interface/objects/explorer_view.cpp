@@ -135,6 +135,9 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
       this, nullptr)));
   m_filter_model = Gtk::FilterListModel::create(Glib::RefPtr<Gio::ListModel>(), m_custom_filter);
   m_sort_model = Gtk::SortListModel::create(m_filter_model, m_view_detail->get_sorter());
+  // Thousands of objects are filtered and sorted in slices between frames, not in one stall.
+  m_filter_model->set_incremental(true);
+  m_sort_model->set_incremental(true);
   selection = Gtk::MultiSelection::create(m_sort_model);
   m_view_detail->set_model(selection);
   m_view_iconic->set_model(selection);

@@ -281,7 +281,7 @@ TEST_F(ExplorerViewTest, SearchIsACaseSensitiveSubstringOfAnyValue) {
   auto filtered = [&](const std::string& text) {
     search->set_text(text);
     g_signal_emit_by_name(search->gobj(), "search-changed");
-    tests::iterate_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(wait_loaded());
     auto shown = names();
     std::sort(shown.begin(), shown.end());
     return shown;
@@ -320,14 +320,14 @@ TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
   EXPECT_EQ(dialog->entry_user_text.get_text(), "users");
   dialog->entry_user_text.set_text("people");
   tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
-  ASSERT_TRUE(tests::iterate_until([&] { return has(names(), "people"); }));
+  ASSERT_TRUE(tests::iterate_until([&] { return !view->get_loading() && has(names(), "people"); }));
   EXPECT_FALSE(has(names(), "users"));
   EXPECT_EQ(sql("SHOW TABLES"), "app_users\npeople\n");
 
   select({"people"});
   run("delete");
   answer("Delete");
-  ASSERT_TRUE(tests::iterate_until([&] { return !has(names(), "people"); }));
+  ASSERT_TRUE(tests::iterate_until([&] { return !view->get_loading() && !has(names(), "people"); }));
   EXPECT_EQ(sql("SHOW TABLES"), "app_users\n");
 
   // "No" keeps the table; with nothing selected nothing is asked.
