@@ -69,6 +69,13 @@ std::string provider_of(const objects::ExplorerView& explorer) {
   return server ? server->get_provider() : std::string();
 }
 
+// A typed name without the blanks around it.
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 bool is_sqlite(const objects::ExplorerView& explorer) { return provider_of(explorer) == "SQLite"; }
 
 using Operation = std::function<void(const mixin::IExploration&, const Picked&)>;
@@ -375,7 +382,8 @@ void ExplorerActions::object_rename() {
   m_rename_dialog->set_title(Glib::ustring(_("Rename")) + " - " + _("Orvandel"));
   m_rename_dialog->signal_response().connect(
       [view, current, kind = view->get_kind(), database = view->get_database(),
-       schema = view->get_schema()](const std::string& text) {
+       schema = view->get_schema()](const std::string& typed) {
+        const std::string text = trimmed(typed);
         g_return_if_fail(!text.empty());
         run_each(*view, {{current, ""}},
                  [kind, database, schema, text](const mixin::IExploration& exploration, const Picked& object) {

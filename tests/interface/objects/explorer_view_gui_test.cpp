@@ -318,7 +318,7 @@ TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
   auto* dialog = group->get_rename_dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->entry_user_text.get_text(), "users");
-  dialog->entry_user_text.set_text("people");
+  dialog->entry_user_text.set_text(" people ");
   tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
   ASSERT_TRUE(tests::iterate_until([&] { return !view->get_loading() && has(names(), "people"); }));
   EXPECT_FALSE(has(names(), "users"));
