@@ -278,7 +278,17 @@ void ExplorerView::show_layout() { m_stack->set_visible_child(m_layout); }
 
 void ExplorerView::show_list(const Glib::RefPtr<TableModel>& model) {
   selection->unselect_all();
-  make_columns(model);
+  // Columns change on an empty list: with thousands of rows in place, every column added or
+  // removed would lay the rows out again.
+  std::string columns;
+  for (const auto& column : model->get_columns())
+    columns += column->get_title().value_or(column->get_name()) + '\x1f' +
+               std::to_string(model::data::to_int(column->get_data_type())) + '\x1e';
+  if (columns != m_columns) {
+    m_filter_model->set_model(Glib::RefPtr<Gio::ListModel>());
+    make_columns(model);
+    m_columns = columns;
+  }
   m_filter_model->set_model(model);
 }
 

@@ -113,6 +113,7 @@ private:
   DbObject m_kind = DbObject::UNKNOWN;
   std::string m_icon;
   std::string m_layout = "detail";
+  std::string m_columns;  // titles and types of the columns shown
   bool m_loading = false;
   unsigned m_generation = 0;
   std::map<std::string, Glib::RefPtr<Gio::MenuModel>> m_menus;
