@@ -150,7 +150,10 @@ void IExploration::object_delete(DbObject kind, const std::string& database, con
                                  const std::string& name, const std::string& target) const {
   auto conn = connection();
   const std::string sql = conn->statement()->drop_object(kind, database, schema, name, target);
-  if (!sql.empty()) conn->execute_no_query(sql);
+  // A kind the dialect cannot drop is a failure, never a silent success.
+  if (sql.empty())
+    throw Glib::Error(g_quark_from_static_string("Exploration"), 3, "Objects of this kind cannot be dropped here");
+  conn->execute_no_query(sql);
 }
 
 void IExploration::object_rename(DbObject kind, const std::string& database, const std::string& schema,

@@ -130,6 +130,10 @@ TEST_F(ExplorationServer, RenameDropAndTruncateActOnExactlyTheNamedObject) {
   m_exploration->object_delete(DbObject::TABLE, database(), database(), "people", "");
   EXPECT_EQ(sql("SHOW TABLES"), "app_users\n");
 
+  // A kind the dialect has no statement for fails instead of passing for done.
+  EXPECT_THROW(m_exploration->object_delete(DbObject::SEQUENCE, database(), database(), "app_users", ""), Glib::Error);
+  EXPECT_THROW(m_exploration->object_rename(DbObject::FUNCTION, database(), database(), "f", "g"), Glib::Error);
+
   // A failure is the server's error, unchanged.
   try {
     m_exploration->object_rename(DbObject::TABLE, database(), database(), "missing", "other");
