@@ -13,6 +13,7 @@
 
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
@@ -116,18 +117,7 @@ void WorkspaceActions::action_open() {
   gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), model->gobj());
   if (filters && filters->get_n_items() > 1)
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(1)->gobj());
-  // The folder of the earliest recent file, or the documents folder.
-  std::string folder = Glib::get_user_special_dir(Glib::UserDirectory::DOCUMENTS);
-  if (folder.empty()) folder = Glib::get_home_dir();
-  auto recent = Gtk::RecentManager::get_default()->get_items();
-  if (!recent.empty()) {
-    auto earliest = *std::min_element(recent.begin(), recent.end(), [](const auto& a, const auto& b) {
-      return a->get_added().to_unix() < b->get_added().to_unix();
-    });
-    auto file = Gio::File::create_for_uri(earliest->get_uri());
-    if (auto parent_folder = file->get_parent(); parent_folder && !parent_folder->get_path().empty())
-      folder = parent_folder->get_path();
-  }
+  const std::string folder = helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS);
   GFile* start = g_file_new_for_path(folder.c_str());
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
   g_object_unref(start);
