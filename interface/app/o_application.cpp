@@ -31,6 +31,7 @@
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "vossa/contracts/crypto/iasymmetric_cipher.hpp"
 #include "vossa/contracts/crypto/isymmetric_cipher.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
@@ -178,6 +179,8 @@ void OApplication::on_startup() {
   adw_init();
   panel_init();
   gtk_source_init();
+  // The page kinds and the commands that open them are known before the first window.
+  workspace::PageRegistry::get_default();
   editor::LanguageSpecs::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 

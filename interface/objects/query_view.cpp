@@ -114,6 +114,8 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   g_return_if_fail(connection != nullptr);
   Worksheet::initialize(connection, database, schema, object, extend);
   m_editor->initialize(user_setting(), connection->get_server(), true);
+  // A page opened on a file gets the file's path as its extend.
+  if (!extend.empty() && Glib::file_test(extend, Glib::FileTest::IS_REGULAR)) set_filename(extend);
   // The editor comes without a context-menu section of its own; the worksheet's commands need one.
   auto* text_view = GTK_TEXT_VIEW(m_editor->editor);
   if (!gtk_text_view_get_extra_menu(text_view))

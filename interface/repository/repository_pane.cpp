@@ -510,8 +510,7 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
       [this, object, old_name, name, weak](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
           show_error(
-              Glib::ustring::compose(_("Rename database object failed: %1"), helpers::error_message(result->error())),
-              "");
+              Glib::ustring::compose(_("Rename database object failed: %1"), helpers::error_message(result->error())));
           return;
         }
         // Only the page of exactly this object follows: same name and same database.
@@ -554,8 +553,7 @@ void RepositoryPane::tree_list_delete(const Row& row) {
       sql,
       [this, object, weak_parent](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
-          show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())),
-              "");
+          show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())));
           return;
         }
         if (m_workspace) {

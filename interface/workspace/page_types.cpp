@@ -1,9 +1,43 @@
+#include <optional>
+#include <string>
+
+#include "interface/actions/explorer_actions.hpp"
+#include "interface/actions/repository_actions.hpp"
+#include "interface/objects/explorer_view.hpp"
+#include "interface/objects/history_view.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/objects/tools_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 
 namespace orvandel::interface::workspace {
 
-// One line per page class: PageType::of<QueryView>("QueryView"). The names are written into
-// layout files, so a name never changes once shipped.
-void register_page_types(PageRegistry& registry) { (void)registry; }
+namespace {
+
+objects::QueryView* as_query(contracts::ide::IWorksheet& page) { return dynamic_cast<objects::QueryView*>(&page); }
+
+}  // namespace
+
+// One line per page class. The names are written into layout files, so a name never changes once
+// shipped.
+void register_page_types(PageRegistry& registry) {
+  registry.add(PageRegistry::PageType::of<objects::QueryView>("QueryView"));
+  registry.add(PageRegistry::PageType::of<objects::ExplorerView>("ExplorerView"));
+  registry.add(PageRegistry::PageType::of<objects::HistoryView>("HistoryView"));
+  registry.add(PageRegistry::PageType::of<objects::ToolsView>("ToolsView"));
+
+  // The object lists and the object tree open pages by kind and fill query pages with SQL.
+  actions::ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageRegistry::PageType> {
+    if (const auto* type = PageRegistry::get_default().find(name)) return *type;
+    return std::nullopt;
+  });
+  actions::ExplorerActions::set_sql_setter([](contracts::ide::IWorksheet& page, const std::string& sql) {
+    if (auto* query = as_query(page)) query->set_sql(sql);
+  });
+  actions::RepositoryActions::set_text_setter([](contracts::ide::IWorksheet& page, const std::string& sql) {
+    auto* query = as_query(page);
+    if (query) query->set_sql(sql);
+    return query != nullptr;
+  });
+}
 
 }  // namespace orvandel::interface::workspace
