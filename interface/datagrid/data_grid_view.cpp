@@ -36,6 +36,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
+#include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_box.hpp"
@@ -209,6 +210,7 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
 
 void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable) {
   m_btn_submit_mode->set_visible(editable);
+  DataGridStyle::get_default().initialize(setting);
   if (setting && setting->get_datagrid()) {
     switch (setting->get_datagrid()->get_submit_mode()) {
       case 0: m_btn_submit_live->set_active(true); break;
