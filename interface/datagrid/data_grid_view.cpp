@@ -327,6 +327,12 @@ void DataGridView::set_submit_mode(const std::string& name) {
   if (name == "transaction") m_btn_submit_transaction->set_active(true);
 }
 
+void DataGridView::set_form_shown(bool shown) { m_btn_record_form->set_active(shown); }
+
+bool DataGridView::get_form_shown() const { return m_btn_record_form->get_active(); }
+
+bool DataGridView::get_form_available() const { return m_btn_record_form->get_visible(); }
+
 void DataGridView::submit_toggled(Gtk::ToggleButton& toggle) {
   mirror(*m_btn_submit_mode, toggle, true);
   m_signal_mode_request.emit(toggle.get_name());
@@ -344,6 +350,22 @@ void DataGridView::viewer_toggled(Gtk::ToggleButton& toggle) {
   const int height = m_paned_main->get_height();
   const int h = static_cast<int>(std::lround(height * 0.3));
   if (m_viewer_name != "hide" && m_paned_main->get_position() > height - h) m_paned_main->set_position(height - h);
+  auto positions = selected_positions();
+  if (m_viewer_name != "hide" && !positions.empty() && m_shown && m_shown->get_n_columns() > 0)
+    m_signal_viewer_bind.emit(m_shown, row_at(positions.front()), 0, m_shown->get_columns()[0]->get_name());
+}
+
+void DataGridView::set_viewer(const std::string& name) {
+  for (auto* child = m_btn_value_viewer->get_popover()->get_child()->get_first_child(); child;
+       child = child->get_next_sibling())
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name))
+      toggle->set_active(true);
+}
+
+void DataGridView::cell_viewer_changed_handler(const Glib::RefPtr<RowModel>& row) {
+  g_return_if_fail(row);
+  edit(row);
+  update_direct(row);
 }
 
 void DataGridView::form_toggled() {
@@ -492,7 +514,10 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     cell.stop_editing(false);
     return;
   }
-  if (cell.get_row()) edit(cell.get_row());
+  if (!cell.get_row()) return;
+  edit(cell.get_row());
+  if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
+    m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(), m_shown->get_columns()[cell.get_index()]->get_name());
 }
 
 void DataGridView::editable_changed_handler(GridCell& cell) {

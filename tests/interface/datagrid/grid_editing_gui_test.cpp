@@ -6,6 +6,7 @@
 #include <gtkmm/multiselection.h>
 
 #include "interface/datagrid/grid_cell.hpp"
+#include "marnel/data/value_string.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
 
@@ -69,6 +70,25 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   model->notify_items_changed(1, 1, 1);
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_EQ(model->get_row(1)->get_version(), 0);
+}
+
+TEST_F(GridEditingTest, TheCellViewerFollowsTheSelectionAndReportsItsChanges) {
+  load(true);
+  std::vector<std::pair<model::data::RowModel*, std::size_t>> bound;
+  grid->signal_viewer_bind().connect([&](const auto&, const auto& row, std::size_t column, const std::string&) {
+    bound.emplace_back(row.get(), column);
+  });
+  grid->get_selector().select_item(1, true);
+  grid->set_viewer("text");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].first, model->get_row(1).get());
+  EXPECT_EQ(grid->get_viewer_name(), "text");
+  auto row = model->get_row(1);
+  row->set_value_at(1, model::data::ValueString::create("typed"));
+  grid->cell_viewer_changed_handler(row);
+  EXPECT_EQ(row->get_version(), model::data::ROW_UPDATED);
+  EXPECT_TRUE(grid->get_data_dirty());
+  grid->set_viewer("hide");
 }
 
 TEST_F(GridEditingTest, ReadOnlyAndTransposedGridsRefuseEdits) {
