@@ -548,6 +548,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
 void DataGridView::update_cell_value(const std::string& new_value) {
   auto positions = selected_positions();
   g_return_if_fail(!positions.empty());
+  g_return_if_fail(!get_transposed());
   g_return_if_fail(m_shown && static_cast<std::size_t>(m_column_active) < m_shown->get_n_columns());
   auto row = row_at(positions.front());
   if (!row) return;
@@ -567,7 +568,8 @@ model::data::ValuePtr DataGridView::query_cell_value() const {
 }
 
 Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
-  if (text.empty() || !m_shown) return {};
+  // The transposed layout keeps no edits.
+  if (text.empty() || !m_shown || get_transposed()) return {};
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
     const auto end = text.find('\n', start);
