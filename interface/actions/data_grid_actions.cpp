@@ -9,6 +9,7 @@
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/goto_cell_dialog.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -60,21 +61,7 @@ int DataGridActions::insert_position(DataGridView& grid) {
   return static_cast<int>(selection->get_minimum());
 }
 
-void DataGridActions::select_inverse(DataGridView& grid) {
-  auto selector = grid.get_selection();
-  const guint n = selector->get_n_items();
-  auto selected = selector->get_selection();
-  if (selected->is_empty()) {
-    selector->select_all();
-    return;
-  }
-  auto inverse = Gtk::Bitset::create();
-  inverse->add_range(0, n);
-  inverse->subtract(selected);
-  auto mask = Gtk::Bitset::create();
-  mask->add_range(0, n);
-  selector->set_selection(inverse, mask);
-}
+void DataGridActions::select_inverse(DataGridView& grid) { contracts::detail::select_inverse(grid.get_selection()); }
 
 bool DataGridActions::act(const std::string& action, DataGridView& grid, contracts::ide::IWorksheet* sheet) {
   if (action == "insert_row") {

@@ -37,6 +37,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
+#include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -469,22 +470,7 @@ void DataGridView::pressed(int, double x, double y) {
 
 // ---- selection and rows ------------------------------------------------------------------------
 
-std::vector<guint> DataGridView::selected_positions() const {
-  std::vector<guint> positions;
-  auto bitset = m_selector->get_selection();
-  const auto size = bitset->get_size();
-  if (size == 0) return positions;
-  for (guint position = bitset->get_minimum(), n = 0; n < size; ++n) {
-    positions.push_back(position);
-    if (n + 1 < size) {
-      guint next = 0;
-      GtkBitsetIter iter;
-      if (!gtk_bitset_iter_init_at(&iter, bitset->gobj(), position + 1, &next)) break;
-      position = next;
-    }
-  }
-  return positions;
-}
+std::vector<guint> DataGridView::selected_positions() const { return contracts::detail::selected_positions(m_selector); }
 
 Glib::RefPtr<RowModel> DataGridView::row_at(guint position) const {
   return std::dynamic_pointer_cast<RowModel>(m_selector->get_object(position));
