@@ -147,6 +147,17 @@ TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
   grid->rows_copy_as_code(CodeLanguage::LUA);
   EXPECT_EQ(tests::clipboard_text().substr(0, 10), "{\n\ta = {\n\t");
 
+  // SQL copies take the origin rows, with the origin columns the user selected.
+  grid->get_selector().select_item(2, false);
+  auto sql = grid->copy_source(true);
+  ASSERT_EQ(sql.fields.size(), 2u);
+  EXPECT_EQ(sql.fields[1].name, "c");
+  ASSERT_EQ(sql.items.size(), 2u);
+  EXPECT_EQ(sql.items[0].values[1]->to_string(), "c2");
+  // Nothing is pasted into the transposed layout.
+  EXPECT_FALSE(grid->paste_text("x\ty"));
+  EXPECT_EQ(small->get_n_rows(), 2u);
+
   grid->set_transposed(false);
   EXPECT_EQ(grid->get_model_active(), small);
 }
