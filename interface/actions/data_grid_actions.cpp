@@ -37,6 +37,7 @@ DataGridActions::DataGridActions() {
   m_title = _("Datagrid widget");
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
+  add("copy_as_table", [this] { action_copy_as_table(); });
   add("value_guid_raw", [this] { action_value_guid_raw(); });
   add("value_year", [this] { action_value_year(); });
 }
@@ -120,6 +121,11 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
     return false;
   }
   return true;
+}
+
+void DataGridActions::action_copy_as_table() {
+  // Acts on the current worksheet; with none open there is nothing to act on.
+  if (!actions::core::current_worksheet(get_app())) return;
 }
 
 void DataGridActions::action_value_guid_raw() {

@@ -30,6 +30,7 @@ public:
 
 private:
   void run(const std::string& action);
+  void action_copy_as_table();
   void action_value_guid_raw();
   void action_value_year();
 };
