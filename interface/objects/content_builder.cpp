@@ -17,9 +17,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
-#include <gtksourceview/gtksource.h>
 
+#include "interface/editor/code_view.hpp"
+#include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -62,13 +64,10 @@ ContentBuilder::ContentBuilder() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   m_listbox_where = &helpers::get_widget<Gtk::ListBox>(builder, "listbox_where");
   m_listbox_order = &helpers::get_widget<Gtk::ListBox>(builder, "listbox_order");
 
-  m_preview = GTK_SOURCE_VIEW(gtk_source_view_new());
-  gtk_text_view_set_monospace(GTK_TEXT_VIEW(m_preview), TRUE);
-  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_preview), GTK_WRAP_WORD_CHAR);
-  if (auto* sql = gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "sql"))
-    gtk_source_buffer_set_language(GTK_SOURCE_BUFFER(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_preview))), sql);
-  gtk_scrolled_window_set_child(helpers::get_widget<Gtk::ScrolledWindow>(builder, "preview_window").gobj(),
-                                GTK_WIDGET(m_preview));
+  m_preview = Gtk::make_managed<editor::CodeView>();
+  m_preview->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  m_preview->set_language("mysql");
+  helpers::get_widget<Gtk::ScrolledWindow>(builder, "preview_window").set_child(*m_preview);
 
   for (const char* id : {"button_columns", "button_where", "button_order", "button_preview"}) {
     auto& toggle = helpers::get_widget<Gtk::ToggleButton>(builder, id);
@@ -264,10 +263,7 @@ void ContentBuilder::toolbar_button_clicked(Gtk::ToggleButton& button) {
     m_stack->set_visible_child(button.get_name());
     m_stack->set_visible(true);
     if (button.get_name() == "Preview") {
-      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_preview));
-      GtkTextIter start, end;
-      gtk_text_buffer_get_bounds(buffer, &start, &end);
-      gtk_text_buffer_select_range(buffer, &start, &end);
+      m_preview->select_all();
     }
   }
   update_paned_position();
@@ -560,7 +556,7 @@ const std::string& ContentBuilder::get_orders() {
 }
 
 void ContentBuilder::set_preview_text(const std::string& text) {
-  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_preview)), text.c_str(), -1);
+  m_preview->set_text(text);
 }
 
 }  // namespace orvandel::interface::objects

@@ -11,8 +11,6 @@
 
 #include "interface/objects/content_filter.hpp"
 
-typedef struct _GtkSourceView GtkSourceView;
-
 namespace Gtk {
 class Button;
 class CheckButton;
@@ -31,6 +29,9 @@ class MetaTable;
 }
 namespace orvandel::vossa::contracts::database {
 class IConnection;
+}
+namespace orvandel::interface::editor {
+class CodeView;
 }
 namespace orvandel::interface::widgets {
 class Toolbar;
@@ -57,7 +58,7 @@ public:
   const std::string& get_wheres();
   const std::string& get_orders();
   // The preview editor.
-  GtkSourceView* get_editor() const { return m_preview; }
+  editor::CodeView* get_editor() const { return m_preview; }
   void set_preview_text(const std::string& text);
   int get_toolbar_height() const;
 
@@ -130,7 +131,7 @@ private:
   Gtk::FlowBox* m_flowbox_column = nullptr;
   Gtk::ListBox* m_listbox_where = nullptr;
   Gtk::ListBox* m_listbox_order = nullptr;
-  GtkSourceView* m_preview = nullptr;
+  editor::CodeView* m_preview = nullptr;
   Gtk::Box* m_add_box = nullptr;
   Gtk::Button* m_order_add = nullptr;
   std::vector<Gtk::CheckButton*> m_column_checks;

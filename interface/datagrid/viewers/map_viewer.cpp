@@ -85,7 +85,9 @@ MapViewer::MapViewer() {
   m_append_button = Gtk::make_managed<Gtk::Button>();
   m_append_button->set_has_frame(false);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-  box->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("mark-location-symbolic")));
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("mark-location-symbolic");
+  box->append(*icon);
   box->append(*Gtk::make_managed<Gtk::Label>(_("Append")));
   m_append_button->set_child(*box);
   m_append_button->set_tooltip_text(_("Append location on the map"));

@@ -6,10 +6,12 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/regex.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_string.hpp"
 
@@ -36,21 +38,18 @@ TextViewer::~TextViewer() {
 
 void TextViewer::initialize(Gtk::Box& toolbar) {
   if (m_initialized) return;
-  m_buffer = gtk_source_buffer_new(nullptr);
-  m_view = GTK_SOURCE_VIEW(gtk_source_view_new_with_buffer(m_buffer));
-  g_object_unref(m_buffer);  // the view keeps it
-  gtk_source_view_set_show_line_numbers(m_view, TRUE);
-  gtk_text_view_set_monospace(GTK_TEXT_VIEW(m_view), TRUE);
+  m_code = Gtk::make_managed<editor::CodeView>();
+  m_code->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  m_view = m_code->editor;
+  m_buffer = m_code->buffer;
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_view), GTK_WRAP_WORD_CHAR);
   m_changed_handler = g_signal_connect_swapped(m_buffer, "changed", G_CALLBACK(+[](TextViewer* self) {
                                                  self->buffer_changed_handler();
                                                }),
                                                this);
-  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scrolled->set_hexpand(true);
-  scrolled->set_vexpand(true);
-  gtk_scrolled_window_set_child(scrolled->gobj(), GTK_WIDGET(m_view));
-  append(*scrolled);
+  m_code->set_hexpand(true);
+  m_code->set_vexpand(true);
+  append(*m_code);
 
   auto languages = helpers::ActionHelper::build_language_menu("TextViewer.highlight", true);
   auto menu = Gio::Menu::create();
@@ -76,7 +75,7 @@ void TextViewer::set_text(const std::string& text) {
   if (!m_buffer) return;
   m_updating = true;
   // The same text is not written again, so the cursor stays where the user left it.
-  if (get_text() != text) gtk_text_buffer_set_text(GTK_TEXT_BUFFER(m_buffer), text.c_str(), -1);
+  if (get_text() != text) m_code->set_text(text);
   m_updating = false;
   language_detection_handler();
 }

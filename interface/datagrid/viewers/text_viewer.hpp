@@ -15,6 +15,10 @@ class SimpleAction;
 class SimpleActionGroup;
 }  // namespace Gio
 
+namespace orvandel::interface::editor {
+class CodeView;
+}
+
 namespace orvandel::interface::data_grid {
 
 // Shows a value as text in a code editor, highlighted in a language guessed from the text (or
@@ -37,6 +41,7 @@ public:
   // The highlight language in use ("text" for none).
   std::string get_language() const;
   // The editor; null before the first initialize.
+  editor::CodeView* get_code_view() const { return m_code; }
   GtkSourceView* get_source_view() const { return m_view; }
   GtkSourceBuffer* get_source_buffer() const { return m_buffer; }
 
@@ -48,6 +53,7 @@ private:
   void language_detection_handler();
   void set_language(const std::string& id);
 
+  editor::CodeView* m_code = nullptr;
   GtkSourceView* m_view = nullptr;
   GtkSourceBuffer* m_buffer = nullptr;
   gulong m_changed_handler = 0;

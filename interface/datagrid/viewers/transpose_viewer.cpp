@@ -7,11 +7,13 @@
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/dropdown.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stringlist.h>
 #include <gtksourceview/gtksource.h>
 
 #include "interface/app/app_formats.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 
@@ -53,16 +55,15 @@ TransposeViewer::~TransposeViewer() { m_dropdown->unreference(); }
 void TransposeViewer::initialize(Gtk::Box& toolbar) {
   if (!m_dropdown->get_parent()) toolbar.append(*m_dropdown);
   if (m_initialized) return;
-  m_view = GTK_SOURCE_VIEW(gtk_source_view_new());
+  m_code = Gtk::make_managed<editor::CodeView>();
+  m_code->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  m_view = m_code->editor;
+  // Edits here would be lost: the text is made from the table, never read back.
   gtk_text_view_set_editable(GTK_TEXT_VIEW(m_view), FALSE);
-  gtk_text_view_set_monospace(GTK_TEXT_VIEW(m_view), TRUE);
-  gtk_source_view_set_show_line_numbers(m_view, TRUE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_view), GTK_WRAP_WORD_CHAR);
-  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scrolled->set_hexpand(true);
-  scrolled->set_vexpand(true);
-  gtk_scrolled_window_set_child(scrolled->gobj(), GTK_WIDGET(m_view));
-  append(*scrolled);
+  m_code->set_hexpand(true);
+  m_code->set_vexpand(true);
+  append(*m_code);
 
   auto section = Gio::Menu::create();
   auto active = Gio::MenuItem::create(_("Active"), "");
@@ -92,19 +93,10 @@ void TransposeViewer::set_filter(const std::string& filter) {
   update_view_content();
 }
 
-std::string TransposeViewer::get_text() const {
-  if (!m_view) return {};
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
-}
+std::string TransposeViewer::get_text() const { return m_code ? m_code->get_text() : std::string(); }
 
 void TransposeViewer::set_text(const std::string& text) {
-  if (m_view) gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view)), text.c_str(), -1);
+  if (m_code) m_code->set_text(text);
 }
 
 std::string TransposeViewer::build_text(const model::data::TableModel& model, int column, const std::string& filter) {

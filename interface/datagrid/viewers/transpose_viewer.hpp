@@ -16,6 +16,10 @@ namespace Gtk {
 class DropDown;
 }
 
+namespace orvandel::interface::editor {
+class CodeView;
+}
+
 namespace orvandel::interface::data_grid {
 
 // Shows the bound table as read-only text: the bound column's values one per line (filter
@@ -48,6 +52,7 @@ protected:
 private:
   void set_text(const std::string& text);
 
+  editor::CodeView* m_code = nullptr;
   GtkSourceView* m_view = nullptr;
   Gtk::DropDown* m_dropdown = nullptr;
   std::string m_filter = "active";
