@@ -26,7 +26,7 @@
 #include "interface/widgets/toolbar.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 using vossa::foundation::AsyncResult;
 using vossa::foundation::LoggingService;
@@ -215,4 +215,4 @@ void CellViewer::import_clicked_handler() {
   dialog->show();
 }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -17,7 +17,7 @@ namespace orvandel::interface::widgets {
 class Toolbar;
 }
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 class CellViewerBase;
 
@@ -73,4 +73,4 @@ private:
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -24,7 +24,7 @@
 #include "marnel/data/value_string.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 using vossa::foundation::AsyncCallback;
 using vossa::foundation::AsyncResult;
@@ -181,4 +181,4 @@ void CellViewerBase::export_async(const std::string& filename, AsyncCallback<voi
 
 void CellViewerBase::export_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -10,7 +10,7 @@
 #include "interface/datagrid/icell_viewer.hpp"
 #include "marnel/data/value_object.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // The common part of the cell viewers: the bound cell, the dirty flag, and the defaults of the
 // contract (import and export of text and binary values, NULL). A subclass builds its widgets in
@@ -75,4 +75,4 @@ private:
 // Completes an asynchronous operation from the main loop, as if it had run elsewhere.
 void complete_later(const vossa::foundation::AsyncCallback<void>& callback, std::exception_ptr error = {});
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

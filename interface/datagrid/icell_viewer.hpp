@@ -19,7 +19,7 @@ class RowModel;
 class TableModel;
 }  // namespace orvandel::model::data
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // A larger view of one cell value (one column of one row of a table model) inside the cell viewer
 // panel. A viewer that changes the value changes the value object inside the row in place and then
@@ -54,4 +54,4 @@ public:
   virtual ChangedSignal& signal_changed() = 0;
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -15,7 +15,7 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_binary.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 using vossa::foundation::AsyncCallback;
 
@@ -127,4 +127,4 @@ void ImageViewer::import_async(const std::string& filename, AsyncCallback<void> 
       std::move(callback));
 }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

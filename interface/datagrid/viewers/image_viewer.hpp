@@ -18,7 +18,7 @@ namespace orvandel::interface::widgets {
 class AnimationPaintable;
 }
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // Shows a binary value as a picture (animations play) and replaces it from a dropped or imported
 // file. The page "image" of the cell viewer panel, shown first, so it may be bound before its
@@ -52,4 +52,4 @@ private:
   bool m_showing_image = false;
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

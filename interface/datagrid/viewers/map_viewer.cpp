@@ -21,7 +21,7 @@
 #include "marnel/data/value_string.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 namespace {
 
@@ -432,4 +432,4 @@ void MapViewer::on_drag_end(GtkGestureDrag* gesture, double dx, double dy, gpoin
   });
 }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -25,7 +25,7 @@ class Button;
 class PopoverMenu;
 }  // namespace Gtk
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // Shows a spatial value's number pairs (latitude first) as markers joined by a path on a map, and
 // writes every point the user adds or drags back into the cell as text. The widgets are built by
@@ -111,4 +111,4 @@ private:
   double m_drag_y = 0;
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

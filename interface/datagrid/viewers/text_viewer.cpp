@@ -15,7 +15,7 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_string.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 using vossa::foundation::AsyncCallback;
 
@@ -154,4 +154,4 @@ void TextViewer::import_async(const std::string& filename, AsyncCallback<void> c
       std::move(callback));
 }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -19,7 +19,7 @@ namespace orvandel::interface::editor {
 class CodeView;
 }
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // Shows a value as text in a code editor, highlighted in a language guessed from the text (or
 // picked by the user), and writes what the user types into a text value at once. Showing a value
@@ -63,4 +63,4 @@ private:
   Glib::RefPtr<Gio::SimpleAction> m_highlight;
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -17,7 +17,7 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 using vossa::foundation::AsyncCallback;
 
@@ -121,4 +121,4 @@ void TransposeViewer::update_view_content() {
   set_text(build_text(*m_table_model, m_column_index, m_filter));
 }
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

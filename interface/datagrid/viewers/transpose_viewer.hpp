@@ -20,7 +20,7 @@ namespace orvandel::interface::editor {
 class CodeView;
 }
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 
 // Shows the bound table as read-only text: the bound column's values one per line (filter
 // "active"), or every column on a line of its own with its values joined by commas ("all"). It
@@ -60,4 +60,4 @@ private:
   Glib::RefPtr<Gio::SimpleAction> m_filter_action;
 };
 
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

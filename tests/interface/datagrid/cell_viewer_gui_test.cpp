@@ -23,7 +23,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 namespace {
 
 using model::data::ColumnModel;
@@ -256,4 +256,4 @@ TEST_F(CellViewers, TransposeViewerIsReadOnlyText) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid

@@ -6,7 +6,7 @@
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 namespace {
 
 TEST(MapViewerText, PointsReadAndWrittenLatitudeFirst) {
@@ -68,4 +68,4 @@ TEST(TextViewerLanguage, GuessedFromTheText) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::data_grid
+}  // namespace orvandel::interface::datagrid
