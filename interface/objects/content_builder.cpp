@@ -65,7 +65,7 @@ ContentBuilder::ContentBuilder() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   m_listbox_order = &helpers::get_widget<Gtk::ListBox>(builder, "listbox_order");
 
   m_preview = Gtk::make_managed<editor::CodeView>();
-  m_preview->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  if (auto setting = helpers::ServiceHelper::setting()) m_preview->initialize(setting, nullptr, true);
   m_preview->set_language("mysql");
   helpers::get_widget<Gtk::ScrolledWindow>(builder, "preview_window").set_child(*m_preview);
 

@@ -39,7 +39,8 @@ TextViewer::~TextViewer() {
 void TextViewer::initialize(Gtk::Box& toolbar) {
   if (m_initialized) return;
   m_code = Gtk::make_managed<editor::CodeView>();
-  m_code->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  // Without the settings service (a bare test) the editor works as a plain one.
+  if (auto setting = helpers::ServiceHelper::setting()) m_code->initialize(setting, nullptr, true);
   m_view = m_code->editor;
   m_buffer = m_code->buffer;
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_view), GTK_WRAP_WORD_CHAR);

@@ -56,7 +56,8 @@ void TransposeViewer::initialize(Gtk::Box& toolbar) {
   if (!m_dropdown->get_parent()) toolbar.append(*m_dropdown);
   if (m_initialized) return;
   m_code = Gtk::make_managed<editor::CodeView>();
-  m_code->initialize(helpers::ServiceHelper::setting(), nullptr, true);
+  // Without the settings service (a bare test) the editor works as a plain one.
+  if (auto setting = helpers::ServiceHelper::setting()) m_code->initialize(setting, nullptr, true);
   m_view = m_code->editor;
   // Edits here would be lost: the text is made from the table, never read back.
   gtk_text_view_set_editable(GTK_TEXT_VIEW(m_view), FALSE);

@@ -14,7 +14,9 @@
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "vossa/foundation/services.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_int32.hpp"
@@ -40,6 +42,8 @@ class CellViewers : public tests::GuiTest {
 protected:
   void SetUp() override {
     tests::GuiTest::SetUp();
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
     // No tiles, so nothing is ever fetched from the network.
     MapViewer::set_tile_source_id("");
     // The application's icons, as the application adds them at start-up.
