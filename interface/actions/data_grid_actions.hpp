@@ -11,8 +11,6 @@ public:
 
 private:
   void action_copy_as_table();
-  void action_value_guid_raw();
-  void action_value_year();
 };
 
 }  // namespace orvandel::interface::actions
