@@ -4,6 +4,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/textview.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/objects/content_builder.hpp"
@@ -110,6 +111,10 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   EXPECT_NE(page.get_message().find("LIMIT 1000 OFFSET 2000;"), std::string::npos) << page.get_message();
   EXPECT_EQ(page.get_model()->get_n_rows(), 500u);
   EXPECT_EQ(grid.get_page_active(), 3);
+
+  // The text layout's SQL rendering lands in the grid's editor, selected.
+  grid.signal_transform_request().emit(grid, page.get_model(), "insert", false, ",", true);
+  EXPECT_NE(grid.get_editor().get_buffer()->get_text().find("INSERT INTO"), std::string::npos);
 
   // A page size of 0 is refused: nothing is loaded and the size stays.
   grid.signal_page_request().emit(1, 0);
