@@ -1,16 +1,35 @@
 #pragma once
 
+#include <string>
+
 #include "interface/actions/core/actions_base.hpp"
+
+namespace orvandel::interface::contracts::ide {
+class IWorksheet;
+}
+
+namespace orvandel::interface::datagrid {
+class DataGridView;
+}
 
 namespace orvandel::interface::actions {
 
-// The "datagrid" action group.
+// The "datagrid" action group: row editing, selection, navigation, reload and copying of the grid
+// of the current worksheet (a data sheet).
 class DataGridActions : public actions::core::ActionsBase {
 public:
   DataGridActions();
 
+  // Runs a row or copy command on a grid; `sheet` gives the connection and names of SQL copies.
+  // False for a name this group does not know.
+  static bool act(const std::string& action, datagrid::DataGridView& grid, contracts::ide::IWorksheet* sheet);
+  // Where insert_row and clone_row put the new row: the first selected position, -1 without one;
+  // while transposed, the origin row of the active column.
+  static int insert_position(datagrid::DataGridView& grid);
+  static void select_inverse(datagrid::DataGridView& grid);
+
 private:
-  void action_copy_as_table();
+  void run(const std::string& action);
 };
 
 }  // namespace orvandel::interface::actions

@@ -29,6 +29,7 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/sorter.h>
 #include <gtkmm/sortlistmodel.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stack.h>
@@ -36,6 +37,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
+#include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_box.hpp"
@@ -136,7 +138,12 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_check_dsv_header = &get_widget<Gtk::CheckButton>(builder, "check_dsv_header");
   m_combo_code_language = &get_widget<Gtk::DropDown>(builder, "combo_code_language");
 
-  m_collator->set_sorter(m_view_table->get_sorter());
+  // The sort model takes the column view's sorter only while a column is sorted: unsorted, a result
+  // of any size is shown as it is, without a key or position per row.
+  m_view_table->get_sorter()->signal_changed().connect([this](Gtk::Sorter::Change) {
+    auto sorter = m_view_table->get_sorter();
+    m_collator->set_sorter(sorter->get_order() == Gtk::Sorter::Order::NONE ? Glib::RefPtr<Gtk::Sorter>() : sorter);
+  });
   m_view_text->set_editable(false);
 
   // Buttons whose visibility follows another one.
@@ -209,6 +216,7 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
 
 void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable) {
   m_btn_submit_mode->set_visible(editable);
+  DataGridStyle::get_default().initialize(setting);
   if (setting && setting->get_datagrid()) {
     switch (setting->get_datagrid()->get_submit_mode()) {
       case 0: m_btn_submit_live->set_active(true); break;

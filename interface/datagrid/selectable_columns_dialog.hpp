@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "interface/datagrid/columns_dialog.hpp"
+
+namespace orvandel::model::meta {
+class MetaTable;
+}
+
+namespace orvandel::interface::datagrid {
+
+// Ticks names among the columns of a table or the values of a query; Save writes the ticked names
+// joined by "," in list order. Names already in the field (split at ",", matched exactly) start
+// ticked.
+class SelectableColumnsDialog : public ColumnsDialog {
+public:
+  SelectableColumnsDialog(TextTarget target, const std::string& title);
+
+  void load_with_table(const model::meta::MetaTable& table);
+  // Lists the texts of column `index` of the rows the SQL returns; runs on the connection's worker.
+  void load_with_sql(const std::shared_ptr<vossa::contracts::database::IConnection>& connection, const std::string& sql,
+                     unsigned index, std::function<void()> done = {});
+  void load_with_names(const std::vector<std::string>& names);
+
+  void close_and_save_data() override;
+
+  void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item) override;
+  void column_bind_handler(Gtk::ListItem& item) override;
+
+private:
+  void finish();
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+public:
+  ~SelectableColumnsDialog() override { *m_alive = false; }
+};
+
+}  // namespace orvandel::interface::datagrid

@@ -1,0 +1,81 @@
+#include "interface/datagrid/row_copier.hpp"
+
+#include <gtest/gtest.h>
+
+#include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_null.hpp"
+
+namespace orvandel::interface::datagrid {
+namespace {
+
+using model::data::DataType;
+
+model::data::ValuePtr v(DataType type, const std::string& text) { return model::data::ivalue_factory(type, text); }
+model::data::ValuePtr null() { return model::data::ValueNull::create(DataType::STRING); }
+
+CopySource two_rows() {
+  CopySource source;
+  source.fields = {{"id", DataType::INT, true}, {"name", DataType::STRING, false}};
+  source.items = {{{}, {v(DataType::INT, "1"), v(DataType::STRING, "abc")}},
+                  {{}, {v(DataType::INT, "2"), null()}}};
+  return source;
+}
+
+TEST(RowCopierTest, DelimitedTextQuotesByRfc4180) {
+  CopySource source;
+  source.fields = {{"a,b", DataType::STRING, false}, {"plain", DataType::STRING, false}};
+  source.items = {{{}, {v(DataType::STRING, "x,y"), v(DataType::STRING, "say \"hi\"")}},
+                  {{}, {v(DataType::STRING, "two\nlines"), null()}}};
+  struct Case {
+    std::string delimiter;
+    DataAction action;
+    std::string expected;
+  } cases[] = {
+      {",", DataAction::COLUMN_ONLY, "\"a,b\",plain"},
+      {",", DataAction::COLUMN_DATA, "\"a,b\",plain\n\"x,y\",\"say \"\"hi\"\"\"\n\"two\nlines\",\n"},
+      {"\t", DataAction::DATA_ONLY, "x,y\t\"say \"\"hi\"\"\"\n\"two\nlines\"\t\n"},
+      {"||", DataAction::DATA_ONLY, "x,y||\"say \"\"hi\"\"\"\n\"two\nlines\"||\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RowCopier::as_dsv(source, c.delimiter, c.action), c.expected) << c.delimiter;
+}
+
+TEST(RowCopierTest, CodeLiteralsPerLanguage) {
+  CopySource one;
+  one.fields = {{"id", DataType::INT, true}, {"name", DataType::STRING, false}};
+  one.items = {{{}, {v(DataType::INT, "1"), v(DataType::STRING, "abc")}}};
+  EXPECT_EQ(RowCopier::as_code(one, CodeLanguage::JAVASCRIPT), "{\n\tid: 1,\n\tname: \"abc\"\n}\n");
+  EXPECT_EQ(RowCopier::as_code(two_rows(), CodeLanguage::JAVASCRIPT),
+            "[\n\t{\n\t\tid: 1,\n\t\tname: \"abc\"\n\t},\n\t{\n\t\tid: 2,\n\t\tname: null\n\t}\n]\n");
+  EXPECT_EQ(RowCopier::as_code(two_rows(), CodeLanguage::PYTHON),
+            "[\n\t{\n\t\t'id': 1,\n\t\t'name': \"abc\"\n\t},\n\t{\n\t\t'id': 2,\n\t\t'name': None\n\t}\n]\n");
+  EXPECT_EQ(RowCopier::as_code(two_rows(), CodeLanguage::LUA),
+            "{\n\t{\n\t\tid = 1,\n\t\tname = \"abc\"\n\t},\n\t{\n\t\tid = 2,\n\t\tname = nil\n\t}\n}\n");
+  EXPECT_EQ(RowCopier::as_code(one, CodeLanguage::PHP), "[\n\t\"id\" => 1,\n\t\"name\" => \"abc\"\n]\n");
+  EXPECT_EQ(RowCopier::as_code(one, CodeLanguage::RUBY), "{\n\tid: 1,\n\tname: \"abc\"\n}\n");
+
+  // Transposed: one item per origin column, named by it.
+  CopySource column;
+  column.transposed = true;
+  column.fields = {{"1", DataType::STRING, false}, {"2", DataType::STRING, false}};
+  column.items = {{"name", {v(DataType::STRING, "a"), v(DataType::STRING, "b")}}};
+  EXPECT_EQ(RowCopier::as_code(column, CodeLanguage::LUA), "{\n\tname = {\n\t\"a\",\n\t\"b\"\n\t}\n}\n");
+}
+
+TEST(RowCopierTest, CodeTextsAreEscapedForTheirLanguage) {
+  const std::string hostile = "a\"b\\c\nd$e#{f}";
+  EXPECT_EQ(RowCopier::code_string(hostile, CodeLanguage::JAVASCRIPT), "\"a\\\"b\\\\c\\nd$e#{f}\"");
+  EXPECT_EQ(RowCopier::code_string(hostile, CodeLanguage::PHP), "\"a\\\"b\\\\c\\nd\\$e#{f}\"");
+  EXPECT_EQ(RowCopier::code_string(hostile, CodeLanguage::RUBY), "\"a\\\"b\\\\c\\nd$e\\#{f}\"");
+  EXPECT_EQ(RowCopier::code_string(std::string("x\0y", 3), CodeLanguage::PYTHON), "\"x\\x00y\"");
+
+  // Names that are not identifiers are quoted too; binary bytes that are not text go in as hex.
+  CopySource source;
+  source.fields = {{"my col", DataType::STRING, false}, {"it's", DataType::BINARY, false}};
+  source.items = {{{}, {v(DataType::STRING, "x"), model::data::ValueBinary::create(std::string("\x01\xff", 2))}}};
+  EXPECT_EQ(RowCopier::as_code(source, CodeLanguage::JAVASCRIPT), "{\n\t\"my col\": \"x\",\n\t\"it's\": 0x01FF\n}\n");
+  EXPECT_EQ(RowCopier::as_code(source, CodeLanguage::PYTHON), "{\n\t'my col': \"x\",\n\t'it\\'s': 0x01FF\n}\n");
+}
+
+}  // namespace
+}  // namespace orvandel::interface::datagrid
