@@ -1,6 +1,6 @@
 #include "interface/objects/content_view.hpp"
 
-#include <atomic>
+#include <algorithm>
 
 #include <giomm/error.h>
 #include <glibmm/i18n.h>
@@ -10,6 +10,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_changes.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -31,7 +32,6 @@
 
 namespace orvandel::interface::objects {
 
-using model::data::RowModel;
 using model::data::TableModel;
 using vossa::foundation::AsyncCallback;
 using vossa::foundation::AsyncResult;
@@ -61,13 +61,6 @@ struct Page {
   std::optional<std::int64_t> rows;
   Glib::RefPtr<TableModel> model;
   std::string sql;
-};
-
-// What a save did: how many statements ran, and the first failure.
-struct SaveOutcome {
-  std::size_t applied = 0;
-  std::string error;
-  std::string rollback_error;
 };
 
 }  // namespace
@@ -231,26 +224,6 @@ void ContentView::mark_key_columns(TableModel& model) const {
   }
 }
 
-std::string ContentView::build_sql_statement(const Glib::RefPtr<RowModel>& row) const {
-  auto connection = get_connection();
-  if (!connection || !m_model || !row) return {};
-  auto builder = connection->builder();
-  const auto original = datagrid::IStorable::get_original(*row);
-  switch (row->get_version()) {
-    case model::data::ROW_INSERTED:
-      return builder->build_with_row(*m_model, *row, vossa::contracts::database::SqlAction::INSERT);
-    case model::data::ROW_UPDATED:
-      // The row is found by its values from before the edit, so a changed key still finds it.
-      return original ? builder->build_with_rows(*m_model, *original, *row)
-                      : builder->build_with_row(*m_model, *row, vossa::contracts::database::SqlAction::UPDATE);
-    case model::data::ROW_DELETED:
-      return builder->build_with_row(*m_model, original ? *original : *row,
-                                     vossa::contracts::database::SqlAction::DELETE);
-    default:
-      return {};
-  }
-}
-
 void ContentView::save_async(AsyncCallback<void> callback) {
   const std::string mode = m_grid->get_mode();
   if (mode == "live" || mode == "cache") return save_data_async(false, std::move(callback));
@@ -260,55 +233,15 @@ void ContentView::save_async(AsyncCallback<void> callback) {
 
 void ContentView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
-namespace {
-
-// True when an updated row holds the values it was read with: the server would change nothing
-// and report no affected row.
-bool unchanged(const RowModel& row, const RowModel* original) {
-  if (!original || row.get_n_values() != original->get_n_values()) return false;
-  for (std::size_t i = 0; i < row.get_n_values(); ++i) {
-    auto a = row.get_value_at(i);
-    auto b = original->get_value_at(i);
-    const bool a_null = !a || a->get_is_null();
-    const bool b_null = !b || b->get_is_null();
-    if (a_null != b_null || (!a_null && a->to_string() != b->to_string())) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback) {
   auto connection = get_connection();
-  auto origin = m_grid->get_model_origin();
-  if (!connection || !origin) {
+  if (!connection || !m_grid->get_model_origin()) {
     vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
     return;
   }
-  // Deleted rows first, in cache order; then inserted and updated rows in model order.
-  std::vector<Glib::RefPtr<RowModel>> rows;
-  for (const auto& row : m_grid->get_cache())
-    if (row->get_version() == model::data::ROW_DELETED) rows.push_back(row);
-  for (guint i = 0; i < origin->get_n_rows(); ++i) {
-    auto row = origin->get_row(i);
-    const int version = row->get_version();
-    if (version == model::data::ROW_INSERTED || version == model::data::ROW_UPDATED) rows.push_back(row);
-  }
-  std::vector<Glib::RefPtr<RowModel>> saved_rows;
-  std::vector<Glib::RefPtr<RowModel>> unchanged_rows;
-  std::vector<std::string> statements;
+  std::vector<datagrid::GridChanges::Change> changes;
   try {
-    for (const auto& row : rows) {
-      const auto original = datagrid::IStorable::get_original(*row);
-      if (row->get_version() == model::data::ROW_UPDATED && unchanged(*row, original.get())) {
-        unchanged_rows.push_back(row);
-        continue;
-      }
-      std::string sql = build_sql_statement(row);
-      if (sql.empty()) continue;
-      statements.push_back(std::move(sql));
-      saved_rows.push_back(row);
-    }
+    changes = datagrid::GridChanges::collect(*m_grid, *connection->builder());
   } catch (const Glib::Error& error) {
     show_error(_("Failed to save data: %1"), error.what());
     vossa::foundation::invoke_on_main_loop([callback, error = std::make_exception_ptr(error)] {
@@ -316,57 +249,34 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
     });
     return;
   }
+  // Deleted rows go first, so that a new row may take the key a deleted one had.
+  std::stable_partition(changes.begin(), changes.end(), [](const datagrid::GridChanges::Change& change) {
+    return change.action == vossa::contracts::database::SqlAction::DELETE;
+  });
+  std::vector<std::string> statements;
+  for (const auto& change : changes) statements.push_back(change.sql);
 
   auto* raw = connection.get();
-  connection->run_async<SaveOutcome>(
-      [raw, statements, transaction] {
-        SaveOutcome outcome;
+  connection->run_async<std::vector<datagrid::GridChanges::Outcome>>(
+      [raw, statements, transaction] { return datagrid::GridChanges::execute(*raw, statements, transaction); },
+      [this, changes, callback](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Outcome>>>& result) {
+        std::vector<datagrid::GridChanges::Outcome> outcomes;
         try {
-          if (transaction) raw->transaction();
-          for (const auto& sql : statements) {
-            const std::int64_t affected = raw->execute_no_query(sql, 1);
-            // A statement that found no row, or more than one, did not save this row.
-            if (affected != 1)
-              throw Gio::Error(Gio::Error::FAILED,
-                               Glib::ustring::compose(_("%1 rows affected, 1 expected: %2"), affected, sql));
-            ++outcome.applied;
-          }
-          if (transaction) raw->commit();
+          outcomes = result->get();
         } catch (...) {
-          outcome.error = message_of(std::current_exception());
-          if (transaction) {
-            outcome.applied = 0;
-            try {
-              raw->rollback();
-            } catch (...) {
-              outcome.rollback_error = message_of(std::current_exception());
-            }
-          }
+          outcomes.assign(changes.size(), {-1, message_of(std::current_exception())});
         }
-        return outcome;
-      },
-      [this, saved_rows, unchanged_rows, callback](const std::shared_ptr<AsyncResult<SaveOutcome>>& result) {
-        SaveOutcome outcome;
-        try {
-          outcome = result->get();
-        } catch (...) {
-          outcome.error = message_of(std::current_exception());
-        }
-        // What reached the table is saved, whatever came after it.
-        for (std::size_t i = 0; i < outcome.applied && i < saved_rows.size(); ++i) m_grid->mark_saved(saved_rows[i]);
-        if (outcome.error.empty()) {
-          for (const auto& row : unchanged_rows) m_grid->mark_saved(row);
+        // What reached the table is saved; every other row stays pending.
+        const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);
+        if (errors.empty()) {
           m_grid->discard();
           set_modified(false);
           signal_changed().emit();
           return complete(callback);
         }
-        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", outcome.error.c_str());
-        if (!outcome.rollback_error.empty())
-          show_error(_("Failed to rollback: %1"), outcome.rollback_error);
-        else
-          show_error(_("Failed to save data: %1"), outcome.error);
-        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, outcome.error)));
+        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", errors.front().c_str());
+        show_error(_("Failed to save data: %1"), errors.front());
+        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, errors.front())));
       },
       m_cancellable);
 }

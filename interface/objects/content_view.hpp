@@ -67,8 +67,6 @@ public:
   int get_page_size() const { return m_page_size; }
   // True once the columns are read and the first page load has been started.
   bool get_initialized() const { return m_initialized; }
-  // The statement that saves one pending row; empty for a row without an edit.
-  std::string build_sql_statement(const Glib::RefPtr<model::data::RowModel>& row) const;
 
 private:
   void page_request_handler(int page, int limit);
