@@ -114,16 +114,17 @@ ContentBuilder::~ContentBuilder() {
 void ContentBuilder::add_context_menu(Gtk::Widget& widget, Gtk::PopoverMenu& popover) {
   popover.set_has_arrow(false);
   popover.set_position(Gtk::PositionType::BOTTOM);
-  popover.set_parent(widget);
+  // The bar holds the popover: list and flow boxes take only their own rows as children.
+  append(popover);
   auto click = Gtk::GestureClick::create();
   click->set_button(3);
-  click->signal_pressed().connect([&popover](int, double x, double y) {
-    popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 0, 0));
+  click->signal_pressed().connect([this, &widget, &popover](int, double x, double y) {
+    double bar_x = x, bar_y = y;
+    widget.translate_coordinates(*this, x, y, bar_x, bar_y);
+    popover.set_pointing_to(Gdk::Rectangle(static_cast<int>(bar_x), static_cast<int>(bar_y), 0, 0));
     popover.popup();
   });
   widget.add_controller(click);
-  // A popover set on a widget by hand leaves with it.
-  widget.signal_destroy().connect([&popover] { popover.unparent(); });
 }
 
 Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() const {
@@ -212,7 +213,8 @@ void ContentBuilder::build_actions() {
       if (row->row == selected) return remove_where_row(row.get());
   });
   m_actions->add_action("listbox-where-delete-all", [this] {
-    while (!m_where.empty()) remove_where_row(m_where.front().get());
+    while (m_where.size() > 1) remove_where_row(m_where.back().get());
+    remove_where_row(m_where.front().get());
   });
   m_actions->add_action("listbox-order-delete", [this] {
     auto* selected = m_listbox_order->get_selected_row();
@@ -220,7 +222,8 @@ void ContentBuilder::build_actions() {
       if (row->row == selected) return remove_order_row(row.get());
   });
   m_actions->add_action("listbox-order-delete-all", [this] {
-    while (!m_order.empty()) remove_order_row(m_order.front().get());
+    while (m_order.size() > 1) remove_order_row(m_order.back().get());
+    remove_order_row(m_order.front().get());
   });
   insert_action_group("contentbuilder", m_actions);
 }
