@@ -1,6 +1,5 @@
 #include "interface/datagrid/viewers/text_viewer.hpp"
 
-#include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/i18n.h>
@@ -52,10 +51,19 @@ void TextViewer::initialize(Gtk::Box& toolbar) {
   m_code->set_vexpand(true);
   append(*m_code);
 
-  auto languages = helpers::ActionHelper::build_language_menu("TextViewer.highlight", true);
-  auto menu = Gio::Menu::create();
-  menu->append_submenu(_("Highlight language"), languages);
-  gtk_text_view_set_extra_menu(GTK_TEXT_VIEW(m_view), G_MENU_MODEL(menu->gobj()));
+  // The editor's own menu items stay; the language choice is added after them.
+  if (!gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view))) {
+    GMenu* menu = g_menu_new();
+    gtk_text_view_set_extra_menu(GTK_TEXT_VIEW(m_view), G_MENU_MODEL(menu));
+    g_object_unref(menu);
+  }
+  if (auto* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view)); extra && G_IS_MENU(extra)) {
+    auto section = g_menu_new();
+    auto languages = helpers::ActionHelper::build_language_menu("TextViewer.highlight", true);
+    g_menu_append_submenu(section, _("Highlight language"), G_MENU_MODEL(languages->gobj()));
+    g_menu_append_section(G_MENU(extra), nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+  }
 
   add_file_drop_target();
   CellViewerBase::initialize(toolbar);

@@ -73,9 +73,13 @@ void TransposeViewer::initialize(Gtk::Box& toolbar) {
   auto all = Gio::MenuItem::create(_("All"), "");
   all->set_action_and_target("TransposeViewer.filter", Glib::Variant<Glib::ustring>::create("all"));
   section->append_item(all);
-  auto menu = Gio::Menu::create();
-  menu->append_section(section);
-  gtk_text_view_set_extra_menu(GTK_TEXT_VIEW(m_view), G_MENU_MODEL(menu->gobj()));
+  if (auto* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view)); extra && G_IS_MENU(extra)) {
+    g_menu_append_section(G_MENU(extra), nullptr, G_MENU_MODEL(section->gobj()));
+  } else {
+    auto menu = Gio::Menu::create();
+    menu->append_section(section);
+    gtk_text_view_set_extra_menu(GTK_TEXT_VIEW(m_view), G_MENU_MODEL(menu->gobj()));
+  }
   CellViewerBase::initialize(toolbar);
   update_view_content();
 }
