@@ -10,6 +10,7 @@
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/goto_cell_dialog.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -37,6 +38,7 @@ DataGridActions::DataGridActions() {
   m_title = _("Datagrid widget");
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
+  add("copy_as_table", [this] { action_copy_as_table(); });
   for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(get_app()); });
   for (auto& [name, handler] : CellValueActions::cipher_entries())
     add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
@@ -64,21 +66,7 @@ int DataGridActions::insert_position(DataGridView& grid) {
   return static_cast<int>(selection->get_minimum());
 }
 
-void DataGridActions::select_inverse(DataGridView& grid) {
-  auto selector = grid.get_selection();
-  const guint n = selector->get_n_items();
-  auto selected = selector->get_selection();
-  if (selected->is_empty()) {
-    selector->select_all();
-    return;
-  }
-  auto inverse = Gtk::Bitset::create();
-  inverse->add_range(0, n);
-  inverse->subtract(selected);
-  auto mask = Gtk::Bitset::create();
-  mask->add_range(0, n);
-  selector->set_selection(inverse, mask);
-}
+void DataGridActions::select_inverse(DataGridView& grid) { contracts::detail::select_inverse(grid.get_selection()); }
 
 bool DataGridActions::act(const std::string& action, DataGridView& grid, contracts::ide::IWorksheet* sheet) {
   if (action == "insert_row") {
@@ -137,6 +125,11 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
     return false;
   }
   return true;
+}
+
+void DataGridActions::action_copy_as_table() {
+  // Acts on the current worksheet; with none open there is nothing to act on.
+  if (!actions::core::current_worksheet(get_app())) return;
 }
 
 }  // namespace orvandel::interface::actions

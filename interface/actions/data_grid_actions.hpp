@@ -30,6 +30,7 @@ public:
 
 private:
   void run(const std::string& action);
+  void action_copy_as_table();
 };
 
 }  // namespace orvandel::interface::actions

@@ -13,6 +13,7 @@
 #include <gtkmm/sortlistmodel.h>
 
 #include "interface/contracts/itext_editable.hpp"
+#include "interface/contracts/row_selection.hpp"
 #include "interface/helpers/ui_builder.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -82,41 +83,19 @@ void ColumnsDialog::button_remove_clicked_handler() {
     if (index >= 0) m_table->remove(static_cast<guint>(index));
 }
 
-void ColumnsDialog::button_moveup_clicked_handler() { move_selected(-1); }
+void ColumnsDialog::button_moveup_clicked_handler() {
+  contracts::detail::move_up(m_selection, [this](guint from, guint to) { move_row(from, to); });
+}
 
-void ColumnsDialog::button_movedown_clicked_handler() { move_selected(1); }
+void ColumnsDialog::button_movedown_clicked_handler() {
+  contracts::detail::move_down(m_selection, [this](guint from, guint to) { move_row(from, to); });
+}
 
-void ColumnsDialog::move_selected(int step) {
-  std::vector<Glib::RefPtr<model::data::RowModel>> rows;
-  std::vector<int> indexes;
-  for (guint i = 0; i < m_selection->get_n_items(); ++i)
-    if (m_selection->is_selected(i))
-      if (auto row = std::dynamic_pointer_cast<model::data::RowModel>(m_selection->get_object(i))) {
-        rows.push_back(row);
-        indexes.push_back(m_table->index_of(*row));
-      }
-  if (rows.empty()) return;
-  const int n = static_cast<int>(m_table->get_n_rows());
-  const int lowest = *std::min_element(indexes.begin(), indexes.end());
-  const int highest = *std::max_element(indexes.begin(), indexes.end());
-  // A selection that already touches the edge stays where it is.
-  if ((step < 0 && lowest == 0) || (step > 0 && highest == n - 1)) return;
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return step < 0 ? indexes[a] < indexes[b] : indexes[a] > indexes[b];
-  });
-  for (auto i : order) {
-    const int index = m_table->index_of(*rows[i]);
-    m_table->remove(static_cast<guint>(index));
-    m_table->insert(rows[i], index + step);
-    rows[i]->set_version(model::data::ROW_UNCHANGED);
-  }
-  m_selection->unselect_all();
-  for (auto& row : rows) {
-    const int index = m_table->index_of(*row);
-    if (index >= 0) m_selection->select_item(static_cast<guint>(index), false);
-  }
+void ColumnsDialog::move_row(guint from, guint to) {
+  auto row = m_table->get_row(from);
+  m_table->remove(from);
+  m_table->insert(row, static_cast<int>(to));
+  row->set_version(model::data::ROW_UNCHANGED);
 }
 
 }  // namespace orvandel::interface::datagrid

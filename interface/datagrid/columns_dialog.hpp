@@ -70,7 +70,7 @@ protected:
 
 private:
   ColumnsDialog(TextTarget target, const std::string& title, const Glib::RefPtr<Gtk::Builder>& builder);
-  void move_selected(int step);
+  void move_row(guint from, guint to);
 
   Gtk::ColumnView& m_datagrid;
   Glib::RefPtr<Gtk::MultiSelection> m_selection;

@@ -37,6 +37,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
+#include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -327,6 +328,12 @@ void DataGridView::set_submit_mode(const std::string& name) {
   if (name == "transaction") m_btn_submit_transaction->set_active(true);
 }
 
+void DataGridView::set_form_shown(bool shown) { m_btn_record_form->set_active(shown); }
+
+bool DataGridView::get_form_shown() const { return m_btn_record_form->get_active(); }
+
+bool DataGridView::get_form_available() const { return m_btn_record_form->get_visible(); }
+
 void DataGridView::submit_toggled(Gtk::ToggleButton& toggle) {
   mirror(*m_btn_submit_mode, toggle, true);
   m_signal_mode_request.emit(toggle.get_name());
@@ -344,6 +351,22 @@ void DataGridView::viewer_toggled(Gtk::ToggleButton& toggle) {
   const int height = m_paned_main->get_height();
   const int h = static_cast<int>(std::lround(height * 0.3));
   if (m_viewer_name != "hide" && m_paned_main->get_position() > height - h) m_paned_main->set_position(height - h);
+  auto positions = selected_positions();
+  if (m_viewer_name != "hide" && !positions.empty() && m_shown && m_shown->get_n_columns() > 0)
+    m_signal_viewer_bind.emit(m_shown, row_at(positions.front()), 0, m_shown->get_columns()[0]->get_name());
+}
+
+void DataGridView::set_viewer(const std::string& name) {
+  for (auto* child = m_btn_value_viewer->get_popover()->get_child()->get_first_child(); child;
+       child = child->get_next_sibling())
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name))
+      toggle->set_active(true);
+}
+
+void DataGridView::cell_viewer_changed_handler(const Glib::RefPtr<RowModel>& row) {
+  g_return_if_fail(row);
+  edit(row);
+  update_direct(row);
 }
 
 void DataGridView::form_toggled() {
@@ -447,22 +470,7 @@ void DataGridView::pressed(int, double x, double y) {
 
 // ---- selection and rows ------------------------------------------------------------------------
 
-std::vector<guint> DataGridView::selected_positions() const {
-  std::vector<guint> positions;
-  auto bitset = m_selector->get_selection();
-  const auto size = bitset->get_size();
-  if (size == 0) return positions;
-  for (guint position = bitset->get_minimum(), n = 0; n < size; ++n) {
-    positions.push_back(position);
-    if (n + 1 < size) {
-      guint next = 0;
-      GtkBitsetIter iter;
-      if (!gtk_bitset_iter_init_at(&iter, bitset->gobj(), position + 1, &next)) break;
-      position = next;
-    }
-  }
-  return positions;
-}
+std::vector<guint> DataGridView::selected_positions() const { return contracts::detail::selected_positions(m_selector); }
 
 Glib::RefPtr<RowModel> DataGridView::row_at(guint position) const {
   return std::dynamic_pointer_cast<RowModel>(m_selector->get_object(position));
@@ -492,7 +500,10 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     cell.stop_editing(false);
     return;
   }
-  if (cell.get_row()) edit(cell.get_row());
+  if (!cell.get_row()) return;
+  edit(cell.get_row());
+  if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
+    m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(), m_shown->get_columns()[cell.get_index()]->get_name());
 }
 
 void DataGridView::editable_changed_handler(GridCell& cell) {
@@ -523,6 +534,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
 void DataGridView::update_cell_value(const std::string& new_value) {
   auto positions = selected_positions();
   g_return_if_fail(!positions.empty());
+  g_return_if_fail(!get_transposed());
   g_return_if_fail(m_shown && static_cast<std::size_t>(m_column_active) < m_shown->get_n_columns());
   auto row = row_at(positions.front());
   if (!row) return;
@@ -542,7 +554,8 @@ model::data::ValuePtr DataGridView::query_cell_value() const {
 }
 
 Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
-  if (text.empty() || !m_shown) return {};
+  // The transposed layout keeps no edits.
+  if (text.empty() || !m_shown || get_transposed()) return {};
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
     const auto end = text.find('\n', start);

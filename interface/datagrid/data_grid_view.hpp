@@ -81,6 +81,20 @@ public:
   Gtk::MenuButton& get_page_number() { return *m_btn_page_number; }
   // The box below the grid where the cell viewer is shown.
   Gtk::Box& get_viewer_area() { return *m_viewer; }
+  // "text", "image", "map" or "hide".
+  const std::string& get_viewer_name() const { return m_viewer_name; }
+  void set_viewer(const std::string& name);
+  // The viewer changed values of the row in place: the row is recorded as edited and redrawn. A
+  // viewer calls edit(row) before it changes a value, so that the row's pre-edit copy (which finds
+  // the row when it is saved) holds the old values.
+  void cell_viewer_changed_handler(const Glib::RefPtr<model::data::RowModel>& row);
+  // The cell the viewer should show: model, row, column index, column name. Emitted when a viewer is
+  // chosen with a row selected and when a cell starts editing while a viewer is on show.
+  sigc::signal<void(const Glib::RefPtr<model::data::TableModel>&, const Glib::RefPtr<model::data::RowModel>&,
+                    std::size_t, const std::string&)>&
+  signal_viewer_bind() {
+    return m_signal_viewer_bind;
+  }
 
   // Refresh: asks first when edits are pending, then requests the active page.
   void page_refresh_clicked_handler();
@@ -115,6 +129,10 @@ public:
   void set_layout(const std::string& name);
   void set_text_format(const std::string& name);
   void set_submit_mode(const std::string& name);
+  // The record form beside the table.
+  void set_form_shown(bool shown);
+  bool get_form_shown() const;
+  bool get_form_available() const;
 
   Gtk::MultiSelection& get_selector() { return *m_selector.operator->(); }
 
@@ -223,6 +241,9 @@ private:
 
   sigc::signal<void(int, int)> m_signal_page_request;
   sigc::signal<void()> m_signal_save_request;
+  sigc::signal<void(const Glib::RefPtr<model::data::TableModel>&, const Glib::RefPtr<model::data::RowModel>&,
+                    std::size_t, const std::string&)>
+      m_signal_viewer_bind;
   sigc::signal<void(const std::string&)> m_signal_mode_request;
   sigc::signal<void(DataGridView&, const Glib::RefPtr<model::data::TableModel>&, const std::string&, bool,
                     const std::string&, bool)>

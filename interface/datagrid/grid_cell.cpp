@@ -20,6 +20,12 @@ void GridCell::set_style(const char* style) {
   add_css_class(m_style);
 }
 
+void GridCell::on_unmap() {
+  // A cell that goes away while edited keeps what was typed, and leaves no focus check pending.
+  if (get_editing()) stop_editing(true);
+  Gtk::EditableLabel::on_unmap();
+}
+
 void GridCell::clear_row() { m_row.reset(); }
 
 void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {

@@ -29,6 +29,9 @@ public:
   // The connection of the owner's text-change handler, blocked while the cell is filled.
   sigc::connection& changed_connection() { return m_changed; }
 
+protected:
+  void on_unmap() override;
+
 private:
   void set_style(const char* style);
 

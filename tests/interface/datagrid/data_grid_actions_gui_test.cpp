@@ -25,17 +25,6 @@ protected:
                               {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}, {"6", "f"}, {"7", "g"}, {"8", "h"}});
     grid->load(model);
   }
-  std::string clipboard_text() {
-    std::string text;
-    bool done = false;
-    auto clipboard = Gdk::Display::get_default()->get_clipboard();
-    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-      text = clipboard->read_text_finish(result);
-      done = true;
-    });
-    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
-    return text;
-  }
   Glib::RefPtr<model::data::TableModel> model;
 };
 
@@ -78,7 +67,7 @@ TEST_F(DataGridActionsTest, CopyCommandsChooseDelimiterAndContent) {
                {"copy_as_python", "{\n\t'id': 1,\n\t'name': \"a\"\n}\n"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(DataGridActions::act(c.action, *grid, nullptr));
-    EXPECT_EQ(clipboard_text(), c.text) << c.action;
+    EXPECT_EQ(tests::clipboard_text(), c.text) << c.action;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/columnview.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/textview.h>
@@ -145,6 +146,27 @@ TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
   grid->set_text_format("yaml");
   EXPECT_NE(seen.back().model, model.get());
   EXPECT_TRUE(seen.back().transposed);
+}
+
+TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {
+  grid->initialize(setting::UserSetting::create(), true);
+  auto model = people();
+  grid->load(model);
+  grid->get_selector().select_item(2, true);
+  grid->set_form_shown(true);
+  EXPECT_TRUE(grid->get_form_ready());
+  int lines = 0;
+  for (auto* child = grid->get_form().get_first_child(); child; child = child->get_next_sibling()) ++lines;
+  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(grid->get_row_active(), model->get_row(2));
+  EXPECT_EQ(model->get_row(2)->get_version(), 0) << "showing a row changes nothing";
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*window, "data-grid-form");
+  grid->set_layout("text");
+  EXPECT_FALSE(grid->get_form_available());
+  grid->set_layout("table");
+  EXPECT_TRUE(grid->get_form_available());
+  EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 4u);
 }
 
 }  // namespace

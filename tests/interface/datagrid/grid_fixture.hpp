@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+#include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
@@ -31,6 +34,19 @@ inline model::data::ColumnPtr column(const std::string& name, model::data::DataT
   auto c = model::data::ColumnModel::create_full(name, type, size);
   c->set_flags(flags);
   return c;
+}
+
+// The clipboard's text, read the way a paste reads it.
+inline std::string clipboard_text() {
+  std::string text;
+  bool done = false;
+  auto clipboard = Gdk::Display::get_default()->get_clipboard();
+  clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+    text = clipboard->read_text_finish(result);
+    done = true;
+  });
+  EXPECT_TRUE(iterate_until([&] { return done; }));
+  return text;
 }
 
 // A window holding one data grid view.

@@ -29,17 +29,6 @@ protected:
     auto text = model->get_text_at(col, row);
     return text ? std::string(*text) : "NULL";
   }
-  std::string clipboard_text() {
-    std::string text;
-    bool done = false;
-    auto clipboard = Gdk::Display::get_default()->get_clipboard();
-    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-      text = clipboard->read_text_finish(result);
-      done = true;
-    });
-    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
-    return text;
-  }
   Glib::RefPtr<model::data::TableModel> model;
 };
 
@@ -114,13 +103,13 @@ TEST_F(GridRowsTest, CopiesTheSelectedRows) {
   grid->get_selector().select_item(1, true);
   grid->get_selector().select_item(2, false);
   grid->rows_copy_as_dsv(",", DataAction::COLUMN_DATA);
-  EXPECT_EQ(clipboard_text(), "id,name\n2,b\n3,c\n");
+  EXPECT_EQ(tests::clipboard_text(), "id,name\n2,b\n3,c\n");
   grid->rows_copy_as_code(CodeLanguage::RUBY);
-  EXPECT_EQ(clipboard_text(), "[\n\t{\n\t\tid: 2,\n\t\tname: \"b\"\n\t},\n\t{\n\t\tid: 3,\n\t\tname: \"c\"\n\t}\n]\n");
+  EXPECT_EQ(tests::clipboard_text(), "[\n\t{\n\t\tid: 2,\n\t\tname: \"b\"\n\t},\n\t{\n\t\tid: 3,\n\t\tname: \"c\"\n\t}\n]\n");
   grid->update_column(1);
   model->set_entity("users");
   grid->columns_copy_name(true);
-  EXPECT_EQ(clipboard_text(), "users.name");
+  EXPECT_EQ(tests::clipboard_text(), "users.name");
 }
 
 TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
@@ -156,7 +145,18 @@ TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
   // Copies of a transposed selection name each item by its origin column.
   grid->get_selector().select_item(0, true);
   grid->rows_copy_as_code(CodeLanguage::LUA);
-  EXPECT_EQ(clipboard_text().substr(0, 10), "{\n\ta = {\n\t");
+  EXPECT_EQ(tests::clipboard_text().substr(0, 10), "{\n\ta = {\n\t");
+
+  // SQL copies take the origin rows, with the origin columns the user selected.
+  grid->get_selector().select_item(2, false);
+  auto sql = grid->copy_source(true);
+  ASSERT_EQ(sql.fields.size(), 2u);
+  EXPECT_EQ(sql.fields[1].name, "c");
+  ASSERT_EQ(sql.items.size(), 2u);
+  EXPECT_EQ(sql.items[0].values[1]->to_string(), "c2");
+  // Nothing is pasted into the transposed layout.
+  EXPECT_FALSE(grid->paste_text("x\ty"));
+  EXPECT_EQ(small->get_n_rows(), 2u);
 
   grid->set_transposed(false);
   EXPECT_EQ(grid->get_model_active(), small);

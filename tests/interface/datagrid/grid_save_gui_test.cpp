@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_paging.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/server_fixture.hpp"
@@ -156,6 +157,34 @@ TEST_F(GridSaveTest, ARowThatIsNotFoundStaysPending) {
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(sql("SELECT name FROM t"), "x\n");
   EXPECT_EQ(first->get_version(), model::data::ROW_UPDATED);
+}
+
+TEST_F(GridSaveTest, AnOwnerPagesAResultThroughPageRequests) {
+  sql("SET SESSION max_recursive_iterations = 10000; CREATE TABLE t (n INT PRIMARY KEY);"
+      "INSERT INTO t SELECT n FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 2500) "
+      "SELECT n FROM s) AS x");
+  std::vector<std::string> clauses;
+  auto show = [&](int page, int limit) {
+    const std::string clause = GridPaging::limit_clause(page, limit);
+    if (clause.empty()) return;
+    clauses.push_back(clause);
+    grid->load(connection->execute_as_model("SELECT * FROM t ORDER BY n " + clause + ";"));
+    const std::int64_t rows = std::stoll(connection->execute_as_scalar("SELECT COUNT(*) FROM t")->to_string());
+    grid->update_page_info(rows, limit, GridPaging::pages(rows, limit), page);
+  };
+  grid->signal_page_request().connect(show);
+  show(1, 1000);
+  EXPECT_EQ(grid->get_page_count(), 3);
+  grid->page_last();
+  EXPECT_EQ(clauses.back(), "LIMIT 1000 OFFSET 2000");
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 500u);
+  EXPECT_EQ(grid->get_model_active()->get_value_at(0, 0)->to_string(), "2001");
+  grid->page_next();
+  EXPECT_EQ(grid->get_page_active(), 3);
+  grid->page_custom(0, "1");
+  EXPECT_EQ(clauses.size(), 3u) << "a page of no rows is never asked for";
+  EXPECT_EQ(GridPaging::offset(3000000, 1000), 2999999000LL);
+  EXPECT_EQ(GridPaging::pages(5000000000LL, 1000), 5000000);
 }
 
 }  // namespace

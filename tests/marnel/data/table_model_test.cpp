@@ -203,3 +203,18 @@ TEST(TableModel, ModelsKeepTheirSourceAndColumns) {
 }
 
 }  // namespace
+
+TEST(TableModel, IndexOfFindsStoredEditedAndAddedRows) {
+  auto model = stored_model(5);
+  auto third = model->get_row(2);
+  EXPECT_EQ(model->index_of(*third), 2);
+  third->set_value_at(1, ValueString::create("edited"));
+  auto added = model->new_row();
+  EXPECT_EQ(model->index_of(*added), -1) << "a detached row is in no model";
+  model->insert(added, 0);
+  EXPECT_EQ(model->index_of(*added), 0);
+  EXPECT_EQ(model->index_of(*third), 3);
+  model->remove(3);
+  EXPECT_EQ(model->index_of(*third), -1);
+  EXPECT_EQ(stored_model(1)->index_of(*model->get_row(1)), -1) << "a row of another model";
+}

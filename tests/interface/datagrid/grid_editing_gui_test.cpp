@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <adwaita.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/multiselection.h>
+
+#include "interface/datagrid/grid_cell.hpp"
+#include "marnel/data/value_string.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "tests/interface/datagrid/grid_fixture.hpp"
+
+namespace orvandel::interface::datagrid {
+namespace {
+
+using model::data::DataType;
+using tests::column;
+
+GridCell* find_cell(Gtk::Widget& root, const std::string& text) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* cell = dynamic_cast<GridCell*>(child); cell && cell->get_text() == Glib::ustring(text)) return cell;
+    if (auto* found = find_cell(*child, text)) return found;
+  }
+  return nullptr;
+}
+
+// The message dialog on show, if any.
+AdwMessageDialog* shown_question() {
+  auto* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    g_object_unref(window);
+    if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window)) return ADW_MESSAGE_DIALOG(window);
+  }
+  return nullptr;
+}
+
+class GridEditingTest : public tests::GridTest {
+protected:
+  void load(bool editable) {
+    grid->initialize(setting::UserSetting::create(), editable);
+    model = tests::make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
+                              {{"10", "ann"}, {"2", nullptr}, {"33", "cy"}});
+    grid->load(model);
+    ASSERT_TRUE(tests::iterate_until([&] { return find_cell(grid->get_grid(), "cy") != nullptr; }));
+  }
+  void TearDown() override {
+    // An editable label checks its focus a moment after losing it; let that pass before it goes.
+    window->unset_focus();
+    tests::iterate_for(std::chrono::milliseconds(250));
+    GridTest::TearDown();
+  }
+  Glib::RefPtr<model::data::TableModel> model;
+};
+
+TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
+  load(true);
+  auto* cell = find_cell(grid->get_grid(), "ann");
+  cell->start_editing();
+  cell->set_text("anna");
+  cell->stop_editing(true);
+  auto row = model->get_row(0);
+  EXPECT_EQ(row->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(row->get_value_at(1)->to_string(), "anna");
+  ASSERT_EQ(grid->get_cache().size(), 1u);
+  EXPECT_EQ(grid->get_cache()[0]->get_value_at(1)->to_string(), "ann");
+  EXPECT_TRUE(grid->get_data_dirty());
+
+  // Filling recycled cells never counts as an edit.
+  model->notify_items_changed(1, 1, 1);
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(model->get_row(1)->get_version(), 0);
+}
+
+TEST_F(GridEditingTest, TheCellViewerFollowsTheSelectionAndReportsItsChanges) {
+  load(true);
+  std::vector<std::pair<model::data::RowModel*, std::size_t>> bound;
+  grid->signal_viewer_bind().connect([&](const auto&, const auto& row, std::size_t column, const std::string&) {
+    bound.emplace_back(row.get(), column);
+  });
+  grid->get_selector().select_item(1, true);
+  grid->set_viewer("text");
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].first, model->get_row(1).get());
+  EXPECT_EQ(grid->get_viewer_name(), "text");
+  auto row = model->get_row(1);
+  row->set_value_at(1, model::data::ValueString::create("typed"));
+  grid->cell_viewer_changed_handler(row);
+  EXPECT_EQ(row->get_version(), model::data::ROW_UPDATED);
+  EXPECT_TRUE(grid->get_data_dirty());
+  grid->set_viewer("hide");
+}
+
+TEST_F(GridEditingTest, ReadOnlyAndTransposedGridsRefuseEdits) {
+  load(false);
+  auto* cell = find_cell(grid->get_grid(), "ann");
+  cell->start_editing();
+  EXPECT_FALSE(cell->get_editing());
+  EXPECT_EQ(model->get_row(0)->get_version(), 0);
+}
+
+TEST_F(GridEditingTest, NumericColumnsSortAsNumbersWithNullAsZero) {
+  load(false);
+  auto first = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(grid->get_grid().get_columns()->get_object(0));
+  grid->get_grid().sort_by_column(first, Gtk::SortType::ASCENDING);
+  auto order = [&] {
+    std::vector<std::string> ids;
+    auto& selector = grid->get_selector();
+    for (guint i = 0; i < selector.get_n_items(); ++i) {
+      auto row = std::dynamic_pointer_cast<model::data::RowModel>(selector.get_object(i));
+      ids.push_back(row->get_value_at(0)->to_string());
+    }
+    return ids;
+  };
+  EXPECT_EQ(order(), (std::vector<std::string>{"2", "10", "33"}));
+  // Edits act on the row the user sees at a position.
+  grid->get_selector().select_item(0, true);
+  grid->update_column(1);
+  EXPECT_EQ(grid->query_cell_value()->get_is_null(), true);
+}
+
+TEST_F(GridEditingTest, RefreshWithPendingEditsAsksFirst) {
+  load(true);
+  std::vector<int> pages;
+  grid->signal_page_request().connect([&](int page, int) { pages.push_back(page); });
+  grid->update_page_info(3, 1000, 1, 1);
+  grid->delete_row(0);
+  grid->page_refresh_clicked_handler();
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = shown_question()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_default_response(question), "no");
+  EXPECT_TRUE(pages.empty());
+  adw_message_dialog_response(question, "no");
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(pages.empty());
+  EXPECT_TRUE(grid->get_data_dirty());
+
+  grid->page_refresh_clicked_handler();
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = shown_question()) != nullptr; }));
+  adw_message_dialog_response(question, "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return !pages.empty(); }));
+  EXPECT_EQ(pages, std::vector<int>{1});
+  EXPECT_FALSE(grid->get_data_dirty());
+  EXPECT_TRUE(grid->get_cache().empty());
+}
+
+}  // namespace
+}  // namespace orvandel::interface::datagrid
