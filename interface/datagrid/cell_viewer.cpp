@@ -147,72 +147,50 @@ void CellViewer::report(const Glib::ustring& message, const char* format, bool s
   }
 }
 
-void CellViewer::export_clicked_handler() {
+void CellViewer::run_file_dialog(bool save) {
   auto* viewer = visible_viewer();
   if (!viewer) return;
-  auto* window = dynamic_cast<Gtk::Window*>(get_root());
-  m_dialog = Gtk::FileChooserNative::create(_("Export data to file"), Gtk::FileChooser::Action::SAVE, _("Save"), "");
+  const char* failure = save ? _("Failed to export data to file: %1") : _("Failed to import data from file: %1");
+  m_dialog = save ? Gtk::FileChooserNative::create(_("Export data to file"), Gtk::FileChooser::Action::SAVE,
+                                                   _("Save"), "")
+                  : Gtk::FileChooserNative::create(_("Import data from file"), Gtk::FileChooser::Action::OPEN,
+                                                   _("Import"), "");
   auto* dialog = m_dialog.get();
-  if (window) dialog->set_transient_for(*window);
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  auto filter = all_files();
-  dialog->add_filter(filter);
-  dialog->set_filter(filter);
-  dialog->set_current_folder(initial_folder());
-  dialog->signal_response().connect([this, dialog, viewer, alive = std::weak_ptr<int>(m_alive)](int response) {
-    dialog->hide();
-    if (alive.expired()) return;
-    auto file = dialog->get_file();
-    if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
-      report("Dismissed by user", _("Failed to export data to file: %1"), false);
-      return;
-    }
-    Gtk::RecentManager::get_default()->add_item(file->get_uri());
-    viewer->export_async(file->get_path(), [this, viewer, alive](const std::shared_ptr<AsyncResult<void>>& result) {
-      if (alive.expired()) return;
-      try {
-        viewer->export_finish(result);
-      } catch (const Glib::Error& error) {
-        report(error.what(), _("Failed to export data to file: %1"), false);
-      }
-    });
-  });
-  dialog->show();
-}
-
-void CellViewer::import_clicked_handler() {
-  auto* viewer = visible_viewer();
-  if (!viewer) return;
-  auto* window = dynamic_cast<Gtk::Window*>(get_root());
-  m_dialog =
-      Gtk::FileChooserNative::create(_("Import data from file"), Gtk::FileChooser::Action::OPEN, _("Import"), "");
-  auto* dialog = m_dialog.get();
-  if (window) dialog->set_transient_for(*window);
-  dialog->set_modal(true);
-  auto filters = viewer->build_file_filter();
+  auto filters = save ? std::vector<Glib::RefPtr<Gtk::FileFilter>>() : viewer->build_file_filter();
   filters.push_back(all_files());
   for (const auto& filter : filters) dialog->add_filter(filter);
   dialog->set_filter(filters.front());
   dialog->set_current_folder(initial_folder());
-  dialog->signal_response().connect([this, dialog, viewer, alive = std::weak_ptr<int>(m_alive)](int response) {
+  dialog->signal_response().connect([this, dialog, viewer, save, failure,
+                                     alive = std::weak_ptr<int>(m_alive)](int response) {
     dialog->hide();
     if (alive.expired()) return;
     auto file = dialog->get_file();
     if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
-      report("Dismissed by user", _("Failed to import data from file: %1"), false);
+      report("Dismissed by user", failure, false);
       return;
     }
     Gtk::RecentManager::get_default()->add_item(file->get_uri());
-    viewer->import_async(file->get_path(), [this, viewer, alive](const std::shared_ptr<AsyncResult<void>>& result) {
+    auto done = [this, viewer, save, failure, alive](const std::shared_ptr<AsyncResult<void>>& result) {
       if (alive.expired()) return;
       try {
-        viewer->import_finish(result);
+        save ? viewer->export_finish(result) : viewer->import_finish(result);
       } catch (const Glib::Error& error) {
-        report(error.what(), _("Failed to import data from file: %1"), false);
+        report(error.what(), failure, false);
       }
-    });
+    };
+    if (save)
+      viewer->export_async(file->get_path(), done);
+    else
+      viewer->import_async(file->get_path(), done);
   });
   dialog->show();
 }
+
+void CellViewer::export_clicked_handler() { run_file_dialog(true); }
+
+void CellViewer::import_clicked_handler() { run_file_dialog(false); }
 
 }  // namespace orvandel::interface::datagrid

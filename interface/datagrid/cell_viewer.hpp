@@ -61,6 +61,8 @@ private:
   void relay(const Table& table_model, const Row& row_model, int column_index);
   CellViewerBase* visible_viewer() const;
   void report(const Glib::ustring& message, const char* format, bool show);
+  // The export (save) or import dialog, then the visible viewer's export or import.
+  void run_file_dialog(bool save);
 
   widgets::Toolbar* m_toolbar = nullptr;
   Gtk::Label* m_column = nullptr;

@@ -1,6 +1,7 @@
 #include "interface/objects/content_builder.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
@@ -42,6 +43,21 @@ Gtk::Button* small_button(const char* label) {
   auto* button = Gtk::make_managed<Gtk::Button>(label);
   button->set_size_request(20, -1);
   button->add_css_class("list-expression-button");
+  return button;
+}
+
+// A button of a list row that opens `menu`; `opened` runs first, so the menu's actions know
+// which button they act on.
+Gtk::MenuButton* menu_button(const Glib::ustring& label, const Glib::RefPtr<Gio::Menu>& menu,
+                             std::function<void()> opened) {
+  auto* button = Gtk::make_managed<Gtk::MenuButton>();
+  button->set_always_show_arrow(false);
+  button->set_label(label);
+  button->add_css_class("list-expression-button");
+  button->set_create_popup_func([button, menu, opened = std::move(opened)] {
+    opened();
+    button->set_menu_model(menu);
+  });
   return button;
 }
 
@@ -359,22 +375,9 @@ void ContentBuilder::add_where_condition() {
     if (row.get() != target) ++n;
   target->check = Gtk::make_managed<Gtk::CheckButton>();
   target->check->set_active(true);
-  target->column = Gtk::make_managed<Gtk::MenuButton>();
-  target->column->set_always_show_arrow(false);
-  target->column->set_label(menu_label(ContentFilter::default_column(m_column_names, n)));
-  target->column->add_css_class("list-expression-button");
-  target->column->set_create_popup_func([this, target] {
-    m_where_target = target;
-    target->column->set_menu_model(m_where_column_menu);
-  });
-  target->operation = Gtk::make_managed<Gtk::MenuButton>();
-  target->operation->set_always_show_arrow(false);
-  target->operation->set_label("=");
-  target->operation->add_css_class("list-expression-button");
-  target->operation->set_create_popup_func([this, target] {
-    m_where_target = target;
-    target->operation->set_menu_model(m_operation_menu);
-  });
+  auto pick = [this, target] { m_where_target = target; };
+  target->column = menu_button(menu_label(ContentFilter::default_column(m_column_names, n)), m_where_column_menu, pick);
+  target->operation = menu_button("=", m_operation_menu, pick);
   target->value = Gtk::make_managed<Gtk::Entry>();
   target->value->set_hexpand(true);
   const char* hint = N_("<Value>|<Start>,<End>|<Value 1>,<Value 2>,<Value 3>,...");
@@ -470,22 +473,9 @@ void ContentBuilder::add_order_entry() {
   target->empty = false;
   target->check = Gtk::make_managed<Gtk::CheckButton>();
   target->check->set_active(true);
-  target->column = Gtk::make_managed<Gtk::MenuButton>();
-  target->column->set_always_show_arrow(false);
-  target->column->set_label(menu_label(ContentFilter::default_column(m_column_names, n)));
-  target->column->add_css_class("list-expression-button");
-  target->column->set_create_popup_func([this, target] {
-    m_order_target = target;
-    target->column->set_menu_model(m_order_column_menu);
-  });
-  target->method = Gtk::make_managed<Gtk::MenuButton>();
-  target->method->set_always_show_arrow(false);
-  target->method->set_label(_("None"));
-  target->method->add_css_class("list-expression-button");
-  target->method->set_create_popup_func([this, target] {
-    m_order_target = target;
-    target->method->set_menu_model(m_method_menu);
-  });
+  auto pick = [this, target] { m_order_target = target; };
+  target->column = menu_button(menu_label(ContentFilter::default_column(m_column_names, n)), m_order_column_menu, pick);
+  target->method = menu_button(_("None"), m_method_menu, pick);
   target->content->append(*target->check);
   target->content->append(*target->column);
   target->content->append(*target->method);

@@ -146,7 +146,6 @@ private:
   // The buttons whose menu was opened last: the menu actions act on them.
   WhereWidgets* m_where_target = nullptr;
   OrderWidgets* m_order_target = nullptr;
-  bool m_order_target_method = false;
   int m_bracket_count = 0;
   std::string m_columns = "*";
   std::string m_wheres;
