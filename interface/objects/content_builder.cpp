@@ -157,23 +157,20 @@ Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() const {
   auto nulls = Gio::Menu::create();
   for (int i = 6; i < 8; ++i) nulls->append_item(item(all[i]));
   menu->append_section(nulls);
-  auto strings = Gio::Menu::create();
-  for (int i = 8; i < 18; i += 2) {
-    auto section = Gio::Menu::create();
-    section->append_item(item(all[i]));
-    section->append_item(item(all[i + 1]));
-    strings->append_section(section);
-  }
-  auto multiple = Gio::Menu::create();
-  for (int i = 18; i < 22; i += 2) {
-    auto section = Gio::Menu::create();
-    section->append_item(item(all[i]));
-    section->append_item(item(all[i + 1]));
-    multiple->append_section(section);
-  }
+  // Each operator beside its negation, a section a pair.
+  auto pairs = [&](int from, int to) {
+    auto submenu = Gio::Menu::create();
+    for (int i = from; i < to; i += 2) {
+      auto section = Gio::Menu::create();
+      section->append_item(item(all[i]));
+      section->append_item(item(all[i + 1]));
+      submenu->append_section(section);
+    }
+    return submenu;
+  };
   auto groups = Gio::Menu::create();
-  groups->append_submenu(_("String"), strings);
-  groups->append_submenu(_("Multiple"), multiple);
+  groups->append_submenu(_("String"), pairs(8, 18));
+  groups->append_submenu(_("Multiple"), pairs(18, 22));
   groups->append_item(item(all[22]));
   menu->append_section(groups);
   return menu;
