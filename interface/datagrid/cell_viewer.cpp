@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/datagrid/cell_viewer_base.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/viewers/image_viewer.hpp"
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
@@ -64,6 +65,30 @@ void CellViewer::add_viewer(CellViewerBase& viewer) {
   m_stack->add(viewer, name);
   m_viewers[name] = &viewer;
   viewer.signal_changed().connect(sigc::mem_fun(*this, &CellViewer::relay));
+  viewer.signal_changing().connect([this](const Table& table_model, const Row& row_model, int column_index) {
+    m_signal_changing.emit(table_model, row_model, column_index);
+  });
+}
+
+CellViewer& CellViewer::host_in(DataGridView& grid) {
+  auto* panel = Gtk::make_managed<CellViewer>();
+  grid.get_viewer_area().append(*panel);
+  grid.signal_viewer_bind().connect(
+      [panel, &grid](const Table& model, const Row& row, std::size_t column, const std::string& name) {
+        if (!model || !row) return;
+        if (grid.get_viewer_name() != "hide" && grid.get_viewer_name() != panel->get_active())
+          panel->set_active(grid.get_viewer_name());
+        panel->set_column_name(name);
+        panel->bind(model, row, static_cast<int>(column));
+      });
+  // The grid keeps the row as it was before the viewer changes it, then records the change.
+  panel->signal_changing().connect([&grid](const Table&, const Row& row, int) {
+    if (row) grid.edit(row);
+  });
+  panel->signal_changed().connect([&grid](const Table&, const Row& row, int) {
+    if (row) grid.cell_viewer_changed_handler(row);
+  });
+  return *panel;
 }
 
 CellViewerBase* CellViewer::get_viewer(const std::string& name) const {

@@ -20,6 +20,7 @@ class Toolbar;
 namespace orvandel::interface::datagrid {
 
 class CellViewerBase;
+class DataGridView;
 
 // Shows one value of a table model in a larger view chosen by name ("image", "text", "transpose",
 // "map"), writes it to a file, replaces it from one or sets it to NULL, and tells its host when a
@@ -43,11 +44,16 @@ public:
   void set_column_name(const Glib::ustring& text);
   void initialize();
 
+  // Puts a new panel into the grid's viewer area: it shows the cell the grid names, in the viewer
+  // the grid's menu chose, and its edits go through the grid's edit tracking.
+  static CellViewer& host_in(DataGridView& grid);
+
   // The viewer of that name; null when there is none.
   CellViewerBase* get_viewer(const std::string& name) const;
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
 
   ICellViewer::ChangedSignal& signal_changed() { return m_signal_changed; }
+  ICellViewer::ChangedSignal& signal_changing() { return m_signal_changing; }
   sigc::signal<void()>& signal_active_changed() { return m_signal_active_changed; }
   sigc::signal<void()>& signal_column_name_changed() { return m_signal_column_name_changed; }
 
@@ -70,6 +76,7 @@ private:
   std::map<std::string, CellViewerBase*> m_viewers;
   Glib::RefPtr<Gtk::FileChooserNative> m_dialog;
   ICellViewer::ChangedSignal m_signal_changed;
+  ICellViewer::ChangedSignal m_signal_changing;
   sigc::signal<void()> m_signal_active_changed;
   sigc::signal<void()> m_signal_column_name_changed;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -67,9 +67,12 @@ void CellViewerBase::replace_bound_value(const model::data::ValuePtr& value) {
 
 void CellViewerBase::emit_changed() { m_signal_changed.emit(m_table_model, m_row_model, m_column_index); }
 
+void CellViewerBase::emit_changing() { m_signal_changing.emit(m_table_model, m_row_model, m_column_index); }
+
 void CellViewerBase::dbnull() {
   auto value = bound_value();
   if (!value) return;
+  emit_changing();
   replace_bound_value(model::data::ValueNull::create(value->get_data_type()));
   emit_changed();
 }
@@ -101,7 +104,9 @@ void CellViewerBase::import_bytes(const std::string& filename, std::function<boo
         set_cursor_name("default");
         std::shared_ptr<AsyncResult<void>> outcome;
         try {
-          if (apply(result->get())) emit_changed();
+          auto bytes = result->get();
+          emit_changing();
+          if (apply(std::move(bytes))) emit_changed();
           outcome = std::make_shared<AsyncResult<void>>();
         } catch (...) {
           outcome = std::make_shared<AsyncResult<void>>(std::current_exception());

@@ -33,6 +33,7 @@ public:
   void save() override {}
   bool get_dirty() const override { return m_dirty; }
   ChangedSignal& signal_changed() override { return m_signal_changed; }
+  ChangedSignal& signal_changing() override { return m_signal_changing; }
 
   const Table& get_table_model() const { return m_table_model; }
   const Row& get_row_model() const { return m_row_model; }
@@ -47,6 +48,7 @@ protected:
   model::data::ValuePtr bound_value() const;
   void replace_bound_value(const model::data::ValuePtr& value);
   void emit_changed();
+  void emit_changing();
   // The "Value object(%s) not be supported" failure of an import into a value of the wrong kind.
   static std::exception_ptr unsupported(const model::data::ValueObject& value);
   // Reads the file on a worker and hands its bytes to `apply` on the main loop, which changes the
@@ -69,6 +71,7 @@ private:
   bool on_file_drop(const Glib::ValueBase& value, double x, double y);
 
   ChangedSignal m_signal_changed;
+  ChangedSignal m_signal_changing;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -52,6 +52,9 @@ public:
   virtual bool get_dirty() const = 0;
 
   virtual ChangedSignal& signal_changed() = 0;
+  // Emitted just before the viewer changes the bound value in place, so that a host can keep a
+  // copy of the row as it was.
+  virtual ChangedSignal& signal_changing() = 0;
 };
 
 }  // namespace orvandel::interface::datagrid

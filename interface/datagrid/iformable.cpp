@@ -105,6 +105,11 @@ Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title)
       panel->set_hexpand(true);
       panel->set_valign(Gtk::Align::CENTER);
       element.widget = panel;
+      panel->signal_changing().connect([this](const auto&, const auto&, int) {
+        // The active row's copy is kept before the panel changes a value of it.
+        if (auto* storable = dynamic_cast<IStorable*>(this); storable && !m_form_loading)
+          if (auto row = storable->get_row_active()) storable->edit(row);
+      });
       panel->signal_changed().connect([this, &element](const auto&, const auto&, int) {
         view_image_changed_handler(element);
       });

@@ -9,6 +9,7 @@
 #include <gtkmm/textview.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -74,6 +75,7 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_grid = Gtk::make_managed<datagrid::DataGridView>();
   m_paned->set_start_child(*m_builder);
   m_paned->set_end_child(*m_grid);
+  datagrid::CellViewer::host_in(*m_grid);
 
   auto setting = helpers::ServiceHelper::setting();
   const bool minor = setting && setting->get_general() && setting->get_general()->get_toolbar_minor_text();

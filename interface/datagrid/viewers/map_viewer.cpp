@@ -305,6 +305,7 @@ void MapViewer::save_data() {
   auto value = bound_value();
   if (!value) return;
   const std::string old_text = value->get_is_null() ? std::string() : value->to_string();
+  emit_changing();
   replace_bound_value(model::data::ValueString::create(format_points(old_text, get_points()), value->get_data_type()));
   m_dirty = true;
   emit_changed();

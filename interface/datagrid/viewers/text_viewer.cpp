@@ -130,6 +130,7 @@ void TextViewer::buffer_changed_handler() {
   if (m_updating) return;
   m_dirty = true;
   if (auto* text = dynamic_cast<model::data::ValueString*>(bound_value().get())) {
+    emit_changing();
     text->set_itsvalue(get_text());
     emit_changed();
     return;

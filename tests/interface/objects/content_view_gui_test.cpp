@@ -6,7 +6,9 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/textview.h>
 
+#include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "vossa/foundation/services.hpp"
@@ -197,6 +199,36 @@ TEST_F(ContentViewTest, SavesEditsByKeyAndReportsARowNotFound) {
   EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(id), last)->to_string(), "900");
   EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(name), last)->to_string(), "Second");
   EXPECT_EQ(reloaded.get_n_rows(), origin->get_n_rows() - 1);
+}
+
+TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
+  load_shop();
+  auto& page = open("customers");
+  auto& grid = *page.get_datagrid();
+  auto origin = grid.get_model_origin();
+  const int name = column_of(*origin, "full_name");
+  auto row = origin->get_row(0);
+  const std::string key = row->get_value_at(column_of(*origin, "id"))->to_string();
+  grid.set_cursor_position(1, name + 1);
+  grid.set_viewer("text");
+  auto* panel = dynamic_cast<datagrid::CellViewer*>(grid.get_viewer_area().get_last_child());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_active(), "text");
+  // A cell that starts editing shows in the viewer.
+  grid.signal_viewer_bind().emit(origin, row, static_cast<std::size_t>(name), "full_name");
+  auto& text = *dynamic_cast<datagrid::TextViewer*>(panel->get_viewer("text"));
+  EXPECT_EQ(text.get_text(), row->get_value_at(name)->to_string());
+  EXPECT_EQ(row->get_version(), 0);
+
+  gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(text.get_source_buffer()), "X", -1);
+  EXPECT_EQ(row->get_version(), 8);
+  EXPECT_TRUE(grid.get_data_dirty());
+  const std::string typed = row->get_value_at(name)->to_string();
+  tests::iterate_for(std::chrono::milliseconds(100));
+  tests::iterate_for(std::chrono::milliseconds(400));
+  EXPECT_NE(Shot::save_png(m_workspace->window(), "content-view-text-viewer"), "");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");
 }
 
 TEST_F(ContentViewTest, TableWithoutKeyChangesOneRowFoundWithNull) {
