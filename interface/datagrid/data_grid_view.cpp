@@ -322,6 +322,8 @@ void DataGridView::set_text_format(const std::string& name) {
     }
 }
 
+void DataGridView::set_code_language(unsigned index) { m_combo_code_language->set_selected(index); }
+
 void DataGridView::set_submit_mode(const std::string& name) {
   if (name == "live") m_btn_submit_live->set_active(true);
   if (name == "cache") m_btn_submit_cache->set_active(true);

@@ -128,6 +128,8 @@ public:
   void set_transposed(bool on);
   void set_layout(const std::string& name);
   void set_text_format(const std::string& name);
+  // Picks a language of the source-code format.
+  void set_code_language(unsigned index);
   void set_submit_mode(const std::string& name);
   // The record form beside the table.
   void set_form_shown(bool shown);

@@ -43,7 +43,7 @@ public:
   static std::vector<Outcome> execute(vossa::contracts::database::IConnection& connection,
                                       const std::vector<std::string>& statements, bool transaction);
   // Marks the rows whose statement succeeded as saved; the others stay pending. Returns the errors,
-  // one text per failed statement.
+  // one text per failed statement; with none, the owner ends the save with discard() and reloads.
   static std::vector<std::string> apply(IStorable& grid, const std::vector<Change>& changes,
                                         const std::vector<Outcome>& outcomes);
 };

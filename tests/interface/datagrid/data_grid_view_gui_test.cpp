@@ -146,6 +146,9 @@ TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
   grid->set_text_format("yaml");
   EXPECT_NE(seen.back().model, model.get());
   EXPECT_TRUE(seen.back().transposed);
+  // Source code reaches the owner as the language's name.
+  grid->set_code_language(1);
+  EXPECT_EQ(seen.back().format, "lua");
 }
 
 TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {

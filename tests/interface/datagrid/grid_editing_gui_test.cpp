@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <adwaita.h>
+#include <gdkmm/display.h>
 #include <gtkmm/columnview.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/multiselection.h>
 
@@ -65,6 +68,12 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   ASSERT_EQ(grid->get_cache().size(), 1u);
   EXPECT_EQ(grid->get_cache()[0]->get_value_at(1)->to_string(), "ann");
   EXPECT_TRUE(grid->get_data_dirty());
+  auto styles = Gtk::CssProvider::create();
+  styles->load_from_resource("/app/styles/stylesheet.css");
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), styles, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*window, "data-grid-changed");
+  Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), styles);
 
   // Filling recycled cells never counts as an edit.
   model->notify_items_changed(1, 1, 1);
