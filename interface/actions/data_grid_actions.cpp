@@ -6,6 +6,7 @@
 #include <gtkmm/multiselection.h>
 #include <gtkmm/window.h>
 
+#include "interface/actions/cell_value_actions.hpp"
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
@@ -38,8 +39,11 @@ DataGridActions::DataGridActions() {
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
   add("copy_as_table", [this] { action_copy_as_table(); });
-  add("value_guid_raw", [this] { action_value_guid_raw(); });
-  add("value_year", [this] { action_value_year(); });
+  for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(get_app()); });
+  for (auto& [name, handler] : CellValueActions::cipher_entries())
+    add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
+      handler(get_app(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+    });
 }
 
 void DataGridActions::run(const std::string& action) {
@@ -124,16 +128,6 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
 }
 
 void DataGridActions::action_copy_as_table() {
-  // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
-}
-
-void DataGridActions::action_value_guid_raw() {
-  // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
-}
-
-void DataGridActions::action_value_year() {
   // Acts on the current worksheet; with none open there is nothing to act on.
   if (!actions::core::current_worksheet(get_app())) return;
 }

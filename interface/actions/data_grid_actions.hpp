@@ -31,8 +31,6 @@ public:
 private:
   void run(const std::string& action);
   void action_copy_as_table();
-  void action_value_guid_raw();
-  void action_value_year();
 };
 
 }  // namespace orvandel::interface::actions

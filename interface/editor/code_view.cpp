@@ -179,7 +179,8 @@ void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
   if (follow && setting->get_editor())
     m_setting_changed = setting->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &CodeView::decorate));
   decorate();
-  g_return_if_fail(server != nullptr);
+  // Viewers and previews bound to no server stop here.
+  if (!server) return;
   if (m_completion) m_completion->initialize(server->get_uuid(), server->get_provider());
   const std::string id = Glib::ustring(server->get_provider()).lowercase();
   if (GtkSourceLanguage* language =

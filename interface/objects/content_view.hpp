@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <giomm/cancellable.h>
+#include <glibmm/refptr.h>
+
+#include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/itransformable.hpp"
+#include "interface/objects/worksheet.hpp"
+
+namespace Gtk {
+class Paned;
+}
+namespace orvandel::model::data {
+class RowModel;
+class TableModel;
+}  // namespace orvandel::model::data
+namespace orvandel::model::meta {
+class MetaTable;
+}
+
+namespace orvandel::interface::objects {
+
+class ContentBuilder;
+
+// The table data browser: the rows of one table page by page in a data grid, with the filter bar
+// above it, and the grid's edits written back to the table: deleted rows first, then inserted and
+// updated rows in model order, one statement each, optionally inside one transaction.
+//
+// Pages and saves run on the connection's worker. A row is found by its table's primary or unique
+// key as it was before the edit (all columns and LIMIT 1 without a key); a statement that does not
+// affect exactly one row fails the save, and unsaved rows stay pending.
+class ContentView : public Worksheet, public contracts::ide::IDataSheet, public contracts::ITransformable {
+public:
+  using Connection = contracts::ide::IWorksheet::Connection;
+
+  ContentView();
+  ~ContentView() override;
+
+  void initialize(const Connection& connection, const std::string& database, const std::string& schema,
+                  const std::string& object, const std::string& extend) override;
+  // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
+  // transaction, "transaction" inside one; any other mode saves nothing).
+  void save_async(vossa::foundation::AsyncCallback<void> callback) override;
+  void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
+  void save_data_async(bool transaction, vossa::foundation::AsyncCallback<void> callback);
+  void save_data_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
+  // Reloads page 1 with the filter bar's columns, condition and order.
+  void apply_sql_changed_async(vossa::foundation::AsyncCallback<void> callback);
+  void apply_sql_changed_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
+  // Loads one page; `page` from 1, `limit` above 0.
+  void build_content_view_async(const std::string& columns, const std::string& wheres, const std::string& orders,
+                                int page, int limit, vossa::foundation::AsyncCallback<void> callback);
+
+  datagrid::DataGridView* get_datagrid() override { return m_grid; }
+  Exporters& get_exporters() override { return m_exporters; }
+  ContentBuilder& get_builder() { return *m_builder; }
+  const std::shared_ptr<model::meta::MetaTable>& get_meta_table() const { return m_meta_table; }
+  const Glib::RefPtr<model::data::TableModel>& get_model() const { return m_model; }
+  std::int64_t get_rows() const { return m_rows; }
+  int get_pages() const { return m_pages; }
+  int get_page_size() const { return m_page_size; }
+  // True once the columns are read and the first page load has been started.
+  bool get_initialized() const { return m_initialized; }
+
+private:
+  void page_request_handler(int page, int limit);
+  void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
+                                 const std::string& format, bool transposed, const std::string& separator,
+                                 bool header);
+  void mark_key_columns(model::data::TableModel& model) const;
+  void show_error(const std::string& format, const std::string& message);
+
+  Gtk::Paned* m_paned = nullptr;
+  ContentBuilder* m_builder = nullptr;
+  datagrid::DataGridView* m_grid = nullptr;
+  Exporters m_exporters;
+  Glib::RefPtr<model::data::TableModel> m_model;
+  std::shared_ptr<model::meta::MetaTable> m_meta_table;
+  std::int64_t m_rows = 0;
+  int m_pages = 0;
+  int m_page_size = 1000;
+  bool m_initialized = false;
+  // Each load takes a number; an answer to an older load than the last is dropped.
+  std::uint64_t m_generation = 0;
+  Glib::RefPtr<Gio::Cancellable> m_cancellable;
+};
+
+}  // namespace orvandel::interface::objects

@@ -1,0 +1,105 @@
+#include "interface/actions/cell_value_actions.hpp"
+
+#include <gdkmm/clipboard.h>
+#include <gtkmm/window.h>
+
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_int32.hpp"
+#include "marnel/data/value_string.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+#include "vossa/contracts/crypto/isymmetric_cipher.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/crypto/open_ssl_symmetric_cipher.hpp"
+
+namespace orvandel::interface::actions {
+namespace {
+
+using model::data::ColumnModel;
+using model::data::DataType;
+
+class CellValueActionsTest : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    tests::GuiTest::SetUp();
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+    vossa::foundation::Services::register_type<vossa::contracts::crypto::ISymmetricCipher,
+                                               vossa::supports::crypto::OpenSSLSymmetricCipher>();
+    m_model = model::data::TableModel::create_with_columns(
+        {ColumnModel::create_full("id", DataType::INT), ColumnModel::create_full("name", DataType::STRING)});
+    auto row = model::data::RowModel::create_with_values(
+        {model::data::ValueInt32::create(7), model::data::ValueString::create("Hello World")});
+    m_model->append(row);
+    row->set_version(0);
+    m_window = std::make_unique<Gtk::Window>();
+    m_grid = Gtk::make_managed<datagrid::DataGridView>();
+    m_grid->initialize(nullptr, true);
+    m_window->set_child(*m_grid);
+    m_window->present();
+    m_grid->load(m_model);
+    tests::iterate_for(std::chrono::milliseconds(50));
+  }
+  void TearDown() override {
+    m_window.reset();
+    tests::GuiTest::TearDown();
+  }
+
+  std::string clipboard_text() {
+    std::string text;
+    bool done = false;
+    m_grid->get_clipboard()->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+      text = m_grid->get_clipboard()->read_text_finish(result);
+      done = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
+    return text;
+  }
+  std::string cell(int column) { return m_model->get_row(0)->get_value_at(column)->to_string(); }
+
+  std::unique_ptr<Gtk::Window> m_window;
+  datagrid::DataGridView* m_grid = nullptr;
+  Glib::RefPtr<model::data::TableModel> m_model;
+};
+
+TEST_F(CellValueActionsTest, TransformsActOnTextCellsOnly) {
+  m_grid->set_cursor_position(1, 1);
+  CellValueActions::copy(m_grid, "upper");
+  EXPECT_EQ(clipboard_text(), "7");
+  CellValueActions::rewrite(m_grid, "upper");
+  EXPECT_EQ(cell(0), "7");
+  EXPECT_EQ(m_model->get_row(0)->get_version(), 0);
+
+  m_grid->set_cursor_position(1, 2);
+  CellValueActions::copy(m_grid, "url_encode");
+  EXPECT_EQ(clipboard_text(), "Hello%20World");
+  CellValueActions::rewrite(m_grid, "md5");
+  EXPECT_EQ(cell(1), "b10a8db164e0754105b7a99be72e3fe5");
+  EXPECT_EQ(m_model->get_row(0)->get_version(), 8);
+}
+
+TEST_F(CellValueActionsTest, FillsWriteTheCellAndCopyTheOtherForm) {
+  m_grid->set_cursor_position(1, 2);
+  CellValueActions::fill(m_grid, "value_guid");
+  const std::string written = cell(1);
+  EXPECT_EQ(written.size(), 38u);
+  EXPECT_EQ(clipboard_text(), Glib::ustring(written).lowercase().raw());
+  CellValueActions::fill(m_grid, "value_timestamp");
+  EXPECT_EQ(cell(1).find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(clipboard_text().size(), 19u);
+}
+
+TEST_F(CellValueActionsTest, EncryptedCopyDecryptsAgain) {
+  m_grid->set_cursor_position(1, 2);
+  CellValueActions::crypt(m_grid, "aes_256_cbc", true);
+  const std::string secret = clipboard_text();
+  EXPECT_NE(secret, "Hello World");
+  m_grid->update_cell_value(secret);
+  CellValueActions::crypt(m_grid, "aes_256_cbc", false);
+  EXPECT_EQ(clipboard_text(), "Hello World");
+}
+
+}  // namespace
+}  // namespace orvandel::interface::actions

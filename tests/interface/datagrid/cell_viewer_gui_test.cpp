@@ -1,0 +1,263 @@
+#include "interface/datagrid/cell_viewer.hpp"
+
+#include <gdkmm/pixbuf.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/window.h>
+#include <gtksourceview/gtksource.h>
+
+#include "interface/datagrid/viewers/image_viewer.hpp"
+#include "interface/datagrid/viewers/map_viewer.hpp"
+#include "interface/datagrid/viewers/text_viewer.hpp"
+#include "interface/datagrid/viewers/transpose_viewer.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "vossa/foundation/services.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_int32.hpp"
+#include "marnel/data/value_null.hpp"
+#include "marnel/data/value_string.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::datagrid {
+namespace {
+
+using model::data::ColumnModel;
+using model::data::DataType;
+using model::data::RowModel;
+using model::data::TableModel;
+using model::data::ValuePtr;
+
+std::string data_file(const char* name) {
+  return Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "interface", "widgets", "data", name);
+}
+
+class CellViewers : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    tests::GuiTest::SetUp();
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+    // No tiles, so nothing is ever fetched from the network.
+    MapViewer::set_tile_source_id("");
+    // The application's icons, as the application adds them at start-up.
+    Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->add_resource_path("/app/icons");
+    m_model = TableModel::create_with_columns({ColumnModel::create_full("id", DataType::INT),
+                                               ColumnModel::create_full("name", DataType::STRING),
+                                               ColumnModel::create_full("photo", DataType::LARGE_BINARY),
+                                               ColumnModel::create_full("place", DataType::GEOMETRY)});
+    m_panel = Gtk::make_managed<CellViewer>();
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->set_default_size(700, 500);
+    m_window->set_child(*m_panel);
+    m_window->present();
+    m_panel->signal_changed().connect([this](const auto&, const auto&, int column) {
+      ++m_panel_changes;
+      m_last_column = column;
+    });
+  }
+  void TearDown() override {
+    m_window.reset();
+    tests::GuiTest::TearDown();
+  }
+
+  Glib::RefPtr<RowModel> add_row(std::vector<ValuePtr> values) {
+    auto row = RowModel::create_with_values(std::move(values));
+    m_model->append(row);
+    return row;
+  }
+
+  // Whether the panel's toolbar holds `widget` now.
+  bool in_toolbar(Gtk::Widget& widget) { return widget.get_parent() == &m_panel->get_toolbar(); }
+
+  std::unique_ptr<Gtk::Window> m_window;
+  CellViewer* m_panel = nullptr;
+  Glib::RefPtr<TableModel> m_model;
+  int m_panel_changes = 0;
+  int m_last_column = -1;
+};
+
+TEST_F(CellViewers, PagesSwitchTheirToolItems) {
+  EXPECT_EQ(m_panel->get_active(), "image");
+  auto& map = *dynamic_cast<MapViewer*>(m_panel->get_viewer("map"));
+  auto& transpose = *dynamic_cast<TransposeViewer*>(m_panel->get_viewer("transpose"));
+
+  m_panel->set_active("map");
+  m_panel->set_active("hide");
+  EXPECT_EQ(m_panel->get_active(), "map");
+  EXPECT_TRUE(in_toolbar(map.get_append_button()));
+
+  m_panel->set_active("text");
+  EXPECT_FALSE(in_toolbar(map.get_append_button()));
+  for (int i = 0; i < 2; ++i) {
+    m_panel->set_active("transpose");
+    EXPECT_TRUE(in_toolbar(transpose.get_dropdown()));
+    m_panel->set_active("text");
+  }
+  EXPECT_FALSE(in_toolbar(transpose.get_dropdown()));
+}
+
+TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
+  std::string png = Glib::file_get_contents(data_file("static.png"));
+  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("x"),
+                      model::data::ValueBinary::create(png, DataType::LARGE_BINARY),
+                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto& image = *dynamic_cast<ImageViewer*>(m_panel->get_viewer("image"));
+  // Bound before its first initialize: it draws once it has its widgets.
+  m_panel->bind(m_model, row, 2);
+  m_panel->set_active("image");
+  ASSERT_NE(image.get_picture(), nullptr);
+  EXPECT_TRUE(image.get_showing_image());
+  EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_CONTAIN);
+  EXPECT_TRUE(image.activate_action("ImageViewer.resize", Glib::Variant<int>::create(2)));
+  EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_COVER);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*m_window, "cell-viewer-image");
+
+  // Bytes that are no picture show the placeholder, without a message.
+  auto pdf = add_row({model::data::ValueInt32::create(2), model::data::ValueString::create("y"),
+                      model::data::ValueBinary::create("%PDF-1.4 not a picture", DataType::LARGE_BINARY),
+                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  m_panel->bind(m_model, pdf, 2);
+  EXPECT_FALSE(image.get_showing_image());
+
+  // A NULL cell of a binary column takes the file's bytes and reports the change.
+  pdf->set_value_at(2, model::data::ValueNull::create(DataType::LARGE_BINARY));
+  m_panel->bind(m_model, pdf, 2);
+  bool done = false;
+  image.import_async(data_file("static.png"), [&](const auto& result) {
+    image.import_finish(result);
+    done = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  auto* binary = dynamic_cast<model::data::ValueBinary*>(pdf->get_value_at(2).get());
+  ASSERT_NE(binary, nullptr);
+  EXPECT_EQ(binary->get_bytes(), png);
+  EXPECT_EQ(m_panel_changes, 1);
+  EXPECT_TRUE(image.get_showing_image());
+
+  // A text cell is not an image.
+  m_panel->bind(m_model, pdf, 1);
+  std::string message;
+  done = false;
+  image.import_async(data_file("static.png"), [&](const auto& result) {
+    try {
+      image.import_finish(result);
+    } catch (const Glib::Error& error) {
+      message = error.what();
+    }
+    done = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  EXPECT_EQ(message, "Value object(ValueString) not be supported");
+}
+
+TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
+  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("x"),
+                      model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      model::data::ValueString::create("POINT(30.5 120.25)", DataType::GEOMETRY)});
+  m_panel->set_active("map");
+  auto& map = *dynamic_cast<MapViewer*>(m_panel->get_viewer("map"));
+  EXPECT_FALSE(map.has_tiles());
+  m_panel->bind(m_model, row, 3);
+  ASSERT_EQ(map.get_points().size(), 1u);
+  EXPECT_DOUBLE_EQ(map.get_points()[0].first, 30.5);
+  EXPECT_DOUBLE_EQ(map.get_points()[0].second, 120.25);
+
+  row->set_value_at(3, model::data::ValueString::create("LINESTRING(30 120, 31 121, 32 119.5)", DataType::GEOMETRY));
+  m_panel->bind(m_model, row, 3);
+  EXPECT_EQ(map.get_points().size(), 3u);
+  map.set_zoom_level(7);
+  tests::iterate_for(std::chrono::milliseconds(300));
+  save_png(*m_window, "cell-viewer-map");
+
+  // Moving a marker rewrites the cell and tells the host; the re-bind draws the new text.
+  map.move_point(1, 40, 100);
+  EXPECT_EQ(row->get_value_at(3)->to_string(),
+            "LINESTRING(30.00000 120.00000), (40.00000 100.00000), (32.00000 119.50000)");
+  EXPECT_EQ(m_panel_changes, 1);
+  EXPECT_EQ(m_last_column, 3);
+  EXPECT_FALSE(map.get_dirty());
+  EXPECT_EQ(map.get_points().size(), 3u);
+
+  // A NULL value shows no points; "clear" leaves the value alone.
+  EXPECT_TRUE(map.activate_action("SimpleMap.clear"));
+  EXPECT_TRUE(map.get_points().empty());
+  EXPECT_EQ(m_panel_changes, 1);
+}
+
+TEST_F(CellViewers, TextViewerWritesWhatIsTypedIntoTheCell) {
+  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("hello"),
+                      model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  m_panel->set_active("text");
+  auto& text = *dynamic_cast<TextViewer*>(m_panel->get_viewer("text"));
+  m_panel->bind(m_model, row, 1);
+  EXPECT_EQ(m_panel_changes, 0);
+  EXPECT_EQ(text.get_text(), "hello");
+  EXPECT_EQ(text.get_language(), "text");
+
+  // Typing at the end: the value follows, the host hears once per change, the cursor stays put.
+  auto* buffer = GTK_TEXT_BUFFER(text.get_source_buffer());
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_place_cursor(buffer, &end);
+  gtk_text_buffer_insert_at_cursor(buffer, " world", -1);
+  EXPECT_EQ(row->get_value_at(1)->to_string(), "hello world");
+  EXPECT_EQ(m_panel_changes, 1);
+  GtkTextIter cursor;
+  gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+  EXPECT_EQ(gtk_text_iter_get_offset(&cursor), 11);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*m_window, "cell-viewer-text");
+
+  // DBNull: the value becomes NULL, the viewer and the panel each report it, "(Null)" shows.
+  int viewer_changes = 0;
+  text.signal_changed().connect([&](const auto&, const auto&, int) { ++viewer_changes; });
+  m_panel->null_clicked_handler();
+  EXPECT_TRUE(row->get_value_at(1)->get_is_null());
+  EXPECT_EQ(viewer_changes, 1);
+  EXPECT_EQ(m_panel_changes, 2);
+  EXPECT_EQ(text.get_text(), "(Null)");
+
+  // Typing into a NULL cell changes nothing, and "(Null)" comes back.
+  gtk_text_buffer_insert_at_cursor(buffer, "x", -1);
+  ASSERT_TRUE(tests::iterate_until([&] { return text.get_text() == "(Null)"; }));
+  EXPECT_TRUE(row->get_value_at(1)->get_is_null());
+}
+
+TEST_F(CellViewers, TransposeViewerIsReadOnlyText) {
+  auto first = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("a"),
+                        model::data::ValueNull::create(DataType::LARGE_BINARY),
+                        model::data::ValueNull::create(DataType::GEOMETRY)});
+  add_row({model::data::ValueInt32::create(2), model::data::ValueNull::create(DataType::STRING),
+           model::data::ValueNull::create(DataType::LARGE_BINARY), model::data::ValueNull::create(DataType::GEOMETRY)});
+  m_panel->set_active("transpose");
+  auto& transpose = *dynamic_cast<TransposeViewer*>(m_panel->get_viewer("transpose"));
+  m_panel->bind(m_model, first, 1);
+  EXPECT_EQ(transpose.get_text(), "a\n(Null)\n");
+  EXPECT_TRUE(transpose.activate_action("TransposeViewer.filter", Glib::Variant<Glib::ustring>::create("all")));
+  EXPECT_EQ(transpose.get_text(), "1,2\na,(Null)\n(Null),(Null)\n(Null),(Null)\n");
+
+  // Nothing here changes a value or writes a file.
+  m_panel->null_clicked_handler();
+  EXPECT_EQ(first->get_value_at(1)->to_string(), "a");
+  const std::string target = Glib::build_filename(Glib::get_tmp_dir(), "orvandel-transpose-export.txt");
+  bool done = false;
+  transpose.export_async(target, [&](const auto& result) {
+    transpose.export_finish(result);
+    done = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  EXPECT_FALSE(Glib::file_test(target, Glib::FileTest::EXISTS));
+  EXPECT_EQ(m_panel_changes, 0);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::datagrid

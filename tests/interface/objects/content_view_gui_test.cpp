@@ -1,0 +1,279 @@
+#include "interface/objects/content_view.hpp"
+
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/textview.h>
+
+#include "interface/datagrid/cell_viewer.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/viewers/text_viewer.hpp"
+#include "interface/objects/content_builder.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "vossa/foundation/services.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using model::data::DataType;
+using model::data::RowModel;
+using model::data::TableModel;
+
+// The screenshot helper of the GUI fixture, for a test built on the server fixture.
+struct Shot : tests::GuiTest {
+  using tests::GuiTest::save_png;
+};
+
+class ContentViewTest : public tests::ServerGuiTest {
+protected:
+  void SetUp() override {
+    tests::ServerGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+    m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
+    m_workspace->window().set_default_size(1000, 700);
+    m_workspace->window().present();
+  }
+  void TearDown() override {
+    close_message_boxes();
+    m_workspace.reset();
+    tests::ServerGuiTest::TearDown();
+  }
+
+  // Opens the browser on a table of the test's database and waits for its first page.
+  ContentView& open(const std::string& table) {
+    auto* page = dynamic_cast<ContentView*>(
+        m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), table, "orvandel-object-table",
+                                database(), database(), table, "", false, false));
+    EXPECT_NE(page, nullptr);
+    EXPECT_TRUE(tests::iterate_until([&] { return static_cast<bool>(page->get_model()); }));
+    return *page;
+  }
+
+  // Runs one asynchronous step of the page and waits for it; the error message, or "".
+  template <class Start, class Finish> std::string await(Start start, Finish finish) {
+    bool done = false;
+    std::string error;
+    start([&](const auto& result) {
+      try {
+        finish(result);
+      } catch (const Glib::Error& e) {
+        error = e.what();
+      }
+      done = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
+    return error;
+  }
+
+  std::string save(ContentView& page, bool transaction = false) {
+    return await([&](auto callback) { page.save_data_async(transaction, callback); },
+                 [&](const auto& result) { page.save_data_finish(result); });
+  }
+  std::string reload(ContentView& page) {
+    return await([&](auto callback) { page.apply_sql_changed_async(callback); },
+                 [&](const auto& result) { page.apply_sql_changed_finish(result); });
+  }
+
+  static int column_of(const TableModel& model, const std::string& name) {
+    const auto& columns = model.get_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i]->get_name() == name) return static_cast<int>(i);
+    return -1;
+  }
+  // Edits one cell as the grid's editor does.
+  static void edit(datagrid::DataGridView& grid, const Glib::RefPtr<RowModel>& row, int column, const std::string& text) {
+    grid.edit(row);
+    grid.update(row, static_cast<unsigned>(column),
+                static_cast<unsigned>(grid.get_model_origin()->get_columns()[column]->get_data_type()), text);
+  }
+
+  std::unique_ptr<tests::TestWorkspace> m_workspace;
+};
+
+TEST_F(ContentViewTest, PagesAndFiltersATable) {
+  sql("CREATE TABLE big (id INT PRIMARY KEY, label VARCHAR(20)); "
+      "INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_2500;");
+  auto& page = open("big");
+  EXPECT_EQ(page.get_rows(), 2500);
+  EXPECT_EQ(page.get_pages(), 3);
+  EXPECT_EQ(page.get_model()->get_n_rows(), 1000u);
+
+  auto& grid = *page.get_datagrid();
+  auto* first = page.get_model().get();
+  grid.signal_page_request().emit(3, 1000);
+  ASSERT_TRUE(tests::iterate_until([&] { return page.get_model().get() != first; }));
+  EXPECT_NE(page.get_message().find("LIMIT 1000 OFFSET 2000;"), std::string::npos) << page.get_message();
+  EXPECT_EQ(page.get_model()->get_n_rows(), 500u);
+  EXPECT_EQ(grid.get_page_active(), 3);
+
+  // The text layout's SQL rendering lands in the grid's editor, selected.
+  grid.signal_transform_request().emit(grid, page.get_model(), "insert", false, ",", true);
+  EXPECT_NE(grid.get_editor().get_buffer()->get_text().find("INSERT INTO"), std::string::npos);
+
+  // A page size of 0 is refused: nothing is loaded and the size stays.
+  grid.signal_page_request().emit(1, 0);
+  EXPECT_EQ(page.get_page_size(), 1000);
+
+  // id > 2490, ordered by id descending: ten rows, the last one first.
+  auto& builder = page.get_builder();
+  builder.add_where_condition();
+  auto& condition = *builder.get_where_widgets().back();
+  builder.set_operation(condition, ">");
+  condition.value->set_text("2490");
+  builder.add_order_entry();
+  builder.get_order_widgets().back()->symbol = "DESC";
+  ASSERT_EQ(reload(page), "");
+  EXPECT_EQ(page.get_rows(), 10);
+  EXPECT_EQ(page.get_pages(), 1);
+  EXPECT_EQ(page.get_model()->get_value_at(0, 0)->to_string(), "2500");
+  EXPECT_NE(page.get_message().find("WHERE `id` > '2490' ORDER BY `id` DESC"), std::string::npos)
+      << page.get_message();
+
+  // A value with quotes and backslashes is a literal, joined by OR to the first condition.
+  builder.add_where_condition();
+  ASSERT_NE(builder.get_where_widgets().front()->conjunction, nullptr);
+  tests::click(GTK_WIDGET(builder.get_where_widgets().front()->conjunction->gobj()));  // AND -> OR
+  auto& hostile = *builder.get_where_widgets().back();
+  hostile.column->set_label("label");
+  hostile.value->set_text("it's \\' OR 1=1 -- ");
+  ASSERT_EQ(reload(page), "");
+  EXPECT_EQ(page.get_rows(), 10) << page.get_message();
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tests::find_button(GTK_WIDGET(builder.gobj()), "Where")), TRUE);
+  tests::iterate_for(std::chrono::milliseconds(700));
+  Shot::save_png(m_workspace->window(), "content-view-filtered");
+}
+
+TEST_F(ContentViewTest, SavesEditsByKeyAndReportsARowNotFound) {
+  load_shop();
+  auto& page = open("customers");
+  auto& grid = *page.get_datagrid();
+  grid.set_submit_mode("cache");
+  auto origin = grid.get_model_origin();
+  ASSERT_TRUE(origin && origin->get_n_rows() > 1);
+  const int id = column_of(*origin, "id");
+  const int name = column_of(*origin, "full_name");
+  auto row = origin->get_row(0);
+  const std::string key = row->get_value_at(id)->to_string();
+
+  // A value with quotes, a backslash and a NUL goes in as it is.
+  const std::string hostile = std::string("O'Brien \\ \"q\" ") + '\0' + "end";
+  edit(grid, row, name, hostile);
+  EXPECT_TRUE(page.get_dirty());
+  ASSERT_EQ(await([&](auto callback) { page.save_async(callback); }, [&](const auto& r) { page.save_finish(r); }), "");
+  EXPECT_EQ(sql("SELECT HEX(full_name) = HEX(" + std::string("CONCAT('O\\'Brien \\\\ \"q\" ', CHAR(0), 'end')") +
+                ") FROM customers WHERE id = " + key),
+            "1\n");
+  EXPECT_EQ(row->get_version(), 0);
+  EXPECT_FALSE(page.get_dirty());
+
+  // The key itself changes, then the row is edited again: the second save finds it by its new key.
+  edit(grid, row, id, "900");
+  ASSERT_EQ(save(page), "");
+  edit(grid, row, name, "Second");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = 900"), "Second\n");
+
+  // A row gone from the table: the statement affects no row, which fails the save; the edit stays.
+  auto other = origin->get_row(1);
+  const std::string other_key = other->get_value_at(id)->to_string();
+  sql("DELETE FROM customers WHERE id = " + other_key);
+  edit(grid, other, name, "Nobody");
+  EXPECT_NE(save(page, true).find("0 rows affected"), std::string::npos);
+  EXPECT_EQ(other->get_version(), 8);
+  EXPECT_TRUE(page.get_dirty());
+  EXPECT_EQ(close_message_boxes(), 1);
+
+  // The refresh reads what the table holds.
+  grid.discard();
+  ASSERT_EQ(reload(page), "");
+  const auto& reloaded = *page.get_model();
+  const guint last = reloaded.get_n_rows() - 1;
+  EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(id), last)->to_string(), "900");
+  EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(name), last)->to_string(), "Second");
+  EXPECT_EQ(reloaded.get_n_rows(), origin->get_n_rows() - 1);
+}
+
+TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
+  load_shop();
+  auto& page = open("customers");
+  auto& grid = *page.get_datagrid();
+  auto origin = grid.get_model_origin();
+  const int name = column_of(*origin, "full_name");
+  auto row = origin->get_row(0);
+  const std::string key = row->get_value_at(column_of(*origin, "id"))->to_string();
+  grid.set_cursor_position(1, name + 1);
+  grid.set_viewer("text");
+  auto* panel = dynamic_cast<datagrid::CellViewer*>(grid.get_viewer_area().get_last_child());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_active(), "text");
+  // A cell that starts editing shows in the viewer.
+  grid.signal_viewer_bind().emit(origin, row, static_cast<std::size_t>(name), "full_name");
+  auto& text = *dynamic_cast<datagrid::TextViewer*>(panel->get_viewer("text"));
+  EXPECT_EQ(text.get_text(), row->get_value_at(name)->to_string());
+  EXPECT_EQ(row->get_version(), 0);
+
+  gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(text.get_source_buffer()), "X", -1);
+  EXPECT_EQ(row->get_version(), 8);
+  EXPECT_TRUE(grid.get_data_dirty());
+  const std::string typed = row->get_value_at(name)->to_string();
+  tests::iterate_for(std::chrono::milliseconds(100));
+  tests::iterate_for(std::chrono::milliseconds(400));
+  EXPECT_NE(Shot::save_png(m_workspace->window(), "content-view-text-viewer"), "");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");
+}
+
+TEST_F(ContentViewTest, TableWithoutKeyChangesOneRowFoundWithNull) {
+  sql("CREATE TABLE nokey (a INT NULL, b VARCHAR(10)); INSERT INTO nokey VALUES (NULL, 'x'), (NULL, 'x'), (1, 'z');");
+  auto& page = open("nokey");
+  auto& grid = *page.get_datagrid();
+  auto origin = grid.get_model_origin();
+  ASSERT_EQ(origin->get_n_rows(), 3u);
+  edit(grid, origin->get_row(0), 1, "y");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM nokey WHERE a IS NULL AND b = 'y'"), "1\n");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM nokey WHERE b = 'x'"), "1\n");
+}
+
+TEST_F(ContentViewTest, RecordFormShowsTheCurrentRow) {
+  load_shop();
+  auto& page = open("customers");
+  auto& grid = *page.get_datagrid();
+  auto origin = grid.get_model_origin();
+  auto row = origin->get_row(0);
+  // The grid's Form button builds the form and shows its active row, the first one at first.
+  auto* form_button = tests::find_button(GTK_WIDGET(grid.gobj()), "Form");
+  ASSERT_NE(form_button, nullptr);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(form_button), TRUE);
+  ASSERT_TRUE(grid.get_form_ready());
+  const auto& elements = grid.get_elements();
+  ASSERT_EQ(elements.size(), origin->get_n_columns());
+  using Editor = datagrid::IFormable::Editor;
+  EXPECT_EQ(elements[column_of(*origin, "id")]->editor, Editor::ENTRY);
+  EXPECT_EQ(elements[column_of(*origin, "created_at")]->editor, Editor::PICKER);
+  // Loading shows the values without recording an edit.
+  const int name = column_of(*origin, "full_name");
+  EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(elements[name]->row->gobj())), row->get_value_at(name)->to_string());
+  EXPECT_EQ(row->get_version(), 0);
+  EXPECT_FALSE(grid.get_data_dirty());
+  tests::iterate_for(std::chrono::milliseconds(100));
+  Shot::save_png(m_workspace->window(), "record-form");
+
+  // Typing into a field edits the grid's active row.
+  grid.edit(row);
+  gtk_editable_set_text(GTK_EDITABLE(elements[name]->row->gobj()), "Typed Name");
+  EXPECT_EQ(row->get_value_at(name)->to_string(), "Typed Name");
+  EXPECT_EQ(row->get_version(), 8);
+  EXPECT_TRUE(grid.get_data_dirty());
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects
