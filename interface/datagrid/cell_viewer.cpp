@@ -23,6 +23,7 @@
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -141,15 +142,7 @@ namespace {
 
 // The folder of the earliest-added recent file, else the Documents folder.
 Glib::RefPtr<Gio::File> initial_folder() {
-  auto items = Gtk::RecentManager::get_default()->get_items();
-  if (!items.empty()) {
-    auto earliest = std::min_element(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return a->get_added().to_unix() < b->get_added().to_unix();
-    });
-    if (auto parent = Gio::File::create_for_uri((*earliest)->get_uri())->get_parent()) return parent;
-  }
-  std::string documents = Glib::get_user_special_dir(Glib::UserDirectory::DOCUMENTS);
-  return Gio::File::create_for_path(documents.empty() ? Glib::get_home_dir() : documents);
+  return Gio::File::create_for_path(helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
 }
 
 Glib::RefPtr<Gtk::FileFilter> all_files() {

@@ -3,6 +3,7 @@
 
 #include "interface/actions/explorer_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
+#include "interface/objects/content_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/query_view.hpp"
@@ -22,6 +23,7 @@ objects::QueryView* as_query(contracts::ide::IWorksheet& page) { return dynamic_
 void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::QueryView>("QueryView"));
   registry.add(PageRegistry::PageType::of<objects::ExplorerView>("ExplorerView"));
+  registry.add(PageRegistry::PageType::of<objects::ContentView>("ContentView"));
   registry.add(PageRegistry::PageType::of<objects::HistoryView>("HistoryView"));
   registry.add(PageRegistry::PageType::of<objects::ToolsView>("ToolsView"));
 
