@@ -84,6 +84,8 @@ protected:
     if (HasFatalFailure()) return;
     PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView"));
     PageRegistry::get_default().add(contracts::ide::PageType::of<StandInSearch>("SearchView"));
+    // Frames start without an object list unless a test registers its stand-in.
+    PageRegistry::get_default().remove("ExplorerView");
     gchar* dir = g_dir_make_tmp("orvandel-workspace-XXXXXX", nullptr);
     m_folder = dir;
     g_free(dir);

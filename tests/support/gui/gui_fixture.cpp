@@ -17,7 +17,10 @@ namespace orvandel::tests {
 bool ensure_gtk() {
   static const bool ready = [] {
     g_setenv("GSK_RENDERER", "cairo", FALSE);
-    if (!gtk_init_check()) return false;
+    // A display under heavy load can refuse a connection for a moment.
+    bool opened = false;
+    for (int attempt = 0; attempt < 50 && !(opened = gtk_init_check()); ++attempt) g_usleep(100000);
+    if (!opened) return false;
     interface::helpers::ensure_widget_types();
     return true;
   }();

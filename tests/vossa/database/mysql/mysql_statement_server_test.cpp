@@ -125,7 +125,17 @@ TEST_F(MySQLStatementServer, AccountQueriesWorkOnMariaDB) {
   int column = -1;
   EXPECT_EQ(names(s.show_users("", "", &column), column).count(account), 1u);
   EXPECT_EQ(names(s.show_users("", "", &column), column).count(role + "@"), 0u);
-  EXPECT_EQ(names(s.show_roles("", "", &column), column), names("SELECT user FROM mysql.user WHERE is_role = 'Y'", 0));
+  {
+    // Tests beside this one create and drop roles of their own: the list must hold every role that
+    // stood before and after it was read, and nothing that stood at neither time.
+    const std::string roles_sql = "SELECT user FROM mysql.user WHERE is_role = 'Y'";
+    const auto before = names(roles_sql, 0);
+    const auto shown = names(s.show_roles("", "", &column), column);
+    const auto after = names(roles_sql, 0);
+    for (const auto& name : before)
+      if (after.count(name)) EXPECT_EQ(shown.count(name), 1u) << name;
+    for (const auto& name : shown) EXPECT_TRUE(before.count(name) || after.count(name)) << name;
+  }
   EXPECT_EQ(names(s.show_roles("", "", &column), column).count(role), 1u);
 
   // The detail row in the columns of MySQL's mysql.user.
