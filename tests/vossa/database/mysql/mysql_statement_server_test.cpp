@@ -132,8 +132,9 @@ TEST_F(MySQLStatementServer, AccountQueriesWorkOnMariaDB) {
     const auto before = names(roles_sql, 0);
     const auto shown = names(s.show_roles("", "", &column), column);
     const auto after = names(roles_sql, 0);
-    for (const auto& name : before)
+    for (const auto& name : before) {
       if (after.count(name)) EXPECT_EQ(shown.count(name), 1u) << name;
+    }
     for (const auto& name : shown) EXPECT_TRUE(before.count(name) || after.count(name)) << name;
   }
   EXPECT_EQ(names(s.show_roles("", "", &column), column).count(role), 1u);
