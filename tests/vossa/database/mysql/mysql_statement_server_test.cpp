@@ -133,7 +133,9 @@ TEST_F(MySQLStatementServer, AccountQueriesWorkOnMariaDB) {
     const auto shown = names(s.show_roles("", "", &column), column);
     const auto after = names(roles_sql, 0);
     for (const auto& name : before) {
-      if (after.count(name)) EXPECT_EQ(shown.count(name), 1u) << name;
+      if (after.count(name)) {
+        EXPECT_EQ(shown.count(name), 1u) << name;
+      }
     }
     for (const auto& name : shown) EXPECT_TRUE(before.count(name) || after.count(name)) << name;
   }
