@@ -13,6 +13,8 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -23,7 +25,6 @@
 #include "interface/objects/explorer_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/workbench.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -215,8 +216,7 @@ ExplorerActions::ExplorerActions() {
 
   m_workspace_source = []() -> contracts::ide::IWorkspace* {
     auto* window = app::OApplication::get_singleton().get_workbench();
-    auto* workbench = dynamic_cast<contracts::ide::IWorkbench*>(window);
-    return workbench ? workbench->get_workspace() : nullptr;
+    return window ? window->get_workspace() : nullptr;
   };
 }
 

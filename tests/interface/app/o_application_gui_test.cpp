@@ -10,6 +10,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/action_manager.hpp"
@@ -24,7 +26,14 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/objects/query_view.hpp"
 #include "interface/objects/worksheet.hpp"
+#include "interface/widgets/book_title_bar.hpp"
+#include "interface/widgets/color_text_view.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include <unistd.h>
 #include "interface/repository/repository_pane.hpp"
 #include <gtkmm/treelistrow.h>
 #include "interface/widgets/toolbar.hpp"
@@ -439,6 +448,84 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
     EXPECT_TRUE(window->get_workspaces().empty());
     window->close();
   });
+  ASSERT_EQ(status, 0);
+}
+
+// The main road: a saved profile opens into its workspace, the Query command opens a worksheet, and
+// F5 runs what was typed there into result tabs and message lines.
+TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  const std::string db = "orvandel_main_road_" + std::to_string(getpid());
+  const std::string t = "`" + db + "`.`items`";
+  ASSERT_TRUE(tests::run_client(*account, "",
+                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE " +
+                                    t + " (id INT PRIMARY KEY, name VARCHAR(20));"
+                                        " INSERT INTO " + t + " VALUES (1, 'bolt'), (2, 'nut'), (3, 'gear');")
+                  .ok);
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Main road");
+    server->set_host(account->host);
+    server->set_port(static_cast<std::uint16_t>(account->port));
+    server->set_username(account->user);
+    server->set_password(account->password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    bool opened = false;
+    window->get_starter().open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
+
+    ASSERT_TRUE(window->activate_action("workspace.query"));
+    objects::QueryView* view = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      view = dynamic_cast<objects::QueryView*>(window->get_current_worksheet());
+      return view != nullptr;
+    }));
+    auto messages = [&] { return view->get_view_message().editor.get_buffer()->get_text().raw(); };
+    auto tab_title = [&](int page) {
+      auto& book = view->get_book_results();
+      auto* bar = dynamic_cast<widgets::BookTitleBar*>(book.get_tab_label(*book.get_nth_page(page)));
+      return bar ? bar->get_text() : std::string();
+    };
+    auto press_f5 = [&] {
+      const auto before = messages().size();
+      bool done = false;
+      auto connection = view->signal_command_executed().connect([&](const std::string&) { done = true; });
+      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(window->gobj()), "F5"));
+      EXPECT_TRUE(tests::iterate_until([&] { return done || messages().find("Failed ", before) != std::string::npos; },
+                                       std::chrono::seconds(20)));
+      connection.disconnect();
+    };
+
+    // Typed as a user types: into the editor's buffer at the cursor.
+    auto* buffer = GTK_TEXT_BUFFER(view->get_view_editor().buffer);
+    const std::string typed = "SELECT * FROM " + t + " ORDER BY id;\nSELECT COUNT(*) AS n FROM " + t + ";\n";
+    gtk_text_buffer_insert_at_cursor(buffer, typed.c_str(), -1);
+    press_f5();
+    auto& book = view->get_book_results();
+    ASSERT_EQ(book.get_n_pages(), 3) << messages();
+    EXPECT_EQ(tab_title(1), "Result 1");
+    EXPECT_EQ(tab_title(2), "Result 2");
+    auto* rows = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->get_model_active()->get_n_rows(), 3u);
+    EXPECT_NE(messages().find("SQL: SELECT * FROM " + t), std::string::npos) << messages();
+    EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*window, "main_road_results");
+
+    gtk_text_buffer_set_text(buffer, ("SELECT * FROM `" + db + "`.`no_such_table`;").c_str(), -1);
+    press_f5();
+    EXPECT_NE(messages().find("Failed 1146 : "), std::string::npos) << messages();
+
+    gtk_text_buffer_set_text(buffer, ("UPDATE " + t + " SET name = UPPER(name) WHERE id < 3;").c_str(), -1);
+    press_f5();
+    EXPECT_NE(messages().find("affected rows: 2"), std::string::npos) << messages();
+    window->close();
+  });
+  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
   ASSERT_EQ(status, 0);
 }
 
