@@ -106,6 +106,8 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
       button_replace(helpers::get_widget<Gtk::Button>(builder, "button_replace")),
       button_replace_all(helpers::get_widget<Gtk::Button>(builder, "button_replace_all")) {
   set_child(helpers::get_widget<Gtk::Overlay>(builder, "overlay"));
+  // Held until the destructor, which outlives the view's own disposal.
+  g_object_ref(buffer);
 
   m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
   m_encoding = gtk_source_encoding_get_utf8();
@@ -166,7 +168,9 @@ CodeView::~CodeView() {
   *m_alive = false;
   m_setting_changed.disconnect();
   if (m_buffer_changed_id) g_signal_handler_disconnect(buffer, m_buffer_changed_id);
+  m_search.reset();
   if (m_file) g_object_unref(m_file);
+  g_object_unref(buffer);
 }
 
 void CodeView::attach_completion() {}
