@@ -279,6 +279,7 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
         std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
         GError* error = nullptr;
         gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
+        const GtkSourceNewlineType loaded_ending = gtk_source_file_loader_get_newline_type(state->loader);
         g_object_unref(state->loader);
         if (state->alive.expired() || !*state->alive.lock()) {
           if (error) g_error_free(error);
@@ -295,6 +296,10 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
         } else {
           self.m_dirty = false;
           self.m_line_ending = CodeUtils::get_line_ending(self.buffer);
+          // A one-line file whose final line break the buffer keeps implicitly still had one.
+          if (gtk_text_buffer_get_line_count(GTK_TEXT_BUFFER(self.buffer)) == 1 &&
+              gtk_source_buffer_get_implicit_trailing_newline(self.buffer))
+            self.m_line_ending = loaded_ending;
         }
         g_signal_handler_unblock(self.buffer, self.m_buffer_changed_id);
         if (!error) self.m_signal_property_changed.emit("line-ending");
