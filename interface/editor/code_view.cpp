@@ -73,14 +73,6 @@ GtkTextIter cursor_iter(GtkSourceBuffer* buffer) {
   return iter;
 }
 
-template <class Handler> void add_key_controller(Gtk::Widget& widget, Handler handler) {
-  auto controller = Gtk::EventControllerKey::create();
-  // Before the widget's own keys, so that the bars' keys win over text input and focus moves.
-  controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  controller->signal_key_pressed().connect(std::move(handler), false);
-  widget.add_controller(controller);
-}
-
 }  // namespace
 
 CodeView::CodeView() : CodeView(helpers::create_builder("/app/gtk/code_view.ui")) {}
@@ -137,12 +129,13 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_buffer_changed_id = g_signal_connect_swapped(
       buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
 
-  add_key_controller(*Glib::wrap(GTK_WIDGET(editor)), sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler));
-  add_key_controller(entry_search, sigc::mem_fun(*this, &CodeView::entry_search_key_pressed_handler));
-  add_key_controller(entry_replace, sigc::mem_fun(*this, &CodeView::entry_replace_key_pressed_handler));
-  entry_search.signal_changed().connect(sigc::mem_fun(*this, &CodeView::search_text_changed_handler));
+  auto keys = Gtk::EventControllerKey::create();
+  // Ahead of the view's own keys, which would take Control+F and the others for text.
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler), false);
+  Glib::wrap(GTK_WIDGET(editor))->add_controller(keys);
+  m_search->bind({entry_search, entry_replace, button_previous, button_next, button_replace, button_replace_all});
   entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
-  entry_replace.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
   entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
   helpers::get_widget<Gtk::Button>(builder, "button_goto_line")
       .signal_clicked()
@@ -150,10 +143,6 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_close")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &CodeView::button_close_clicked_handler));
-  button_previous.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_previous_clicked_handler));
-  button_next.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_next_clicked_handler));
-  button_replace.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
-  button_replace_all.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_all_clicked_handler));
   button_mode.signal_toggled().connect(sigc::mem_fun(*this, &CodeView::button_mode_toggled_handler));
   button_mode.property_active().signal_changed().connect([this] {
     const bool replace_mode = button_mode.get_active();
@@ -161,7 +150,7 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
     button_replace.set_visible(replace_mode);
     button_replace_all.set_visible(replace_mode);
   });
-  update_tool_arrows();
+  m_search->update_arrows();
 }
 
 CodeView::~CodeView() {
@@ -611,103 +600,6 @@ void CodeView::button_goto_line_clicked_handler() {
   }
   g_free(stripped);
   revealer_goto.set_reveal_child(false);
-}
-
-bool CodeView::search() {
-  const auto outcome = m_search->search();
-  entry_search.set_icon_from_icon_name(outcome == SearchDriver::Outcome::NOT_FOUND ? "dialog-error-symbolic"
-                                                                                  : "edit-find-symbolic",
-                                       Gtk::Entry::IconPosition::PRIMARY);
-  return outcome == SearchDriver::Outcome::FOUND;
-}
-
-void CodeView::update_replace_sensitivity(bool found) {
-  const bool sensitive = found && !entry_search.get_text().empty();
-  button_replace.set_sensitive(sensitive);
-  button_replace_all.set_sensitive(sensitive);
-}
-
-void CodeView::search_text_changed_handler() {
-  m_search->set_search_text(entry_search.get_text());
-  update_replace_sensitivity(search());
-  update_tool_arrows();
-}
-
-void CodeView::search_next() {
-  m_search->search_next();
-  update_tool_arrows();
-}
-
-void CodeView::search_previous() {
-  m_search->search_previous();
-  update_tool_arrows();
-}
-
-void CodeView::update_tool_arrows() { m_search->update_arrows(button_previous, button_next); }
-
-void CodeView::button_previous_clicked_handler() { search_previous(); }
-
-void CodeView::button_next_clicked_handler() { search_next(); }
-
-void CodeView::button_replace_clicked_handler() {
-  const std::string replacement = entry_replace.get_text();
-  if (!m_search->replace(replacement)) return;
-  update_replace_sensitivity(search());
-  update_tool_arrows();
-  g_debug("Replace \"%s\" with \"%s\"", m_search->get_search_text().c_str(), replacement.c_str());
-}
-
-void CodeView::button_replace_all_clicked_handler() {
-  if (!m_search->replace_all(entry_replace.get_text())) return;
-  update_tool_arrows();
-  button_replace.set_sensitive(false);
-  button_replace_all.set_sensitive(false);
-}
-
-bool CodeView::entry_search_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
-  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-  switch (keyval) {
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      entry_replace.grab_focus();
-      return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      shift ? search_previous() : search_next();
-      return true;
-    case GDK_KEY_Up:
-      search_previous();
-      return true;
-    case GDK_KEY_Down:
-      search_next();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(editor));
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool CodeView::entry_replace_key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
-  if (entry_search.get_text().empty()) return false;
-  switch (keyval) {
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      entry_search.grab_focus();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(editor));
-      return true;
-    case GDK_KEY_Up:
-      search_previous();
-      return true;
-    case GDK_KEY_Down:
-      search_next();
-      return true;
-    default:
-      return false;
-  }
 }
 
 void CodeView::search_icon_press_handler() { box_options.set_visible(!box_options.get_visible()); }

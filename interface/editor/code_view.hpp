@@ -119,21 +119,9 @@ private:
   // Search and go-to bars.
   bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void button_goto_line_clicked_handler();
-  void search_text_changed_handler();
-  void button_previous_clicked_handler();
-  void button_next_clicked_handler();
-  void button_replace_clicked_handler();
-  void button_replace_all_clicked_handler();
-  bool entry_search_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
-  bool entry_replace_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void search_icon_press_handler();
   void button_mode_toggled_handler();
   void button_close_clicked_handler();
-  bool search();
-  void search_next();
-  void search_previous();
-  void update_tool_arrows();
-  void update_replace_sensitivity(bool found);
 
   Gtk::Revealer& revealer_search;
   Gtk::Revealer& revealer_goto;
