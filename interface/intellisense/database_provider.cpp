@@ -1,0 +1,120 @@
+#include "interface/intellisense/database_provider.hpp"
+
+#include <set>
+#include <vector>
+
+#include <glibmm/i18n.h>
+#include <glibmm/markup.h>
+
+#include "interface/intellisense/data_host_manager.hpp"
+#include "interface/intellisense/proposal.hpp"
+
+namespace orvandel::interface::intellisense {
+
+namespace {
+
+std::vector<std::string> split_dots(const std::string& word) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto dot = word.find('.', start);
+    parts.push_back(word.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void DatabaseProvider::initialize(const std::string& uuid_conn) {
+  g_return_if_fail(!uuid_conn.empty());
+  m_host = DataHostManager::get_singleton().get_datahost(uuid_conn);
+}
+
+std::string DatabaseProvider::get_title() const { return _("Database schema, keyword and functions"); }
+
+DataHost::Members DatabaseProvider::lookup(const DataHost& host, const std::string& word, std::size_t limit) {
+  DataHost::Members members;
+  auto parts = split_dots(word);
+  if (parts.size() == 1) {
+    host.get_members(members, word, limit);
+    return members;
+  }
+  if (parts.size() == 2) {
+    if (!host.get_members_by_table(members, parts[0], parts[1], limit) &&
+        !host.get_members_by_schema(members, parts[0], parts[1], limit))
+      host.get_members(members, parts[1], limit);
+    return members;
+  }
+  const auto n = parts.size();
+  const std::string& schema = parts[n - 3];
+  const std::string& table = parts[n - 2];
+  const std::string& prefix = parts[n - 1];
+  if (!host.get_members_by_fullname(members, schema, table, prefix, limit) &&
+      !host.get_members_by_table(members, table, prefix, limit))
+    host.get_members(members, prefix, limit);
+  return members;
+}
+
+void DatabaseProvider::fill(const DataHost::Members& members) {
+  g_list_store_remove_all(m_store);
+  std::set<std::string> seen;
+  std::vector<gpointer> proposals;
+  for (const auto& member : members) {
+    if (!seen.insert(member->get_name()).second) continue;
+    std::string icon = "orvandel-object-keyword";
+    std::string schema = member->get_schema();
+    std::string type;
+    switch (member->get_category()) {
+      case MemberType::DATABASE:
+        icon = "orvandel-object-database";
+        schema.clear();
+        type = kind_label(_("DATABASE"));
+        break;
+      case MemberType::SCHEMA:
+        icon = "orvandel-object-schema";
+        schema = member->get_database();
+        type = kind_label(_("SCHEMA"));
+        break;
+      case MemberType::TABLE:
+        icon = "orvandel-object-table";
+        type = kind_label(_("TABLE"));
+        break;
+      case MemberType::VIEW:
+        icon = "orvandel-object-view";
+        type = kind_label(_("VIEW"));
+        break;
+      case MemberType::COLUMN:
+        icon = "orvandel-object-column";
+        schema = member->get_entity();
+        type = Glib::Markup::escape_text(member->get_type_name());
+        break;
+      case MemberType::FUNCTION:
+        icon = "orvandel-object-function";
+        type = Glib::Markup::escape_text(member->get_type_name());
+        break;
+      case MemberType::VARIABLE:
+        icon = "orvandel-object-variable";
+        type = Glib::Markup::escape_text(member->get_type_name());
+        break;
+      default: type = kind_label(_("KEYWORD")); break;
+    }
+    proposals.push_back(Proposal::create(icon, schema, member->get_name(), type,
+                                         Glib::Markup::escape_text(member->get_signature()),
+                                         Glib::Markup::escape_text(member->get_comment())));
+  }
+  g_list_store_splice(m_store, 0, 0, proposals.data(), static_cast<guint>(proposals.size()));
+  for (gpointer proposal : proposals) g_object_unref(proposal);
+}
+
+GListModel* DatabaseProvider::populate(GtkSourceCompletionContext* context) {
+  g_return_val_if_fail(context != nullptr, nullptr);
+  remember_context(context);
+  std::string word = get_context_word(context);
+  std::erase_if(word, [](char c) { return c == '`' || c == '\'' || c == '"'; });
+  fill(m_host ? lookup(*m_host, word) : DataHost::Members());
+  return filtered_store(context);
+}
+
+}  // namespace orvandel::interface::intellisense
