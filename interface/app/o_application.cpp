@@ -22,6 +22,7 @@
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/editor/language_specs.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -177,6 +178,7 @@ void OApplication::on_startup() {
   adw_init();
   panel_init();
   gtk_source_init();
+  editor::LanguageSpecs::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 
   if (auto display = Gdk::Display::get_default()) {

@@ -6,6 +6,8 @@
 
 #include <gtkmm/init.h>
 
+#include "interface/editor/language_specs.hpp"
+
 namespace orvandel::interface::helpers {
 
 Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
@@ -19,6 +21,7 @@ void ensure_widget_types() {
     adw_init();
     panel_init();
     gtk_source_init();
+    editor::LanguageSpecs::ensure_search_path();
     return true;
   }();
   (void)done;

@@ -1,0 +1,100 @@
+#include "interface/editor/code_utils.hpp"
+
+#include <glib.h>
+#include <glibmm/i18n.h>
+
+namespace orvandel::interface::editor {
+
+GtkSourceNewlineType CodeUtils::get_line_ending(GtkSourceBuffer* buffer) {
+  g_return_val_if_fail(buffer != nullptr, GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  GtkTextIter end;
+  gtk_text_buffer_get_start_iter(text_buffer, &end);
+  if (!gtk_text_iter_forward_to_line_end(&end) || gtk_text_iter_is_end(&end)) return GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  if (gtk_text_iter_get_char(&end) != '\r') return GTK_SOURCE_NEWLINE_TYPE_LF;
+  GtkTextIter next = end;
+  return gtk_text_iter_forward_char(&next) && gtk_text_iter_get_char(&next) == '\n' ? GTK_SOURCE_NEWLINE_TYPE_CR_LF
+                                                                                    : GTK_SOURCE_NEWLINE_TYPE_CR;
+}
+
+void CodeUtils::convert_buffer_line_ending(GtkSourceBuffer* buffer, GtkSourceNewlineType type) {
+  g_return_if_fail(buffer != nullptr);
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  gtk_text_buffer_begin_user_action(text_buffer);
+  for (int line = 0; line < gtk_text_buffer_get_line_count(text_buffer); ++line) {
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_line(text_buffer, &at, line);
+    if (!gtk_text_iter_ends_line(&at) && !gtk_text_iter_forward_to_line_end(&at)) continue;
+    if (gtk_text_iter_is_end(&at)) continue;
+    const gunichar found = gtk_text_iter_get_char(&at);
+    GtkTextIter next = at;
+    gtk_text_iter_forward_char(&next);
+    if (found == '\r') {
+      if (gtk_text_iter_is_end(&next)) continue;
+      const bool pair = gtk_text_iter_get_char(&next) == '\n';
+      if (pair && type == GTK_SOURCE_NEWLINE_TYPE_LF) {
+        gtk_text_buffer_delete(text_buffer, &at, &next);
+      } else if (pair && type == GTK_SOURCE_NEWLINE_TYPE_CR) {
+        GtkTextIter after = next;
+        gtk_text_iter_forward_char(&after);
+        gtk_text_buffer_delete(text_buffer, &next, &after);
+      } else if (!pair && type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) {
+        gtk_text_buffer_insert(text_buffer, &next, "\n", 1);
+      } else if (!pair && type == GTK_SOURCE_NEWLINE_TYPE_LF) {
+        gtk_text_buffer_delete(text_buffer, &at, &next);
+        gtk_text_buffer_insert(text_buffer, &at, "\n", 1);
+      }
+    } else if (found == '\n') {
+      if (type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) {
+        gtk_text_buffer_insert(text_buffer, &at, "\r", 1);
+      } else if (type == GTK_SOURCE_NEWLINE_TYPE_CR) {
+        gtk_text_buffer_delete(text_buffer, &at, &next);
+        gtk_text_buffer_insert(text_buffer, &at, "\r", 1);
+      }
+    }
+  }
+  gtk_text_buffer_end_user_action(text_buffer);
+}
+
+std::string CodeUtils::convert_string_line_ending(const std::string& text, GtkSourceNewlineType type) {
+  const char* terminator = type == GTK_SOURCE_NEWLINE_TYPE_CR ? "\r" : type == GTK_SOURCE_NEWLINE_TYPE_LF ? "\n" : "\r\n";
+  std::string result;
+  result.reserve(text.size());
+  // CR and LF are single bytes that never occur inside a multi-byte UTF-8 sequence.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      result += c;
+      continue;
+    }
+    result += terminator;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return result;
+}
+
+const char* CodeUtils::get_short_label(GtkSourceNewlineType type) {
+  switch (type) {
+    case GTK_SOURCE_NEWLINE_TYPE_LF: return "LF";
+    case GTK_SOURCE_NEWLINE_TYPE_CR: return "CR";
+    default: return "CRLF";
+  }
+}
+
+const char* CodeUtils::get_menu_label(GtkSourceNewlineType type) {
+  switch (type) {
+    case GTK_SOURCE_NEWLINE_TYPE_LF: return _("Linux(LF)");
+    case GTK_SOURCE_NEWLINE_TYPE_CR: return _("macOS(CR)");
+    default: return _("Windows(CRLF)");
+  }
+}
+
+const char* CodeUtils::get_config_value(GtkSourceNewlineType type) {
+  switch (type) {
+    case GTK_SOURCE_NEWLINE_TYPE_LF: return "lf";
+    case GTK_SOURCE_NEWLINE_TYPE_CR: return "cr";
+    default: return "crlf";
+  }
+}
+
+}  // namespace orvandel::interface::editor

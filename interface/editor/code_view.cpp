@@ -1,0 +1,715 @@
+#include "interface/editor/code_view.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <glibmm/error.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/ustring.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/togglebutton.h>
+
+#include "interface/editor/code_config.hpp"
+#include "interface/editor/code_utils.hpp"
+#include "interface/editor/language_specs.hpp"
+#include "interface/editor/search_driver.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/editor_setting.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/storage_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "marnel/setting/server.hpp"
+
+namespace orvandel::interface::editor {
+
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+
+namespace {
+
+// The font rule's provider sits at the application's priority, above the theme.
+constexpr guint style_priority = 600;
+
+GObject* builder_object(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
+  GObject* object = gtk_builder_get_object(builder->gobj(), id);
+  if (!object) throw helpers::MissingWidget(std::string("missing object '") + id + "' in the .ui file");
+  return object;
+}
+
+std::string valid_utf8(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+// A server title becomes one folder name: no separators, no way up.
+std::string path_component(const std::string& name) {
+  std::string result = name;
+  std::replace(result.begin(), result.end(), '/', '_');
+  std::replace(result.begin(), result.end(), '\\', '_');
+  while (!result.empty() && result.front() == '.') result.erase(result.begin());
+  return result.empty() ? "_" : result;
+}
+
+void replace_all_text(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+GtkTextIter cursor_iter(GtkSourceBuffer* buffer) {
+  GtkTextIter iter;
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  gtk_text_buffer_get_iter_at_mark(text_buffer, &iter, gtk_text_buffer_get_insert(text_buffer));
+  return iter;
+}
+
+template <class Handler> void add_key_controller(Gtk::Widget& widget, Handler handler) {
+  auto controller = Gtk::EventControllerKey::create();
+  // Before the widget's own keys, so that the bars' keys win over text input and focus moves.
+  controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  controller->signal_key_pressed().connect(std::move(handler), false);
+  widget.add_controller(controller);
+}
+
+}  // namespace
+
+CodeView::CodeView() : CodeView(helpers::create_builder("/app/gtk/code_view.ui")) {}
+
+CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
+    : Glib::ObjectBase("OrvandelCodeView"),
+      editor(GTK_SOURCE_VIEW(builder_object(builder, "editor"))),
+      buffer(GTK_SOURCE_BUFFER(builder_object(builder, "buffer"))),
+      overview(GTK_SOURCE_MAP(builder_object(builder, "overview"))),
+      revealer_search(helpers::get_widget<Gtk::Revealer>(builder, "revealer_search")),
+      revealer_goto(helpers::get_widget<Gtk::Revealer>(builder, "revealer_goto")),
+      box_options(helpers::get_widget<Gtk::Box>(builder, "box_options")),
+      entry_search(helpers::get_widget<Gtk::Entry>(builder, "entry_search")),
+      entry_replace(helpers::get_widget<Gtk::Entry>(builder, "entry_replace")),
+      entry_goto_line(helpers::get_widget<Gtk::Entry>(builder, "entry_goto_line")),
+      button_previous(helpers::get_widget<Gtk::Button>(builder, "button_previous")),
+      button_next(helpers::get_widget<Gtk::Button>(builder, "button_next")),
+      button_mode(helpers::get_widget<Gtk::ToggleButton>(builder, "button_mode")),
+      button_regex(helpers::get_widget<Gtk::CheckButton>(builder, "button_regex")),
+      button_case(helpers::get_widget<Gtk::CheckButton>(builder, "button_case")),
+      button_word(helpers::get_widget<Gtk::CheckButton>(builder, "button_word")),
+      button_around(helpers::get_widget<Gtk::CheckButton>(builder, "button_around")),
+      button_replace(helpers::get_widget<Gtk::Button>(builder, "button_replace")),
+      button_replace_all(helpers::get_widget<Gtk::Button>(builder, "button_replace_all")) {
+  set_child(helpers::get_widget<Gtk::Overlay>(builder, "overlay"));
+
+  m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  m_encoding = gtk_source_encoding_get_utf8();
+  LanguageSpecs::ensure_search_path();
+  gtk_source_buffer_set_language(
+      buffer, gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "stdsql"));
+  gtk_text_buffer_set_max_undo_levels(GTK_TEXT_BUFFER(buffer), 2147483647);
+  // The text is kept as it is: a final line break is the file's own, never added or dropped.
+  gtk_source_buffer_set_implicit_trailing_newline(buffer, false);
+
+  GtkSourceSearchSettings* settings = gtk_source_search_settings_new();
+  m_search = std::make_unique<SearchDriver>(editor, buffer, settings);
+  g_object_unref(settings);
+  m_search->set_highlight(true);
+  const auto flags = static_cast<GBindingFlags>(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE);
+  g_object_bind_property(settings, "wrap-around", button_around.gobj(), "active", flags);
+  g_object_bind_property(settings, "regex-enabled", button_regex.gobj(), "active", flags);
+  g_object_bind_property(settings, "case-sensitive", button_case.gobj(), "active", flags);
+  g_object_bind_property(settings, "at-word-boundaries", button_word.gobj(), "active", flags);
+
+  attach_completion();
+
+  m_style_provider = Gtk::CssProvider::create();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(editor)),
+                                 GTK_STYLE_PROVIDER(m_style_provider->gobj()), style_priority);
+
+  m_buffer_changed_id = g_signal_connect_swapped(
+      buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
+
+  add_key_controller(*Glib::wrap(GTK_WIDGET(editor)), sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler));
+  add_key_controller(entry_search, sigc::mem_fun(*this, &CodeView::entry_search_key_pressed_handler));
+  add_key_controller(entry_replace, sigc::mem_fun(*this, &CodeView::entry_replace_key_pressed_handler));
+  entry_search.signal_changed().connect(sigc::mem_fun(*this, &CodeView::search_text_changed_handler));
+  entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
+  entry_replace.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
+  entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
+  helpers::get_widget<Gtk::Button>(builder, "button_goto_line")
+      .signal_clicked()
+      .connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
+  helpers::get_widget<Gtk::Button>(builder, "button_close")
+      .signal_clicked()
+      .connect(sigc::mem_fun(*this, &CodeView::button_close_clicked_handler));
+  button_previous.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_previous_clicked_handler));
+  button_next.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_next_clicked_handler));
+  button_replace.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
+  button_replace_all.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_all_clicked_handler));
+  button_mode.signal_toggled().connect(sigc::mem_fun(*this, &CodeView::button_mode_toggled_handler));
+  button_mode.property_active().signal_changed().connect([this] {
+    const bool replace_mode = button_mode.get_active();
+    entry_replace.set_visible(replace_mode);
+    button_replace.set_visible(replace_mode);
+    button_replace_all.set_visible(replace_mode);
+  });
+  update_tool_arrows();
+}
+
+CodeView::~CodeView() {
+  *m_alive = false;
+  m_setting_changed.disconnect();
+  if (m_buffer_changed_id) g_signal_handler_disconnect(buffer, m_buffer_changed_id);
+  if (m_file) g_object_unref(m_file);
+}
+
+void CodeView::attach_completion() {}
+
+void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
+                          const std::shared_ptr<model::setting::Server>& server, bool follow) {
+  g_return_if_fail(setting != nullptr);
+  m_setting = setting;
+  m_setting_changed.disconnect();
+  if (follow && setting->get_editor())
+    m_setting_changed = setting->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &CodeView::decorate));
+  decorate();
+  g_return_if_fail(server != nullptr);
+  if (m_completion) m_completion->initialize(server->get_uuid(), server->get_provider());
+  const std::string id = Glib::ustring(server->get_provider()).lowercase();
+  if (GtkSourceLanguage* language =
+          gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), id.c_str()))
+    gtk_source_buffer_set_language(buffer, language);
+  const std::string user_data = setting->get_storage() ? setting->get_storage()->get_user_data() : std::string();
+  m_default_path = Glib::build_filename(user_data, path_component(server->get_provider()),
+                                        path_component(server->get_title()), "Script", "default.sql");
+  apply_config(m_default_path);
+}
+
+void CodeView::decorate() {
+  if (!m_setting || !m_setting->get_editor()) return;
+  const auto& editor_setting = *m_setting->get_editor();
+  const unsigned color_scheme = m_setting->get_general() ? m_setting->get_general()->get_color_scheme() : 0;
+
+  GtkSourceStyleSchemeManager* schemes = gtk_source_style_scheme_manager_get_default();
+  const std::string& scheme_name = editor_setting.get_style_scheme();
+  GtkSourceStyleScheme* scheme = nullptr;
+  // Application styles 3 and 4 prefer or force the dark variant.
+  if (color_scheme > 2)
+    scheme = gtk_source_style_scheme_manager_get_scheme(schemes, (scheme_name + "-dark").c_str());
+  if (!scheme) scheme = gtk_source_style_scheme_manager_get_scheme(schemes, scheme_name.c_str());
+  if (scheme) gtk_source_buffer_set_style_scheme(buffer, scheme);
+
+  gtk_source_buffer_set_highlight_syntax(buffer, editor_setting.get_highlight_syntax());
+  gtk_source_buffer_set_highlight_matching_brackets(buffer, editor_setting.get_highlight_matching_brackets());
+  gtk_source_view_set_show_line_numbers(editor, editor_setting.get_display_line_numbers());
+  gtk_source_view_set_highlight_current_line(editor, editor_setting.get_highlight_current_line());
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(editor),
+                              editor_setting.get_text_wrap() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+  gtk_source_view_set_auto_indent(editor, editor_setting.get_auto_indent());
+  gtk_source_view_set_indent_on_tab(editor, true);
+  gtk_source_view_set_indent_width(editor, editor_setting.get_indent_width() < 1 ? 4 : editor_setting.get_indent_width());
+  gtk_source_view_set_insert_spaces_instead_of_tabs(editor, editor_setting.get_insert_tab_as_spaces());
+  gtk_source_view_set_tab_width(
+      editor, editor_setting.get_tab_width() < 1 ? 4u : static_cast<guint>(editor_setting.get_tab_width()));
+  gtk_widget_set_visible(GTK_WIDGET(overview), editor_setting.get_overview_map());
+
+  std::string family = "monospace";
+  std::string size = "12";
+  const std::string& font = editor_setting.get_font_with_size();
+  const auto space = font.rfind(' ');
+  if (space != std::string::npos && space > 0) {
+    family = font.substr(0, space);
+    size = font.substr(space + 1);
+  }
+  char* rule = g_strdup_printf("textview { font-family: %s; font-size: %spt; }", family.c_str(), size.c_str());
+  auto* context = gtk_widget_get_style_context(GTK_WIDGET(editor));
+  gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(m_style_provider->gobj()));
+  m_style_provider->load_from_data(rule);
+  gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(m_style_provider->gobj()), style_priority);
+  g_free(rule);
+
+  if (m_completion) {
+    if (gtk_text_view_get_editable(GTK_TEXT_VIEW(editor)) && editor_setting.get_autocompletion())
+      m_completion->enable();
+    else
+      m_completion->disable();
+  }
+  queue_draw();
+}
+
+void CodeView::apply_config(const std::string& filename) {
+  CodeConfig config;
+  config.load(filename);
+  config.apply(*this);
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+namespace {
+
+struct LoadState {
+  std::weak_ptr<bool> alive;
+  CodeView* view;
+  AsyncCallback<void> callback;
+  GtkSourceFileLoader* loader;
+  std::string previous_text;
+};
+
+}  // namespace
+
+void CodeView::reload_async(AsyncCallback<void> callback) {
+  g_signal_handler_block(buffer, m_buffer_changed_id);
+  auto* state = new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file),
+                              get_text()};
+  GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
+  gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
+  gtk_source_file_loader_load_async(
+      state->loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
+        GError* error = nullptr;
+        gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
+        g_object_unref(state->loader);
+        if (state->alive.expired() || !*state->alive.lock()) {
+          if (error) g_error_free(error);
+          return;
+        }
+        CodeView& self = *state->view;
+        if (error) {
+          // A text that could not be decoded was put in with escapes: give the editor its own back.
+          gtk_text_buffer_begin_irreversible_action(GTK_TEXT_BUFFER(self.buffer));
+          gtk_text_buffer_set_text(GTK_TEXT_BUFFER(self.buffer), state->previous_text.c_str(),
+                                   static_cast<int>(state->previous_text.size()));
+          gtk_text_buffer_end_irreversible_action(GTK_TEXT_BUFFER(self.buffer));
+          gtk_text_buffer_set_modified(GTK_TEXT_BUFFER(self.buffer), self.m_dirty);
+        } else {
+          self.m_dirty = false;
+          self.m_line_ending = CodeUtils::get_line_ending(self.buffer);
+        }
+        g_signal_handler_unblock(self.buffer, self.m_buffer_changed_id);
+        if (!error) self.m_signal_property_changed.emit("line-ending");
+        std::shared_ptr<AsyncResult<void>> outcome =
+            error ? std::make_shared<AsyncResult<void>>(std::make_exception_ptr(Glib::Error(error)))
+                  : std::make_shared<AsyncResult<void>>();
+        if (state->callback) vossa::foundation::detail::call_guarded([&] { state->callback(outcome); }, "after a load");
+      },
+      state);
+}
+
+void CodeView::load_async(const std::string& filename, AsyncCallback<void> callback) {
+  g_return_if_fail(!filename.empty());
+  if (!m_file) m_file = gtk_source_file_new();
+  GFile* location = g_file_new_for_path(filename.c_str());
+  gtk_source_file_set_location(m_file, location);
+  g_object_unref(location);
+  // The final line break is decided before the text comes in, so that saving neither drops nor
+  // doubles it.
+  CodeConfig config;
+  config.load(filename);
+  gtk_source_buffer_set_implicit_trailing_newline(buffer, config.get_insert_final_newline());
+  std::weak_ptr<bool> alive = m_alive;
+  reload_async([this, alive, filename, config, callback = std::move(callback)](
+                   const std::shared_ptr<AsyncResult<void>>& result) {
+    if (alive.expired() || !*alive.lock()) return;
+    if (!result->failed()) config.apply(*this);
+    if (callback) callback(result);
+  });
+}
+
+void CodeView::load_finish(const std::shared_ptr<AsyncResult<void>>& result) {
+  if (result) result->get();
+}
+
+void CodeView::save_async(const std::string& filename, AsyncCallback<void> callback) {
+  g_return_if_fail(!filename.empty());
+  if (!m_file) m_file = gtk_source_file_new();
+  GFile* location = g_file_new_for_path(filename.c_str());
+  gtk_source_file_set_location(m_file, location);
+  g_object_unref(location);
+  // The flag of the file object is refreshed here: the file may have become read-only since.
+  gtk_source_file_check_file_on_disk(m_file);
+  if (gtk_source_file_is_readonly(m_file)) {
+    auto error = std::make_exception_ptr(Glib::Error(G_FILE_ERROR, G_FILE_ERROR_ROFS, _("file is read-only.")));
+    auto result = std::make_shared<AsyncResult<void>>(error);
+    std::weak_ptr<bool> alive = m_alive;
+    vossa::foundation::invoke_on_main_loop([alive, callback = std::move(callback), result] {
+      if (!alive.expired() && *alive.lock() && callback) callback(result);
+    });
+    return;
+  }
+  GtkSourceFileSaver* saver = gtk_source_file_saver_new(buffer, m_file);
+  gtk_source_file_saver_set_encoding(saver, m_encoding);
+  gtk_source_file_saver_set_newline_type(saver, m_line_ending);
+  // Changes made by others are the page's question to ask, not a reason to refuse the save.
+  gtk_source_file_saver_set_flags(saver, GTK_SOURCE_FILE_SAVER_FLAGS_IGNORE_MODIFICATION_TIME);
+  struct SaveState {
+    std::weak_ptr<bool> alive;
+    AsyncCallback<void> callback;
+  };
+  auto* state = new SaveState{m_alive, std::move(callback)};
+  gtk_source_file_saver_save_async(
+      saver, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<SaveState> state(static_cast<SaveState*>(data));
+        GError* error = nullptr;
+        gtk_source_file_saver_save_finish(GTK_SOURCE_FILE_SAVER(source), result, &error);
+        g_object_unref(source);
+        if (state->alive.expired() || !*state->alive.lock()) {
+          if (error) g_error_free(error);
+          return;
+        }
+        auto outcome = error ? std::make_shared<AsyncResult<void>>(std::make_exception_ptr(Glib::Error(error)))
+                             : std::make_shared<AsyncResult<void>>();
+        if (state->callback) vossa::foundation::detail::call_guarded([&] { state->callback(outcome); }, "after a save");
+      },
+      state);
+}
+
+void CodeView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) {
+  if (result) result->get();
+}
+
+void CodeView::set_encoding(const GtkSourceEncoding* encoding) {
+  g_return_if_fail(encoding != nullptr);
+  // The library's own table entry: a caller's copy may go away.
+  const GtkSourceEncoding* known = gtk_source_encoding_get_from_charset(gtk_source_encoding_get_charset(encoding));
+  if (!known) known = encoding;
+  if (g_ascii_strcasecmp(gtk_source_encoding_get_charset(known), gtk_source_encoding_get_charset(m_encoding)) != 0) {
+    m_encoding = known;
+    if (!m_dirty) {
+      if (m_file && gtk_source_file_get_location(m_file)) {
+        reload_async({});
+      } else {
+        m_dirty = true;
+        m_signal_changed.emit();
+      }
+    }
+  }
+  m_signal_property_changed.emit("encoding");
+}
+
+void CodeView::set_line_ending(GtkSourceNewlineType line_ending) {
+  if (line_ending != m_line_ending) {
+    m_line_ending = line_ending;
+    m_dirty = true;
+    m_signal_changed.emit();
+  }
+  m_signal_property_changed.emit("line-ending");
+}
+
+void CodeView::buffer_changed_handler() {
+  m_dirty = true;
+  m_signal_changed.emit();
+}
+
+// ---- language, line numbers -------------------------------------------------------------------
+
+std::string CodeView::get_language() const {
+  GtkSourceLanguage* language = gtk_source_buffer_get_language(buffer);
+  return language ? gtk_source_language_get_name(language) : "";
+}
+
+void CodeView::set_language(const std::string& name) {
+  const std::string id = Glib::ustring(name).lowercase();
+  GtkSourceLanguage* language =
+      gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), id.c_str());
+  gtk_source_buffer_set_language(buffer, language);
+  if (language && !m_default_path.empty()) {
+    gchar** globs = gtk_source_language_get_globs(language);
+    if (globs && globs[0]) {
+      std::string path = Glib::build_filename(Glib::path_get_dirname(m_default_path), std::string("default.") + globs[0]);
+      replace_all_text(path, "..", ".");
+      apply_config(path);
+    }
+    g_strfreev(globs);
+  }
+  m_signal_property_changed.emit("language");
+}
+
+bool CodeView::get_show_line_numbers() const { return gtk_source_view_get_show_line_numbers(editor); }
+
+void CodeView::set_show_line_numbers(bool show) { gtk_source_view_set_show_line_numbers(editor, show); }
+
+// ---- text -------------------------------------------------------------------------------------
+
+std::string CodeView::get_text() const {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(GTK_TEXT_BUFFER(buffer), &start, &end);
+  gchar* text = gtk_text_buffer_get_text(GTK_TEXT_BUFFER(buffer), &start, &end, TRUE);
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+void CodeView::set_text(const std::string& text) {
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  const std::string valid = valid_utf8(text);
+  gtk_text_buffer_begin_user_action(text_buffer);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(text_buffer, &start, &end);
+  gtk_text_buffer_delete(text_buffer, &start, &end);
+  if (!valid.empty()) {
+    gtk_text_buffer_get_start_iter(text_buffer, &start);
+    gtk_text_buffer_insert(text_buffer, &start, valid.c_str(), static_cast<int>(valid.size()));
+  }
+  gtk_text_buffer_end_user_action(text_buffer);
+  m_line_ending = CodeUtils::get_line_ending(buffer);
+  m_signal_property_changed.emit("text");
+}
+
+void CodeView::append(const std::string& text) {
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  const std::string valid = valid_utf8(text);
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(text_buffer, &end);
+  gtk_text_buffer_insert(text_buffer, &end, valid.c_str(), static_cast<int>(valid.size()));
+  gtk_text_buffer_get_end_iter(text_buffer, &end);
+  gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(editor), &end, 0.15, FALSE, 0.0, 0.0);
+}
+
+void CodeView::insert(const std::string& text) {
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  const std::string valid = valid_utf8(text);
+  const GtkTextIter cursor = cursor_iter(buffer);
+  const int from = gtk_text_iter_get_offset(&cursor);
+  gtk_text_buffer_insert_at_cursor(text_buffer, valid.c_str(), static_cast<int>(valid.size()));
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_offset(text_buffer, &start, from);
+  gtk_text_buffer_get_iter_at_offset(text_buffer, &end, from + static_cast<int>(g_utf8_strlen(valid.c_str(), -1)));
+  gtk_text_buffer_select_range(text_buffer, &start, &end);
+}
+
+void CodeView::update_selection(const std::string& text) {
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  const std::string valid = valid_utf8(text);
+  gtk_text_buffer_begin_user_action(text_buffer);
+  gtk_text_buffer_delete_selection(text_buffer, TRUE, gtk_text_view_get_editable(GTK_TEXT_VIEW(editor)));
+  gtk_text_buffer_insert_at_cursor(text_buffer, valid.c_str(), static_cast<int>(valid.size()));
+  gtk_text_buffer_end_user_action(text_buffer);
+}
+
+std::string CodeView::get_selection() const {
+  GtkTextIter start, end;
+  if (!gtk_text_buffer_get_selection_bounds(GTK_TEXT_BUFFER(buffer), &start, &end)) return "";
+  gchar* text = gtk_text_buffer_get_text(GTK_TEXT_BUFFER(buffer), &start, &end, TRUE);
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+void CodeView::select_all() {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(GTK_TEXT_BUFFER(buffer), &start, &end);
+  gtk_text_buffer_select_range(GTK_TEXT_BUFFER(buffer), &start, &end);
+}
+
+// ---- positions --------------------------------------------------------------------------------
+
+void CodeView::get_cursor_position(int* line, int* column) const {
+  GtkTextIter iter = cursor_iter(buffer);
+  if (line) *line = gtk_text_iter_get_line(&iter) + 1;
+  if (column) *column = static_cast<int>(gtk_source_view_get_visual_column(editor, &iter)) + 1;
+}
+
+std::string CodeView::get_position() const {
+  int line = 0, column = 0;
+  get_cursor_position(&line, &column);
+  return Glib::ustring::compose("%1:%2", line, column);
+}
+
+void CodeView::move_cursor(int line, int column, bool skip_blanks, bool aligned) {
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  GtkTextIter iter;
+  gtk_text_buffer_get_iter_at_line_offset(text_buffer, &iter, std::max(line, 0), std::max(column, 0));
+  if (skip_blanks) {
+    while (!gtk_text_iter_ends_line(&iter) && g_unichar_isspace(gtk_text_iter_get_char(&iter)))
+      gtk_text_iter_forward_char(&iter);
+  }
+  gtk_text_buffer_place_cursor(text_buffer, &iter);
+  gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(editor), gtk_text_buffer_get_insert(text_buffer), aligned ? 0.25 : 0.0,
+                               aligned, 1.0, 0.5);
+}
+
+void CodeView::set_position(const std::string& position) {
+  if (position.empty()) return;
+  int line = 1, column = 1;
+  const int read = std::sscanf(position.c_str(), "%d:%d", &line, &column);
+  move_cursor(line - 1, column - 1, read == 1, true);
+  m_signal_property_changed.emit("position");
+}
+
+void CodeView::set_cursor_position(int line, int column) {
+  move_cursor(line - 1, column - 1, true, true);
+  m_signal_property_changed.emit("position");
+}
+
+// ---- search and go-to bars --------------------------------------------------------------------
+
+void CodeView::show_search_replace(const std::string& text, bool replace_mode) {
+  entry_search.set_text(text);
+  if (replace_mode) button_mode.set_active(true);
+  if (!revealer_search.get_reveal_child()) revealer_search.set_reveal_child(true);
+  entry_search.set_text(text);
+}
+
+bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
+  if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType::CONTROL_MASK) return false;
+  const guint key = gdk_keyval_to_lower(keyval);
+  if (key == GDK_KEY_f || key == GDK_KEY_h) {
+    entry_search.set_text(get_selection());
+    revealer_search.set_reveal_child(true);
+    if (key == GDK_KEY_h) button_mode.set_active(true);
+    return true;
+  }
+  if (key == GDK_KEY_g) {
+    auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+    GtkTextIter iter = cursor_iter(buffer);
+    entry_goto_line.set_text(Glib::ustring::compose("%1:%2", gtk_text_iter_get_line(&iter) + 1,
+                                                    gtk_text_iter_get_chars_in_line(&iter)));
+    const int lines = gtk_text_buffer_get_line_count(text_buffer);
+    int widest = 0;
+    GtkTextIter each;
+    gtk_text_buffer_get_start_iter(text_buffer, &each);
+    do {
+      widest = std::max(widest, gtk_text_iter_get_chars_in_line(&each));
+    } while (gtk_text_iter_forward_line(&each));
+    char* hint = g_strdup_printf(_("Max: %u:%u"), static_cast<unsigned>(lines), static_cast<unsigned>(widest));
+    entry_goto_line.set_placeholder_text(hint);
+    g_free(hint);
+    revealer_goto.set_reveal_child(true);
+    return true;
+  }
+  return false;
+}
+
+void CodeView::button_goto_line_clicked_handler() {
+  const std::string text = Glib::ustring(entry_goto_line.get_text()).raw();
+  gchar* stripped = g_strstrip(g_strdup(text.c_str()));
+  if (*stripped) {
+    int line = 0, column = 0;
+    const int read = std::sscanf(stripped, "%d:%d", &line, &column);
+    if (read >= 1) {
+      if (line > 0) --line;
+      if (column > 0) --column;
+      move_cursor(line, read == 2 ? column : 0, read == 1, true);
+    }
+  }
+  g_free(stripped);
+  revealer_goto.set_reveal_child(false);
+}
+
+bool CodeView::search() {
+  const auto outcome = m_search->search();
+  entry_search.set_icon_from_icon_name(outcome == SearchDriver::Outcome::NOT_FOUND ? "dialog-error-symbolic"
+                                                                                  : "edit-find-symbolic",
+                                       Gtk::Entry::IconPosition::PRIMARY);
+  return outcome == SearchDriver::Outcome::FOUND;
+}
+
+void CodeView::update_replace_sensitivity(bool found) {
+  const bool sensitive = found && !entry_search.get_text().empty();
+  button_replace.set_sensitive(sensitive);
+  button_replace_all.set_sensitive(sensitive);
+}
+
+void CodeView::search_text_changed_handler() {
+  m_search->set_search_text(entry_search.get_text());
+  update_replace_sensitivity(search());
+  update_tool_arrows();
+}
+
+void CodeView::search_next() {
+  m_search->search_next();
+  update_tool_arrows();
+}
+
+void CodeView::search_previous() {
+  m_search->search_previous();
+  update_tool_arrows();
+}
+
+void CodeView::update_tool_arrows() { m_search->update_arrows(button_previous, button_next); }
+
+void CodeView::button_previous_clicked_handler() { search_previous(); }
+
+void CodeView::button_next_clicked_handler() { search_next(); }
+
+void CodeView::button_replace_clicked_handler() {
+  const std::string replacement = entry_replace.get_text();
+  if (!m_search->replace(replacement)) return;
+  update_replace_sensitivity(search());
+  update_tool_arrows();
+  g_debug("Replace \"%s\" with \"%s\"", m_search->get_search_text().c_str(), replacement.c_str());
+}
+
+void CodeView::button_replace_all_clicked_handler() {
+  if (!m_search->replace_all(entry_replace.get_text())) return;
+  update_tool_arrows();
+  button_replace.set_sensitive(false);
+  button_replace_all.set_sensitive(false);
+}
+
+bool CodeView::entry_search_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
+  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      entry_replace.grab_focus();
+      return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      shift ? search_previous() : search_next();
+      return true;
+    case GDK_KEY_Up:
+      search_previous();
+      return true;
+    case GDK_KEY_Down:
+      search_next();
+      return true;
+    case GDK_KEY_Escape:
+      gtk_widget_grab_focus(GTK_WIDGET(editor));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CodeView::entry_replace_key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
+  if (entry_search.get_text().empty()) return false;
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      entry_search.grab_focus();
+      return true;
+    case GDK_KEY_Escape:
+      gtk_widget_grab_focus(GTK_WIDGET(editor));
+      return true;
+    case GDK_KEY_Up:
+      search_previous();
+      return true;
+    case GDK_KEY_Down:
+      search_next();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CodeView::search_icon_press_handler() { box_options.set_visible(!box_options.get_visible()); }
+
+void CodeView::button_mode_toggled_handler() {
+  button_mode.set_icon_name(button_mode.get_active() ? "edit-find-symbolic" : "edit-find-replace-symbolic");
+}
+
+void CodeView::button_close_clicked_handler() {
+  m_search->set_highlight(false);
+  revealer_search.set_reveal_child(false);
+}
+
+}  // namespace orvandel::interface::editor

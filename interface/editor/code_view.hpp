@@ -1,0 +1,171 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtksourceview/gtksource.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/cssprovider.h>
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include "interface/editor/icode_completion.hpp"
+#include "interface/helpers/foreign_widget.hpp"
+#include "vossa/foundation/async.hpp"
+
+namespace Gtk {
+class Box;
+class Button;
+class CheckButton;
+class Entry;
+class Revealer;
+class ToggleButton;
+}  // namespace Gtk
+
+namespace orvandel::model::setting {
+class Server;
+}
+
+namespace orvandel::interface::setting {
+class UserSetting;
+}
+
+namespace orvandel::interface::editor {
+
+class SearchDriver;
+
+// The one text editor of the application: a source view with highlighting, decorated from the
+// user's editor settings, with its own search/replace and go-to bars, asynchronous load and save
+// in a chosen encoding and end-of-line sequence, and editorconfig settings per file.
+//
+// Use: create, initialize once (an editor never initialized works as a plain editor), then the
+// rest. Everything runs on the main loop; callers start at most one load or save at a time.
+class CodeView : public helpers::AdwBinBase {
+public:
+  CodeView();
+  ~CodeView() override;
+
+  // Binds the editor to the user settings (following their later changes when `follow` is set)
+  // and, with a server, to its completion, its language and the editorconfig of its script folder.
+  void initialize(const std::shared_ptr<setting::UserSetting>& setting,
+                  const std::shared_ptr<model::setting::Server>& server, bool follow);
+
+  // Loads the file with the editor's encoding as the only candidate; the editor is clean after.
+  void load_async(const std::string& filename, vossa::foundation::AsyncCallback<void> callback);
+  void load_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
+  // Writes the whole text with the editor's encoding and line ending; the dirty flag stays.
+  void save_async(const std::string& filename, vossa::foundation::AsyncCallback<void> callback);
+  void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
+
+  std::string get_text() const;
+  // Replaces the whole text and takes its line ending.
+  void set_text(const std::string& text);
+  // Adds at the end and scrolls there; the selection stays.
+  void append(const std::string& text);
+  // Inserts at the cursor and selects exactly what was inserted, the cursor at its start.
+  void insert(const std::string& text);
+  // Replaces the selection, or inserts at the cursor; nothing is selected after.
+  void update_selection(const std::string& text);
+  // "" without a selection.
+  std::string get_selection() const;
+  void select_all();
+
+  // Line and visual column (tabs count as the tab width), both from 1.
+  void get_cursor_position(int* line, int* column) const;
+  // Moves to the line and column (from 1), then forward over blanks.
+  void set_cursor_position(int line, int column);
+  // "line:column" of the cursor.
+  std::string get_position() const;
+  // "line" (to its first non-blank character) or "line:column"; an empty text does nothing.
+  void set_position(const std::string& position);
+
+  // The display name of the highlight language, "" for plain text.
+  std::string get_language() const;
+  // By language id, in any letter case; an unknown id leaves plain text.
+  void set_language(const std::string& name);
+  GtkSourceNewlineType get_line_ending() const { return m_line_ending; }
+  void set_line_ending(GtkSourceNewlineType line_ending);
+  const GtkSourceEncoding* get_encoding() const { return m_encoding; }
+  void set_encoding(const GtkSourceEncoding* encoding);
+  bool get_dirty() const { return m_dirty; }
+  bool get_show_line_numbers() const;
+  void set_show_line_numbers(bool show);
+  // The file of the last load or save, or null before the first.
+  GtkSourceFile* get_file() const { return m_file; }
+
+  // Opens the search bar with `text`, in replace mode when asked.
+  void show_search_replace(const std::string& text, bool replace_mode);
+
+  // Every change of the text, a new line ending, and a new encoding on a clean editor without file.
+  sigc::signal<void()>& signal_changed() { return m_signal_changed; }
+  // Names the property that changed: "language", "line-ending", "encoding", "position", "text".
+  sigc::signal<void(const std::string&)>& signal_property_changed() { return m_signal_property_changed; }
+
+  // Template children that others reach directly.
+  GtkSourceView* const editor;
+  GtkSourceBuffer* const buffer;
+  GtkSourceMap* const overview;
+
+private:
+  explicit CodeView(const Glib::RefPtr<Gtk::Builder>& builder);
+
+  void attach_completion();
+  void decorate();
+  void apply_config(const std::string& filename);
+  void reload_async(vossa::foundation::AsyncCallback<void> callback);
+  void buffer_changed_handler();
+  void move_cursor(int line, int column, bool skip_blanks, bool aligned);
+
+  // Search and go-to bars.
+  bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
+  void button_goto_line_clicked_handler();
+  void search_text_changed_handler();
+  void button_previous_clicked_handler();
+  void button_next_clicked_handler();
+  void button_replace_clicked_handler();
+  void button_replace_all_clicked_handler();
+  bool entry_search_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
+  bool entry_replace_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
+  void search_icon_press_handler();
+  void button_mode_toggled_handler();
+  void button_close_clicked_handler();
+  bool search();
+  void search_next();
+  void search_previous();
+  void update_tool_arrows();
+  void update_replace_sensitivity(bool found);
+
+  Gtk::Revealer& revealer_search;
+  Gtk::Revealer& revealer_goto;
+  Gtk::Box& box_options;
+  Gtk::Entry& entry_search;
+  Gtk::Entry& entry_replace;
+  Gtk::Entry& entry_goto_line;
+  Gtk::Button& button_previous;
+  Gtk::Button& button_next;
+  Gtk::ToggleButton& button_mode;
+  Gtk::CheckButton& button_regex;
+  Gtk::CheckButton& button_case;
+  Gtk::CheckButton& button_word;
+  Gtk::CheckButton& button_around;
+  Gtk::Button& button_replace;
+  Gtk::Button& button_replace_all;
+
+  bool m_dirty = false;
+  std::string m_default_path;
+  GtkSourceFile* m_file = nullptr;
+  const GtkSourceEncoding* m_encoding = nullptr;
+  GtkSourceNewlineType m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  std::unique_ptr<ICodeCompletion> m_completion;
+  std::unique_ptr<SearchDriver> m_search;
+  std::shared_ptr<setting::UserSetting> m_setting;
+  Glib::RefPtr<Gtk::CssProvider> m_style_provider;
+  gulong m_buffer_changed_id = 0;
+  sigc::connection m_setting_changed;
+  // Cleared on destruction so that a load finishing later leaves the dead editor alone.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  sigc::signal<void()> m_signal_changed;
+  sigc::signal<void(const std::string&)> m_signal_property_changed;
+};
+
+}  // namespace orvandel::interface::editor

@@ -1,0 +1,134 @@
+#include "interface/editor/search_driver.hpp"
+
+#include <glibmm/ustring.h>
+#include <gtkmm/widget.h>
+
+namespace orvandel::interface::editor {
+
+SearchDriver::SearchDriver(GtkSourceView* view, GtkSourceBuffer* buffer, GtkSourceSearchSettings* settings)
+    : m_view(view), m_buffer(buffer), m_settings(settings),
+      m_context(gtk_source_search_context_new(buffer, settings)) {
+  g_object_ref(m_settings);
+}
+
+SearchDriver::~SearchDriver() {
+  g_object_unref(m_context);
+  g_object_unref(m_settings);
+}
+
+void SearchDriver::set_highlight(bool highlight) { gtk_source_search_context_set_highlight(m_context, highlight); }
+
+void SearchDriver::set_search_text(const std::string& text) {
+  gtk_source_search_settings_set_search_text(m_settings, text.empty() ? nullptr : text.c_str());
+  if (!gtk_source_search_settings_get_case_sensitive(m_settings)) {
+    const Glib::ustring value(text);
+    const bool mixed = value != value.uppercase() && value != value.lowercase();
+    gtk_source_search_settings_set_case_sensitive(m_settings, mixed);
+  }
+}
+
+std::string SearchDriver::get_search_text() const {
+  const char* text = gtk_source_search_settings_get_search_text(m_settings);
+  return text ? text : "";
+}
+
+void SearchDriver::select_match(const GtkTextIter& start, const GtkTextIter& end) {
+  // The cursor stays at the start of the match, so the next search begins at its end.
+  gtk_text_buffer_select_range(GTK_TEXT_BUFFER(m_buffer), &start, &end);
+  gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(m_view), const_cast<GtkTextIter*>(&start), 0.0, FALSE, 0.0, 0.0);
+}
+
+SearchDriver::Outcome SearchDriver::search() {
+  set_highlight(false);
+  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  const std::string text = get_search_text();
+  if (gtk_text_buffer_get_char_count(text_buffer) == 0 || text.empty()) {
+    g_debug("Can't search anything in an inexistant buffer and/or without anything to search.");
+    return Outcome::NOTHING_TO_SEARCH;
+  }
+  set_highlight(true);
+  GtkTextIter from, match_start, match_end;
+  gtk_text_buffer_get_iter_at_mark(text_buffer, &from, gtk_text_buffer_get_insert(text_buffer));
+  bool found = gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr);
+  if (!found) {
+    gtk_text_buffer_get_start_iter(text_buffer, &from);
+    found = gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr);
+  }
+  if (!found) {
+    g_debug("Not found: \"%s\"", text.c_str());
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(text_buffer, &end);
+    gtk_text_buffer_place_cursor(text_buffer, &end);
+    return Outcome::NOT_FOUND;
+  }
+  select_match(match_start, match_end);
+  return Outcome::FOUND;
+}
+
+bool SearchDriver::search_next() {
+  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  GtkTextIter start, end, match_start, match_end;
+  gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
+  bool found = gtk_source_search_context_forward(m_context, &end, &match_start, &match_end, nullptr);
+  if (!found && gtk_source_search_settings_get_wrap_around(m_settings)) {
+    gtk_text_buffer_get_start_iter(text_buffer, &start);
+    found = gtk_source_search_context_forward(m_context, &start, &match_start, &match_end, nullptr);
+  }
+  if (found) select_match(match_start, match_end);
+  return found;
+}
+
+bool SearchDriver::search_previous() {
+  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  GtkTextIter start, end, match_start, match_end;
+  gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
+  bool found = gtk_source_search_context_backward(m_context, &start, &match_start, &match_end, nullptr);
+  if (!found && gtk_source_search_settings_get_wrap_around(m_settings)) {
+    gtk_text_buffer_get_end_iter(text_buffer, &end);
+    found = gtk_source_search_context_backward(m_context, &end, &match_start, &match_end, nullptr);
+  }
+  if (found) select_match(match_start, match_end);
+  return found;
+}
+
+void SearchDriver::update_arrows(Gtk::Widget& previous, Gtk::Widget& next) const {
+  if (get_search_text().empty()) {
+    previous.set_sensitive(false);
+    next.set_sensitive(false);
+    return;
+  }
+  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  GtkTextIter start, end, match_start, match_end;
+  gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
+  next.set_sensitive(!gtk_text_iter_is_end(&end) &&
+                     gtk_source_search_context_forward(m_context, &end, &match_start, &match_end, nullptr));
+  previous.set_sensitive(!gtk_text_iter_is_start(&start) &&
+                         gtk_source_search_context_backward(m_context, &start, &match_start, &match_end, nullptr));
+}
+
+bool SearchDriver::replace(const std::string& replacement) {
+  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  GtkTextIter from, match_start, match_end;
+  gtk_text_buffer_get_iter_at_mark(text_buffer, &from, gtk_text_buffer_get_insert(text_buffer));
+  if (!gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr)) return false;
+  GError* error = nullptr;
+  if (!gtk_source_search_context_replace(m_context, &match_start, &match_end, replacement.c_str(), -1, &error)) {
+    g_critical("%s", error ? error->message : "replace failed");
+    if (error) g_error_free(error);
+    return false;
+  }
+  return true;
+}
+
+bool SearchDriver::replace_all(const std::string& replacement) {
+  GError* error = nullptr;
+  gtk_source_search_context_replace_all(m_context, replacement.c_str(), -1, &error);
+  if (error) {
+    g_critical("%s", error->message);
+    g_error_free(error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvandel::interface::editor

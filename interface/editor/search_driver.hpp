@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include <gtksourceview/gtksource.h>
+
+namespace Gtk {
+class Widget;
+}
+
+namespace orvandel::interface::editor {
+
+// The search rules shared by the editor's own bar and the free-standing search bar: one search
+// context over one buffer, moves that select the match they find, and the probes that decide
+// which arrows may be pressed.
+class SearchDriver {
+public:
+  enum class Outcome { NOTHING_TO_SEARCH, NOT_FOUND, FOUND };
+
+  SearchDriver(GtkSourceView* view, GtkSourceBuffer* buffer, GtkSourceSearchSettings* settings);
+  ~SearchDriver();
+  SearchDriver(const SearchDriver&) = delete;
+  SearchDriver& operator=(const SearchDriver&) = delete;
+
+  GtkSourceSearchContext* get_context() const { return m_context; }
+  GtkSourceSearchSettings* get_settings() const { return m_settings; }
+
+  void set_highlight(bool highlight);
+  // Takes a new search text; a text with both upper- and lower-case letters switches case
+  // sensitivity on (it stays on once on).
+  void set_search_text(const std::string& text);
+  std::string get_search_text() const;
+
+  // From the cursor, then from the start; the match found is selected and scrolled to.
+  Outcome search();
+  // From the end (start) of the selection; wraps to the start (end) only when wrap-around is on.
+  bool search_next();
+  bool search_previous();
+  // The arrows' sensitivity, probed without moving the selection.
+  void update_arrows(Gtk::Widget& previous, Gtk::Widget& next) const;
+
+  // Replaces the match at or after the cursor; false when there was none or the replacement was
+  // refused (a bad back-reference, logged as critical).
+  bool replace(const std::string& replacement);
+  // Replaces every match; false when the replacement was refused (logged as critical).
+  bool replace_all(const std::string& replacement);
+
+private:
+  void select_match(const GtkTextIter& start, const GtkTextIter& end);
+
+  GtkSourceView* m_view;
+  GtkSourceBuffer* m_buffer;
+  GtkSourceSearchSettings* m_settings;
+  GtkSourceSearchContext* m_context;
+};
+
+}  // namespace orvandel::interface::editor
