@@ -1,10 +1,12 @@
 #include "interface/intellisense/database_provider.hpp"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include <glibmm/i18n.h>
 #include <glibmm/markup.h>
+#include <gtksourceview/gtksource.h>
 
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/proposal.hpp"
@@ -34,7 +36,35 @@ void DatabaseProvider::initialize(const std::string& uuid_conn) {
 
 std::string DatabaseProvider::get_title() const { return _("Database schema, keyword and functions"); }
 
-DataHost::Members DatabaseProvider::lookup(const DataHost& host, const std::string& word, std::size_t limit) {
+std::pair<std::string, std::string> DatabaseProvider::resolve_alias(const std::string& text, const std::string& alias) {
+  if (alias.empty()) return {};
+  gchar* quoted = g_regex_escape_string(alias.c_str(), -1);
+  const std::string pattern = std::string("(?:\\bFROM|\\bJOIN|\\bUPDATE|\\bINTO|,)\\s+"
+                                          "((?:[`'\"]?[\\w$]+[`'\"]?\\.)?[`'\"]?[\\w$]+[`'\"]?)"
+                                          "\\s+(?:AS\\s+)?[`'\"]?") +
+                              quoted + "[`'\"]?(?![\\w$])";
+  g_free(quoted);
+  GRegex* regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE),
+                              static_cast<GRegexMatchFlags>(0), nullptr);
+  if (!regex) return {};
+  GMatchInfo* info = nullptr;
+  std::pair<std::string, std::string> result;
+  if (g_regex_match(regex, text.c_str(), static_cast<GRegexMatchFlags>(0), &info)) {
+    gchar* name = g_match_info_fetch(info, 1);
+    std::string full = name ? name : "";
+    g_free(name);
+    std::erase_if(full, [](char c) { return c == '`' || c == '\'' || c == '"'; });
+    const auto dot = full.find('.');
+    result = dot == std::string::npos ? std::make_pair(std::string(), full)
+                                      : std::make_pair(full.substr(0, dot), full.substr(dot + 1));
+  }
+  g_match_info_free(info);
+  g_regex_unref(regex);
+  return result;
+}
+
+DataHost::Members DatabaseProvider::lookup(const DataHost& host, const std::string& word, std::size_t limit,
+                                           const std::string& text) {
   DataHost::Members members;
   auto parts = split_dots(word);
   if (parts.size() == 1) {
@@ -42,9 +72,16 @@ DataHost::Members DatabaseProvider::lookup(const DataHost& host, const std::stri
     return members;
   }
   if (parts.size() == 2) {
-    if (!host.get_members_by_table(members, parts[0], parts[1], limit) &&
-        !host.get_members_by_schema(members, parts[0], parts[1], limit))
-      host.get_members(members, parts[1], limit);
+    if (host.get_members_by_table(members, parts[0], parts[1], limit) ||
+        host.get_members_by_schema(members, parts[0], parts[1], limit))
+      return members;
+    const auto [schema, table] = resolve_alias(text, parts[0]);
+    if (!table.empty()) {
+      if (!schema.empty() ? host.get_members_by_fullname(members, schema, table, parts[1], limit)
+                          : host.get_members_by_table(members, table, parts[1], limit))
+        return members;
+    }
+    host.get_members(members, parts[1], limit);
     return members;
   }
   const auto n = parts.size();
@@ -113,7 +150,16 @@ GListModel* DatabaseProvider::populate(GtkSourceCompletionContext* context) {
   remember_context(context);
   std::string word = get_context_word(context);
   std::erase_if(word, [](char c) { return c == '`' || c == '\'' || c == '"'; });
-  fill(m_host ? lookup(*m_host, word) : DataHost::Members());
+  std::string text;
+  if (m_host && std::count(word.begin(), word.end(), '.') == 1) {
+    GtkTextBuffer* buffer = GTK_TEXT_BUFFER(gtk_source_completion_context_get_buffer(context));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* all = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    text = all ? all : "";
+    g_free(all);
+  }
+  fill(m_host ? lookup(*m_host, word, LIMIT, text) : DataHost::Members());
   return filtered_store(context);
 }
 

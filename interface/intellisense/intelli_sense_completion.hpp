@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include "interface/editor/icode_completion.hpp"
+
 typedef struct _GtkSourceView GtkSourceView;
 
 namespace orvandel::interface::intellisense {
@@ -19,17 +21,17 @@ class SnippetProvider;
 // the call tip, hover help, and a key handler that asks for completion while the user types and
 // opens or updates the call tip on "(" and ",". The editor owns it, initializes it with its
 // connection and enables it while the text is editable and autocompletion is on.
-class IntelliSenseCompletion {
+class IntelliSenseCompletion : public editor::ICodeCompletion {
 public:
   explicit IntelliSenseCompletion(GtkSourceView* view);
-  ~IntelliSenseCompletion();
+  ~IntelliSenseCompletion() override;
   IntelliSenseCompletion(const IntelliSenseCompletion&) = delete;
   IntelliSenseCompletion& operator=(const IntelliSenseCompletion&) = delete;
 
-  void initialize(const std::string& uuid_conn, const std::string& provider);
+  void initialize(const std::string& uuid_conn, const std::string& provider) override;
   // Registers the providers and the handlers; a second enable changes nothing.
-  void enable();
-  void disable();
+  void enable() override;
+  void disable() override;
   bool is_enabled() const { return m_enabled; }
 
   // The key handler: true when it handled the key itself.

@@ -71,12 +71,30 @@ TEST(CompletionLookup, DottedWordsAreScopedBeforeThePlainPrefix) {
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "orders.")), (std::vector<std::string>{"id", "customer_id"}));
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "shop.ord")), (std::vector<std::string>{"orders", "order_lines"}));
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "shop.orders.cu")), (std::vector<std::string>{"customer_id"}));
-  // An alias is no table or schema: the plain prefix decides.
+  // An alias names the table the text gives it; unknown, the plain prefix decides.
+  EXPECT_EQ(names(DatabaseProvider::lookup(*host, "o.", DatabaseProvider::LIMIT, "SELECT o. FROM orders o")),
+            (std::vector<std::string>{"id", "customer_id"}));
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "o.cu")), (std::vector<std::string>{"customer_id"}));
   // Four parts: schema b, table c, prefix d.
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "a.b.c.d")), (std::vector<std::string>{"dial"}));
   EXPECT_EQ(names(DatabaseProvider::lookup(*host, "sh")), (std::vector<std::string>{"shop"}));
   EXPECT_TRUE(DatabaseProvider::lookup(*host, "").empty());
+}
+
+TEST(CompletionLookup, AliasesResolveToTheirTable) {
+  using Pair = std::pair<std::string, std::string>;
+  const std::vector<std::tuple<std::string, std::string, Pair>> cases = {
+      {"SELECT * FROM orders o WHERE o.", "o", {"", "orders"}},
+      {"SELECT * FROM `shop`.`orders` AS o", "o", {"shop", "orders"}},
+      {"SELECT * FROM a JOIN customers c ON c.id = a.cid", "c", {"", "customers"}},
+      {"SELECT * FROM a x, b y", "y", {"", "b"}},
+      {"UPDATE orders o SET o.", "O", {"", "orders"}},
+      {"SELECT * FROM orders ORDER BY 1", "o", {"", ""}},
+      {"SELECT * FROM orders o2", "o", {"", ""}},
+      {"SELECT a.b FROM t", "a", {"", ""}},
+  };
+  for (const auto& [text, alias, expected] : cases)
+    EXPECT_EQ(DatabaseProvider::resolve_alias(text, alias), expected) << text;
 }
 
 TEST(CallTipText, MarksTheArgumentBeingTypedAndEscapesTheRest) {
