@@ -201,12 +201,32 @@ GListModel* CompletionProvider::filtered_store(GtkSourceCompletionContext* conte
   return G_LIST_MODEL(gtk_filter_list_model_new(G_LIST_MODEL(g_object_ref(m_store)), filter));
 }
 
+GListModel* CompletionProvider::populate(GtkSourceCompletionContext* context) {
+  g_return_val_if_fail(context != nullptr, nullptr);
+  remember_context(context);
+  m_filled_word = get_context_word(context);
+  fill_for(context, m_filled_word);
+  return filtered_store(context);
+}
+
 void CompletionProvider::refilter(GtkSourceCompletionContext* context, GListModel* model) {
   g_return_if_fail(context != nullptr && model != nullptr);
   if (!GTK_IS_FILTER_LIST_MODEL(model)) return;
-  gchar* word = gtk_source_completion_context_get_word(context);
-  GtkFilter* filter = create_filter(word ? word : "");
-  g_free(word);
+  // The engine keeps its popup while the user types on: narrowing the last proposals is enough
+  // only while the word extends the one they were made for within the same dotted part. A new
+  // word (after a blank) or a new part (after a dot) needs proposals of its own.
+  const std::string word = get_context_word(context);
+  const bool narrows = !m_filled_word.empty() && word.size() >= m_filled_word.size() &&
+                       word.compare(0, m_filled_word.size(), m_filled_word) == 0 &&
+                       word.find('.', m_filled_word.size()) == std::string::npos;
+  if (!narrows) {
+    remember_context(context);
+    m_filled_word = word;
+    fill_for(context, word);
+  }
+  gchar* engine_word = gtk_source_completion_context_get_word(context);
+  GtkFilter* filter = create_filter(engine_word ? engine_word : "");
+  g_free(engine_word);
   gtk_filter_list_model_set_filter(GTK_FILTER_LIST_MODEL(model), filter);
   g_object_unref(filter);
 }

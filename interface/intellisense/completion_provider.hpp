@@ -41,8 +41,10 @@ public:
   virtual std::string get_title() const = 0;
   virtual int get_priority(GtkSourceCompletionContext* context) const;
   virtual bool is_trigger(const GtkTextIter* iter, gunichar ch) const;
-  // Fills the store and returns a new filtered model over it.
-  virtual GListModel* populate(GtkSourceCompletionContext* context) = 0;
+  // Fills the store for the context word and returns a new filtered model over it.
+  virtual GListModel* populate(GtkSourceCompletionContext* context);
+  // Refills the store for a context word.
+  virtual void fill_for(GtkSourceCompletionContext* context, const std::string& context_word) = 0;
   virtual void activate(GtkSourceCompletionContext* context, GtkSourceCompletionProposal* proposal);
   virtual void display(GtkSourceCompletionContext* context, GtkSourceCompletionProposal* proposal,
                        GtkSourceCompletionCell* cell);
@@ -67,6 +69,8 @@ protected:
   GListStore* m_store;
 
 private:
+  // The context word the store was last filled for.
+  std::string m_filled_word;
   GtkSourceCompletionProvider* m_gobj;
   GWeakRef m_context;
 };

@@ -145,10 +145,8 @@ void DatabaseProvider::fill(const DataHost::Members& members) {
   for (gpointer proposal : proposals) g_object_unref(proposal);
 }
 
-GListModel* DatabaseProvider::populate(GtkSourceCompletionContext* context) {
-  g_return_val_if_fail(context != nullptr, nullptr);
-  remember_context(context);
-  std::string word = get_context_word(context);
+void DatabaseProvider::fill_for(GtkSourceCompletionContext* context, const std::string& context_word) {
+  std::string word = context_word;
   std::erase_if(word, [](char c) { return c == '`' || c == '\'' || c == '"'; });
   std::string text;
   if (m_host && std::count(word.begin(), word.end(), '.') == 1) {
@@ -160,7 +158,6 @@ GListModel* DatabaseProvider::populate(GtkSourceCompletionContext* context) {
     g_free(all);
   }
   fill(m_host ? lookup(*m_host, word, LIMIT, text) : DataHost::Members());
-  return filtered_store(context);
 }
 
 }  // namespace orvandel::interface::intellisense

@@ -23,7 +23,7 @@ public:
   void set_data_host(std::shared_ptr<DataHost> host) { m_host = std::move(host); }
 
   std::string get_title() const override;
-  GListModel* populate(GtkSourceCompletionContext* context) override;
+  void fill_for(GtkSourceCompletionContext* context, const std::string& context_word) override;
 
   // The members for a context word (quotes already removed), with its dotted parts scoped:
   // "t.p" columns of table t, then schema t; "s.t.p" columns of s.t, then of t; then the plain prefix.

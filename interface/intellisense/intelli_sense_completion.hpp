@@ -39,6 +39,7 @@ public:
   void focus_out_event_handler();
 
   GtkSourceView* get_view() const { return m_view; }
+  GtkEventController* get_key_controller() const { return m_key; }
   const std::string& get_uuid() const { return m_uuid; }
   DatabaseProvider& get_database_provider() const { return *m_database; }
   SnippetProvider& get_snippet_provider() const { return *m_snippet; }

@@ -53,9 +53,10 @@ GListModel* SnippetProvider::populate(GtkSourceCompletionContext* context) {
     g_list_store_remove_all(m_store);
     return G_LIST_MODEL(g_object_ref(m_store));
   }
-  fill(get_context_word(context));
-  return filtered_store(context);
+  return CompletionProvider::populate(context);
 }
+
+void SnippetProvider::fill_for(GtkSourceCompletionContext*, const std::string& context_word) { fill(context_word); }
 
 namespace {
 

@@ -19,6 +19,7 @@ public:
 
   std::string get_title() const override;
   GListModel* populate(GtkSourceCompletionContext* context) override;
+  void fill_for(GtkSourceCompletionContext* context, const std::string& context_word) override;
   void activate(GtkSourceCompletionContext* context, GtkSourceCompletionProposal* proposal) override;
 
   // Fills the store with the snippets whose trigger starts with the last dotted part of `word`.
