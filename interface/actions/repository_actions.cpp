@@ -1,13 +1,449 @@
 #include "interface/actions/repository_actions.hpp"
 
+#include <libpanel.h>
+
+#include <gdkmm/clipboard.h>
+#include <giomm/file.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/treelistrow.h>
+#include <gtkmm/window.h>
+
+#include "interface/app/app_icons.hpp"
+#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/error_box.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/panes/file_pane.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/setting/data_grid_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workspace/page_registry.hpp"
+#include "interface/workspace/workspace.hpp"
+#include "marnel/meta/meta_classify.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::actions {
+
+using model::meta::DbObject;
+using model::meta::MetaObject;
+using vossa::foundation::AsyncResult;
+using vossa::foundation::LoggingService;
+
+namespace {
+
+RepositoryActions::TextSetter& text_setter() {
+  static RepositoryActions::TextSetter setter;
+  return setter;
+}
+
+std::string provider_of(workspace::Workspace& workspace) {
+  auto connection = workspace.get_connection();
+  auto server = connection ? connection->get_server() : nullptr;
+  return server ? server->get_provider() : std::string();
+}
+
+// Editor page types and the title of a new object, by kind.
+struct Editor {
+  const char* type;
+  const char* title;
+};
+const Editor* editor_for(DbObject kind) {
+  static const Editor database{"DatabaseView", N_("New database")}, function{"FunctionView", N_("New function")},
+      index{"IndexView", N_("New index")}, procedure{"ProcedureView", N_("New procedure")},
+      role{"RoleView", N_("New role")}, table{"TableView", N_("New table")}, trigger{"TriggerView", N_("New trigger")},
+      user{"UserView", N_("New user")}, view{"StandardView", N_("New view")};
+  switch (kind) {
+    case DbObject::DATABASE: return &database;
+    case DbObject::FUNCTION:
+    case DbObject::ROUTINE: return &function;
+    case DbObject::INDEX: return &index;
+    case DbObject::PROCEDURE: return &procedure;
+    case DbObject::ROLE: return &role;
+    case DbObject::TABLE: return &table;
+    case DbObject::TRIGGER: return &trigger;
+    case DbObject::USER: return &user;
+    case DbObject::VIEW: return &view;
+    default: return nullptr;
+  }
+}
+
+std::string error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return _("Unknown error");
+  }
+}
+
+int records_limit() {
+  if (!vossa::foundation::Services::container()) return 1000;
+  auto settings = helpers::ServiceHelper::setting();
+  auto grid = settings ? settings->get_datagrid() : nullptr;
+  return grid ? grid->get_records_limit() : 1000;
+}
+
+Gtk::Widget* message_parent(workspace::Workspace& workspace) {
+  if (auto* window = helpers::ActionHelper::main_window()) return window;
+  return &workspace;
+}
+
+}  // namespace
+
+void RepositoryActions::set_text_setter(TextSetter setter) { text_setter() = std::move(setter); }
 
 RepositoryActions::RepositoryActions() {
   m_name = "repository";
   m_title = _("Object tree");
   m_description = _("Object tree actions");
+  add("append", [this] { action_editor(true); });
+  add("query", [this] { action_query(); });
+  add("open", [this] { action_open(); });
+  add("edit", [this] { action_editor(false); });
+  add("rename", [this] {
+    auto* workspace = current_workspace();
+    contracts::ide::IRepository::Row row;
+    if (workspace && workspace->get_repository_pane().tree_list_selected(row))
+      workspace->get_repository_pane().tree_list_rename(row);
+  });
+  add("attach", [this] {
+    auto* workspace = current_workspace();
+    // Only SQLite databases attach files; this build speaks to MySQL and MariaDB servers.
+    g_return_if_fail(workspace && provider_of(*workspace) == "SQLite");
+  });
+  add("detach", [this] { action_detach(); });
+  add("truncate", [this] { action_truncate(); });
+  add("delete", [this] { action_delete(); });
+  add("refresh", [this] {
+    auto* workspace = current_workspace();
+    if (!workspace) return;
+    contracts::ide::IRepository::Row row;
+    workspace->get_repository_pane().tree_list_selected(row);
+    workspace->get_repository_pane().tree_list_refresh(row);
+  });
+  add("source", [this] { action_source(); });
+  for (const char* name : {"dump_all", "dump_structure", "executor"}) {
+    add(name, [name] {
+      // Dumps and the script runner belong to the object operations and the query pages.
+      LoggingService::warning(nullptr, "Failed to activate action: repository.%s", name);
+    });
+  }
+  add("cut", [] { LoggingService::debug(nullptr, "Panel schema: action_object_cut clicked."); });
+  add("copy", [] { LoggingService::debug(nullptr, "Panel schema: action_object_copy clicked."); });
+  add("paste", [] { LoggingService::debug(nullptr, "Panel schema: action_object_paste clicked."); });
+  add("copy_full_name", [this] { action_copy_name(true); });
+  add("copy_short_name", [this] { action_copy_name(false); });
+  add("file-delete", [this] { action_file_delete(); });
+  add("file-location", [this] { action_file_location(); });
+  add("file-open", [this] { action_file_open(); });
+}
+
+workspace::Workspace* RepositoryActions::current_workspace() const {
+  if (m_source) return m_source();
+  auto* app = get_app();
+  auto* window = app ? app->get_workbench() : nullptr;
+  return window ? window->get_workspace() : nullptr;
+}
+
+std::shared_ptr<MetaObject> RepositoryActions::selected_object(bool& classifier) const {
+  classifier = false;
+  auto* workspace = current_workspace();
+  contracts::ide::IRepository::Row row;
+  if (!workspace || !workspace->get_repository_pane().tree_list_selected(row)) return nullptr;
+  auto object = contracts::MetaItem::object_of(row);
+  classifier = object && object->is_a<model::meta::MetaClassify>();
+  return object;
+}
+
+contracts::ide::IWorksheet* RepositoryActions::open_page(const char* type_name, const std::string& title,
+                                                         const std::string& icon, const std::string& database,
+                                                         const std::string& schema, const std::string& object) {
+  auto* workspace = current_workspace();
+  const auto* type = workspace::PageRegistry::get_default().find(type_name);
+  if (!workspace || !type) {
+    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
+    return nullptr;
+  }
+  return workspace->build_page(*type, title, icon, database, schema, object, "", false, false);
+}
+
+void RepositoryActions::action_editor(bool append) {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object) return;
+  const auto* editor = editor_for(object->character());
+  if (!editor) return;
+  if (object->character() == DbObject::DATABASE && provider_of(*current_workspace()) == "SQLite") return;
+  const std::string icon = app::AppIcons::for_kind(static_cast<int>(object->character()));
+  if (append) {
+    open_page(editor->type, _(editor->title), icon, object->get_database(), object->get_schema(), "");
+  } else if (object->character() == DbObject::DATABASE) {
+    open_page(editor->type, object->get_name(), icon, object->get_name(), object->get_name(), object->get_name());
+  } else {
+    open_page(editor->type, object->get_name(), icon, object->get_database(), object->get_schema(),
+              object->get_name());
+  }
+}
+
+void RepositoryActions::action_open() {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object || classifier) return;
+  auto* workspace = current_workspace();
+  const std::string icon = app::AppIcons::for_kind(static_cast<int>(object->character()));
+  switch (object->character()) {
+    case DbObject::DATABASE:
+    case DbObject::SCHEMA: {
+      // The object list in front shows the database's tables (its schemas where a server has them).
+      auto* explorer = workspace->get_explorer();
+      if (!explorer) return;
+      const auto provider = provider_of(*workspace);
+      const bool tables = object->character() == DbObject::SCHEMA || provider == "MySQL" || provider == "MariaDB";
+      explorer->set_schema(object->get_name());
+      explorer->set_database(object->get_database());
+      helpers::ActionHelper::activate_action("explorer", tables ? "table" : "schema");
+      break;
+    }
+    case DbObject::QUERY:
+      open_page("QueryView", object->get_name(), icon, object->get_database(), object->get_schema(),
+                object->get_name());
+      break;
+    case DbObject::TABLE:
+    case DbObject::VIEW:
+      open_page("ContentView", object->get_name(), icon, object->get_database(), object->get_schema(),
+                object->get_name());
+      break;
+    default:
+      break;
+  }
+}
+
+void RepositoryActions::action_query() {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object) return;
+  auto* workspace = current_workspace();
+  auto connection = workspace->get_connection();
+  if (!connection || !connection->statement()) return;
+  auto kind = object->character();
+  std::string database = object->get_database(), schema = object->get_schema(), table = "<NAME>";
+  if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) {
+    schema = object->get_name();
+  } else if ((kind == DbObject::TABLE || kind == DbObject::VIEW) && !classifier) {
+    table = object->get_name();
+  }
+  auto* page = open_page("QueryView", Glib::ustring::compose(_("%1 - Query"), object->get_name()),
+                         app::AppIcons::for_kind(static_cast<int>(kind)), object->get_database(),
+                         object->get_schema(), "");
+  if (!page) return;
+  std::string sql = connection->statement()->show_content(database, schema, table, "*", "", "", 0, records_limit());
+  if (!text_setter() || !text_setter()(*page, sql))
+    LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.query");
+}
+
+void RepositoryActions::action_source() {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object || classifier) return;
+  auto* workspace = current_workspace();
+  auto* page = open_page("QueryView", object->get_name(), app::AppIcons::for_kind(static_cast<int>(object->character())),
+                         object->get_database(), object->get_schema(), object->get_name());
+  auto connection = workspace ? workspace->get_connection() : nullptr;
+  if (!page || !connection) return;
+  std::shared_ptr<MetaObject> fresh;
+  if (object->character() == DbObject::TABLE)
+    fresh = model::meta::MetaTable::create_with_names(object->get_database(), object->get_schema(), object->get_name());
+  else if (object->character() == DbObject::VIEW)
+    fresh = model::meta::MetaView::create_with_names(object->get_database(), object->get_schema(), object->get_name());
+  if (!fresh) return;
+  // The definition is read on the worker; the page may be gone by the time it arrives.
+  auto* sheet = dynamic_cast<Gtk::Widget*>(page);
+  auto alive = std::make_shared<bool>(true);
+  sheet->signal_destroy().connect([alive] { *alive = false; });
+  connection->run_async<std::string>(
+      [connection, fresh] {
+        connection->adapter()->fill_meta_object(*fresh, false, true);
+        return connection->builder()->build_create(*fresh, true);
+      },
+      [page, alive, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {
+        if (!*alive) return;
+        if (result->failed()) {
+          helpers::show_error_box(message_parent(*workspace),
+                                  Glib::ustring::compose(_("Failed to dump schema: %1"), error_text(result->error())));
+          return;
+        }
+        if (!text_setter() || !text_setter()(*page, result->get()))
+          LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.source");
+      });
+}
+
+void RepositoryActions::action_truncate() {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  // Only a table is emptied: a database or a folder node of the same name never is.
+  if (!object || classifier || object->character() != DbObject::TABLE) return;
+  auto* workspace = current_workspace();
+  auto connection = workspace->get_connection();
+  if (!connection || !connection->statement()) return;
+  std::string sql = connection->statement()->empty_table(object->get_database(), object->get_schema(), object->get_name());
+  dialogs::MessageBox::ask_yes_no_async(
+      *message_parent(*workspace), Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
+      _("Suggest you backup your data before do this action."), false, _("Truncate"), "",
+      [connection, sql](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        connection->execute_no_query_async(sql, [](const auto&) {});
+      });
+}
+
+void RepositoryActions::action_delete() {
+  auto* workspace = current_workspace();
+  contracts::ide::IRepository::Row row;
+  if (!workspace || !workspace->get_repository_pane().tree_list_selected(row)) return;
+  auto object = contracts::MetaItem::object_of(row);
+  if (!object || object->is_a<model::meta::MetaClassify>()) return;
+  auto weak = helpers::WeakObject<Gtk::TreeListRow>(row);
+  dialogs::MessageBox::ask_yes_no_async(
+      *message_parent(*workspace), Glib::ustring::compose(_("Are you sure to delete %1 ?"), object->get_name()),
+      _("Suggest you backup your data before do this action."), false, _("Delete"), "",
+      [this, weak](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        auto row = weak.get();
+        if (auto* workspace = current_workspace(); workspace && row) workspace->get_repository_pane().tree_list_delete(row);
+      });
+}
+
+void RepositoryActions::action_detach() {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object || classifier) return;
+  auto* workspace = current_workspace();
+  auto connection = workspace->get_connection();
+  if (!connection || !connection->statement()) return;
+  std::string sql = connection->statement()->drop_object(object->character(), object->get_database(),
+                                                         object->get_schema(), object->get_name(), object->get_name());
+  dialogs::MessageBox::ask_yes_no_async(
+      *message_parent(*workspace), _("Are you sure to detach selected database?"), "", false, _("Detach"), "",
+      [this, connection, sql](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        connection->execute_no_query_async(sql, [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+          auto* workspace = current_workspace();
+          if (!workspace) return;
+          if (done->failed())
+            helpers::show_error_box(message_parent(*workspace),
+                                    Glib::ustring::compose(_("Detach database failed: %1"), error_text(done->error())));
+          else
+            workspace->get_repository_pane().tree_list_refresh(nullptr);
+        });
+      });
+}
+
+void RepositoryActions::action_copy_name(bool full) {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!object) return;
+  auto* workspace = current_workspace();
+  std::string text = full ? object->get_schema() + "." + object->get_name() : object->get_name();
+  message_parent(*workspace)->get_clipboard()->set_text(text);
+}
+
+panes::FilePane* RepositoryActions::visible_file_pane() const {
+  auto* workspace = current_workspace();
+  PanelFrame* frame = workspace ? workspace->get_frame(2) : nullptr;
+  PanelWidget* widget = frame ? panel_frame_get_visible_child(frame) : nullptr;
+  GtkWidget* child = widget ? panel_widget_get_child(widget) : nullptr;
+  auto* pane = child ? dynamic_cast<panes::FilePane*>(Glib::wrap(child)) : nullptr;
+  g_return_val_if_fail(pane != nullptr, nullptr);
+  return pane;
+}
+
+void RepositoryActions::action_file_delete() {
+  auto* pane = visible_file_pane();
+  if (!pane) return;
+  std::string path = pane->selected_path();
+  if (path.empty()) return;
+  try {
+    Gio::File::create_for_path(path)->remove();
+  } catch (const Glib::Error& error) {
+    helpers::show_error_box(message_parent(*current_workspace()), _("Failed to delete file"), error.what());
+  }
+}
+
+void RepositoryActions::action_file_open() {
+  auto* pane = visible_file_pane();
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  if (!pane || !object || pane->selected_is_folder()) return;
+  std::string path = pane->selected_path();
+  if (path.empty()) return;
+  std::string name = Glib::path_get_basename(path);
+  const bool model = g_str_has_suffix(name.c_str(), ".ydm");
+  // The page binds itself to the file (its extend) when it loads.
+  auto* workspace = current_workspace();
+  const auto* type = workspace::PageRegistry::get_default().find(model ? "ModelView" : "QueryView");
+  if (!type) {
+    LoggingService::warning(nullptr, "Page type is not registered: %s", model ? "ModelView" : "QueryView");
+    return;
+  }
+  workspace->build_page(*type, name, model ? "orvandel-file-model" : "orvandel-file-sql", object->get_database(),
+                        object->get_schema(), name, path, false, false);
+}
+
+void RepositoryActions::action_file_location() {
+  auto* pane = visible_file_pane();
+  auto* workspace = current_workspace();
+  if (!pane || !workspace) return;
+  const bool query = pane->get_name() == "query";
+  std::string folder = Glib::build_filename(workspace->get_folder(), query ? "Script" : "Model");
+  if (!Glib::file_test(folder, Glib::FileTest::IS_DIR)) {
+    try {
+      Gio::File::create_for_path(folder)->make_directory();
+    } catch (const Glib::Error& error) {
+      LoggingService::warning(nullptr, "Failed to relocate user folder: %s", error.what());
+      return;
+    }
+  }
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      query ? _("Locate query file folder...") : _("Locate model file folder..."),
+      GTK_WINDOW(helpers::ActionHelper::main_window() ? helpers::ActionHelper::main_window()->gobj() : nullptr),
+      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, _("Choose"), nullptr);
+  GFile* start = g_file_new_for_path(folder.c_str());
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
+  g_object_unref(start);
+  auto weak = helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(pane, [](Gtk::Widget*) {}));
+  g_signal_connect_data(
+      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+        auto widget = static_cast<helpers::WeakObject<Gtk::Widget>*>(data)->get();
+        auto* pane = widget ? dynamic_cast<panes::FilePane*>(widget.get()) : nullptr;
+        if (response == GTK_RESPONSE_ACCEPT && pane) {
+          GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+          if (file) {
+            gchar* path = g_file_get_path(file);
+            if (path) pane->initialize(path);
+            g_free(path);
+            g_object_unref(file);
+          }
+        }
+        g_object_unref(dialog);
+      }),
+      new helpers::WeakObject<Gtk::Widget>(weak),
+      [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 }  // namespace orvandel::interface::actions

@@ -1,13 +1,61 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "interface/actions/core/actions_base.hpp"
+
+namespace orvandel::model::meta {
+class MetaObject;
+}
+namespace orvandel::interface::contracts::ide {
+class IWorksheet;
+}
+namespace orvandel::interface::workspace {
+class Workspace;
+}
+namespace orvandel::interface::panes {
+class FilePane;
+}
 
 namespace orvandel::interface::actions {
 
-// The "repository" action group.
+// The "repository" action group: the commands of the object tree's menus and of the two file
+// panes, acting on the selection of the current workspace's tree or visible file pane. Pages are
+// opened through the page registry; a command whose page type is not registered logs a warning.
 class RepositoryActions : public actions::core::ActionsBase {
 public:
+  using WorkspaceSource = std::function<workspace::Workspace*()>;
+  // Puts SQL text into a query page; true when the page took it.
+  using TextSetter = std::function<bool(contracts::ide::IWorksheet&, const std::string&)>;
+
   RepositoryActions();
+
+  void set_workspace_source(WorkspaceSource source) { m_source = std::move(source); }
+  workspace::Workspace* current_workspace() const;
+  // How the query page takes its text (the query page registers this).
+  static void set_text_setter(TextSetter setter);
+
+private:
+  std::shared_ptr<model::meta::MetaObject> selected_object(bool& classifier) const;
+  contracts::ide::IWorksheet* open_page(const char* type_name, const std::string& title, const std::string& icon,
+                                        const std::string& database, const std::string& schema,
+                                        const std::string& object);
+  void action_editor(bool append);
+  void action_open();
+  void action_query();
+  void action_source();
+  void action_truncate();
+  void action_delete();
+  void action_detach();
+  void action_copy_name(bool full);
+  panes::FilePane* visible_file_pane() const;
+  void action_file_delete();
+  void action_file_open();
+  void action_file_location();
+
+  WorkspaceSource m_source;
 };
 
 }  // namespace orvandel::interface::actions

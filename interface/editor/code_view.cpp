@@ -23,6 +23,7 @@
 #include "interface/editor/language_specs.hpp"
 #include "interface/editor/search_driver.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/intellisense/intelli_sense_completion.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/storage_setting.hpp"
@@ -162,7 +163,7 @@ CodeView::~CodeView() {
   g_object_unref(buffer);
 }
 
-void CodeView::attach_completion() {}
+void CodeView::attach_completion() { m_completion = std::make_unique<intellisense::IntelliSenseCompletion>(editor); }
 
 void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
                           const std::shared_ptr<model::setting::Server>& server, bool follow) {

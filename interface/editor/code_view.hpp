@@ -93,6 +93,9 @@ public:
   // The file of the last load or save, or null before the first.
   GtkSourceFile* get_file() const { return m_file; }
 
+  // The completion attached to the editor (never null once constructed).
+  ICodeCompletion* get_completion() const { return m_completion.get(); }
+
   // Opens the search bar with `text`, in replace mode when asked.
   void show_search_replace(const std::string& text, bool replace_mode);
 

@@ -31,7 +31,7 @@
 #include "interface/setting/server_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
-#include "interface/workbench/workspace_page.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/db_status.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -537,7 +537,7 @@ void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::
       show_error(error.what());
     }
   }
-  m_window.create_workspace(connection, saved);
+  m_window.create_workspace(connection, saved, build_connection_folders(*saved));
   m_window.update_starter("");
 }
 

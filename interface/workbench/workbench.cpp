@@ -28,7 +28,8 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
-#include "interface/workbench/workspace_page.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -152,13 +153,13 @@ Workbench::Workbench(app::OApplication& application) : m_application(application
                    this);
   g_signal_connect(m_view_client, "close-page", G_CALLBACK(+[](AdwTabView* view, AdwTabPage* page, gpointer self) -> gboolean {
                      auto* window = static_cast<Workbench*>(self);
+                     (void)window;
                      auto* child = Glib::wrap(adw_tab_page_get_child(page));
-                     if (auto* workspace = dynamic_cast<WorkspacePage*>(child)) {
+                     // A workspace decides itself (it may ask about unsaved pages) and ends the request.
+                     if (auto* workspace = dynamic_cast<workspace::Workspace*>(child))
+                       workspace->try_close(page);
+                     else
                        adw_tab_view_close_page_finish(view, page, TRUE);
-                       window->on_workspace_closed(workspace);
-                     } else {
-                       adw_tab_view_close_page_finish(view, page, TRUE);
-                     }
                      return GDK_EVENT_STOP;
                    }),
                    this);
@@ -320,31 +321,57 @@ bool Workbench::on_key_pressed(guint keyval, guint, Gdk::ModifierType state) {
   return true;
 }
 
-WorkspacePage& Workbench::create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
-                                           std::shared_ptr<model::setting::Server> server) {
+workspace::Workspace& Workbench::create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
+                                                  std::shared_ptr<model::setting::Server> server,
+                                                  const std::string& folder) {
   m_stack_header->set_visible_child("tabbar");
   m_stack_client->set_visible_child("tabview");
-  auto* workspace = Gtk::make_managed<WorkspacePage>(std::move(connection), server);
+  auto* workspace = Gtk::make_managed<workspace::Workspace>();
   m_workspaces.push_back(workspace);
   AdwTabPage* page = adw_tab_view_append(m_view_client, GTK_WIDGET(workspace->gobj()));
   GIcon* icon = g_themed_icon_new("orvandel");
   adw_tab_page_set_icon(page, icon);
   g_object_unref(icon);
-  adw_tab_page_set_title(page, server ? server->get_title().c_str() : _("Untitled"));
+  adw_tab_page_set_title(page, _("Untitled"));
+  workspace->set_tab_view(m_view_client, page);
+  workspace->signal_closed().connect([this, workspace] { on_workspace_closed(workspace); });
   adw_tab_view_set_selected_page(m_view_client, page);
+  workspace->set_folder(folder);
+  if (server) {
+    workspace->set_title(server->get_title());
+    gchar* provider = g_ascii_strdown(server->get_provider().c_str(), -1);
+    workspace->set_icon(std::string("orvandel-server-") + provider);
+    g_free(provider);
+  }
+  // Bound to its connection, the workspace builds its tree, then reopens its last pages.
+  if (connection)
+    workspace->build_repository_async(connection, [workspace](const auto& result) {
+      try {
+        workspace->build_repository_finish(result);
+      } catch (const Glib::Error& error) {
+        LoggingService::warning(nullptr, "Failed to bind the workspace: %s", error.what());
+      }
+      workspace->load_layout_async([](const auto&) {});
+    });
   if (auto* extensions = m_application.get_extensions())
     extensions->get_ext_iface().signal_hook_workspace().emit(workspace);
   return *workspace;
 }
 
-WorkspacePage* Workbench::get_workspace() const {
+workspace::Workspace* Workbench::get_workspace() const {
   if (m_workspaces.empty()) return nullptr;
   AdwTabPage* page = adw_tab_view_get_selected_page(m_view_client);
   if (!page) return nullptr;
-  return dynamic_cast<WorkspacePage*>(Glib::wrap(adw_tab_page_get_child(page)));
+  return dynamic_cast<workspace::Workspace*>(Glib::wrap(adw_tab_page_get_child(page)));
 }
 
-void Workbench::on_workspace_closed(WorkspacePage* page) {
+Gtk::Widget* Workbench::get_current_worksheet() const {
+  auto* workspace = get_workspace();
+  auto* sheet = workspace ? workspace->get_worksheet() : nullptr;
+  return dynamic_cast<objects::Worksheet*>(sheet);
+}
+
+void Workbench::on_workspace_closed(workspace::Workspace* page) {
   std::erase(m_workspaces, page);
   if (m_workspaces.empty() || adw_tab_view_get_n_pages(m_view_client) == 0)
     m_stack_client->set_visible_child("welcome");
@@ -448,7 +475,7 @@ void Workbench::on_close_answer(AdwMessageDialog*, const char* response, gpointe
     window->shutdown_sequence();
   } else if (answer == "save") {
     // Saves the dirty workspaces one after the other, then closes.
-    auto pending = std::make_shared<std::vector<WorkspacePage*>>();
+    auto pending = std::make_shared<std::vector<workspace::Workspace*>>();
     for (auto* workspace : window->m_workspaces)
       if (workspace->get_dirty()) pending->push_back(workspace);
     auto next = std::make_shared<std::function<void()>>();
@@ -459,29 +486,31 @@ void Workbench::on_close_answer(AdwMessageDialog*, const char* response, gpointe
       }
       auto* workspace = pending->front();
       pending->erase(pending->begin());
-      workspace->save(*next);
+      workspace->save_async([next](const auto&) { (*next)(); });
     };
     (*next)();
   }
 }
 
-  void Workbench::shutdown_sequence() {
-  auto pending = std::make_shared<std::vector<WorkspacePage*>>(m_workspaces);
+void Workbench::shutdown_sequence() {
+  auto pending = std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces);
   auto next = std::make_shared<std::function<void()>>();
   *next = [this, pending, next] {
-  if (!pending->empty()) {
-  auto* workspace = pending->front();
-  pending->erase(pending->begin());
-  workspace->save_layout(*next);
-  return;
-  }
-  close_connections();
-  save_window_position();
-  m_closing = true;
-  // Hiding the last window ends the application, whose shut-down writes the settings.
-  hide();
-  // Break the cycle through the stored function.
-  *next = nullptr;
+    if (!pending->empty()) {
+      auto* workspace = pending->front();
+      pending->erase(pending->begin());
+      workspace->save_layout_async([next](const auto&) {
+        if (*next) (*next)();
+      });
+      return;
+    }
+    close_connections();
+    save_window_position();
+    m_closing = true;
+    // Hiding the last window ends the application, whose shut-down writes the settings.
+    hide();
+    // Break the cycle through the stored function.
+    *next = nullptr;
   };
   (*next)();
 }

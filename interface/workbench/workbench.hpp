@@ -25,12 +25,14 @@ class IConnection;
 namespace orvandel::interface::app {
 class OApplication;
 }
+namespace orvandel::interface::workspace {
+class Workspace;
+}
 
 namespace orvandel::interface::workbench {
 
 class ConnectionView;
 class HomeView;
-class WorkspacePage;
 
 // The main window: a workbench page with a welcome screen or one tab per open connection, and the
 // connections and home pages the user navigates to. It restores and stores its geometry, applies
@@ -44,14 +46,15 @@ public:
   void initialize();
   app::OApplication& get_application_object() const { return m_application; }
 
-  // Opens a tab for an opened connection and selects it.
-  WorkspacePage& create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
-                                  std::shared_ptr<model::setting::Server> server);
-  const std::vector<WorkspacePage*>& get_workspaces() const { return m_workspaces; }
+  // Opens a tab for a connection and selects it; the workspace is not bound to it yet.
+  workspace::Workspace& create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
+                                  std::shared_ptr<model::setting::Server> server,
+                                  const std::string& folder = {});
+  const std::vector<workspace::Workspace*>& get_workspaces() const { return m_workspaces; }
   // The selected tab's workspace; null without one.
-  WorkspacePage* get_workspace() const;
+  workspace::Workspace* get_workspace() const;
   // The current worksheet of the current workspace; null while no worksheet is open.
-  Gtk::Widget* get_current_worksheet() const { return nullptr; }
+  Gtk::Widget* get_current_worksheet() const;
   ConnectionView& get_starter() { return *m_connections; }
   HomeView& get_home() { return *m_home; }
   AdwTabView* get_tabs() const { return m_view_client; }
@@ -92,7 +95,7 @@ private:
   void apply_style_sheet();
   void close_confirm();
   void shutdown_sequence();
-  void on_workspace_closed(WorkspacePage* page);
+  void on_workspace_closed(workspace::Workspace* page);
   void show_update_toast();
   void announce_version(const std::string& version, const std::string& page);
   bool on_key_pressed(guint keyval, guint keycode, Gdk::ModifierType state);
@@ -120,7 +123,7 @@ private:
   Glib::RefPtr<Gtk::CssProvider> m_style_sheet;
   Glib::RefPtr<Gio::SimpleActionGroup> m_navigation_actions;
   AdwTabPage* m_menu_page = nullptr;
-  std::vector<WorkspacePage*> m_workspaces;
+  std::vector<workspace::Workspace*> m_workspaces;
   bool m_closing = false;
   sigc::connection m_update_timer;
   sigc::connection m_announce;

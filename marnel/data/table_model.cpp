@@ -204,6 +204,15 @@ std::size_t TableModel::position_of(std::uintptr_t slot, std::size_t hint) const
   return m_rows.size();
 }
 
+int TableModel::index_of(const RowModel& row) const {
+  if (row.m_model != this) return -1;
+  const auto slot = row.m_data ? reinterpret_cast<std::uintptr_t>(row.m_data) : row.m_slot;
+  const std::size_t position = position_of(slot, row.m_hint);
+  if (position >= m_rows.size()) return -1;
+  row.m_hint = position;
+  return static_cast<int>(position);
+}
+
 void TableModel::adopt(RowModel& row, std::uintptr_t old_slot, RowData* data) {
   std::size_t position = position_of(old_slot, row.m_hint);
   g_assert(position < m_rows.size());

@@ -97,6 +97,8 @@ public:
   guint get_n_rows() const { return static_cast<guint>(m_rows.size()); }
   Glib::RefPtr<RowModel> get_row(guint position) const;
   RowList get_rows() const { return RowList(*this); }
+  // The position of the row in this model; -1 when it is not one of its rows.
+  int index_of(const RowModel& row) const;
 
   // The value at (column, row), both from 0; null when out of range.
   ValuePtr get_value_at(std::size_t column, guint row) const;

@@ -172,7 +172,7 @@ private:
     std::size_t lead = 0;
     while (lead < raw.size() && is_space(raw[lead])) ++lead;
     std::string_view text = trim(raw);
-    if (!text.empty() && !only_comments(text)) m_pieces.push_back({std::string(text), from + lead});
+    if (!text.empty() && !only_comments(text)) m_pieces.push_back({std::string(text), from + lead, m_delimiter});
     m_words = 0;
     m_depth = 0;
     m_blocks = false;

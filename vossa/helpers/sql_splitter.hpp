@@ -15,6 +15,7 @@ public:
   struct Piece {
     std::string text;     // the statement, trimmed, without its delimiter
     std::size_t offset;   // byte offset of the statement's first character in the script
+    std::string delimiter = ";";  // the delimiter in force where the statement stands
   };
 
   SqlSplitter() = delete;

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace orvandel::interface::data_grid {
+namespace orvandel::interface::datagrid {
 class DataGridView;
 }
 
@@ -12,7 +12,7 @@ public:
   virtual ~IDataSheet() = default;
 
   // The grid on show, borrowed; null when the selected result holds none (a messages tab).
-  virtual data_grid::DataGridView* get_datagrid() = 0;
+  virtual datagrid::DataGridView* get_datagrid() = 0;
 };
 
 }  // namespace orvandel::interface::contracts::ide

@@ -24,7 +24,11 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/workbench.hpp"
-#include "interface/workbench/workspace_page.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include <gtkmm/treelistrow.h>
+#include "interface/widgets/toolbar.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -45,6 +49,12 @@ const std::string test_home = [] {
   g_setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
   return home;
 }();
+
+// A page with nothing but the dirty flag.
+class ScratchPage : public objects::Worksheet {
+public:
+  ScratchPage() : Glib::ObjectBase("OrvandelScratchPage") {}
+};
 
 // An application that runs in the test and hands the running window to the test body.
 class TestApplication : public OApplication {
@@ -137,7 +147,10 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     auto server = model::setting::Server::create_with_provider("MySQL");
     server->set_title("Scratch");
     auto& workspace = window->create_workspace(nullptr, server);
-    workspace.set_dirty(true);
+    auto* page = workspace.build_page(contracts::ide::PageType::of<ScratchPage>("ScratchPage"), "Scratch", "", "", "",
+                                      "", "", false, false);
+    ASSERT_NE(page, nullptr);
+    dynamic_cast<objects::Worksheet*>(page)->make_dirty_and_event();
     app.activate_action("quit");
     Gtk::Window* question = nullptr;
     ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
@@ -342,6 +355,24 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(manager.lookup(server->get_uuid()), connection);
     EXPECT_EQ(manager.get_saved_profile(*connection), server);
+
+    // The tab is the connection's workspace: its toolbar offers the MySQL object kinds and its tree
+    // opens the first database (the profile names none).
+    auto* workspace = window->get_workspaces().front();
+    EXPECT_EQ(workspace->get_title(), "Shared");
+    int table_buttons = 0;
+    for (auto* child = workspace->get_toolbar().get_first_child(); child; child = child->get_next_sibling())
+      if (child->get_tooltip_text() == "Data table") ++table_buttons;
+    EXPECT_EQ(table_buttons, 1);
+    auto& pane = workspace->get_repository_pane();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      auto first = pane.get_selection()->get_n_items() > 0
+                       ? std::dynamic_pointer_cast<Gtk::TreeListRow>(pane.get_selection()->get_object(0))
+                       : nullptr;
+      return first && first->get_expanded() && !pane.is_loading() && first->get_child_row(0);
+    }, std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*window, "main_window_workspace");
 
     // Closing the tab gives the hold back and the connection is forgotten.
     AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tabs());

@@ -1,0 +1,310 @@
+#include "interface/contracts/iview_executable.hpp"
+
+#include <giomm/menu.h>
+#include <glibmm/i18n.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/textview.h>
+#include <gtksourceview/gtksource.h>
+
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/helpers/error_box.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/setting/data_grid_setting.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/book_title_bar.hpp"
+#include "interface/widgets/color_text_view.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "marnel/data/iinteger.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/iformattable.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/sql_splitter.hpp"
+#include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/database/sql_text.hpp"
+
+namespace orvandel::interface::contracts {
+
+namespace {
+
+using vossa::contracts::log::LogLevel;
+using vossa::foundation::AsyncResult;
+using vossa::supports::database::SqlText;
+
+void complete(const IViewExecutable::Callback<void>& callback) {
+  if (callback) callback(std::make_shared<AsyncResult<void>>());
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string strip(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && is_blank(text[begin])) ++begin;
+  while (end > begin && is_blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The user settings when the application registered them; tests run without.
+std::shared_ptr<setting::UserSetting> user_setting() {
+  try {
+    return helpers::ServiceHelper::setting();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+IViewExecutable::IViewExecutable() : m_cancellable(Gio::Cancellable::create()) {}
+
+IViewExecutable::~IViewExecutable() { cancel_runs(); }
+
+void IViewExecutable::cancel_runs() {
+  m_cancellable->cancel();
+  m_cancellable = Gio::Cancellable::create();
+}
+
+void IViewExecutable::get_cursor_position(int* line, int* column) {
+  int l = 0, c = 0;
+  get_view_editor().get_cursor_position(&l, &c);
+  if (line) *line = l;
+  if (column) *column = c;
+}
+
+void IViewExecutable::set_cursor_position(int line, int column) { get_view_editor().set_cursor_position(line, column); }
+
+void IViewExecutable::append_executable_menu() {
+  GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(get_view_editor().editor));
+  if (!extra || !G_IS_MENU(extra)) return;
+  auto menu = Glib::wrap(G_MENU(extra), true);
+  auto section = Gio::Menu::create();
+  section->append(_("Run selection"), "query.execute");
+  section->append(_("Create snippet"), "query.snippet");
+  menu->append_section(section);
+}
+
+std::string IViewExecutable::take_text() {
+  auto& editor = get_view_editor();
+  std::string selection = editor.get_selection();
+  return strip(selection.empty() ? editor.get_text() : selection);
+}
+
+void IViewExecutable::parse_and_execute_sql(Callback<void> callback) {
+  const std::string text = take_text();
+  if (text.empty()) {
+    complete(callback);
+    return;
+  }
+  execute_and_show(text, std::move(callback));
+}
+
+void IViewExecutable::parse_and_execute_sql_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+std::string IViewExecutable::build_plan_sql(vossa::contracts::database::IStatement& statement, const std::string& text,
+                                            const std::string& format, bool analyze) {
+  std::string sql;
+  for (auto piece : vossa::helpers::SqlSplitter::split(text)) {
+    // A line comment at the end would swallow the ";" the builder puts behind the statement.
+    const auto last_line = piece.rfind('\n');
+    const std::string tail = piece.substr(last_line == std::string::npos ? 0 : last_line);
+    if (tail.find("--") != std::string::npos || tail.find('#') != std::string::npos) piece += '\n';
+    sql += analyze ? statement.build_analyze(piece, format) : statement.build_explain(piece, format);
+  }
+  return sql;
+}
+
+void IViewExecutable::run_plan(const std::string& format, bool analyze, Callback<void> callback) {
+  const std::string text = take_text();
+  auto connection = get_connection();
+  auto statement = connection ? connection->statement() : nullptr;
+  if (text.empty() || !statement) {
+    complete(callback);
+    return;
+  }
+  execute_and_show(build_plan_sql(*statement, text, format, analyze), std::move(callback));
+}
+
+void IViewExecutable::parse_and_explain_sql(const std::string& format, Callback<void> callback) {
+  run_plan(format, false, std::move(callback));
+}
+
+void IViewExecutable::parse_and_explain_sql_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+void IViewExecutable::parse_and_analyze_sql(const std::string& format, Callback<void> callback) {
+  run_plan(format, true, std::move(callback));
+}
+
+void IViewExecutable::parse_and_analyze_sql_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+void IViewExecutable::execute_and_show(const std::string& statements, Callback<void> callback) {
+  auto connection = get_connection();
+  if (!connection) {
+    g_critical("IViewExecutable::execute_and_show: assertion 'connection != NULL' failed");
+    complete(callback);
+    return;
+  }
+  auto& paned = get_view_paned();
+  paned.set_cursor(Glib::ustring("wait"));
+  auto& message = get_view_message();
+  message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
+
+  connection->execute_async(
+      statements,
+      [this, connection, statements, callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
+        auto& message = get_view_message();
+        try {
+          auto results = connection->execute_finish(result);
+          int index = 1;
+          for (const auto& item : results) {
+            if (auto* rows = std::get_if<Rows>(&item)) {
+              if (!*rows) {
+                message.append_colored_text(LogLevel::RISKY, _("error found: %s"), "");
+                continue;
+              }
+              message.append_colored_text(LogLevel::PLAIN, _("affected rows: %u"), (*rows)->get_n_rows());
+              if ((*rows)->get_n_columns() > 0) show_table_view_book(index++, statements, *rows);
+              continue;
+            }
+            const auto& value = std::get<model::data::ValuePtr>(item);
+            const std::string text = value ? value->to_string() : std::string();
+            if (value && dynamic_cast<const model::data::IInteger*>(value.get()))
+              message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), text.c_str());
+            else
+              message.append_colored_text(LogLevel::RISKY, _("error found: %s"), text.c_str());
+          }
+          m_signal_command_executed.emit(statements);
+        } catch (const Glib::Error& error) {
+          message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), error.code(),
+                                      SqlText::mask_error(error.what(), statements).c_str());
+          show_table_view_book(1, "", {});
+        } catch (const std::exception& error) {
+          message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, error.what());
+          show_table_view_book(1, "", {});
+        }
+        auto& paned = get_view_paned();
+        if (auto* end = paned.get_end_child()) end->set_visible(true);
+        paned.set_cursor(Glib::ustring("default"));
+        complete(callback);
+      },
+      m_cancellable);
+}
+
+void IViewExecutable::execute_and_show_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+void IViewExecutable::show_table_view_book(int index, const std::string& sql, const Rows& model) {
+  auto& book = get_book_results();
+  int page = book.get_current_page();
+  if (model) {
+    auto settings = user_setting();
+    const int limit = settings && settings->get_datagrid() ? settings->get_datagrid()->get_records_limit() : 0;
+    page = fill_or_build_table(index, sql, model, limit);
+  }
+  if (book.get_n_pages() == 0) return;
+  if (auto* end = get_view_paned().get_end_child()) end->set_visible(true);
+  book.set_show_tabs(book.get_n_pages() > 1);
+  book.grab_focus();
+  book.set_current_page(page);
+}
+
+int IViewExecutable::fill_or_build_table(int index, const std::string& sql, const Rows& model, int /*limit*/) {
+  if (!model) {
+    g_critical("IViewExecutable::fill_or_build_table: assertion 'model != NULL' failed");
+    return index;
+  }
+  auto& book = get_book_results();
+  // Results of one run are named by how the whole text begins.
+  const bool explain = sql.size() > 6 && sql.rfind("EXPLAIN", 0) == 0;
+  const Glib::ustring title = Glib::ustring::compose(explain ? _("Explain %1") : _("Result %1"), index);
+  if (index < book.get_n_pages()) {
+    auto* page = book.get_nth_page(index);
+    if (auto* grid = dynamic_cast<datagrid::DataGridView*>(page)) {
+      grid->load(model);
+      if (auto* bar = dynamic_cast<widgets::BookTitleBar*>(book.get_tab_label(*grid))) bar->set_text(title);
+      grid->set_visible(true);
+    }
+    return index;
+  }
+  auto* grid = Gtk::make_managed<datagrid::DataGridView>();
+  grid->initialize(user_setting(), false);
+  std::vector<std::string> languages;
+  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
+    languages.emplace_back(*language);
+  grid->update_transform_languages(languages);
+  grid->signal_transform_request().connect(
+      sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
+  auto settings = user_setting();
+  const bool minor_text = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
+  grid->get_toolbar().set_style(minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
+  grid->load(model);
+  auto* bar = Gtk::make_managed<widgets::BookTitleBar>(book, *grid, "orvandel-object-result", title);
+  const int appended = book.append_page(*grid, *bar);
+  book.set_tab_reorderable(*grid, false);
+  grid->set_visible(true);
+  return appended;
+}
+
+void IViewExecutable::beautify() {
+  auto& editor = get_view_editor();
+  const std::string selection = editor.get_selection();
+  auto connection = get_connection();
+  auto formatter = connection ? connection->formatter() : nullptr;
+  if (selection.empty() || !formatter) return;
+  editor.update_selection(formatter->beautify(selection));
+}
+
+void IViewExecutable::minify() {
+  auto& editor = get_view_editor();
+  const std::string selection = editor.get_selection();
+  auto connection = get_connection();
+  auto formatter = connection ? connection->formatter() : nullptr;
+  if (selection.empty() || !formatter) return;
+  editor.update_selection(formatter->minify(selection));
+}
+
+std::string IViewExecutable::language_of_format(const std::string& format) {
+  if (format == "dsv" || format == "pretty") return "";
+  if (format == "insert" || format == "values" || format == "update" || format == "delete" || format == "where")
+    return "sql";
+  return format;
+}
+
+void IViewExecutable::transform_request_handler(datagrid::DataGridView& grid, const Rows& model,
+                                                const std::string& format, bool transpose,
+                                                const std::string& dsv_separator, bool has_header) {
+  if (!model) {
+    g_critical("IViewExecutable::transform_request_handler: assertion 'model != NULL' failed");
+    return;
+  }
+  auto table = model::meta::MetaTable::create_with_names("", model->get_schema(), model->get_entity());
+  auto& editor = grid.get_editor();
+  auto buffer = editor.get_buffer();
+  try {
+    to_buffer(*buffer, get_connection(), table, *model, format, transpose, dsv_separator, has_header);
+  } catch (const std::exception& error) {
+    helpers::show_error_box(&grid, error.what());
+    return;
+  }
+  if (GTK_SOURCE_IS_BUFFER(buffer->gobj())) {
+    const std::string language = language_of_format(format);
+    GtkSourceLanguage* found =
+        language.empty() ? nullptr
+                         : gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(),
+                                                                    language.c_str());
+    gtk_source_buffer_set_language(GTK_SOURCE_BUFFER(buffer->gobj()), found);
+  }
+  buffer->select_range(buffer->begin(), buffer->end());
+  editor.grab_focus();
+}
+
+}  // namespace orvandel::interface::contracts

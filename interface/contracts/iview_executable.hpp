@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <giomm/cancellable.h>
+#include <glibmm/refptr.h>
+#include <sigc++/signal.h>
+
+#include "interface/contracts/itransformable.hpp"
+#include "vossa/foundation/async.hpp"
+
+namespace Gtk {
+class Notebook;
+class Paned;
+}  // namespace Gtk
+
+namespace orvandel::interface::datagrid {
+class DataGridView;
+}
+namespace orvandel::interface::editor {
+class CodeView;
+}
+namespace orvandel::interface::widgets {
+class ColorTextView;
+}
+namespace orvandel::vossa::contracts::database {
+class IStatement;
+}
+
+namespace orvandel::interface::contracts {
+
+// A view that runs the SQL of its code editor and shows what comes back in its results book:
+// page 0 is the message page the view's template provides, result grids follow from page 1 and
+// are reused by index from run to run. The view supplies its widgets and connection; the whole
+// road of a statement is implemented here and not replaced.
+//
+// The text goes to the connection's worker whole (the provider splits it); explain and analyze
+// split it with the SQL-aware splitter first. Runs are cancelled when the view goes.
+class IViewExecutable : public ITransformable {
+public:
+  using Rows = Glib::RefPtr<model::data::TableModel>;
+  template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
+  template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
+
+  IViewExecutable();
+  ~IViewExecutable() override;
+
+  // The editor's cursor, line and visual column from 1; a null pointer is skipped.
+  void get_cursor_position(int* line, int* column);
+  void set_cursor_position(int line, int column);
+  // Adds "Run selection" and "Create snippet" to the editor's context menu.
+  void append_executable_menu();
+
+  // Runs the editor's selection, or all of its text; a blank text runs nothing.
+  void parse_and_execute_sql(Callback<void> callback = {});
+  void parse_and_execute_sql_finish(const Result<void>& result);
+  // Runs the plan of each statement of the selection or text; `format` "" for the server's default.
+  void parse_and_explain_sql(const std::string& format, Callback<void> callback = {});
+  void parse_and_explain_sql_finish(const Result<void>& result);
+  void parse_and_analyze_sql(const std::string& format, Callback<void> callback = {});
+  void parse_and_analyze_sql_finish(const Result<void>& result);
+  // Runs `statements` as one text and shows the message lines and result tabs.
+  void execute_and_show(const std::string& statements, Callback<void> callback = {});
+  void execute_and_show_finish(const Result<void>& result);
+
+  // Puts `model` (when given) on results page `index` and brings the results forward.
+  void show_table_view_book(int index, const std::string& sql, const Rows& model);
+  // Fills the grid on page `index`, or appends a new one; the page index that holds the model.
+  int fill_or_build_table(int index, const std::string& sql, const Rows& model, int limit);
+
+  // Reformats the editor selection through the connection's formatter.
+  void beautify();
+  void minify();
+  // Renders a result grid's rows into the grid's own text editor.
+  void transform_request_handler(datagrid::DataGridView& grid, const Rows& model, const std::string& format,
+                                 bool transpose, const std::string& dsv_separator, bool has_header);
+
+  // The plan statements for `text`: each statement the splitter finds, through the builder's
+  // explain (or analyze) text, joined without separators.
+  static std::string build_plan_sql(vossa::contracts::database::IStatement& statement, const std::string& text,
+                                    const std::string& format, bool analyze);
+  // The editor language for a transform format; "" for none.
+  static std::string language_of_format(const std::string& format);
+
+  virtual Connection get_connection() const = 0;
+  virtual Gtk::Paned& get_view_paned() = 0;
+  virtual editor::CodeView& get_view_editor() = 0;
+  virtual Gtk::Notebook& get_book_results() = 0;
+  virtual widgets::ColorTextView& get_view_message() = 0;
+
+  // The text of a run that ended without a failure.
+  sigc::signal<void(const std::string&)>& signal_command_executed() { return m_signal_command_executed; }
+
+protected:
+  // Cancels what the view started; a view calls it when it closes (the destructor does too).
+  void cancel_runs();
+
+private:
+  std::string take_text();
+  void run_plan(const std::string& format, bool analyze, Callback<void> callback);
+
+  Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  sigc::signal<void(const std::string&)> m_signal_command_executed;
+};
+
+}  // namespace orvandel::interface::contracts

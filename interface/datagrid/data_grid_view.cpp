@@ -1,0 +1,843 @@
+#include "interface/datagrid/data_grid_view.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+#include <giomm/menumodel.h>
+#include <glibmm/i18n.h>
+#include <glibmm/main.h>
+#include <gtkmm/bitset.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/multiselection.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/sortlistmodel.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
+
+#include "interface/datagrid/grid_cell.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/error_box.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/data_grid_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "marnel/data/value_string.hpp"
+
+namespace orvandel::interface::datagrid {
+
+using model::data::RowModel;
+using model::data::TableModel;
+
+namespace {
+
+Glib::ustring label_of(Gtk::Button& button) {
+  auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
+  auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr;
+  return label ? label->get_text() : Glib::ustring();
+}
+
+Glib::ustring icon_of(Gtk::Button& button) {
+  auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
+  auto* image = box ? dynamic_cast<Gtk::Image*>(box->get_first_child()) : nullptr;
+  return image ? image->get_icon_name() : Glib::ustring();
+}
+
+// Keeps the target's property equal to the source's (inverted for booleans with `invert`).
+void bind_widgets(Gtk::Widget* source, const char* property, Gtk::Widget& target, const char* target_property,
+          bool invert = false) {
+  g_object_bind_property(source->gobj(), property, target.gobj(), target_property,
+                         static_cast<GBindingFlags>(G_BINDING_SYNC_CREATE | (invert ? G_BINDING_INVERT_BOOLEAN : 0)));
+}
+
+Gtk::Label* label_widget(Gtk::MenuButton& button) {
+  auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
+  return box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr;
+}
+
+Gtk::Image* image_widget(Gtk::MenuButton& button) {
+  auto* box = dynamic_cast<Gtk::Box*>(button.get_child());
+  return box ? dynamic_cast<Gtk::Image*>(box->get_first_child()) : nullptr;
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
+  set_hexpand(true);
+  set_vexpand(true);
+  set_focusable(true);
+  bind_template(helpers::create_builder("/app/gtk/Datagrid/view_data.ui"));
+}
+
+DataGridView::~DataGridView() {
+  *m_alive = false;
+}
+
+void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
+  using helpers::get_widget;
+  auto& root = get_widget<Gtk::Box>(builder, "root");
+  Gtk::Box::append(root);
+  m_selector = helpers::get_object<Gtk::MultiSelection>(builder, "selector");
+  m_collator = helpers::get_object<Gtk::SortListModel>(builder, "collator");
+  m_languages = helpers::get_object<Gtk::StringList>(builder, "model_code_language");
+  m_view_table = &get_widget<Gtk::ColumnView>(builder, "view_table");
+  m_view_form = &get_widget<Gtk::ListBox>(builder, "view_form");
+  m_view_text = &get_widget<Gtk::TextView>(builder, "view_text");
+  m_scroll_form = &get_widget<Gtk::ScrolledWindow>(builder, "scroll_form");
+  m_stack = &get_widget<Gtk::Stack>(builder, "stack");
+  m_paned_main = &get_widget<Gtk::Paned>(builder, "paned_main");
+  m_paned_table = &get_widget<Gtk::Paned>(builder, "paned_table");
+  m_viewer = &get_widget<Gtk::Box>(builder, "viewer");
+  m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", widgets::ToolbarStyle::BOTH,
+                                                             Gtk::IconSize::NORMAL);
+  m_btn_submit_mode = &get_widget<Gtk::MenuButton>(builder, "btn_submit_mode");
+  m_btn_data_layout = &get_widget<Gtk::MenuButton>(builder, "btn_data_layout");
+  m_btn_value_viewer = &get_widget<Gtk::MenuButton>(builder, "btn_value_viewer");
+  m_btn_text_format = &get_widget<Gtk::MenuButton>(builder, "btn_text_format");
+  m_btn_page_number = &get_widget<Gtk::MenuButton>(builder, "btn_page_number");
+  m_btn_record_form = &get_widget<Gtk::ToggleButton>(builder, "btn_record_form");
+  m_btn_layout_transpose = &get_widget<Gtk::ToggleButton>(builder, "btn_layout_transpose");
+  m_btn_submit_live = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_live");
+  m_btn_submit_cache = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_cache");
+  m_btn_submit_transaction = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_transaction");
+  m_btn_viewer_hide = &get_widget<Gtk::ToggleButton>(builder, "btn_viewer_hide");
+  m_btn_format_code = &get_widget<Gtk::ToggleButton>(builder, "btn_format_code");
+  m_btn_format_dsv = &get_widget<Gtk::ToggleButton>(builder, "btn_format_dsv");
+  m_spin_page_limit = &get_widget<Gtk::SpinButton>(builder, "spin_page_limit");
+  m_spin_page_number = &get_widget<Gtk::SpinButton>(builder, "spin_page_number");
+  m_entry_dsv_separator = &get_widget<Gtk::Entry>(builder, "entry_dsv_separator");
+  m_check_dsv_header = &get_widget<Gtk::CheckButton>(builder, "check_dsv_header");
+  m_combo_code_language = &get_widget<Gtk::DropDown>(builder, "combo_code_language");
+
+  m_collator->set_sorter(m_view_table->get_sorter());
+  m_view_text->set_editable(false);
+
+  // Buttons whose visibility follows another one.
+  for (const char* id : {"btn_row_append", "btn_rows_delete", "btn_data_save", "btn_data_discard"})
+    bind_widgets(m_btn_submit_mode, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
+  for (const char* id : {"btn_page_first", "btn_page_previous", "btn_page_next", "btn_page_last", "separator_navigation"})
+    bind_widgets(m_btn_page_number, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
+  bind_widgets(m_btn_record_form, "active", *m_scroll_form, "visible");
+  bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
+  bind_widgets(m_btn_format_dsv, "active", get_widget<Gtk::Widget>(builder, "box_dsv_options"), "sensitive");
+  bind_widgets(m_btn_format_code, "active", get_widget<Gtk::Widget>(builder, "box_code_options"), "sensitive");
+
+  get_widget<Gtk::Button>(builder, "btn_row_append").signal_clicked().connect([this] { IStorable::append(); });
+  get_widget<Gtk::Button>(builder, "btn_rows_delete").signal_clicked().connect([this] { rows_delete_clicked_handler(); });
+  get_widget<Gtk::Button>(builder, "btn_data_save").signal_clicked().connect([this] { m_signal_save_request.emit(); });
+  get_widget<Gtk::Button>(builder, "btn_data_discard").signal_clicked().connect([this] { data_discard_clicked_handler(); });
+  get_widget<Gtk::Button>(builder, "btn_data_refresh").signal_clicked().connect([this] { page_refresh_clicked_handler(); });
+  get_widget<Gtk::Button>(builder, "btn_page_first").signal_clicked().connect([this] { page_first(); });
+  get_widget<Gtk::Button>(builder, "btn_page_previous").signal_clicked().connect([this] { page_previous(); });
+  get_widget<Gtk::Button>(builder, "btn_page_next").signal_clicked().connect([this] { page_next(); });
+  get_widget<Gtk::Button>(builder, "btn_page_last").signal_clicked().connect([this] { page_last(); });
+  get_widget<Gtk::Button>(builder, "btn_page_go").signal_clicked().connect([this] {
+    page_custom(m_spin_page_limit->get_value(), m_spin_page_number->get_text());
+  });
+  m_btn_record_form->signal_toggled().connect([this] {
+    if (m_btn_record_form->get_active()) form_toggled();
+  });
+  m_btn_layout_transpose->signal_toggled().connect([this] { transpose_toggled(); });
+
+  auto connect_group = [&](std::initializer_list<const char*> ids, std::function<void(Gtk::ToggleButton&)> handler) {
+    for (const char* id : ids) {
+      auto* toggle = &get_widget<Gtk::ToggleButton>(builder, id);
+      toggle->signal_toggled().connect([toggle, handler] {
+        if (toggle->get_active()) handler(*toggle);
+      });
+    }
+  };
+  connect_group({"btn_submit_live", "btn_submit_cache", "btn_submit_transaction"},
+                [this](Gtk::ToggleButton& t) { submit_toggled(t); });
+  connect_group({"btn_layout_table", "btn_layout_text", "btn_layout_chart"},
+                [this](Gtk::ToggleButton& t) { layout_toggled(t); });
+  connect_group({"btn_viewer_text", "btn_viewer_image", "btn_viewer_map", "btn_viewer_hide"},
+                [this](Gtk::ToggleButton& t) { viewer_toggled(t); });
+  connect_group({"btn_format_insert", "btn_format_values", "btn_format_update", "btn_format_delete", "btn_format_where"},
+                [this](Gtk::ToggleButton& t) { format_toggled(t, true); });
+  connect_group({"btn_format_dsv", "btn_format_json", "btn_format_yaml", "btn_format_xml", "btn_format_markdown",
+                 "btn_format_html", "btn_format_pretty", "btn_format_code"},
+                [this](Gtk::ToggleButton& t) { format_toggled(t, false); });
+  m_entry_dsv_separator->signal_changed().connect([this] { request_text("dsv", false); });
+  m_check_dsv_header->signal_toggled().connect([this] { request_text("dsv", false); });
+  m_language_changed = m_combo_code_language->property_selected().signal_changed().connect([this] {
+    const guint selected = m_combo_code_language->get_selected();
+    if (selected >= m_languages->get_n_items()) return;
+    const std::string language = m_languages->get_string(selected);
+    const Glib::ustring text = Glib::ustring::compose(_("Source code: %1"), language);
+    for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(m_btn_format_code), static_cast<Gtk::Widget*>(m_btn_text_format)})
+      button->set_name(language);
+    if (auto* label = label_widget(*m_btn_text_format)) label->set_text(text);
+    request_text(language, false);
+  });
+
+  m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
+  auto click = Gtk::GestureClick::create();
+  click->set_button(0);
+  click->signal_pressed().connect([this, click = click.get()](int n, double x, double y) {
+    if (click->get_current_button() == 3) pressed(n, x, y);
+  });
+  m_view_table->add_controller(click);
+}
+
+void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable) {
+  m_btn_submit_mode->set_visible(editable);
+  if (setting && setting->get_datagrid()) {
+    switch (setting->get_datagrid()->get_submit_mode()) {
+      case 0: m_btn_submit_live->set_active(true); break;
+      case 1: m_btn_submit_cache->set_active(true); break;
+      case 2: m_btn_submit_transaction->set_active(true); break;
+      default: break;
+    }
+  }
+  try {
+    auto menus = helpers::create_builder("/app/gtk/Datagrid/view_menu.ui");
+    auto menu = helpers::get_object<Gio::MenuModel>(menus, editable ? "menu_content" : "menu_query");
+    if (!m_pop_menu_table) {
+      m_pop_menu_table = Gtk::make_managed<Gtk::PopoverMenu>();
+      m_pop_menu_table->set_has_arrow(false);
+      m_pop_menu_table->set_parent(*m_view_table);
+      // The column view keeps no popover of its own: take it away before the view goes.
+      m_view_table->signal_destroy().connect([this] {
+        if (m_pop_menu_table) m_pop_menu_table->unparent();
+        m_pop_menu_table = nullptr;
+      });
+    }
+    m_pop_menu_table->set_menu_model(menu);
+  } catch (const std::exception& e) {
+    helpers::show_error_box(this, e.what());
+  }
+  update_toolbar_classes(false);
+}
+
+bool DataGridView::get_editable() const { return m_btn_submit_mode->get_visible(); }
+
+std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(); }
+
+Gtk::TextView& DataGridView::get_editor() { return *m_view_text; }
+
+bool DataGridView::get_transposed() const { return m_btn_layout_transpose->get_active(); }
+
+Glib::RefPtr<TableModel> DataGridView::get_model_origin() const { return get_transposed() && m_other ? m_other : m_shown; }
+
+void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
+  g_return_if_fail(model);
+  m_other.reset();
+  m_shown = model;
+  if (get_transposed()) transpose(true);
+  redisplay();
+}
+
+void DataGridView::redisplay() {
+  if (m_btn_data_layout->get_name() != "table") {
+    if (auto* label = label_widget(*m_btn_text_format)) label->set_visible(true);
+    request_text(m_btn_text_format->get_name(), false);
+    return;
+  }
+  m_collator->set_model({});
+  if (m_shown) make_grid(*m_shown);
+  m_collator->set_model(m_shown);
+}
+
+void DataGridView::request_text(const std::string& format, bool origin) {
+  if (m_btn_data_layout->get_name() == "table") return;
+  auto model = origin ? get_model_origin() : m_shown;
+  if (!model) return;
+  m_signal_transform_request.emit(*this, model, format, get_transposed(), m_entry_dsv_separator->get_text(),
+                                  m_check_dsv_header->get_active());
+}
+
+void DataGridView::mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name) {
+  target.set_tooltip_text(toggle.get_tooltip_text());
+  if (auto* label = label_widget(target)) label->set_text(label_of(toggle));
+  if (auto* image = image_widget(target)) image->set_from_icon_name(icon_of(toggle));
+  if (with_name) target.set_name(toggle.get_name());
+}
+
+void DataGridView::layout_toggled(Gtk::ToggleButton& toggle) {
+  mirror(*m_btn_data_layout, toggle, true);
+  const std::string name = toggle.get_name();
+  m_stack->set_visible_child(name == "chart" ? "table" : name);
+  m_btn_text_format->set_visible(name == "text");
+  m_btn_record_form->set_visible(name == "table");
+  m_btn_value_viewer->set_visible(name == "table");
+  if (name != "table") {
+    m_btn_viewer_hide->set_active(true);
+    m_view_text->set_wrap_mode(Gtk::WrapMode::NONE);
+  }
+  redisplay();
+}
+
+void DataGridView::set_layout(const std::string& name) {
+  for (auto* child = m_btn_data_layout->get_popover()->get_child()->get_first_child(); child;
+       child = child->get_next_sibling())
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name) && toggle != m_btn_layout_transpose)
+      toggle->set_active(true);
+}
+
+void DataGridView::set_text_format(const std::string& name) {
+  for (auto* child = m_btn_text_format->get_popover()->get_child()->get_first_child(); child;
+       child = child->get_next_sibling())
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name)) {
+      if (toggle->get_active())
+        format_toggled(*toggle, false);
+      else
+        toggle->set_active(true);
+    }
+}
+
+void DataGridView::set_submit_mode(const std::string& name) {
+  if (name == "live") m_btn_submit_live->set_active(true);
+  if (name == "cache") m_btn_submit_cache->set_active(true);
+  if (name == "transaction") m_btn_submit_transaction->set_active(true);
+}
+
+void DataGridView::submit_toggled(Gtk::ToggleButton& toggle) {
+  mirror(*m_btn_submit_mode, toggle, true);
+  m_signal_mode_request.emit(toggle.get_name());
+}
+
+void DataGridView::format_toggled(Gtk::ToggleButton& toggle, bool sql) {
+  mirror(*m_btn_text_format, toggle, true);
+  if (auto* label = label_widget(*m_btn_text_format)) label->set_visible(true);
+  request_text(m_btn_text_format->get_name(), sql);
+}
+
+void DataGridView::viewer_toggled(Gtk::ToggleButton& toggle) {
+  mirror(*m_btn_value_viewer, toggle, false);
+  m_viewer_name = toggle.get_name();
+  const int height = m_paned_main->get_height();
+  const int h = static_cast<int>(std::lround(height * 0.3));
+  if (m_viewer_name != "hide" && m_paned_main->get_position() > height - h) m_paned_main->set_position(height - h);
+}
+
+void DataGridView::form_toggled() {
+  const int width = m_paned_table->get_width();
+  const int w = static_cast<int>(std::lround(width * 0.3));
+  if (width > 0 && m_paned_table->get_position() > width - w) m_paned_table->set_position(width - w);
+  auto model = get_model_origin();
+  if (!model) return;
+  if (get_transposed()) {
+    const guint index = m_column_active < 1 ? 0 : static_cast<guint>(m_column_active - 1);
+    if (index < model->get_n_rows()) m_row_active = model->get_row(index);
+  }
+  if (!m_form_ready) make_form(model);
+  if (!m_row_active && model->get_n_rows() > 0) m_row_active = model->get_row(0);
+  load_form(model, m_row_active);
+}
+
+void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int page) {
+  m_page_count = pages;
+  m_page_active = page;
+  m_page_limit = limit;
+  m_btn_page_number->set_label(Glib::ustring::compose("%1 / %2", page, pages));
+  const std::int64_t first = static_cast<std::int64_t>(page - 1) * limit;
+  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(page) * limit, rows);
+  m_btn_page_number->set_tooltip_text(Glib::ustring::compose(_("%1-%2 of %3 rows"), first, last, rows));
+  m_spin_page_limit->set_value(limit);
+  m_spin_page_number->set_value(page);
+}
+
+void DataGridView::update_toolbar_classes(bool changing) {
+  m_toolbar->set_css_classes({"slimbar", changing              ? "toolbar-box-changing"
+                                         : get_editable()      ? "toolbar-box-normal"
+                                                               : "toolbar-box-readonly"});
+}
+
+void DataGridView::update_transform_languages(const std::vector<std::string>& languages) {
+  m_language_changed.block();
+  for (const auto& language : languages) m_languages->append(language);
+  if (!languages.empty()) {
+    m_combo_code_language->set_selected(0);
+    m_btn_format_code->set_name(languages.front());
+    auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
+    if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
+      label->set_text(Glib::ustring::compose(_("Source code: %1"), languages.front()));
+  }
+  m_language_changed.unblock();
+}
+
+void DataGridView::page_first() { m_signal_page_request.emit(1, m_page_limit); }
+
+void DataGridView::page_previous() { m_signal_page_request.emit(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit); }
+
+void DataGridView::page_next() {
+  m_signal_page_request.emit(m_page_active < m_page_count ? m_page_active + 1 : m_page_count, m_page_limit);
+}
+
+void DataGridView::page_last() { m_signal_page_request.emit(m_page_count, m_page_limit); }
+
+void DataGridView::page_custom(double limit, const std::string& page_text) {
+  // A page of no rows would never end a paged read.
+  if (limit < 1) return;
+  m_page_limit = static_cast<int>(std::min<double>(std::trunc(limit), INT_MAX));
+  const std::string text = trim(page_text);
+  char* end = nullptr;
+  long long page = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || (end && *end != '\0')) page = 0;
+  page = std::max<long long>(page, 1);
+  page = std::min<long long>(page, std::max(m_page_count, 1));
+  m_signal_page_request.emit(static_cast<int>(page), m_page_limit);
+}
+
+void DataGridView::ask_discard(bool yes_default, std::function<void()> then) {
+  dialogs::MessageBox::ask_yes_no_async(
+      *this, _("All data will be lost"), _("Do you want to discard changes?"), yes_default, "", "",
+      [this, then = std::move(then)](const dialogs::MessageBox::AnswerResult& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        discard();
+        then();
+      });
+}
+
+void DataGridView::data_discard_clicked_handler() {
+  if (!m_data_dirty) return;
+  ask_discard(true, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
+}
+
+void DataGridView::page_refresh_clicked_handler() {
+  if (!m_data_dirty) {
+    m_signal_page_request.emit(m_page_active, m_page_limit);
+    return;
+  }
+  ask_discard(false, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
+}
+
+void DataGridView::pressed(int, double x, double y) {
+  if (!m_pop_menu_table) return;
+  Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(y), 0, 0);
+  m_pop_menu_table->set_pointing_to(rect);
+  m_pop_menu_table->popup();
+}
+
+// ---- selection and rows ------------------------------------------------------------------------
+
+std::vector<guint> DataGridView::selected_positions() const {
+  std::vector<guint> positions;
+  auto bitset = m_selector->get_selection();
+  const auto size = bitset->get_size();
+  if (size == 0) return positions;
+  for (guint position = bitset->get_minimum(), n = 0; n < size; ++n) {
+    positions.push_back(position);
+    if (n + 1 < size) {
+      guint next = 0;
+      GtkBitsetIter iter;
+      if (!gtk_bitset_iter_init_at(&iter, bitset->gobj(), position + 1, &next)) break;
+      position = next;
+    }
+  }
+  return positions;
+}
+
+Glib::RefPtr<RowModel> DataGridView::row_at(guint position) const {
+  return std::dynamic_pointer_cast<RowModel>(m_selector->get_object(position));
+}
+
+void DataGridView::selection_changed() {
+  auto positions = selected_positions();
+  if (positions.empty()) return;
+  Glib::RefPtr<TableModel> model;
+  if (!get_transposed()) {
+    model = m_shown;
+    m_row_active = row_at(positions.front());
+  } else {
+    model = get_model_origin();
+    const guint index = m_column_active < 1 ? 0 : static_cast<guint>(m_column_active - 1);
+    if (model && index < model->get_n_rows()) m_row_active = model->get_row(index);
+  }
+  if (m_btn_record_form->get_active() && model) load_form(model, m_row_active);
+}
+
+void DataGridView::update_column(unsigned index) { m_column_active = static_cast<int>(index); }
+
+void DataGridView::editable_editing_handler(GridCell& cell) {
+  if (!cell.get_editing()) return;
+  // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only.
+  if (get_transposed() || !get_editable()) {
+    cell.stop_editing(false);
+    return;
+  }
+  if (cell.get_row()) edit(cell.get_row());
+}
+
+void DataGridView::editable_changed_handler(GridCell& cell) {
+  if (!cell.get_row() || get_transposed() || !get_editable() || !cell.get_editing()) return;
+  update(cell.get_row(), static_cast<unsigned>(cell.get_index()), static_cast<unsigned>(cell.get_data_type()),
+         cell.get_text());
+}
+
+void DataGridView::update_dirty(bool dirty) {
+  g_return_if_fail(get_editable());
+  m_data_dirty = dirty;
+  update_toolbar_classes(dirty);
+  emit_data_changed();
+}
+
+void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Glib::RefPtr<RowModel>& row, int index,
+                                 StoreAction action) {
+  if (row == m_row_active) return;
+  if (m_row_active && get_mode() == "live") m_signal_save_request.emit();
+  m_row_active = row;
+  if (get_transposed()) {
+    maintain_transposed(model, row, index, action);
+    redisplay();
+  }
+  if (row && m_stack->get_visible_child_name() == "table" && m_btn_record_form->get_active()) load_form(model, row);
+}
+
+void DataGridView::update_cell_value(const std::string& new_value) {
+  auto positions = selected_positions();
+  g_return_if_fail(!positions.empty());
+  g_return_if_fail(m_shown && static_cast<std::size_t>(m_column_active) < m_shown->get_n_columns());
+  auto row = row_at(positions.front());
+  if (!row) return;
+  const auto type = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_data_type();
+  edit(row);
+  update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), new_value);
+  const int index = m_shown->index_of(*row);
+  if (index >= 0) m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
+}
+
+model::data::ValuePtr DataGridView::query_cell_value() const {
+  auto positions = selected_positions();
+  g_return_val_if_fail(!positions.empty(), nullptr);
+  auto row = row_at(positions.front());
+  g_return_val_if_fail(row && static_cast<std::size_t>(m_column_active) < row->get_n_values(), nullptr);
+  return row->get_value_at(static_cast<std::size_t>(m_column_active));
+}
+
+Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
+  if (text.empty() || !m_shown) return {};
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // A block copied from a table ends with a line break: that ends its last row, it adds none.
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  for (auto& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (lines.size() > 1 && get_mode() == "live") m_btn_submit_cache->set_active(true);
+
+  auto positions = selected_positions();
+  auto new_row = [&](const Glib::RefPtr<RowModel>& after) {
+    auto row = m_shown->new_row();
+    const int index = after ? m_shown->index_of(*after) : -1;
+    if (index < 0)
+      m_shown->append(row);
+    else
+      m_shown->insert(row, index + 1);
+    return row;
+  };
+  Glib::RefPtr<RowModel> row = positions.empty() ? new_row({}) : row_at(positions.front());
+  const auto& columns = m_shown->get_columns();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      if (positions.empty())
+        row = new_row({});
+      else if (i < positions.size())
+        row = row_at(positions[i]);
+      else
+        row = new_row(row);
+    }
+    std::vector<std::string> cells;
+    for (std::size_t start = 0;;) {
+      const auto end = lines[i].find('\t', start);
+      cells.push_back(lines[i].substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    edit(row);
+    for (std::size_t j = 0; j < cells.size() && j < columns.size(); ++j)
+      update(row, static_cast<unsigned>(j), static_cast<unsigned>(columns[j]->get_data_type()), cells[j]);
+    const int index = m_shown->index_of(*row);
+    if (index >= 0) m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
+  }
+  return row;
+}
+
+void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
+  auto clipboard = get_clipboard();
+  clipboard->read_text_async([this, alive = m_alive, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
+    if (!*alive) return;
+    Glib::RefPtr<RowModel> row;
+    try {
+      auto text = clipboard->read_text_finish(result);
+      row = paste_text(text);
+    } catch (const Glib::Error& error) {
+      helpers::show_error_box(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()));
+    }
+    if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
+  });
+}
+
+Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
+    const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>& result) {
+  return result->get();
+}
+
+void DataGridView::rows_delete_clicked_handler() {
+  auto positions = selected_positions();
+  if (positions.empty()) return;
+  auto origin = get_model_origin();
+  if (!origin) return;
+  if (get_transposed()) {
+    // Selected lines are columns here: delete the origin row of the active column.
+    const int index = m_column_active < 1 ? 0 : m_column_active - 1;
+    if (static_cast<guint>(index) < origin->get_n_rows()) delete_row(index);
+  } else {
+    std::vector<Glib::RefPtr<RowModel>> rows;
+    for (auto position : positions) rows.push_back(row_at(position));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      const int index = *it ? origin->index_of(**it) : -1;
+      if (index >= 0) delete_row(index);
+    }
+  }
+  update_toolbar_classes(true);
+}
+
+void DataGridView::get_cursor_position(int& row, int& column) const {
+  row = 0;
+  if (m_row_active && m_shown) row = m_shown->index_of(*m_row_active) + 1;
+  column = m_column_active + 1;
+}
+
+void DataGridView::set_cursor_position(int row, int column) {
+  if (row < 1 || static_cast<guint>(row) > m_selector->get_n_items()) return;
+  auto columns = m_view_table->get_columns();
+  Glib::RefPtr<Gtk::ColumnViewColumn> target;
+  if (column >= 1 && static_cast<guint>(column) <= columns->get_n_items())
+    target = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(columns->get_object(static_cast<guint>(column - 1)));
+  // GTK 4.8 has no scroll_to on the column view: select the row and move the focus there.
+  m_selector->select_item(static_cast<guint>(row - 1), true);
+  if (column >= 1) m_column_active = column - 1;
+  auto* list = m_view_table->get_first_child();
+  for (; list; list = list->get_next_sibling())
+    if (G_TYPE_CHECK_INSTANCE_TYPE(list->gobj(), g_type_from_name("GtkListView"))) break;
+  if (list) gtk_widget_activate_action(list->gobj(), "list.scroll-to-item", "u", static_cast<guint>(row - 1));
+  (void)target;
+}
+
+bool DataGridView::goto_cell(const std::string& position) {
+  const std::string text = trim(position);
+  if (text.empty()) return false;
+  const auto colon = text.find(':');
+  auto number = [](const std::string& part, int& out) {
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long value = std::strtoll(part.c_str(), nullptr, 10);
+    if (value < 1 || value > INT_MAX) return false;
+    out = static_cast<int>(value);
+    return true;
+  };
+  int row = 0, column = m_column_active + 1;
+  if (!number(trim(text.substr(0, colon)), row)) return false;
+  if (colon != std::string::npos && !number(trim(text.substr(colon + 1)), column)) return false;
+  if (static_cast<guint>(row) > m_selector->get_n_items()) return false;
+  set_cursor_position(row, column);
+  return true;
+}
+
+// ---- copying -----------------------------------------------------------------------------------
+
+CopySource DataGridView::copy_source(bool for_sql) const {
+  CopySource source;
+  if (!m_shown) return source;
+  auto positions = selected_positions();
+  const bool transposed = get_transposed() && m_other;
+  auto key_flags = [](const TableModel& model, const std::vector<std::size_t>& columns) {
+    std::vector<bool> keys(columns.size(), false);
+    for (auto flag : {model::data::COLUMN_PRIMARY_KEY, model::data::COLUMN_UNIQUE_KEY}) {
+      bool any = false;
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (model.get_columns()[columns[i]]->has_flag(flag)) keys[i] = any = true;
+      if (any) break;
+    }
+    return keys;
+  };
+  if (!transposed) {
+    std::vector<std::size_t> columns;
+    for (std::size_t i = 0; i < m_shown->get_n_columns(); ++i) columns.push_back(i);
+    auto keys = key_flags(*m_shown, columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const auto& column = *m_shown->get_columns()[i];
+      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i]});
+    }
+    for (auto position : positions) {
+      auto row = row_at(position);
+      if (!row) continue;
+      CopySource::Item item;
+      for (std::size_t i = 0; i < columns.size(); ++i) item.values.push_back(row->get_value_at(i));
+      source.items.push_back(std::move(item));
+    }
+    return source;
+  }
+  const auto& origin = *m_other;
+  if (for_sql) {
+    // Origin rows, with the origin columns the user selected.
+    std::vector<std::size_t> columns(positions.begin(), positions.end());
+    std::erase_if(columns, [&](std::size_t c) { return c >= origin.get_n_columns(); });
+    auto keys = key_flags(origin, columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const auto& column = *origin.get_columns()[columns[i]];
+      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i]});
+    }
+    for (guint r = 0; r < origin.get_n_rows(); ++r) {
+      auto row = origin.get_row(r);
+      CopySource::Item item;
+      for (auto c : columns) item.values.push_back(row->get_value_at(c));
+      source.items.push_back(std::move(item));
+    }
+    return source;
+  }
+  source.transposed = true;
+  for (std::size_t i = 1; i < m_shown->get_n_columns(); ++i)
+    source.fields.push_back({m_shown->get_columns()[i]->get_name(), model::data::DataType::STRING, false});
+  for (auto position : positions) {
+    auto row = row_at(position);
+    if (!row) continue;
+    CopySource::Item item;
+    auto name = row->get_value_at(0);
+    item.name = name ? name->to_string() : std::string();
+    auto& values = row->get_values();
+    item.values.assign(values.begin() + (values.empty() ? 0 : 1), values.end());
+    source.items.push_back(std::move(item));
+  }
+  return source;
+}
+
+void DataGridView::columns_copy_name(bool full) {
+  g_return_if_fail(m_shown && static_cast<std::size_t>(m_column_active) < m_shown->get_n_columns());
+  std::string name;
+  if (get_transposed()) {
+    // The line the user picked names the origin column.
+    auto positions = selected_positions();
+    auto row = positions.empty() ? m_row_active : row_at(positions.front());
+    auto value = row ? row->get_value_at(0) : nullptr;
+    name = value ? value->to_string() : std::string();
+  } else {
+    name = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_name();
+  }
+  if (name.empty()) return;
+  auto origin = get_model_origin();
+  clipboard_update(full && origin ? origin->get_entity() + "." + name : name);
+}
+
+// ---- transposition -----------------------------------------------------------------------------
+
+Glib::RefPtr<TableModel> DataGridView::transpose_model(const TableModel& origin) {
+  auto model = origin.get_statements().empty() ? TableModel::create_with_names(origin.get_schema(), origin.get_entity())
+                                               : TableModel::create_with_sql(origin.get_statements());
+  const guint n = origin.get_n_rows();
+  auto& columns = model->get_columns();
+  columns.push_back(model::data::ColumnModel::create_full("", model::data::DataType::STRING));
+  for (guint k = 0; k < n; ++k)
+    columns.push_back(model::data::ColumnModel::create_full(std::to_string(k + 1), model::data::DataType::STRING));
+  std::vector<Glib::RefPtr<RowModel>> origin_rows;
+  origin_rows.reserve(n);
+  for (guint k = 0; k < n; ++k) origin_rows.push_back(origin.get_row(k));
+  for (std::size_t j = 0; j < origin.get_n_columns(); ++j) {
+    std::vector<model::data::ValuePtr> values;
+    values.reserve(n + 1);
+    values.push_back(model::data::ValueString::create(origin.get_columns()[j]->get_name()));
+    for (auto& row : origin_rows) values.push_back(row->get_value_at(j));
+    auto row = RowModel::create_with_values(std::move(values));
+    model->append(row);
+    row->set_version(model::data::ROW_UNCHANGED);
+  }
+  return model;
+}
+
+void DataGridView::transpose(bool on) {
+  if (on) {
+    if (!m_shown) return;
+    auto transposed = m_other ? m_other : transpose_model(*m_shown);
+    m_other = m_shown;
+    m_shown = transposed;
+  } else {
+    if (!m_other) return;
+    std::swap(m_shown, m_other);
+  }
+}
+
+void DataGridView::set_transposed(bool on) { m_btn_layout_transpose->set_active(on); }
+
+void DataGridView::transpose_toggled() {
+  transpose(get_transposed());
+  redisplay();
+}
+
+void DataGridView::maintain_transposed(const Glib::RefPtr<TableModel>& model, const Glib::RefPtr<RowModel>& row,
+                                       int index, StoreAction action) {
+  if (!m_other || !m_shown) return;
+  auto& columns = m_shown->get_columns();
+  auto renumber = [&](std::size_t from) {
+    for (std::size_t c = from; c < columns.size(); ++c) columns[c]->set_name(std::to_string(c));
+  };
+  const guint n = m_shown->get_n_rows();
+  switch (action) {
+    case StoreAction::SELECT:
+      if (model) m_shown = transpose_model(*model);
+      break;
+    case StoreAction::DELETE: {
+      const std::size_t at = static_cast<std::size_t>(index) + 1;
+      if (index < 0 || at >= columns.size()) break;
+      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(at));
+      renumber(at);
+      for (guint j = 0; j < n; ++j) {
+        auto& values = m_shown->get_row(j)->get_values();
+        if (at < values.size()) values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      break;
+    }
+    case StoreAction::INSERT:
+    case StoreAction::APPEND: {
+      if (!row) break;
+      const bool append = action == StoreAction::APPEND || index < 0 || static_cast<std::size_t>(index) + 1 >= columns.size();
+      columns.push_back(model::data::ColumnModel::create_full(std::to_string(columns.size()), model::data::DataType::STRING));
+      const std::size_t at = append ? columns.size() - 1 : static_cast<std::size_t>(index) + 1;
+      renumber(at);
+      for (guint j = 0; j < n; ++j) {
+        auto& values = m_shown->get_row(j)->get_values();
+        auto value = row->get_value_at(j);
+        if (append || at >= values.size())
+          values.push_back(value);
+        else
+          values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), value);
+      }
+      break;
+    }
+    case StoreAction::UPDATE:
+      break;
+  }
+}
+
+}  // namespace orvandel::interface::datagrid

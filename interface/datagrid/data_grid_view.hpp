@@ -1,0 +1,232 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glibmm/refptr.h>
+#include <gtkmm/box.h>
+#include <sigc++/signal.h>
+
+#include "interface/datagrid/icopyable.hpp"
+#include "interface/datagrid/iformable.hpp"
+#include "interface/datagrid/igridable.hpp"
+#include "interface/datagrid/istorable.hpp"
+#include "vossa/foundation/async.hpp"
+
+namespace Gtk {
+class Builder;
+class Button;
+class CheckButton;
+class ColumnView;
+class DropDown;
+class Entry;
+class ListBox;
+class MenuButton;
+class MultiSelection;
+class Paned;
+class PopoverMenu;
+class ScrolledWindow;
+class Separator;
+class SortListModel;
+class SpinButton;
+class Stack;
+class StringList;
+class TextView;
+class ToggleButton;
+}  // namespace Gtk
+
+namespace orvandel::interface::setting {
+class UserSetting;
+}
+
+namespace orvandel::interface::widgets {
+class Toolbar;
+}
+
+namespace orvandel::interface::datagrid {
+
+// Shows one table model page by page: as an editable column view, as text rendered by its owner, or
+// transposed. It never talks to a database: it asks its owner through "page-request",
+// "save-request", "mode-request" and "transform-request", and the owner answers with load(),
+// update_page_info() or text written into get_editor().
+//
+// Cells are drawn from the rows on screen only (the column view recycles them), so a page of any size
+// costs the same to show.
+class DataGridView : public Gtk::Box, public IGridable, public IStorable, public ICopyable, public IFormable {
+public:
+  DataGridView();
+  ~DataGridView() override;
+
+  // Binds the view to the user settings (submit mode) and says whether it edits table data.
+  void initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable);
+  // Shows a table model, replacing the shown one; pending edits stay as they are.
+  void load(const Glib::RefPtr<model::data::TableModel>& model);
+  // The size of the whole result, the page size, the number of pages and the page shown. The row
+  // count and offsets are 64-bit: a result may pass two billion rows.
+  void update_page_info(std::int64_t rows, int limit, int pages, int page);
+  void update_toolbar_classes(bool changing);
+  void update_transform_languages(const std::vector<std::string>& languages);
+
+  // "live", "cache" or "transaction".
+  std::string get_mode() const;
+  int get_page_active() const { return m_page_active; }
+  int get_page_count() const { return m_page_count; }
+  int get_page_limit() const { return m_page_limit; }
+  bool get_editable() const;
+  // The text layout's view, into which the owner writes the rendered text.
+  Gtk::TextView& get_editor();
+  widgets::Toolbar& get_toolbar() { return *m_toolbar; }
+  // The "page / pages" button of the toolbar.
+  Gtk::MenuButton& get_page_number() { return *m_btn_page_number; }
+  // The box below the grid where the cell viewer is shown.
+  Gtk::Box& get_viewer_area() { return *m_viewer; }
+
+  // Refresh: asks first when edits are pending, then requests the active page.
+  void page_refresh_clicked_handler();
+  void page_first();
+  void page_previous();
+  void page_next();
+  void page_last();
+  // Go: the limit and page of the page-number popover.
+  void page_custom(double limit, const std::string& page_text);
+  // Discard: asks, then forgets the edits and reloads the page.
+  void data_discard_clicked_handler();
+
+  // Row operations.
+  void update_cell_value(const std::string& new_value);
+  model::data::ValuePtr query_cell_value() const;
+  void rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<model::data::RowModel>> callback = {});
+  Glib::RefPtr<model::data::RowModel> rows_new_and_paste_finish(
+      const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::RowModel>>>& result);
+  // Writes clipboard text into rows, as a paste does; returns the last row written.
+  Glib::RefPtr<model::data::RowModel> paste_text(const std::string& text);
+  void rows_delete_clicked_handler();
+  // 1-based; row 0 when no row of the shown model is active.
+  virtual void get_cursor_position(int& row, int& column) const;
+  virtual void set_cursor_position(int row, int column);
+  // "row[:column]", 1-based, as the go-to-cell dialog takes it; false when the text is not a position.
+  bool goto_cell(const std::string& position);
+
+  // Transposition: the shown model turned on its side (read-only).
+  static Glib::RefPtr<model::data::TableModel> transpose_model(const model::data::TableModel& origin);
+  void transpose(bool on);
+  void set_transposed(bool on);
+  void set_layout(const std::string& name);
+  void set_text_format(const std::string& name);
+  void set_submit_mode(const std::string& name);
+
+  Gtk::MultiSelection& get_selector() { return *m_selector.operator->(); }
+
+  // IGridable
+  Gtk::ColumnView& get_grid() override { return *m_view_table; }
+  void update_column(unsigned index) override;
+  void editable_changed_handler(GridCell& cell) override;
+  void editable_editing_handler(GridCell& cell) override;
+
+  // IStorable
+  void update_dirty(bool dirty) override;
+  void update_active(const Glib::RefPtr<model::data::TableModel>& model,
+                     const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action) override;
+  bool get_data_dirty() const override { return m_data_dirty; }
+  bool get_transposed() const override;
+  int get_column_active() const override { return m_column_active; }
+  Glib::RefPtr<model::data::RowModel> get_row_active() const override { return m_row_active; }
+  Glib::RefPtr<model::data::TableModel> get_model_active() const override { return m_shown; }
+  Glib::RefPtr<model::data::TableModel> get_model_origin() const override;
+
+  // ICopyable
+  Glib::RefPtr<Gtk::MultiSelection> get_selection() const override { return m_selector; }
+  CopySource copy_source(bool for_sql) const override;
+  void columns_copy_name(bool full) override;
+
+  // IFormable
+  Gtk::ListBox& get_form() override { return *m_view_form; }
+  bool get_form_ready() const override { return m_form_ready; }
+  void set_form_ready(bool ready) override { m_form_ready = ready; }
+
+  // page, limit
+  sigc::signal<void(int, int)>& signal_page_request() { return m_signal_page_request; }
+  sigc::signal<void()>& signal_save_request() { return m_signal_save_request; }
+  sigc::signal<void(const std::string&)>& signal_mode_request() { return m_signal_mode_request; }
+  // view, model, format, transposed, separator, header
+  sigc::signal<void(DataGridView&, const Glib::RefPtr<model::data::TableModel>&, const std::string&, bool,
+                    const std::string&, bool)>&
+  signal_transform_request() {
+    return m_signal_transform_request;
+  }
+
+private:
+  void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
+  void redisplay();
+  void request_text(const std::string& format, bool origin);
+  void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
+  void layout_toggled(Gtk::ToggleButton& toggle);
+  void submit_toggled(Gtk::ToggleButton& toggle);
+  void format_toggled(Gtk::ToggleButton& toggle, bool sql);
+  void viewer_toggled(Gtk::ToggleButton& toggle);
+  void form_toggled();
+  void transpose_toggled();
+  void selection_changed();
+  void maintain_transposed(const Glib::RefPtr<model::data::TableModel>& model,
+                           const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action);
+  void ask_discard(bool yes_default, std::function<void()> then);
+  std::vector<guint> selected_positions() const;
+  Glib::RefPtr<model::data::RowModel> row_at(guint position) const;
+  void pressed(int n_press, double x, double y);
+
+  int m_page_count = 1;
+  int m_page_active = 1;
+  int m_page_limit = -1;
+  bool m_data_dirty = false;
+  bool m_form_ready = false;
+  int m_column_active = 0;
+  Glib::RefPtr<model::data::RowModel> m_row_active;
+  Glib::RefPtr<model::data::TableModel> m_shown;
+  Glib::RefPtr<model::data::TableModel> m_other;
+
+  Glib::RefPtr<Gtk::MultiSelection> m_selector;
+  Glib::RefPtr<Gtk::SortListModel> m_collator;
+  Glib::RefPtr<Gtk::StringList> m_languages;
+  Gtk::ColumnView* m_view_table = nullptr;
+  Gtk::ListBox* m_view_form = nullptr;
+  Gtk::TextView* m_view_text = nullptr;
+  Gtk::ScrolledWindow* m_scroll_form = nullptr;
+  Gtk::Stack* m_stack = nullptr;
+  Gtk::Paned* m_paned_main = nullptr;
+  Gtk::Paned* m_paned_table = nullptr;
+  Gtk::Box* m_viewer = nullptr;
+  widgets::Toolbar* m_toolbar = nullptr;
+  Gtk::MenuButton* m_btn_submit_mode = nullptr;
+  Gtk::MenuButton* m_btn_data_layout = nullptr;
+  Gtk::MenuButton* m_btn_value_viewer = nullptr;
+  Gtk::MenuButton* m_btn_text_format = nullptr;
+  Gtk::MenuButton* m_btn_page_number = nullptr;
+  Gtk::ToggleButton* m_btn_record_form = nullptr;
+  Gtk::ToggleButton* m_btn_layout_transpose = nullptr;
+  Gtk::ToggleButton* m_btn_submit_live = nullptr;
+  Gtk::ToggleButton* m_btn_submit_cache = nullptr;
+  Gtk::ToggleButton* m_btn_submit_transaction = nullptr;
+  Gtk::ToggleButton* m_btn_viewer_hide = nullptr;
+  Gtk::ToggleButton* m_btn_format_code = nullptr;
+  Gtk::ToggleButton* m_btn_format_dsv = nullptr;
+  Gtk::SpinButton* m_spin_page_limit = nullptr;
+  Gtk::SpinButton* m_spin_page_number = nullptr;
+  Gtk::Entry* m_entry_dsv_separator = nullptr;
+  Gtk::CheckButton* m_check_dsv_header = nullptr;
+  Gtk::DropDown* m_combo_code_language = nullptr;
+  Gtk::PopoverMenu* m_pop_menu_table = nullptr;
+  std::string m_viewer_name = "hide";
+  // Read by callbacks that may outlive the view.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  sigc::connection m_language_changed;
+
+  sigc::signal<void(int, int)> m_signal_page_request;
+  sigc::signal<void()> m_signal_save_request;
+  sigc::signal<void(const std::string&)> m_signal_mode_request;
+  sigc::signal<void(DataGridView&, const Glib::RefPtr<model::data::TableModel>&, const std::string&, bool,
+                    const std::string&, bool)>
+      m_signal_transform_request;
+};
+
+}  // namespace orvandel::interface::datagrid

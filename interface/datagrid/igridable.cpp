@@ -1,0 +1,181 @@
+#include "interface/datagrid/igridable.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/sorter.h>
+#include <pangomm/layout.h>
+
+#include "interface/datagrid/grid_cell.hpp"
+
+namespace orvandel::interface::datagrid {
+
+using model::data::DataType;
+using model::data::RowModel;
+
+namespace {
+
+enum class SortKind { INTEGER, DOUBLE, TEXT };
+
+SortKind sort_kind(DataType type) {
+  const int code = model::data::to_int(type);
+  if (code >= 2 && code <= 11) return SortKind::INTEGER;
+  if (code >= 15 && code <= 18) return SortKind::DOUBLE;
+  return SortKind::TEXT;
+}
+
+struct SortInfo {
+  std::size_t index;
+  SortKind kind;
+};
+
+// NULL and text that is not a number sort as 0 in numeric columns.
+double number_of(RowModel& row, std::size_t index) {
+  auto text = row.get_text_at(index);
+  if (!text) return 0;
+  std::string s(*text);
+  if (s == "true") return 1;
+  char* end = nullptr;
+  double value = std::strtod(s.c_str(), &end);
+  return end == s.c_str() ? 0 : value;
+}
+
+long long integer_of(RowModel& row, std::size_t index) {
+  auto text = row.get_text_at(index);
+  if (!text) return 0;
+  std::string s(*text);
+  if (s == "true") return 1;
+  return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+int compare_rows(gconstpointer a, gconstpointer b, gpointer data) {
+  auto* info = static_cast<SortInfo*>(data);
+  auto* ra = dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(const_cast<gpointer>(a)), false));
+  auto* rb = dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(const_cast<gpointer>(b)), false));
+  if (!ra || !rb) return 0;
+  switch (info->kind) {
+    case SortKind::INTEGER: {
+      auto x = integer_of(*ra, info->index), y = integer_of(*rb, info->index);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case SortKind::DOUBLE: {
+      auto x = number_of(*ra, info->index), y = number_of(*rb, info->index);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case SortKind::TEXT:
+      break;
+  }
+  auto ta = ra->get_text_at(info->index), tb = rb->get_text_at(info->index);
+  std::string_view x = ta ? *ta : std::string_view(), y = tb ? *tb : std::string_view();
+  int result = x.compare(y);
+  return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+const char* IGridable::cell_class(DataType type) {
+  const int code = model::data::to_int(type);
+  if (code >= 2 && code <= 11) return "datagrid-integer";
+  if (code >= 15 && code <= 18) return "datagrid-float";
+  if (code >= 19 && code <= 23) return "datagrid-datetime";
+  if (code >= 24 && code <= 28) return "datagrid-string";
+  if (code == 29 || code == 30) return "datagrid-spatial";
+  if (code == 31 || code == 32) return "datagrid-binary";
+  return "datagrid-others";
+}
+
+const char* IGridable::width_sample(DataType type, std::int64_t data_size) {
+  static const std::string letters(24, 'B');
+  const int code = model::data::to_int(type);
+  if (code == 2 || code == 4 || code == 8) return "FALSEX";
+  if (code >= 3 && code <= 11) return "1234567890";
+  if (code >= 15 && code <= 18) return "1234567890.00000";
+  if (code >= 19 && code <= 23) return "2099-12-31 23:59:59.0000";
+  if (code >= 24 && code <= 28 && data_size > 64 && data_size <= 4096) return letters.c_str();
+  return nullptr;
+}
+
+void IGridable::make_grid(const model::data::TableModel& model, const std::vector<int>& widths) {
+  auto& grid = get_grid();
+  auto columns = grid.get_columns();
+  while (columns->get_n_items() > 0) {
+    auto column = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(columns->get_object(0));
+    if (!column) break;
+    grid.remove_column(column);
+  }
+  auto layout = grid.create_pango_layout("");
+  const auto& model_columns = model.get_columns();
+  for (std::size_t i = 0; i < model_columns.size(); ++i) {
+    const auto& info = *model_columns[i];
+    const DataType type = info.get_data_type();
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect(
+        [this, i, type](const Glib::RefPtr<Gtk::ListItem>& item) { column_setup_handler(i, type, *item); });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { column_bind_handler(*item); });
+    factory->signal_unbind().connect(
+        [this](const Glib::RefPtr<Gtk::ListItem>& item) { column_unbind_handler(*item); });
+    const std::string title = info.get_title() ? *info.get_title() : info.get_name();
+    auto column = Gtk::ColumnViewColumn::create(title, factory);
+    column->set_expand(true);
+    column->set_resizable(true);
+    if (i < widths.size() && widths[i] != -1) {
+      column->set_fixed_width(widths[i]);
+    } else if (const char* sample = width_sample(type, info.get_data_size())) {
+      int title_width = 0, sample_width = 0, height = 0;
+      layout->set_text(title + " \u25BC");
+      layout->get_pixel_size(title_width, height);
+      layout->set_text(sample);
+      layout->get_pixel_size(sample_width, height);
+      column->set_fixed_width(std::max(title_width, sample_width));
+    } else {
+      column->set_fixed_width(-1);
+    }
+    auto* sort = new SortInfo{i, sort_kind(type)};
+    GtkSorter* sorter = GTK_SORTER(gtk_custom_sorter_new(&compare_rows, sort, [](gpointer p) {
+      delete static_cast<SortInfo*>(p);
+    }));
+    column->set_sorter(Glib::wrap(sorter, false));
+    grid.append_column(column);
+  }
+}
+
+void IGridable::column_setup_handler(std::size_t index, DataType type, Gtk::ListItem& item) {
+  auto* cell = Gtk::make_managed<GridCell>(index, type);
+  cell->changed_connection() = cell->signal_changed().connect([this, cell] { editable_changed_handler(*cell); });
+  cell->property_editing().signal_changed().connect([this, cell] { editable_editing_handler(*cell); });
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_enter().connect([this, cell](double, double) { editable_enter_handler(*cell); });
+  motion->signal_leave().connect([this, cell] { editable_leave_handler(*cell); });
+  cell->add_controller(motion);
+  item.set_child(*cell);
+}
+
+void IGridable::column_bind_handler(Gtk::ListItem& item) {
+  auto* cell = dynamic_cast<GridCell*>(item.get_child());
+  if (!cell) return;
+  auto row = std::dynamic_pointer_cast<RowModel>(item.get_item());
+  if (!row) {
+    cell->clear_row();
+    return;
+  }
+  cell->fill(row);
+}
+
+void IGridable::column_unbind_handler(Gtk::ListItem& item) {
+  if (auto* cell = dynamic_cast<GridCell*>(item.get_child())) cell->clear_row();
+}
+
+void IGridable::editable_enter_handler(GridCell& cell) {
+  cell.add_css_class("datagrid-current");
+  update_column(static_cast<unsigned>(cell.get_index()));
+}
+
+void IGridable::editable_leave_handler(GridCell& cell) { cell.remove_css_class("datagrid-current"); }
+
+}  // namespace orvandel::interface::datagrid

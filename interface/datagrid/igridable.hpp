@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <glibmm/refptr.h>
+
+#include "marnel/data/data_type.hpp"
+#include "marnel/data/table_model.hpp"
+
+namespace Gtk {
+class ColumnView;
+class ListItem;
+class Widget;
+}  // namespace Gtk
+
+namespace orvandel::interface::datagrid {
+
+class GridCell;
+
+// A widget that shows the rows of a table model in a column view: one column per model column, an
+// estimated width and a sorter fitting the data type, and cells drawn from the row on demand.
+// Implementers supply the column view and override the hooks they need.
+class IGridable {
+public:
+  static constexpr const char* null_text = "(Null)";
+
+  virtual ~IGridable() = default;
+
+  virtual Gtk::ColumnView& get_grid() = 0;
+
+  // The column under the pointer.
+  virtual void update_column(unsigned index) { (void)index; }
+  // Makes the cell widget of a list item.
+  virtual void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item);
+  // Fills the cell with the row of the list item.
+  virtual void column_bind_handler(Gtk::ListItem& item);
+  virtual void column_unbind_handler(Gtk::ListItem& item);
+  // The text of a cell changed (never while it is being filled).
+  virtual void editable_changed_handler(GridCell& cell) { (void)cell; }
+  // A cell switched into or out of editing.
+  virtual void editable_editing_handler(GridCell& cell) { (void)cell; }
+  // The pointer entered a cell: it is highlighted and its column reported.
+  virtual void editable_enter_handler(GridCell& cell);
+  void editable_leave_handler(GridCell& cell);
+
+  // Replaces the columns of the grid by the model's. `widths` holds a fixed width per column, -1 for
+  // an estimate; it may be shorter than the column list.
+  void make_grid(const model::data::TableModel& model, const std::vector<int>& widths = {});
+
+  // The style class of a value of the type, and the text a column of the type is sized by (null
+  // when the column takes its natural width).
+  static const char* cell_class(model::data::DataType type);
+  static const char* width_sample(model::data::DataType type, std::int64_t data_size);
+};
+
+}  // namespace orvandel::interface::datagrid

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glibmm/refptr.h>
+#include <sigc++/signal.h>
+
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+
+namespace orvandel::interface::datagrid {
+
+// The change a grid reports with a row.
+enum class StoreAction : int {
+  APPEND = 0,
+  DELETE = 1,
+  INSERT = 2,
+  SELECT = 3,
+  UPDATE = 4,
+};
+
+// Edit tracking of a grid: rows carry their edit version (0 unchanged, 2 deleted, 4 inserted, 8
+// updated); the cache holds the pre-edit copy of every changed row and every deleted row. The grid
+// never writes SQL: its owner reads versions and cache when it saves (see GridChanges).
+//
+// Row indexes are indexes in the origin model (the model as loaded).
+class IStorable {
+public:
+  using Rows = std::vector<Glib::RefPtr<model::data::RowModel>>;
+
+  virtual ~IStorable() = default;
+
+  virtual void update_dirty(bool dirty) = 0;
+  virtual void update_active(const Glib::RefPtr<model::data::TableModel>& model,
+                             const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action) = 0;
+  virtual bool get_data_dirty() const = 0;
+  virtual bool get_transposed() const = 0;
+  virtual int get_column_active() const = 0;
+  virtual Glib::RefPtr<model::data::RowModel> get_row_active() const = 0;
+  virtual Glib::RefPtr<model::data::TableModel> get_model_active() const = 0;
+  virtual Glib::RefPtr<model::data::TableModel> get_model_origin() const = 0;
+  // Pre-edit copies and deleted rows.
+  const Rows& get_cache() const { return m_cache; }
+
+  // Emitted whenever the dirty flag is set.
+  sigc::signal<void()>& signal_data_changed() { return m_signal_data_changed; }
+
+  // Stores the text as a value of the type at `index` of the row; an unchanged row becomes updated.
+  void update(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, unsigned data_type,
+              const std::string& value);
+  // For a row whose values were changed in place.
+  void update_direct(const Glib::RefPtr<model::data::RowModel>& row);
+  // Called before a row changes: keeps a copy of an unchanged row and reports the row.
+  void edit(const Glib::RefPtr<model::data::RowModel>& row);
+  void append();
+  void row_new_and_insert(int index);
+  // Inserts a copy of the row at `index` (-1: of the last row) at `index`.
+  void row_new_and_clone(int index);
+  void delete_row(int index);
+  // Forgets every pending change; values stay as they are (the owner reloads).
+  void discard();
+
+  // The row as it was before its first change since loading or saving; null when it has none.
+  static Glib::RefPtr<model::data::RowModel> get_original(const model::data::RowModel& row);
+  // After the row was saved: it is unchanged again, and its next edit keeps a fresh copy.
+  void mark_saved(const Glib::RefPtr<model::data::RowModel>& row);
+  // The rows with pending inserts or updates in the origin, in model order, then the deleted rows.
+  Rows get_pending_rows() const;
+
+protected:
+  void emit_data_changed() { m_signal_data_changed.emit(); }
+
+private:
+  static int index_in(const model::data::TableModel& model, const model::data::RowModel& row);
+
+  Rows m_cache;
+  // Changed rows, kept alive so that the copy they carry stays with them.
+  Rows m_changed;
+  sigc::signal<void()> m_signal_data_changed;
+};
+
+}  // namespace orvandel::interface::datagrid

@@ -1,0 +1,243 @@
+#include "interface/datagrid/row_copier.hpp"
+
+#include <glib.h>
+
+#include "marnel/data/value_binary.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/supports/database/sql_builder.hpp"
+
+namespace orvandel::interface::datagrid {
+
+using model::data::DataType;
+using vossa::contracts::database::SqlAction;
+
+namespace {
+
+std::string dsv_field(const std::string& text, const std::string& delimiter) {
+  const bool quote = (!delimiter.empty() && text.find(delimiter) != std::string::npos) ||
+                     text.find_first_of("\"\r\n") != std::string::npos;
+  if (!quote) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool is_identifier(const std::string& name) {
+  if (name.empty() || g_ascii_isdigit(name[0])) return false;
+  for (char c : name)
+    if (!(g_ascii_isalnum(c) || c == '_')) return false;
+  return true;
+}
+
+std::string single_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+// The key of a member: bare where the language takes a bare name, else quoted.
+std::string member_key(const std::string& name, CodeLanguage language) {
+  switch (language) {
+    case CodeLanguage::PHP:
+      return RowCopier::code_string(name, language);
+    case CodeLanguage::PYTHON:
+      return single_quoted(name);
+    case CodeLanguage::LUA:
+      return is_identifier(name) ? name : "[" + RowCopier::code_string(name, language) + "]";
+    case CodeLanguage::JAVASCRIPT:
+    case CodeLanguage::RUBY:
+      break;
+  }
+  return is_identifier(name) ? name : RowCopier::code_string(name, language);
+}
+
+std::string code_literal(const model::data::ValuePtr& value, CodeLanguage language) {
+  if (!value || value->get_is_null()) {
+    switch (language) {
+      case CodeLanguage::LUA:
+      case CodeLanguage::RUBY:
+        return "nil";
+      case CodeLanguage::PYTHON:
+        return "None";
+      default:
+        return "null";
+    }
+  }
+  const DataType type = value->get_data_type();
+  const std::string text = value->to_string();
+  if (type == DataType::BOOLEAN && (text == "true" || text == "false")) {
+    if (language == CodeLanguage::PYTHON) return text == "true" ? "True" : "False";
+    return text;
+  }
+  if (model::data::is_integer_type(type) || model::data::is_numeric_type(type)) {
+    // A number that did not read as one (typed text kept with the type) goes in as text.
+    char* end = nullptr;
+    g_ascii_strtod(text.c_str(), &end);
+    if (!text.empty() && end && *end == '\0') return text;
+    return RowCopier::code_string(text, language);
+  }
+  if (auto* binary = dynamic_cast<const model::data::ValueBinary*>(value.get())) {
+    if (binary->is_text()) return RowCopier::code_string(std::string(binary->get_bytes()), language);
+    return "0x" + text;
+  }
+  return RowCopier::code_string(text, language);
+}
+
+struct Pieces {
+  const char* header_t;
+  const char* member;  // key, separator, literal
+  const char* close_t;
+  const char* close_n;
+  const char* header_n;
+};
+
+Pieces pieces_of(CodeLanguage language) {
+  switch (language) {
+    case CodeLanguage::LUA:
+      return {"\t%s = {\n", " = ", "\n\t},\n", "\n\t},\n", "\t{\n"};
+    case CodeLanguage::PHP:
+      return {"\t%s => [\n", " => ", "\n\t],\n", "\n\t],\n", "\t[\n"};
+    case CodeLanguage::PYTHON:
+      return {"\t%s: [\n", ": ", "\n\t],\n", "\n\t},\n", "\t{\n"};
+    case CodeLanguage::JAVASCRIPT:
+    case CodeLanguage::RUBY:
+      break;
+  }
+  return {"\t%s: [\n", ": ", "\n\t],\n", "\n\t},\n", "\t{\n"};
+}
+
+void drop_last(std::string& text, std::size_t n) { text.erase(text.size() >= n ? text.size() - n : 0); }
+
+}  // namespace
+
+std::string RowCopier::code_string(const std::string& text, CodeLanguage language) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += language == CodeLanguage::LUA ? "\\0" : "\\x00"; break;
+      case '$':
+        out += language == CodeLanguage::PHP ? "\\$" : "$";
+        break;
+      case '#':
+        out += language == CodeLanguage::RUBY ? "\\#" : "#";
+        break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string RowCopier::as_dsv(const CopySource& source, const std::string& delimiter, DataAction action) {
+  std::string text;
+  if (action != DataAction::DATA_ONLY) {
+    for (std::size_t i = 0; i < source.fields.size(); ++i) {
+      if (i) text += delimiter;
+      text += dsv_field(source.fields[i].name, delimiter);
+    }
+    if (action == DataAction::COLUMN_ONLY) return text;
+    text += "\n";
+  }
+  for (const auto& item : source.items) {
+    for (std::size_t i = 0; i < item.values.size(); ++i) {
+      if (i) text += delimiter;
+      const auto& value = item.values[i];
+      if (value && !value->get_is_null()) text += dsv_field(value->to_string(), delimiter);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
+                              const std::string& schema, const std::string& object, SqlAction action) {
+  std::vector<std::size_t> keys;
+  for (std::size_t i = 0; i < source.fields.size(); ++i)
+    if (source.fields[i].key) keys.push_back(i);
+  const bool limit_one = keys.empty();
+  if (keys.empty())
+    for (std::size_t i = 0; i < source.fields.size(); ++i) keys.push_back(i);
+  const auto* sql_builder = dynamic_cast<const vossa::supports::database::SqlBuilder*>(&builder);
+
+  std::string text;
+  for (const auto& item : source.items) {
+    std::vector<std::string> names, literals, key_names, key_literals;
+    for (std::size_t i = 0; i < source.fields.size() && i < item.values.size(); ++i) {
+      const auto& value = item.values[i];
+      std::string literal = !value || value->get_is_null()
+                                ? std::string("NULL")
+                                : builder.quote_value(model::data::to_int(source.fields[i].type), value->to_string());
+      const bool is_key = std::find(keys.begin(), keys.end(), i) != keys.end();
+      if (is_key) {
+        key_names.push_back(source.fields[i].name);
+        key_literals.push_back(literal);
+      }
+      if (action == SqlAction::INSERT || !is_key || limit_one) {
+        names.push_back(source.fields[i].name);
+        literals.push_back(std::move(literal));
+      }
+    }
+    std::string statement;
+    if (action == SqlAction::INSERT) {
+      statement = builder.build_with_array(schema, object, names, literals, action, {}, {});
+    } else if (limit_one && sql_builder) {
+      statement = action == SqlAction::UPDATE
+                      ? sql_builder->build_sql_update(schema, object, names, literals, key_names, key_literals, true)
+                      : sql_builder->build_sql_delete(schema, object, key_names, key_literals, true);
+    } else {
+      if (action == SqlAction::DELETE) names.clear(), literals.clear();
+      statement = builder.build_with_array(schema, object, names, literals, action, key_names, key_literals);
+    }
+    if (!statement.empty()) text += statement + "\n";
+  }
+  return text;
+}
+
+std::string RowCopier::as_code(const CopySource& source, CodeLanguage language) {
+  const std::size_t k = source.items.size();
+  const bool t = source.transposed;
+  const bool single = !t && k == 1;
+  const Pieces p = pieces_of(language);
+  const std::string indent = k == 1 ? "\t" : "\t\t";
+  const bool php = language == CodeLanguage::PHP;
+  const bool lua = language == CodeLanguage::LUA;
+  const bool object_wrap = lua || t || (!php && k < 2);
+
+  std::string text = php ? "[\n" : (object_wrap ? "{\n" : "[\n");
+  for (const auto& item : source.items) {
+    if (t) {
+      char* header = g_strdup_printf(p.header_t, member_key(item.name, language).c_str());
+      text += header;
+      g_free(header);
+    } else if (!single) {
+      text += p.header_n;
+    }
+    for (std::size_t i = 0; i < item.values.size() && i < source.fields.size(); ++i) {
+      const std::string literal = code_literal(item.values[i], language);
+      if (t)
+        text += indent + literal + ",\n";
+      else
+        text += indent + member_key(source.fields[i].name, language) + p.member + literal + ",\n";
+    }
+    drop_last(text, 2);
+    if (t)
+      text += p.close_t;
+    else if (!single)
+      text += p.close_n;
+  }
+  if (!single && k > 0) drop_last(text, 2);
+  text += php ? "\n]\n" : (object_wrap ? "\n}\n" : "\n]\n");
+  return text;
+}
+
+}  // namespace orvandel::interface::datagrid

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "marnel/data/data_type.hpp"
+#include "marnel/data/value_object.hpp"
+#include "vossa/contracts/database/sql_action.hpp"
+
+namespace orvandel::vossa::contracts::database {
+class IBuildable;
+}
+
+namespace orvandel::interface::datagrid {
+
+// What a delimited copy holds.
+enum class DataAction : int {
+  DATA_ONLY = 0,
+  COLUMN_ONLY = 1,
+  COLUMN_DATA = 2,
+};
+
+enum class CodeLanguage { JAVASCRIPT, LUA, PHP, PYTHON, RUBY };
+
+// The items (rows) and named fields of one copy.
+struct CopySource {
+  struct Field {
+    std::string name;
+    model::data::DataType type = model::data::DataType::STRING;
+    // Part of the table's primary key (or, without one, of a unique key).
+    bool key = false;
+  };
+  struct Item {
+    std::string name;  // the origin column of a transposed row
+    std::vector<model::data::ValuePtr> values;  // one per field
+  };
+  std::vector<Field> fields;
+  std::vector<Item> items;
+  bool transposed = false;
+};
+
+// The texts that copying rows puts on the clipboard. Pure functions of their source, so that every
+// form can be checked without a display.
+class RowCopier {
+public:
+  RowCopier() = delete;
+
+  // Delimited text by RFC 4180: a field holding the delimiter, a quote or a line break is quoted,
+  // quotes doubled; "\n" after the header (column-data) and after every row. Column-only gives the
+  // header line alone, without a line break.
+  static std::string as_dsv(const CopySource& source, const std::string& delimiter, DataAction action);
+  // One statement per item, each followed by "\n": names quoted and values escaped by the builder.
+  // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1.
+  static std::string as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
+                            const std::string& schema, const std::string& object,
+                            vossa::contracts::database::SqlAction action);
+  // Literals of a language, texts escaped as that language reads them.
+  static std::string as_code(const CopySource& source, CodeLanguage language);
+
+  // A text literal of the language: between double quotes, escaped.
+  static std::string code_string(const std::string& text, CodeLanguage language);
+};
+
+}  // namespace orvandel::interface::datagrid

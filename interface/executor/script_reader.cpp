@@ -1,0 +1,55 @@
+#include "interface/executor/script_reader.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "vossa/helpers/sql_splitter.hpp"
+
+namespace orvandel::interface::executor {
+
+namespace {
+constexpr std::size_t chunk_size = 64 * 1024;
+}
+
+ScriptReader::ScriptReader(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std::move(stream)) {}
+
+std::optional<std::string> ScriptReader::next() {
+  while (m_ready.empty()) {
+    if (m_eof) {
+      if (m_buffer.empty()) return std::nullopt;
+      for (auto& piece : vossa::helpers::SqlSplitter::split_pieces(m_buffer)) m_ready.push_back(std::move(piece.text));
+      m_buffer.clear();
+      continue;
+    }
+    read_more();
+    if (!m_eof) take_pieces();
+  }
+  std::string statement = std::move(m_ready.front());
+  m_ready.pop_front();
+  return statement;
+}
+
+void ScriptReader::read_more() {
+  // Reading at least as much as is held keeps a long statement from being rescanned per chunk.
+  const std::size_t want = std::max(chunk_size, m_buffer.size());
+  const std::size_t held = m_buffer.size();
+  m_buffer.resize(held + want);
+  gsize got = 0;
+  m_stream->read_all(m_buffer.data() + held, want, got);
+  m_buffer.resize(held + got);
+  if (got < want) m_eof = true;
+}
+
+// Every statement but the last is complete; the last may still grow with the next chunk, so it
+// stays in the buffer, with the delimiter in force written back in front of it.
+void ScriptReader::take_pieces() {
+  auto pieces = vossa::helpers::SqlSplitter::split_pieces(m_buffer);
+  if (pieces.size() < 2) return;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) m_ready.push_back(std::move(pieces[i].text));
+  const auto& last = pieces.back();
+  std::string rest = last.delimiter == ";" ? std::string() : "DELIMITER " + last.delimiter + "\n";
+  rest.append(m_buffer, last.offset, std::string::npos);
+  m_buffer = std::move(rest);
+}
+
+}  // namespace orvandel::interface::executor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <giomm/file.h>
+#include <glibmm/refptr.h>
+
+namespace orvandel::vossa::contracts {
+class ThreadProgress;
+}
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::interface::executor {
+
+// One run of a script file on the worker thread "SQL execute": reads the file statement by
+// statement in its character set, runs each on the connection and reports through the progress
+// record, under `lock`, around every access. The thread keeps the host alive until it ends.
+class ThreadRunHost : public std::enable_shared_from_this<ThreadRunHost> {
+public:
+  using Progress = std::shared_ptr<vossa::contracts::ThreadProgress>;
+  using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
+
+  static std::shared_ptr<ThreadRunHost> create(Progress data, std::shared_ptr<std::recursive_mutex> lock,
+                                               Connection connection, Glib::RefPtr<Gio::File> file,
+                                               std::string encoding, bool continue_on_error);
+
+  // Starts the thread.
+  void run();
+  // The thread body; run() calls it on the worker, tests may call it directly.
+  void thread_func();
+
+private:
+  ThreadRunHost() = default;
+  void finish(const std::string& line);
+
+  Progress m_data;
+  std::shared_ptr<std::recursive_mutex> m_lock;
+  Connection m_connection;
+  Glib::RefPtr<Gio::File> m_file;
+  std::string m_encoding;
+  bool m_continue_on_error = true;
+  std::int64_t m_start = 0;
+};
+
+}  // namespace orvandel::interface::executor

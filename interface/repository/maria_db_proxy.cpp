@@ -1,0 +1,20 @@
+#include "interface/repository/maria_db_proxy.hpp"
+
+#include <glibmm/i18n.h>
+
+#include "marnel/meta/meta_classify.hpp"
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_view.hpp"
+
+namespace orvandel::interface::repository {
+
+void MariaDBProxy::build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) {
+  DatabaseProxy::build_classifier(schema, list);
+  list.push_back(model::meta::MetaClassify::create_with_array(model::meta::DbObject::EVENT, schema.get_database(),
+                                                              schema.get_name(), _("Events"),
+                                                              {schema.get_events().begin(), schema.get_events().end()}));
+  append_functions_and_procedures(schema, list);
+}
+
+}  // namespace orvandel::interface::repository

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "interface/repository/database_proxy.hpp"
+
+namespace orvandel::interface::repository {
+
+// Tables, views, materialized views, functions and procedures.
+class PostgreSQLProxy : public DatabaseProxy {
+public:
+  void build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) override;
+};
+
+}  // namespace orvandel::interface::repository

@@ -1,0 +1,670 @@
+#include "interface/repository/repository_pane.hpp"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+
+#include <gdkmm/contentprovider.h>
+#include <glibmm/i18n.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+#include <gtkmm/inscription.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/expression.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringsorter.h>
+#include <gtkmm/treeexpander.h>
+#include <gtkmm/treelistrow.h>
+#include <gtkmm/window.h>
+
+#include "interface/app/app_icons.hpp"
+#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/dialogs/input_dialog.hpp"
+#include "interface/extensions/extension_manager.hpp"
+#include "interface/extensions/graphical.hpp"
+#include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/data_helper.hpp"
+#include "interface/helpers/error_box.hpp"
+#include "interface/helpers/popover_parent.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/repository/database_proxy.hpp"
+#include "marnel/meta/meta_classify.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+
+namespace orvandel::interface::repository {
+
+using contracts::MetaItem;
+using model::meta::DbObject;
+using model::meta::MetaClassify;
+using model::meta::MetaDatabase;
+using model::meta::MetaObject;
+using model::meta::MetaSchema;
+using model::meta::MetaTable;
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+
+namespace {
+
+bool is_classifier(const MetaObject& object) { return object.is_a<MetaClassify>(); }
+
+// Kinds whose children the tree reads from the server.
+bool loads_children(const MetaObject& object) {
+  if (is_classifier(object)) return false;
+  auto kind = object.character();
+  return kind == DbObject::DATABASE || kind == DbObject::SCHEMA || kind == DbObject::TABLE;
+}
+
+std::string lower(const std::string& text) {
+  gchar* low = g_ascii_strdown(text.c_str(), -1);
+  std::string result = low;
+  g_free(low);
+  return result;
+}
+
+std::string provider_of(const vossa::contracts::database::IConnection& connection) {
+  auto server = connection.get_server();
+  return server ? server->get_provider() : std::string();
+}
+
+std::string error_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Glib::Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return _("Unknown error");
+  }
+}
+
+}  // namespace
+
+RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
+  m_cancellable = Gio::Cancellable::create();
+  m_scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  m_scroller->set_hexpand(true);
+  m_scroller->set_vexpand(true);
+  m_view = Gtk::make_managed<Gtk::ColumnView>();
+  m_view->set_show_column_separators(false);
+  m_view->set_show_row_separators(false);
+  m_view->set_enable_rubberband(false);
+  m_view->set_reorderable(false);
+  m_view->add_css_class("rich-list");
+  m_view->add_css_class("repository");
+  m_scroller->set_child(*m_view);
+  set_child(*m_scroller);
+
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
+    gtk_tree_expander_set_indent_for_icon(expander->gobj(), FALSE);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_valign(Gtk::Align::CENTER);
+    auto* text = Gtk::make_managed<Gtk::Inscription>();
+    text->set_hexpand(true);
+    text->set_xalign(0);
+    box->append(*image);
+    box->append(*text);
+    expander->set_child(*box);
+    item->set_child(*expander);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* expander = dynamic_cast<Gtk::TreeExpander*>(item->get_child());
+    if (!expander) return;
+    auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(item->get_item());
+    expander->set_list_row(row);
+    auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
+    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+    auto* text = dynamic_cast<Gtk::Inscription*>(box->get_last_child());
+    auto meta = std::dynamic_pointer_cast<MetaItem>(row ? row->get_item() : nullptr);
+    if (!meta || meta->is_placeholder()) {
+      image->set_from_icon_name("content-loading-symbolic");
+      text->set_text(_("Loading..."));
+      return;
+    }
+    const auto& object = *meta->get_object();
+    int kind = static_cast<int>(object.character());
+    const char* icon = "image-missing-symbolic";
+    if (kind <= 46) icon = app::AppIcons::for_kind(kind);
+    if (auto* column = dynamic_cast<const model::meta::MetaColumn*>(&object); column && column->get_is_primary_key())
+      icon = app::AppIcons::for_kind(static_cast<int>(DbObject::PRIMARY));
+    image->set_from_icon_name(icon);
+    text->set_text(object.get_name());
+  });
+
+  auto column = Gtk::ColumnViewColumn::create(_("Database objects"), factory);
+  column->set_resizable(true);
+  column->set_expand(true);
+  // Sorting by name keeps children under their parents (the row sorter below wraps it).
+  auto by_name = Gtk::StringSorter::create(Gtk::ClosureExpression<Glib::ustring>::create(
+      [](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::ustring {
+        auto object = MetaItem::object_of(item);
+        return object ? Glib::ustring(object->get_name()) : Glib::ustring();
+      }));
+  column->set_sorter(by_name);
+  m_view->append_column(column);
+
+  auto row_sorter = Glib::wrap(GTK_SORTER(gtk_tree_list_row_sorter_new(nullptr)));
+  g_object_bind_property(m_view->gobj(), "sorter", row_sorter->gobj(), "sorter", G_BINDING_SYNC_CREATE);
+  m_sort_model = Gtk::SortListModel::create(nullptr, row_sorter);
+  m_selection = Gtk::MultiSelection::create(m_sort_model);
+  m_view->set_model(m_selection);
+  m_selection->signal_selection_changed().connect([this](guint, guint) { selection_changed_handler(); });
+  m_view->signal_activate().connect(sigc::mem_fun(*this, &RepositoryPane::activated_handler));
+
+  m_context_menu = Gtk::make_managed<Gtk::PopoverMenu>();
+  m_context_menu->set_has_arrow(false);
+  helpers::attach_popover(GTK_WIDGET(m_context_menu->gobj()), GTK_WIDGET(m_view->gobj()));
+
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::key_pressed_handler), false);
+  m_view->add_controller(keys);
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_SECONDARY);
+  click->signal_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::clicked_handler));
+  m_view->add_controller(click);
+  auto drag = Gtk::DragSource::create();
+  drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  drag->signal_prepare().connect(
+      [this](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
+        std::string text = drag_text();
+        if (text.empty()) return {};
+        Glib::Value<Glib::ustring> value;
+        value.init(value.value_type());
+        value.set(text);
+        return Gdk::ContentProvider::create(value);
+      },
+      false);
+  m_view->add_controller(drag);
+  // Answers from the server stop with the pane, which may go before its C++ object does.
+  helpers::cancel_on_destroy(GTK_WIDGET(gobj()), m_cancellable->gobj());
+}
+
+void RepositoryPane::close() {
+  m_cancellable->cancel();
+  m_pending_expand.reset();
+}
+
+RepositoryPane::~RepositoryPane() { m_cancellable->cancel(); }
+
+void RepositoryPane::show_error(const std::string& text) {
+  helpers::show_error_box(helpers::ActionHelper::main_window() ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())
+                                                               : static_cast<Gtk::Widget*>(this),
+                          text, "");
+}
+
+void RepositoryPane::initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,
+                                      AsyncCallback<void> callback) {
+  m_workspace = &workspace;
+  m_connection = connection;
+  if (!connection) {
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+    return;
+  }
+  m_proxy = DatabaseProxy::factory(provider_of(*connection));
+  m_menu.initialize(provider_of(*connection));
+  build_tree(std::move(callback));
+}
+
+void RepositoryPane::initialize_finish(const std::shared_ptr<AsyncResult<void>>& result) {
+  if (result) result->get();
+}
+
+void RepositoryPane::build_tree(AsyncCallback<void> callback) {
+  auto server = m_connection->get_server();
+  std::string initial = server ? server->get_initial() : std::string();
+  auto connection = m_connection;
+  m_connection->run_async<std::map<std::string, std::string>>(
+      [connection] { return helpers::DataHelper::list_databases(*connection); },
+      [this, initial, callback](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
+        std::map<std::string, std::string> databases;
+        try {
+          databases = result->get();
+        } catch (...) {
+          show_error(Glib::ustring::compose(_("Load database failed: %1"), error_text(std::current_exception())));
+        }
+        std::string chosen = initial;
+        if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
+        auto root = Store::create();
+        std::vector<Glib::RefPtr<MetaItem>> items;
+        for (const auto& [name, schema] : databases) items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
+        root->splice(0, 0, items);
+        m_loading.clear();
+        m_running.clear();
+        m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false,
+                                            false);
+        m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
+        m_sort_model->set_model(m_tree);
+        if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
+        if (callback) callback(std::make_shared<AsyncResult<void>>());
+      },
+      m_cancellable);
+}
+
+Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item) {
+  auto meta = std::dynamic_pointer_cast<MetaItem>(item);
+  if (!meta || meta->is_placeholder()) return {};
+  const auto& object = meta->get_object();
+  if (auto* classify = dynamic_cast<MetaClassify*>(object.get())) {
+    if (classify->get_children().empty()) return {};
+    auto store = Store::create();
+    std::vector<Glib::RefPtr<MetaItem>> items;
+    for (const auto& child : classify->get_children()) items.push_back(MetaItem::create(child));
+    store->splice(0, 0, items);
+    return store;
+  }
+  if (!loads_children(*object)) return {};
+  auto store = Store::create();
+  // The worker writes into an object while it reads it: only an idle object is looked at here.
+  const bool idle = !m_running.count(object.get());
+  if (idle && object->is_filled() &&
+      (object->character() != DbObject::DATABASE || [&] {
+        auto provider = lower(provider_of(*m_connection));
+        if (provider != "mariadb" && provider != "mysql") return true;
+        auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
+        return schemas.empty() || !schemas.front() || schemas.front()->is_filled();
+      }())) {
+    fill_store(store, object);
+    if (store->get_n_items() == 0) return {};
+    return store;
+  }
+  // Until the server answers the node shows one "Loading..." row. Reading starts when that row
+  // appears, that is when the node is expanded: merely showing a node does not read it.
+  store->append(MetaItem::create_placeholder());
+  m_loading[object.get()].push_back(helpers::WeakObject<Store>(store));
+  return store;
+}
+
+void RepositoryPane::tree_items_changed_handler(guint position, guint, guint added) {
+  for (guint i = position; i < position + added; ++i) {
+    auto row = m_tree->get_row(i);
+    auto item = row ? std::dynamic_pointer_cast<MetaItem>(row->get_item()) : nullptr;
+    if (!item || !item->is_placeholder()) continue;
+    auto parent = row->get_parent();
+    auto object = parent ? MetaItem::object_of(parent->get_item()) : nullptr;
+    if (object && m_running.insert(object.get()).second) load_children(object);
+  }
+}
+
+void RepositoryPane::load_children(const MetaPtr& object) {
+  auto connection = m_connection;
+  const bool schemas_only = [&] {
+    auto provider = lower(provider_of(*connection));
+    return provider != "mariadb" && provider != "mysql";
+  }();
+  connection->run_async<void>(
+      [connection, object, schemas_only] {
+        auto adapter = connection->adapter();
+        if (!adapter) return;
+        adapter->fill_meta_object(*object, false, true);
+        if (object->character() == DbObject::DATABASE && !schemas_only) {
+          auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
+          if (!schemas.empty() && schemas.front()) adapter->fill_meta_object(*schemas.front(), false, true);
+        }
+      },
+      [this, object](const std::shared_ptr<AsyncResult<void>>& result) {
+        std::string failure;
+        if (result->failed()) failure = error_text(result->error());
+        auto waiting = std::move(m_loading[object.get()]);
+        m_loading.erase(object.get());
+        m_running.erase(object.get());
+        for (auto& weak : waiting) {
+          auto store = weak.get();
+          if (!store) continue;
+          // What was read before a failure is kept.
+          auto fresh = Store::create();
+          fill_store(fresh, object);
+          std::vector<Glib::RefPtr<MetaItem>> items;
+          for (guint i = 0; i < fresh->get_n_items(); ++i) items.push_back(fresh->get_item(i));
+          store->splice(0, store->get_n_items(), items);
+        }
+        if (!failure.empty()) show_error(failure);
+        if (m_pending_expand) {
+          auto pending = m_pending_expand;
+          m_pending_expand.reset();
+          (*pending)();
+        }
+      },
+      m_cancellable);
+}
+
+void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object) {
+  model::meta::MetaList children;
+  switch (object->character()) {
+    case DbObject::SCHEMA:
+      if (m_proxy) m_proxy->build_classifier(static_cast<MetaSchema&>(*object), children);
+      break;
+    case DbObject::TABLE:
+      for (const auto& column : static_cast<MetaTable&>(*object).get_columns()) children.push_back(column);
+      break;
+    case DbObject::DATABASE: {
+      auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
+      auto provider = lower(provider_of(*m_connection));
+      if (provider != "mariadb" && provider != "mysql") {
+        children.assign(schemas.begin(), schemas.end());
+      } else if (!schemas.empty() && schemas.front() && m_proxy) {
+        m_proxy->build_classifier(*schemas.front(), children);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  std::vector<Glib::RefPtr<MetaItem>> items;
+  for (const auto& child : children)
+    if (child) items.push_back(MetaItem::create(child));
+  store->splice(0, store->get_n_items(), items);
+}
+
+RepositoryPane::Row RepositoryPane::row_at(guint position) const {
+  return std::dynamic_pointer_cast<Gtk::TreeListRow>(m_sort_model->get_object(position));
+}
+
+RepositoryPane::Row RepositoryPane::first_selected_or_first() const {
+  auto selected = m_selection->get_selection();
+  if (!selected->is_empty()) return row_at(selected->get_minimum());
+  return m_sort_model->get_n_items() > 0 ? row_at(0) : nullptr;
+}
+
+void RepositoryPane::expand_table(const Row& row) {
+  if (!row) return;
+  row->set_expanded(true);
+  // The children arrive from the server: continue once they are there.
+  auto object = MetaItem::object_of(row->get_item());
+  if (object && m_running.count(object.get())) {
+    helpers::WeakObject<Gtk::TreeListRow> weak(row);
+    m_pending_expand = std::make_shared<std::function<void()>>([this, weak] {
+      if (auto again = weak.get()) expand_table(again);
+    });
+    return;
+  }
+  Row base = row;
+  if (auto first = row->get_child_row(0)) {
+    auto child = MetaItem::object_of(first->get_item());
+    if (child && child->character() == DbObject::SCHEMA && !is_classifier(*child)) {
+      first->set_expanded(true);
+      base = first;
+      if (m_running.count(child.get())) {
+        helpers::WeakObject<Gtk::TreeListRow> weak(first);
+        m_pending_expand = std::make_shared<std::function<void()>>([this, weak] {
+          if (auto again = weak.get()) expand_table(again);
+        });
+        return;
+      }
+    }
+  }
+  for (guint i = 0;; ++i) {
+    auto child = base->get_child_row(i);
+    if (!child) break;
+    auto object = MetaItem::object_of(child->get_item());
+    if (!object || !is_classifier(*object) || object->character() != DbObject::TABLE) continue;
+    child->set_expanded(true);
+    if (auto table = child->get_child_row(0)) m_selection->select_item(table->get_position(), false);
+    break;
+  }
+}
+
+RepositoryPane::Row RepositoryPane::tree_list_locate(const Row& row, const std::string& name, bool select) {
+  auto matches = [&](const Row& candidate) {
+    auto object = candidate ? MetaItem::object_of(candidate->get_item()) : nullptr;
+    return object && g_ascii_strcasecmp(object->get_name().c_str(), name.c_str()) == 0;
+  };
+  Row found;
+  if (row) {
+    for (guint i = 0;; ++i) {
+      auto child = row->get_child_row(i);
+      if (!child) break;
+      if (matches(child)) {
+        found = child;
+        break;
+      }
+    }
+  } else {
+    for (guint i = 0; i < m_sort_model->get_n_items(); ++i) {
+      auto candidate = row_at(i);
+      if (matches(candidate)) {
+        found = candidate;
+        break;
+      }
+    }
+  }
+  if (found && select) {
+    // The selection is kept in display order; find the row there.
+    for (guint i = 0; i < m_sort_model->get_n_items(); ++i)
+      if (row_at(i) == found) m_selection->select_item(i, false);
+  }
+  return found;
+}
+
+void RepositoryPane::tree_list_refresh(const Row& given) {
+  Row row = given ? given : (m_sort_model->get_n_items() > 0 ? row_at(0) : nullptr);
+  if (!row) return;
+  auto resettable = [](const Row& candidate) {
+    auto object = candidate ? MetaItem::object_of(candidate->get_item()) : nullptr;
+    return object && loads_children(*object);
+  };
+  Row target;
+  if (resettable(row))
+    target = row;
+  else if (resettable(row->get_parent()))
+    target = row->get_parent();
+  else if (auto parent = row->get_parent())
+    target = parent->get_parent();
+  auto object = target ? MetaItem::object_of(target->get_item()) : nullptr;
+  if (!object || m_running.count(object.get())) return;
+  m_loading.erase(object.get());
+  object->reset();
+  if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
+  rebuild_row(target);
+}
+
+// An expanded node is read again now, so that the tree follows the server at once.
+void RepositoryPane::rebuild_row(const Row& row) {
+  if (!row || !row->get_expanded()) return;
+  row->set_expanded(false);
+  row->set_expanded(true);
+}
+
+bool RepositoryPane::tree_list_selected(Row& row) {
+  auto selected = m_selection->get_selection();
+  if (selected->is_empty()) {
+    row = nullptr;
+    return false;
+  }
+  row = row_at(selected->get_minimum());
+  return static_cast<bool>(row);
+}
+
+void RepositoryPane::tree_list_rename(const Row& row) {
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object) return;
+  auto* dialog = new dialogs::InputDialog();
+  dialog->initialize(_("Object new name"), _("Input new object name here"), object->get_name());
+  dialog->set_title(_("Orvandel"));
+  helpers::WeakObject<Gtk::TreeListRow> weak(row);
+  dialog->signal_response().connect([this, weak](const std::string& text) { rename_to(weak.get(), text); });
+  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
+  dialog->set_modal(true);
+  dialog->present();
+}
+
+void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object || !m_connection) return;
+  gchar* stripped = g_strstrip(g_strdup(typed.c_str()));
+  std::string name = stripped;
+  g_free(stripped);
+  const std::string old_name = object->get_name();
+  if (name.empty() || name == old_name) return;
+  auto statement = m_connection->statement();
+  if (!statement) return;
+  std::string sql = statement->rename_object(object->character(), object->get_database(), object->get_schema(),
+                                             old_name, name);
+  helpers::WeakObject<Gtk::TreeListRow> weak(row);
+  m_connection->execute_no_query_async(
+      sql,
+      [this, object, old_name, name, weak](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+        if (result->failed()) {
+          show_error(Glib::ustring::compose(_("Rename database object failed: %1"), error_text(result->error())));
+          return;
+        }
+        // Only the page of exactly this object follows: same name and same database.
+        if (m_workspace) {
+          for (auto* sheet : m_workspace->get_worksheets()) {
+            if (sheet->get_object() == old_name && sheet->get_database() == object->get_database()) {
+              sheet->set_object(name);
+              break;
+            }
+          }
+        }
+        object->set_name(name);
+        // Showing the same item again makes the row rebind and show the new name.
+        if (auto row = weak.get()) {
+          if (auto parent = row->get_parent()) {
+            if (auto store = std::dynamic_pointer_cast<Store>(parent->get_children())) {
+              for (guint i = 0; i < store->get_n_items(); ++i) {
+                auto item = store->get_item(i);
+                if (item && item->get_object() == object) {
+                  store->splice(i, 1, {item});
+                  break;
+                }
+              }
+            }
+          }
+        }
+      },
+      m_cancellable);
+}
+
+void RepositoryPane::tree_list_delete(const Row& row) {
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object || !m_connection || is_classifier(*object)) return;
+  auto statement = m_connection->statement();
+  if (!statement) return;
+  std::string sql = statement->drop_object(object->character(), object->get_database(), object->get_schema(),
+                                           object->get_name(), "");
+  helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
+  m_connection->execute_no_query_async(
+      sql,
+      [this, object, weak_parent](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+        if (result->failed()) {
+          show_error(Glib::ustring::compose(_("Delete object failed: %1"), error_text(result->error())));
+          return;
+        }
+        if (m_workspace) {
+          auto sheets = m_workspace->get_worksheets();
+          for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+            if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database()) {
+              if (auto* page = dynamic_cast<objects::Worksheet*>(*it)) panel_widget_close(page->panel_gobj());
+              break;
+            }
+          }
+        }
+        if (auto parent = weak_parent.get()) tree_list_refresh(parent);
+      },
+      m_cancellable);
+}
+
+std::string RepositoryPane::drag_text() const {
+  if (!m_connection) return {};
+  auto builder = m_connection->builder();
+  if (!builder) return {};
+  std::string text;
+  auto selected = m_selection->get_selection();
+  for (guint i = 0; i < selected->get_size(); ++i) {
+    auto row = row_at(selected->get_nth(i));
+    auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+    if (!object || is_classifier(*object)) continue;
+    if (object->character() == DbObject::COLUMN) {
+      auto parent = MetaItem::object_of(row->get_parent() ? row->get_parent()->get_item() : nullptr);
+      text += builder->quote_id_names({parent ? parent->get_name() : std::string(), object->get_name()}, ".");
+    } else {
+      text += builder->quote_id_object(*object, false);
+    }
+    text += ",";
+  }
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+void RepositoryPane::selection_changed_handler() {
+  if (!m_workspace) return;
+  auto* explorer = m_workspace->get_explorer();
+  if (!explorer || !explorer->get_connection()) return;
+  auto row = first_selected_or_first();
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object) return;
+  std::string kind = lower(model::meta::to_string(object->character()));
+  std::string explored = kind + "\n" + object->get_database() + "\n" + object->get_schema();
+  if (explored == m_explored && explorer->get_database() == object->get_database() &&
+      explorer->get_schema() == object->get_schema())
+    return;
+  m_explored = explored;
+  explorer->set_schema(object->get_schema());
+  explorer->set_database(object->get_database());
+  // A classifier node has the kind of its members: "Views" shows the views.
+  helpers::ActionHelper::activate_action("explorer", kind);
+}
+
+bool RepositoryPane::key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
+  if (m_selection->get_selection()->is_empty()) return false;
+  auto row = first_selected_or_first();
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object) return false;
+  switch (keyval) {
+    case GDK_KEY_F2:
+      if (is_classifier(*object)) return false;
+      tree_list_rename(row);
+      return true;
+    case GDK_KEY_F5:
+      tree_list_refresh(row);
+      return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      if (is_classifier(*object)) return false;
+      return helpers::ActionHelper::activate_action("repository", "open");
+    default:
+      return false;
+  }
+}
+
+void RepositoryPane::clicked_handler(int, double x, double y) {
+  // The menu is for the selected row, whichever row was clicked.
+  auto row = first_selected_or_first();
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;
+  // Extensions may change the menu before it shows.
+  if (auto application = Glib::wrap(g_application_get_default(), true))
+    if (auto* running = dynamic_cast<app::OApplication*>(application.get()))
+      if (auto* extensions = running->get_extensions())
+        extensions->get_ext_iface().signal_hook_popup_menu().emit(this, m_context_menu);
+  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 0, 0);
+  m_context_menu->set_pointing_to(at);
+  m_context_menu->popup();
+}
+
+void RepositoryPane::activated_handler(guint) {
+  auto row = first_selected_or_first();
+  auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
+  if (!object || is_classifier(*object)) return;
+  helpers::ActionHelper::activate_action("repository", "open");
+}
+
+}  // namespace orvandel::interface::repository

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <giomm/cancellable.h>
+#include "interface/helpers/weak_object.hpp"
+#include <giomm/liststore.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/multiselection.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/sortlistmodel.h>
+#include <gtkmm/treelistmodel.h>
+
+#include "interface/contracts/ide/irepository.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/helpers/foreign_widget.hpp"
+#include "interface/repository/repository_menu.hpp"
+
+namespace orvandel::model::meta {
+class MetaObject;
+}
+
+namespace orvandel::interface::repository {
+
+class DatabaseProxy;
+
+// The object tree of a workspace: the server's databases, under each its classifier nodes
+// ("Tables", "Views", ...), their objects and the columns of tables. A node's children are read
+// on the connection's worker the first time the tree shows them; until they arrive the node shows
+// a "Loading..." row, and the window stays responsive however many objects a database holds.
+class RepositoryPane : public helpers::AdwBinBase, public contracts::ide::IRepository {
+public:
+  using MetaPtr = std::shared_ptr<model::meta::MetaObject>;
+  using Store = Gio::ListStore<contracts::MetaItem>;
+
+  RepositoryPane();
+  ~RepositoryPane() override;
+
+  void initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,
+                        vossa::foundation::AsyncCallback<void> callback) override;
+  void initialize_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
+  Row tree_list_locate(const Row& row, const std::string& name, bool select) override;
+  void tree_list_refresh(const Row& row) override;
+  void tree_list_rename(const Row& row) override;
+  void tree_list_delete(const Row& row) override;
+  bool tree_list_selected(Row& row) override;
+  Connection get_connection() override { return m_connection; }
+
+  // Renames the row's object on the server (the rename dialog's answer); blanks around the name
+  // are dropped, and an empty or unchanged name does nothing.
+  void rename_to(const Row& row, const std::string& name);
+  // The text a drag of the selected rows carries: quoted identifiers joined by ",", a column as
+  // `table`.`column`; classifier nodes are left out.
+  std::string drag_text() const;
+  // Expands a row and, under it, its first schema (if any) and its "Tables" node, selecting the
+  // first table; the tree is loaded on the way as needed.
+  void expand_table(const Row& row);
+  // Drops every answer still to come from the server (the workspace is closing).
+  void close();
+  // Whether any node is waiting for its children from the server.
+  bool is_loading() const { return !m_running.empty(); }
+
+  Gtk::ColumnView& get_view() { return *m_view; }
+  const Glib::RefPtr<Gtk::MultiSelection>& get_selection() const { return m_selection; }
+  RepositoryMenu& get_menu() { return m_menu; }
+  Gtk::PopoverMenu& get_context_menu() { return *m_context_menu; }
+
+private:
+  void build_tree(vossa::foundation::AsyncCallback<void> callback);
+  Glib::RefPtr<Gio::ListModel> create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item);
+  void load_children(const MetaPtr& object);
+  void tree_items_changed_handler(guint position, guint removed, guint added);
+  void fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object);
+  Row row_at(guint position) const;
+  // The row at the lowest selected position, or the first row when nothing is selected.
+  Row first_selected_or_first() const;
+  void rebuild_row(const Row& row);
+  void selection_changed_handler();
+  bool key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
+  void clicked_handler(int n_press, double x, double y);
+  void activated_handler(guint position);
+  void show_error(const std::string& text);
+
+  Gtk::ScrolledWindow* m_scroller = nullptr;
+  Gtk::ColumnView* m_view = nullptr;
+  Gtk::PopoverMenu* m_context_menu = nullptr;
+  Glib::RefPtr<Gtk::TreeListModel> m_tree;
+  Glib::RefPtr<Gtk::SortListModel> m_sort_model;
+  Glib::RefPtr<Gtk::MultiSelection> m_selection;
+  RepositoryMenu m_menu;
+  Connection m_connection;
+  contracts::ide::IWorkspace* m_workspace = nullptr;
+  std::unique_ptr<DatabaseProxy> m_proxy;
+  Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  // Objects whose children are being read, with the stores that wait for them.
+  std::map<model::meta::MetaObject*, std::vector<helpers::WeakObject<Store>>> m_loading;
+  // Objects being read on the worker right now.
+  std::set<model::meta::MetaObject*> m_running;
+  // What the explorer was last pointed at, so that a selection within one list does not reload it.
+  std::string m_explored;
+  // A table row waiting for its database's children before it can be expanded and selected.
+  std::shared_ptr<std::function<void()>> m_pending_expand;
+};
+
+}  // namespace orvandel::interface::repository

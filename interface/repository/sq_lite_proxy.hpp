@@ -1,0 +1,13 @@
+#pragma once
+
+#include "interface/repository/database_proxy.hpp"
+
+namespace orvandel::interface::repository {
+
+// Tables and views only.
+class SQLiteProxy : public DatabaseProxy {
+public:
+  void build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list) override;
+};
+
+}  // namespace orvandel::interface::repository

@@ -1,0 +1,883 @@
+#include "interface/workspace/workspace.hpp"
+
+#include <algorithm>
+#include <typeindex>
+
+#include <adwaita.h>
+#include <glib/gstdio.h>
+#include <libpanel.h>
+
+#include <giomm/file.h>
+#include <giomm/menu.h>
+#include <giomm/themedicon.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/i18n.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/separator.h>
+
+#include "interface/business/connection_manager.hpp"
+#include "interface/contracts/irecoverable.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/panes/favorite_pane.hpp"
+#include "interface/panes/file_pane.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/layout_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/setting/work_view.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "interface/workspace/page_registry.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+
+namespace orvandel::interface::workspace {
+
+using contracts::ide::IWorksheet;
+using objects::Worksheet;
+using vossa::foundation::AsyncResult;
+using vossa::foundation::LoggingService;
+
+namespace {
+
+// Object buttons: icon, label, action, target, tooltip.
+struct ObjectButton {
+  const char* icon;
+  const char* label;
+  const char* action;
+  const char* target;
+  const char* tooltip;
+};
+const ObjectButton schema_button{"orvandel-object-schema", N_("Schema"), "explorer.schema", "", N_("Data schema")};
+const ObjectButton table_button{"orvandel-object-table", N_("Table"), "explorer.table", "", N_("Data table")};
+const ObjectButton view_button{"orvandel-object-view", N_("View"), "explorer.view", "", N_("Data view")};
+const ObjectButton materialized_button{"orvandel-object-materialized", N_("materialized"), "explorer.materialized", "",
+                                       N_("Materialized view")};
+const ObjectButton routine_button{"orvandel-object-routine", N_("Routine"), "explorer.routine", "",
+                                  N_("Function and Procedure")};
+const ObjectButton index_button{"orvandel-object-index", N_("Index"), "explorer.index", "", N_("Data index")};
+const ObjectButton trigger_button{"orvandel-object-trigger", N_("Trigger"), "explorer.trigger", "", N_("Data trigger")};
+const ObjectButton users_button{"orvandel-object-user", N_("User"), "explorer.user", "unknown", N_("Database users")};
+const ObjectButton roles_button{"orvandel-object-role", N_("Role"), "explorer.role", "unknown", N_("Database roles")};
+const ObjectButton database_users_button{"orvandel-object-user", N_("User"), "explorer.user", "database",
+                                         N_("Database user")};
+const ObjectButton database_roles_button{"orvandel-object-role", N_("Role"), "explorer.role", "database",
+                                         N_("Database role")};
+const ObjectButton database_button{"orvandel-object-database", N_("Database"), "explorer.database", "", N_("Database")};
+const ObjectButton synonym_button{"orvandel-object-synonym", N_("Synonym"), "explorer.synonym", "",
+                                  N_("Database synonym")};
+
+std::vector<ObjectButton> object_buttons(const std::string& provider) {
+  if (provider == "ODBC") return {schema_button, table_button, view_button, routine_button, index_button};
+  if (provider == "MySQL" || provider == "MariaDB")
+    return {table_button, view_button, routine_button, users_button, roles_button};
+  if (provider == "Oracle")
+    return {table_button, view_button, materialized_button, routine_button, users_button, roles_button};
+  if (provider == "PostgreSQL")
+    return {schema_button, table_button, view_button, materialized_button, routine_button, users_button, roles_button};
+  if (provider == "SQLite") return {schema_button, table_button, view_button, index_button, trigger_button};
+  if (provider == "SQLServer")
+    return {database_button, schema_button,         table_button,          view_button,
+            routine_button,  database_users_button, database_roles_button, synonym_button};
+  return {};
+}
+
+// Tool buttons: kind, icon, label, action, target, tooltip.
+struct ToolButton {
+  const char* kind;
+  const char* icon;
+  const char* label;
+  const char* action;
+  const char* tooltip;
+};
+const ToolButton tools_first[] = {
+    {"button", "orvandel-feature-history", N_("History logs"), "tools.history", N_("History logs")},
+    {"button", "orvandel-file-model", N_("Model"), "tools.diagram", N_("Entity relationship diagram")},
+    {"button", "orvandel-feature-export", N_("Export"), "tools.export", N_("Export data to local file")},
+    {"button", "orvandel-feature-import", N_("Import"), "tools.import", N_("Import data into database")},
+};
+const ToolButton tools_second[] = {
+    {"button", "orvandel-feature-dump", N_("Dumper"), "tools.dumper", N_("Dump and transform to local file")},
+    {"button", "orvandel-feature-document", N_("Document"), "tools.document", N_("Generate schema document")},
+    {"split", "orvandel-feature-transfer", N_("Transfer"), "tools.transfer", N_("Data transfer")},
+};
+
+Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  box->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  box->append(*Gtk::make_managed<Gtk::Label>(label));
+  return box;
+}
+
+void set_target(Gtk::Widget& button, const char* target) {
+  if (target && *target) gtk_actionable_set_action_target_value(GTK_ACTIONABLE(button.gobj()), g_variant_new_string(target));
+}
+
+Gtk::Widget* split_button(const char* icon, const Glib::ustring& label, const char* action,
+                          const Glib::RefPtr<Gio::MenuModel>& menu) {
+  GtkWidget* split = adw_split_button_new();
+  adw_split_button_set_child(ADW_SPLIT_BUTTON(split), GTK_WIDGET(button_content(icon, label)->gobj()));
+  gtk_actionable_set_action_name(GTK_ACTIONABLE(split), action);
+  if (menu) adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(split), menu->gobj());
+  return Glib::wrap(split);
+}
+
+// The page of a frame's visible child, when it is one of ours.
+Worksheet* worksheet_of(PanelWidget* widget) {
+  return widget ? dynamic_cast<Worksheet*>(Glib::wrap(GTK_WIDGET(widget))) : nullptr;
+}
+
+bool is_listing_page(const Worksheet& page) {
+  // Object lists and history pages show the server's state: the layout never keeps them.
+  auto name = PageRegistry::get_default().name_of(typeid(page));
+  return name == "ExplorerView" || name == "HistoryView";
+}
+
+std::shared_ptr<setting::GeneralSetting> general() {
+  // Pages and panes are built in tests without the application's services.
+  if (!vossa::foundation::Services::container()) return nullptr;
+  auto settings = helpers::ServiceHelper::setting();
+  return settings ? settings->get_general() : nullptr;
+}
+
+}  // namespace
+
+Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
+  m_cancellable = Gio::Cancellable::create();
+  set_size_request(360, 200);
+  m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  set_child(*m_root);
+
+  auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
+  m_menu_page = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page"));
+  auto menu_actions = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_actions"));
+
+  m_toolview = Gtk::make_managed<Gtk::ScrolledWindow>();
+  m_toolview->set_hexpand(true);
+  m_toolview->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+  m_toolbar = Gtk::make_managed<widgets::Toolbar>();
+  m_toolbar->add_css_class("toolbar");
+  m_toolbar->add_css_class("border-bottom");
+  auto* query = split_button("orvandel-object-query", _("Query"), "workspace.query", menu_actions);
+  query->set_tooltip_text(_("Create query view"));
+  m_toolbar->append(*query);
+  auto* search = Gtk::make_managed<Gtk::Button>();
+  search->set_child(*button_content("orvandel-feature-search", _("Search")));
+  search->set_action_name("workspace.search");
+  search->set_tooltip_text(_("Search object"));
+  search->add_css_class("flat");
+  m_toolbar->append(*search);
+  m_toolbar->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
+  m_toolview->set_child(*m_toolbar);
+  m_root->append(*m_toolview);
+
+  build_dock();
+  build_statusbar(*m_root);
+
+  m_layout = setting::LayoutSetting::create();
+  if (auto settings = general()) {
+    m_toolbar->set_style(settings->get_toolbar_main_text() ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
+    m_toolbar->set_size(settings->get_toolbar_main_icon() ? Gtk::IconSize::LARGE : Gtk::IconSize::NORMAL);
+    m_layout->initialize(static_cast<int>(settings->get_favorite()), static_cast<int>(settings->get_recent()));
+  }
+  m_workpanels["favorite"] = m_widget_favorite;
+  m_pane_favorite->initialize(*this);
+
+  // The grid makes its first frame (with its object list) at once, before any connection.
+  panel_grid_get_column(m_grid, 0);
+  panel_grid_column_get_row(panel_grid_get_column(m_grid, 0), 0);
+  m_statusbar_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Workspace::update_statusbar), 500);
+  // Pages leave with the workspace: that is no closing of theirs the layout should record.
+  signal_destroy().connect([this] { m_disposing = true; });
+}
+
+Workspace::~Workspace() {
+  m_cancellable->cancel();
+  if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
+  m_statusbar_timer.disconnect();
+  m_files_timer.disconnect();
+}
+
+void Workspace::build_dock() {
+  m_dock = PANEL_DOCK(panel_dock_new());
+  panel_dock_set_reveal_start(m_dock, TRUE);
+  panel_dock_set_reveal_end(m_dock, FALSE);
+  panel_dock_set_start_width(m_dock, 260);
+  panel_dock_set_end_width(m_dock, 260);
+  gtk_widget_set_vexpand(GTK_WIDGET(m_dock), TRUE);
+
+  m_grid = PANEL_GRID(panel_grid_new());
+  g_signal_connect(m_grid, "create-frame", G_CALLBACK(+[](PanelGrid*, gpointer self) -> PanelFrame* {
+                     return static_cast<Workspace*>(self)->create_frame_handler();
+                   }),
+                   this);
+
+  auto panel = [](const char* icon, const char* title, const char* tooltip, Gtk::Widget& child) {
+    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+    panel_widget_set_icon_name(widget, icon);
+    panel_widget_set_title(widget, title);
+    panel_widget_set_can_maximize(widget, FALSE);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(widget), tooltip);
+    panel_widget_set_child(widget, child.gobj());
+    return widget;
+  };
+  m_pane_repository = Gtk::make_managed<repository::RepositoryPane>();
+  m_pane_query = Gtk::make_managed<panes::FilePane>();
+  m_pane_query->set_name("query");
+  m_pane_model = Gtk::make_managed<panes::FilePane>();
+  m_pane_model->set_name("model");
+  m_pane_favorite = Gtk::make_managed<panes::FavoritePane>();
+  m_pane_favorite->set_name("favorite");
+
+  m_frame_left = PANEL_FRAME(panel_frame_new());
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(m_frame_left), GTK_ORIENTATION_VERTICAL);
+  panel_frame_add(m_frame_left, panel("orvandel-listview-tree", _("Repository"), _("Database repository"), *m_pane_repository));
+  panel_frame_add(m_frame_left, panel("orvandel-file-sql", _("Query"), _("Query repository"), *m_pane_query));
+  panel_frame_add(m_frame_left, panel("orvandel-file-model", _("Model"), _("Model repository"), *m_pane_model));
+  panel_frame_set_visible_child(m_frame_left, PANEL_WIDGET(gtk_widget_get_parent(m_pane_repository->gobj())));
+
+  m_frame_right = PANEL_FRAME(panel_frame_new());
+  m_widget_favorite = panel("orvandel-feature-favorite", _("Favorites"), _("Favorites and recents"), *m_pane_favorite);
+  panel_frame_add(m_frame_right, m_widget_favorite);
+
+  // The dock takes its side columns as buildable children: "start" and "end".
+  auto add_side = [&](PanelFrame* frame, const char* type) {
+    GtkWidget* paned = panel_paned_new();
+    gtk_orientable_set_orientation(GTK_ORIENTABLE(paned), GTK_ORIENTATION_VERTICAL);
+    panel_paned_append(PANEL_PANED(paned), GTK_WIDGET(frame));
+    GtkBuilder* builder = gtk_builder_new();
+    GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(paned), type);
+    g_object_unref(builder);
+  };
+  GtkBuilder* builder = gtk_builder_new();
+  GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(m_grid), nullptr);
+  g_object_unref(builder);
+  add_side(m_frame_left, "start");
+  add_side(m_frame_right, "end");
+  m_root->append(*Glib::wrap(GTK_WIDGET(m_dock)));
+}
+
+void Workspace::build_statusbar(Gtk::Box& root) {
+  GtkWidget* bar = panel_statusbar_new();
+  m_statusbar = Glib::wrap(bar);
+  m_dock_left = Gtk::make_managed<Gtk::ToggleButton>();
+  m_dock_left->set_icon_name("orvandel-pane-left");
+  m_dock_left->set_tooltip_text(_("Show or hide left pane"));
+  g_object_bind_property(m_dock, "reveal-start", m_dock_left->gobj(), "active",
+                         GBindingFlags(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE));
+  m_client_message = Gtk::make_managed<Gtk::Label>();
+  m_client_message->set_hexpand(true);
+  m_client_message->set_xalign(0);
+  m_client_message->set_selectable(true);
+  m_client_message->set_ellipsize(Pango::EllipsizeMode::END);
+  m_client_message->set_single_line_mode(true);
+  auto attributes = Pango::AttrList();
+  auto family = Pango::Attribute::create_attr_family("Monospace");
+  auto scale = Pango::Attribute::create_attr_scale(1.2);
+  attributes.insert(family);
+  attributes.insert(scale);
+  m_client_message->set_attributes(attributes);
+  m_dock_right = Gtk::make_managed<Gtk::ToggleButton>();
+  m_dock_right->set_icon_name("orvandel-pane-right");
+  m_dock_right->set_tooltip_text(_("Show or hide right pane"));
+  g_object_bind_property(m_dock, "reveal-end", m_dock_right->gobj(), "active",
+                         GBindingFlags(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE));
+  panel_statusbar_add_prefix(PANEL_STATUSBAR(bar), 0, GTK_WIDGET(m_dock_left->gobj()));
+  panel_statusbar_add_prefix(PANEL_STATUSBAR(bar), 1, GTK_WIDGET(m_client_message->gobj()));
+  panel_statusbar_add_suffix(PANEL_STATUSBAR(bar), 0, GTK_WIDGET(m_dock_right->gobj()));
+  root.append(*Glib::wrap(bar));
+}
+
+PanelFrame* Workspace::create_frame_handler() {
+  PanelFrame* frame = PANEL_FRAME(panel_frame_new());
+  GtkWidget* header = panel_frame_tab_bar_new();
+  panel_frame_tab_bar_set_expand_tabs(PANEL_FRAME_TAB_BAR(header), FALSE);
+  panel_frame_set_header(frame, PANEL_FRAME_HEADER(header));
+  // Each frame starts with its own pinned object list, when the application has one.
+  if (const auto* type = PageRegistry::get_default().find("ExplorerView")) {
+    Worksheet* page = type->create();
+    panel_widget_set_needs_attention(page->panel_gobj(), TRUE);
+    if (m_connection) initialize_explorer(*page);
+    panel_frame_add(frame, page->panel_gobj());
+    m_worksheets.push_back(page);
+    page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  }
+  g_signal_connect(frame, "notify::visible-child", G_CALLBACK(+[](PanelFrame* f, GParamSpec*, gpointer self) {
+                     static_cast<Workspace*>(self)->frame_child_changed_handler(f);
+                   }),
+                   this);
+  g_signal_connect(frame, "destroy", G_CALLBACK(+[](GtkWidget* f, gpointer self) {
+                     auto* workspace = static_cast<Workspace*>(self);
+                     if (workspace->m_last_frame == PANEL_FRAME(f)) workspace->m_last_frame = nullptr;
+                   }),
+                   this);
+  return frame;
+}
+
+void Workspace::initialize_explorer(IWorksheet& explorer) {
+  contracts::ide::IRepository::Row row;
+  if (m_pane_repository->tree_list_selected(row)) {
+    if (auto object = contracts::MetaItem::object_of(row)) {
+      explorer.initialize(m_connection, object->get_database(), object->get_schema(), object->get_name(), "");
+      return;
+    }
+  }
+  auto server = m_connection->get_server();
+  explorer.initialize(m_connection, server ? server->get_initial() : std::string(), "", "", "");
+}
+
+void Workspace::frame_child_changed_handler(PanelFrame* frame) {
+  m_last_frame = frame;
+  auto* page = worksheet_of(panel_frame_get_visible_child(frame));
+  std::string key = "favorite";
+  if (page) {
+    auto name = PageRegistry::get_default().name_of(typeid(*page));
+    if (name == "ModelView")
+      key = "inspector";
+    else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
+      key = m_workpanels.count("assistant") ? "assistant" : "snippet";
+  }
+  show_pane(key);
+}
+
+void Workspace::page_closed_handler(Worksheet* page) {
+  if (m_disposing) return;
+  std::erase(m_worksheets, page);
+  auto view = m_work_views.find(page);
+  if (view != m_work_views.end()) {
+    m_layout->close(view->second);
+    m_work_views.erase(view);
+    m_pane_favorite->refresh();
+  }
+}
+
+void Workspace::set_tab_view(AdwTabView* view, AdwTabPage* page) {
+  g_return_if_fail(view != nullptr && page != nullptr);
+  m_tab_view = view;
+  m_tab_page = page;
+}
+
+void Workspace::set_icon(const std::string& icon) {
+  m_icon = icon;
+  if (m_tab_page) adw_tab_page_set_icon(m_tab_page, G_ICON(Gio::ThemedIcon::create(icon)->gobj()));
+}
+
+void Workspace::set_title(const std::string& title) {
+  m_title = title;
+  if (m_tab_page) adw_tab_page_set_title(m_tab_page, title.c_str());
+  m_signal_titled.emit(title);
+}
+
+Gtk::Widget* Workspace::get_pane(const std::string& name) {
+  auto found = m_workpanels.find(name);
+  return found == m_workpanels.end() ? nullptr : Glib::wrap(GTK_WIDGET(found->second));
+}
+
+void Workspace::show_pane(const std::string& name) {
+  auto found = m_workpanels.find(name);
+  if (found != m_workpanels.end()) panel_frame_set_visible_child(m_frame_right, found->second);
+}
+
+PanelFrame* Workspace::focused_frame() const {
+  if (m_last_frame) return m_last_frame;
+  PanelFrame* first = nullptr;
+  panel_grid_foreach_frame(
+      m_grid, [](PanelFrame* frame, gpointer data) {
+        auto** out = static_cast<PanelFrame**>(data);
+        if (!*out) *out = frame;
+      },
+      &first);
+  return first;
+}
+
+Worksheet* Workspace::visible_page() const {
+  PanelFrame* frame = focused_frame();
+  return frame ? worksheet_of(panel_frame_get_visible_child(frame)) : nullptr;
+}
+
+Gtk::Widget* Workspace::get_page(int index) {
+  PanelFrame* frame = focused_frame();
+  if (!frame || index < 0 || static_cast<guint>(index) >= panel_frame_get_n_pages(frame)) return nullptr;
+  PanelWidget* widget = panel_frame_get_page(frame, static_cast<guint>(index));
+  return widget ? Glib::wrap(GTK_WIDGET(widget)) : nullptr;
+}
+
+IWorksheet* Workspace::get_explorer() {
+  PanelFrame* frame = focused_frame();
+  if (!frame || panel_frame_get_n_pages(frame) == 0) return nullptr;
+  auto* page = worksheet_of(panel_frame_get_page(frame, 0));
+  return page && is_listing_page(*page) ? page : nullptr;
+}
+
+IWorksheet* Workspace::get_worksheet() { return visible_page(); }
+
+contracts::ide::IRepository* Workspace::get_repository() { return m_pane_repository; }
+
+PanelFrame* Workspace::get_frame(int area) {
+  if (area == 2) return m_frame_left;
+  if (area == 3) return m_frame_right;
+  return nullptr;
+}
+
+std::vector<Gtk::Widget*> Workspace::get_workpanels() {
+  std::vector<Gtk::Widget*> panels;
+  for (const auto& [key, widget] : m_workpanels) panels.push_back(Glib::wrap(GTK_WIDGET(widget)));
+  return panels;
+}
+
+std::vector<IWorksheet*> Workspace::get_worksheets() { return {m_worksheets.begin(), m_worksheets.end()}; }
+
+bool Workspace::get_dirty() {
+  return std::any_of(m_worksheets.begin(), m_worksheets.end(), [](Worksheet* page) { return page->get_dirty(); });
+}
+
+std::vector<IWorksheet*> Workspace::find_worksheets(const std::string& title, const std::type_info* page_type) {
+  std::vector<IWorksheet*> found;
+  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
+    const char* text = panel_widget_get_title((*it)->panel_gobj());
+    std::string page_title = text ? text : "";
+    bool ends = page_title.size() >= title.size() &&
+                page_title.compare(page_title.size() - title.size(), title.size(), title) == 0;
+    if (ends && (!page_type || std::type_index(typeid(**it)) == std::type_index(*page_type))) found.push_back(*it);
+  }
+  return found;
+}
+
+void Workspace::show_worksheet(IWorksheet& sheet) {
+  if (auto* page = dynamic_cast<Worksheet*>(&sheet)) panel_widget_raise(page->panel_gobj());
+}
+
+void Workspace::close_worksheet(const std::string& name) {
+  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
+    if ((*it)->get_object() != name) continue;
+    Worksheet* page = *it;
+    m_worksheets.erase(std::next(it).base());
+    panel_widget_close(page->panel_gobj());
+    return;
+  }
+}
+
+std::shared_ptr<setting::WorkView> Workspace::get_work_view(IWorksheet& sheet) const {
+  auto* page = dynamic_cast<Worksheet*>(&sheet);
+  auto found = m_work_views.find(page);
+  return found == m_work_views.end() ? nullptr : found->second;
+}
+
+void Workspace::set_work_view(IWorksheet& sheet, std::shared_ptr<setting::WorkView> view) {
+  if (auto* page = dynamic_cast<Worksheet*>(&sheet)) m_work_views[page] = std::move(view);
+}
+
+IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, const std::string& title,
+                                  const std::string& icon, const std::string& database, const std::string& schema,
+                                  const std::string& object, const std::string& extend, bool reuse, bool restoring) {
+  std::vector<IWorksheet*> found;
+  for (auto* sheet : find_worksheets(title))
+    if (std::type_index(typeid(*sheet)) == page_type.type) found.push_back(sheet);
+  if (reuse && !found.empty()) {
+    show_worksheet(*found.front());
+    if (auto* page = dynamic_cast<Worksheet*>(found.front())) panel_widget_focus_default(page->panel_gobj());
+    return found.front();
+  }
+  Worksheet* page = page_type.create ? page_type.create() : nullptr;
+  if (!page) return nullptr;
+  panel_widget_set_icon_name(page->panel_gobj(), icon.c_str());
+  if (m_menu_page) panel_widget_set_menu_model(page->panel_gobj(), m_menu_page->gobj());
+  panel_widget_set_kind(page->panel_gobj(), PANEL_WIDGET_KIND_DOCUMENT);
+  if (m_connection) page->initialize(m_connection, database, schema, object, extend);
+  std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
+  panel_widget_set_title(page->panel_gobj(), numbered.c_str());
+  m_worksheets.push_back(page);
+  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
+  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+
+  if (!restoring && !is_listing_page(*page)) {
+    auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);
+    view->set_view(page_type.name);
+    m_work_views[page] = view;
+    m_layout->open(view);
+    m_pane_favorite->refresh();
+  }
+
+  // The dock asks before it closes a modified page: saving runs the page's own save.
+  PanelSaveDelegate* delegate = panel_save_delegate_new();
+  panel_save_delegate_set_title(delegate, numbered.c_str());
+  panel_save_delegate_set_icon_name(delegate, icon.c_str());
+  g_signal_connect_data(
+      delegate, "save", G_CALLBACK(+[](PanelSaveDelegate*, GTask* task, gpointer data) -> gboolean {
+        auto* weak = static_cast<helpers::WeakObject<Gtk::Widget>*>(data);
+        auto widget = weak->get();
+        auto* page = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
+        if (!page) {
+          g_task_return_boolean(task, FALSE);
+          return TRUE;
+        }
+        g_object_ref(task);
+        page->save_async([page, task](const std::shared_ptr<AsyncResult<void>>& result) {
+          try {
+            page->save_finish(result);
+            panel_widget_set_modified(page->panel_gobj(), FALSE);
+            g_task_return_boolean(task, TRUE);
+          } catch (const Glib::Error& error) {
+            g_task_return_error(task, g_error_copy(error.gobj()));
+          } catch (const std::exception& error) {
+            g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", error.what());
+          }
+          g_object_unref(task);
+        });
+        return TRUE;
+      }),
+      new helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {})),
+      [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
+  g_signal_connect(delegate, "discard", G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
+                     panel_widget_force_close(PANEL_WIDGET(widget));
+                   }),
+                   page->panel_gobj());
+  panel_widget_set_save_delegate(page->panel_gobj(), delegate);
+  g_object_unref(delegate);
+
+  panel_grid_add(m_grid, page->panel_gobj());
+  panel_widget_raise(page->panel_gobj());
+  panel_widget_focus_default(page->panel_gobj());
+  return page;
+}
+
+void Workspace::build_repository_async(const Connection& connection, Callback<void> callback) {
+  m_connection = connection;
+  auto server = connection ? connection->get_server() : nullptr;
+  m_uuid = server ? server->get_uuid() : std::string();
+  load_toolbar(server ? server->get_provider() : std::string());
+  m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
+    try {
+      m_pane_repository->initialize_finish(result);
+    } catch (const Glib::Error& error) {
+      LoggingService::warning(nullptr, "Failed to build the object tree: %s", error.what());
+    }
+    for (auto* page : m_worksheets)
+      if (is_listing_page(*page) && !page->get_connection()) initialize_explorer(*page);
+    m_files_timer = Glib::signal_timeout().connect(
+        [this] {
+          load_local_files();
+          return false;
+        },
+        500);
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+  });
+}
+
+void Workspace::build_repository_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+void Workspace::load_toolbar(const std::string& provider) {
+  Gtk::ToggleButton* first = nullptr;
+  for (const auto& row : object_buttons(provider)) {
+    auto* button = Gtk::make_managed<Gtk::ToggleButton>();
+    button->set_child(*button_content(row.icon, _(row.label)));
+    button->set_action_name(row.action);
+    set_target(*button, row.target);
+    button->set_tooltip_text(_(row.tooltip));
+    button->add_css_class("flat");
+    if (first)
+      button->set_group(*first);
+    else
+      first = button;
+    m_toolbar->append(*button);
+  }
+  try {
+    auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace_menus.ui");
+    gchar* lower = g_ascii_strdown(provider.c_str(), -1);
+    auto menu = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object(std::string("menu_") + lower));
+    g_free(lower);
+    if (menu) {
+      auto* others = Gtk::make_managed<Gtk::MenuButton>();
+      others->set_child(*button_content("orvandel-object-others", _("Others")));
+      others->set_always_show_arrow(true);
+      others->set_menu_model(menu);
+      others->add_css_class("flat");
+      m_toolbar->append(*others);
+    }
+  } catch (const Glib::Error& error) {
+    dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to load database menu: %1"), error.what()), "");
+  }
+  m_toolbar->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
+  auto add_tool = [this](const ToolButton& row) {
+    Gtk::Widget* widget = nullptr;
+    if (std::string(row.kind) == "button") {
+      auto* button = Gtk::make_managed<Gtk::Button>();
+      button->set_child(*button_content(row.icon, _(row.label)));
+      button->set_action_name(row.action);
+      widget = button;
+    } else {
+      widget = split_button(row.icon, _(row.label), row.action, m_tools_menu);
+    }
+    widget->set_tooltip_text(_(row.tooltip));
+    widget->add_css_class("flat");
+    m_toolbar->append(*widget);
+  };
+  for (const auto& row : tools_first) add_tool(row);
+  m_toolbar->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
+  m_tools_menu = helpers::ActionHelper::build_tools_menu({
+      {"orvandel-feature-synchronization", _("Data synchronization"), "tools.sync-data", "", ""},
+      {"orvandel-feature-synchronization", _("Structure synchronization"), "tools.sync-structure", "", ""},
+  });
+  for (const auto& row : tools_second) add_tool(row);
+  auto* space = Gtk::make_managed<Gtk::Label>();
+  space->set_hexpand(true);
+  space->add_css_class("empty");
+  m_toolbar->append(*space);
+  // Buttons added after the toolbar was set up take its style too.
+  m_toolbar->set_style(m_toolbar->get_style());
+  m_toolbar->set_size(m_toolbar->get_size());
+}
+
+void Workspace::load_local_files() {
+  if (m_folder.empty()) return;
+  m_pane_query->initialize(Glib::build_filename(m_folder, "Script"));
+  m_pane_model->initialize(Glib::build_filename(m_folder, "Model"));
+}
+
+bool Workspace::update_statusbar() {
+  if (auto* page = visible_page()) m_client_message->set_text(page->get_message());
+  return true;
+}
+
+bool Workspace::toggle_layout() {
+  bool shown = m_toolview->get_visible();
+  m_toolview->set_visible(!shown);
+  m_statusbar->set_visible(!shown);
+  panel_dock_set_reveal_start(m_dock, !shown);
+  panel_dock_set_reveal_end(m_dock, !shown);
+  return shown;
+}
+
+void Workspace::refresh_favorites() { m_pane_favorite->refresh(); }
+
+// --- saving, layout and closing ---
+
+void Workspace::save_async(Callback<void> callback) {
+  auto dirty = std::make_shared<std::vector<Worksheet*>>();
+  for (auto* page : m_worksheets)
+    if (page->get_dirty()) dirty->push_back(page);
+  auto next = std::make_shared<std::function<void(std::size_t)>>();
+  *next = [dirty, next, callback](std::size_t index) {
+    if (index == dirty->size()) {
+      *next = nullptr;
+      if (callback) callback(std::make_shared<AsyncResult<void>>());
+      return;
+    }
+    auto* page = (*dirty)[index];
+    page->save_async([page, next, index](const auto& result) {
+      try {
+        page->save_finish(result);
+      } catch (const Glib::Error& error) {
+        LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
+      }
+      if (*next) (*next)(index + 1);
+    });
+  };
+  (*next)(0);
+}
+
+void Workspace::save_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+std::string Workspace::cache_folder() const { return Glib::build_filename(m_folder, "AutoSave"); }
+
+void Workspace::save_layout_async(Callback<void> callback) {
+  auto pages = std::make_shared<std::vector<Worksheet*>>(m_worksheets);
+  save_layout_from(0, pages, std::move(callback));
+}
+
+void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages,
+                                 Callback<void> callback) {
+  for (; index < pages->size(); ++index) {
+    auto* page = (*pages)[index];
+    if (is_listing_page(*page)) continue;
+    auto view = m_work_views.find(page);
+    if (view == m_work_views.end()) continue;
+    const auto& record = view->second;
+    record->set_dirty(page->get_dirty());
+    auto* recoverable = dynamic_cast<contracts::IRecoverable*>(page);
+    if (!recoverable || !page->get_dirty()) continue;
+    // Unsaved content goes to the cache folder; the next open restores it.
+    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
+    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record,
+                                               weak](const std::shared_ptr<AsyncResult<std::string>>& result) {
+      try {
+        if (weak.get()) record->set_cached(recoverable->backup_finish(result));
+      } catch (const Glib::Error& error) {
+        LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
+      }
+      save_layout_from(index + 1, pages, callback);
+    });
+    return;
+  }
+  if (!m_folder.empty()) {
+    try {
+      m_layout->save_as(Glib::build_filename(m_folder, "layout.json"));
+    } catch (const Glib::Error& error) {
+      LoggingService::error(nullptr, "Failed to save workspace layout: %s", error.what());
+    }
+  }
+  if (callback) callback(std::make_shared<AsyncResult<void>>());
+}
+
+void Workspace::save_layout_finish(const Result<void>& result) {
+  if (result) result->get();
+}
+
+void Workspace::load_layout_async(Callback<int> callback) {
+  try {
+    m_layout->load(Glib::build_filename(m_folder, "layout.json"));
+  } catch (const Glib::Error& error) {
+    LoggingService::error(nullptr, "Failed to load workspace layout: %s", error.what());
+    m_pane_favorite->initialize(*this);
+    if (callback)
+      vossa::foundation::invoke_on_main_loop([callback] { callback(std::make_shared<AsyncResult<int>>(0)); },
+                                             G_PRIORITY_DEFAULT);
+    return;
+  }
+  m_pane_favorite->initialize(*this);
+  restore_from(0, std::move(callback));
+}
+
+void Workspace::restore_from(std::size_t index, Callback<int> callback) {
+  // The records are the layout's own: later saves update them in place.
+  auto views = m_layout->get_views();
+  for (; index < views.size(); ++index) {
+    const auto& record = views[index];
+    const auto* type = PageRegistry::get_default().find(record->get_view());
+    if (!type) {
+      LoggingService::warning(nullptr, "Page type is not registered: %s", record->get_view().c_str());
+      continue;
+    }
+    auto* sheet = build_page(*type, record->get_title(), record->get_icon(), record->get_database(),
+                             record->get_schema(), record->get_object(), record->get_extend(), false, true);
+    if (!sheet) continue;
+    set_work_view(*sheet, record);
+    auto* recoverable = dynamic_cast<contracts::IRecoverable*>(sheet);
+    const std::string cached = record->get_cached();
+    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) continue;
+    recoverable->restore_async(cached, record->get_dirty(),
+                               [this, index, callback, recoverable, cached](const auto& result) {
+                                 try {
+                                   recoverable->restore_finish(result);
+                                 } catch (const Glib::Error& error) {
+                                   LoggingService::warning(nullptr, "Failed to restore content: %s", error.what());
+                                 }
+                                 g_remove(cached.c_str());
+                                 restore_from(index + 1, callback);
+                               });
+    return;
+  }
+  int count = static_cast<int>(m_layout->get_views().size());
+  if (callback)
+    vossa::foundation::invoke_on_main_loop([callback, count] { callback(std::make_shared<AsyncResult<int>>(count)); },
+                                           G_PRIORITY_DEFAULT);
+}
+
+int Workspace::load_layout_finish(const Result<int>& result) { return result ? result->get() : 0; }
+
+void Workspace::try_close(AdwTabPage* page) {
+  if (!m_connection) {
+    m_statusbar_timer.disconnect();
+    if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
+    m_closed = true;
+    m_signal_closed.emit();
+    return;
+  }
+  Worksheet* dirty = nullptr;
+  for (auto* sheet : m_worksheets)
+    if (sheet->get_dirty()) {
+      dirty = sheet;
+      break;
+    }
+  if (!dirty) {
+    save_layout_async([this, page](const auto&) { closing_steps(page); });
+    return;
+  }
+  dialogs::MessageBox::ask_save_async(
+      *this, _("Do you want to save changes?"), _("Warning: app will cache SQL only, not others."), "", "",
+      [this, page](const auto& result) {
+        std::string answer = dialogs::MessageBox::ask_save_finish(result);
+        if (answer == "discard") {
+          save_layout_async([this, page](const auto&) { closing_steps(page); });
+        } else if (answer == "save") {
+          save_async([this, page](const auto&) {
+            save_layout_async([this, page](const auto&) { closing_steps(page); });
+          });
+        } else if (m_tab_view && page) {
+          adw_tab_view_close_page_finish(m_tab_view, page, FALSE);
+        }
+      });
+}
+
+void Workspace::closing_steps(AdwTabPage* page) {
+  m_statusbar_timer.disconnect();
+  m_files_timer.disconnect();
+  m_cancellable->cancel();
+  m_pane_repository->close();
+  if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
+  // The connection is shared: the workspace gives its hold back and the connection manager
+  // closes it when no other holder is left.
+  if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
+  m_connection.reset();
+  m_closed = true;
+  m_signal_closed.emit();
+}
+
+// --- page commands ---
+
+void Workspace::action_tab_save() {
+  if (auto* page = visible_page())
+    page->save_async([page](const auto& result) {
+      try {
+        page->save_finish(result);
+      } catch (const Glib::Error& error) {
+        LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
+      }
+    });
+}
+
+void Workspace::action_favorite() {
+  if (m_layout->is_full()) {
+    dialogs::MessageBox::ask_yes_no_async(
+        *this, _("Orvandel"), _("The favorite pool is full, do you want to enlarge the count of the pool?"), true, "",
+        "", [](const auto& result) {
+          if (dialogs::MessageBox::ask_yes_no_finish(result) == "yes")
+            helpers::ActionHelper::activate_action("workbench", "preferences");
+        });
+    return;
+  }
+  auto* page = visible_page();
+  if (!page) return;
+  const char* icon = panel_widget_get_icon_name(page->panel_gobj());
+  const char* title = panel_widget_get_title(page->panel_gobj());
+  auto view = setting::WorkView::create_with_names(icon ? icon : "", title ? title : "", page->get_database(),
+                                                   page->get_schema(), page->get_object(), page->get_extend());
+  view->set_view(PageRegistry::get_default().name_of(typeid(*page)));
+  m_layout->favor(view);
+  m_pane_favorite->refresh();
+}
+
+// The dock of this toolkit version has no pinned tabs: pinning leaves the page as it is.
+void Workspace::action_tab_pin() {}
+
+void Workspace::action_tab_unpin() {}
+
+void Workspace::action_tab_close_this() {
+  if (auto* page = visible_page()) panel_widget_close(page->panel_gobj());
+}
+
+}  // namespace orvandel::interface::workspace

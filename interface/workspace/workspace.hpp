@@ -1,0 +1,176 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <giomm/cancellable.h>
+#include <giomm/menumodel.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/togglebutton.h>
+#include <sigc++/connection.h>
+
+#include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/helpers/foreign_widget.hpp"
+
+typedef struct _AdwTabView AdwTabView;
+
+namespace orvandel::interface::objects {
+class Worksheet;
+}
+namespace orvandel::interface::setting {
+class LayoutSetting;
+class WorkView;
+}  // namespace orvandel::interface::setting
+namespace orvandel::interface::widgets {
+class Toolbar;
+}
+namespace orvandel::interface::repository {
+class RepositoryPane;
+}
+namespace orvandel::interface::panes {
+class FavoritePane;
+class FilePane;
+}  // namespace orvandel::interface::panes
+
+namespace orvandel::interface::workspace {
+
+// The working area of one open connection, one tab of the main window: a toolbar, a dock with the
+// object tree and the file panes on the left, the document pages in a grid of frames in the
+// centre, side panes on the right, and a status bar. It remembers its open pages in the
+// connection's "layout.json" and reopens them, with unsaved query content, when the connection
+// is opened again.
+class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
+public:
+  Workspace();
+  ~Workspace() override;
+
+  // The main window's tab view and the tab page showing this workspace.
+  void set_tab_view(AdwTabView* view, AdwTabPage* page);
+  AdwTabPage* get_tab() const { return m_tab_page; }
+  const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
+  // The connection's folder (layout.json, AutoSave, Script, Model).
+  void set_folder(const std::string& folder) { m_folder = folder; }
+  const std::string& get_folder() const { return m_folder; }
+  // The uuid of the bound connection's profile; empty before binding.
+  const std::string& get_uuid() const { return m_uuid; }
+
+  // The side pane under `name` ("favorite", ...); null when none is registered.
+  Gtk::Widget* get_pane(const std::string& name);
+  void show_pane(const std::string& name);
+  // The page at `index` of the frame used most recently; null when there is none.
+  Gtk::Widget* get_page(int index);
+  // Hides toolbar, status bar and dock columns when the toolbar shows, shows them otherwise;
+  // returns whether the toolbar showed.
+  bool toggle_layout();
+
+  // Commands on the page in front (the "workspace" actions).
+  void action_tab_save();
+  void action_favorite();
+  void action_tab_pin();
+  void action_tab_unpin();
+  void action_tab_close_this();
+
+  // IWorkspace
+  void save_async(Callback<void> callback) override;
+  void save_finish(const Result<void>& result) override;
+  void try_close(AdwTabPage* page) override;
+  void show_worksheet(contracts::ide::IWorksheet& sheet) override;
+  void close_worksheet(const std::string& name) override;
+  std::vector<contracts::ide::IWorksheet*> find_worksheets(const std::string& title,
+                                                           const std::type_info* page_type = nullptr) override;
+  std::vector<contracts::ide::IWorksheet*> get_worksheets() override;
+  std::vector<Gtk::Widget*> get_workpanels() override;
+  bool get_dirty() override;
+  void build_repository_async(const Connection& connection, Callback<void> callback) override;
+  void build_repository_finish(const Result<void>& result) override;
+  void load_layout_async(Callback<int> callback) override;
+  int load_layout_finish(const Result<int>& result) override;
+  void save_layout_async(Callback<void> callback) override;
+  void save_layout_finish(const Result<void>& result) override;
+  PanelFrame* get_frame(int area) override;
+  Glib::RefPtr<Gio::ListModel> get_snippets() override { return {}; }
+  contracts::ide::IWorksheet* build_page(const contracts::ide::PageType& page_type, const std::string& title,
+                                         const std::string& icon, const std::string& database,
+                                         const std::string& schema, const std::string& object,
+                                         const std::string& extend, bool reuse, bool restoring) override;
+  const std::string& get_icon() const override { return m_icon; }
+  void set_icon(const std::string& icon) override;
+  const std::string& get_title() const override { return m_title; }
+  void set_title(const std::string& title) override;
+  contracts::ide::IWorksheet* get_explorer() override;
+  contracts::ide::IWorksheet* get_worksheet() override;
+  contracts::ide::IRepository* get_repository() override;
+  Connection get_connection() override { return m_connection; }
+  sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
+  sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
+
+  repository::RepositoryPane& get_repository_pane() { return *m_pane_repository; }
+  widgets::Toolbar& get_toolbar() { return *m_toolbar; }
+  Gtk::Label& get_client_message() { return *m_client_message; }
+  // The work view record of a page the layout keeps; null for pages it leaves out.
+  std::shared_ptr<setting::WorkView> get_work_view(contracts::ide::IWorksheet& sheet) const;
+  void set_work_view(contracts::ide::IWorksheet& sheet, std::shared_ptr<setting::WorkView> view);
+
+private:
+  void build_dock();
+  void build_statusbar(Gtk::Box& root);
+  PanelFrame* create_frame_handler();
+  void frame_child_changed_handler(PanelFrame* frame);
+  void page_closed_handler(objects::Worksheet* page);
+  void load_toolbar(const std::string& provider);
+  void load_local_files();
+  bool update_statusbar();
+  PanelFrame* focused_frame() const;
+  objects::Worksheet* visible_page() const;
+  void initialize_explorer(contracts::ide::IWorksheet& explorer);
+  void closing_steps(AdwTabPage* page);
+  void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
+                        Callback<void> callback);
+  void restore_from(std::size_t index, Callback<int> callback);
+  std::string cache_folder() const;
+  void refresh_favorites();
+
+  Gtk::Box* m_root = nullptr;
+  Gtk::ScrolledWindow* m_toolview = nullptr;
+  widgets::Toolbar* m_toolbar = nullptr;
+  Gtk::Widget* m_statusbar = nullptr;
+  Gtk::Label* m_client_message = nullptr;
+  Gtk::ToggleButton* m_dock_left = nullptr;
+  Gtk::ToggleButton* m_dock_right = nullptr;
+  PanelDock* m_dock = nullptr;
+  PanelGrid* m_grid = nullptr;
+  PanelFrame* m_frame_left = nullptr;
+  PanelFrame* m_frame_right = nullptr;
+  PanelWidget* m_widget_favorite = nullptr;
+  repository::RepositoryPane* m_pane_repository = nullptr;
+  panes::FilePane* m_pane_query = nullptr;
+  panes::FilePane* m_pane_model = nullptr;
+  panes::FavoritePane* m_pane_favorite = nullptr;
+  Glib::RefPtr<Gio::MenuModel> m_menu_page;
+  Glib::RefPtr<Gio::MenuModel> m_tools_menu;
+  sigc::connection m_statusbar_timer;
+  sigc::connection m_files_timer;
+  std::string m_icon;
+  std::string m_title;
+  std::string m_folder;
+  std::string m_uuid;
+  Connection m_connection;
+  AdwTabPage* m_tab_page = nullptr;
+  AdwTabView* m_tab_view = nullptr;
+  std::vector<objects::Worksheet*> m_worksheets;
+  std::map<std::string, PanelWidget*> m_workpanels;
+  std::map<objects::Worksheet*, std::shared_ptr<setting::WorkView>> m_work_views;
+  std::shared_ptr<setting::LayoutSetting> m_layout;
+  PanelFrame* m_last_frame = nullptr;
+  bool m_closed = false;
+  bool m_disposing = false;
+  Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  sigc::signal<void()> m_signal_closed;
+  sigc::signal<void(const std::string&)> m_signal_titled;
+};
+
+}  // namespace orvandel::interface::workspace

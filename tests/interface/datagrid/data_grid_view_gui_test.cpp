@@ -1,0 +1,151 @@
+#include "interface/datagrid/data_grid_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/columnview.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/multiselection.h>
+#include <gtkmm/textview.h>
+
+#include "interface/datagrid/grid_cell.hpp"
+#include "interface/setting/data_grid_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "tests/interface/datagrid/grid_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::datagrid {
+namespace {
+
+using model::data::DataType;
+using tests::column;
+
+// Every GridCell below `root`, in widget order.
+void collect_cells(Gtk::Widget& root, std::vector<GridCell*>& cells) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* cell = dynamic_cast<GridCell*>(child))
+      cells.push_back(cell);
+    else
+      collect_cells(*child, cells);
+  }
+}
+
+class DataGridViewTest : public tests::GridTest {
+protected:
+  Glib::RefPtr<model::data::TableModel> people() {
+    return tests::make_model(
+        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING, 0, 255),
+         column("score", DataType::DOUBLE), column("born", DataType::DATE)},
+        {{"1", "Ann", "1.5", "1990-01-02"}, {"2", "Bob", nullptr, "1985-07-30"}, {"3", "O'Neil \"Q\"", "12", nullptr}});
+  }
+  std::vector<std::pair<int, int>> requests;
+  void watch_pages() {
+    grid->signal_page_request().connect([this](int page, int limit) { requests.emplace_back(page, limit); });
+  }
+};
+
+TEST_F(DataGridViewTest, ShowsTheModelWithNullStyleAndOneColumnPerModelColumn) {
+  grid->initialize(setting::UserSetting::create(), true);
+  grid->load(people());
+  ASSERT_TRUE(tests::iterate_until([&] {
+    std::vector<GridCell*> cells;
+    collect_cells(grid->get_grid(), cells);
+    return cells.size() >= 12;
+  }));
+  EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 4u);
+  std::vector<GridCell*> cells;
+  collect_cells(grid->get_grid(), cells);
+  int nulls = 0;
+  for (auto* cell : cells)
+    if (cell->get_text() == "(Null)") {
+      ++nulls;
+      EXPECT_TRUE(cell->has_css_class("datagrid-dbnull"));
+    }
+  EXPECT_EQ(nulls, 2);
+  settle();
+  save_png(*window, "data-grid-view");
+
+  // A second load keeps only the columns of the new model.
+  grid->load(tests::make_model({column("x", DataType::STRING)}, {{"a"}}));
+  EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 1u);
+}
+
+TEST_F(DataGridViewTest, PagingButtonsRequestPagesWithinTheResult) {
+  grid->initialize(setting::UserSetting::create(), false);
+  watch_pages();
+  grid->load(people());
+  grid->update_page_info(1250, 500, 3, 3);
+  auto& number = grid->get_page_number();
+  EXPECT_EQ(number.get_label(), "3 / 3");
+  EXPECT_EQ(number.get_tooltip_text(), "1000-1250 of 1250 rows");
+  grid->page_next();
+  grid->page_previous();
+  grid->page_first();
+  grid->page_last();
+  grid->update_page_info(50, 1000, 1, 1);
+  EXPECT_EQ(number.get_tooltip_text(), "0-50 of 50 rows");
+  grid->page_previous();
+  grid->update_page_info(12000, 1000, 5, 2);
+  grid->page_custom(1000, "  7 ");
+  grid->page_custom(200, "abc");
+  grid->page_custom(1000, "0");
+  // A page of no rows is refused.
+  grid->page_custom(0, "1");
+  grid->page_refresh_clicked_handler();
+  const std::vector<std::pair<int, int>> expected = {{3, 500}, {2, 500},   {1, 500},   {3, 500}, {1, 1000},
+                                                     {5, 1000}, {1, 200}, {1, 1000}, {2, 1000}};
+  EXPECT_EQ(requests, expected);
+}
+
+TEST_F(DataGridViewTest, ReadOnlyAndEditableToolbars) {
+  grid->initialize(setting::UserSetting::create(), false);
+  EXPECT_TRUE(grid->get_toolbar().has_css_class("toolbar-box-readonly"));
+  EXPECT_EQ(tests::find_button(GTK_WIDGET(grid->gobj()), "Append") == nullptr ||
+                !gtk_widget_get_visible(tests::find_button(GTK_WIDGET(grid->gobj()), "Append")),
+            true);
+
+  auto setting = setting::UserSetting::create();
+  setting->get_datagrid()->set_submit_mode(1);
+  auto* other = Gtk::make_managed<DataGridView>();
+  std::vector<std::string> modes;
+  other->signal_mode_request().connect([&](const std::string& mode) { modes.push_back(mode); });
+  other->initialize(setting, true);
+  EXPECT_EQ(modes, std::vector<std::string>{"cache"});
+  EXPECT_EQ(other->get_mode(), "cache");
+  EXPECT_TRUE(other->get_toolbar().has_css_class("toolbar-box-normal"));
+  EXPECT_TRUE(gtk_widget_get_visible(tests::find_button(GTK_WIDGET(other->gobj()), "Append")));
+}
+
+TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
+  grid->initialize(setting::UserSetting::create(), false);
+  grid->update_transform_languages({"javascript", "lua"});
+  auto model = people();
+  grid->load(model);
+  struct Request {
+    std::string format;
+    bool transposed;
+    model::data::TableModel* model;
+  };
+  std::vector<Request> seen;
+  grid->signal_transform_request().connect(
+      [&](DataGridView& view, const Glib::RefPtr<model::data::TableModel>& m, const std::string& format,
+          bool transposed, const std::string&, bool) {
+        seen.push_back({format, transposed, m.get()});
+        view.get_editor().get_buffer()->set_text("rendered " + format);
+      });
+  grid->set_layout("text");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().format, "json");
+  EXPECT_EQ(grid->get_editor().get_buffer()->get_text(), "rendered json");
+  grid->set_transposed(true);
+  grid->set_text_format("update");
+  // SQL text comes from the rows as loaded, other formats from the shown (transposed) model.
+  EXPECT_EQ(seen.back().format, "update");
+  EXPECT_EQ(seen.back().model, model.get());
+  grid->set_text_format("yaml");
+  EXPECT_NE(seen.back().model, model.get());
+  EXPECT_TRUE(seen.back().transposed);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::datagrid

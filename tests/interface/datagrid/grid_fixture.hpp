@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/window.h>
+
+#include "interface/datagrid/data_grid_view.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::tests {
+
+// A model of the given columns and rows of texts (a null pointer is NULL), read as a server gives it.
+inline Glib::RefPtr<model::data::TableModel> make_model(const std::vector<model::data::ColumnPtr>& columns,
+                                                        const std::vector<std::vector<const char*>>& rows) {
+  auto model = model::data::TableModel::create_with_columns(columns);
+  for (const auto& row : rows) {
+    std::vector<std::size_t> lengths;
+    for (const char* cell : row) lengths.push_back(cell ? std::strlen(cell) : 0);
+    model->append_text_row(row.data(), lengths.data());
+  }
+  return model;
+}
+
+inline model::data::ColumnPtr column(const std::string& name, model::data::DataType type, unsigned flags = 0,
+                                     std::int64_t size = 0) {
+  auto c = model::data::ColumnModel::create_full(name, type, size);
+  c->set_flags(flags);
+  return c;
+}
+
+// A window holding one data grid view.
+class GridTest : public GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 500);
+    grid = Gtk::make_managed<interface::datagrid::DataGridView>();
+    window->set_child(*grid);
+    window->present();
+    ASSERT_TRUE(iterate_until([&] { return grid->get_mapped(); }));
+  }
+  void TearDown() override {
+    window->destroy();
+    window.reset();
+    GuiTest::TearDown();
+  }
+  void settle() { iterate_for(std::chrono::milliseconds(50)); }
+
+  std::unique_ptr<Gtk::Window> window;
+  interface::datagrid::DataGridView* grid = nullptr;
+};
+
+}  // namespace orvandel::tests

@@ -1,0 +1,137 @@
+#include "interface/executor/executor.hpp"
+
+#include <fstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+
+#include "interface/editor/code_view.hpp"
+#include "interface/app/o_application.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::executor {
+namespace {
+
+class Database : public tests::ServerTest {
+public:
+  using ServerTest::account;
+  using ServerTest::database;
+  using ServerTest::SetUp;
+  using ServerTest::sql;
+  using ServerTest::TearDown;
+  void TestBody() override {}
+};
+
+class ExecutorTest : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    // The user settings, as the application registers them.
+    static const bool services = (app::OApplication::register_service_classes(), true);
+    (void)services;
+    m_db.SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_connection->open(tests::test_profile(m_db.account(), m_db.database(), "executor-test"), nullptr);
+    char* folder = g_dir_make_tmp("orvandel-executor-XXXXXX", nullptr);
+    ASSERT_TRUE(folder);
+    m_folder = folder;
+    g_free(folder);
+    m_dialog = new Executor();
+    m_dialog->initialize(m_connection, m_db.database(), m_db.database());
+    m_dialog->present();
+  }
+  void TearDown() override {
+    if (m_dialog) m_dialog->destroy();
+    if (m_connection) m_connection->close();
+    if (!m_folder.empty()) {
+      Glib::Dir dir(m_folder);
+      for (const auto& name : dir) g_remove(Glib::build_filename(m_folder, name).c_str());
+      g_rmdir(m_folder.c_str());
+    }
+    m_db.TearDown();
+    GuiTest::TearDown();
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = Glib::build_filename(m_folder, name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::string subtitle(const char* title) {
+    GtkWidget* root = GTK_WIDGET(m_dialog->gobj());
+    // The rows are found by their titles.
+    std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
+      if (ADW_IS_ACTION_ROW(widget) && g_strcmp0(adw_preferences_row_get_title(ADW_PREFERENCES_ROW(widget)), title) == 0)
+        return widget;
+      for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = find(child)) return found;
+      return nullptr;
+    };
+    GtkWidget* row = find(root);
+    return row ? adw_action_row_get_subtitle(ADW_ACTION_ROW(row)) : "";
+  }
+
+  Database m_db;
+  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
+  std::string m_folder;
+  Executor* m_dialog = nullptr;
+};
+
+TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
+  const std::string path = write("script.sql",
+                                 "CREATE TABLE t (v VARCHAR(20));\n"
+                                 "DELIMITER //\n"
+                                 "CREATE TRIGGER up BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n"
+                                 "  SET NEW.v = UPPER(NEW.v);\nEND//\n"
+                                 "DELIMITER ;\n"
+                                 "INSERT INTO t VALUES ('a;b'), ('<c>');\n"
+                                 "INSERT INTO missing VALUES (1);\n"
+                                 "INSERT INTO t VALUES ('d');\n");
+  m_dialog->set_filepath(path);
+  EXPECT_EQ(m_dialog->editor_message.get_text().rfind("CREATE TABLE t", 0), 0u);
+
+  tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
+  EXPECT_FALSE(m_dialog->button_start.get_sensitive());
+  ASSERT_TRUE(tests::iterate_until([&] { return m_dialog->button_start.get_sensitive(); }));
+  EXPECT_EQ(subtitle("Total"), "5");
+  EXPECT_EQ(subtitle("Processed"), "5");
+  EXPECT_EQ(subtitle("Error"), "1");
+  EXPECT_EQ(m_db.sql("SELECT v FROM t ORDER BY v"), "<C>\nA;B\nD\n");
+  const std::string text = m_dialog->editor_message.get_text();
+  EXPECT_NE(text.find("INSERT INTO missing VALUES (1)\n===>"), std::string::npos) << text;
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*m_dialog, "executor-run");
+
+  // A second run starts from fresh counters.
+  m_dialog->set_filepath(write("two.sql", "SELECT 1;\nSELECT 2"));
+  tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_dialog->button_start.get_sensitive(); }));
+  EXPECT_EQ(subtitle("Total"), "2");
+  EXPECT_EQ(subtitle("Error"), "0");
+}
+
+TEST_F(ExecutorTest, PreviewFollowsTheEncodingAndCutsWholeCharacters) {
+  // 511 ASCII bytes then "é": the limit falls inside the character.
+  const std::string path = write("long.sql", std::string(511, 'a') + "\xc3\xa9 tail");
+  m_dialog->set_filepath(path);
+  EXPECT_EQ(m_dialog->editor_message.get_text(), std::string(511, 'a') + "\n\n");
+
+  m_dialog->set_filepath(write("latin1.sql", "SELECT 'caf\xe9';"));
+  m_dialog->set_encoding("ISO-8859-1");
+  EXPECT_EQ(m_dialog->editor_message.get_text(), "SELECT 'caf\xc3\xa9';\n\n");
+
+  // A path that does not exist runs nothing.
+  m_dialog->set_filepath(m_folder + "/none.sql");
+  tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
+  EXPECT_TRUE(m_dialog->button_start.get_sensitive());
+}
+
+}  // namespace
+}  // namespace orvandel::interface::executor

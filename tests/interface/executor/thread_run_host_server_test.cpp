@@ -1,0 +1,129 @@
+#include "interface/executor/thread_run_host.hpp"
+
+#include <fstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::executor {
+namespace {
+
+class ThreadRunHostServer : public tests::ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_connection->open(tests::test_profile(account(), database(), "run-host-test"), nullptr);
+    char* folder = g_dir_make_tmp("orvandel-runner-XXXXXX", nullptr);
+    ASSERT_NE(folder, nullptr);
+    m_folder = folder;
+    g_free(folder);
+  }
+  void TearDown() override {
+    if (m_connection) m_connection->close();
+    if (!m_folder.empty()) {
+      Glib::Dir dir(m_folder);
+      for (const auto& name : dir) g_remove(Glib::build_filename(m_folder, name).c_str());
+      g_rmdir(m_folder.c_str());
+    }
+    ServerTest::TearDown();
+  }
+
+  // Runs `script` (bytes as given) to its end on the worker and returns the progress record.
+  std::shared_ptr<vossa::contracts::ThreadProgress> run(const std::string& script, bool continue_on_error = true,
+                                                        const std::string& encoding = "UTF-8") {
+    const std::string path = Glib::build_filename(m_folder, "script.sql");
+    std::ofstream(path, std::ios::binary) << script;
+    auto progress = vossa::contracts::ThreadProgress::create();
+    auto lock = std::make_shared<std::recursive_mutex>();
+    ThreadRunHost::create(progress, lock, m_connection, Gio::File::create_for_path(path), encoding,
+                          continue_on_error)
+        ->run();
+    EXPECT_TRUE(tests::iterate_until([&] {
+      std::lock_guard guard(*lock);
+      return progress->finished;
+    }));
+    return progress;
+  }
+
+  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
+  std::string m_folder;
+};
+
+TEST_F(ThreadRunHostServer, CountsStatementsAsTheSplitterCutsThem) {
+  struct Case {
+    const char* script;
+    std::uint64_t total;
+  } cases[] = {
+      {"CREATE TABLE a (id INT);;INSERT INTO a VALUES (1);", 2},
+      {"DROP TABLE a;;CREATE TABLE a (id INT);\n", 2},
+      {"DROP TABLE a;\nCREATE TABLE a (id INT)", 2},
+  };
+  for (const auto& c : cases) {
+    auto progress = run(c.script);
+    EXPECT_EQ(progress->total, c.total) << c.script;
+    EXPECT_EQ(progress->processed, c.total) << c.script;
+    EXPECT_EQ(progress->error, 0u) << c.script << (progress->messages.empty() ? "" : progress->messages.front());
+  }
+}
+
+TEST_F(ThreadRunHostServer, RunsDelimiterBlocksWhole) {
+  auto progress = run(
+      "CREATE TABLE t (v VARCHAR(20));\n"
+      "DELIMITER $$\n"
+      "CREATE PROCEDURE fill()\nBEGIN\n  INSERT INTO t VALUES ('a;b');\n  INSERT INTO t VALUES ('c');\nEND$$\n"
+      "DELIMITER ;\n"
+      "CALL fill();\n");
+  EXPECT_EQ(progress->total, 3u);
+  EXPECT_EQ(progress->error, 0u) << (progress->messages.empty() ? "" : progress->messages.front());
+  EXPECT_EQ(sql("SELECT v FROM t ORDER BY v"), "a;b\nc\n");
+}
+
+TEST_F(ThreadRunHostServer, FailingStatementContinuesOrStops) {
+  auto going_on = run("CREATE TABLE c (id INT);\nINSERT INTO missing VALUES (1);\nINSERT INTO c VALUES (1);\n");
+  EXPECT_EQ(going_on->total, 3u);
+  EXPECT_EQ(going_on->error, 1u);
+  ASSERT_EQ(going_on->messages.size(), 1u);
+  EXPECT_NE(going_on->messages.front().find("INSERT INTO missing VALUES (1)\n===>"), std::string::npos);
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM c"), "1\n");
+
+  auto stopped = run("INSERT INTO missing VALUES (1);\nINSERT INTO c VALUES (2);\n", false);
+  EXPECT_EQ(stopped->total, 1u);
+  EXPECT_EQ(stopped->error, 1u);
+  EXPECT_EQ(stopped->messages.size(), 2u);
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM c"), "1\n");
+}
+
+TEST_F(ThreadRunHostServer, ReadFailuresStopTheRun) {
+  // A script that cannot be converted counts one error and stops, whatever the switch says.
+  std::string utf16;
+  for (char c : std::string("CREATE TABLE d (id INT);\n")) utf16 += std::string{c, '\0'};
+  auto bad = run(utf16 + '\xff', true, "UTF-16LE");
+  EXPECT_EQ(bad->error, 1u);
+  EXPECT_EQ(bad->total, 1u);
+  EXPECT_TRUE(bad->finished);
+
+  auto latin1 = run("CREATE TABLE e (v VARCHAR(10));\nINSERT INTO e VALUES ('caf\xe9');\n", true, "ISO-8859-1");
+  EXPECT_EQ(latin1->error, 0u) << (latin1->messages.empty() ? "" : latin1->messages.front());
+  EXPECT_EQ(sql("SELECT v FROM e"), "caf\xc3\xa9\n");
+
+  auto missing = vossa::contracts::ThreadProgress::create();
+  auto lock = std::make_shared<std::recursive_mutex>();
+  ThreadRunHost::create(missing, lock, m_connection, Gio::File::create_for_path(m_folder + "/none.sql"), "UTF-8", true)
+      ->thread_func();
+  EXPECT_TRUE(missing->finished);
+  EXPECT_EQ(missing->total, 0u);
+  EXPECT_EQ(missing->messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::executor

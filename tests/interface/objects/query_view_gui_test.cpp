@@ -1,0 +1,461 @@
+#include "interface/objects/query_view.hpp"
+
+#include <fstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
+
+#include "interface/actions/query_actions.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/widgets/book_title_bar.hpp"
+#include "interface/widgets/color_text_view.hpp"
+#include "interface/app/o_application.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using contracts::ide::PageType;
+
+// The test's own database on the test server.
+class Database : public tests::ServerTest {
+public:
+  using ServerTest::account;
+  using ServerTest::database;
+  using ServerTest::SetUp;
+  using ServerTest::sql;
+  using ServerTest::TearDown;
+  void TestBody() override {}
+};
+
+class QueryViewTest : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    // The user settings, as the application registers them.
+    static const bool services = (app::OApplication::register_service_classes(), true);
+    (void)services;
+    m_db.SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_connection->open(tests::test_profile(m_db.account(), m_db.database(), "query-view-test"), nullptr);
+    m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
+    m_workbench = std::make_unique<tests::TestWorkbench>(*m_workspace);
+    m_view = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Query",
+                                                              "orvandel-object-query", m_db.database(),
+                                                              m_db.database(), "", "", false, false));
+    ASSERT_TRUE(m_view);
+    // The query commands on the window, with the application's default accelerator.
+    m_actions.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });
+    auto& window = m_workspace->window();
+    window.insert_action_group("query", m_actions.get_group());
+    auto shortcuts = Gtk::ShortcutController::create();
+    shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("F5"),
+                                                  Gtk::NamedAction::create("query.execute")));
+    window.add_controller(shortcuts);
+    window.set_default_size(900, 700);
+    window.present();
+    ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+  }
+  void TearDown() override {
+    // A question left open belongs to this test only.
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(window->gobj())) window->destroy();
+    m_workbench.reset();
+    m_workspace.reset();
+    if (m_connection) m_connection->close();
+    m_db.TearDown();
+    GuiTest::TearDown();
+  }
+
+  // Presses F5 and waits until the run has written its last line.
+  void run(const std::string& text) {
+    m_view->set_sql(text);
+    run_current();
+  }
+  void run_current() {
+    const auto before = messages().size();
+    m_done = false;
+    auto connection = m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+    ASSERT_TRUE(tests::iterate_until(
+        [&] { return m_done || messages().find("Failed ", before) != std::string::npos; }));
+    connection.disconnect();
+  }
+  std::string messages() {
+    return m_view->get_view_message().editor.get_buffer()->get_text().raw();
+  }
+  std::string tab_title(int page) {
+    auto& book = m_view->get_book_results();
+    auto* bar = dynamic_cast<widgets::BookTitleBar*>(book.get_tab_label(*book.get_nth_page(page)));
+    return bar ? bar->get_text() : "";
+  }
+
+  Database m_db;
+  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
+  std::unique_ptr<tests::TestWorkspace> m_workspace;
+  std::unique_ptr<tests::TestWorkbench> m_workbench;
+  actions::QueryActions m_actions;
+  QueryView* m_view = nullptr;
+  bool m_done = false;
+};
+
+TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
+  auto& book = m_view->get_book_results();
+  EXPECT_FALSE(book.get_visible());
+  run("  SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;  \n");
+  ASSERT_EQ(book.get_n_pages(), 3);
+  EXPECT_TRUE(book.get_visible());
+  EXPECT_TRUE(book.get_show_tabs());
+  EXPECT_EQ(tab_title(1), "Result 1");
+  EXPECT_EQ(tab_title(2), "Result 2");
+  EXPECT_EQ(book.get_current_page(), 2);
+  const auto text = messages();
+  EXPECT_NE(text.find("SQL: SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("affected rows: 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("affected rows: 1"), std::string::npos) << text;
+  EXPECT_EQ(m_view->get_message(), "SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;");
+  ASSERT_TRUE(m_view->get_datagrid());
+  EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_rows(), 1u);
+  auto* first = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->get_model_active()->get_n_rows(), 2u);
+  tests::iterate_for(std::chrono::milliseconds(200));
+  save_png(m_workspace->window(), "query-view-two-results");
+
+  // A later run with one table result reloads page 1 and leaves page 2 as it was.
+  run("SELECT 3 AS z");
+  EXPECT_EQ(book.get_n_pages(), 3);
+  EXPECT_EQ(book.get_current_page(), 1);
+  EXPECT_EQ(tab_title(2), "Result 2");
+}
+
+TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
+  bool executed = false;
+  m_view->signal_command_executed().connect([&](const std::string&) { executed = true; });
+  run("SELECT * FROM missing_table");
+  EXPECT_NE(messages().find("Failed 1146 : "), std::string::npos) << messages();
+  EXPECT_FALSE(executed);
+  EXPECT_TRUE(m_view->get_book_results().get_visible());
+  EXPECT_EQ(m_view->get_book_results().get_n_pages(), 1);
+
+  run("CREATE TABLE t (v INT); INSERT INTO t VALUES (1), (2), (3)");
+  run("UPDATE t SET v = v + 1");
+  EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+  EXPECT_EQ(m_view->get_book_results().get_n_pages(), 1);
+  EXPECT_EQ(m_db.sql("SELECT SUM(v) FROM t"), "9\n");
+
+  // Blank text runs nothing.
+  const auto before = messages();
+  m_view->set_sql(" \n\t ");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(messages(), before);
+}
+
+TEST_F(QueryViewTest, SelectionRunsOnlyItself) {
+  m_view->set_sql("SELECT 1 AS first;\nSELECT 2 AS second;");
+  auto* buffer = GTK_TEXT_BUFFER(m_view->get_view_editor().buffer);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line(buffer, &start, 1);
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_select_range(buffer, &start, &end);
+  run_current();
+  const auto text = messages();
+  EXPECT_NE(text.find("SQL: SELECT 2 AS second;"), std::string::npos) << text;
+  EXPECT_EQ(text.find("first"), std::string::npos) << text;
+  EXPECT_EQ(m_view->get_book_results().get_n_pages(), 2);
+}
+
+TEST_F(QueryViewTest, ExplainAndAnalyzeShowThePlan) {
+  m_db.sql("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 1), (2, 2)");
+  m_view->set_sql("SELECT * FROM t WHERE id = 1;\nSELECT v FROM t");
+  m_done = false;
+  m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
+  m_workspace->window().activate_action("query.explain", Glib::Variant<Glib::ustring>::create("JSON"));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_done; })) << messages();
+  auto& book = m_view->get_book_results();
+  ASSERT_EQ(book.get_n_pages(), 3);
+  EXPECT_EQ(tab_title(1), "Explain 1");
+  EXPECT_EQ(tab_title(2), "Explain 2");
+  EXPECT_NE(messages().find("SQL: EXPLAIN FORMAT=JSON SELECT * FROM t WHERE id = 1;EXPLAIN FORMAT=JSON SELECT v FROM t;"),
+            std::string::npos)
+      << messages();
+  auto state = m_actions.get_group()->lookup_action("explain")->get_state_variant();
+  EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(state).get(), "JSON");
+
+  // The server is MariaDB: its analyze runs the statement under ANALYZE.
+  m_done = false;
+  m_view->set_sql("SELECT v FROM t");
+  m_workspace->window().activate_action("query.analyze");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_done; })) << messages();
+  EXPECT_NE(messages().find("SQL: ANALYZE SELECT v FROM t;"), std::string::npos) << messages();
+  EXPECT_EQ(tab_title(1), "Result 1");
+}
+
+TEST_F(QueryViewTest, OrientationAndOutputToggle) {
+  auto& paned = m_view->get_view_paned();
+  auto& toggle = m_view->get_orientation_toggle();
+  m_workspace->window().activate_action("query.orientation");
+  EXPECT_EQ(paned.get_orientation(), Gtk::Orientation::HORIZONTAL);
+  EXPECT_TRUE(toggle.get_active());
+  m_workspace->window().activate_action("query.orientation");
+  EXPECT_EQ(paned.get_orientation(), Gtk::Orientation::VERTICAL);
+  EXPECT_FALSE(toggle.get_active());
+  EXPECT_NEAR(paned.get_position(), paned.get_height() / 2, 1);
+
+  auto& book = m_view->get_book_results();
+  m_workspace->window().activate_action("query.output");
+  EXPECT_TRUE(book.get_visible());
+  EXPECT_EQ(book.get_n_pages(), 1);
+  m_workspace->window().activate_action("query.output");
+  EXPECT_FALSE(book.get_visible());
+}
+
+TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
+  char* made = g_dir_make_tmp("orvandel-autosave-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string text = "SELECT 'é';\r\n-- two\r\nSELECT 2;";
+  m_view->set_sql(text);
+  EXPECT_TRUE(m_view->get_dirty());
+
+  auto backup = [&](QueryView& view) {
+    std::string path;
+    bool done = false;
+    view.backup_async(folder, [&](const auto& result) {
+      path = view.backup_finish(result);
+      done = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
+    return path;
+  };
+  const std::string first = backup(*m_view);
+  const std::string second = backup(*m_view);
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Glib::path_get_dirname(first), folder);
+  EXPECT_EQ(Glib::path_get_basename(first).rfind("orvandel-query-", 0), 0u);
+
+  auto* other = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Restored",
+                                                                 "orvandel-object-query", m_db.database(),
+                                                                 m_db.database(), "", "", false, true));
+  ASSERT_TRUE(other);
+  for (bool dirty : {false, true}) {
+    bool done = false;
+    other->restore_async(first, dirty, [&](const auto& result) {
+      other->restore_finish(result);
+      done = true;
+    });
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+    EXPECT_EQ(other->get_view_editor().get_text(), m_view->get_view_editor().get_text());
+    EXPECT_EQ(other->get_dirty(), dirty);
+  }
+
+  // A bound page that is clean gives its own file and writes nothing.
+  other->set_filename(first);
+  ASSERT_TRUE(tests::iterate_until([&] { return other->get_view_editor().get_text() == m_view->get_view_editor().get_text(); }));
+  bool saved = false;
+  other->make_dirty_and_event();
+  other->save_async([&](const auto& result) {
+    other->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_FALSE(other->get_dirty());
+  EXPECT_EQ(backup(*other), first);
+
+  // Bound to a path that does not exist, the page watches nothing and is not asked about the clean-up.
+  other->set_filename(Glib::build_filename(folder, "later.sql"));
+  Glib::Dir dir(folder);
+  for (const auto& name : dir) g_remove(Glib::build_filename(folder, name).c_str());
+  g_rmdir(folder.c_str());
+}
+
+// Menu items as "label=action" lines, sections flattened.
+std::string menu_items(GMenuModel* menu) {
+  std::string out;
+  for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+    if (GMenuModel* section = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SECTION)) {
+      out += menu_items(section);
+      g_object_unref(section);
+      continue;
+    }
+    char* label = nullptr;
+    char* action = nullptr;
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+    out += std::string(label ? label : "") + "=" + (action ? action : "") + "\n";
+    g_free(label);
+    g_free(action);
+  }
+  return out;
+}
+
+TEST_F(QueryViewTest, MenusFollowTheConnection) {
+  // The test profile names MySQL; a page without a server profile gets no explain menu.
+  auto menu = m_view->get_explain_menu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu_items(menu->gobj()), "Analyze=query.analyze\nJSON=query.explain\nTree=query.explain\n");
+  auto unopened = vossa::supports::database::mysql::MySQLConnection::create();
+  auto* bare = Gtk::make_managed<QueryView>();
+  g_object_ref_sink(bare->gobj());
+  bare->initialize(unopened, "", "", "", "");
+  EXPECT_FALSE(bare->get_explain_menu());
+  g_object_unref(bare->gobj());
+
+  GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view->get_view_editor().editor));
+  ASSERT_TRUE(extra);
+  const std::string items = menu_items(extra);
+  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\n";
+  ASSERT_GE(items.size(), ours.size());
+  EXPECT_EQ(items.substr(items.size() - ours.size()), ours) << items;
+}
+
+TEST_F(QueryViewTest, BeautifyAndTransformsWorkOnTheEditorAndGrids) {
+  auto& editor = m_view->get_view_editor();
+  m_view->set_sql("select a,b from t where a=1");
+  m_workspace->window().activate_action("query.beautify");
+  EXPECT_EQ(editor.get_text(), "select a,b from t where a=1");
+  editor.select_all();
+  m_workspace->window().activate_action("query.beautify");
+  const std::string pretty = editor.get_text();
+  EXPECT_NE(pretty, "select a,b from t where a=1");
+  editor.select_all();
+  m_workspace->window().activate_action("query.minify");
+  EXPECT_NE(editor.get_text(), pretty);
+
+  run("SELECT 1 AS id, 'a''b' AS name");
+  auto* grid = m_view->get_datagrid();
+  ASSERT_TRUE(grid);
+  auto buffer = grid->get_editor().get_buffer();
+  struct Case {
+    const char* format;
+    const char* language;  // the buffer's language id, "" for none
+    const char* contains;
+  } cases[] = {{"insert", "sql", "INSERT INTO"}, {"python", "python", "a'b"}, {"dsv", "", "a'b"}};
+  for (const auto& c : cases) {
+    grid->signal_transform_request().emit(*grid, grid->get_model_active(), c.format, false, ",", true);
+    const std::string text = buffer->get_text();
+    EXPECT_NE(text.find(c.contains), std::string::npos) << c.format << ": " << text;
+    // Highlighting applies where the grid's text view is a source view.
+    if (!GTK_SOURCE_IS_BUFFER(buffer->gobj())) continue;
+    GtkSourceLanguage* language = gtk_source_buffer_get_language(GTK_SOURCE_BUFFER(buffer->gobj()));
+    EXPECT_EQ(language ? gtk_source_language_get_id(language) : "", std::string(c.language)) << c.format;
+  }
+}
+
+// The open question box, if any.
+AdwMessageDialog* open_question() {
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) return ADW_MESSAGE_DIALOG(window->gobj());
+  return nullptr;
+}
+
+TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "bound.sql");
+  std::ofstream(path, std::ios::binary) << "SELECT 1;\n";
+  m_view->set_filename(path);
+  EXPECT_EQ(panel_widget_get_title(m_view->panel_gobj()), std::string("bound.sql"));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 1;\n"; }));
+
+  // The page's own save asks nothing.
+  m_view->set_sql("SELECT 2;\n");
+  bool saved = false;
+  m_view->save_async([&](const auto& result) {
+    m_view->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_FALSE(m_view->get_dirty());
+  tests::iterate_for(std::chrono::milliseconds(1500));
+  if (auto* left = open_question()) ADD_FAILURE() << adw_message_dialog_get_heading(left);
+
+  // Another program's write asks; "yes" reloads.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "SELECT 3;\n";
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  adw_message_dialog_response(question, "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 3;\n"; }));
+  EXPECT_FALSE(m_view->get_dirty());
+
+  m_view->set_filename(Glib::build_filename(folder, "later.sql"));
+  g_remove(path.c_str());
+  g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, BoundFileDeletedElsewhereIsKeptOrClosed) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "gone.sql");
+  std::ofstream(path, std::ios::binary) << "SELECT 1;\n";
+  m_view->set_filename(path);
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 1;\n"; }));
+  EXPECT_FALSE(m_view->get_dirty());
+
+  // "Yes" keeps the page, modified; the next save writes the file again at the same path.
+  g_remove(path.c_str());
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(question), "This file doesn't exist anymore, keep this file in editor?");
+  adw_message_dialog_response(question, "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_dirty(); }));
+  EXPECT_EQ(open_question(), nullptr);
+  bool saved = false;
+  m_view->save_async([&](const auto& result) {
+    m_view->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_TRUE(Glib::file_test(path, Glib::FileTest::EXISTS));
+  EXPECT_FALSE(m_view->get_dirty());
+  tests::iterate_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(open_question(), nullptr);
+
+  // "No" closes the page.
+  gpointer page = m_view->gobj();
+  g_object_add_weak_pointer(G_OBJECT(page), &page);
+  g_remove(path.c_str());
+  ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  adw_message_dialog_response(question, "no");
+  EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
+  if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
+  m_view = nullptr;
+  g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
+  m_view->set_sql("SELECT SLEEP(1)");
+  gpointer page = m_view->gobj();
+  g_object_add_weak_pointer(G_OBJECT(page), &page);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  panel_widget_force_close(m_view->panel_gobj());
+  EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
+  m_view = nullptr;
+  // The answer arrives for a page that is gone and is dropped.
+  tests::iterate_for(std::chrono::milliseconds(1500));
+  if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects

@@ -1,0 +1,425 @@
+#include "interface/workspace/workspace.hpp"
+
+#include <glib/gstdio.h>
+#include <libpanel.h>
+
+#include <giomm/file.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/treelistrow.h>
+#include <gtkmm/window.h>
+
+#include "interface/actions/core/workspace_actions.hpp"
+#include "interface/actions/repository_actions.hpp"
+#include "interface/business/connection_manager.hpp"
+#include "interface/contracts/irecoverable.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/setting/layout_setting.hpp"
+#include "interface/setting/work_view.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "interface/workspace/page_registry.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "tests/interface/contracts/contracts_test_support.hpp"
+#include "vossa/helpers/password_helper.hpp"
+
+namespace orvandel::interface::workspace {
+namespace {
+
+using contracts::MetaItem;
+using contracts::ide::IWorksheet;
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+using Row = Glib::RefPtr<Gtk::TreeListRow>;
+
+// A query page as the workspace sees one: a text it can back up into the cache folder and take
+// back from there.
+class StandInQuery : public objects::Worksheet, public contracts::IRecoverable {
+public:
+  StandInQuery() : Glib::ObjectBase("OrvandelStandInQuery") {}
+
+  void backup_async(const std::string& folder, AsyncCallback<std::string> callback) override {
+    std::string path = write_backup(folder, "query-", ".sql", text);
+    callback(std::make_shared<AsyncResult<std::string>>(path));
+  }
+  std::string backup_finish(const std::shared_ptr<AsyncResult<std::string>>& result) override { return result->get(); }
+  void restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) override {
+    text = Glib::file_get_contents(filename);
+    set_modified(dirty);
+    signal_changed().emit();
+    callback(std::make_shared<AsyncResult<void>>());
+  }
+  void restore_finish(const std::shared_ptr<AsyncResult<void>>& result) override { result->get(); }
+
+  std::string text;
+};
+
+class StandInSearch : public objects::Worksheet {
+public:
+  StandInSearch() : Glib::ObjectBase("OrvandelStandInSearch") {}
+};
+
+// Gives the server tests below the screenshot helper of the display tests.
+struct Screenshot : tests::GuiTest {
+  using tests::GuiTest::save_png;
+};
+
+class WorkspaceGui : public tests::ServerGuiTest {
+protected:
+  void SetUp() override {
+    tests::ServerGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView"));
+    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInSearch>("SearchView"));
+    gchar* dir = g_dir_make_tmp("orvandel-workspace-XXXXXX", nullptr);
+    m_folder = dir;
+    g_free(dir);
+  }
+  void TearDown() override {
+    for (auto& window : m_windows) window->destroy();
+    m_windows.clear();
+    tests::iterate_for(std::chrono::milliseconds(50));
+    close_message_boxes();
+    tests::ServerGuiTest::TearDown();
+  }
+
+  // A workspace in a window of its own, bound to the test connection and its tree built.
+  Workspace& open_workspace(const std::shared_ptr<vossa::contracts::database::IConnection>& connection) {
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1200, 760);
+    auto* workspace = Gtk::make_managed<Workspace>();
+    workspace->set_folder(m_folder);
+    window->set_child(*workspace);
+    window->present();
+    bool bound = false;
+    workspace->build_repository_async(connection, [&](const auto& result) {
+      workspace->build_repository_finish(result);
+      bound = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([&] { return bound; }));
+    m_windows.push_back(std::move(window));
+    return *workspace;
+  }
+
+  // Waits until the tree has read whatever it was asked to show.
+  static bool settled(repository::RepositoryPane& pane) {
+    return tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20));
+  }
+
+  static std::vector<std::string> child_names(const Row& row) {
+    std::vector<std::string> names;
+    for (guint i = 0; row; ++i) {
+      auto child = row->get_child_row(i);
+      if (!child) break;
+      auto object = MetaItem::object_of(child->get_item());
+      names.push_back(object ? object->get_name() : "(loading)");
+    }
+    return names;
+  }
+
+  static std::vector<std::string> toolbar_labels(widgets::Toolbar& toolbar) {
+    std::vector<std::string> labels;
+    for (auto* child = toolbar.get_first_child(); child; child = child->get_next_sibling()) {
+      if (!child->get_visible() || GTK_IS_POPOVER(child->gobj())) continue;
+      if (dynamic_cast<Gtk::Separator*>(child)) {
+        labels.push_back("|");
+        continue;
+      }
+      // Buttons hold a box of an icon over a label; the split buttons keep it a level deeper.
+      std::function<std::string(Gtk::Widget*)> label_in = [&](Gtk::Widget* widget) -> std::string {
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) return label->get_text();
+        for (auto* inner = widget->get_first_child(); inner; inner = inner->get_next_sibling())
+          if (auto text = label_in(inner); !text.empty()) return text;
+        return {};
+      };
+      if (auto text = label_in(child); !text.empty()) labels.push_back(text);
+    }
+    return labels;
+  }
+
+  std::string m_folder;
+  std::vector<std::unique_ptr<Gtk::Window>> m_windows;
+};
+
+TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColumns) {
+  load_shop();
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+
+  EXPECT_EQ(toolbar_labels(workspace.get_toolbar()),
+            (std::vector<std::string>{"Query", "Search", "|", "Table", "View", "Routine", "User", "Role", "Others", "|",
+                                      "History logs", "Model", "Export", "Import", "|", "Dumper", "Document",
+                                      "Transfer"}));
+
+  // The profile's database opens with its tables shown and the first one selected.
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  ASSERT_TRUE(database);
+  EXPECT_TRUE(database->get_expanded());
+  EXPECT_EQ(child_names(database), (std::vector<std::string>{"Tables", "Views", "Functions", "Procedures"}));
+  Row tables = pane.tree_list_locate(database, "tables", false);
+  ASSERT_TRUE(tables);
+  // In the server's order of names.
+  EXPECT_EQ(child_names(tables), (std::vector<std::string>{"customers", "orders", "order_items", "products"}));
+  Row selected;
+  ASSERT_TRUE(pane.tree_list_selected(selected));
+  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "customers");
+  for (const char* name : {"Views", "Procedures"}) pane.tree_list_locate(database, name, false)->set_expanded(true);
+  EXPECT_EQ(child_names(pane.tree_list_locate(database, "Views", false)), std::vector<std::string>{"customer_sales"});
+  EXPECT_EQ(child_names(pane.tree_list_locate(database, "Procedures", false)), std::vector<std::string>{"place_order"});
+
+  // Columns come from the server the first time a table opens; until then the node says so.
+  Row customers = pane.tree_list_locate(tables, "customers", false);
+  customers->set_expanded(true);
+  EXPECT_EQ(child_names(customers), std::vector<std::string>{"(loading)"});
+  ASSERT_TRUE(settled(pane));
+  EXPECT_EQ(child_names(customers),
+            (std::vector<std::string>{"id", "email", "full_name", "country", "created_at", "notes"}));
+
+  // Refreshing a column reads its table again; the tree shows the new column at once.
+  sql("ALTER TABLE customers ADD COLUMN vip TINYINT NOT NULL DEFAULT 0");
+  pane.tree_list_refresh(customers->get_child_row(0));
+  ASSERT_TRUE(settled(pane));
+  EXPECT_EQ(child_names(customers).back(), "vip");
+
+  tests::iterate_for(std::chrono::milliseconds(300));
+  Screenshot::save_png(*m_windows.front(), "workspace_tree");
+}
+
+TEST_F(WorkspaceGui, DraggingSelectedObjectsGivesTheirQuotedNames) {
+  sql("CREATE TABLE t1 (id INT); CREATE TABLE t2 (id INT); CREATE TABLE `odd``name` (id INT)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+
+  pane.get_selection()->unselect_all();
+  pane.tree_list_locate(tables, "t2", true);
+  pane.tree_list_locate(tables, "t1", true);
+  // The classifier node itself is left out.
+  pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", true);
+  EXPECT_EQ(pane.drag_text(), "`t1`,`t2`");
+
+  pane.get_selection()->unselect_all();
+  pane.tree_list_locate(tables, "odd`name", true);
+  EXPECT_EQ(pane.drag_text(), "`odd``name`");
+
+  Row t1 = pane.tree_list_locate(tables, "t1", false);
+  t1->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
+  pane.get_selection()->unselect_all();
+  pane.tree_list_locate(t1, "id", true);
+  EXPECT_EQ(pane.drag_text(), "`t1`.`id`");
+}
+
+TEST_F(WorkspaceGui, RenamingATableRetitlesOnlyThePageOfThatTable) {
+  sql("CREATE TABLE users (id INT); CREATE TABLE app_users (id INT)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  auto* users = workspace.build_page(*type, "users", "", database(), database(), "users", "", false, false);
+  auto* app_users = workspace.build_page(*type, "app_users", "", database(), database(), "app_users", "", false, false);
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  Row row = pane.tree_list_locate(tables, "users", false);
+  ASSERT_TRUE(row);
+
+  // The same name with blanks around it changes nothing.
+  pane.rename_to(row, "  users ");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(users->get_object(), "users");
+
+  pane.rename_to(row, " members ");
+  ASSERT_TRUE(tests::iterate_until([&] { return users->get_object() == "members"; }));
+  EXPECT_EQ(app_users->get_object(), "app_users");
+  // The tree shows the new name.
+  EXPECT_TRUE(pane.tree_list_locate(tables, "members", false));
+  EXPECT_FALSE(pane.tree_list_locate(tables, "users", false));
+  EXPECT_EQ(sql("SHOW TABLES LIKE 'members'"), "members\n");
+
+  // Dropping closes the dropped table's page only and the list follows the server.
+  pane.tree_list_delete(pane.tree_list_locate(tables, "members", false));
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 1; }));
+  EXPECT_EQ(workspace.get_worksheets().front(), app_users);
+  ASSERT_TRUE(settled(pane));
+  tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  tables->set_expanded(true);
+  EXPECT_EQ(child_names(tables), std::vector<std::string>{"app_users"});
+}
+
+TEST_F(WorkspaceGui, QueryOpensNumberedPagesAndSearchReusesItsPage) {
+  auto& workspace = open_workspace(m_connection);
+  actions::core::WorkspaceActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  actions.get_group()->activate_action("query");
+  actions.get_group()->activate_action("query");
+  actions.get_group()->activate_action("search");
+  actions.get_group()->activate_action("search");
+  std::vector<std::string> titles;
+  for (auto* sheet : workspace.get_worksheets())
+    titles.push_back(panel_widget_get_title(dynamic_cast<objects::Worksheet*>(sheet)->panel_gobj()));
+  EXPECT_EQ(titles, (std::vector<std::string>{"New query", "2 - New query", "Search object"}));
+  EXPECT_EQ(workspace.get_worksheets().front()->get_database(), database());
+
+  // Closing the page in front goes through the dock and the layout forgets it.
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 3u);
+  actions.get_group()->activate_action("tab_close_this");
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 2u);
+}
+
+TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* dirty = dynamic_cast<StandInQuery*>(
+        workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+    dirty->text = "SELECT 'unsaved'";
+    dirty->make_dirty_and_event();
+    workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false);
+    bool saved = false;
+    workspace.save_layout_async([&](const auto&) { saved = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+  ASSERT_TRUE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::IS_REGULAR));
+  auto record = setting::LayoutSetting::create();
+  record->load(Glib::build_filename(m_folder, "layout.json"));
+  ASSERT_EQ(record->get_views().size(), 2u);
+  const std::string cached = record->get_views()[0]->get_cached();
+  EXPECT_EQ(Glib::path_get_dirname(cached), Glib::build_filename(m_folder, "AutoSave"));
+  EXPECT_EQ(Glib::file_get_contents(cached), "SELECT 'unsaved'");
+  EXPECT_EQ(record->get_views()[1]->get_cached(), "");
+  EXPECT_EQ(record->get_views()[1]->get_title(), "2 - New query");
+
+  auto& reopened = open_workspace(m_connection);
+  int count = -1;
+  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
+  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  EXPECT_EQ(count, 2);
+  auto pages = reopened.get_worksheets();
+  ASSERT_EQ(pages.size(), 2u);
+  auto* restored = dynamic_cast<StandInQuery*>(pages[0]);
+  EXPECT_EQ(restored->text, "SELECT 'unsaved'");
+  EXPECT_TRUE(restored->get_dirty());
+  EXPECT_FALSE(pages[1]->get_dirty());
+  EXPECT_FALSE(Glib::file_test(cached, Glib::FileTest::EXISTS));
+}
+
+TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
+  auto& workspace = open_workspace(m_connection);
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  auto* page = dynamic_cast<StandInQuery*>(
+      workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+  page->text = "SELECT 1";
+  page->make_dirty_and_event();
+  bool closed = false;
+  workspace.signal_closed().connect([&] { closed = true; });
+  auto answer = [&](const char* response) {
+    Gtk::Window* question = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) question = window;
+      return question != nullptr;
+    }));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), response);
+  };
+
+  workspace.try_close(nullptr);
+  answer("cancel");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(page->get_dirty());
+  EXPECT_FALSE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::EXISTS));
+  EXPECT_EQ(workspace.get_connection(), m_connection);
+
+  // Discarding saves nothing, but the text waits in the cache for the next open.
+  workspace.try_close(nullptr);
+  answer("discard");
+  ASSERT_TRUE(tests::iterate_until([&] { return closed; }));
+  auto record = setting::LayoutSetting::create();
+  record->load(Glib::build_filename(m_folder, "layout.json"));
+  ASSERT_EQ(record->get_views().size(), 1u);
+  EXPECT_TRUE(record->get_views()[0]->get_dirty());
+  EXPECT_EQ(Glib::file_get_contents(record->get_views()[0]->get_cached()), "SELECT 1");
+}
+
+TEST_F(WorkspaceGui, FirstOpenWithoutALayoutFileOpensNothing) {
+  auto& workspace = open_workspace(m_connection);
+  int count = -1;
+  workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
+  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(workspace.get_worksheets().empty());
+}
+
+TEST_F(WorkspaceGui, ClosingLeavesOpenAConnectionAnotherHolderStillUses) {
+  auto profile = tests::test_profile(account(), database(), "workspace-" + database());
+  vossa::helpers::PasswordHelper::encrypt_password(*profile);
+  auto& manager = business::ConnectionManager::get_singleton();
+  auto mine = manager.open(profile, false);
+  auto other = manager.open(profile, false);
+  ASSERT_EQ(mine, other);
+  auto& workspace = open_workspace(mine);
+  mine.reset();
+  bool closed = false;
+  workspace.signal_closed().connect([&] { closed = true; });
+  workspace.try_close(nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return closed; }));
+  EXPECT_EQ(manager.holders(profile->get_uuid()), 1);
+  EXPECT_EQ(other->get_status(), vossa::contracts::database::DBStatus::Opened);
+  EXPECT_TRUE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::IS_REGULAR));
+  manager.release(other);
+}
+
+TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
+  sql("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1), (2)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  Row tables = pane.tree_list_locate(database, "Tables", false);
+  auto select = [&](const Row& row) {
+    pane.get_selection()->unselect_all();
+    pane.tree_list_locate(row == database ? nullptr : tables, MetaItem::object_of(row->get_item())->get_name(), true);
+  };
+
+  // Neither the database nor the "Tables" node is emptied, whatever its name.
+  for (const auto& row : {database, tables}) {
+    select(row);
+    actions.get_group()->activate_action("truncate");
+    tests::iterate_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(close_message_boxes(), 0);
+  }
+
+  Row orders = pane.tree_list_locate(tables, "orders", false);
+  select(orders);
+  actions.get_group()->activate_action("delete");
+  Gtk::Window* question = nullptr;
+  auto find_question = [&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) question = window;
+    return question != nullptr;
+  };
+  ASSERT_TRUE(tests::iterate_until(find_question));
+  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "no");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
+
+  question = nullptr;
+  actions.get_group()->activate_action("truncate");
+  ASSERT_TRUE(tests::iterate_until(find_question));
+  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
+}
+
+}  // namespace
+}  // namespace orvandel::interface::workspace
