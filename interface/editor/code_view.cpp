@@ -80,6 +80,7 @@ CodeView::CodeView() : CodeView(helpers::create_builder("/app/gtk/code_view.ui")
 
 CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelCodeView"),
+      Glib::ExtraClassInit(class_init),
       editor(GTK_SOURCE_VIEW(builder_object(builder, "editor"))),
       buffer(GTK_SOURCE_BUFFER(builder_object(builder, "buffer"))),
       overview(GTK_SOURCE_MAP(builder_object(builder, "overview"))),
@@ -163,6 +164,23 @@ CodeView::~CodeView() {
   g_object_unref(buffer);
 }
 
+namespace {
+void (*parent_dispose)(GObject*) = nullptr;
+}
+
+void CodeView::class_init(void* g_class, void*) {
+  auto* klass = G_OBJECT_CLASS(g_class);
+  parent_dispose = klass->dispose;
+  klass->dispose = &CodeView::dispose;
+}
+
+// Completion puts its own popovers on the source view, which the view cannot remove when it goes:
+// they leave before the widget tree is taken down.
+void CodeView::dispose(GObject* object) {
+  if (auto* self = dynamic_cast<CodeView*>(Glib::ObjectBase::_get_current_wrapper(object))) self->m_completion.reset();
+  if (parent_dispose) parent_dispose(object);
+}
+
 void CodeView::attach_completion() { m_completion = std::make_unique<intellisense::IntelliSenseCompletion>(editor); }
 
 void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
@@ -173,7 +191,8 @@ void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
   if (follow && setting->get_editor())
     m_setting_changed = setting->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &CodeView::decorate));
   decorate();
-  g_return_if_fail(server != nullptr);
+  // Dialogs and panes without a connection stop here: a decorated editor, nothing more.
+  if (!server) return;
   if (m_completion) m_completion->initialize(server->get_uuid(), server->get_provider());
   const std::string id = Glib::ustring(server->get_provider()).lowercase();
   if (GtkSourceLanguage* language =

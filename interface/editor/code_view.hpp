@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtksourceview/gtksource.h>
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
 #include <sigc++/connection.h>
@@ -40,7 +41,7 @@ class SearchDriver;
 //
 // Use: create, initialize once (an editor never initialized works as a plain editor), then the
 // rest. Everything runs on the main loop; callers start at most one load or save at a time.
-class CodeView : public helpers::AdwBinBase {
+class CodeView : public Glib::ExtraClassInit, public helpers::AdwBinBase {
 public:
   CodeView();
   ~CodeView() override;
@@ -111,6 +112,8 @@ public:
 
 private:
   explicit CodeView(const Glib::RefPtr<Gtk::Builder>& builder);
+  static void class_init(void* g_class, void* class_data);
+  static void dispose(GObject* object);
 
   void attach_completion();
   void decorate();
