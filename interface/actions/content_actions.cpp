@@ -1,13 +1,37 @@
 #include "interface/actions/content_actions.hpp"
 
 #include <glibmm/i18n.h>
+#include <gtkmm/widget.h>
+
+#include "interface/actions/core/worksheet_target.hpp"
+#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
+
+using vossa::foundation::LoggingService;
 
 ContentActions::ContentActions() {
   m_name = "content";
   m_title = _("Content view");
   m_description = _("Content view actions");
+  // The data browser does its own filtering, ordering, copying and paging: these names are kept
+  // for the accelerator file and do nothing to it.
+  for (const char* name : {"listbox-where-delete", "listbox-where-delete-all", "listbox-order-delete",
+                           "listbox-order-delete-all"})
+    add(name, [] {});
+  add("data_copy_as_update", [] { LoggingService::debug(nullptr, "Content: copy data as update sql menu clicked."); });
+  add("data_copy_with_columns",
+      [] { LoggingService::debug(nullptr, "Content: copy data with column title menu clicked."); });
+  add("data_paste", [] { LoggingService::debug(nullptr, "Content: paste data menu clicked."); });
+  add("data_page_first", [this] {
+    Gtk::Widget* sheet = core::current_worksheet(get_app());
+    LoggingService::debug(nullptr, "action_data_page_first clicked: %s",
+                          sheet ? std::string(sheet->get_name()).c_str() : "");
+  });
+  add("data_page_previous", [] { LoggingService::debug(nullptr, "action_data_page_previous clicked."); });
+  add("data_page_number", [] { LoggingService::debug(nullptr, "action_data_page_number clicked."); });
+  add("data_page_next", [] { LoggingService::debug(nullptr, "action_data_page_next clicked."); });
+  add("data_page_last", [] { LoggingService::debug(nullptr, "action_data_page_last clicked."); });
 }
 
 }  // namespace orvandel::interface::actions

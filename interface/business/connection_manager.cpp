@@ -3,6 +3,8 @@
 #include <glibmm/error.h>
 #include <glibmm/i18n.h>
 
+#include "interface/intellisense/collector_thread.hpp"
+#include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/network_setting.hpp"
 #include "marnel/setting/server.hpp"
@@ -56,6 +58,28 @@ void deliver_async(std::function<ConnectionManager::ConnectionPtr()> work,
   });
 }
 
+std::string user_document() {
+  auto* container = vossa::foundation::Services::container();
+  if (!container || !container->has<setting::UserSetting>()) return {};
+  auto settings = container->resolve<setting::UserSetting>();
+  auto storage = settings ? settings->get_storage() : nullptr;
+  return storage ? storage->get_user_data() : std::string();
+}
+
+// Completion data for an editor's connection: a dictionary now, its collection a little later.
+void start_intellisense(const ConnectionManager::ConnectionPtr& connection) {
+  vossa::foundation::invoke_on_main_loop([connection, document = user_document()] {
+    if (connection->get_status() == DBStatus::Opened)
+      intellisense::CollectorThread::get_singleton().start(connection, document);
+  });
+}
+
+// Stops the collection first; the dictionary goes once its thread has ended.
+void stop_intellisense(const std::string& uuid) {
+  if (uuid.empty()) return;
+  vossa::foundation::invoke_on_main_loop([uuid] { intellisense::CollectorThread::get_singleton().stop(uuid); });
+}
+
 }  // namespace
 
 ConnectionManager& ConnectionManager::get_singleton() {
@@ -85,8 +109,9 @@ void ConnectionManager::open_connection(Connection& connection, const std::share
 
 ConnectionManager::ConnectionPtr ConnectionManager::open(const std::shared_ptr<Server>& server, bool intellisense) {
   g_return_val_if_fail(server != nullptr, nullptr);
-  (void)intellisense;  // completion data is prepared by the workspace that asks for it
-  return open_shared(server, make_copy(*server));
+  auto connection = open_shared(server, make_copy(*server));
+  if (intellisense) start_intellisense(connection);
+  return connection;
 }
 
 ConnectionManager::ConnectionPtr ConnectionManager::open_shared(const std::shared_ptr<Server>& server,
@@ -159,10 +184,15 @@ void ConnectionManager::open_async(const std::shared_ptr<Server>& server, bool i
                                    AsyncCallback<ConnectionPtr> callback,
                                    const Glib::RefPtr<Gio::Cancellable>& cancellable) {
   g_return_if_fail(server != nullptr);
-  (void)intellisense;
   // The copy is taken here, on the caller's thread, before the saved profile can change.
   auto copy = make_copy(*server);
-  deliver_async([this, server, copy] { return open_shared(server, copy); }, std::move(callback), cancellable,
+  deliver_async(
+      [this, server, copy, intellisense] {
+        auto connection = open_shared(server, copy);
+        if (intellisense) start_intellisense(connection);
+        return connection;
+      },
+      std::move(callback), cancellable,
                 [this](const ConnectionPtr& connection) { release(connection); });
 }
 
@@ -215,6 +245,7 @@ void ConnectionManager::release(const ConnectionPtr& connection) {
   if (!closing) return;
   const auto server = closing->get_server();
   const std::string uuid = server ? server->get_uuid() : std::string();
+  stop_intellisense(uuid);
   // Closing waits for the server and the tunnel: never on the main loop.
   vossa::foundation::run_on_worker([closing, uuid] {
     if (closing->get_status() != DBStatus::Opened) return;
@@ -234,6 +265,7 @@ void ConnectionManager::close() {
   }
   for (auto& [uuid, entry] : connections) {
     entry.closed.disconnect();
+    if (vossa::foundation::is_main_thread()) intellisense::CollectorThread::get_singleton().stop(uuid, true);
     if (entry.connection->get_status() != DBStatus::Opened) continue;
     try {
       entry.connection->close();
@@ -250,6 +282,7 @@ void ConnectionManager::forget(const std::string& uuid, const Connection& connec
   // Runs inside the connection's "closed" emission: drop the handler's own slot later, not here.
   auto entry = std::move(it->second);
   m_connections.erase(it);
+  stop_intellisense(uuid);
   vossa::foundation::invoke_on_main_loop([entry = std::move(entry)]() mutable { entry.closed.disconnect(); });
 }
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "interface/editor/icode_completion.hpp"
+
+typedef struct _GtkSourceView GtkSourceView;
+
+namespace orvandel::interface::intellisense {
+
+class CallTip;
+class DatabaseProvider;
+class IntelliSenseContext;
+class ReferenceProvider;
+class SnippetProvider;
+
+// SQL assistance on one code editor's source view: the database and snippet completion providers,
+// the call tip, hover help, and a key handler that asks for completion while the user types and
+// opens or updates the call tip on "(" and ",". The editor owns it, initializes it with its
+// connection and enables it while the text is editable and autocompletion is on.
+class IntelliSenseCompletion : public editor::ICodeCompletion {
+public:
+  explicit IntelliSenseCompletion(GtkSourceView* view);
+  ~IntelliSenseCompletion() override;
+  IntelliSenseCompletion(const IntelliSenseCompletion&) = delete;
+  IntelliSenseCompletion& operator=(const IntelliSenseCompletion&) = delete;
+
+  void initialize(const std::string& uuid_conn, const std::string& provider) override;
+  // Registers the providers and the handlers; a second enable changes nothing.
+  void enable() override;
+  void disable() override;
+  bool is_enabled() const { return m_enabled; }
+
+  // The key handler: true when it handled the key itself.
+  bool key_press_event_handler(guint keyval, GdkModifierType state);
+  void focus_out_event_handler();
+
+  GtkSourceView* get_view() const { return m_view; }
+  GtkEventController* get_key_controller() const { return m_key; }
+  const std::string& get_uuid() const { return m_uuid; }
+  DatabaseProvider& get_database_provider() const { return *m_database; }
+  SnippetProvider& get_snippet_provider() const { return *m_snippet; }
+  ReferenceProvider& get_reference_provider() const { return *m_reference; }
+  CallTip& get_call_tip() const { return *m_call_tip; }
+  IntelliSenseContext& get_context() const { return *m_context; }
+
+private:
+  void insert_text(const std::string& text, bool replace_selection);
+  void request_completion();
+
+  GtkSourceView* m_view;
+  std::string m_uuid;
+  std::unique_ptr<DatabaseProvider> m_database;
+  std::unique_ptr<ReferenceProvider> m_reference;
+  std::unique_ptr<SnippetProvider> m_snippet;
+  std::unique_ptr<CallTip> m_call_tip;
+  std::unique_ptr<IntelliSenseContext> m_context;
+  GtkEventController* m_key = nullptr;
+  GtkEventController* m_focus = nullptr;
+  gulong m_key_handler = 0;
+  gulong m_focus_handler = 0;
+  bool m_enabled = false;
+};
+
+}  // namespace orvandel::interface::intellisense

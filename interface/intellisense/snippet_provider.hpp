@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "interface/intellisense/completion_provider.hpp"
+#include "interface/intellisense/snippet_setting.hpp"
+
+namespace orvandel::interface::intellisense {
+
+// Offers the snippets of the set that applies to the connection; accepting one replaces the typed
+// trigger with the snippet's text, its placeholders as tab stops.
+class SnippetProvider : public CompletionProvider {
+public:
+  static constexpr std::size_t LIMIT = 65535;
+
+  // The set of the connection, else of the provider name, else "GLOBAL"; none: nothing offered.
+  void initialize(const std::string& uuid_conn, const std::string& provider);
+  void set_snippets(Glib::RefPtr<SnippetSetting::Model> snippets) { m_snippets = std::move(snippets); }
+
+  std::string get_title() const override;
+  GListModel* populate(GtkSourceCompletionContext* context) override;
+  void fill_for(GtkSourceCompletionContext* context, const std::string& context_word) override;
+  void activate(GtkSourceCompletionContext* context, GtkSourceCompletionProposal* proposal) override;
+
+  // Fills the store with the snippets whose trigger starts with the last dotted part of `word`.
+  void fill(const std::string& word);
+
+private:
+  Glib::RefPtr<SnippetSetting::Model> m_snippets;
+};
+
+}  // namespace orvandel::interface::intellisense

@@ -1,0 +1,135 @@
+#include <glib/gstdio.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "interface/intellisense/collector_base.hpp"
+#include "interface/intellisense/intelli_setting.hpp"
+#include "interface/intellisense/snippet_setting.hpp"
+#include "tests/vossa/log/log_test_support.hpp"
+
+namespace {
+
+using namespace orvandel::interface::intellisense;
+using orvandel::tests::ScratchFolder;
+
+// The GUI library serves its resource bundle as soon as it is loaded.
+class SettingsFiles : public ::testing::Test {
+protected:
+  ScratchFolder m_folder;
+};
+
+TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
+  auto set = SnippetSetting::create(m_folder.path());
+  ASSERT_TRUE(Glib::file_test(m_folder.file("snippets.json"), Glib::FileTest::EXISTS));
+  ASSERT_TRUE(set->load());
+  auto model = set->get_model();
+  ASSERT_EQ(model->get_n_items(), 3u);
+  auto update = model->get_item(0);
+  EXPECT_EQ(update->get_trigger(), "UPDATE");
+  EXPECT_EQ(update->get_database(), "General");
+  EXPECT_EQ(update->get_category(), "DML");
+  EXPECT_EQ(update->get_text(), "UPDATE table_reference \nSET column_1 = expr1 \nWHERE where_condition;");
+  EXPECT_EQ(update->get_placeholders(),
+            (std::vector<CodeUnit::TextUnit>{{8, 23}, {29, 37}, {40, 45}, {53, 68}}));
+  EXPECT_EQ(model->get_item(1)->get_trigger(), "CASE_DIRECT");
+  EXPECT_TRUE(model->get_item(2)->get_placeholders().empty());
+
+  // Loading again appends: the model is not emptied first.
+  ASSERT_TRUE(set->load());
+  EXPECT_EQ(model->get_n_items(), 6u);
+}
+
+TEST_F(SettingsFiles, SnippetsAreSavedInMemberOrderWithTwoBlanksAndReadBack) {
+  m_folder.write("snippets.json",
+                 R"([{"trigger": "sel", "text": "SELECT 1", "placeholders": [{"start": 7, "end": 8}, 3]}, 42])");
+  auto set = SnippetSetting::create(m_folder.path());
+  ASSERT_TRUE(set->load());
+  auto model = set->get_model();
+  ASSERT_EQ(model->get_n_items(), 1u);
+  // A missing member is empty, not the default of a new snippet.
+  EXPECT_EQ(model->get_item(0)->get_database(), "");
+  model->get_item(0)->set_description("one <row> & more");
+  ASSERT_TRUE(set->save());
+
+  const std::string text = m_folder.read("snippets.json");
+  EXPECT_EQ(text.rfind("[\n  {\n    \"trigger\" : \"sel\",\n    \"database\" : \"\",\n    \"category\" : \"\",\n"
+                       "    \"description\" : \"one <row> & more\",\n    \"text\" : \"SELECT 1\",\n"
+                       "    \"placeholders\" : [\n      {\n        \"start\" : 7,",
+                       0),
+            0u)
+      << text;
+  auto again = SnippetSetting::create(m_folder.path());
+  ASSERT_TRUE(again->load());
+  EXPECT_EQ(again->get_model()->get_item(0)->get_placeholders(), (std::vector<CodeUnit::TextUnit>{{7, 8}}));
+}
+
+TEST_F(SettingsFiles, AMalformedSnippetFileLoadsNothing) {
+  m_folder.write("snippets.json", "[{");
+  auto set = SnippetSetting::create(m_folder.path());
+  EXPECT_FALSE(set->load());
+  m_folder.write("snippets.json", R"({"trigger": "x"})");
+  EXPECT_TRUE(set->load());
+  EXPECT_EQ(set->get_model()->get_n_items(), 0u);
+}
+
+TEST_F(SettingsFiles, TheKeywordFileIsSeededAsOneLineAndHoldsSixVendors) {
+  const std::string profile = m_folder.file("Profile");
+  g_mkdir(profile.c_str(), 0700);
+  auto setting = IntelliSetting::create(m_folder.path());
+  const std::string path = Glib::build_filename(profile, "intellisense.json");
+  const std::string text = ScratchFolder::read_file(path);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  ASSERT_TRUE(setting->load());
+  std::vector<std::string> keys;
+  for (const auto& [key, vendor] : setting->get_settings()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"MARIADB", "MYSQL", "ODBC", "POSTGRESQL", "SQLITE", "SQLSERVER"}));
+  const auto& mysql = *setting->get_settings().at("MYSQL");
+  EXPECT_GT(mysql.get_keywords().size(), 600u);
+  EXPECT_GT(mysql.get_functions().size(), 200u);
+  EXPECT_EQ(mysql.get_functions().front(), "ABS()");
+
+  // Saved with four blanks, and read back the same.
+  ASSERT_TRUE(setting->save());
+  EXPECT_EQ(ScratchFolder::read_file(path).rfind("{\n    \"vendors\" : [\n        {\n", 0), 0u);
+  auto again = std::make_shared<IntelliSetting>(path);
+  ASSERT_TRUE(again->load());
+  EXPECT_EQ(again->get_settings().at("MYSQL")->get_keywords(), mysql.get_keywords());
+  g_remove(path.c_str());
+  g_rmdir(profile.c_str());
+}
+
+TEST_F(SettingsFiles, VendorsAreKeyedInUpperCaseAndALaterOneReplacesAnEarlier) {
+  m_folder.write("lists.json", R"j({"vendors": [{"vendor": "MySql", "keywords": ["A"]}, {},
+                                   {"vendor": "MYSQL", "keywords": ["B", 7], "functions": ["ABS()"]}]})j");
+  IntelliSetting setting(m_folder.file("lists.json"));
+  ASSERT_TRUE(setting.load());
+  ASSERT_EQ(setting.get_settings().size(), 1u);
+  EXPECT_EQ(setting.get_settings().at("MYSQL")->get_keywords(), (std::vector<std::string>{"B"}));
+
+  m_folder.write("array.json", "[]");
+  IntelliSetting array(m_folder.file("array.json"));
+  EXPECT_FALSE(array.load());
+  IntelliSetting missing(m_folder.file("missing.json"));
+  EXPECT_FALSE(missing.load());
+}
+
+TEST(FunctionLines, NameAndTypeOfEachForm) {
+  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
+      {"ABS()", {"ABS", "Unknown"}},
+      {"abs(X)", {"abs", "Unknown"}},
+      {"DATE_FORMAT(date, format)", {"DATE_FORMAT", "Unknown"}},
+      {"INT ABS(X)", {"ABS", "INT"}},
+      {"count(*)", {"count(*)", ""}},
+      {"GROUPING", {"GROUPING", ""}},
+      {"MEMBER OF()", {"OF", "MEMBER"}},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(CollectorBase::parse_function(line), expected) << line;
+}
+
+}  // namespace
