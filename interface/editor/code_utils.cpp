@@ -10,7 +10,8 @@ GtkSourceNewlineType CodeUtils::get_line_ending(GtkSourceBuffer* buffer) {
   auto* text_buffer = GTK_TEXT_BUFFER(buffer);
   GtkTextIter end;
   gtk_text_buffer_get_start_iter(text_buffer, &end);
-  if (!gtk_text_iter_forward_to_line_end(&end) || gtk_text_iter_is_end(&end)) return GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
+  if (gtk_text_iter_is_end(&end)) return GTK_SOURCE_NEWLINE_TYPE_CR_LF;
   if (gtk_text_iter_get_char(&end) != '\r') return GTK_SOURCE_NEWLINE_TYPE_LF;
   GtkTextIter next = end;
   return gtk_text_iter_forward_char(&next) && gtk_text_iter_get_char(&next) == '\n' ? GTK_SOURCE_NEWLINE_TYPE_CR_LF
@@ -20,37 +21,33 @@ GtkSourceNewlineType CodeUtils::get_line_ending(GtkSourceBuffer* buffer) {
 void CodeUtils::convert_buffer_line_ending(GtkSourceBuffer* buffer, GtkSourceNewlineType type) {
   g_return_if_fail(buffer != nullptr);
   auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  const char* target = type == GTK_SOURCE_NEWLINE_TYPE_CR ? "\r" : type == GTK_SOURCE_NEWLINE_TYPE_LF ? "\n" : "\r\n";
+  // Each terminator is replaced whole: the buffer does not split or join its lines again when a
+  // CR and an LF are inserted or deleted apart.
   gtk_text_buffer_begin_user_action(text_buffer);
-  for (int line = 0; line < gtk_text_buffer_get_line_count(text_buffer); ++line) {
-    GtkTextIter at;
-    gtk_text_buffer_get_iter_at_line(text_buffer, &at, line);
-    if (!gtk_text_iter_ends_line(&at) && !gtk_text_iter_forward_to_line_end(&at)) continue;
-    if (gtk_text_iter_is_end(&at)) continue;
+  const auto is_terminator = [](gunichar c, gpointer) -> gboolean { return c == '\r' || c == '\n'; };
+  const auto find_from = [&](GtkTextIter* iter) {
+    if (gtk_text_iter_is_end(iter)) return false;
+    return is_terminator(gtk_text_iter_get_char(iter), nullptr) ||
+           gtk_text_iter_forward_find_char(iter, is_terminator, nullptr, nullptr);
+  };
+  GtkTextIter at;
+  gtk_text_buffer_get_start_iter(text_buffer, &at);
+  while (find_from(&at)) {
     const gunichar found = gtk_text_iter_get_char(&at);
-    GtkTextIter next = at;
-    gtk_text_iter_forward_char(&next);
-    if (found == '\r') {
-      if (gtk_text_iter_is_end(&next)) continue;
-      const bool pair = gtk_text_iter_get_char(&next) == '\n';
-      if (pair && type == GTK_SOURCE_NEWLINE_TYPE_LF) {
-        gtk_text_buffer_delete(text_buffer, &at, &next);
-      } else if (pair && type == GTK_SOURCE_NEWLINE_TYPE_CR) {
-        GtkTextIter after = next;
-        gtk_text_iter_forward_char(&after);
-        gtk_text_buffer_delete(text_buffer, &next, &after);
-      } else if (!pair && type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) {
-        gtk_text_buffer_insert(text_buffer, &next, "\n", 1);
-      } else if (!pair && type == GTK_SOURCE_NEWLINE_TYPE_LF) {
-        gtk_text_buffer_delete(text_buffer, &at, &next);
-        gtk_text_buffer_insert(text_buffer, &at, "\n", 1);
-      }
-    } else if (found == '\n') {
-      if (type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) {
-        gtk_text_buffer_insert(text_buffer, &at, "\r", 1);
-      } else if (type == GTK_SOURCE_NEWLINE_TYPE_CR) {
-        gtk_text_buffer_delete(text_buffer, &at, &next);
-        gtk_text_buffer_insert(text_buffer, &at, "\r", 1);
-      }
+    GtkTextIter after = at;
+    gtk_text_iter_forward_char(&after);
+    const bool pair = found == '\r' && !gtk_text_iter_is_end(&after) && gtk_text_iter_get_char(&after) == '\n';
+    if (pair) gtk_text_iter_forward_char(&after);
+    const bool kept = (found == '\r' && gtk_text_iter_is_end(&after)) ||
+                      (pair && type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) ||
+                      (!pair && found == '\r' && type == GTK_SOURCE_NEWLINE_TYPE_CR) ||
+                      (found == '\n' && type == GTK_SOURCE_NEWLINE_TYPE_LF);
+    if (kept) {
+      at = after;
+    } else {
+      gtk_text_buffer_delete(text_buffer, &at, &after);
+      gtk_text_buffer_insert(text_buffer, &at, target, -1);
     }
   }
   gtk_text_buffer_end_user_action(text_buffer);

@@ -74,20 +74,13 @@ GtkTextIter cursor_iter(GtkSourceBuffer* buffer) {
   return iter;
 }
 
-template <class Handler> void add_key_controller(Gtk::Widget& widget, Handler handler) {
-  auto controller = Gtk::EventControllerKey::create();
-  // Before the widget's own keys, so that the bars' keys win over text input and focus moves.
-  controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  controller->signal_key_pressed().connect(std::move(handler), false);
-  widget.add_controller(controller);
-}
-
 }  // namespace
 
 CodeView::CodeView() : CodeView(helpers::create_builder("/app/gtk/code_view.ui")) {}
 
 CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelCodeView"),
+      Glib::ExtraClassInit(class_init),
       editor(GTK_SOURCE_VIEW(builder_object(builder, "editor"))),
       buffer(GTK_SOURCE_BUFFER(builder_object(builder, "buffer"))),
       overview(GTK_SOURCE_MAP(builder_object(builder, "overview"))),
@@ -107,6 +100,8 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
       button_replace(helpers::get_widget<Gtk::Button>(builder, "button_replace")),
       button_replace_all(helpers::get_widget<Gtk::Button>(builder, "button_replace_all")) {
   set_child(helpers::get_widget<Gtk::Overlay>(builder, "overlay"));
+  // Held until the destructor, which outlives the view's own disposal.
+  g_object_ref(buffer);
 
   m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
   m_encoding = gtk_source_encoding_get_utf8();
@@ -136,12 +131,13 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_buffer_changed_id = g_signal_connect_swapped(
       buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
 
-  add_key_controller(*Glib::wrap(GTK_WIDGET(editor)), sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler));
-  add_key_controller(entry_search, sigc::mem_fun(*this, &CodeView::entry_search_key_pressed_handler));
-  add_key_controller(entry_replace, sigc::mem_fun(*this, &CodeView::entry_replace_key_pressed_handler));
-  entry_search.signal_changed().connect(sigc::mem_fun(*this, &CodeView::search_text_changed_handler));
+  auto keys = Gtk::EventControllerKey::create();
+  // Ahead of the view's own keys, which would take Control+F and the others for text.
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler), false);
+  Glib::wrap(GTK_WIDGET(editor))->add_controller(keys);
+  m_search->bind({entry_search, entry_replace, button_previous, button_next, button_replace, button_replace_all});
   entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
-  entry_replace.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
   entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
   helpers::get_widget<Gtk::Button>(builder, "button_goto_line")
       .signal_clicked()
@@ -149,10 +145,6 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_close")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &CodeView::button_close_clicked_handler));
-  button_previous.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_previous_clicked_handler));
-  button_next.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_next_clicked_handler));
-  button_replace.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_clicked_handler));
-  button_replace_all.signal_clicked().connect(sigc::mem_fun(*this, &CodeView::button_replace_all_clicked_handler));
   button_mode.signal_toggled().connect(sigc::mem_fun(*this, &CodeView::button_mode_toggled_handler));
   button_mode.property_active().signal_changed().connect([this] {
     const bool replace_mode = button_mode.get_active();
@@ -160,14 +152,33 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
     button_replace.set_visible(replace_mode);
     button_replace_all.set_visible(replace_mode);
   });
-  update_tool_arrows();
+  m_search->update_arrows();
 }
 
 CodeView::~CodeView() {
   *m_alive = false;
   m_setting_changed.disconnect();
   if (m_buffer_changed_id) g_signal_handler_disconnect(buffer, m_buffer_changed_id);
+  m_search.reset();
   if (m_file) g_object_unref(m_file);
+  g_object_unref(buffer);
+}
+
+namespace {
+void (*parent_dispose)(GObject*) = nullptr;
+}
+
+void CodeView::class_init(void* g_class, void*) {
+  auto* klass = G_OBJECT_CLASS(g_class);
+  parent_dispose = klass->dispose;
+  klass->dispose = &CodeView::dispose;
+}
+
+// Completion puts its own popovers on the source view, which the view cannot remove when it goes:
+// they leave before the widget tree is taken down.
+void CodeView::dispose(GObject* object) {
+  if (auto* self = dynamic_cast<CodeView*>(Glib::ObjectBase::_get_current_wrapper(object))) self->m_completion.reset();
+  if (parent_dispose) parent_dispose(object);
 }
 
 void CodeView::attach_completion() { m_completion = std::make_unique<intellisense::IntelliSenseCompletion>(editor); }
@@ -180,7 +191,8 @@ void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
   if (follow && setting->get_editor())
     m_setting_changed = setting->get_editor()->signal_changed().connect(sigc::mem_fun(*this, &CodeView::decorate));
   decorate();
-  g_return_if_fail(server != nullptr);
+  // Dialogs and panes without a connection stop here: a decorated editor, nothing more.
+  if (!server) return;
   if (m_completion) m_completion->initialize(server->get_uuid(), server->get_provider());
   const std::string id = Glib::ustring(server->get_provider()).lowercase();
   if (GtkSourceLanguage* language =
@@ -276,6 +288,7 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
         std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
         GError* error = nullptr;
         gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
+        const GtkSourceNewlineType loaded_ending = gtk_source_file_loader_get_newline_type(state->loader);
         g_object_unref(state->loader);
         if (state->alive.expired() || !*state->alive.lock()) {
           if (error) g_error_free(error);
@@ -292,6 +305,10 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
         } else {
           self.m_dirty = false;
           self.m_line_ending = CodeUtils::get_line_ending(self.buffer);
+          // A one-line file whose final line break the buffer keeps implicitly still had one.
+          if (gtk_text_buffer_get_line_count(GTK_TEXT_BUFFER(self.buffer)) == 1 &&
+              gtk_source_buffer_get_implicit_trailing_newline(self.buffer))
+            self.m_line_ending = loaded_ending;
         }
         g_signal_handler_unblock(self.buffer, self.m_buffer_changed_id);
         if (!error) self.m_signal_property_changed.emit("line-ending");
@@ -603,103 +620,6 @@ void CodeView::button_goto_line_clicked_handler() {
   }
   g_free(stripped);
   revealer_goto.set_reveal_child(false);
-}
-
-bool CodeView::search() {
-  const auto outcome = m_search->search();
-  entry_search.set_icon_from_icon_name(outcome == SearchDriver::Outcome::NOT_FOUND ? "dialog-error-symbolic"
-                                                                                  : "edit-find-symbolic",
-                                       Gtk::Entry::IconPosition::PRIMARY);
-  return outcome == SearchDriver::Outcome::FOUND;
-}
-
-void CodeView::update_replace_sensitivity(bool found) {
-  const bool sensitive = found && !entry_search.get_text().empty();
-  button_replace.set_sensitive(sensitive);
-  button_replace_all.set_sensitive(sensitive);
-}
-
-void CodeView::search_text_changed_handler() {
-  m_search->set_search_text(entry_search.get_text());
-  update_replace_sensitivity(search());
-  update_tool_arrows();
-}
-
-void CodeView::search_next() {
-  m_search->search_next();
-  update_tool_arrows();
-}
-
-void CodeView::search_previous() {
-  m_search->search_previous();
-  update_tool_arrows();
-}
-
-void CodeView::update_tool_arrows() { m_search->update_arrows(button_previous, button_next); }
-
-void CodeView::button_previous_clicked_handler() { search_previous(); }
-
-void CodeView::button_next_clicked_handler() { search_next(); }
-
-void CodeView::button_replace_clicked_handler() {
-  const std::string replacement = entry_replace.get_text();
-  if (!m_search->replace(replacement)) return;
-  update_replace_sensitivity(search());
-  update_tool_arrows();
-  g_debug("Replace \"%s\" with \"%s\"", m_search->get_search_text().c_str(), replacement.c_str());
-}
-
-void CodeView::button_replace_all_clicked_handler() {
-  if (!m_search->replace_all(entry_replace.get_text())) return;
-  update_tool_arrows();
-  button_replace.set_sensitive(false);
-  button_replace_all.set_sensitive(false);
-}
-
-bool CodeView::entry_search_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
-  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-  switch (keyval) {
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      entry_replace.grab_focus();
-      return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      shift ? search_previous() : search_next();
-      return true;
-    case GDK_KEY_Up:
-      search_previous();
-      return true;
-    case GDK_KEY_Down:
-      search_next();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(editor));
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool CodeView::entry_replace_key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
-  if (entry_search.get_text().empty()) return false;
-  switch (keyval) {
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      entry_search.grab_focus();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(editor));
-      return true;
-    case GDK_KEY_Up:
-      search_previous();
-      return true;
-    case GDK_KEY_Down:
-      search_next();
-      return true;
-    default:
-      return false;
-  }
 }
 
 void CodeView::search_icon_press_handler() { box_options.set_visible(!box_options.get_visible()); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtksourceview/gtksource.h>
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
 #include <sigc++/connection.h>
@@ -40,7 +41,7 @@ class SearchDriver;
 //
 // Use: create, initialize once (an editor never initialized works as a plain editor), then the
 // rest. Everything runs on the main loop; callers start at most one load or save at a time.
-class CodeView : public helpers::AdwBinBase {
+class CodeView : public Glib::ExtraClassInit, public helpers::AdwBinBase {
 public:
   CodeView();
   ~CodeView() override;
@@ -111,6 +112,8 @@ public:
 
 private:
   explicit CodeView(const Glib::RefPtr<Gtk::Builder>& builder);
+  static void class_init(void* g_class, void* class_data);
+  static void dispose(GObject* object);
 
   void attach_completion();
   void decorate();
@@ -122,21 +125,9 @@ private:
   // Search and go-to bars.
   bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void button_goto_line_clicked_handler();
-  void search_text_changed_handler();
-  void button_previous_clicked_handler();
-  void button_next_clicked_handler();
-  void button_replace_clicked_handler();
-  void button_replace_all_clicked_handler();
-  bool entry_search_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
-  bool entry_replace_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void search_icon_press_handler();
   void button_mode_toggled_handler();
   void button_close_clicked_handler();
-  bool search();
-  void search_next();
-  void search_previous();
-  void update_tool_arrows();
-  void update_replace_sensitivity(bool found);
 
   Gtk::Revealer& revealer_search;
   Gtk::Revealer& revealer_goto;

@@ -1,6 +1,9 @@
 #include "interface/editor/search_driver.hpp"
 
 #include <glibmm/ustring.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/widget.h>
 
 namespace orvandel::interface::editor {
@@ -129,6 +132,125 @@ bool SearchDriver::replace_all(const std::string& replacement) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+template <class Handler> void add_key_controller(Gtk::Widget& widget, Handler handler) {
+  auto controller = Gtk::EventControllerKey::create();
+  // Before the entry's own keys, so that Tab, Return and the arrows are the bar's.
+  controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  controller->signal_key_pressed().connect(std::move(handler), false);
+  widget.add_controller(controller);
+}
+
+}  // namespace
+
+void SearchDriver::bind(const Bar& bar) {
+  m_bar = std::make_unique<Bar>(bar);
+  bar.search.signal_changed().connect(sigc::mem_fun(*this, &SearchDriver::text_changed));
+  bar.replace.signal_activate().connect(sigc::mem_fun(*this, &SearchDriver::replace_one));
+  bar.replace_one.signal_clicked().connect(sigc::mem_fun(*this, &SearchDriver::replace_one));
+  bar.replace_all.signal_clicked().connect(sigc::mem_fun(*this, &SearchDriver::replace_every));
+  bar.next.signal_clicked().connect(sigc::mem_fun(*this, &SearchDriver::next_and_update));
+  bar.previous.signal_clicked().connect(sigc::mem_fun(*this, &SearchDriver::previous_and_update));
+  add_key_controller(bar.search, sigc::mem_fun(*this, &SearchDriver::search_key_pressed));
+  add_key_controller(bar.replace, sigc::mem_fun(*this, &SearchDriver::replace_key_pressed));
+}
+
+bool SearchDriver::search_and_show() {
+  const auto outcome = search();
+  if (m_bar)
+    m_bar->search.set_icon_from_icon_name(outcome == Outcome::NOT_FOUND ? "dialog-error-symbolic" : "edit-find-symbolic",
+                                          Gtk::Entry::IconPosition::PRIMARY);
+  return outcome == Outcome::FOUND;
+}
+
+void SearchDriver::next_and_update() {
+  search_next();
+  update_arrows();
+}
+
+void SearchDriver::previous_and_update() {
+  search_previous();
+  update_arrows();
+}
+
+void SearchDriver::update_arrows() {
+  if (m_bar) update_arrows(m_bar->previous, m_bar->next);
+}
+
+void SearchDriver::update_replace_sensitivity(bool found) {
+  const bool sensitive = found && !m_bar->search.get_text().empty();
+  m_bar->replace_one.set_sensitive(sensitive);
+  m_bar->replace_all.set_sensitive(sensitive);
+}
+
+void SearchDriver::text_changed() {
+  set_search_text(m_bar->search.get_text());
+  update_replace_sensitivity(search_and_show());
+  update_arrows();
+}
+
+void SearchDriver::replace_one() {
+  const std::string replacement = m_bar->replace.get_text();
+  if (!replace(replacement)) return;
+  update_replace_sensitivity(search_and_show());
+  update_arrows();
+  g_debug("Replace \"%s\" with \"%s\"", get_search_text().c_str(), replacement.c_str());
+}
+
+void SearchDriver::replace_every() {
+  if (!replace_all(m_bar->replace.get_text())) return;
+  update_arrows();
+  m_bar->replace_one.set_sensitive(false);
+  m_bar->replace_all.set_sensitive(false);
+}
+
+bool SearchDriver::search_key_pressed(guint keyval, guint, Gdk::ModifierType state) {
+  const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      m_bar->replace.grab_focus();
+      return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      shift ? previous_and_update() : next_and_update();
+      return true;
+    case GDK_KEY_Up:
+      previous_and_update();
+      return true;
+    case GDK_KEY_Down:
+      next_and_update();
+      return true;
+    case GDK_KEY_Escape:
+      gtk_widget_grab_focus(GTK_WIDGET(m_view));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SearchDriver::replace_key_pressed(guint keyval, guint, Gdk::ModifierType) {
+  if (m_bar->search.get_text().empty()) return false;
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      m_bar->search.grab_focus();
+      return true;
+    case GDK_KEY_Escape:
+      gtk_widget_grab_focus(GTK_WIDGET(m_view));
+      return true;
+    case GDK_KEY_Up:
+      previous_and_update();
+      return true;
+    case GDK_KEY_Down:
+      next_and_update();
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace orvandel::interface::editor

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include <gdkmm/enums.h>
 
 #include <gtksourceview/gtksource.h>
 
 namespace Gtk {
+class Button;
+class Entry;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace orvandel::interface::editor {
 
 // The search rules shared by the editor's own bar and the free-standing search bar: one search
-// context over one buffer, moves that select the match they find, and the probes that decide
-// which arrows may be pressed.
+// context over one buffer, moves that select the match they find, the probes that decide which
+// arrows may be pressed, and (once bound) the handlers of the bar's entries and buttons.
 class SearchDriver {
 public:
   enum class Outcome { NOTHING_TO_SEARCH, NOT_FOUND, FOUND };
@@ -45,13 +50,37 @@ public:
   // Replaces every match; false when the replacement was refused (logged as critical).
   bool replace_all(const std::string& replacement);
 
+  // The widgets of a bar: typing searches, the arrows and Return move, the replace entry and
+  // buttons replace, Tab and Escape move the focus.
+  struct Bar {
+    Gtk::Entry& search;
+    Gtk::Entry& replace;
+    Gtk::Button& previous;
+    Gtk::Button& next;
+    Gtk::Button& replace_one;
+    Gtk::Button& replace_all;
+  };
+  void bind(const Bar& bar);
+  // Searches from the cursor and shows the outcome in the entry's icon; true when found.
+  bool search_and_show();
+  void next_and_update();
+  void previous_and_update();
+  void update_arrows();
+
 private:
+  void text_changed();
+  void replace_one();
+  void replace_every();
+  void update_replace_sensitivity(bool found);
+  bool search_key_pressed(guint keyval, guint keycode, Gdk::ModifierType state);
+  bool replace_key_pressed(guint keyval, guint keycode, Gdk::ModifierType state);
   void select_match(const GtkTextIter& start, const GtkTextIter& end);
 
   GtkSourceView* m_view;
   GtkSourceBuffer* m_buffer;
   GtkSourceSearchSettings* m_settings;
   GtkSourceSearchContext* m_context;
+  std::unique_ptr<Bar> m_bar;
 };
 
 }  // namespace orvandel::interface::editor
