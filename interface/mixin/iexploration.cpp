@@ -1,0 +1,288 @@
+#include "interface/mixin/iexploration.hpp"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include <giomm/file.h>
+#include <giomm/memoryoutputstream.h>
+#include <glib.h>
+
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_external.hpp"
+#include "marnel/meta/meta_function.hpp"
+#include "marnel/meta/meta_procedure.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "qandro/contracts/idata_reader.hpp"
+#include "qandro/contracts/provider_error.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/transform/row_copy.hpp"
+#include "vossa/transform/schema_retarget.hpp"
+#include "vossa/transform/session_settings.hpp"
+
+namespace orvandel::interface::mixin {
+
+namespace {
+
+using model::meta::DbObject;
+using vossa::contracts::database::IBuildable;
+using vossa::contracts::database::IConnection;
+
+void write(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& text) {
+  if (text.empty()) return;
+  gsize written = 0;
+  stream->write_all(text, written);
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+std::shared_ptr<model::meta::MetaObject> meta_for(DbObject kind, const std::string& database, const std::string& schema,
+                                                  const std::string& name) {
+  using namespace model::meta;
+  switch (kind) {
+    case DbObject::DATABASE: return MetaDatabase::create_with_name(name);
+    case DbObject::SCHEMA: return MetaSchema::create_with_names(database, name);
+    case DbObject::EXTERNAL: return MetaExternal::create_with_names(database, schema, name);
+    case DbObject::FUNCTION: return MetaFunction::create_with_names(database, schema, name);
+    case DbObject::PROCEDURE: return MetaProcedure::create_with_names(database, schema, name);
+    case DbObject::TABLE: return MetaTable::create_with_names(database, schema, name);
+    case DbObject::VIEW: return MetaView::create_with_names(database, schema, name);
+    default: return nullptr;
+  }
+}
+
+// Writes the statements of a dump, each as the `mariadb` client and our own script splitter read
+// it: without its schema, ended by ";" and a line feed, and between DELIMITER lines when its text
+// holds a ";" (a routine or trigger body). After the CREATE TABLE of a listed table, `rows` writes
+// that table's rows, before its triggers, so that reloading fires none of them.
+class DumpWriter {
+public:
+  DumpWriter(const Glib::RefPtr<Gio::OutputStream>& stream, const IBuildable& builder, std::string schema)
+      : m_stream(stream), m_builder(builder), m_schema(std::move(schema)) {}
+
+  void add_table(const std::string& name, std::function<void()> rows) {
+    m_rows["CREATE TABLE IF NOT EXISTS " + m_builder.quote_id_names({m_schema, name}, ".") + " ("] = std::move(rows);
+  }
+
+  void statements(const std::vector<std::string>& list) {
+    for (const auto& statement : list) {
+      // The dump loads into the session's database, whatever its name.
+      if (starts_with(statement, "USE ") || starts_with(statement, "CREATE DATABASE ")) continue;
+      std::string text = vossa::transform::SchemaRetarget::requalify(statement, m_schema, "");
+      if (text.find(';') != std::string::npos)
+        write(m_stream, "DELIMITER ;;\n" + text + ";;\nDELIMITER ;\n");
+      else
+        write(m_stream, text + ";\n");
+      for (const auto& [prefix, rows] : m_rows)
+        if (starts_with(statement, prefix)) {
+          write(m_stream, "\n");
+          rows();
+          break;
+        }
+    }
+  }
+
+private:
+  Glib::RefPtr<Gio::OutputStream> m_stream;
+  const IBuildable& m_builder;
+  std::string m_schema;
+  std::map<std::string, std::function<void()>> m_rows;
+};
+
+// The columns a reload can write: generated columns take no value.
+std::vector<std::string> stored_columns(const model::meta::MetaTable& table) {
+  std::vector<std::string> names;
+  for (const auto& column : table.get_columns())
+    if (!column->get_is_virtual() && !column->get_is_generated_always()) names.push_back(column->get_name());
+  return names;
+}
+
+// One streamed SELECT of the table; one INSERT (without the schema) per row.
+void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& connection, const std::string& database,
+                const std::string& schema, const std::string& table, const std::vector<std::string>& columns) {
+  auto builder = connection.builder();
+  const std::string list = columns.empty() ? std::string("*") : builder->quote_id_names(columns, ", ");
+  const std::string select = connection.statement()->show_content(database, schema, table, list, "", "", 0, 0);
+  const std::string qualified = "INSERT INTO " + builder->quote_id_names({schema, table}, ".");
+  const std::string bare = "INSERT INTO " + builder->quote_id_names({table}, "");
+  auto reader = connection.execute_reader(select);
+  try {
+    const int count = reader->get_field_count();
+    std::vector<std::string> names;
+    std::vector<model::data::DataType> types;
+    for (int i = 0; i < count; ++i) {
+      names.push_back(reader->get_name(i));
+      types.push_back(reader->get_data_type(i));
+    }
+    std::vector<std::string> values(count);
+    while (reader->read()) {
+      for (int i = 0; i < count; ++i) values[i] = vossa::transform::RowCopy::literal(*builder, types[i], reader->get_text(i));
+      std::string insert = builder->build_with_array(schema, table, names, values,
+                                                     vossa::contracts::database::SqlAction::INSERT, {}, {});
+      if (starts_with(insert, qualified)) insert.replace(0, qualified.size(), bare);
+      write(stream, insert + "\n");
+    }
+  } catch (...) {
+    if (!reader->get_is_closed()) reader->close();
+    throw;
+  }
+  if (!reader->get_is_closed()) reader->close();
+}
+
+}  // namespace
+
+IExploration::Connection IExploration::connection() const {
+  auto connection = get_dbclient();
+  if (!connection)
+    throw providers::contracts::make_provider_error(providers::contracts::PROVIDER_ERROR_NOT_OPEN,
+                                                    "There is no connection for this operation");
+  return connection;
+}
+
+void IExploration::object_delete(DbObject kind, const std::string& database, const std::string& schema,
+                                 const std::string& name, const std::string& target) const {
+  auto conn = connection();
+  const std::string sql = conn->statement()->drop_object(kind, database, schema, name, target);
+  // A kind the dialect cannot drop is a failure, never a silent success.
+  if (sql.empty())
+    throw Glib::Error(g_quark_from_static_string("Exploration"), 3, "Objects of this kind cannot be dropped here");
+  conn->execute_no_query(sql);
+}
+
+void IExploration::object_rename(DbObject kind, const std::string& database, const std::string& schema,
+                                 const std::string& name_old, const std::string& name_new) const {
+  auto conn = connection();
+  const std::string sql = conn->statement()->rename_object(kind, database, schema, name_old, name_new);
+  if (sql.empty())
+    throw Glib::Error(g_quark_from_static_string("Exploration"), 1,
+                      "Objects of this kind cannot be renamed here");
+  conn->execute(sql);
+}
+
+void IExploration::object_truncate(DbObject kind, const std::string& database, const std::string& schema,
+                                   const std::string& name) const {
+  if (kind != DbObject::TABLE)
+    throw Glib::Error(g_quark_from_static_string("Exploration"), 2, "Only tables can be emptied");
+  auto conn = connection();
+  conn->execute_no_query(conn->statement()->empty_table(database, schema, name));
+}
+
+std::string IExploration::object_source(DbObject kind, const std::string& database, const std::string& schema,
+                                        const std::string& name) const {
+  auto conn = connection();
+  if (auto meta = meta_for(kind, database, schema, name)) {
+    conn->adapter()->fill_meta_object(*meta, false, true);
+    return conn->builder()->build_create(*meta, true);
+  }
+  int column = 0;
+  const std::string sql = conn->statement()->show_source(kind, database, schema, name, &column);
+  if (sql.empty()) return {};
+  auto rows = conn->execute_as_model(sql);
+  if (!rows || rows->get_n_rows() == 0) return {};
+  return std::string(rows->get_text_at(static_cast<std::size_t>(column), 0).value_or(""));
+}
+
+void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
+                                         const std::string& schema, const std::string& name) const {
+  auto conn = connection();
+  auto table = model::meta::MetaTable::create_with_names(database, schema, name);
+  conn->adapter()->fill_meta_object(*table, false, false);
+  vossa::transform::ReadSnapshot snapshot(conn);
+  write_rows(stream, *conn, database, schema, name, stored_columns(*table));
+}
+
+std::string IExploration::object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,
+                                              const std::string& name, bool with_data) const {
+  auto memory = Gio::MemoryOutputStream::create();
+  dump(memory, kind, database, schema, name, with_data);
+  memory->close();
+  const char* data = static_cast<const char*>(memory->get_data());
+  return data ? std::string(data, memory->get_data_size()) : std::string();
+}
+
+void IExploration::object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
+                                       const std::string& schema, const std::string& name, bool with_data) const {
+  auto file = Gio::File::create_for_path(filename);
+  const bool existed = file->query_exists();
+  Glib::RefPtr<Gio::OutputStream> stream = file->replace("", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
+  try {
+    dump(stream, kind, database, schema, name, with_data);
+  } catch (...) {
+    // A cancelled close drops the new content and keeps the file that was there; a file the
+    // dump created goes, so that no half dump is taken for a whole one.
+    auto abandon = Gio::Cancellable::create();
+    abandon->cancel();
+    try {
+      stream->close(abandon);
+    } catch (const Glib::Error&) {
+    }
+    try {
+      if (!existed) file->remove();
+    } catch (const Glib::Error&) {
+    }
+    throw;
+  }
+  stream->close();
+}
+
+void IExploration::dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
+                        const std::string& schema, const std::string& name, bool with_data) const {
+  auto conn = connection();
+  auto builder = conn->builder();
+  auto adapter = conn->adapter();
+  // Every table of one dump is read in one snapshot, so the rows agree with each other.
+  vossa::transform::ReadSnapshot snapshot(conn);
+
+  auto dump_tables = [&](const std::string& schema_name, model::meta::MetaObject& meta,
+                         const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) {
+    DumpWriter writer(stream, *builder, schema_name);
+    if (with_data)
+      for (const auto& table : tables)
+        writer.add_table(table->get_name(), [&, table] {
+          write_rows(stream, *conn, table->get_database(), schema_name, table->get_name(), stored_columns(*table));
+        });
+    writer.statements(builder->create_statements(meta, true));
+  };
+
+  switch (kind) {
+    case DbObject::DATABASE:
+    case DbObject::SCHEMA: {
+      // A MySQL database is its one schema.
+      const std::string& db = kind == DbObject::DATABASE ? name : database;
+      auto meta = model::meta::MetaSchema::create_with_names(db, name);
+      adapter->fill_meta_object(*meta, true, true);
+      dump_tables(name, *meta, meta->get_tables());
+      break;
+    }
+    case DbObject::TABLE: {
+      auto meta = model::meta::MetaTable::create_with_names(database, schema, name);
+      adapter->fill_meta_object(*meta, false, true);
+      dump_tables(schema, *meta, {meta});
+      break;
+    }
+    case DbObject::VIEW: {
+      auto meta = model::meta::MetaView::create_with_names(database, schema, name);
+      adapter->fill_meta_object(*meta, false, true);
+      dump_tables(schema, *meta, {});
+      break;
+    }
+    default: {
+      const std::string source = object_source(kind, database, schema, name);
+      if (!source.empty()) {
+        DumpWriter writer(stream, *builder, schema);
+        writer.statements({source});
+      }
+      break;
+    }
+  }
+  stream->flush();
+}
+
+}  // namespace orvandel::interface::mixin

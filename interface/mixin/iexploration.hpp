@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <giomm/outputstream.h>
+#include <glibmm/refptr.h>
+
+#include "marnel/meta/db_object.hpp"
+
+namespace orvandel::vossa::contracts::database {
+class IConnection;
+}
+
+namespace orvandel::interface::mixin {
+
+// The operations on whole database objects (drop, rename, truncate, show the DDL, dump) of any
+// holder of a connection: the object explorer, the object tree, a command. An implementer gives
+// the connection; everything else is shared code that asks nothing and shows nothing, runs the
+// SQL the connection's statement and builder make (names quoted, the schema carried), and throws
+// the connection's Glib::Error unchanged.
+//
+// Every operation is synchronous and talks to the server: run it on the connection's worker
+// (IConnection::run_async), never on the main loop.
+//
+// Dumps are relocatable: names are written without their schema and without CREATE DATABASE or
+// USE, so a dump loads into whatever database the session is in. Rows are read per table in one
+// streamed query inside a consistent snapshot and written one INSERT per row; views, generated
+// columns and objects without rows give no INSERT.
+class IExploration {
+public:
+  using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
+  using DbObject = model::meta::DbObject;
+
+  virtual ~IExploration() = default;
+
+  // The connection the operations run on; null when there is none (the operations then throw).
+  virtual Connection get_dbclient() const = 0;
+
+  // `target`: the second text of the object's list row (for an index, its table).
+  void object_delete(DbObject kind, const std::string& database, const std::string& schema, const std::string& name,
+                     const std::string& target) const;
+  void object_rename(DbObject kind, const std::string& database, const std::string& schema,
+                     const std::string& name_old, const std::string& name_new) const;
+  // Empties a table. Any other kind is refused, so that a list of databases or views never
+  // empties a table that happens to share the name.
+  void object_truncate(DbObject kind, const std::string& database, const std::string& schema,
+                       const std::string& name) const;
+  // The CREATE text of one object; empty when the back end has none for the kind.
+  std::string object_source(DbObject kind, const std::string& database, const std::string& schema,
+                            const std::string& name) const;
+  // The rows of one table as INSERT statements, each followed by "\n".
+  void object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
+                             const std::string& schema, const std::string& name) const;
+  std::string object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,
+                                  const std::string& name, bool with_data) const;
+  // Creates or replaces `filename` (the old file stays whole until the new one is complete).
+  void object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
+                           const std::string& schema, const std::string& name, bool with_data) const;
+
+private:
+  Connection connection() const;
+  void dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
+            const std::string& schema, const std::string& name, bool with_data) const;
+};
+
+}  // namespace orvandel::interface::mixin
