@@ -25,6 +25,7 @@
 #include "interface/editor/language_specs.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/intellisense/data_host_manager.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
 #include "interface/setting/server_setting.hpp"
@@ -299,6 +300,8 @@ void OApplication::on_shutdown() {
   if (m_action) m_action->save_shortcut();
   if (m_extensions) m_extensions->shutdown();
   workbench::Workbench::close_connections();
+  // The application and provider snippet sets outlive every connection: written last.
+  intellisense::DataHostManager::get_singleton().shutdown();
   try {
     ServiceHelper::setting()->save();
   } catch (const Glib::Error&) {

@@ -5,6 +5,7 @@
 #include <glibmm/markup.h>
 #include <glibmm/ustring.h>
 
+#include "interface/helpers/popover_parent.hpp"
 #include "interface/intellisense/data_host.hpp"
 
 namespace orvandel::interface::intellisense {
@@ -45,10 +46,17 @@ CallTip::CallTip(GtkWidget* text_view) : m_view(text_view) {
   gtk_label_set_use_underline(m_label, FALSE);
   gtk_label_set_xalign(m_label, 0.05f);
   gtk_popover_set_child(GTK_POPOVER(m_popover), GTK_WIDGET(m_label));
-  gtk_widget_set_parent(m_popover, m_view);
+  // A text view takes away only its own children (and loops on any other one): the tip hangs on
+  // the view's parent, which lets it go when destroyed.
+  g_object_ref_sink(m_popover);
+  GtkWidget* owner = gtk_widget_get_parent(m_view);
+  helpers::attach_popover(m_popover, owner ? owner : m_view);
 }
 
-CallTip::~CallTip() { gtk_widget_unparent(m_popover); }
+CallTip::~CallTip() {
+  if (gtk_widget_get_parent(m_popover)) gtk_widget_unparent(m_popover);
+  g_object_unref(m_popover);
+}
 
 bool CallTip::is_visible() const { return gtk_widget_get_visible(m_popover); }
 
@@ -151,7 +159,10 @@ void CallTip::update_location() {
   gtk_text_view_get_iter_location(view, &cursor, &rect);
   int x = 0, y = 0;
   gtk_text_view_buffer_to_window_coords(view, GTK_TEXT_WINDOW_WIDGET, rect.x, rect.y, &x, &y);
-  GdkRectangle target{x, y, 1, rect.height};
+  double owner_x = x, owner_y = y;
+  if (GtkWidget* owner = gtk_widget_get_parent(m_popover))
+    gtk_widget_translate_coordinates(m_view, owner, x, y, &owner_x, &owner_y);
+  GdkRectangle target{static_cast<int>(owner_x), static_cast<int>(owner_y), 1, rect.height};
   gtk_popover_set_pointing_to(GTK_POPOVER(m_popover), &target);
 }
 

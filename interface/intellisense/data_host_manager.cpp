@@ -1,10 +1,25 @@
 #include "interface/intellisense/data_host_manager.hpp"
 
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
 
 #include "interface/intellisense/data_host.hpp"
+#include "marnel/setting/server.hpp"
 
 namespace orvandel::interface::intellisense {
+
+namespace {
+
+// A folder name made from a profile: one path component, never "..", never hidden.
+std::string folder_name(const std::string& text) {
+  std::string name;
+  for (char c : text) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+  while (!name.empty() && name.front() == '.') name.erase(name.begin());
+  return name.empty() ? "_" : name;
+}
+
+}  // namespace
 
 DataHostManager& DataHostManager::get_singleton() {
   static DataHostManager* manager = new DataHostManager();  // lives until the process ends
@@ -46,6 +61,25 @@ std::shared_ptr<SnippetSetting> DataHostManager::get_snippet_setting(const std::
 Glib::RefPtr<SnippetSetting::Model> DataHostManager::get_snippets(const std::string& uuid) const {
   auto setting = get_snippet_setting(uuid);
   return setting ? setting->get_model() : Glib::RefPtr<SnippetSetting::Model>();
+}
+
+std::string DataHostManager::register_scope(unsigned mode, const model::setting::Server& server,
+                                           const std::string& document) {
+  g_return_val_if_fail(!document.empty(), std::string());
+  std::string key = "GLOBAL";
+  std::string directory = document;
+  if (mode >= 1) {
+    key = server.get_provider();
+    directory = Glib::build_filename(directory, folder_name(server.get_provider()));
+  }
+  if (mode >= 2) {
+    key = server.get_uuid();
+    directory = Glib::build_filename(directory, folder_name(server.get_title()));
+  }
+  if (key.empty()) return key;
+  g_mkdir_with_parents(directory.c_str(), 0700);
+  register_snippets(key, directory);
+  return key;
 }
 
 void DataHostManager::shutdown_snippets(const std::string& uuid) {

@@ -8,6 +8,10 @@
 
 #include "interface/intellisense/snippet_setting.hpp"
 
+namespace orvandel::model::setting {
+class Server;
+}
+
 namespace orvandel::interface::intellisense {
 
 class DataHost;
@@ -27,6 +31,11 @@ public:
   void register_snippets(const std::string& uuid, const std::string& directory);
   Glib::RefPtr<SnippetSetting::Model> get_snippets(const std::string& uuid) const;
   std::shared_ptr<SnippetSetting> get_snippet_setting(const std::string& uuid) const;
+  // Registers the snippet set of a workspace's scope by the snippet mode (0 the whole application:
+  // "GLOBAL" in `document`; 1 the provider: its name, in document/provider; 2 the connection: the
+  // server uuid, in document/provider/title) and returns its key. Folders are made when missing;
+  // names become single path components.
+  std::string register_scope(unsigned mode, const model::setting::Server& server, const std::string& document);
   // Saves the set, then forgets it.
   void shutdown_snippets(const std::string& uuid);
   // Saves every set; all stay registered.

@@ -5,7 +5,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/helpers/data_helper.hpp"
-#include "interface/setting/setting_file.hpp"
+#include "interface/intellisense/json_file.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::intellisense {
@@ -45,14 +45,10 @@ SnippetSetting::SnippetSetting(const std::string& directory)
 bool SnippetSetting::load(const std::string& path) {
   if (!path.empty()) m_path = path;
   if (!Glib::file_test(m_path, Glib::FileTest::EXISTS)) return false;
-  std::unique_ptr<JsonParser, ObjectUnref> parser(json_parser_new());
-  GError* error = nullptr;
-  if (!json_parser_load_from_file(parser.get(), m_path.c_str(), &error)) {
-    g_warning("Unable to parse the string: %s", error ? error->message : "");
-    g_clear_error(&error);
-    return false;
-  }
-  JsonNode* root = json_parser_get_root(parser.get());
+  JsonNode* parsed = JsonFile::parse(m_path);
+  if (!parsed) return false;
+  std::unique_ptr<JsonNode, decltype(&json_node_unref)> holder(parsed, json_node_unref);
+  JsonNode* root = parsed;
   if (!root || !JSON_NODE_HOLDS_ARRAY(root)) return true;
   JsonArray* array = json_node_get_array(root);
   for (guint i = 0; i < json_array_get_length(array); ++i) {
@@ -111,16 +107,7 @@ bool SnippetSetting::save() {
     json_builder_end_object(builder.get());
   }
   json_builder_end_array(builder.get());
-  JsonNode* root = json_builder_get_root(builder.get());
-  const std::string text = setting::SettingFile::to_text(root, 2);
-  json_node_unref(root);
-  try {
-    setting::SettingFile::write_private(m_path, text);
-  } catch (const Glib::Error& error) {
-    g_warning("Save app setting failed: %s", error.what());
-    return false;
-  }
-  return true;
+  return JsonFile::write(m_path, builder.get(), 2);
 }
 
 }  // namespace orvandel::interface::intellisense

@@ -25,12 +25,15 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/intellisense/data_host.hpp"
+#include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/file_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/layout_setting.hpp"
+#include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
@@ -557,6 +560,15 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
   m_connection = connection;
   auto server = connection ? connection->get_server() : nullptr;
   m_uuid = server ? server->get_uuid() : std::string();
+  if (server && vossa::foundation::Services::container()) {
+    // The snippet set of the user's snippet scope, shared with every workspace of that scope.
+    auto settings = helpers::ServiceHelper::setting();
+    auto storage = settings ? settings->get_storage() : nullptr;
+    if (storage && !storage->get_user_data().empty())
+      m_snippet_key = intellisense::DataHostManager::get_singleton().register_scope(
+          settings->get_general() ? settings->get_general()->get_snippet_mode() : 0, *server,
+          storage->get_user_data());
+  }
   load_toolbar(server ? server->get_provider() : std::string());
   m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
     try {
@@ -789,6 +801,11 @@ void Workspace::restore_from(std::size_t index, Callback<int> callback) {
 
 int Workspace::load_layout_finish(const Result<int>& result) { return result ? result->get() : 0; }
 
+Glib::RefPtr<Gio::ListModel> Workspace::get_snippets() {
+  if (m_snippet_key.empty()) return {};
+  return intellisense::DataHostManager::get_singleton().get_snippets(m_snippet_key);
+}
+
 void Workspace::try_close(AdwTabPage* page) {
   if (!m_connection) {
     m_statusbar_timer.disconnect();
@@ -829,6 +846,9 @@ void Workspace::closing_steps(AdwTabPage* page) {
   m_cancellable->cancel();
   m_pane_repository->close();
   if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
+  auto& registry = intellisense::DataHostManager::get_singleton();
+  if (auto host = registry.get_datahost(m_uuid)) host->set_thread_exited(true);
+  if (!m_uuid.empty() && m_snippet_key == m_uuid) registry.shutdown_snippets(m_uuid);
   // The connection is shared: the workspace gives its hold back and the connection manager
   // closes it when no other holder is left.
   if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);

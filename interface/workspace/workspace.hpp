@@ -92,7 +92,8 @@ public:
   void save_layout_async(Callback<void> callback) override;
   void save_layout_finish(const Result<void>& result) override;
   PanelFrame* get_frame(int area) override;
-  Glib::RefPtr<Gio::ListModel> get_snippets() override { return {}; }
+  // The snippet set of the workspace's scope (none before it binds to a connection).
+  Glib::RefPtr<Gio::ListModel> get_snippets() override;
   contracts::ide::IWorksheet* build_page(const contracts::ide::PageType& page_type, const std::string& title,
                                          const std::string& icon, const std::string& database,
                                          const std::string& schema, const std::string& object,
@@ -158,6 +159,8 @@ private:
   std::string m_title;
   std::string m_folder;
   std::string m_uuid;
+  // The registry key of the snippet set the workspace registered.
+  std::string m_snippet_key;
   Connection m_connection;
   AdwTabPage* m_tab_page = nullptr;
   AdwTabView* m_tab_view = nullptr;

@@ -14,6 +14,7 @@
 #include "interface/intellisense/database_provider.hpp"
 #include "interface/intellisense/snippet_provider.hpp"
 #include "interface/intellisense/proposal.hpp"
+#include "interface/intellisense/reference_provider.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
@@ -222,6 +223,25 @@ TEST_F(CompletionGui, TheCallTipShowsTheSignatureWithTheCurrentArgument) {
   type(" + NOPE(");
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(tip.is_visible());
+}
+
+TEST_F(CompletionGui, HoverHelpShowsTheCallAroundTheCursor) {
+  auto& hover = completion().get_reference_provider();
+  auto* buffer = GTK_TEXT_BUFFER(m_view->buffer);
+  m_view->set_text("SELECT ROUND(1.5, ");
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_place_cursor(buffer, &end);
+  GtkWidget* label = g_object_ref_sink(hover.create_label(buffer));
+  EXPECT_EQ(hover.analyze_and_get_signature(buffer), "ROUND(X, D)");
+  EXPECT_EQ(std::string(gtk_label_get_label(GTK_LABEL(label))),
+            "ROUND(X,<span foreground=\"red\" underline=\"single\"> D</span>)");
+  g_object_unref(label);
+  // No call before the cursor: an empty label.
+  m_view->set_text("SELECT 1");
+  label = g_object_ref_sink(hover.create_label(buffer));
+  EXPECT_STREQ(gtk_label_get_label(GTK_LABEL(label)), "");
+  g_object_unref(label);
 }
 
 TEST_F(CompletionGui, KeysLeftToTheTextViewAndSwitchingOff) {

@@ -9,6 +9,8 @@
 #include <glibmm/miscutils.h>
 
 #include "interface/intellisense/collector_base.hpp"
+#include "interface/intellisense/data_host_manager.hpp"
+#include "marnel/setting/server.hpp"
 #include "interface/intellisense/intelli_setting.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
@@ -117,6 +119,40 @@ TEST_F(SettingsFiles, VendorsAreKeyedInUpperCaseAndALaterOneReplacesAnEarlier) {
   EXPECT_FALSE(array.load());
   IntelliSetting missing(m_folder.file("missing.json"));
   EXPECT_FALSE(missing.load());
+}
+
+TEST(SnippetScopes, EachModeHasItsKeyAndFolderAndSetsAreSharedAndSavedOnShutdown) {
+  orvandel::tests::ScratchFolder folder;
+  auto server = orvandel::model::setting::Server::create_with_provider("MySQL");
+  server->set_title("../prod/main");
+  auto& registry = DataHostManager::get_singleton();
+  const std::string global = registry.register_scope(0, *server, folder.path());
+  const std::string provider = registry.register_scope(1, *server, folder.path());
+  const std::string connection = registry.register_scope(2, *server, folder.path());
+  EXPECT_EQ(global, "GLOBAL");
+  EXPECT_EQ(provider, "MySQL");
+  EXPECT_EQ(connection, server->get_uuid());
+  const std::string connection_file = Glib::build_filename(folder.path(), "MySQL", "_prod_main", "snippets.json");
+  EXPECT_TRUE(Glib::file_test(connection_file, Glib::FileTest::EXISTS));
+  EXPECT_EQ(registry.get_snippets(connection)->get_n_items(), 3u);
+
+  // A second registration of a key keeps the first set; shutting it down saves edits first.
+  registry.register_snippets(connection, folder.path());
+  auto model = registry.get_snippets(connection);
+  model->remove(0);
+  registry.shutdown_snippets(connection);
+  EXPECT_FALSE(registry.get_snippets(connection));
+  auto reread = SnippetSetting::create(Glib::build_filename(folder.path(), "MySQL", "_prod_main"));
+  reread->load();
+  EXPECT_EQ(reread->get_model()->get_n_items(), 2u);
+
+  registry.shutdown();
+  EXPECT_TRUE(registry.get_snippets("GLOBAL"));
+  registry.shutdown_snippets("GLOBAL");
+  registry.shutdown_snippets("MySQL");
+  for (const auto* path : {"MySQL/_prod_main/snippets.json", "MySQL/snippets.json"}) g_remove(folder.file(path).c_str());
+  g_rmdir(folder.file("MySQL/_prod_main").c_str());
+  g_rmdir(folder.file("MySQL").c_str());
 }
 
 TEST(FunctionLines, NameAndTypeOfEachForm) {

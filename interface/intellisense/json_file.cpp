@@ -1,0 +1,39 @@
+#include "interface/intellisense/json_file.hpp"
+
+#include <memory>
+
+#include <glibmm/error.h>
+#include <json-glib/json-glib.h>
+
+#include "interface/setting/setting_file.hpp"
+
+namespace orvandel::interface::intellisense {
+
+JsonNode* JsonFile::parse(const std::string& path) {
+  JsonParser* parser = json_parser_new();
+  GError* error = nullptr;
+  JsonNode* root = nullptr;
+  if (json_parser_load_from_file(parser, path.c_str(), &error)) {
+    if (JsonNode* parsed = json_parser_get_root(parser)) root = json_node_copy(parsed);
+  } else {
+    g_warning("Unable to parse the string: %s", error ? error->message : "");
+    g_clear_error(&error);
+  }
+  g_object_unref(parser);
+  return root;
+}
+
+bool JsonFile::write(const std::string& path, JsonBuilder* builder, unsigned indent) {
+  JsonNode* root = json_builder_get_root(builder);
+  const std::string text = setting::SettingFile::to_text(root, indent);
+  json_node_unref(root);
+  try {
+    setting::SettingFile::write_private(path, text);
+  } catch (const Glib::Error& error) {
+    g_warning("Save app setting failed: %s", error.what());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace orvandel::interface::intellisense

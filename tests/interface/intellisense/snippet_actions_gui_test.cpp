@@ -1,0 +1,32 @@
+#include "interface/actions/snippet_actions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "interface/dialogs/snippet_dialog.hpp"
+#include "interface/intellisense/snippet_setting.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::interface::actions {
+namespace {
+
+class SnippetActionsGui : public tests::GuiTest {};
+
+TEST_F(SnippetActionsGui, AppendAddsAnEmptySnippetThatStaysWhenTheDialogIsClosed) {
+  auto snippets = intellisense::SnippetSetting::Model::create();
+  auto* dialog = SnippetActions::append(snippets, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(snippets->get_n_items(), 1u);
+  EXPECT_EQ(snippets->get_item(0)->get_trigger(), "");
+  EXPECT_EQ(std::string(dialog->get_title()), "Append snippet");
+  dialog->close();
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(snippets->get_n_items(), 1u);
+
+  // Without a snippet list nothing opens.
+  EXPECT_EQ(SnippetActions::append({}, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::actions
