@@ -7,6 +7,7 @@
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/search_view.hpp"
 #include "interface/objects/tools_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 
@@ -26,6 +27,7 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::ContentView>("ContentView"));
   registry.add(PageRegistry::PageType::of<objects::HistoryView>("HistoryView"));
   registry.add(PageRegistry::PageType::of<objects::ToolsView>("ToolsView"));
+  registry.add(PageRegistry::PageType::of<objects::SearchView>("SearchView"));
 
   // The object lists and the object tree open pages by kind and fill query pages with SQL.
   actions::ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageRegistry::PageType> {
