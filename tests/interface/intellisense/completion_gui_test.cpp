@@ -1,3 +1,4 @@
+#include <functional>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -105,6 +106,17 @@ protected:
 
   // The names the provider offers once the popup has been filled for the last key.
   std::vector<std::string> offered(CompletionProvider& provider, const std::string& expected) {
+    return offered_when(provider, [&](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), expected) != names.end();
+    });
+  }
+  // The same, waiting until the whole list is `expected` (a slow machine may still show the
+  // population of the key before).
+  std::vector<std::string> offered_exactly(CompletionProvider& provider, const std::vector<std::string>& expected) {
+    return offered_when(provider, [&](const std::vector<std::string>& names) { return names == expected; });
+  }
+  std::vector<std::string> offered_when(CompletionProvider& provider,
+                                        const std::function<bool(const std::vector<std::string>&)>& ready) {
     std::vector<std::string> names;
     tests::iterate_for(std::chrono::milliseconds(200));
     iterate_until([&] {
@@ -115,7 +127,7 @@ protected:
         names.push_back(Proposal::get_name(proposal));
         g_object_unref(proposal);
       }
-      return std::find(names.begin(), names.end(), expected) != names.end();
+      return ready(names);
     });
     return names;
   }
@@ -162,7 +174,7 @@ protected:
 TEST_F(CompletionGui, DatabasesTablesAndAliasedColumnsAreOffered) {
   auto& provider = completion().get_database_provider();
   type("SELECT * FROM sh");
-  auto names = offered(provider, "shop");
+  auto names = offered_exactly(provider, {"SHOW", "shop", "sheets"});
   EXPECT_EQ(names, (std::vector<std::string>{"SHOW", "shop", "sheets"}));
 
   type("op.");
@@ -175,7 +187,7 @@ TEST_F(CompletionGui, DatabasesTablesAndAliasedColumnsAreOffered) {
   EXPECT_EQ(text(), "SELECT * FROM shop.orders");
 
   type(" o WHERE o.");
-  names = offered(provider, "customer_id");
+  names = offered_exactly(provider, {"total", "id", "customer_id"});
   EXPECT_EQ(names, (std::vector<std::string>{"total", "id", "customer_id"}));
   tests::iterate_for(std::chrono::milliseconds(300));
   screenshot("completion_popup");

@@ -206,8 +206,9 @@ TEST_F(PreferencesPickers, BackgroundButtonsWriteTheirCssAndRestyleAtOnce) {
   EXPECT_EQ(text("entry_background_welcome"), "background: #FF0000;");
 
   adw_preferences_window_set_visible_page_name(m_dialog->adw_gobj(), "general");
-  iterate_until([] { return false; }, std::chrono::milliseconds(200));
-  EXPECT_FALSE(save_png(*m_dialog, "preferences-general-backgrounds").empty());
+  // A busy machine may take a while to draw the page.
+  EXPECT_TRUE(iterate_until([&] { return !save_png(*m_dialog, "preferences-general-backgrounds").empty(); },
+                            std::chrono::seconds(5)));
 }
 
 TEST_F(PreferencesPickers, StorageAndEditorButtonsPickIntoTheirRows) {

@@ -37,6 +37,11 @@ void GuiTest::TearDown() {
 }
 
 std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
+  // On a busy machine a window just shown may not be realised or laid out yet.
+  iterate_until([&] {
+    auto* shown = gtk_widget_get_native(widget.gobj());
+    return shown && gtk_native_get_renderer(shown) && gtk_widget_get_width(widget.gobj()) > 0;
+  }, std::chrono::seconds(3));
   auto* native = gtk_widget_get_native(widget.gobj());
   if (!native) return {};
   auto* renderer = gtk_native_get_renderer(native);
