@@ -8,6 +8,7 @@
 
 #include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/istorable.hpp"
+#include "interface/helpers/form_helper.hpp"
 #include "interface/widgets/date_time_picker.hpp"
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/value_boolean.hpp"
@@ -99,11 +100,7 @@ Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title)
       break;
     }
     case Editor::VIEWER: {
-      auto* panel = Gtk::make_managed<CellViewer>();
-      panel->set_active("image");
-      panel->set_size_request(-1, 200);
-      panel->set_hexpand(true);
-      panel->set_valign(Gtk::Align::CENTER);
+      auto* panel = helpers::FormHelper::build_binary_widget();
       element.widget = panel;
       panel->signal_changing().connect([this](const auto&, const auto&, int) {
         // The active row's copy is kept before the panel changes a value of it.

@@ -13,6 +13,7 @@
 #include <gtkmm/stringobject.h>
 #include <gtkmm/treemodel.h>
 
+#include "interface/datagrid/cell_viewer.hpp"
 #include "interface/widgets/date_time_picker.hpp"
 #include "interface/widgets/entry_button_box.hpp"
 #include "interface/widgets/plain_text_view.hpp"
@@ -84,6 +85,16 @@ widgets::DateTimePicker* FormHelper::build_time_widget() { return picker(widgets
 widgets::DateTimePicker* FormHelper::build_date_widget() { return picker(widgets::DateTimePickerMode::DATE); }
 widgets::DateTimePicker* FormHelper::build_datetime_widget() { return picker(widgets::DateTimePickerMode::DATETIME); }
 widgets::DateTimePicker* FormHelper::build_timestamp_widget() { return picker(widgets::DateTimePickerMode::DATETIME); }
+
+datagrid::CellViewer* FormHelper::build_binary_widget() {
+  auto* panel = Gtk::make_managed<datagrid::CellViewer>();
+  panel->set_active("image");
+  panel->set_size_request(-1, 200);
+  panel->set_hexpand(true);
+  panel->set_halign(Gtk::Align::FILL);
+  panel->set_valign(Gtk::Align::CENTER);
+  return panel;
+}
 
 Gtk::Entry* FormHelper::build_single_line_editor() {
   auto* entry = Gtk::make_managed<Gtk::Entry>();

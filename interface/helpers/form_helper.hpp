@@ -22,6 +22,10 @@ class EntryButtonBox;
 class PlainTextView;
 }  // namespace orvandel::interface::widgets
 
+namespace orvandel::interface::datagrid {
+class CellViewer;
+}
+
 namespace orvandel::interface::helpers {
 
 // Editors for one value of a record shown as a form, and lookups in choice models. Builders return
@@ -45,6 +49,8 @@ public:
   static widgets::DateTimePicker* build_date_widget();
   static widgets::DateTimePicker* build_datetime_widget();
   static widgets::DateTimePicker* build_timestamp_widget();
+  // A cell viewer panel on its image page, for binary values.
+  static datagrid::CellViewer* build_binary_widget();
   // A spin button with the range of the value type; 400 pixels wide when `width` is positive.
   static Gtk::SpinButton* build_numeric_widget(const std::string& type, int width);
   // Range, digits and numeric-only input of a value type ("INT8", "guint", "DOUBLE", "DECIMAL", ...);

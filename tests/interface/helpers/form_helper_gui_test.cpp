@@ -7,6 +7,7 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stringlist.h>
 
+#include "interface/datagrid/cell_viewer.hpp"
 #include "interface/widgets/date_time_picker.hpp"
 #include "interface/widgets/entry_button_box.hpp"
 #include "interface/widgets/plain_text_view.hpp"
@@ -147,6 +148,15 @@ TEST_F(FormHelperTest, ValueEditorsTakeTheirKindAndPlace) {
     EXPECT_EQ(picker->get_valign(), Gtk::Align::CENTER);
     g_object_unref(picker->gobj());
   }
+
+  // Binary values show in a viewer panel on its image page.
+  auto* binary = FormHelper::build_binary_widget();
+  g_object_ref_sink(binary->gobj());
+  EXPECT_EQ(binary->get_active(), "image");
+  EXPECT_TRUE(binary->get_hexpand());
+  EXPECT_EQ(binary->get_valign(), Gtk::Align::CENTER);
+  EXPECT_EQ(size_of(*binary), std::pair(-1, 200));
+  g_object_unref(binary->gobj());
 }
 
 }  // namespace
