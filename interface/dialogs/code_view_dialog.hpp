@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include <gtkmm/builder.h>
-
-#include "interface/dialogs/edited_field.hpp"
-#include "interface/helpers/foreign_widget.hpp"
+#include "interface/dialogs/field_dialog.hpp"
 
 namespace orvandel::interface::editor {
 class CodeView;
@@ -18,19 +15,18 @@ namespace orvandel::interface::dialogs {
 // keeps its text.
 //
 // Use: create, set the editor's language if needed, set_transient_for, present; the caller keeps it.
-class CodeViewDialog : public helpers::AdwWindowBase {
+class CodeViewDialog : public FieldDialog {
 public:
   CodeViewDialog(Glib::ObjectBase& field, const std::string& title, const std::string& template_text);
 
   editor::CodeView& editor;
 
+protected:
+  std::string get_editor_text() const override;
+
 private:
   CodeViewDialog(const Glib::RefPtr<Gtk::Builder>& builder, Glib::ObjectBase& field, const std::string& title,
-                 const std::string& template_text);
-  void button_apply_clicked_handler();
-  void button_cancel_clicked_handler();
-
-  EditedField m_field;
+                 const std::string& template_text, editor::CodeView& view);
 };
 
 }  // namespace orvandel::interface::dialogs

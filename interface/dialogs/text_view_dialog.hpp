@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include <gtkmm/builder.h>
-
-#include "interface/dialogs/edited_field.hpp"
-#include "interface/helpers/foreign_widget.hpp"
+#include "interface/dialogs/field_dialog.hpp"
 
 namespace orvandel::interface::widgets {
 class PlainTextView;
@@ -17,18 +14,18 @@ namespace orvandel::interface::dialogs {
 // closes; Cancel closes and the field keeps its text.
 //
 // Use: create with the field and the title, set_transient_for, present; the caller keeps it.
-class TextViewDialog : public helpers::AdwWindowBase {
+class TextViewDialog : public FieldDialog {
 public:
   TextViewDialog(Glib::ObjectBase& field, const std::string& title);
 
   widgets::PlainTextView& editor;
 
-private:
-  TextViewDialog(const Glib::RefPtr<Gtk::Builder>& builder, Glib::ObjectBase& field, const std::string& title);
-  void button_apply_clicked_handler();
-  void button_cancel_clicked_handler();
+protected:
+  std::string get_editor_text() const override;
 
-  EditedField m_field;
+private:
+  TextViewDialog(const Glib::RefPtr<Gtk::Builder>& builder, Glib::ObjectBase& field, const std::string& title,
+                 widgets::PlainTextView& view);
 };
 
 }  // namespace orvandel::interface::dialogs

@@ -68,27 +68,20 @@ SearchDriver::Outcome SearchDriver::search() {
   return Outcome::FOUND;
 }
 
-bool SearchDriver::search_next() {
-  auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
-  GtkTextIter start, end, match_start, match_end;
-  gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
-  bool found = gtk_source_search_context_forward(m_context, &end, &match_start, &match_end, nullptr);
-  if (!found && gtk_source_search_settings_get_wrap_around(m_settings)) {
-    gtk_text_buffer_get_start_iter(text_buffer, &start);
-    found = gtk_source_search_context_forward(m_context, &start, &match_start, &match_end, nullptr);
-  }
-  if (found) select_match(match_start, match_end);
-  return found;
-}
+bool SearchDriver::search_next() { return move(true); }
 
-bool SearchDriver::search_previous() {
+bool SearchDriver::search_previous() { return move(false); }
+
+bool SearchDriver::move(bool forward) {
   auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
+  const auto find = forward ? &gtk_source_search_context_forward : &gtk_source_search_context_backward;
   GtkTextIter start, end, match_start, match_end;
   gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
-  bool found = gtk_source_search_context_backward(m_context, &start, &match_start, &match_end, nullptr);
+  bool found = find(m_context, forward ? &end : &start, &match_start, &match_end, nullptr);
   if (!found && gtk_source_search_settings_get_wrap_around(m_settings)) {
-    gtk_text_buffer_get_end_iter(text_buffer, &end);
-    found = gtk_source_search_context_backward(m_context, &end, &match_start, &match_end, nullptr);
+    GtkTextIter from;
+    forward ? gtk_text_buffer_get_start_iter(text_buffer, &from) : gtk_text_buffer_get_end_iter(text_buffer, &from);
+    found = find(m_context, &from, &match_start, &match_end, nullptr);
   }
   if (found) select_match(match_start, match_end);
   return found;

@@ -68,6 +68,7 @@ public:
   void update_arrows();
 
 private:
+  bool move(bool forward);
   void text_changed();
   void replace_one();
   void replace_every();

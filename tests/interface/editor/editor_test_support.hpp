@@ -79,12 +79,12 @@ inline bool press_key(GtkWidget* widget, guint keyval, GdkModifierType state = G
 }
 
 // Loads or saves and waits for the outcome; the error's text, or "" on success.
-inline std::string load(interface::editor::CodeView& view, const std::string& path) {
+template <class Start, class Finish> std::string wait_for(Start start, Finish finish) {
   bool done = false;
   std::string error;
-  view.load_async(path, [&](const auto& result) {
+  start([&](const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) {
     try {
-      view.load_finish(result);
+      finish(result);
     } catch (const Glib::Error& e) {
       error = e.what();
       if (error.empty()) error = "failed";
@@ -95,20 +95,14 @@ inline std::string load(interface::editor::CodeView& view, const std::string& pa
   return error;
 }
 
+inline std::string load(interface::editor::CodeView& view, const std::string& path) {
+  return wait_for([&](auto callback) { view.load_async(path, callback); },
+                  [&](const auto& result) { view.load_finish(result); });
+}
+
 inline std::string save(interface::editor::CodeView& view, const std::string& path) {
-  bool done = false;
-  std::string error;
-  view.save_async(path, [&](const auto& result) {
-    try {
-      view.save_finish(result);
-    } catch (const Glib::Error& e) {
-      error = e.what();
-      if (error.empty()) error = "failed";
-    }
-    done = true;
-  });
-  iterate_until([&] { return done; });
-  return error;
+  return wait_for([&](auto callback) { view.save_async(path, callback); },
+                  [&](const auto& result) { view.save_finish(result); });
 }
 
 // Offsets of the selection bounds, or {-1, -1} without one; and of the cursor.
