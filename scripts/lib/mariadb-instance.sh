@@ -77,20 +77,30 @@ instance_start() {
     fresh=1
   fi
 
-  local port
-  port=$(_free_port "$port_from")
-  echo "$port" >"$dir/port"
-  "$(_find_bin mariadbd mysqld)" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
-    --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
-    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
-    --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-    --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
-    --max-allowed-packet=256M --local-infile=1 --event-scheduler=ON \
-    >/dev/null 2>&1 &
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [[ -S "$dir/mysqld.sock" ]] && _instance_client "$dir" -e 'SELECT 1' >/dev/null 2>&1 && break
-    sleep 0.1
+  # Another server may take the free port between the check and the bind: then the next one.
+  local port attempt i server
+  port=$port_from
+  for ((attempt = 0; attempt < 5; attempt++)); do
+    port=$(_free_port "$port")
+    echo "$port" >"$dir/port"
+    : >"$dir/error.log"
+    "$(_find_bin mariadbd mysqld)" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
+      --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
+      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
+      --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
+      --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
+      --max-allowed-packet=256M --local-infile=1 --event-scheduler=ON \
+      >/dev/null 2>&1 &
+    server=$!
+    for ((i = 0; i < 300; i++)); do
+      [[ -S "$dir/mysqld.sock" ]] && _instance_client "$dir" -e 'SELECT 1' >/dev/null 2>&1 && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q "Address already in use" "$dir/error.log" 2>/dev/null || break
+    wait "$server" 2>/dev/null || true
+    rm -f "$dir/mysqld.pid" "$dir/mysqld.sock" "$dir/mysqld.sock.lock"
+    port=$((port + 1))
   done
   if ! _instance_client "$dir" -e 'SELECT 1' >/dev/null 2>&1; then
     echo "MariaDB did not start; see $dir/error.log:" >&2
