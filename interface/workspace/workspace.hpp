@@ -106,6 +106,8 @@ public:
   contracts::ide::IWorksheet* get_worksheet() override;
   contracts::ide::IRepository* get_repository() override;
   Connection get_connection() override { return m_connection; }
+  // Cancelled when the workspace closes: server work started for it passes this.
+  Glib::RefPtr<Gio::Cancellable> get_cancellable() const { return m_cancellable; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 

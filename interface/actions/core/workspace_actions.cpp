@@ -10,9 +10,11 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/recentmanager.h>
+#include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/executor/executor.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
@@ -172,7 +174,16 @@ void WorkspaceActions::open_file(const std::string& path) {
 }
 
 void WorkspaceActions::action_execute() {
-  LoggingService::warning(nullptr, "Failed to activate action: %s", "workspace.execute");
+  auto* workspace = current_workspace();
+  if (!workspace || !workspace->get_connection()) return;
+  std::string database, schema;
+  if (auto* explorer = workspace->get_explorer()) {
+    database = explorer->get_database();
+    schema = explorer->get_schema();
+  } else if (workspace->get_connection()->get_server()) {
+    database = workspace->get_connection()->get_server()->get_initial();
+  }
+  executor::Executor::open(workspace->get_connection(), database, schema, dynamic_cast<Gtk::Window*>(workspace->get_root()));
 }
 
 }  // namespace orvandel::interface::actions::core

@@ -19,7 +19,9 @@
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/executor/executor.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -523,6 +525,84 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   ASSERT_TRUE(tests::iterate_until(find_question));
   adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
   ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
+}
+
+TEST_F(WorkspaceGui, ExecuteOpensTheScriptRunnerOverTheWorkspaceWindowAndClosingEndsIt) {
+  auto& workspace = open_workspace(m_connection);
+  ASSERT_TRUE(settled(workspace.get_repository_pane()));
+  actions::core::WorkspaceActions workspace_actions;
+  workspace_actions.set_workspace_source([&] { return &workspace; });
+  actions::RepositoryActions repository_actions;
+  repository_actions.set_workspace_source([&] { return &workspace; });
+  auto runners = [] {
+    std::vector<executor::Executor*> found;
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* runner = dynamic_cast<executor::Executor*>(window); runner && runner->get_visible())
+        found.push_back(runner);
+    return found;
+  };
+  for (auto* group : {workspace_actions.get_group().get(), repository_actions.get_group().get()}) {
+    group->activate_action(group == workspace_actions.get_group().get() ? "execute" : "executor");
+    ASSERT_TRUE(tests::iterate_until([&] { return runners().size() == 1; }));
+    auto* runner = runners().front();
+    EXPECT_EQ(runner->get_transient_for(), workspace.get_root());
+    runner->close();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (dynamic_cast<executor::Executor*>(window)) return false;
+      return true;
+    }));
+  }
+}
+
+TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFolderNode) {
+  sql("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  std::vector<helpers::FilePicker::Request> asked;
+  std::string answer_path;
+  helpers::FilePicker::set_opener([&](const helpers::FilePicker::Request& request, helpers::FilePicker::Callback done) {
+    asked.push_back(request);
+    helpers::FilePicker::Answer answer;
+    if (!answer_path.empty()) {
+      answer.outcome = helpers::FilePicker::Outcome::CHOSEN;
+      answer.file = Gio::File::create_for_path(answer_path);
+    }
+    done(answer);
+  });
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  Row tables = pane.tree_list_locate(database, "Tables", false);
+  ASSERT_TRUE(tables);
+
+  // The "Tables" folder is no object to dump: no picker opens.
+  pane.tree_list_locate(database, "Tables", true);
+  actions.get_group()->activate_action("dump_all");
+  EXPECT_TRUE(asked.empty());
+
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(tables, "orders", true));
+  struct Case {
+    const char* action;
+    bool rows;
+  };
+  for (const Case& c : {Case{"dump_structure", false}, Case{"dump_all", true}}) {
+    SCOPED_TRACE(c.action);
+    answer_path = Glib::build_filename(m_folder, std::string(c.action) + ".sql");
+    actions.get_group()->activate_action(c.action);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().name, "orders.sql");
+    EXPECT_EQ(asked.back().mode, helpers::FilePicker::Mode::SAVE);
+    ASSERT_TRUE(tests::iterate_until([&] { return Glib::file_test(answer_path, Glib::FileTest::EXISTS); }));
+    tests::iterate_for(std::chrono::milliseconds(100));
+    const std::string text = Glib::file_get_contents(answer_path);
+    EXPECT_NE(text.find("CREATE TABLE IF NOT EXISTS `orders` ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("INSERT") != std::string::npos, c.rows) << text;
+  }
+  helpers::FilePicker::set_opener({});
+  EXPECT_EQ(close_message_boxes(), 0);
 }
 
 }  // namespace
