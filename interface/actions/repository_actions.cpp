@@ -15,9 +15,12 @@
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/actions/explorer_actions.hpp"
+#include "interface/executor/executor.hpp"
+#include "interface/mixin/exploration.hpp"
 #include "interface/helpers/action_helper.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/panes/file_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -128,12 +131,9 @@ RepositoryActions::RepositoryActions() {
     workspace->get_repository_pane().tree_list_refresh(row);
   });
   add("source", [this] { action_source(); });
-  for (const char* name : {"dump_all", "dump_structure", "executor"}) {
-    add(name, [name] {
-      // Dumps and the script runner belong to the object operations and the query pages.
-      LoggingService::warning(nullptr, "Failed to activate action: repository.%s", name);
-    });
-  }
+  add("dump_all", [this] { action_dump(true); });
+  add("dump_structure", [this] { action_dump(false); });
+  add("executor", [this] { action_executor(); });
   add("cut", [] { LoggingService::debug(nullptr, "Panel schema: action_object_cut clicked."); });
   add("copy", [] { LoggingService::debug(nullptr, "Panel schema: action_object_copy clicked."); });
   add("paste", [] { LoggingService::debug(nullptr, "Panel schema: action_object_paste clicked."); });
@@ -243,6 +243,62 @@ void RepositoryActions::action_query() {
   std::string sql = connection->statement()->show_content(database, schema, table, "*", "", "", 0, records_limit());
   if (!text_setter() || !text_setter()(*page, sql))
     LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.query");
+}
+
+void RepositoryActions::action_executor() {
+  auto* workspace = current_workspace();
+  if (!workspace || !workspace->get_connection()) return;
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  executor::Executor::open(workspace->get_connection(), object ? object->get_database() : "",
+                           object ? object->get_schema() : "", dynamic_cast<Gtk::Window*>(workspace->get_root()));
+}
+
+void RepositoryActions::action_dump(bool with_data) {
+  bool classifier = false;
+  auto object = selected_object(classifier);
+  auto* workspace = current_workspace();
+  if (!object || classifier || !workspace || object->get_database().empty() || object->get_name().empty()) return;
+  helpers::FilePicker::Request request;
+  request.mode = helpers::FilePicker::Mode::SAVE;
+  request.title = _("Dump SQL");
+  request.accept_label = _("Save");
+  request.filters = {{_("SQL script file"), {"*.sql"}}, {_("All files"), {"*.*"}}};
+  request.folder = helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS);
+  request.name = ExplorerActions::dump_file_name(object->get_name());
+  auto alive = std::make_shared<bool>(true);
+  workspace->signal_destroy().connect([alive] { *alive = false; });
+  helpers::FilePicker::open(workspace, request, [=](const helpers::FilePicker::Answer& answer) {
+    if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) {
+      if (answer.outcome == helpers::FilePicker::Outcome::FAILED) {
+        LoggingService::error(nullptr, "Failed to dump sql: %s", answer.message.c_str());
+        if (*alive)
+          dialogs::MessageBox::error(message_parent(*workspace),
+                                     Glib::ustring::compose(_("Failed to dump sql: %1"), answer.message), "");
+      } else {
+        LoggingService::warning(nullptr, "Failed to dump sql: %s", answer.message.c_str());
+      }
+      return;
+    }
+    helpers::FilePicker::add_recent(answer.file);
+    auto connection = *alive ? workspace->get_connection() : nullptr;
+    if (!connection) return;
+    // The dump reads every row, so it runs on the worker; the workspace may close meanwhile.
+    auto exploration = std::make_shared<mixin::Exploration>(connection);
+    connection->run_async<void>(
+        [exploration, path = answer.file->get_path(), kind = object->character(), database = object->get_database(),
+         schema = object->get_schema(), name = object->get_name(),
+         with_data] { exploration->object_dump_to_file(path, kind, database, schema, name, with_data); },
+        [alive, workspace](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (!result->failed()) return;
+          const std::string message = helpers::error_message(result->error());
+          LoggingService::warning(nullptr, "Failed to dump sql: %s", message.c_str());
+          if (*alive)
+            dialogs::MessageBox::error(message_parent(*workspace),
+                                       Glib::ustring::compose(_("Failed to dump sql: %1"), message), "");
+        },
+        workspace->get_cancellable());
+  });
 }
 
 void RepositoryActions::action_source() {

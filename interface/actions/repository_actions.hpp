@@ -46,6 +46,8 @@ private:
   void action_open();
   void action_query();
   void action_source();
+  void action_executor();
+  void action_dump(bool with_data);
   void action_truncate();
   void action_delete();
   void action_detach();

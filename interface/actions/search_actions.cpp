@@ -1,10 +1,17 @@
 #include "interface/actions/search_actions.hpp"
 
+#include <optional>
+
+#include <giomm/cancellable.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/app/o_application.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/error_message.hpp"
+#include "interface/mixin/exploration.hpp"
+#include "interface/objects/explorer_view.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/intellisense/member_detail.hpp"
 #include "interface/objects/query_view.hpp"
@@ -12,7 +19,9 @@
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/services.hpp"
@@ -20,6 +29,7 @@
 namespace orvandel::interface::actions {
 
 using intellisense::MemberType;
+using model::meta::DbObject;
 
 namespace {
 
@@ -36,10 +46,10 @@ SearchActions::SearchActions() {
   m_name = "search";
   m_title = _("Search view");
   m_description = _("Search view actions");
-  add("open", [] {});
+  add("open", [this] { action_open(); });
   add("edit", [] {});
   add("query", [this] { action_query(); });
-  add("source", [] {});
+  add("source", [this] { action_source(); });
 }
 
 std::string SearchActions::query_text(objects::SearchView& view, const intellisense::MemberDetail& member,
@@ -80,13 +90,108 @@ objects::QueryView* SearchActions::query(contracts::ide::IWorkspace& workspace, 
   return page;
 }
 
+contracts::ide::IWorksheet* SearchActions::open(contracts::ide::IWorkspace& workspace, objects::SearchView& view) {
+  auto member = view.get_selected();
+  if (!member) return nullptr;
+  const auto category = member->get_category();
+  if (category == MemberType::DATABASE || category == MemberType::SCHEMA) {
+    auto* explorer = dynamic_cast<objects::ExplorerView*>(workspace.get_explorer());
+    g_return_val_if_fail(explorer != nullptr, nullptr);
+    auto connection = explorer->get_connection();
+    auto server = connection ? connection->get_server() : nullptr;
+    const std::string provider = server ? server->get_provider() : "";
+    // Servers without schemas list a database's tables at once.
+    if (category == MemberType::DATABASE && provider != "MySQL" && provider != "MariaDB")
+      explorer->explore(DbObject::SCHEMA, member->get_database(), member->get_name(), "orvandel-object-schema", "");
+    else
+      explorer->explore(DbObject::TABLE, member->get_database(), member->get_name(), "orvandel-object-table", "");
+    return nullptr;
+  }
+  if (category != MemberType::TABLE && category != MemberType::VIEW && category != MemberType::COLUMN) return nullptr;
+  const auto* type = workspace::PageRegistry::get_default().find("ContentView");
+  if (!type) {
+    g_warning("Page type is not registered: %s", "ContentView");
+    return nullptr;
+  }
+  const std::string table = category == MemberType::COLUMN ? member->get_entity() : member->get_name();
+  return workspace.build_page(*type, table,
+                              category == MemberType::VIEW ? "orvandel-object-view" : "orvandel-object-table",
+                              member->get_database(), member->get_schema(), table, "", false, false);
+}
+
+objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace, objects::SearchView& view) {
+  auto member = view.get_selected();
+  if (!member) return nullptr;
+  auto* page = dynamic_cast<objects::QueryView*>(workspace.build_page(
+      contracts::ide::PageType::of<objects::QueryView>("QueryView"),
+      Glib::ustring::compose(_("%1 - Source"), member->get_name()), "orvandel-object-query", member->get_database(),
+      member->get_schema(), member->get_name(), "", false, false));
+  auto connection = view.get_connection();
+  if (!page || !connection) return page;
+  std::optional<DbObject> kind;
+  switch (member->get_category()) {
+    case MemberType::DATABASE:
+    case MemberType::KEYWORD: kind = DbObject::DATABASE; break;
+    case MemberType::SCHEMA: kind = DbObject::SCHEMA; break;
+    case MemberType::TABLE: kind = DbObject::TABLE; break;
+    case MemberType::VIEW: kind = DbObject::VIEW; break;
+    case MemberType::FUNCTION: kind = DbObject::FUNCTION; break;
+    case MemberType::PROCEDURE: kind = DbObject::PROCEDURE; break;
+    default: break;
+  }
+  g_return_val_if_fail(kind.has_value(), page);
+  // The page may close before the worker answers: closing it cancels the read.
+  auto cancellable = Gio::Cancellable::create();
+  auto alive = std::make_shared<bool>(true);
+  page->signal_destroy().connect([alive, cancellable] {
+    *alive = false;
+    cancellable->cancel();
+  });
+  auto exploration = std::make_shared<mixin::Exploration>(connection);
+  connection->run_async<std::string>(
+      [exploration, kind = *kind, database = member->get_database(), schema = member->get_schema(),
+       name = member->get_name()] { return exploration->object_source(kind, database, schema, name); },
+      [page, alive](const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) {
+        if (!*alive) return;
+        if (result->failed()) {
+          dialogs::MessageBox::error(page, Glib::ustring::compose(_("Fetch object's source failed: %1"),
+                                                                  helpers::error_message(result->error())),
+                                     "");
+          return;
+        }
+        page->set_sql(result->get());
+      },
+      cancellable);
+  return page;
+}
+
+contracts::ide::IWorkspace* SearchActions::current_workspace() const {
+  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  return window ? window->get_workspace() : nullptr;
+}
+
 void SearchActions::action_query() {
   auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
   g_return_if_fail(view != nullptr);
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
+  auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
   query(*workspace, *view, records_limit());
+}
+
+void SearchActions::action_open() {
+  auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
+  g_return_if_fail(view != nullptr);
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  open(*workspace, *view);
+}
+
+void SearchActions::action_source() {
+  auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
+  g_return_if_fail(view != nullptr);
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  source(*workspace, *view);
 }
 
 }  // namespace orvandel::interface::actions

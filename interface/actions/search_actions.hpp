@@ -5,6 +5,7 @@
 #include "interface/actions/core/actions_base.hpp"
 
 namespace orvandel::interface::contracts::ide {
+class IWorksheet;
 class IWorkspace;
 }
 namespace orvandel::interface::intellisense {
@@ -18,8 +19,9 @@ class SearchView;
 namespace orvandel::interface::actions {
 
 // The "search" action group: the menu of the metadata search view's results, acting on the selected
-// result. "query" opens a query worksheet with a SELECT of the result; "open", "edit" and "source"
-// need pages this build does not have yet and do nothing.
+// result. "open" lists a database's content in the object list or browses a table's data, "query"
+// opens a query worksheet with a SELECT of the result and "source" one with its DDL; "edit" needs
+// editor pages this build does not have yet and does nothing.
 class SearchActions : public actions::core::ActionsBase {
 public:
   SearchActions();
@@ -31,8 +33,18 @@ public:
   // nothing is selected.
   static objects::QueryView* query(contracts::ide::IWorkspace& workspace, objects::SearchView& view, int limit);
 
+  // "open": the object list explores a database or schema; a table, view or column's table opens
+  // in a data browser page. Returns that page (null for the object list or nothing selected).
+  static contracts::ide::IWorksheet* open(contracts::ide::IWorkspace& workspace, objects::SearchView& view);
+  // "source": a new query worksheet, filled with the DDL once the worker has read it; it stays
+  // empty for a result that has no DDL.
+  static objects::QueryView* source(contracts::ide::IWorkspace& workspace, objects::SearchView& view);
+
 private:
   void action_query();
+  void action_open();
+  void action_source();
+  contracts::ide::IWorkspace* current_workspace() const;
 };
 
 }  // namespace orvandel::interface::actions

@@ -193,6 +193,18 @@ void Executor::button_filepath_clicked_handler() {
 
 void Executor::button_close_handler() { close(); }
 
+Executor* Executor::open(const Connection& connection, const std::string& database, const std::string& schema,
+                         Gtk::Window* parent) {
+  auto* dialog = new Executor();
+  dialog->initialize(connection, database, schema);
+  if (parent) dialog->set_transient_for(*parent);
+  // Closing only hides, so that the delete below is the one place the dialog ends.
+  dialog->set_hide_on_close(true);
+  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
+  dialog->present();
+  return dialog;
+}
+
 void Executor::button_start_handler() {
   const std::string path = get_filepath();
   if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;

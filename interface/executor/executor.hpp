@@ -22,6 +22,7 @@ class Label;
 class ProgressBar;
 class StringList;
 class Switch;
+class Window;
 }  // namespace Gtk
 
 namespace orvandel::vossa::contracts {
@@ -47,6 +48,10 @@ public:
 
   Executor();
   ~Executor() override;
+
+  // A dialog over `parent` for the connection and context, deleted once it is closed.
+  static Executor* open(const Connection& connection, const std::string& database, const std::string& schema,
+                        Gtk::Window* parent);
 
   // The connection (borrowed: the dialog keeps no reference) and the context shown.
   void initialize(const Connection& connection, const std::string& database, const std::string& schema);

@@ -57,6 +57,8 @@ void open_native(Gtk::Widget* parent, const FilePicker::Request& request, FilePi
     gtk_file_chooser_set_current_folder(chooser, folder, nullptr);
     g_object_unref(folder);
   }
+  if (request.mode == FilePicker::Mode::SAVE && !request.name.empty())
+    gtk_file_chooser_set_current_name(chooser, request.name.c_str());
   auto* pending = new FilePicker::Callback(std::move(callback));
   g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
                      std::unique_ptr<FilePicker::Callback> done(static_cast<FilePicker::Callback*>(data));

@@ -36,6 +36,7 @@ public:
     std::string accept_label;
     std::vector<Filter> filters;  // the first is the default
     std::string folder;           // where the picker starts; empty: its own choice
+    std::string name;             // the file name a save picker offers
   };
   struct Answer {
     Outcome outcome = Outcome::DISMISSED;

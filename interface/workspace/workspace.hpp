@@ -18,6 +18,13 @@
 
 typedef struct _AdwTabView AdwTabView;
 
+namespace Gtk {
+class Entry;
+class MenuButton;
+}  // namespace Gtk
+namespace orvandel::interface::editor {
+class CodeView;
+}
 namespace orvandel::interface::objects {
 class Worksheet;
 }
@@ -106,12 +113,20 @@ public:
   contracts::ide::IWorksheet* get_worksheet() override;
   contracts::ide::IRepository* get_repository() override;
   Connection get_connection() override { return m_connection; }
+  // Cancelled when the workspace closes: server work started for it passes this.
+  Glib::RefPtr<Gio::Cancellable> get_cancellable() const { return m_cancellable; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 
   repository::RepositoryPane& get_repository_pane() { return *m_pane_repository; }
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
   Gtk::Label& get_client_message() { return *m_client_message; }
+  // The code view of the page in front when that page runs SQL; null otherwise.
+  editor::CodeView* current_editor() const;
+  // The indentation button's label from the editor's tab and indent widths.
+  void update_indent_style_label(editor::CodeView& view);
+  // Rewrites the status bar from the page in front (also run every 500 ms).
+  bool update_statusbar();
   // The work view record of a page the layout keeps; null for pages it leaves out.
   std::shared_ptr<setting::WorkView> get_work_view(contracts::ide::IWorksheet& sheet) const;
   void set_work_view(contracts::ide::IWorksheet& sheet, std::shared_ptr<setting::WorkView> view);
@@ -124,7 +139,8 @@ private:
   void page_closed_handler(objects::Worksheet* page);
   void load_toolbar(const std::string& provider);
   void load_local_files();
-  bool update_statusbar();
+  void build_editor_controls(GtkWidget* bar);
+  void editor_menu_opened(Gtk::MenuButton& button);
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
@@ -142,6 +158,13 @@ private:
   Gtk::Label* m_client_message = nullptr;
   Gtk::ToggleButton* m_dock_left = nullptr;
   Gtk::ToggleButton* m_dock_right = nullptr;
+  Gtk::MenuButton* m_editor_language = nullptr;
+  Gtk::MenuButton* m_editor_encoding = nullptr;
+  Gtk::MenuButton* m_editor_line_ending = nullptr;
+  Gtk::ToggleButton* m_editor_word_wrap = nullptr;
+  Gtk::MenuButton* m_editor_indentation = nullptr;
+  Gtk::MenuButton* m_editor_position = nullptr;
+  Gtk::Entry* m_editor_position_entry = nullptr;
   PanelDock* m_dock = nullptr;
   PanelGrid* m_grid = nullptr;
   PanelFrame* m_frame_left = nullptr;

@@ -1,8 +1,10 @@
 #include "interface/actions/core/workspace_actions.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <gtk/gtk.h>
+#include <gtksourceview/gtksource.h>
 
 #include <giomm/file.h>
 #include <giomm/simpleaction.h>
@@ -10,9 +12,12 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/recentmanager.h>
+#include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/executor/executor.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
@@ -51,16 +56,18 @@ WorkspaceActions::WorkspaceActions() {
   // Offered by the page menu of earlier versions; they close nothing.
   for (const char* name : {"tab_close_saved", "tab_close_others", "tab_close_right", "tab_close_all"}) add(name, [] {});
 
-  // The status bar's editor settings: their states show in its menus. The SQL editor pages apply
-  // them to their editor.
+  // The status bar's editor settings: they change the editor of the SQL page in front, and their
+  // states show in the status bar's menus.
   auto stateful = [this](const char* name, const char* type, Glib::VariantBase state) {
     auto action = type ? Gio::SimpleAction::create(name, Glib::VariantType(type), state)
                        : Gio::SimpleAction::create(name, Glib::VariantType(), state);
-    action->signal_activate().connect([action](const Glib::VariantBase& parameter) {
-      if (parameter.gobj()) action->set_state(parameter);
-      else if (action->get_state_variant().is_of_type(Glib::VARIANT_TYPE_BOOL))
-        action->set_state(Glib::Variant<bool>::create(
-            !Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(action->get_state_variant()).get()));
+    action->signal_activate().connect([this, name = std::string(name), action](const Glib::VariantBase& parameter) {
+      if (type_needs_parameter(name) && !parameter.gobj()) return;
+      auto* workspace = current_workspace();
+      auto* view = workspace && workspace->get_connection() ? workspace->current_editor() : nullptr;
+      if (!view) return;
+      if (auto state = apply_editor_setting(*view, name, parameter)) action->set_state(*state);
+      if (name != "line-ending" && name != "language" && name != "encoding") workspace->update_indent_style_label(*view);
     });
     m_group->add_action(action);
   };
@@ -71,6 +78,51 @@ WorkspaceActions::WorkspaceActions() {
   stateful("line-ending", "i", Glib::Variant<int>::create(2));
   stateful("language", "s", Glib::Variant<Glib::ustring>::create("stdsql"));
   stateful("encoding", "s", Glib::Variant<Glib::ustring>::create("UTF-8"));
+}
+
+bool WorkspaceActions::type_needs_parameter(const std::string& name) { return name != "auto-indent"; }
+
+std::optional<Glib::VariantBase> WorkspaceActions::apply_editor_setting(editor::CodeView& view, const std::string& name,
+                                                                        const Glib::VariantBase& parameter) {
+  auto* source = GTK_SOURCE_VIEW(view.editor);
+  auto text = [&] { return std::string(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get()); };
+  auto number = [&] { return Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get(); };
+  if (name == "auto-indent") {
+    const bool on = !gtk_source_view_get_auto_indent(source);
+    gtk_source_view_set_auto_indent(source, on);
+    return Glib::Variant<bool>::create(on);
+  }
+  if (name == "indent-style") {
+    gtk_source_view_set_insert_spaces_instead_of_tabs(source, text() == "space");
+    return parameter;
+  }
+  if (name == "indent-width") {
+    // "Same as Tab Width" shows the width it stands for.
+    const int width = number() < 1 ? static_cast<int>(gtk_source_view_get_tab_width(source)) : number();
+    gtk_source_view_set_indent_width(source, width);
+    return Glib::Variant<int>::create(width);
+  }
+  if (name == "tabkey-width") {
+    if (number() < 1) return std::nullopt;
+    gtk_source_view_set_tab_width(source, static_cast<guint>(number()));
+    return parameter;
+  }
+  if (name == "line-ending") {
+    const int ending = number();
+    if (ending < 0 || ending > 2) return std::nullopt;
+    view.set_line_ending(static_cast<GtkSourceNewlineType>(ending));
+    return parameter;
+  }
+  if (name == "language") {
+    view.set_language(text());
+    return parameter;
+  }
+  if (name == "encoding") {
+    const auto* encoding = gtk_source_encoding_get_from_charset(text().c_str());
+    view.set_encoding(encoding ? encoding : gtk_source_encoding_get_utf8());
+    return parameter;
+  }
+  return std::nullopt;
 }
 
 workspace::Workspace* WorkspaceActions::current_workspace() const {
@@ -172,7 +224,16 @@ void WorkspaceActions::open_file(const std::string& path) {
 }
 
 void WorkspaceActions::action_execute() {
-  LoggingService::warning(nullptr, "Failed to activate action: %s", "workspace.execute");
+  auto* workspace = current_workspace();
+  if (!workspace || !workspace->get_connection()) return;
+  std::string database, schema;
+  if (auto* explorer = workspace->get_explorer()) {
+    database = explorer->get_database();
+    schema = explorer->get_schema();
+  } else if (workspace->get_connection()->get_server()) {
+    database = workspace->get_connection()->get_server()->get_initial();
+  }
+  executor::Executor::open(workspace->get_connection(), database, schema, dynamic_cast<Gtk::Window*>(workspace->get_root()));
 }
 
 }  // namespace orvandel::interface::actions::core

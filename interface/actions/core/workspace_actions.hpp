@@ -1,9 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+
+#include <glibmm/variant.h>
 
 #include "interface/actions/core/actions_base.hpp"
 
+namespace orvandel::interface::editor {
+class CodeView;
+}
 namespace orvandel::interface::workspace {
 class Workspace;
 }
@@ -31,6 +38,10 @@ private:
   void action_open();
 
   void action_execute();
+  static bool type_needs_parameter(const std::string& name);
+  // Changes one editor setting; the action's new state, none when the parameter is refused.
+  static std::optional<Glib::VariantBase> apply_editor_setting(editor::CodeView& view, const std::string& name,
+                                                               const Glib::VariantBase& parameter);
 
   WorkspaceSource m_source;
 };

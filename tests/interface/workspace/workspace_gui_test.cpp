@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
@@ -19,7 +20,11 @@
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/executor/executor.hpp"
+#include "interface/objects/query_view.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -523,6 +528,172 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   ASSERT_TRUE(tests::iterate_until(find_question));
   adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
   ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
+}
+
+TEST_F(WorkspaceGui, ExecuteOpensTheScriptRunnerOverTheWorkspaceWindowAndClosingEndsIt) {
+  auto& workspace = open_workspace(m_connection);
+  ASSERT_TRUE(settled(workspace.get_repository_pane()));
+  actions::core::WorkspaceActions workspace_actions;
+  workspace_actions.set_workspace_source([&] { return &workspace; });
+  actions::RepositoryActions repository_actions;
+  repository_actions.set_workspace_source([&] { return &workspace; });
+  auto runners = [] {
+    std::vector<executor::Executor*> found;
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* runner = dynamic_cast<executor::Executor*>(window); runner && runner->get_visible())
+        found.push_back(runner);
+    return found;
+  };
+  for (auto* group : {workspace_actions.get_group().get(), repository_actions.get_group().get()}) {
+    group->activate_action(group == workspace_actions.get_group().get() ? "execute" : "executor");
+    ASSERT_TRUE(tests::iterate_until([&] { return runners().size() == 1; }));
+    auto* runner = runners().front();
+    EXPECT_EQ(runner->get_transient_for(), workspace.get_root());
+    runner->close();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (dynamic_cast<executor::Executor*>(window)) return false;
+      return true;
+    }));
+  }
+}
+
+TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFolderNode) {
+  sql("CREATE TABLE orders (id INT); INSERT INTO orders VALUES (1)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  std::vector<helpers::FilePicker::Request> asked;
+  std::string answer_path;
+  helpers::FilePicker::set_opener([&](const helpers::FilePicker::Request& request, helpers::FilePicker::Callback done) {
+    asked.push_back(request);
+    helpers::FilePicker::Answer answer;
+    if (!answer_path.empty()) {
+      answer.outcome = helpers::FilePicker::Outcome::CHOSEN;
+      answer.file = Gio::File::create_for_path(answer_path);
+    }
+    done(answer);
+  });
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  Row tables = pane.tree_list_locate(database, "Tables", false);
+  ASSERT_TRUE(tables);
+
+  // The "Tables" folder is no object to dump: no picker opens.
+  pane.tree_list_locate(database, "Tables", true);
+  actions.get_group()->activate_action("dump_all");
+  EXPECT_TRUE(asked.empty());
+
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(tables, "orders", true));
+  struct Case {
+    const char* action;
+    bool rows;
+  };
+  for (const Case& c : {Case{"dump_structure", false}, Case{"dump_all", true}}) {
+    SCOPED_TRACE(c.action);
+    answer_path = Glib::build_filename(m_folder, std::string(c.action) + ".sql");
+    actions.get_group()->activate_action(c.action);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().name, "orders.sql");
+    EXPECT_EQ(asked.back().mode, helpers::FilePicker::Mode::SAVE);
+    ASSERT_TRUE(tests::iterate_until([&] { return Glib::file_test(answer_path, Glib::FileTest::EXISTS); }));
+    tests::iterate_for(std::chrono::milliseconds(100));
+    const std::string text = Glib::file_get_contents(answer_path);
+    EXPECT_NE(text.find("CREATE TABLE IF NOT EXISTS `orders` ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("INSERT") != std::string::npos, c.rows) << text;
+  }
+  helpers::FilePicker::set_opener({});
+  EXPECT_EQ(close_message_boxes(), 0);
+}
+
+TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeIt) {
+  auto& workspace = open_workspace(m_connection);
+  auto* page = dynamic_cast<objects::QueryView*>(workspace.build_page(
+      contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Sql", "orvandel-object-query", database(),
+      database(), "", "", false, false));
+  ASSERT_NE(page, nullptr);
+  auto& view = page->get_view_editor();
+  ASSERT_EQ(workspace.current_editor(), &view);
+  auto by_tooltip = [&](const char* tooltip) {
+    std::function<Gtk::Widget*(Gtk::Widget*)> find = [&](Gtk::Widget* widget) -> Gtk::Widget* {
+      // The pages have buttons of their own; only the status bar's count here.
+      if (widget->get_tooltip_text() == tooltip && gtk_widget_get_ancestor(widget->gobj(), PANEL_TYPE_STATUSBAR))
+        return widget;
+      for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = find(child)) return found;
+      return nullptr;
+    };
+    auto* found = find(&workspace);
+    EXPECT_NE(found, nullptr) << tooltip;
+    return found;
+  };
+  auto label = [&](const char* tooltip) {
+    auto* button = dynamic_cast<Gtk::MenuButton*>(by_tooltip(tooltip));
+    return button ? std::string(button->get_label()) : std::string("<none>");
+  };
+  auto* language = by_tooltip("Select language");
+  auto* left = dynamic_cast<Gtk::ToggleButton*>(by_tooltip("Show or hide left pane"));
+  ASSERT_TRUE(language && left);
+
+  // Three selected characters, two of them not ASCII, count as three.
+  view.set_text("select 1;\nab\u00e9\u00e9 x");
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line_offset(GTK_TEXT_BUFFER(view.buffer), &start, 1, 2);
+  gtk_text_buffer_get_iter_at_line_offset(GTK_TEXT_BUFFER(view.buffer), &end, 1, 5);
+  gtk_text_buffer_select_range(GTK_TEXT_BUFFER(view.buffer), &end, &start);
+  left->set_active(true);
+  workspace.update_statusbar();
+  EXPECT_EQ(label("Go to line:column"), "Ln 2, Col 6, Sel 3");
+  EXPECT_TRUE(language->get_visible());
+  left->set_active(false);
+  workspace.update_statusbar();
+  EXPECT_EQ(label("Go to line:column"), "2,6,3");
+  EXPECT_FALSE(language->get_visible()) << "the language shows only with the left column";
+
+  // A line and column typed into the entry move the cursor at once.
+  auto* entry = dynamic_cast<Gtk::Entry*>(
+      dynamic_cast<Gtk::MenuButton*>(by_tooltip("Go to line:column"))->get_popover()->get_child()->get_last_child()->get_first_child());
+  ASSERT_NE(entry, nullptr);
+  entry->set_text(" 2:4 ");
+  EXPECT_EQ(view.get_position(), "2:4");
+
+  actions::core::WorkspaceActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  auto group = actions.get_group();
+  auto state = [&](const char* name) { return group->get_action_state_variant(name).print(); };
+  auto* source = GTK_SOURCE_VIEW(view.editor);
+  group->activate_action("tabkey-width", Glib::Variant<int>::create(8));
+  group->activate_action("indent-width", Glib::Variant<int>::create(-1));
+  EXPECT_EQ(gtk_source_view_get_indent_width(source), 8);
+  EXPECT_EQ(state("indent-width"), "8") << "\"Same as Tab Width\" shows the width it stands for";
+  group->activate_action("indent-style", Glib::Variant<Glib::ustring>::create("space"));
+  EXPECT_TRUE(gtk_source_view_get_insert_spaces_instead_of_tabs(source));
+  group->activate_action("indent-width", Glib::Variant<int>::create(2));
+  EXPECT_EQ(label("Select indentation"), "Spaces: 8:2");
+  group->activate_action("line-ending", Glib::Variant<int>::create(0));
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
+  group->activate_action("encoding", Glib::Variant<Glib::ustring>::create("NO-SUCH-CHARSET"));
+  EXPECT_STREQ(gtk_source_encoding_get_charset(view.get_encoding()), "UTF-8");
+  EXPECT_EQ(state("encoding"), "'NO-SUCH-CHARSET'");
+  workspace.update_statusbar();
+  EXPECT_EQ(label("Select end of line sequence"), "LF");
+  EXPECT_EQ(label("Select encoding"), "UTF-8");
+  left->set_active(true);
+  workspace.update_statusbar();
+  tests::iterate_for(std::chrono::milliseconds(300));
+  Screenshot::save_png(*m_windows.front(), "workspace_statusbar");
+
+  // A page that runs no SQL hides every editor control, and the settings leave it alone.
+  actions.get_group()->activate_action("search");
+  ASSERT_EQ(workspace.current_editor(), nullptr);
+  workspace.update_statusbar();
+  for (const char* tooltip : {"Select language", "Select encoding", "Select end of line sequence", "Toggle Word Wrap",
+                              "Select indentation", "Go to line:column"})
+    EXPECT_FALSE(by_tooltip(tooltip)->get_visible()) << tooltip;
+  group->activate_action("tabkey-width", Glib::Variant<int>::create(3));
+  EXPECT_EQ(state("tabkey-width"), "8");
 }
 
 }  // namespace
