@@ -31,6 +31,11 @@ public:
     std::vector<std::string> mime_types;
   };
   struct Request {
+    // Callers list the leading fields they need; the rest stay empty.
+    Request(Mode mode = Mode::OPEN, std::string title = {}, std::string accept_label = {},
+            std::vector<Filter> filters = {}, std::string folder = {}, std::string name = {})
+        : mode(mode), title(std::move(title)), accept_label(std::move(accept_label)), filters(std::move(filters)),
+          folder(std::move(folder)), name(std::move(name)) {}
     Mode mode = Mode::OPEN;
     std::string title;
     std::string accept_label;
