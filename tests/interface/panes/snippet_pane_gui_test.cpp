@@ -9,6 +9,8 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
+#include <memory>
+
 #include "interface/actions/snippet_actions.hpp"
 #include "interface/dialogs/snippet_dialog.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -57,20 +59,22 @@ protected:
     snippets->append(unit("crtab", "MySQL", "DDL", "CREATE TABLE t (id INT);"));
     snippets->append(unit("SelCount", "MySQL", "DQL"));
     snippets->append(unit("altab", "General", "DDL"));
+    // Widgets only once the fixture has set GTK up.
+    window = std::make_unique<Gtk::Window>();
     pane = Gtk::make_managed<SnippetPane>();
-    window.set_child(*pane);
-    window.set_default_size(300, 500);
-    window.present();
+    window->set_child(*pane);
+    window->set_default_size(300, 500);
+    window->present();
     pane->initialize(snippets);
     tests::iterate_for(std::chrono::milliseconds(50));
   }
 
   void TearDown() override {
-    window.destroy();
+    window->destroy();
     tests::GuiTest::TearDown();
   }
 
-  Gtk::Window window;
+  std::unique_ptr<Gtk::Window> window;
   Glib::RefPtr<intellisense::SnippetSetting::Model> snippets;
   SnippetPane* pane = nullptr;
 };
@@ -98,6 +102,8 @@ TEST_F(SnippetPaneGui, ListsTheSharedSnippetsAndFiltersBySearchDatabaseAndCatego
   EXPECT_EQ(shown(*pane).size(), 5u);
 
   pane->button_filter().set_active(true);
+  tests::iterate_for(std::chrono::milliseconds(400));
+  save_png(*window, "snippet_pane");
   EXPECT_TRUE(pane->revealer().get_reveal_child());
   pane->button_filter().set_active(false);
   EXPECT_FALSE(pane->revealer().get_reveal_child());
@@ -154,7 +160,7 @@ TEST_F(SnippetPaneGui, UpdateEditsACopyThatSaveWritesBack) {
   auto original = pane->get_selected();
   ASSERT_EQ(original->get_trigger(), "crtab");
 
-  auto* dialog = actions::SnippetActions::update(*pane, &window);
+  auto* dialog = actions::SnippetActions::update(*pane, window.get());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(std::string(dialog->get_title()), "Edit snippet");
   auto* entry = find_entry_row(GTK_WIDGET(dialog->gobj()));
@@ -169,7 +175,7 @@ TEST_F(SnippetPaneGui, UpdateEditsACopyThatSaveWritesBack) {
 
   // Without a selection the dialog opens on nothing and changes nothing.
   pane->get_selection()->set_selected(GTK_INVALID_LIST_POSITION);
-  auto* empty = actions::SnippetActions::update(*pane, &window);
+  auto* empty = actions::SnippetActions::update(*pane, window.get());
   ASSERT_NE(empty, nullptr);
   tests::click(tests::find_button(GTK_WIDGET(empty->gobj()), "Save"));
   tests::iterate_for(std::chrono::milliseconds(100));
