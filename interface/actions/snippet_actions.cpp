@@ -3,10 +3,13 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
+#include <libpanel.h>
 
 #include "interface/app/o_application.hpp"
 #include "interface/dialogs/snippet_dialog.hpp"
+#include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
+#include "interface/panes/snippet_pane.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/workspace.hpp"
 
@@ -17,19 +20,16 @@ SnippetActions::SnippetActions() {
   m_title = _("Snippet pane");
   m_description = _("Snippet pane actions");
   add("append", [this] { action_snippet_append(); });
-  // The snippet pane that "update" and "delete" act on is not part of the workspace yet.
-  add("update", [] {});
-  add("delete", [] {});
+  add("update", [this] { action_snippet_update(); });
+  add("delete", [this] { action_snippet_delete(); });
 }
 
-dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent) {
-  auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
-  g_return_val_if_fail(store != nullptr, nullptr);
-  auto unit = intellisense::CodeUnit::create();
-  store->append(unit);
+namespace {
+dialogs::SnippetDialog* open_dialog(const Glib::RefPtr<intellisense::CodeUnit>& unit, const char* title,
+                                    Gtk::Window* parent) {
   auto* dialog = new dialogs::SnippetDialog();
-  dialog->initialize(unit);
-  dialog->set_title(_("Append snippet"));
+  if (unit) dialog->initialize(unit);
+  dialog->set_title(title);
   if (parent) dialog->set_transient_for(*parent);
   dialog->set_modal(true);
   // The dialog owns itself while it is open.
@@ -43,11 +43,65 @@ dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel
   return dialog;
 }
 
+// The snippet pane docked in the current workspace; null when it has none yet.
+panes::SnippetPane* current_pane(workspace::Workspace& workspace) {
+  auto* widget = workspace.get_pane("snippet");
+  if (!widget || !PANEL_IS_WIDGET(widget->gobj())) return nullptr;
+  GtkWidget* child = panel_widget_get_child(PANEL_WIDGET(widget->gobj()));
+  return child ? dynamic_cast<panes::SnippetPane*>(Glib::wrap(child)) : nullptr;
+}
+}  // namespace
+
+dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent) {
+  auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
+  g_return_val_if_fail(store != nullptr, nullptr);
+  auto unit = intellisense::CodeUnit::create();
+  store->append(unit);
+  return open_dialog(unit, _("Append snippet"), parent);
+}
+
+dialogs::SnippetDialog* SnippetActions::update(const panes::SnippetPane& pane, Gtk::Window* parent) {
+  return open_dialog(pane.get_selected(), _("Edit snippet"), parent);
+}
+
+bool SnippetActions::remove(const panes::SnippetPane& pane, const Glib::RefPtr<Gio::ListModel>& snippets) {
+  auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
+  auto unit = pane.get_selected();
+  if (!store || !unit) return false;
+  auto [found, position] = store->find(unit);
+  if (!found) return false;
+  store->remove(position);
+  if (auto setting = intellisense::DataHostManager::get_singleton().find_snippet_setting(snippets)) setting->save();
+  return true;
+}
+
 void SnippetActions::action_snippet_append() {
   auto* window = get_app() ? get_app()->get_workbench() : nullptr;
   auto* workspace = window ? window->get_workspace() : nullptr;
   g_return_if_fail(workspace != nullptr);
   append(workspace->get_snippets(), window);
+}
+
+}  // namespace orvandel::interface::actions
+
+namespace orvandel::interface::actions {
+
+void SnippetActions::action_snippet_update() {
+  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  auto* workspace = window ? window->get_workspace() : nullptr;
+  g_return_if_fail(workspace != nullptr);
+  auto* pane = current_pane(*workspace);
+  g_return_if_fail(pane != nullptr);
+  update(*pane, window);
+}
+
+void SnippetActions::action_snippet_delete() {
+  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  auto* workspace = window ? window->get_workspace() : nullptr;
+  g_return_if_fail(workspace != nullptr);
+  auto* pane = current_pane(*workspace);
+  g_return_if_fail(pane != nullptr);
+  remove(*pane, workspace->get_snippets());
 }
 
 }  // namespace orvandel::interface::actions

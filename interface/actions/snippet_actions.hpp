@@ -11,6 +11,9 @@ class Window;
 namespace orvandel::interface::dialogs {
 class SnippetDialog;
 }
+namespace orvandel::interface::panes {
+class SnippetPane;
+}
 
 namespace orvandel::interface::actions {
 
@@ -24,8 +27,17 @@ public:
   // opens the dialog titled "Append snippet" on it over `parent`; null without a snippet list.
   static dialogs::SnippetDialog* append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent);
 
+  // Opens the dialog titled "Edit snippet" on the pane's selected snippet (without one, a dialog
+  // whose Save changes nothing).
+  static dialogs::SnippetDialog* update(const panes::SnippetPane& pane, Gtk::Window* parent);
+  // Removes the pane's selected snippet from `snippets` and saves the set when it is a registered
+  // one; false when nothing was removed.
+  static bool remove(const panes::SnippetPane& pane, const Glib::RefPtr<Gio::ListModel>& snippets);
+
 private:
   void action_snippet_append();
+  void action_snippet_update();
+  void action_snippet_delete();
 };
 
 }  // namespace orvandel::interface::actions

@@ -58,6 +58,14 @@ std::shared_ptr<SnippetSetting> DataHostManager::get_snippet_setting(const std::
   return it == m_snippets.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<SnippetSetting> DataHostManager::find_snippet_setting(const Glib::RefPtr<Gio::ListModel>& model) const {
+  if (!model) return nullptr;
+  for (const auto& [key, setting] : m_snippets)
+    if (setting && G_OBJECT(setting->get_model()->gobj()) == G_OBJECT(model->gobj()))
+      return setting;
+  return nullptr;
+}
+
 Glib::RefPtr<SnippetSetting::Model> DataHostManager::get_snippets(const std::string& uuid) const {
   auto setting = get_snippet_setting(uuid);
   return setting ? setting->get_model() : Glib::RefPtr<SnippetSetting::Model>();

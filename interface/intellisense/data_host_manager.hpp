@@ -31,6 +31,8 @@ public:
   void register_snippets(const std::string& uuid, const std::string& directory);
   Glib::RefPtr<SnippetSetting::Model> get_snippets(const std::string& uuid) const;
   std::shared_ptr<SnippetSetting> get_snippet_setting(const std::string& uuid) const;
+  // The registered set whose model is `model`; null when none is.
+  std::shared_ptr<SnippetSetting> find_snippet_setting(const Glib::RefPtr<Gio::ListModel>& model) const;
   // Registers the snippet set of a workspace's scope by the snippet mode (0 the whole application:
   // "GLOBAL" in `document`; 1 the provider: its name, in document/provider; 2 the connection: the
   // server uuid, in document/provider/title) and returns its key. Folders are made when missing;

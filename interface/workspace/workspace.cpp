@@ -36,6 +36,7 @@
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/file_pane.hpp"
+#include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/layout_setting.hpp"
@@ -660,6 +661,20 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   m_worksheets.push_back(page);
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+
+  if (!m_workpanels.count("snippet") &&
+      (page_type.name == "QueryView" || page_type.name == "StandardView" || page_type.name == "FunctionView")) {
+    m_pane_snippet = Gtk::make_managed<panes::SnippetPane>();
+    m_pane_snippet->set_name("snippet");
+    m_pane_snippet->initialize(get_snippets());
+    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+    panel_widget_set_icon_name(widget, "orvandel-pane-snippet");
+    panel_widget_set_title(widget, _("Snippets"));
+    panel_widget_set_can_maximize(widget, FALSE);
+    panel_widget_set_child(widget, GTK_WIDGET(m_pane_snippet->gobj()));
+    panel_frame_add(m_frame_right, widget);
+    m_workpanels["snippet"] = widget;
+  }
 
   if (!restoring && !is_listing_page(*page)) {
     auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);

@@ -41,6 +41,7 @@ class RepositoryPane;
 namespace orvandel::interface::panes {
 class FavoritePane;
 class FilePane;
+class SnippetPane;
 }  // namespace orvandel::interface::panes
 
 namespace orvandel::interface::workspace {
@@ -174,6 +175,7 @@ private:
   panes::FilePane* m_pane_query = nullptr;
   panes::FilePane* m_pane_model = nullptr;
   panes::FavoritePane* m_pane_favorite = nullptr;
+  panes::SnippetPane* m_pane_snippet = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;

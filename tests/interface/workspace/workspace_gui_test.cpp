@@ -27,6 +27,7 @@
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
+#include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
@@ -337,6 +338,28 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
   EXPECT_EQ(shown(pane->get_selection_favorites()), 0u);
   EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
+}
+
+TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
+  auto& workspace = open_workspace(m_connection);
+  EXPECT_EQ(workspace.get_pane("snippet"), nullptr);
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false);
+  auto* widget = workspace.get_pane("snippet");
+  ASSERT_NE(widget, nullptr);
+  workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false);
+  EXPECT_EQ(workspace.get_pane("snippet"), widget);
+  auto* pane = dynamic_cast<panes::SnippetPane*>(Glib::wrap(panel_widget_get_child(PANEL_WIDGET(widget->gobj()))));
+  ASSERT_NE(pane, nullptr);
+  auto snippets = workspace.get_snippets();
+  EXPECT_EQ(pane->get_selection()->get_n_items(), snippets ? snippets->get_n_items() : 0u);
+
+  workspace.show_pane("snippet");
+  panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
+                            TRUE);
+  pane->button_filter().set_active(true);
+  tests::iterate_for(std::chrono::milliseconds(500));
+  Screenshot::save_png(*m_windows.front(), "workspace_snippets");
 }
 
 TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
