@@ -78,7 +78,11 @@ private:
     soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) seen.headers[g_ascii_strdown(name, -1)] = value;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      gchar* lower = g_ascii_strdown(name, -1);
+      seen.headers[lower] = value;
+      g_free(lower);
+    }
     self->m_seen.push_back(seen);
     auto handler = self->m_handlers.find(path);
     if (handler == self->m_handlers.end()) return reply(message, 404, "not here", "text/plain");
