@@ -108,9 +108,13 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
     }
     if (CompletionProvider::is_delimiter(ch, CompletionProvider::KEY_DELIMITERS)) {
       insert_text(utf8, false);
+      // After a blank or a ";" the popup would offer every snippet, and the next Return would
+      // insert one instead of a line break.
+      m_snippet->set_quiet_empty(true);
       request_completion();
       return true;
     }
+    m_snippet->set_quiet_empty(false);
     insert_text(utf8, true);
     request_completion();
     return true;
@@ -119,6 +123,7 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
   const bool control = modifiers & GDK_CONTROL_MASK;
   if (control && !shift) return false;
   if (control && shift && keyval == GDK_KEY_space) {
+    m_snippet->set_quiet_empty(false);
     request_completion();
     return true;
   }

@@ -56,7 +56,14 @@ GListModel* SnippetProvider::populate(GtkSourceCompletionContext* context) {
   return CompletionProvider::populate(context);
 }
 
-void SnippetProvider::fill_for(GtkSourceCompletionContext*, const std::string& context_word) { fill(context_word); }
+void SnippetProvider::fill_for(GtkSourceCompletionContext* context, const std::string& context_word) {
+  (void)context;
+  if (m_quiet_empty && context_word.empty()) {
+    g_list_store_remove_all(m_store);
+    return;
+  }
+  fill(context_word);
+}
 
 namespace {
 

@@ -24,8 +24,12 @@ public:
 
   // Fills the store with the snippets whose trigger starts with the last dotted part of `word`.
   void fill(const std::string& word);
+  // While set, an empty word offers nothing: completion was requested by typing a delimiter, not
+  // asked for, and Return must then start a new line.
+  void set_quiet_empty(bool quiet) { m_quiet_empty = quiet; }
 
 private:
+  bool m_quiet_empty = false;
   Glib::RefPtr<SnippetSetting::Model> m_snippets;
 };
 

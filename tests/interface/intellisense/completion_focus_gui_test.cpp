@@ -217,6 +217,18 @@ TEST_F(CompletionGui, ASnippetExpandsWithItsPlaceholdersAsTabStops) {
   EXPECT_EQ(text().rfind("t.CASE\n\tWHEN condition1 THEN result1", 0), 0u) << text();
 }
 
+// After a ";" or a blank nothing is offered unasked, so Return starts a new line; a typed word
+// brings the snippets back.
+TEST_F(CompletionGui, NoSnippetIsOfferedBeforeAWordIsTyped) {
+  auto& provider = completion().get_snippet_provider();
+  type("SELECT 1;");
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(provider.get_store())), 0u);
+  type(" upd");
+  const auto names = offered(provider, "UPDATE");
+  EXPECT_NE(std::find(names.begin(), names.end(), "UPDATE"), names.end());
+}
+
 TEST_F(CompletionGui, TheCallTipShowsTheSignatureWithTheCurrentArgument) {
   auto& tip = completion().get_call_tip();
   type("SELECT DATE_FORMAT(");
