@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,11 +50,20 @@ unsigned free_port() {
 
 }  // namespace
 
+LocalSshd::LocalSshd() {
+  gchar* path = g_build_filename(g_get_tmp_dir(), "orvandel-tunnel-tests.lock", nullptr);
+  m_lock = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  g_free(path);
+  if (m_lock >= 0) flock(m_lock, LOCK_EX);
+}
+
 LocalSshd::~LocalSshd() {
-  if (!m_sshd) return;
-  g_subprocess_send_signal(m_sshd, SIGTERM);
-  g_subprocess_wait(m_sshd, nullptr, nullptr);
-  g_object_unref(m_sshd);
+  if (m_sshd) {
+    g_subprocess_send_signal(m_sshd, SIGTERM);
+    g_subprocess_wait(m_sshd, nullptr, nullptr);
+    g_object_unref(m_sshd);
+  }
+  if (m_lock >= 0) close(m_lock);
 }
 
 bool LocalSshd::start(const ScratchFolder& folder, std::string& error) {

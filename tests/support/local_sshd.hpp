@@ -14,9 +14,11 @@ bool run_program(const std::vector<std::string>& arguments, std::string& error);
 
 // An sshd of the test's own on 127.0.0.1 that accepts one generated key ("client_key" in the
 // folder) for the current user; stopped when this object goes.
+// Tests that tunnel forward from the database port + 10000, which two of them cannot hold at once:
+// a LocalSshd holds a lock across processes from its construction to its end, so they take turns.
 class LocalSshd {
 public:
-  LocalSshd() = default;
+  LocalSshd();
   ~LocalSshd();
   LocalSshd(const LocalSshd&) = delete;
   LocalSshd& operator=(const LocalSshd&) = delete;
@@ -29,6 +31,7 @@ public:
 private:
   GSubprocess* m_sshd = nullptr;
   unsigned m_port = 0;
+  int m_lock = -1;
 };
 
 }  // namespace orvandel::tests

@@ -221,8 +221,8 @@ TEST_F(ConnectionDialogGui, AttachDialogAppendsAnEntryAndQuotesItsStatement) {
 // The dialog's Test through an SSH tunnel to an sshd of the test's own, with a generated key.
 TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
   using orvandel::vossa::supports::database::TunnelProcess;
-  ASSERT_FALSE(TunnelProcess::accepts(m_account.port + 10000)) << "the tunnel's local port is taken";
   orvandel::tests::LocalSshd sshd;
+  ASSERT_FALSE(TunnelProcess::accepts(m_account.port + 10000)) << "the tunnel's local port is taken";
   std::string error;
   ASSERT_TRUE(sshd.start(m_folder, error)) << error;
   const unsigned ssh_port = sshd.port();
