@@ -36,12 +36,9 @@ void GuiTest::TearDown() {
   iterate_for(std::chrono::milliseconds(20));
 }
 
-std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
-  // On a busy machine a window just shown may not be realised or laid out yet.
-  iterate_until([&] {
-    auto* shown = gtk_widget_get_native(widget.gobj());
-    return shown && gtk_native_get_renderer(shown) && gtk_widget_get_width(widget.gobj()) > 0;
-  }, std::chrono::seconds(3));
+namespace {
+
+std::string render_png(Gtk::Widget& widget, const std::string& name) {
   auto* native = gtk_widget_get_native(widget.gobj());
   if (!native) return {};
   auto* renderer = gtk_native_get_renderer(native);
@@ -65,6 +62,15 @@ std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
     }
   }
   g_object_unref(paintable);
+  return path;
+}
+
+}  // namespace
+
+std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
+  // On a busy machine a window just shown may not be laid out or drawn yet: nothing to render.
+  std::string path;
+  iterate_until([&] { return !(path = render_png(widget, name)).empty(); }, std::chrono::seconds(5));
   return path;
 }
 
