@@ -21,7 +21,7 @@
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/editor/code_view.hpp"
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -96,7 +96,7 @@ double run_ours(const std::string& path) {
 double run_reference(const std::string& path) {
   Run run{g_main_loop_new(nullptr, false), nullptr, orvandel::bench::now_seconds()};
   gtk_source_init();
-  orvandel::interface::editor::LanguageSpecs::ensure_search_path();
+  orvandel::interface::editor::HighlightLanguages::ensure_search_path();
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
   GtkSourceBuffer* buffer = gtk_source_buffer_new_with_language(

@@ -22,7 +22,7 @@
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -182,7 +182,7 @@ void OApplication::on_startup() {
   gtk_source_init();
   // The page kinds and the commands that open them are known before the first window.
   workspace::PageRegistry::get_default();
-  editor::LanguageSpecs::ensure_search_path();
+  editor::HighlightLanguages::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 
   if (auto display = Gdk::Display::get_default()) {

@@ -20,7 +20,7 @@
 
 #include "interface/editor/code_config.hpp"
 #include "interface/editor/code_utils.hpp"
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 #include "interface/editor/search_driver.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
@@ -105,7 +105,7 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
 
   m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
   m_encoding = gtk_source_encoding_get_utf8();
-  LanguageSpecs::ensure_search_path();
+  HighlightLanguages::ensure_search_path();
   gtk_source_buffer_set_language(
       buffer, gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "stdsql"));
   gtk_text_buffer_set_max_undo_levels(GTK_TEXT_BUFFER(buffer), 2147483647);

@@ -6,7 +6,7 @@
 
 #include <gtkmm/init.h>
 
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 
 namespace orvandel::interface::helpers {
 
@@ -21,7 +21,7 @@ void ensure_widget_types() {
     adw_init();
     panel_init();
     gtk_source_init();
-    editor::LanguageSpecs::ensure_search_path();
+    editor::HighlightLanguages::ensure_search_path();
     return true;
   }();
   (void)done;

@@ -4,13 +4,13 @@ namespace orvandel::interface::editor {
 
 // Our own highlight languages ("stdsql", "mysql") live in the resource bundle; the default
 // language manager finds them only when told before it first reads its folders.
-class LanguageSpecs {
+class HighlightLanguages {
 public:
-  LanguageSpecs() = delete;
+  HighlightLanguages() = delete;
 
   // Puts the bundle's folder first in the default manager's search path; safe to call again.
   static void ensure_search_path();
-  static constexpr const char* search_path = "resource:///app/language-specs";
+  static constexpr const char* search_path = "resource:///app/languages";
 };
 
 }  // namespace orvandel::interface::editor

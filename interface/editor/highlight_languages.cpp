@@ -1,4 +1,4 @@
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 
 namespace orvandel::interface::editor {
 
-void LanguageSpecs::ensure_search_path() {
+void HighlightLanguages::ensure_search_path() {
   GtkSourceLanguageManager* manager = gtk_source_language_manager_get_default();
   const gchar* const* paths = gtk_source_language_manager_get_search_path(manager);
   for (const gchar* const* path = paths; path && *path; ++path)

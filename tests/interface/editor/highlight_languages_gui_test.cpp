@@ -1,4 +1,4 @@
-#include "interface/editor/language_specs.hpp"
+#include "interface/editor/highlight_languages.hpp"
 
 #include <string>
 #include <vector>
@@ -11,12 +11,12 @@
 namespace orvandel::tests::editor {
 namespace {
 
-class LanguageSpecsTest : public GuiTest {
+class HighlightLanguagesTest : public GuiTest {
 protected:
   // The context classes at the first character of `token` (searched from `from`) in `text`.
   static std::vector<std::string> classes_at(const char* language_id, const std::string& text,
                                              const std::string& token, std::size_t from = 0) {
-    interface::editor::LanguageSpecs::ensure_search_path();
+    interface::editor::HighlightLanguages::ensure_search_path();
     GtkSourceLanguage* language =
         gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), language_id);
     EXPECT_NE(language, nullptr) << language_id;
@@ -45,7 +45,7 @@ struct Token {
   std::string expected;  // "" for none
 };
 
-TEST_F(LanguageSpecsTest, MysqlHighlightsEveryKindOfToken) {
+TEST_F(HighlightLanguagesTest, MysqlHighlightsEveryKindOfToken) {
   const std::vector<Token> cases = {
       {"select 1", "select", "keyword"},
       {"SELECT 1", "SELECT", "keyword"},
@@ -85,7 +85,7 @@ TEST_F(LanguageSpecsTest, MysqlHighlightsEveryKindOfToken) {
   }
 }
 
-TEST_F(LanguageSpecsTest, StandardSqlQuotesNamesWithDoubleQuotes) {
+TEST_F(HighlightLanguagesTest, StandardSqlQuotesNamesWithDoubleQuotes) {
   const std::vector<Token> cases = {
       {"select \"Name\" from t", "Name", "identifier"},
       {"select \"a\"\"b\" x", "b\"", "identifier"},
