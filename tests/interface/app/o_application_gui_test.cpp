@@ -456,7 +456,8 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
 TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
   auto account = tests::test_server_account();
   if (!account) GTEST_SKIP() << tests::no_server_message;
-  const std::string db = "orvandel_main_road_" + std::to_string(getpid());
+  // "ot_" keeps it out of the database lists other tests compare while this one runs.
+  const std::string db = "ot_main_road_" + std::to_string(getpid());
   const std::string t = "`" + db + "`.`items`";
   ASSERT_TRUE(tests::run_client(*account, "",
                                 "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE " +
