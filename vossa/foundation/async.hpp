@@ -12,6 +12,10 @@
 #include <giomm/cancellable.h>
 #include <glib.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace orvandel::vossa::foundation {
 
 // The outcome of an asynchronous operation: its value, or the exception that ended it. An `x_finish`
@@ -51,6 +55,19 @@ private:
 template <class T> using AsyncCallback = std::function<void(const std::shared_ptr<AsyncResult<T>>&)>;
 
 namespace detail {
+// GLib's queues and main loop lock with futexes that ThreadSanitizer cannot see, so a task handed to
+// another thread through them is marked as handed over and taken over explicitly.
+inline void hand_over([[maybe_unused]] void* task) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_release(task);
+#endif
+}
+inline void take_over([[maybe_unused]] void* task) {
+#if defined(__SANITIZE_THREAD__)
+  __tsan_acquire(task);
+#endif
+}
+
 // Nothing may cross the C callback that calls `fn`: an escaping exception is logged, naming
 // `where` ("on the main loop"), and callers report their own failures.
 inline void call_guarded(const std::function<void()>& fn, const char* where) {
@@ -72,9 +89,11 @@ inline bool is_main_thread() { return std::this_thread::get_id() == main_thread_
 // Runs `fn` on the main loop (the default main context) at `priority`; callable from any thread.
 inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIORITY_DEFAULT_IDLE) {
   auto* boxed = new std::function<void()>(std::move(fn));
+  detail::hand_over(boxed);
   g_idle_add_full(
       priority,
       [](gpointer data) -> gboolean {
+        detail::take_over(data);
         detail::call_guarded(*static_cast<std::function<void()>*>(data), "on the main loop");
         return G_SOURCE_REMOVE;
       },
@@ -88,11 +107,14 @@ inline void run_on_worker(std::function<void()> task) {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
         auto* boxed = static_cast<std::function<void()>*>(data);
+        detail::take_over(boxed);
         detail::call_guarded(*boxed, "on a worker");
         delete boxed;
       },
       nullptr, -1, FALSE, nullptr);
-  g_thread_pool_push(pool, new std::function<void()>(std::move(task)), nullptr);
+  auto* boxed = new std::function<void()>(std::move(task));
+  detail::hand_over(boxed);
+  g_thread_pool_push(pool, boxed, nullptr);
 }
 
 // Runs `work` through `submit` (a worker of some kind) and hands its outcome to `callback` on the main
