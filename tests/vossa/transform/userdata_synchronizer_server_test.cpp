@@ -114,4 +114,15 @@ TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
   EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Nothing was read to compare.");
 }
 
+// Rows go in multi-row statements; a rejected one is resent row by row, so only its bad row fails.
+TEST_F(UserdataSynchronizerServer, AnInsertThatFailsIsNamedAndTheRowsBeforeItStay) {
+  sql("CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10)) ENGINE=InnoDB;"
+      "INSERT INTO pairs VALUES (1, 'a'), (2, 'b'), (3, 'bad'), (4, 'd'), (5, 'e')");
+  sql_in(target(), "CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10), CHECK (b <> 'bad')) ENGINE=InnoDB");
+  auto progress = run(*engine({{"OPTION|TABLE|pairs", ""}}));
+  EXPECT_EQ(progress->error, 1u) << lines(*progress);
+  EXPECT_NE(lines(*progress).find("VALUES (3, 'bad')"), std::string::npos) << lines(*progress);
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM pairs"), "1,2\n");
+}
+
 }  // namespace
