@@ -152,6 +152,8 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
     complete(callback);
     return;
   }
+  // What was offered for the last word typed has no use once the text runs.
+  if (auto* completion = get_view_editor().get_completion()) completion->hide();
   auto& paned = get_view_paned();
   paned.set_cursor(Glib::ustring("wait"));
   auto& message = get_view_message();

@@ -140,6 +140,13 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
   return false;
 }
 
-void IntelliSenseCompletion::focus_out_event_handler() { m_call_tip->hide_calltip(); }
+void IntelliSenseCompletion::hide() {
+  m_call_tip->hide_calltip();
+  gtk_source_completion_hide(gtk_source_view_get_completion(m_view));
+}
+
+// The popup is a surface of its own over the view: left open when the keyboard goes elsewhere (as
+// it does to the results when a run ends) it would stay drawn, stale, over the page.
+void IntelliSenseCompletion::focus_out_event_handler() { hide(); }
 
 }  // namespace orvandel::interface::intellisense

@@ -33,6 +33,7 @@ public:
   void enable() override;
   void disable() override;
   bool is_enabled() const { return m_enabled; }
+  void hide() override;
 
   // The key handler: true when it handled the key itself.
   bool key_press_event_handler(guint keyval, GdkModifierType state);

@@ -270,6 +270,8 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   status = run([&](TestApplication& app) { app.get_workbench()->close(); });
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
+  // The file is the whole process's: later tests press the shipped F5.
+  g_remove(shortcut.c_str());
 }
 
 TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart) {

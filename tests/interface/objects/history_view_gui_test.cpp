@@ -2,12 +2,16 @@
 
 #include <gtkmm/togglebutton.h>
 
+#include "interface/setting/logging_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/contracts/container/icontainer.hpp"
+#include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::objects {
@@ -33,8 +37,19 @@ protected:
     workspace->window().set_default_size(900, 500);
     workspace->window().present();
     account_name = "'hv_" + database() + "'@'localhost'";
+    // A page follows the user's logging level, and the settings of an earlier test in this process
+    // (the application's, whose default is "risky") may still be registered: these tests read the
+    // SQL lines, so they run at "plain", the level of a process without settings.
+    if (auto* container = vossa::foundation::Services::container();
+        container && container->has<setting::UserSetting>())
+      logging = container->resolve<setting::UserSetting>()->get_logging();
+    if (logging) {
+      saved_level = logging->get_logger_level();
+      logging->set_logger_level(1);
+    }
   }
   void TearDown() override {
+    if (logging) logging->set_logger_level(saved_level);
     sql("DROP USER IF EXISTS " + account_name);
     workspace.reset();
     tests::iterate_for(std::chrono::milliseconds(20));
@@ -62,6 +77,8 @@ protected:
   std::shared_ptr<vossa::contracts::database::IConnection> connection;
   std::unique_ptr<tests::TestWorkspace> workspace;
   std::string account_name;
+  std::shared_ptr<setting::LoggingSetting> logging;
+  int saved_level = 0;
 };
 
 TEST_F(HistoryViewTest, ShowsTheLogWithSecretsMaskedAndMarkupAsText) {
