@@ -180,6 +180,35 @@ TEST_F(ExchangeServer, EachActionDoesWhatItSaysAndSkipsRowsThatBreakAConstraint)
   }
 }
 
+TEST_F(ExchangeServer, ImportsWithoutBackslashEscapesWriteLiteralsTheSessionReadsBack) {
+  // A key cut short at a backslash-escaped quote leaves "OR 1=1": every row would match.
+  sql("CREATE TABLE items (k VARCHAR(40) PRIMARY KEY, v VARCHAR(40)); "
+      "INSERT INTO items VALUES ('a', 'old'), ('b', 'old'), (''' OR 1=1 #', 'old')");
+  m_connection->execute_no_query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  const struct {
+    const char* action;
+    const char* text;
+    const char* table;
+  } steps[] = {
+      {"append", "k,v\nit's \\ here,a'b\\c\\\n", "' OR 1=1 #=old|a=old|b=old|it's \\ here=a'b\\c\\"},
+      {"update", "k,v\n' OR 1=1 #,new\n", "' OR 1=1 #=new|a=old|b=old|it's \\ here=a'b\\c\\"},
+      {"delete", "k,v\n' OR 1=1 #,new\nit's \\ here,x\n", "a=old|b=old"},
+  };
+  for (const auto& step : steps) {
+    std::string file = Glib::build_filename(m_folder, std::string(step.action) + ".csv");
+    Glib::file_set_contents(file, step.text);
+    auto extractor = DsvExtractor::create("csv");
+    extractor->get_options() = {{"FILENAME", file}, {"ACTION", step.action}};
+    import(*extractor, "items");
+    EXPECT_EQ(m_connection
+                  ->execute_as_scalar("SELECT GROUP_CONCAT(CONCAT(k, '=', v) ORDER BY k SEPARATOR '|') FROM items")
+                  ->to_string(),
+              step.table)
+        << step.action << "\n"
+        << main_log();
+  }
+}
+
 TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {
   sql("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20))");
   std::string file = Glib::build_filename(m_folder, "items.csv");

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -8,11 +10,15 @@
 
 #include "marnel/data/value_object.hpp"
 #include "qandro/contracts/iprovider.hpp"
+#include "qandro/supports/mysql_provider.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
+#include "vossa/supports/database/connection_string.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
+#include "vossa/supports/database/mysql/mysql_statement.hpp"
 
 namespace {
 
@@ -23,6 +29,50 @@ using orvandel::vossa::contracts::database::IConnection;
 using orvandel::vossa::contracts::database::SqlAction;
 using orvandel::vossa::foundation::AsyncResult;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
+using orvandel::vossa::supports::database::mysql::MySQLStatement;
+
+// A connection whose connection text carries a read time-out, which no profile field sets.
+class ReadTimedConnection : public MySQLConnection {
+public:
+  static std::shared_ptr<ReadTimedConnection> create(unsigned seconds) {
+    auto connection = std::shared_ptr<ReadTimedConnection>(new ReadTimedConnection());
+    connection->m_seconds = seconds;
+    return connection;
+  }
+
+  std::shared_ptr<orvandel::vossa::contracts::database::IStatement> statement() override {
+    std::lock_guard lock(m_component_lock);
+    if (!m_statement) m_statement = std::make_shared<Statement>(shared_self(), m_seconds);
+    return m_statement;
+  }
+
+private:
+  struct Statement : MySQLStatement {
+    Statement(std::weak_ptr<IConnection> connection, unsigned seconds)
+        : MySQLStatement(std::move(connection)), seconds(seconds) {}
+    std::string build_connection_string(const orvandel::model::setting::Server& server) override {
+      return MySQLStatement::build_connection_string(server) + "READ_TIMEOUT=" + std::to_string(seconds) + ";";
+    }
+    unsigned seconds;
+  };
+
+  unsigned m_seconds = 0;
+};
+
+std::size_t thread_count() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+std::string hex(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out = "x'";
+  for (unsigned char c : text) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + "'";
+}
 
 class ConnectionFaults : public orvandel::tests::ServerTest {
 protected:
@@ -91,6 +141,30 @@ TEST_F(ConnectionFaults, EscapingFollowsTheSessionModeWhileAnotherThreadHoldsThe
   EXPECT_EQ(m_connection->escape_string("a'b\\c"), "a\\'b\\\\c");
 }
 
+TEST_F(ConnectionFaults, FilterConditionsSelectExactlyTheirRowsWithoutBackslashEscapes) {
+  open();
+  // Each value cut short at a backslash-escaped quote turns its rest into SQL (the third into a
+  // condition true for every row).
+  const std::vector<std::string> values = {"it's", "back\\slash", "' OR 1=1 #", "end\\", "\\'' x"};
+  sql("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(64))");
+  for (std::size_t i = 0; i < values.size(); ++i)
+    sql("INSERT INTO t VALUES (" + std::to_string(i + 1) + ", " + hex(values[i]) + ")");
+  m_connection->execute_no_query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  auto statement = m_connection->statement();
+  auto ids_where = [&](const std::string& filter) {
+    const std::string condition = statement->parse_expression(0, filter);
+    try {
+      return scalar("SELECT IFNULL(GROUP_CONCAT(id ORDER BY id), '') FROM t WHERE " + condition);
+    } catch (const Glib::Error& error) {
+      return std::string("error: ") + error.what() + " in " + condition;
+    }
+  };
+  for (std::size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(ids_where("s<;>=<;>" + values[i]), std::to_string(i + 1)) << values[i];
+  EXPECT_EQ(ids_where("s<;>CONTAINS<;>\\"), "2,4,5");
+  EXPECT_EQ(ids_where("s<;>IN<;>it's,end\\"), "1,4");
+}
+
 TEST_F(ConnectionFaults, CallsOfOneConnectionRunInOrderOneAtATime) {
   open();
   std::mutex lock;
@@ -117,6 +191,54 @@ TEST_F(ConnectionFaults, CallsOfOneConnectionRunInOrderOneAtATime) {
   ASSERT_TRUE(iterate_until([&] { return finished == count; }));
   EXPECT_EQ(most.load(), 1);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+  // Calls queued behind a held lock wait in the queue, not each on a thread of its own. Idle pool
+  // workers would hide new ones: let those of the calls above retire first (after half a second
+  // without work, all but two end).
+  orvandel::tests::iterate_for(std::chrono::milliseconds(800));
+  bool held = false;
+  hold_lock(1.0, held);
+  const std::size_t threads = thread_count();
+  order.clear();
+  finished = 0;
+  constexpr int waiting = 8;
+  for (int i = 0; i < waiting; ++i) {
+    m_connection->submit([&, i] {
+      m_connection->execute_no_query("DO 0");
+      {
+        std::lock_guard guard(lock);
+        order.push_back(i);
+      }
+      ++finished;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(finished.load(), 0) << "the lock was let go before the threads were counted";
+  EXPECT_LE(thread_count(), threads + 2);
+  ASSERT_TRUE(iterate_until([&] { return held && finished == waiting; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(ConnectionFaults, AReadTimeOutFailsAStatementThatOutlivesIt) {
+  // By default nothing cuts a long statement: the profile's text sets no read time-out.
+  EXPECT_EQ(orvandel::providers::supports::MySQLProvider::DEFAULT_READ_TIMEOUT, 0u);
+  EXPECT_EQ(orvandel::vossa::supports::database::ConnectionString::build_mysql(*profile()).find("READ_TIMEOUT"),
+            std::string::npos);
+
+  auto connection = ReadTimedConnection::create(1);
+  connection->open(profile(), nullptr);
+  EXPECT_EQ(connection->execute_as_scalar("SELECT SLEEP(0.2)")->to_string(), "0");
+  std::string message;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    connection->execute_as_scalar("SELECT SLEEP(20)");
+  } catch (const Glib::Error& error) {
+    message = error.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_NE(message.find("Lost connection"), std::string::npos) << message;
+  EXPECT_EQ(connection->get_status(), DBStatus::Failed);
+  EXPECT_FALSE(connection->get_provider()->get_is_opened());
 }
 
 TEST_F(ConnectionFaults, ACancelledCallIsSkippedOrGetsNoCallback) {
