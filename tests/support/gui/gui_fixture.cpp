@@ -17,10 +17,15 @@ namespace orvandel::tests {
 bool ensure_gtk() {
   static const bool ready = [] {
     g_setenv("GSK_RENDERER", "cairo", FALSE);
-    // A display under heavy load can refuse a connection for a moment.
-    bool opened = false;
-    for (int attempt = 0; attempt < 50 && !(opened = gtk_init_check()); ++attempt) g_usleep(100000);
-    if (!opened) return false;
+    // A display under heavy load can refuse a connection for a moment. Only the first
+    // gtk_init_check tries to open it, so later attempts open it themselves.
+    gtk_init_check();
+    for (int attempt = 0; attempt < 50 && !gdk_display_get_default(); ++attempt) {
+      g_usleep(100000);
+      if (GdkDisplay* display = gdk_display_open(nullptr))
+        gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
+    }
+    if (!gdk_display_get_default()) return false;
     interface::helpers::ensure_widget_types();
     return true;
   }();
