@@ -469,33 +469,17 @@ void RepositoryActions::action_file_location() {
       return;
     }
   }
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      query ? _("Locate query file folder...") : _("Locate model file folder..."),
-      GTK_WINDOW(helpers::ActionHelper::main_window() ? helpers::ActionHelper::main_window()->gobj() : nullptr),
-      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, _("Choose"), nullptr);
-  GFile* start = g_file_new_for_path(folder.c_str());
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
-  g_object_unref(start);
+  const helpers::FilePicker::Request request(
+      helpers::FilePicker::Mode::SELECT_FOLDER,
+      query ? _("Locate query file folder...") : _("Locate model file folder..."), _("Choose"), {}, folder);
   auto weak = helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(pane, [](Gtk::Widget*) {}));
-  g_signal_connect_data(
-      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-        auto widget = static_cast<helpers::WeakObject<Gtk::Widget>*>(data)->get();
-        auto* pane = widget ? dynamic_cast<panes::FilePane*>(widget.get()) : nullptr;
-        if (response == GTK_RESPONSE_ACCEPT && pane) {
-          GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
-          if (file) {
-            gchar* path = g_file_get_path(file);
-            if (path) pane->initialize(path);
-            g_free(path);
-            g_object_unref(file);
-          }
-        }
-        g_object_unref(dialog);
-      }),
-      new helpers::WeakObject<Gtk::Widget>(weak),
-      [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  helpers::FilePicker::open(helpers::ActionHelper::main_window(), request,
+                            [weak](const helpers::FilePicker::Answer& answer) {
+                              auto widget = weak.get();
+                              auto* pane = widget ? dynamic_cast<panes::FilePane*>(widget.get()) : nullptr;
+                              if (pane && answer.outcome == helpers::FilePicker::Outcome::CHOSEN)
+                                pane->initialize(answer.file->get_path());
+                            });
 }
 
 }  // namespace orvandel::interface::actions

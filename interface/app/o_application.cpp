@@ -24,6 +24,7 @@
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -228,14 +229,7 @@ void OApplication::apply_language() {
 
 void OApplication::build_filters() {
   m_filters = Gio::ListStore<Gtk::FileFilter>::create();
-  auto sql = Gtk::FileFilter::create();
-  sql->set_name(_("SQL script file"));
-  sql->add_pattern("*.sql");
-  m_filters->append(sql);
-  auto all = Gtk::FileFilter::create();
-  all->set_name(_("All files"));
-  all->add_pattern("*");
-  m_filters->append(all);
+  for (const auto& filter : helpers::FilePicker::sql_filters()) m_filters->append(helpers::FilePicker::make_filter(filter));
 }
 
 void OApplication::start_feed_refresh() {

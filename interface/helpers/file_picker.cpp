@@ -6,6 +6,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/widget.h>
 
 #include "vossa/foundation/async.hpp"
@@ -19,7 +20,7 @@ FilePicker::Opener& opener() {
   return instance;
 }
 
-void add_filter(GtkFileChooser* chooser, const FilePicker::Filter& each, bool is_default) {
+GtkFileFilter* new_filter(const FilePicker::Filter& each) {
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, each.name.c_str());
   for (const auto& pattern : each.patterns) {
@@ -34,6 +35,11 @@ void add_filter(GtkFileChooser* chooser, const FilePicker::Filter& each, bool is
     }
   }
   for (const auto& type : each.mime_types) gtk_file_filter_add_mime_type(filter, type.c_str());
+  return filter;
+}
+
+void add_filter(GtkFileChooser* chooser, const FilePicker::Filter& each, bool is_default) {
+  GtkFileFilter* filter = new_filter(each);
   gtk_file_chooser_add_filter(chooser, filter);
   if (is_default) gtk_file_chooser_set_filter(chooser, filter);
   g_object_unref(filter);
@@ -94,6 +100,12 @@ void FilePicker::open(Gtk::Widget* parent, const Request& request, Callback call
 }
 
 void FilePicker::set_opener(Opener replacement) { opener() = std::move(replacement); }
+
+std::vector<FilePicker::Filter> FilePicker::sql_filters() {
+  return {Filter(_("SQL script file"), {"*.sql"}), Filter(_("All files"), {"*.*"})};
+}
+
+Glib::RefPtr<Gtk::FileFilter> FilePicker::make_filter(const Filter& filter) { return Glib::wrap(new_filter(filter)); }
 
 std::string FilePicker::special_dir(GUserDirectory directory) {
   const char* dir = g_get_user_special_dir(directory);

@@ -10,6 +10,7 @@
 #include <glibmm/refptr.h>
 
 namespace Gtk {
+class FileFilter;
 class Widget;
 }
 
@@ -66,6 +67,11 @@ public:
   // The folder of the earliest-added recently used file; empty when there is none.
   static std::string recent_folder();
   static void add_recent(const Glib::RefPtr<Gio::File>& file);
+
+  // "SQL script file" (*.sql), then "All files": the filters of the application's SQL file dialogs.
+  static std::vector<Filter> sql_filters();
+  // The toolkit filter for `filter`, matched as the pickers match it.
+  static Glib::RefPtr<Gtk::FileFilter> make_filter(const Filter& filter);
 };
 
 }  // namespace orvandel::interface::helpers

@@ -10,8 +10,6 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
-#include <gtkmm/filefilter.h>
-#include <gtkmm/recentmanager.h>
 #include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
@@ -29,6 +27,32 @@
 namespace orvandel::interface::actions::core {
 
 using vossa::foundation::LoggingService;
+
+namespace {
+
+struct Place {
+  std::string database, schema;
+};
+
+// The object list in front says which database a new page works in; without one, the profile's.
+Place place_of(workspace::Workspace& workspace) {
+  Place place;
+  if (auto* explorer = workspace.get_explorer()) {
+    place.database = explorer->get_database();
+    place.schema = explorer->get_schema();
+  } else if (auto connection = workspace.get_connection(); connection && connection->get_server()) {
+    place.database = connection->get_server()->get_initial();
+  }
+  return place;
+}
+
+const workspace::PageRegistry::PageType* page_type(const char* name) {
+  const auto* type = workspace::PageRegistry::get_default().find(name);
+  if (!type) LoggingService::warning(nullptr, "Page type is not registered: %s", name);
+  return type;
+}
+
+}  // namespace
 
 WorkspaceActions::WorkspaceActions() {
   m_name = "workspace";
@@ -135,66 +159,26 @@ workspace::Workspace* WorkspaceActions::current_workspace() const {
 void WorkspaceActions::open_page(const char* type_name, const std::string& title, const char* icon, bool reuse) {
   auto* workspace = current_workspace();
   if (!workspace) return;
-  const auto* type = workspace::PageRegistry::get_default().find(type_name);
-  if (!type) {
-    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
-    return;
-  }
-  // The object list in front says which database the new page works in.
-  std::string database, schema;
-  if (auto* explorer = workspace->get_explorer()) {
-    database = explorer->get_database();
-    schema = explorer->get_schema();
-  } else if (auto connection = workspace->get_connection(); connection && connection->get_server()) {
-    database = connection->get_server()->get_initial();
-  }
-  workspace->build_page(*type, title, icon, database, schema, "", "", reuse, false);
+  const auto* type = page_type(type_name);
+  if (!type) return;
+  const Place place = place_of(*workspace);
+  workspace->build_page(*type, title, icon, place.database, place.schema, "", "", reuse, false);
 }
 
 void WorkspaceActions::action_open() {
-  auto* workspace = current_workspace();
-  if (!workspace) return;
+  if (!current_workspace()) return;
+  auto filters = helpers::FilePicker::sql_filters();
+  filters.insert(filters.begin() + 1, helpers::FilePicker::Filter(_("Orvandel model files"), {"*.ydm"}));
+  const helpers::FilePicker::Request request(helpers::FilePicker::Mode::OPEN, _("Open file"), _("Open"),
+                                             std::move(filters),
+                                             helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
   auto* app = get_app();
-  GtkWindow* parent = app && app->get_workbench() ? GTK_WINDOW(app->get_workbench()->gobj()) : nullptr;
-  GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(_("Open file"), parent, GTK_FILE_CHOOSER_ACTION_OPEN, _("Open"), nullptr);
-  auto filters = app ? app->get_filters() : nullptr;
-  auto model = Gtk::FileFilter::create();
-  model->set_name(_("Orvandel model files"));
-  model->add_pattern("*.ydm");
-  if (filters && filters->get_n_items() > 0) {
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
-    gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(0)->gobj());
-  }
-  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), model->gobj());
-  if (filters && filters->get_n_items() > 1)
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filters->get_item(1)->gobj());
-  const std::string folder = helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS);
-  GFile* start = g_file_new_for_path(folder.c_str());
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start, nullptr);
-  g_object_unref(start);
-  auto* self = new std::function<void(GtkNativeDialog*, int)>([this](GtkNativeDialog* dialog, int response) {
-    if (response != GTK_RESPONSE_ACCEPT) return;
-    GFile* chosen = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
-    if (!chosen) return;
-    gchar* path = g_file_get_path(chosen);
-    gchar* uri = g_file_get_uri(chosen);
-    std::string file_path = path ? path : "";
-    Gtk::RecentManager::get_default()->add_item(uri ? uri : "");
-    g_free(path);
-    g_free(uri);
-    g_object_unref(chosen);
-    open_file(file_path);
-  });
-  g_signal_connect_data(
-      chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-        (*static_cast<std::function<void(GtkNativeDialog*, int)>*>(data))(dialog, response);
-        g_object_unref(dialog);
-      }),
-      self, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkNativeDialog*, int)>*>(data); },
-      GConnectFlags(0));
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  helpers::FilePicker::open(app ? app->get_workbench() : nullptr, request,
+                            [this](const helpers::FilePicker::Answer& answer) {
+                              if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) return;
+                              helpers::FilePicker::add_recent(answer.file);
+                              open_file(answer.file->get_path());
+                            });
 }
 
 void WorkspaceActions::open_file(const std::string& path) {
@@ -205,35 +189,21 @@ void WorkspaceActions::open_file(const std::string& path) {
   std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
   const bool model = extension == "ydm";
   const char* type_name = model ? "ModelView" : "QueryView";
-  const auto* type = workspace::PageRegistry::get_default().find(type_name);
-  if (!type) {
-    LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
-    return;
-  }
-  std::string database, schema;
-  if (auto* explorer = workspace->get_explorer()) {
-    database = explorer->get_database();
-    schema = explorer->get_schema();
-  } else if (auto connection = workspace->get_connection(); connection && connection->get_server()) {
-    database = connection->get_server()->get_initial();
-  }
+  const auto* type = page_type(type_name);
+  if (!type) return;
+  const Place place = place_of(*workspace);
   // The page binds itself to the file that its extend names.
   workspace->build_page(*type, model ? _("Model") : _("New query"),
-                        model ? "orvandel-file-model" : "orvandel-object-query", database, schema, "", path, false,
-                        false);
+                        model ? "orvandel-file-model" : "orvandel-object-query", place.database, place.schema, "",
+                        path, false, false);
 }
 
 void WorkspaceActions::action_execute() {
   auto* workspace = current_workspace();
   if (!workspace || !workspace->get_connection()) return;
-  std::string database, schema;
-  if (auto* explorer = workspace->get_explorer()) {
-    database = explorer->get_database();
-    schema = explorer->get_schema();
-  } else if (workspace->get_connection()->get_server()) {
-    database = workspace->get_connection()->get_server()->get_initial();
-  }
-  executor::Executor::open(workspace->get_connection(), database, schema, dynamic_cast<Gtk::Window*>(workspace->get_root()));
+  const Place place = place_of(*workspace);
+  executor::Executor::open(workspace->get_connection(), place.database, place.schema,
+                           dynamic_cast<Gtk::Window*>(workspace->get_root()));
 }
 
 }  // namespace orvandel::interface::actions::core
