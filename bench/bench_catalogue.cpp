@@ -21,9 +21,9 @@
 
 namespace {
 
+using orvandel::bench::BenchAccount;
 using orvandel::model::meta::MetaDatabase;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
-using orvandel::bench::BenchAccount;
 
 // One schema measured: its size, its name and the rounds run on it.
 struct Size {
@@ -57,20 +57,22 @@ void prepare(const BenchAccount& server, const Size& size) {
   for (int i = 0; i < size.tables; ++i) {
     const std::string name = table_name(i);
     const std::string previous = table_name(i == 0 ? 0 : i - 1);
-    connection->execute_no_query(
-        "CREATE TABLE `" + database + "`.`" + name +
-        "` (\n"
-        "  `id` INT NOT NULL AUTO_INCREMENT,\n"
-        "  `code` VARCHAR(40) NOT NULL,\n"
-        "  `parent_id` INT NULL,\n"
-        "  `body` TEXT,\n"
-        "  `amount` DECIMAL(12,2) NOT NULL DEFAULT 0.00,\n"
-        "  `created` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
-        "  PRIMARY KEY (`id`),\n"
-        "  UNIQUE KEY `uq_code` (`code`),\n"
-        "  KEY `ix_created` (`created`),\n"
-        "  CONSTRAINT `fk_" + name + "_parent` FOREIGN KEY (`parent_id`) REFERENCES `" + previous + "` (`id`)\n"
-        ") ENGINE=InnoDB COMMENT='table " + name + "'");
+    connection->execute_no_query("CREATE TABLE `" + database + "`.`" + name +
+                                 "` (\n"
+                                 "  `id` INT NOT NULL AUTO_INCREMENT,\n"
+                                 "  `code` VARCHAR(40) NOT NULL,\n"
+                                 "  `parent_id` INT NULL,\n"
+                                 "  `body` TEXT,\n"
+                                 "  `amount` DECIMAL(12,2) NOT NULL DEFAULT 0.00,\n"
+                                 "  `created` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+                                 "  PRIMARY KEY (`id`),\n"
+                                 "  UNIQUE KEY `uq_code` (`code`),\n"
+                                 "  KEY `ix_created` (`created`),\n"
+                                 "  CONSTRAINT `fk_" +
+                                 name + "_parent` FOREIGN KEY (`parent_id`) REFERENCES `" + previous +
+                                 "` (`id`)\n"
+                                 ") ENGINE=InnoDB COMMENT='table " +
+                                 name + "'");
   }
 }
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtk/gtk.h>
-#include <gtksourceview/gtksource.h>
 #include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
 #include <gtkmm/window.h>
+#include <gtksourceview/gtksource.h>
 
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"

@@ -35,7 +35,8 @@ std::string seconds(double value) {
 
 bool has_drawn_cell(Gtk::Widget& root) {
   for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-    if (auto* cell = dynamic_cast<interface::datagrid::GridCell*>(child); cell && cell->get_mapped() && !cell->get_text().empty())
+    if (auto* cell = dynamic_cast<interface::datagrid::GridCell*>(child);
+        cell && cell->get_mapped() && !cell->get_text().empty())
       return true;
     if (has_drawn_cell(*child)) return true;
   }
@@ -100,8 +101,7 @@ int main() {
       until_drawn(*window, *grid);
       grids.push_back(bench::now_seconds() - start);
       grid_peak = std::max(grid_peak, bench::peak_resident_bytes() - baseline);
-      if (run == 0)
-        std::cout << "rows: " << grid->get_model_active()->get_n_rows() << "\n";
+      if (run == 0) std::cout << "rows: " << grid->get_model_active()->get_n_rows() << "\n";
       window->destroy();
       delete window;
       while (Glib::MainContext::get_default()->iteration(false)) {
@@ -111,8 +111,9 @@ int main() {
     for (double s : models) std::cout << " " << seconds(s);
     std::cout << " s\ngrid:";
     for (double s : grids) std::cout << " " << seconds(s);
-    std::cout << " s\nmemory: model peak " << bench::megabytes(model_peak) << ", grid peak " << bench::megabytes(grid_peak)
-              << ", ratio " << static_cast<double>(grid_peak) / static_cast<double>(model_peak) << " (at most 1.3)\n";
+    std::cout << " s\nmemory: model peak " << bench::megabytes(model_peak) << ", grid peak "
+              << bench::megabytes(grid_peak) << ", ratio "
+              << static_cast<double>(grid_peak) / static_cast<double>(model_peak) << " (at most 1.3)\n";
     const double ours = bench::median(grids), theirs = bench::median(models);
     std::cout << "grid: ours " << seconds(ours) << ", reference " << seconds(theirs) << ", ratio "
               << seconds(ours / theirs) << " (at most 1.15)\n";

@@ -106,7 +106,8 @@ int main() {
   LoggingService::shutdown();
 
   std::printf("ours: %lld bytes in application slices, %lld in the server's temporary file\n",
-              static_cast<long long>(folder_bytes(logs, APP)), static_cast<long long>(folder_bytes(folder, "Orvandel-")));
+              static_cast<long long>(folder_bytes(logs, APP)),
+              static_cast<long long>(folder_bytes(folder, "Orvandel-")));
   std::printf("reference: %lld bytes\n", static_cast<long long>(folder_bytes(folder, "reference-")));
   std::printf("best of %d rounds: ours %.0f ns/line, reference %.0f ns/line\n", ROUNDS, best_ours * 1e6 / LINES,
               best_reference * 1e6 / LINES);

@@ -48,7 +48,8 @@ bool is_title(Display* display, Window window, const std::string& title) {
   unsigned char* data = nullptr;
   bool match = false;
   if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success && data) {
+          Success &&
+      data) {
     match = title == reinterpret_cast<char*>(data);
     XFree(data);
   }

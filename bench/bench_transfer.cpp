@@ -166,9 +166,8 @@ int main(int argc, char** argv) {
     for (const char* database : {source_database, ours_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
     const double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
-    std::cout << (keyless ? "transfer keyless: ours " : "transfer: ours ")
-              << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
-              << seconds(ours_median / theirs_median) << "\n";
+    std::cout << (keyless ? "transfer keyless: ours " : "transfer: ours ") << seconds(ours_median) << ", reference "
+              << seconds(theirs_median) << ", ratio " << seconds(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {
     std::cerr << "transfer: " << error.what() << "\n";
     return 1;

@@ -6,7 +6,8 @@
 #include <gtkmm/applicationwindow.h>
 
 int main(int argc, char** argv) {
-  auto application = Gtk::Application::create("org.gnome.OrvandelStartupReference", Gio::Application::Flags::NON_UNIQUE);
+  auto application =
+      Gtk::Application::create("org.gnome.OrvandelStartupReference", Gio::Application::Flags::NON_UNIQUE);
   application->signal_startup().connect([] { adw_init(); });
   application->signal_activate().connect([application] {
     auto* window = new Gtk::ApplicationWindow();

@@ -41,10 +41,8 @@ void remove_folder(const std::string& folder) {
   }
   for (const auto& name : names) {
     const std::string path = Glib::build_filename(folder, name);
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
-      remove_folder(path);
-    else
-      g_remove(path.c_str());
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) remove_folder(path);
+    else g_remove(path.c_str());
   }
   g_rmdir(folder.c_str());
 }

@@ -51,12 +51,19 @@ double now_seconds() {
 }
 
 std::vector<std::string> reference_command(const BenchAccount& account, const std::string& program) {
-  return {program, "--no-defaults", "--protocol=tcp", "--default-character-set=utf8mb4",
-          "-h", account.host, "-P", std::to_string(account.port), "-u", account.user};
+  return {program,
+          "--no-defaults",
+          "--protocol=tcp",
+          "--default-character-set=utf8mb4",
+          "-h",
+          account.host,
+          "-P",
+          std::to_string(account.port),
+          "-u",
+          account.user};
 }
 
-double run_reference(const BenchAccount& account, const std::vector<std::string>& command,
-                     const std::string& output) {
+double run_reference(const BenchAccount& account, const std::vector<std::string>& command, const std::string& output) {
   std::vector<const char*> argv;
   for (const auto& argument : command) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
@@ -77,8 +84,8 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
   if (!ok) {
     gsize size = 0;
     const char* text = errors ? static_cast<const char*>(g_bytes_get_data(errors, &size)) : nullptr;
-    std::cerr << command.front() << " failed: "
-              << (error ? std::string(error->message) : std::string(text ? text : "", size)) << "\n";
+    std::cerr << command.front()
+              << " failed: " << (error ? std::string(error->message) : std::string(text ? text : "", size)) << "\n";
     std::exit(1);
   }
   if (errors) g_bytes_unref(errors);

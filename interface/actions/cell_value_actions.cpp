@@ -36,10 +36,9 @@ void to_clipboard(datagrid::DataGridView* grid, const std::string& text) {
 const char* const TRANSFORMS[] = {"upper",  "lower",  "proper",        "md5",           "sha1",       "sha256",
                                   "sha384", "sha512", "base64_encode", "base64_decode", "url_encode", "url_decode"};
 
-const char* const FILLS[] = {"value_null",     "value_empty", "value_function", "value_year",
-                             "value_time",     "value_date",  "value_datetime", "value_timestamp",
-                             "value_guid",     "value_guid_raw", "value_geolocation", "value_encrypt",
-                             "value_decrypt"};
+const char* const FILLS[] = {"value_null",        "value_empty",    "value_function",  "value_year", "value_time",
+                             "value_date",        "value_datetime", "value_timestamp", "value_guid", "value_guid_raw",
+                             "value_geolocation", "value_encrypt",  "value_decrypt"};
 
 }  // namespace
 

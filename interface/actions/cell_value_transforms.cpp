@@ -9,14 +9,10 @@ namespace orvandel::interface::actions {
 
 std::string CellValueTransforms::digest(const std::string& algorithm, const std::string& text) {
   GChecksumType type = G_CHECKSUM_MD5;
-  if (algorithm == "sha1")
-    type = G_CHECKSUM_SHA1;
-  else if (algorithm == "sha256")
-    type = G_CHECKSUM_SHA256;
-  else if (algorithm == "sha384")
-    type = G_CHECKSUM_SHA384;
-  else if (algorithm == "sha512")
-    type = G_CHECKSUM_SHA512;
+  if (algorithm == "sha1") type = G_CHECKSUM_SHA1;
+  else if (algorithm == "sha256") type = G_CHECKSUM_SHA256;
+  else if (algorithm == "sha384") type = G_CHECKSUM_SHA384;
+  else if (algorithm == "sha512") type = G_CHECKSUM_SHA512;
   gchar* hex = g_compute_checksum_for_data(type, reinterpret_cast<const guchar*>(text.data()), text.size());
   std::string result = hex ? hex : "";
   g_free(hex);

@@ -16,8 +16,8 @@ ContentActions::ContentActions() {
   m_description = _("Content view actions");
   // The data browser does its own filtering, ordering, copying and paging: these names are kept
   // for the accelerator file and do nothing to it.
-  for (const char* name : {"listbox-where-delete", "listbox-where-delete-all", "listbox-order-delete",
-                           "listbox-order-delete-all"})
+  for (const char* name :
+       {"listbox-where-delete", "listbox-where-delete-all", "listbox-order-delete", "listbox-order-delete-all"})
     add(name, [] {});
   add("data_copy_as_update", [] { LoggingService::debug(nullptr, "Content: copy data as update sql menu clicked."); });
   add("data_copy_with_columns",

@@ -25,11 +25,11 @@ using datagrid::DataGridView;
 namespace {
 
 const char* const row_actions[] = {
-    "insert_row",        "clone_row",        "delete_rows",       "copy_rows",          "paste_rows",
-    "select_all",        "select_inverse",   "goto_cell",         "refresh",            "copy_column_short",
-    "copy_column_full",  "copy_sql_insert",  "copy_sql_update",   "copy_sql_delete",    "copy_tsv_column",
-    "copy_tsv_data",     "copy_tsv_all",     "copy_csv_column",   "copy_csv_data",      "copy_csv_all",
-    "copy_as_javascript", "copy_as_lua",     "copy_as_php",       "copy_as_python",     "copy_as_ruby"};
+    "insert_row",         "clone_row",       "delete_rows",     "copy_rows",       "paste_rows",
+    "select_all",         "select_inverse",  "goto_cell",       "refresh",         "copy_column_short",
+    "copy_column_full",   "copy_sql_insert", "copy_sql_update", "copy_sql_delete", "copy_tsv_column",
+    "copy_tsv_data",      "copy_tsv_all",    "copy_csv_column", "copy_csv_data",   "copy_csv_all",
+    "copy_as_javascript", "copy_as_lua",     "copy_as_php",     "copy_as_python",  "copy_as_ruby"};
 
 }  // namespace
 
@@ -98,12 +98,9 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
     auto builder = connection->builder();
     g_return_val_if_fail(builder, true);
     const std::string schema = sheet->get_schema().empty() ? sheet->get_database() : sheet->get_schema();
-    if (action == "copy_sql_insert")
-      grid.rows_copy_as_sql_insert(*builder, schema, sheet->get_object());
-    else if (action == "copy_sql_update")
-      grid.rows_copy_as_sql_update(*builder, schema, sheet->get_object());
-    else
-      grid.rows_copy_as_sql_delete(*builder, schema, sheet->get_object());
+    if (action == "copy_sql_insert") grid.rows_copy_as_sql_insert(*builder, schema, sheet->get_object());
+    else if (action == "copy_sql_update") grid.rows_copy_as_sql_update(*builder, schema, sheet->get_object());
+    else grid.rows_copy_as_sql_delete(*builder, schema, sheet->get_object());
   } else if (action == "copy_tsv_column" || action == "copy_tsv_all" || action == "copy_csv_column" ||
              action == "copy_csv_data" || action == "copy_csv_all") {
     const std::string delimiter = action.compare(5, 3, "tsv") == 0 ? "\t" : ",";

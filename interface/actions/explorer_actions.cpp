@@ -13,11 +13,8 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/o_application.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/dialogs/input_dialog.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -25,6 +22,8 @@
 #include "interface/objects/explorer_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/workbench/workbench.hpp"
+#include "interface/workspace/workspace.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -84,8 +83,7 @@ using Operation = std::function<void(const mixin::IExploration&, const Picked&)>
 
 // Runs `operation` on each object on the connection's worker; on the main loop, shows the
 // failures under `failure` and reloads the list after any success.
-void run_each(objects::ExplorerView& explorer, std::vector<Picked> objects, Operation operation,
-              const char* failure) {
+void run_each(objects::ExplorerView& explorer, std::vector<Picked> objects, Operation operation, const char* failure) {
   auto connection = explorer.get_connection();
   if (!connection || objects.empty()) return;
   auto exploration = std::make_shared<mixin::Exploration>(connection);
@@ -285,10 +283,8 @@ void ExplorerActions::object_append() {
     case DbObject::TABLE: page("TableView", _("New table"), "orvandel-object-table"); break;
     case DbObject::TRIGGER: page("TriggerView", _("New trigger"), "orvandel-object-trigger"); break;
     case DbObject::USER:
-      if (extend == "server")
-        page("UserView", _("New login"), "orvandel-object-login", extend);
-      else
-        page("UserView", _("New user"), "orvandel-object-user", extend);
+      if (extend == "server") page("UserView", _("New login"), "orvandel-object-login", extend);
+      else page("UserView", _("New user"), "orvandel-object-user", extend);
       break;
     case DbObject::VIEW: page("StandardView", _("New view"), "orvandel-object-view"); break;
     default: break;
@@ -330,11 +326,12 @@ void ExplorerActions::object_delete() {
       false, _("Delete"), "",
       [view, objects, kind, database = view->get_database(), schema = view->get_schema()](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        run_each(*view, objects,
-                 [kind, database, schema](const mixin::IExploration& exploration, const Picked& object) {
-                   exploration.object_delete(kind, database, schema, object.name, object.second);
-                 },
-                 N_("Delete object failed: %1"));
+        run_each(
+            *view, objects,
+            [kind, database, schema](const mixin::IExploration& exploration, const Picked& object) {
+              exploration.object_delete(kind, database, schema, object.name, object.second);
+            },
+            N_("Delete object failed: %1"));
       });
 }
 
@@ -353,11 +350,12 @@ void ExplorerActions::object_truncate() {
       _("Suggest you backup your data before do this action."), false, _("Truncate"), "",
       [view, objects, database = view->get_database(), schema = view->get_schema()](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        run_each(*view, objects,
-                 [database, schema](const mixin::IExploration& exploration, const Picked& object) {
-                   exploration.object_truncate(DbObject::TABLE, database, schema, object.name);
-                 },
-                 N_("Delete object failed: %1"));
+        run_each(
+            *view, objects,
+            [database, schema](const mixin::IExploration& exploration, const Picked& object) {
+              exploration.object_truncate(DbObject::TABLE, database, schema, object.name);
+            },
+            N_("Delete object failed: %1"));
       });
 }
 
@@ -370,17 +368,17 @@ void ExplorerActions::object_rename() {
   m_rename_dialog = std::make_unique<dialogs::InputDialog>();
   m_rename_dialog->initialize(_("Object name"), _("Input new name here"), current);
   m_rename_dialog->set_title(Glib::ustring(_("Rename")) + " - " + _("Orvandel"));
-  m_rename_dialog->signal_response().connect(
-      [view, current, kind = view->get_kind(), database = view->get_database(),
-       schema = view->get_schema()](const std::string& typed) {
-        const std::string text = trimmed(typed);
-        g_return_if_fail(!text.empty());
-        run_each(*view, {{current, ""}},
-                 [kind, database, schema, text](const mixin::IExploration& exploration, const Picked& object) {
-                   exploration.object_rename(kind, database, schema, object.name, text);
-                 },
-                 N_("Rename object failed: %1"));
-      });
+  m_rename_dialog->signal_response().connect([view, current, kind = view->get_kind(), database = view->get_database(),
+                                              schema = view->get_schema()](const std::string& typed) {
+    const std::string text = trimmed(typed);
+    g_return_if_fail(!text.empty());
+    run_each(
+        *view, {{current, ""}},
+        [kind, database, schema, text](const mixin::IExploration& exploration, const Picked& object) {
+          exploration.object_rename(kind, database, schema, object.name, text);
+        },
+        N_("Rename object failed: %1"));
+  });
   if (auto* window = dynamic_cast<Gtk::Window*>(view->get_root())) m_rename_dialog->set_transient_for(*window);
   m_rename_dialog->present();
 }
@@ -412,8 +410,7 @@ void ExplorerActions::object_select(int how) {
 void ExplorerActions::object_refresh() {
   auto* view = explorer();
   if (!view) return;
-  view->explore(view->get_kind(), view->get_database(), view->get_schema(), view->get_icon_name(),
-                view->get_extend());
+  view->explore(view->get_kind(), view->get_database(), view->get_schema(), view->get_icon_name(), view->get_extend());
 }
 
 void ExplorerActions::object_open() {
@@ -427,15 +424,13 @@ void ExplorerActions::object_open() {
       // The list changes under the selection: one database or schema is opened.
       if (kind == DbObject::DATABASE && provider != "MySQL" && provider != "MariaDB")
         view->explore(DbObject::SCHEMA, view->get_database(), object.name, "orvandel-object-schema", "");
-      else
-        view->explore(DbObject::TABLE, view->get_database(), object.name, "orvandel-object-table", "");
+      else view->explore(DbObject::TABLE, view->get_database(), object.name, "orvandel-object-table", "");
       return;
     }
     if (kind == DbObject::TABLE || kind == DbObject::VIEW)
       open_page("ContentView", object.name, view->get_icon_name(), view->get_database(), view->get_schema(),
                 object.name, "");
-    else
-      g_warning("action_object_open: OTHERS");
+    else g_warning("action_object_open: OTHERS");
   }
 }
 
@@ -482,10 +477,8 @@ void ExplorerActions::object_query() {
                            view->get_database(), view->get_schema(), object.name, "");
     std::string schema = view->get_schema();
     std::string table = "<NAME>";
-    if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA)
-      schema = object.name;
-    else if (kind == DbObject::TABLE || kind == DbObject::VIEW)
-      table = object.name;
+    if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) schema = object.name;
+    else if (kind == DbObject::TABLE || kind == DbObject::VIEW) table = object.name;
     const std::string sql =
         connection->statement()->show_content(view->get_database(), schema, table, "*", "", "", 0, limit);
     if (page && sql_setter()) sql_setter()(*page, sql);
@@ -526,13 +519,14 @@ void ExplorerActions::object_source() {
         }
         for (const auto& [ok, source] : sources) {
           if (!ok) {
-            dialogs::MessageBox::error(view, Glib::ustring::compose(_("Fetch object's source failed: %1"), source.second), "");
+            dialogs::MessageBox::error(
+                view, Glib::ustring::compose(_("Fetch object's source failed: %1"), source.second), "");
             continue;
           }
           if (source.second.empty()) continue;
-          auto* page = open_page("QueryView", Glib::ustring::compose(_("%1 - Source"), source.first),
-                                 view->get_icon_name(), view->get_database(), view->get_schema(), source.first,
-                                 view->get_extend());
+          auto* page =
+              open_page("QueryView", Glib::ustring::compose(_("%1 - Source"), source.first), view->get_icon_name(),
+                        view->get_database(), view->get_schema(), source.first, view->get_extend());
           if (page && sql_setter()) sql_setter()(*page, source.second);
         }
       },
@@ -595,8 +589,8 @@ void ExplorerActions::dump_to_folder(objects::ExplorerView& explorer, const std:
         std::vector<std::string> failures;
         for (const auto& name : names) {
           try {
-            exploration->object_dump_to_file(Glib::build_filename(folder, dump_file_name(name)), kind, database,
-                                             schema, name, with_data);
+            exploration->object_dump_to_file(Glib::build_filename(folder, dump_file_name(name)), kind, database, schema,
+                                             name, with_data);
           } catch (const std::exception& error) {
             failures.push_back(error.what());
           }

@@ -10,18 +10,18 @@
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
+#include "interface/actions/explorer_actions.hpp"
 #include "interface/app/app_icons.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/actions/explorer_actions.hpp"
 #include "interface/executor/executor.hpp"
-#include "interface/mixin/exploration.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/mixin/exploration.hpp"
 #include "interface/panes/file_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/data_grid_setting.hpp"
@@ -331,8 +331,7 @@ void RepositoryActions::action_source() {
         if (result->failed()) {
           dialogs::MessageBox::error(
               message_parent(*workspace),
-              Glib::ustring::compose(_("Failed to dump schema: %1"), helpers::error_message(result->error())),
-              "");
+              Glib::ustring::compose(_("Failed to dump schema: %1"), helpers::error_message(result->error())), "");
           return;
         }
         if (!text_setter() || !text_setter()(*page, result->get()))
@@ -397,8 +396,7 @@ void RepositoryActions::action_detach() {
           if (done->failed())
             dialogs::MessageBox::error(
                 message_parent(*workspace),
-                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())),
-                "");
+                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
           else workspace->get_repository_pane().tree_list_refresh(nullptr);
         });
       });

@@ -8,12 +8,12 @@
 
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/intellisense/member_detail.hpp"
 #include "interface/mixin/exploration.hpp"
 #include "interface/objects/explorer_view.hpp"
-#include "interface/contracts/ide/iworkspace.hpp"
-#include "interface/intellisense/member_detail.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
@@ -52,8 +52,7 @@ SearchActions::SearchActions() {
   add("source", [this] { action_source(); });
 }
 
-std::string SearchActions::query_text(objects::SearchView& view, const intellisense::MemberDetail& member,
-                                      int limit) {
+std::string SearchActions::query_text(objects::SearchView& view, const intellisense::MemberDetail& member, int limit) {
   auto connection = view.get_connection();
   auto statement = connection ? connection->statement() : nullptr;
   if (!statement) return {};
@@ -70,22 +69,20 @@ std::string SearchActions::query_text(objects::SearchView& view, const intellise
       std::string quoted = "`";
       for (char c : member.get_name()) quoted += c == '`' ? std::string("``") : std::string(1, c);
       quoted += "`";
-      return statement->show_content(member.get_database(), member.get_schema(), member.get_entity(), quoted, "",
-                                     "", 0, limit);
+      return statement->show_content(member.get_database(), member.get_schema(), member.get_entity(), quoted, "", "", 0,
+                                     limit);
     }
     default: return {};
   }
 }
 
-objects::QueryView* SearchActions::query(contracts::ide::IWorkspace& workspace, objects::SearchView& view,
-                                         int limit) {
+objects::QueryView* SearchActions::query(contracts::ide::IWorkspace& workspace, objects::SearchView& view, int limit) {
   auto member = view.get_selected();
   if (!member) return nullptr;
   const std::string title = Glib::ustring::compose(_("%1 - Query"), member->get_name());
-  auto* page = dynamic_cast<objects::QueryView*>(
-      workspace.build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), title,
-                           "orvandel-object-query", member->get_database(), member->get_schema(),
-                           member->get_name(), "", false, false));
+  auto* page = dynamic_cast<objects::QueryView*>(workspace.build_page(
+      contracts::ide::PageType::of<objects::QueryView>("QueryView"), title, "orvandel-object-query",
+      member->get_database(), member->get_schema(), member->get_name(), "", false, false));
   if (page) page->set_sql(query_text(view, *member, limit));
   return page;
 }
@@ -103,8 +100,7 @@ contracts::ide::IWorksheet* SearchActions::open(contracts::ide::IWorkspace& work
     // Servers without schemas list a database's tables at once.
     if (category == MemberType::DATABASE && provider != "MySQL" && provider != "MariaDB")
       explorer->explore(DbObject::SCHEMA, member->get_database(), member->get_name(), "orvandel-object-schema", "");
-    else
-      explorer->explore(DbObject::TABLE, member->get_database(), member->get_name(), "orvandel-object-table", "");
+    else explorer->explore(DbObject::TABLE, member->get_database(), member->get_name(), "orvandel-object-table", "");
     return nullptr;
   }
   if (category != MemberType::TABLE && category != MemberType::VIEW && category != MemberType::COLUMN) return nullptr;
@@ -122,10 +118,10 @@ contracts::ide::IWorksheet* SearchActions::open(contracts::ide::IWorkspace& work
 objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace, objects::SearchView& view) {
   auto member = view.get_selected();
   if (!member) return nullptr;
-  auto* page = dynamic_cast<objects::QueryView*>(workspace.build_page(
-      contracts::ide::PageType::of<objects::QueryView>("QueryView"),
-      Glib::ustring::compose(_("%1 - Source"), member->get_name()), "orvandel-object-query", member->get_database(),
-      member->get_schema(), member->get_name(), "", false, false));
+  auto* page = dynamic_cast<objects::QueryView*>(
+      workspace.build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"),
+                           Glib::ustring::compose(_("%1 - Source"), member->get_name()), "orvandel-object-query",
+                           member->get_database(), member->get_schema(), member->get_name(), "", false, false));
   auto connection = view.get_connection();
   if (!page || !connection) return page;
   std::optional<DbObject> kind;
@@ -154,9 +150,10 @@ objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace,
       [page, alive](const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) {
         if (!*alive) return;
         if (result->failed()) {
-          dialogs::MessageBox::error(page, Glib::ustring::compose(_("Fetch object's source failed: %1"),
-                                                                  helpers::error_message(result->error())),
-                                     "");
+          dialogs::MessageBox::error(
+              page,
+              Glib::ustring::compose(_("Fetch object's source failed: %1"), helpers::error_message(result->error())),
+              "");
           return;
         }
         page->set_sql(result->get());

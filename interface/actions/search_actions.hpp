@@ -7,14 +7,14 @@
 namespace orvandel::interface::contracts::ide {
 class IWorksheet;
 class IWorkspace;
-}
+}  // namespace orvandel::interface::contracts::ide
 namespace orvandel::interface::intellisense {
 class MemberDetail;
 }
 namespace orvandel::interface::objects {
 class QueryView;
 class SearchView;
-}
+}  // namespace orvandel::interface::objects
 
 namespace orvandel::interface::actions {
 

@@ -26,7 +26,9 @@ namespace {
 // Removes the profile from whichever list holds it: the top level, a group, or a group of an
 // organisation.
 void remove_profile(setting::ServerSetting& servers, const std::shared_ptr<model::setting::Server>& server) {
-  auto holds = [&](const setting::ServerSetting::Servers& list) { return std::find(list.begin(), list.end(), server) != list.end(); };
+  auto holds = [&](const setting::ServerSetting::Servers& list) {
+    return std::find(list.begin(), list.end(), server) != list.end();
+  };
   if (holds(servers.get_servers())) return servers.remove(server, "", "");
   for (const auto& group : servers.get_groups())
     if (holds(group->get_servers())) return servers.remove(server, group->get_name(), "");
@@ -67,7 +69,8 @@ StarterActions::StarterActions() {
   add("favorite-delete", [this] {
     auto* view = page();
     if (!view) return;
-    auto item = std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
+    auto item =
+        std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
     auto servers = ServiceHelper::servers();
     if (item && item->get_server())
       if (auto mate = favorite_of(*servers, item->get_server()->get_uuid())) servers->unfavor(mate);
@@ -91,7 +94,8 @@ void StarterActions::save_list() {
     servers->save();
   } catch (const Glib::Error& error) {
     auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-    GtkWidget* box = adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr, _("Failed to save server list"), error.what());
+    GtkWidget* box = adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr,
+                                            _("Failed to save server list"), error.what());
     adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));
     gtk_window_present(GTK_WINDOW(box));
   }
@@ -100,17 +104,19 @@ void StarterActions::save_list() {
 void StarterActions::ask(const Glib::ustring& heading, const Glib::ustring& body, bool destructive,
                          std::function<void()> on_yes) {
   auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  GtkWidget* dialog = adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr, heading.c_str(), body.c_str());
+  GtkWidget* dialog =
+      adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr, heading.c_str(), body.c_str());
   adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "no", _("_No"), "yes", _("_Yes"), nullptr);
-  if (destructive) adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "yes", ADW_RESPONSE_DESTRUCTIVE);
+  if (destructive)
+    adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "yes", ADW_RESPONSE_DESTRUCTIVE);
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), destructive ? "no" : "yes");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "no");
   auto* handler = new std::function<void()>(std::move(on_yes));
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-                          if (g_strcmp0(response, "yes") == 0) (*static_cast<std::function<void()>*>(data))();
-                        }),
-                        handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+        if (g_strcmp0(response, "yes") == 0) (*static_cast<std::function<void()>*>(data))();
+      }),
+      handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -152,12 +158,8 @@ void StarterActions::open_connection_async(std::function<void()> done) {
     case Kind::Organization:
       if (row && row->is_expandable()) row->set_expanded(!row->get_expanded());
       break;
-    case Kind::Placeholder:
-      action_connection_new(Glib::Variant<Glib::ustring>::create("MySQL"));
-      break;
-    case Kind::Server:
-      view->open_server(item->get_server(), false, done);
-      return;
+    case Kind::Placeholder: action_connection_new(Glib::Variant<Glib::ustring>::create("MySQL")); break;
+    case Kind::Server: view->open_server(item->get_server(), false, done); return;
   }
   if (done) done();
 }
@@ -194,8 +196,8 @@ void StarterActions::action_connection_rename() {
   auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
   if (!item || item->get_kind() != Kind::Server) return;
   auto* window = get_app()->get_workbench();
-  GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(window->gobj()), (std::string(_("Rename")) + " - Orvandel").c_str(),
-                                             _("Connection name"));
+  GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(window->gobj()),
+                                             (std::string(_("Rename")) + " - Orvandel").c_str(), _("Connection name"));
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry), _("Input new connection name here"));
   gtk_editable_set_text(GTK_EDITABLE(entry), item->get_server()->get_title().c_str());
@@ -209,13 +211,14 @@ void StarterActions::action_connection_rename() {
     save_list();
   });
   g_object_set_data(G_OBJECT(dialog), "entry", entry);
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog* d, const char* response, gpointer data) {
-                          if (g_strcmp0(response, "ok") != 0) return;
-                          auto* field = GTK_EDITABLE(g_object_get_data(G_OBJECT(d), "entry"));
-                          (*static_cast<std::function<void(const char*)>*>(data))(gtk_editable_get_text(field));
-                        }),
-                        handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(const char*)>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog* d, const char* response, gpointer data) {
+        if (g_strcmp0(response, "ok") != 0) return;
+        auto* field = GTK_EDITABLE(g_object_get_data(G_OBJECT(d), "entry"));
+        (*static_cast<std::function<void(const char*)>*>(data))(gtk_editable_get_text(field));
+      }),
+      handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(const char*)>*>(data); },
+      GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -244,7 +247,8 @@ void StarterActions::action_favorite_append() {
 void StarterActions::action_favorite_open() {
   auto* view = page();
   if (!view) return;
-  auto item = std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
+  auto item =
+      std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
   if (item && item->get_server()) view->open_server_mate(item->get_server()->get_uuid(), false);
 }
 

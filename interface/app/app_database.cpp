@@ -13,8 +13,7 @@ const std::array<std::array<const char*, 4>, 2> AppDatabase::TABLE = {{
 
 namespace {
 
-Glib::RefPtr<Gio::MenuItem> targeted(const Glib::ustring& label, const std::string& action,
-                                     const char* target) {
+Glib::RefPtr<Gio::MenuItem> targeted(const Glib::ustring& label, const std::string& action, const char* target) {
   auto item = Gio::MenuItem::create(label, "");
   item->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(target));
   return item;

@@ -65,10 +65,8 @@ bool make_folder(const std::string& path, bool with_parents, std::string& failur
   if (Glib::file_test(path, Glib::FileTest::IS_DIR)) return true;
   try {
     auto folder = Gio::File::create_for_path(path);
-    if (with_parents)
-      folder->make_directory_with_parents();
-    else
-      folder->make_directory();
+    if (with_parents) folder->make_directory_with_parents();
+    else folder->make_directory();
     return true;
   } catch (const Glib::Error& error) {
     failure = error.what();
@@ -118,8 +116,9 @@ void OApplication::register_service_classes() {
 
 std::string OApplication::choose_profile(const std::string& app_home) {
   std::string portable = Glib::build_filename(app_home, std::string(".") + application_id);
-  if (!app_home.empty() && (Glib::file_test(Glib::build_filename(app_home, ".profile-in-place"), Glib::FileTest::EXISTS) ||
-                            Glib::file_test(portable, Glib::FileTest::EXISTS)))
+  if (!app_home.empty() &&
+      (Glib::file_test(Glib::build_filename(app_home, ".profile-in-place"), Glib::FileTest::EXISTS) ||
+       Glib::file_test(portable, Glib::FileTest::EXISTS)))
     return portable;
   return Glib::build_filename(g_get_user_data_dir(), vendor, application_title);
 }
@@ -145,8 +144,7 @@ void OApplication::on_startup() {
   auto storage = settings->get_storage();
   if (storage->get_user_data().empty())
     storage->set_user_data(Glib::build_filename(documents_folder(), vendor, application_title));
-  if (storage->get_user_logs().empty())
-    storage->set_user_logs(Glib::build_filename(storage->get_user_data(), "logs"));
+  if (storage->get_user_logs().empty()) storage->set_user_logs(Glib::build_filename(storage->get_user_data(), "logs"));
   m_document = storage->get_user_data();
 
   // The slice size is computed in 64 bits, so large settings do not wrap.
@@ -229,7 +227,8 @@ void OApplication::apply_language() {
 
 void OApplication::build_filters() {
   m_filters = Gio::ListStore<Gtk::FileFilter>::create();
-  for (const auto& filter : helpers::FilePicker::sql_filters()) m_filters->append(helpers::FilePicker::make_filter(filter));
+  for (const auto& filter : helpers::FilePicker::sql_filters())
+    m_filters->append(helpers::FilePicker::make_filter(filter));
 }
 
 void OApplication::start_feed_refresh() {

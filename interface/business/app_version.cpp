@@ -10,7 +10,8 @@ namespace {
 void read_text(JsonObject* object, const char* name, std::string& field) {
   if (!json_object_has_member(object, name)) return;
   JsonNode* node = json_object_get_member(object, name);
-  if (JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING) field = json_node_get_string(node);
+  if (JSON_NODE_HOLDS_VALUE(node) && json_node_get_value_type(node) == G_TYPE_STRING)
+    field = json_node_get_string(node);
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ std::shared_ptr<model::setting::NetworkSetting> user_network() {
 // Hands `work`'s outcome to `callback` on the main loop; a connection that nobody will receive
 // (the caller's cancellable was cancelled) goes to `drop`.
 void deliver_async(std::function<ConnectionManager::ConnectionPtr()> work,
-                   AsyncCallback<ConnectionManager::ConnectionPtr> callback,
-                   Glib::RefPtr<Gio::Cancellable> cancellable,
+                   AsyncCallback<ConnectionManager::ConnectionPtr> callback, Glib::RefPtr<Gio::Cancellable> cancellable,
                    std::function<void(const ConnectionManager::ConnectionPtr&)> drop) {
   using Result = AsyncResult<ConnectionManager::ConnectionPtr>;
   vossa::foundation::run_on_worker([work = std::move(work), callback = std::move(callback),
@@ -192,8 +191,7 @@ void ConnectionManager::open_async(const std::shared_ptr<Server>& server, bool i
         if (intellisense) start_intellisense(connection);
         return connection;
       },
-      std::move(callback), cancellable,
-                [this](const ConnectionPtr& connection) { release(connection); });
+      std::move(callback), cancellable, [this](const ConnectionPtr& connection) { release(connection); });
 }
 
 ConnectionManager::ConnectionPtr ConnectionManager::open_finish(
@@ -209,8 +207,7 @@ ConnectionManager::ConnectionPtr ConnectionManager::open_private(const std::shar
   return connection;
 }
 
-void ConnectionManager::open_private_async(const std::shared_ptr<Server>& server,
-                                           AsyncCallback<ConnectionPtr> callback,
+void ConnectionManager::open_private_async(const std::shared_ptr<Server>& server, AsyncCallback<ConnectionPtr> callback,
                                            const Glib::RefPtr<Gio::Cancellable>& cancellable) {
   g_return_if_fail(server != nullptr);
   auto copy = make_copy(*server);

@@ -16,8 +16,8 @@ public:
   static constexpr std::array<std::string_view, 5> ARRAY_STRUCTURE{"MariaDB", "MySQL", "Oracle", "PostgreSQL",
                                                                    "SQLServer"};
   // Every product name the system knows.
-  static constexpr std::array<std::string_view, 8> ARRAY_DATABASE{"Access", "Excel",  "MariaDB", "MySQL",
-                                                                  "Oracle", "PostgreSQL", "SQLite", "SQLServer"};
+  static constexpr std::array<std::string_view, 8> ARRAY_DATABASE{"Access", "Excel",      "MariaDB", "MySQL",
+                                                                  "Oracle", "PostgreSQL", "SQLite",  "SQLServer"};
   // Products whose database is a local file.
   static constexpr std::array<std::string_view, 3> ARRAY_LOCAL{"Access", "Excel", "SQLite"};
 };

@@ -6,11 +6,11 @@
 #include <glibmm/uriutils.h>
 #include <json-glib/json-glib.h>
 
+#include "interface/business/subscribe_updater.hpp"
+#include "interface/business/web_client.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/business/subscribe_updater.hpp"
-#include "interface/business/web_client.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::business {

@@ -139,8 +139,8 @@ void SubscribeUpdater::update_instance() {
 void SubscribeUpdater::update_timeline(const Glib::DateTime& last_access, std::function<void(bool)> callback) {
   auto now = Glib::DateTime::create_now_local();
   std::string path = get_cache_path();
-  bool download = !Glib::file_test(path, Glib::FileTest::EXISTS) || !last_access ||
-                  last_access.add(refresh_span).compare(now) <= 0;
+  bool download =
+      !Glib::file_test(path, Glib::FileTest::EXISTS) || !last_access || last_access.add(refresh_span).compare(now) <= 0;
   if (!download) {
     try {
       auto info = Gio::File::create_for_path(path)->query_info("time::modified");

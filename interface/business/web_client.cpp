@@ -12,8 +12,7 @@ namespace orvandel::interface::business {
 
 namespace {
 
-constexpr const char* user_agent =
-    "Mozilla/5.0 AppleWebKit/537.36 Chrome/106.0.0.0 Safari/537.36 Edg/106.0.1370.37";
+constexpr const char* user_agent = "Mozilla/5.0 AppleWebKit/537.36 Chrome/106.0.0.0 Safari/537.36 Edg/106.0.1370.37";
 
 SoupSession* make_session() {
   SoupSession* session = soup_session_new();
@@ -21,9 +20,9 @@ SoupSession* make_session() {
   auto network = settings ? settings->get_network() : nullptr;
   if (network && network->get_proxy_using()) {
     // The settings hold the proxy password in plain text; only their file has it encrypted.
-    std::string url = WebClient::proxy_url(true, network->get_proxy_type(), network->get_proxy_host(),
-                                           network->get_proxy_port(), network->get_proxy_username(),
-                                           network->get_proxy_password());
+    std::string url =
+        WebClient::proxy_url(true, network->get_proxy_type(), network->get_proxy_host(), network->get_proxy_port(),
+                             network->get_proxy_username(), network->get_proxy_password());
     GProxyResolver* resolver = g_simple_proxy_resolver_new(url.c_str(), nullptr);
     soup_session_set_proxy_resolver(session, resolver);
     g_object_unref(resolver);
@@ -77,7 +76,8 @@ bool WebClient::is_allowed(const std::string& url) {
   std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   g_uri_unref(uri);
   if (g_ascii_strcasecmp(scheme.c_str(), "https") == 0) return !host.empty();
-  return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 && (host == "127.0.0.1" || host == "localhost" || host == "::1");
+  return g_ascii_strcasecmp(scheme.c_str(), "http") == 0 &&
+         (host == "127.0.0.1" || host == "localhost" || host == "::1");
 }
 
 void WebClient::get(const std::string& url, Callback callback) {

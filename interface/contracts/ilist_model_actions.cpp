@@ -44,12 +44,9 @@ void IListModelActions::rows_delete() {
   for (auto it = positions.rbegin(); it != positions.rend(); ++it) g_list_store_remove(store, *it);
   const guint first = positions.front();
   const guint n = g_list_model_get_n_items(G_LIST_MODEL(store));
-  if (first < n)
-    model->select_item(first, true);
-  else if (first > 0)
-    model->select_item(first - 1, true);
-  else
-    model->unselect_all();
+  if (first < n) model->select_item(first, true);
+  else if (first > 0) model->select_item(first - 1, true);
+  else model->unselect_all();
 }
 
 }  // namespace orvandel::interface::contracts

@@ -159,10 +159,9 @@ std::string failure_text(std::exception_ptr error) {
 
 // Empties the target at once, runs the query on the connection's worker and adds the rows on the
 // main loop. `combo` set: a failure is reported here and the fill completes normally.
-void fill_with_sql(const IMetaLoader& loader, std::shared_ptr<Target> target, const std::string& sql,
-                   bool with_extra, const Glib::ustring& extra_value,
-                   std::function<void(Target&, const model::data::TableModel&)> add, IMetaLoader::Done callback,
-                   ComboTarget* combo) {
+void fill_with_sql(const IMetaLoader& loader, std::shared_ptr<Target> target, const std::string& sql, bool with_extra,
+                   const Glib::ustring& extra_value, std::function<void(Target&, const model::data::TableModel&)> add,
+                   IMetaLoader::Done callback, ComboTarget* combo) {
   auto connection = loader.get_connection();
   g_return_if_fail(connection != nullptr);
   begin(*target, with_extra, extra_value);
@@ -194,15 +193,15 @@ auto flat(unsigned column) {
 
 }  // namespace
 
-void IMetaLoader::fill_list_store_with_type(const Glib::RefPtr<Gtk::ListStore>& model, DbMetaType kind,
-                                            bool with_extra, const Glib::ustring& extra_value) {
+void IMetaLoader::fill_list_store_with_type(const Glib::RefPtr<Gtk::ListStore>& model, DbMetaType kind, bool with_extra,
+                                            const Glib::ustring& extra_value) {
   g_return_if_fail(model);
   ListStoreTarget target(model);
   fill_with_type(*this, target, kind, with_extra, extra_value);
 }
 
-void IMetaLoader::fill_tree_store_with_type(const Glib::RefPtr<Gtk::TreeStore>& model, DbMetaType kind,
-                                            bool with_extra, const Glib::ustring& extra_value) {
+void IMetaLoader::fill_tree_store_with_type(const Glib::RefPtr<Gtk::TreeStore>& model, DbMetaType kind, bool with_extra,
+                                            const Glib::ustring& extra_value) {
   g_return_if_fail(model);
   TreeStoreTarget target(model);
   fill_with_type(*this, target, kind, with_extra, extra_value);
@@ -234,10 +233,8 @@ void IMetaLoader::fill_tree_store_with_level_type(const Glib::RefPtr<Gtk::TreeSt
   TreeStoreTarget target(model);
   begin(target, with_extra, extra_value);
   for (const auto& entry : support_list(*this, kind)) {
-    if (entry.find("##") != std::string::npos)
-      target.add_group(entry.substr(2));
-    else
-      target.add_child(entry);
+    if (entry.find("##") != std::string::npos) target.add_group(entry.substr(2));
+    else target.add_child(entry);
   }
 }
 
@@ -272,13 +269,11 @@ void IMetaLoader::fill_text_model_with_sql_async(const Glib::RefPtr<Gtk::StringL
                 std::move(callback), nullptr);
 }
 
-void IMetaLoader::fill_combo_with_sql_async(Gtk::ComboBoxText& combobox, const std::string& statement,
-                                            unsigned column, bool with_extra, const Glib::ustring& extra_value,
-                                            Done callback) {
+void IMetaLoader::fill_combo_with_sql_async(Gtk::ComboBoxText& combobox, const std::string& statement, unsigned column,
+                                            bool with_extra, const Glib::ustring& extra_value, Done callback) {
   auto target = std::make_shared<ComboTarget>(combobox);
   auto* combo = target.get();
-  fill_with_sql(*this, std::move(target), statement, with_extra, extra_value, flat(column), std::move(callback),
-                combo);
+  fill_with_sql(*this, std::move(target), statement, with_extra, extra_value, flat(column), std::move(callback), combo);
 }
 
 void IMetaLoader::fill_tree_store_with_level_sql_async(const Glib::RefPtr<Gtk::TreeStore>& model,

@@ -49,14 +49,14 @@ public:
   // Cancelled when the implementer's page closes; null when it has none.
   virtual Glib::RefPtr<Gio::Cancellable> get_load_cancellable() const { return {}; }
 
-  virtual void fill_list_store_with_type(const Glib::RefPtr<Gtk::ListStore>& model, DbMetaType kind,
-                                         bool with_extra, const Glib::ustring& extra_value);
-  virtual void fill_tree_store_with_type(const Glib::RefPtr<Gtk::TreeStore>& model, DbMetaType kind,
-                                         bool with_extra, const Glib::ustring& extra_value);
+  virtual void fill_list_store_with_type(const Glib::RefPtr<Gtk::ListStore>& model, DbMetaType kind, bool with_extra,
+                                         const Glib::ustring& extra_value);
+  virtual void fill_tree_store_with_type(const Glib::RefPtr<Gtk::TreeStore>& model, DbMetaType kind, bool with_extra,
+                                         const Glib::ustring& extra_value);
   virtual void fill_list_model_with_type(const StringObjects& model, DbMetaType kind, bool with_extra,
                                          const Glib::ustring& extra_value);
-  virtual void fill_text_model_with_type(const Glib::RefPtr<Gtk::StringList>& model, DbMetaType kind,
-                                         bool with_extra, const Glib::ustring& extra_value);
+  virtual void fill_text_model_with_type(const Glib::RefPtr<Gtk::StringList>& model, DbMetaType kind, bool with_extra,
+                                         const Glib::ustring& extra_value);
   virtual void fill_combo_with_type(Gtk::ComboBoxText& combobox, DbMetaType kind, bool with_extra,
                                     const Glib::ustring& extra_value);
   // Group headings ("##Numeric") become top-level rows with the choices after them as children;

@@ -1,9 +1,9 @@
 #include "interface/contracts/irecoverable.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include <glib/gstdio.h>
 #include <glibmm/error.h>
@@ -16,8 +16,7 @@ namespace orvandel::interface::contracts {
 
 namespace {
 [[noreturn]] void fail(int code, const std::string& what, const std::string& path) {
-  throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(code),
-                    what + " '" + path + "': " + g_strerror(code));
+  throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(code), what + " '" + path + "': " + g_strerror(code));
 }
 
 // Moves `from` to `to` unless `to` exists: false when it does.

@@ -15,10 +15,12 @@ public:
 
   // Writes the unsaved content to a new file in `auto_save_path`; the result is the file's full path,
   // or an empty text when nothing could be written (the page logs "Failed to cache content: %s").
-  virtual void backup_async(const std::string& auto_save_path, vossa::foundation::AsyncCallback<std::string> callback) = 0;
+  virtual void backup_async(const std::string& auto_save_path,
+                            vossa::foundation::AsyncCallback<std::string> callback) = 0;
   virtual std::string backup_finish(const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) = 0;
   // Loads the file into the page, sets its modified flag to `dirty` and emits the worksheet's "changed".
-  virtual void restore_async(const std::string& filename, bool dirty, vossa::foundation::AsyncCallback<void> callback) = 0;
+  virtual void restore_async(const std::string& filename, bool dirty,
+                             vossa::foundation::AsyncCallback<void> callback) = 0;
   virtual void restore_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) = 0;
 
   // Writes `content` to a new file "<prefix><MMDDHHMMSS><extension>" in `folder` (created 0700 when

@@ -58,8 +58,8 @@ std::string flag(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 std::string ITransformable::to_text(const Connection& connection, const Table& meta_table,
-                                    const model::data::TableModel& model, const std::string& format,
-                                    bool transpose, const std::string& dsv_separator, bool header) {
+                                    const model::data::TableModel& model, const std::string& format, bool transpose,
+                                    const std::string& dsv_separator, bool header) {
   const Family* family = family_of(format);
   if (!family) return {};
   auto& exporter = get_exporters()[family->key];

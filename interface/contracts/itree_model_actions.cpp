@@ -28,15 +28,12 @@ void ITreeModelActions::travel_down_and_update_state(const Glib::RefPtr<Gtk::Tre
   }
 }
 
-void ITreeModelActions::collect_objects(const Glib::RefPtr<Gtk::TreeListRow>& row, Objects& objects,
-                                        bool as_names) {
+void ITreeModelActions::collect_objects(const Glib::RefPtr<Gtk::TreeListRow>& row, Objects& objects, bool as_names) {
   g_return_if_fail(row);
   auto object = MetaItem::object_of(row);
   if (object && object->get_data(MetaObject::SELECTION) != 0) {
-    if (as_names)
-      objects.push_back(Gtk::StringObject::create(object->fullname(false, false)));
-    else
-      objects.push_back(std::dynamic_pointer_cast<Glib::Object>(row->get_item()));
+    if (as_names) objects.push_back(Gtk::StringObject::create(object->fullname(false, false)));
+    else objects.push_back(std::dynamic_pointer_cast<Glib::Object>(row->get_item()));
   }
   auto children = row->get_children();
   if (!children) return;

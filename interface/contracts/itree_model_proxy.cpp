@@ -57,8 +57,8 @@ void ITreeModelProxy::build_classifier(const Items& list, const MetaSchema& sche
   if (provider == "Oracle" || provider == "PostgreSQL")
     add(DbObject::MATERIALIZED, N_("Materialized views"), as_list(schema.get_miews()));
   if (provider == "MariaDB" && additional) add(DbObject::EVENT, N_("Events"), as_list(schema.get_events()));
-  if (additional && (provider == "MariaDB" || provider == "MySQL" || provider == "Oracle" ||
-                     provider == "PostgreSQL" || provider == "SQLServer")) {
+  if (additional && (provider == "MariaDB" || provider == "MySQL" || provider == "Oracle" || provider == "PostgreSQL" ||
+                     provider == "SQLServer")) {
     add(DbObject::FUNCTION, N_("Functions"), as_list(schema.get_routines()));
     add(DbObject::PROCEDURE, N_("Procedures"), as_list(schema.get_routines()));
   }
@@ -128,17 +128,14 @@ void ITreeModelProxy::start_fill(const std::shared_ptr<MetaObject>& object, cons
     auto adapter = connection->adapter();
     if (!adapter) return false;
     switch (object->character()) {
-      case DbObject::TABLE:
-        adapter->fill_meta_object(*object, additional, true);
-        break;
+      case DbObject::TABLE: adapter->fill_meta_object(*object, additional, true); break;
       case DbObject::DATABASE: {
         adapter->fill_meta_object(*object, false, additional);
         auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
         if (schema_content && !schemas.empty()) adapter->fill_meta_object(*schemas.front(), false, additional);
         break;
       }
-      default:
-        adapter->fill_meta_object(*object, false, additional);
+      default: adapter->fill_meta_object(*object, false, additional);
     }
     return true;
   };

@@ -8,8 +8,8 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
-#include "interface/editor/code_view.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/general_setting.hpp"

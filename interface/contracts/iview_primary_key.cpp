@@ -38,9 +38,8 @@ void IViewPrimaryKey::build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& li
   box->append(*place);
   box->append(*order);
   auto gesture = Gtk::GestureClick::create();
-  gesture->signal_pressed().connect([this, raw = gesture.get()](int n_press, double x, double y) {
-    key_changed_handler(*raw, n_press, x, y);
-  });
+  gesture->signal_pressed().connect(
+      [this, raw = gesture.get()](int n_press, double x, double y) { key_changed_handler(*raw, n_press, x, y); });
   box->add_controller(gesture);
   listitem->set_child(*box);
 }
@@ -53,8 +52,7 @@ void IViewPrimaryKey::bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& list
   auto* place = dynamic_cast<Gtk::Label*>(key->get_next_sibling());
   auto* order = dynamic_cast<Gtk::Image*>(box->get_last_child());
   auto item = listitem->get_item();
-  g_object_set_data_full(G_OBJECT(box->gobj()), LIST_ITEM, item ? g_object_ref(item->gobj()) : nullptr,
-                         g_object_unref);
+  g_object_set_data_full(G_OBJECT(box->gobj()), LIST_ITEM, item ? g_object_ref(item->gobj()) : nullptr, g_object_unref);
   auto column = std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(item));
   const bool in_key = column && column->get_is_primary_key();
   key->set_from_icon_name(in_key ? "orvandel-entity-key" : "");

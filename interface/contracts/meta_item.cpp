@@ -13,9 +13,7 @@ Glib::RefPtr<MetaItem> MetaItem::create(std::shared_ptr<model::meta::MetaObject>
   return Glib::make_refptr_for_instance(new MetaItem(std::move(object)));
 }
 
-Glib::RefPtr<MetaItem> MetaItem::create_placeholder() {
-  return Glib::make_refptr_for_instance(new MetaItem(nullptr));
-}
+Glib::RefPtr<MetaItem> MetaItem::create_placeholder() { return Glib::make_refptr_for_instance(new MetaItem(nullptr)); }
 
 std::shared_ptr<model::meta::MetaObject> MetaItem::object_of(const Glib::RefPtr<Glib::ObjectBase>& item) {
   Glib::RefPtr<Glib::ObjectBase> base = item;

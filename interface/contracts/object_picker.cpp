@@ -20,8 +20,8 @@
 #include <gtkmm/treelistrow.h>
 
 #include "interface/contracts/meta_item.hpp"
-#include "interface/helpers/data_helper.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -47,14 +47,10 @@ std::string icon_name_for(const MetaObject& object) {
     if (column && column->get_is_primary_key()) return "orvandel-object-primary";
   }
   switch (kind) {
-    case DbObject::UNKNOWN:
-      return "image-missing-symbolic";
-    case DbObject::CLASSIFIER:
-      return "CLASSIFIER";
-    case DbObject::CONSTRAINT:
-      return "orvandel-object-contraint";
-    default:
-      return "orvandel-object-" + Glib::ustring(model::meta::to_string(kind)).lowercase();
+    case DbObject::UNKNOWN: return "image-missing-symbolic";
+    case DbObject::CLASSIFIER: return "CLASSIFIER";
+    case DbObject::CONSTRAINT: return "orvandel-object-contraint";
+    default: return "orvandel-object-" + Glib::ustring(model::meta::to_string(kind)).lowercase();
   }
 }
 
@@ -103,10 +99,8 @@ void ObjectPicker::initialize(const std::shared_ptr<vossa::contracts::database::
         }
         std::vector<Glib::RefPtr<MetaItem>> items;
         for (const auto& name : names) {
-          if (database.empty())
-            items.push_back(MetaItem::create(model::meta::MetaDatabase::create_with_name(name)));
-          else
-            items.push_back(MetaItem::create(model::meta::MetaSchema::create_with_names(database, name)));
+          if (database.empty()) items.push_back(MetaItem::create(model::meta::MetaDatabase::create_with_name(name)));
+          else items.push_back(MetaItem::create(model::meta::MetaSchema::create_with_names(database, name)));
         }
         roots->splice(0, roots->get_n_items(), items);
         m_signal_loaded.emit();
@@ -116,8 +110,7 @@ void ObjectPicker::initialize(const std::shared_ptr<vossa::contracts::database::
 
 void ObjectPicker::set_roots(const Items& roots) {
   m_tree = Gtk::TreeListModel::create(
-      roots, [this](const Glib::RefPtr<Glib::ObjectBase>& item) { return create_model_handler(item); }, false,
-      false);
+      roots, [this](const Glib::RefPtr<Glib::ObjectBase>& item) { return create_model_handler(item); }, false, false);
   m_model_objects->set_model(m_tree);
 }
 

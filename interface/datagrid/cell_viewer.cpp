@@ -169,10 +169,10 @@ void CellViewer::run_file_dialog(bool save) {
   auto* viewer = visible_viewer();
   if (!viewer) return;
   const char* failure = save ? _("Failed to export data to file: %1") : _("Failed to import data from file: %1");
-  m_dialog = save ? Gtk::FileChooserNative::create(_("Export data to file"), Gtk::FileChooser::Action::SAVE,
-                                                   _("Save"), "")
-                  : Gtk::FileChooserNative::create(_("Import data from file"), Gtk::FileChooser::Action::OPEN,
-                                                   _("Import"), "");
+  m_dialog =
+      save
+          ? Gtk::FileChooserNative::create(_("Export data to file"), Gtk::FileChooser::Action::SAVE, _("Save"), "")
+          : Gtk::FileChooserNative::create(_("Import data from file"), Gtk::FileChooser::Action::OPEN, _("Import"), "");
   auto* dialog = m_dialog.get();
   if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
@@ -181,29 +181,27 @@ void CellViewer::run_file_dialog(bool save) {
   for (const auto& filter : filters) dialog->add_filter(filter);
   dialog->set_filter(filters.front());
   dialog->set_current_folder(initial_folder());
-  dialog->signal_response().connect([this, dialog, viewer, save, failure,
-                                     alive = std::weak_ptr<int>(m_alive)](int response) {
-    dialog->hide();
-    if (alive.expired()) return;
-    auto file = dialog->get_file();
-    if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
-      report("Dismissed by user", failure, false);
-      return;
-    }
-    Gtk::RecentManager::get_default()->add_item(file->get_uri());
-    auto done = [this, viewer, save, failure, alive](const std::shared_ptr<AsyncResult<void>>& result) {
-      if (alive.expired()) return;
-      try {
-        save ? viewer->export_finish(result) : viewer->import_finish(result);
-      } catch (const Glib::Error& error) {
-        report(error.what(), failure, false);
-      }
-    };
-    if (save)
-      viewer->export_async(file->get_path(), done);
-    else
-      viewer->import_async(file->get_path(), done);
-  });
+  dialog->signal_response().connect(
+      [this, dialog, viewer, save, failure, alive = std::weak_ptr<int>(m_alive)](int response) {
+        dialog->hide();
+        if (alive.expired()) return;
+        auto file = dialog->get_file();
+        if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
+          report("Dismissed by user", failure, false);
+          return;
+        }
+        Gtk::RecentManager::get_default()->add_item(file->get_uri());
+        auto done = [this, viewer, save, failure, alive](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (alive.expired()) return;
+          try {
+            save ? viewer->export_finish(result) : viewer->import_finish(result);
+          } catch (const Glib::Error& error) {
+            report(error.what(), failure, false);
+          }
+        };
+        if (save) viewer->export_async(file->get_path(), done);
+        else viewer->import_async(file->get_path(), done);
+      });
   dialog->show();
 }
 

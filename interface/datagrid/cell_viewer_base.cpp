@@ -6,15 +6,15 @@
 #include <memory>
 #include <typeinfo>
 
+#include <gdk/gdk.h>
 #include <giomm/error.h>
+#include <giomm/file.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/droptarget.h>
+#include <gtkmm/filefilter.h>
 #include <gtkmm/root.h>
-#include <gdk/gdk.h>
-#include <giomm/file.h>
 
 #include "interface/dialogs/message_box.hpp"
 #include "marnel/data/row_model.hpp"
@@ -59,8 +59,7 @@ model::data::ValuePtr CellViewerBase::bound_value() const {
 }
 
 void CellViewerBase::replace_bound_value(const model::data::ValuePtr& value) {
-  if (!m_row_model || m_column_index < 0 ||
-      static_cast<std::size_t>(m_column_index) >= m_row_model->get_n_values())
+  if (!m_row_model || m_column_index < 0 || static_cast<std::size_t>(m_column_index) >= m_row_model->get_n_values())
     return;
   m_row_model->set_value_at(static_cast<std::size_t>(m_column_index), value);
 }
@@ -84,8 +83,8 @@ std::exception_ptr CellViewerBase::unsupported(const model::data::ValueObject& v
                                                         &std::free);
   std::string name = status == 0 && demangled ? demangled.get() : mangled;
   if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
-  return std::make_exception_ptr(Gio::Error(
-      Gio::Error::NOT_SUPPORTED, Glib::ustring::compose(_("Value object(%1) not be supported"), name)));
+  return std::make_exception_ptr(
+      Gio::Error(Gio::Error::NOT_SUPPORTED, Glib::ustring::compose(_("Value object(%1) not be supported"), name)));
 }
 
 void CellViewerBase::set_cursor_name(const char* name) {
@@ -98,8 +97,8 @@ void CellViewerBase::import_bytes(const std::string& filename, std::function<boo
   // The value and the widgets stay on the main loop; only the file is read elsewhere.
   vossa::foundation::run_async<std::string>(
       [filename] { return Glib::file_get_contents(filename); },
-      [this, alive = alive(), apply = std::move(apply), callback = std::move(callback)](
-          const std::shared_ptr<AsyncResult<std::string>>& result) {
+      [this, alive = alive(), apply = std::move(apply),
+       callback = std::move(callback)](const std::shared_ptr<AsyncResult<std::string>>& result) {
         if (alive.expired()) return;
         set_cursor_name("default");
         std::shared_ptr<AsyncResult<void>> outcome;
@@ -123,8 +122,7 @@ void CellViewerBase::import_async(const std::string& filename, AsyncCallback<voi
   import_bytes(
       filename,
       [value](std::string bytes) {
-        if (auto* text = dynamic_cast<model::data::ValueString*>(value.get()))
-          text->set_itsvalue(std::move(bytes));
+        if (auto* text = dynamic_cast<model::data::ValueString*>(value.get())) text->set_itsvalue(std::move(bytes));
         else if (auto* binary = dynamic_cast<model::data::ValueBinary*>(value.get()))
           binary->set_bytes(std::move(bytes));
         return true;
@@ -168,12 +166,10 @@ void CellViewerBase::export_async(const std::string& filename, AsyncCallback<voi
   if (!m_row_model) return complete_later(callback);
   auto value = bound_value();
   std::string bytes;
-  if (auto* text = dynamic_cast<model::data::ValueString*>(value.get()))
-    bytes = text->get_itsvalue();
+  if (auto* text = dynamic_cast<model::data::ValueString*>(value.get())) bytes = text->get_itsvalue();
   else if (auto* binary = dynamic_cast<model::data::ValueBinary*>(value.get()))
     bytes = std::string(binary->get_bytes());
-  else
-    return complete_later(callback, std::make_exception_ptr(Gio::Error(Gio::Error::NOT_SUPPORTED, "Not supported")));
+  else return complete_later(callback, std::make_exception_ptr(Gio::Error(Gio::Error::NOT_SUPPORTED, "Not supported")));
   set_cursor_name("wait");
   vossa::foundation::run_async<void>(
       [filename, bytes = std::move(bytes)] { Glib::file_set_contents(filename, bytes); },

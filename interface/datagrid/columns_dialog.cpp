@@ -24,7 +24,8 @@ TextTarget TextTarget::of(Gtk::Editable& editable) {
 }
 
 TextTarget TextTarget::of(contracts::ITextEditable& editable) {
-  return {[&editable] { return editable.get_text(); }, [&editable](const std::string& text) { editable.set_text(text); }};
+  return {[&editable] { return editable.get_text(); },
+          [&editable](const std::string& text) { editable.set_text(text); }};
 }
 
 ColumnsDialog::ColumnsDialog(TextTarget target, const std::string& title)
@@ -44,8 +45,12 @@ ColumnsDialog::ColumnsDialog(TextTarget target, const std::string& title, const 
   m_collator->set_sorter(m_datagrid.get_sorter());
   m_button_append = &helpers::get_widget<Gtk::Button>(builder, "button_append");
   m_button_remove = &helpers::get_widget<Gtk::Button>(builder, "button_remove");
-  helpers::get_widget<Gtk::Button>(builder, "button_moveup").signal_clicked().connect([this] { button_moveup_clicked_handler(); });
-  helpers::get_widget<Gtk::Button>(builder, "button_movedown").signal_clicked().connect([this] { button_movedown_clicked_handler(); });
+  helpers::get_widget<Gtk::Button>(builder, "button_moveup").signal_clicked().connect([this] {
+    button_moveup_clicked_handler();
+  });
+  helpers::get_widget<Gtk::Button>(builder, "button_movedown").signal_clicked().connect([this] {
+    button_movedown_clicked_handler();
+  });
   m_button_append->signal_clicked().connect([this] { button_append_clicked_handler(); });
   m_button_remove->signal_clicked().connect([this] { button_remove_clicked_handler(); });
   helpers::get_widget<Gtk::Button>(builder, "button_cancel").signal_clicked().connect([this] { close(); });

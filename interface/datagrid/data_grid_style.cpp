@@ -1,7 +1,7 @@
 #include "interface/datagrid/data_grid_style.hpp"
 
-#include <glibmm/regex.h>
 #include <gdkmm/display.h>
+#include <glibmm/regex.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -23,8 +23,9 @@ void DataGridStyle::initialize(const std::shared_ptr<setting::UserSetting>& sett
 }
 
 std::pair<std::string, std::string> DataGridStyle::parse_font(const std::string& text) {
-  static const auto regex = Glib::Regex::create("(?<name>[\\w\\s]+)\\s+(?<size>\\d+)?",
-                                                Glib::Regex::CompileFlags::CASELESS | Glib::Regex::CompileFlags::MULTILINE);
+  static const auto regex =
+      Glib::Regex::create("(?<name>[\\w\\s]+)\\s+(?<size>\\d+)?",
+                          Glib::Regex::CompileFlags::CASELESS | Glib::Regex::CompileFlags::MULTILINE);
   Glib::MatchInfo info;
   const Glib::ustring subject(text);
   if (!regex->match(subject, info)) return {"monospace", "10"};
@@ -37,8 +38,9 @@ std::pair<std::string, std::string> DataGridStyle::parse_font(const std::string&
 std::string DataGridStyle::build(const setting::DataGridSetting& setting) {
   const auto [family, size] = parse_font(setting.get_font_with_size());
   std::string css = "\r\n.datagrid-current {\r\n  background-color: " + setting.get_color_current() + ";\r\n}\r\n";
-  const std::pair<const char*, std::string> backgrounds[] = {
-      {"light", setting.get_color_bg_light()}, {"dark", setting.get_color_bg_dark()}, {"dirty", setting.get_color_bg_dirty()}};
+  const std::pair<const char*, std::string> backgrounds[] = {{"light", setting.get_color_bg_light()},
+                                                             {"dark", setting.get_color_bg_dark()},
+                                                             {"dirty", setting.get_color_bg_dirty()}};
   for (const auto& [name, color] : backgrounds)
     css += std::string("\r\n.datagrid-") + name + " {\r\n  background-color: " + color + ";\r\n}\r\n";
   const std::pair<const char*, std::string> values[] = {

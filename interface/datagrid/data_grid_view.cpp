@@ -41,7 +41,6 @@
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -69,7 +68,7 @@ Glib::ustring icon_of(Gtk::Button& button) {
 
 // Keeps the target's property equal to the source's (inverted for booleans with `invert`).
 void bind_widgets(Gtk::Widget* source, const char* property, Gtk::Widget& target, const char* target_property,
-          bool invert = false) {
+                  bool invert = false) {
   g_object_bind_property(source->gobj(), property, target.gobj(), target_property,
                          static_cast<GBindingFlags>(G_BINDING_SYNC_CREATE | (invert ? G_BINDING_INVERT_BOOLEAN : 0)));
 }
@@ -99,9 +98,7 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   bind_template(helpers::create_builder("/app/gtk/Datagrid/view_data.ui"));
 }
 
-DataGridView::~DataGridView() {
-  *m_alive = false;
-}
+DataGridView::~DataGridView() { *m_alive = false; }
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
@@ -150,7 +147,8 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   // Buttons whose visibility follows another one.
   for (const char* id : {"btn_row_append", "btn_rows_delete", "btn_data_save", "btn_data_discard"})
     bind_widgets(m_btn_submit_mode, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
-  for (const char* id : {"btn_page_first", "btn_page_previous", "btn_page_next", "btn_page_last", "separator_navigation"})
+  for (const char* id :
+       {"btn_page_first", "btn_page_previous", "btn_page_next", "btn_page_last", "separator_navigation"})
     bind_widgets(m_btn_page_number, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
   bind_widgets(m_btn_record_form, "active", *m_scroll_form, "visible");
   bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
@@ -158,10 +156,16 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   bind_widgets(m_btn_format_code, "active", get_widget<Gtk::Widget>(builder, "box_code_options"), "sensitive");
 
   get_widget<Gtk::Button>(builder, "btn_row_append").signal_clicked().connect([this] { IStorable::append(); });
-  get_widget<Gtk::Button>(builder, "btn_rows_delete").signal_clicked().connect([this] { rows_delete_clicked_handler(); });
+  get_widget<Gtk::Button>(builder, "btn_rows_delete").signal_clicked().connect([this] {
+    rows_delete_clicked_handler();
+  });
   get_widget<Gtk::Button>(builder, "btn_data_save").signal_clicked().connect([this] { m_signal_save_request.emit(); });
-  get_widget<Gtk::Button>(builder, "btn_data_discard").signal_clicked().connect([this] { data_discard_clicked_handler(); });
-  get_widget<Gtk::Button>(builder, "btn_data_refresh").signal_clicked().connect([this] { page_refresh_clicked_handler(); });
+  get_widget<Gtk::Button>(builder, "btn_data_discard").signal_clicked().connect([this] {
+    data_discard_clicked_handler();
+  });
+  get_widget<Gtk::Button>(builder, "btn_data_refresh").signal_clicked().connect([this] {
+    page_refresh_clicked_handler();
+  });
   get_widget<Gtk::Button>(builder, "btn_page_first").signal_clicked().connect([this] { page_first(); });
   get_widget<Gtk::Button>(builder, "btn_page_previous").signal_clicked().connect([this] { page_previous(); });
   get_widget<Gtk::Button>(builder, "btn_page_next").signal_clicked().connect([this] { page_next(); });
@@ -188,8 +192,9 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
                 [this](Gtk::ToggleButton& t) { layout_toggled(t); });
   connect_group({"btn_viewer_text", "btn_viewer_image", "btn_viewer_map", "btn_viewer_hide"},
                 [this](Gtk::ToggleButton& t) { viewer_toggled(t); });
-  connect_group({"btn_format_insert", "btn_format_values", "btn_format_update", "btn_format_delete", "btn_format_where"},
-                [this](Gtk::ToggleButton& t) { format_toggled(t, true); });
+  connect_group(
+      {"btn_format_insert", "btn_format_values", "btn_format_update", "btn_format_delete", "btn_format_where"},
+      [this](Gtk::ToggleButton& t) { format_toggled(t, true); });
   connect_group({"btn_format_dsv", "btn_format_json", "btn_format_yaml", "btn_format_xml", "btn_format_markdown",
                  "btn_format_html", "btn_format_pretty", "btn_format_code"},
                 [this](Gtk::ToggleButton& t) { format_toggled(t, false); });
@@ -200,7 +205,8 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
     if (selected >= m_languages->get_n_items()) return;
     const std::string language = m_languages->get_string(selected);
     const Glib::ustring text = Glib::ustring::compose(_("Source code: %1"), language);
-    for (Gtk::Widget* button : {static_cast<Gtk::Widget*>(m_btn_format_code), static_cast<Gtk::Widget*>(m_btn_text_format)})
+    for (Gtk::Widget* button :
+         {static_cast<Gtk::Widget*>(m_btn_format_code), static_cast<Gtk::Widget*>(m_btn_text_format)})
       button->set_name(language);
     if (auto* label = label_widget(*m_btn_text_format)) label->set_text(text);
     request_text(language, false);
@@ -254,7 +260,9 @@ Gtk::TextView& DataGridView::get_editor() { return *m_view_text; }
 
 bool DataGridView::get_transposed() const { return m_btn_layout_transpose->get_active(); }
 
-Glib::RefPtr<TableModel> DataGridView::get_model_origin() const { return get_transposed() && m_other ? m_other : m_shown; }
+Glib::RefPtr<TableModel> DataGridView::get_model_origin() const {
+  return get_transposed() && m_other ? m_other : m_shown;
+}
 
 void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   g_return_if_fail(model);
@@ -307,7 +315,8 @@ void DataGridView::layout_toggled(Gtk::ToggleButton& toggle) {
 void DataGridView::set_layout(const std::string& name) {
   for (auto* child = m_btn_data_layout->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
-    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name) && toggle != m_btn_layout_transpose)
+    if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child);
+        toggle && toggle->get_name() == Glib::ustring(name) && toggle != m_btn_layout_transpose)
       toggle->set_active(true);
 }
 
@@ -315,10 +324,8 @@ void DataGridView::set_text_format(const std::string& name) {
   for (auto* child = m_btn_text_format->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name)) {
-      if (toggle->get_active())
-        format_toggled(*toggle, false);
-      else
-        toggle->set_active(true);
+      if (toggle->get_active()) format_toggled(*toggle, false);
+      else toggle->set_active(true);
     }
 }
 
@@ -399,9 +406,9 @@ void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int
 }
 
 void DataGridView::update_toolbar_classes(bool changing) {
-  m_toolbar->set_css_classes({"slimbar", changing              ? "toolbar-box-changing"
-                                         : get_editable()      ? "toolbar-box-normal"
-                                                               : "toolbar-box-readonly"});
+  m_toolbar->set_css_classes({"slimbar", changing         ? "toolbar-box-changing"
+                                         : get_editable() ? "toolbar-box-normal"
+                                                          : "toolbar-box-readonly"});
 }
 
 void DataGridView::update_transform_languages(const std::vector<std::string>& languages) {
@@ -419,7 +426,9 @@ void DataGridView::update_transform_languages(const std::vector<std::string>& la
 
 void DataGridView::page_first() { m_signal_page_request.emit(1, m_page_limit); }
 
-void DataGridView::page_previous() { m_signal_page_request.emit(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit); }
+void DataGridView::page_previous() {
+  m_signal_page_request.emit(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit);
+}
 
 void DataGridView::page_next() {
   m_signal_page_request.emit(m_page_active < m_page_count ? m_page_active + 1 : m_page_count, m_page_limit);
@@ -472,7 +481,9 @@ void DataGridView::pressed(int, double x, double y) {
 
 // ---- selection and rows ------------------------------------------------------------------------
 
-std::vector<guint> DataGridView::selected_positions() const { return contracts::detail::selected_positions(m_selector); }
+std::vector<guint> DataGridView::selected_positions() const {
+  return contracts::detail::selected_positions(m_selector);
+}
 
 Glib::RefPtr<RowModel> DataGridView::row_at(guint position) const {
   return std::dynamic_pointer_cast<RowModel>(m_selector->get_object(position));
@@ -505,7 +516,8 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
   if (!cell.get_row()) return;
   edit(cell.get_row());
   if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
-    m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(), m_shown->get_columns()[cell.get_index()]->get_name());
+    m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(),
+                              m_shown->get_columns()[cell.get_index()]->get_name());
 }
 
 void DataGridView::editable_changed_handler(GridCell& cell) {
@@ -575,22 +587,17 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
   auto new_row = [&](const Glib::RefPtr<RowModel>& after) {
     auto row = m_shown->new_row();
     const int index = after ? m_shown->index_of(*after) : -1;
-    if (index < 0)
-      m_shown->append(row);
-    else
-      m_shown->insert(row, index + 1);
+    if (index < 0) m_shown->append(row);
+    else m_shown->insert(row, index + 1);
     return row;
   };
   Glib::RefPtr<RowModel> row = positions.empty() ? new_row({}) : row_at(positions.front());
   const auto& columns = m_shown->get_columns();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) {
-      if (positions.empty())
-        row = new_row({});
-      else if (i < positions.size())
-        row = row_at(positions[i]);
-      else
-        row = new_row(row);
+      if (positions.empty()) row = new_row({});
+      else if (i < positions.size()) row = row_at(positions[i]);
+      else row = new_row(row);
     }
     std::vector<std::string> cells;
     for (std::size_t start = 0;;) {
@@ -610,17 +617,19 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
 
 void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
   auto clipboard = get_clipboard();
-  clipboard->read_text_async([this, alive = m_alive, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
-    if (!*alive) return;
-    Glib::RefPtr<RowModel> row;
-    try {
-      auto text = clipboard->read_text_finish(result);
-      row = paste_text(text);
-    } catch (const Glib::Error& error) {
-      dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()), "");
-    }
-    if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
-  });
+  clipboard->read_text_async(
+      [this, alive = m_alive, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (!*alive) return;
+        Glib::RefPtr<RowModel> row;
+        try {
+          auto text = clipboard->read_text_finish(result);
+          row = paste_text(text);
+        } catch (const Glib::Error& error) {
+          dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()),
+                                     "");
+        }
+        if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
+      });
 }
 
 Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
@@ -844,22 +853,21 @@ void DataGridView::maintain_transposed(const Glib::RefPtr<TableModel>& model, co
     case StoreAction::INSERT:
     case StoreAction::APPEND: {
       if (!row) break;
-      const bool append = action == StoreAction::APPEND || index < 0 || static_cast<std::size_t>(index) + 1 >= columns.size();
-      columns.push_back(model::data::ColumnModel::create_full(std::to_string(columns.size()), model::data::DataType::STRING));
+      const bool append =
+          action == StoreAction::APPEND || index < 0 || static_cast<std::size_t>(index) + 1 >= columns.size();
+      columns.push_back(
+          model::data::ColumnModel::create_full(std::to_string(columns.size()), model::data::DataType::STRING));
       const std::size_t at = append ? columns.size() - 1 : static_cast<std::size_t>(index) + 1;
       renumber(at);
       for (guint j = 0; j < n; ++j) {
         auto& values = m_shown->get_row(j)->get_values();
         auto value = row->get_value_at(j);
-        if (append || at >= values.size())
-          values.push_back(value);
-        else
-          values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), value);
+        if (append || at >= values.size()) values.push_back(value);
+        else values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), value);
       }
       break;
     }
-    case StoreAction::UPDATE:
-      break;
+    case StoreAction::UPDATE: break;
   }
 }
 

@@ -146,8 +146,8 @@ public:
 
   // IStorable
   void update_dirty(bool dirty) override;
-  void update_active(const Glib::RefPtr<model::data::TableModel>& model,
-                     const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action) override;
+  void update_active(const Glib::RefPtr<model::data::TableModel>& model, const Glib::RefPtr<model::data::RowModel>& row,
+                     int index, StoreAction action) override;
   bool get_data_dirty() const override { return m_data_dirty; }
   bool get_transposed() const override;
   int get_column_active() const override { return m_column_active; }

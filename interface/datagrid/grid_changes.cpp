@@ -51,8 +51,7 @@ std::vector<GridChanges::Change> GridChanges::collect(const IStorable& grid,
         change.sql = original ? builder.build_with_rows(*origin, *original, *row)
                               : builder.build_with_row(*origin, *row, SqlAction::UPDATE);
         break;
-      default:
-        continue;
+      default: continue;
     }
     changes.push_back(std::move(change));
   }

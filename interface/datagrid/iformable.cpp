@@ -22,27 +22,20 @@ namespace {
 
 IFormable::Editor editor_of(int type) {
   switch (static_cast<DataType>(type)) {
-    case DataType::BOOLEAN:
-      return IFormable::Editor::SWITCH;
+    case DataType::BOOLEAN: return IFormable::Editor::SWITCH;
     case DataType::ENUM:
-    case DataType::CHOICE:
-      return IFormable::Editor::COMBO;
+    case DataType::CHOICE: return IFormable::Editor::COMBO;
     case DataType::DATE:
     case DataType::TIME:
     case DataType::DATETIME:
-    case DataType::TIMESTAMP:
-      return IFormable::Editor::PICKER;
+    case DataType::TIMESTAMP: return IFormable::Editor::PICKER;
     case DataType::BINARY:
-    case DataType::LARGE_BINARY:
-      return IFormable::Editor::VIEWER;
-    default:
-      return IFormable::Editor::ENTRY;
+    case DataType::LARGE_BINARY: return IFormable::Editor::VIEWER;
+    default: return IFormable::Editor::ENTRY;
   }
 }
 
-bool is_number_code(int type) {
-  return (type >= 4 && type <= 11) || type == 15 || type == 17 || type == 18;
-}
+bool is_number_code(int type) { return (type >= 4 && type <= 11) || type == 15 || type == 17 || type == 18; }
 
 widgets::DateTimePickerMode picker_mode(int type) {
   if (type == static_cast<int>(DataType::DATE)) return widgets::DateTimePickerMode::DATE;
@@ -70,9 +63,8 @@ Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title)
       adw_action_row_add_suffix(ADW_ACTION_ROW(row), toggle);
       adw_action_row_set_activatable_widget(ADW_ACTION_ROW(row), toggle);
       element.widget = Glib::wrap(toggle);
-      g_signal_connect(toggle, "notify::active", G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) {
-                         e->owner->switch_activated_handler(*e);
-                       }),
+      g_signal_connect(toggle, "notify::active",
+                       G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) { e->owner->switch_activated_handler(*e); }),
                        &element);
       break;
     }
@@ -83,9 +75,8 @@ Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title)
       adw_combo_row_set_model(ADW_COMBO_ROW(row), G_LIST_MODEL(list->gobj()));
       adw_combo_row_set_expression(ADW_COMBO_ROW(row),
                                    gtk_property_expression_new(GTK_TYPE_STRING_OBJECT, nullptr, "string"));
-      g_signal_connect(row, "notify::selected", G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) {
-                         e->owner->combo_selected_handler(*e);
-                       }),
+      g_signal_connect(row, "notify::selected",
+                       G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) { e->owner->combo_selected_handler(*e); }),
                        &element);
       break;
     }
@@ -107,18 +98,16 @@ Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title)
         if (auto* storable = dynamic_cast<IStorable*>(this); storable && !m_form_loading)
           if (auto row = storable->get_row_active()) storable->edit(row);
       });
-      panel->signal_changed().connect([this, &element](const auto&, const auto&, int) {
-        view_image_changed_handler(element);
-      });
+      panel->signal_changed().connect(
+          [this, &element](const auto&, const auto&, int) { view_image_changed_handler(element); });
       row = plain_row(title, *panel);
       break;
     }
     case Editor::ENTRY: {
       row = adw_entry_row_new();
       if (is_number_code(element.type)) adw_entry_row_set_input_purpose(ADW_ENTRY_ROW(row), GTK_INPUT_PURPOSE_NUMBER);
-      g_signal_connect(row, "changed", G_CALLBACK(+[](GtkEditable*, Element* e) {
-                         e->owner->view_entry_changed_handler(*e);
-                       }),
+      g_signal_connect(row, "changed",
+                       G_CALLBACK(+[](GtkEditable*, Element* e) { e->owner->view_entry_changed_handler(*e); }),
                        &element);
       break;
     }
@@ -245,14 +234,9 @@ void IFormable::picker_changed_handler(Element& element) {
   // be refused.
   std::string text;
   switch (static_cast<DataType>(element.type)) {
-    case DataType::DATE:
-      text = moment.format("%Y-%m-%d");
-      break;
-    case DataType::TIME:
-      text = moment.format("%H:%M:%S");
-      break;
-    default:
-      text = widgets::DateTimePicker::to_sql_text(moment);
+    case DataType::DATE: text = moment.format("%Y-%m-%d"); break;
+    case DataType::TIME: text = moment.format("%H:%M:%S"); break;
+    default: text = widgets::DateTimePicker::to_sql_text(moment);
   }
   record(*this, element, text);
 }

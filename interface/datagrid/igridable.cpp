@@ -68,8 +68,7 @@ int compare_rows(gconstpointer a, gconstpointer b, gpointer data) {
       auto x = number_of(*ra, info->index), y = number_of(*rb, info->index);
       return x < y ? -1 : (x > y ? 1 : 0);
     }
-    case SortKind::TEXT:
-      break;
+    case SortKind::TEXT: break;
   }
   auto ta = ra->get_text_at(info->index), tb = rb->get_text_at(info->index);
   std::string_view x = ta ? *ta : std::string_view(), y = tb ? *tb : std::string_view();
@@ -118,8 +117,7 @@ void IGridable::make_grid(const model::data::TableModel& model, const std::vecto
     factory->signal_setup().connect(
         [this, i, type](const Glib::RefPtr<Gtk::ListItem>& item) { column_setup_handler(i, type, *item); });
     factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { column_bind_handler(*item); });
-    factory->signal_unbind().connect(
-        [this](const Glib::RefPtr<Gtk::ListItem>& item) { column_unbind_handler(*item); });
+    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { column_unbind_handler(*item); });
     const std::string title = info.get_title() ? *info.get_title() : info.get_name();
     auto column = Gtk::ColumnViewColumn::create(title, factory);
     column->set_expand(true);
@@ -137,9 +135,8 @@ void IGridable::make_grid(const model::data::TableModel& model, const std::vecto
       column->set_fixed_width(-1);
     }
     auto* sort = new SortInfo{i, sort_kind(type)};
-    GtkSorter* sorter = GTK_SORTER(gtk_custom_sorter_new(&compare_rows, sort, [](gpointer p) {
-      delete static_cast<SortInfo*>(p);
-    }));
+    GtkSorter* sorter =
+        GTK_SORTER(gtk_custom_sorter_new(&compare_rows, sort, [](gpointer p) { delete static_cast<SortInfo*>(p); }));
     column->set_sorter(Glib::wrap(sorter, false));
     grid.append_column(column);
   }

@@ -27,13 +27,13 @@ void attach_original(RowModel& row, const Glib::RefPtr<RowModel>& original) {
 Glib::RefPtr<RowModel> IStorable::get_original(const RowModel& row) {
   auto* data = g_object_get_qdata(G_OBJECT(const_cast<RowModel&>(row).gobj()), original_quark());
   if (!data) return {};
-  return Glib::make_refptr_for_instance(
-      dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(g_object_ref(data)), false)));
+  return Glib::make_refptr_for_instance(dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(g_object_ref(data)), false)));
 }
 
 int IStorable::index_in(const TableModel& model, const RowModel& row) { return model.index_of(row); }
 
-void IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type, const std::string& value) {
+void IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
+                       const std::string& value) {
   g_return_if_fail(row);
   if (row->get_version() == model::data::ROW_UNCHANGED) row->set_version(model::data::ROW_UPDATED);
   if (index < row->get_n_values())
@@ -89,9 +89,8 @@ void IStorable::row_new_and_clone(int index) {
   auto origin = get_model_origin();
   g_return_if_fail(origin);
   if (origin->get_n_rows() == 0) return;
-  const guint source = index < 0 || static_cast<guint>(index) >= origin->get_n_rows()
-                           ? origin->get_n_rows() - 1
-                           : static_cast<guint>(index);
+  const guint source = index < 0 || static_cast<guint>(index) >= origin->get_n_rows() ? origin->get_n_rows() - 1
+                                                                                      : static_cast<guint>(index);
   auto copy = origin->get_row(source)->clone();
   origin->insert(copy, index);
   copy->set_version(model::data::ROW_INSERTED);

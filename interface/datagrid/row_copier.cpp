@@ -44,15 +44,11 @@ std::string single_quoted(const std::string& text) {
 // The key of a member: bare where the language takes a bare name, else quoted.
 std::string member_key(const std::string& name, CodeLanguage language) {
   switch (language) {
-    case CodeLanguage::PHP:
-      return RowCopier::code_string(name, language);
-    case CodeLanguage::PYTHON:
-      return single_quoted(name);
-    case CodeLanguage::LUA:
-      return is_identifier(name) ? name : "[" + RowCopier::code_string(name, language) + "]";
+    case CodeLanguage::PHP: return RowCopier::code_string(name, language);
+    case CodeLanguage::PYTHON: return single_quoted(name);
+    case CodeLanguage::LUA: return is_identifier(name) ? name : "[" + RowCopier::code_string(name, language) + "]";
     case CodeLanguage::JAVASCRIPT:
-    case CodeLanguage::RUBY:
-      break;
+    case CodeLanguage::RUBY: break;
   }
   return is_identifier(name) ? name : RowCopier::code_string(name, language);
 }
@@ -61,12 +57,9 @@ std::string code_literal(const model::data::ValuePtr& value, CodeLanguage langua
   if (!value || value->get_is_null()) {
     switch (language) {
       case CodeLanguage::LUA:
-      case CodeLanguage::RUBY:
-        return "nil";
-      case CodeLanguage::PYTHON:
-        return "None";
-      default:
-        return "null";
+      case CodeLanguage::RUBY: return "nil";
+      case CodeLanguage::PYTHON: return "None";
+      default: return "null";
     }
   }
   const DataType type = value->get_data_type();
@@ -99,15 +92,11 @@ struct Pieces {
 
 Pieces pieces_of(CodeLanguage language) {
   switch (language) {
-    case CodeLanguage::LUA:
-      return {"\t%s = {\n", " = ", "\n\t},\n", "\n\t},\n", "\t{\n"};
-    case CodeLanguage::PHP:
-      return {"\t%s => [\n", " => ", "\n\t],\n", "\n\t],\n", "\t[\n"};
-    case CodeLanguage::PYTHON:
-      return {"\t%s: [\n", ": ", "\n\t],\n", "\n\t},\n", "\t{\n"};
+    case CodeLanguage::LUA: return {"\t%s = {\n", " = ", "\n\t},\n", "\n\t},\n", "\t{\n"};
+    case CodeLanguage::PHP: return {"\t%s => [\n", " => ", "\n\t],\n", "\n\t],\n", "\t[\n"};
+    case CodeLanguage::PYTHON: return {"\t%s: [\n", ": ", "\n\t],\n", "\n\t},\n", "\t{\n"};
     case CodeLanguage::JAVASCRIPT:
-    case CodeLanguage::RUBY:
-      break;
+    case CodeLanguage::RUBY: break;
   }
   return {"\t%s: [\n", ": ", "\n\t],\n", "\n\t},\n", "\t{\n"};
 }
@@ -126,12 +115,8 @@ std::string RowCopier::code_string(const std::string& text, CodeLanguage languag
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case '\0': out += language == CodeLanguage::LUA ? "\\0" : "\\x00"; break;
-      case '$':
-        out += language == CodeLanguage::PHP ? "\\$" : "$";
-        break;
-      case '#':
-        out += language == CodeLanguage::RUBY ? "\\#" : "#";
-        break;
+      case '$': out += language == CodeLanguage::PHP ? "\\$" : "$"; break;
+      case '#': out += language == CodeLanguage::RUBY ? "\\#" : "#"; break;
       default: out += c;
     }
   }
@@ -224,16 +209,12 @@ std::string RowCopier::as_code(const CopySource& source, CodeLanguage language) 
     }
     for (std::size_t i = 0; i < item.values.size() && i < source.fields.size(); ++i) {
       const std::string literal = code_literal(item.values[i], language);
-      if (t)
-        text += indent + literal + ",\n";
-      else
-        text += indent + member_key(source.fields[i].name, language) + p.member + literal + ",\n";
+      if (t) text += indent + literal + ",\n";
+      else text += indent + member_key(source.fields[i].name, language) + p.member + literal + ",\n";
     }
     drop_last(text, 2);
-    if (t)
-      text += p.close_t;
-    else if (!single)
-      text += p.close_n;
+    if (t) text += p.close_t;
+    else if (!single) text += p.close_n;
   }
   if (!single && k > 0) drop_last(text, 2);
   text += php ? "\n]\n" : (object_wrap ? "\n}\n" : "\n]\n");

@@ -31,7 +31,7 @@ struct CopySource {
     bool key = false;
   };
   struct Item {
-    std::string name;  // the origin column of a transposed row
+    std::string name;                           // the origin column of a transposed row
     std::vector<model::data::ValuePtr> values;  // one per field
   };
   std::vector<Field> fields;

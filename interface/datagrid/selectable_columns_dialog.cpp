@@ -55,22 +55,21 @@ void SelectableColumnsDialog::load_with_table(const model::meta::MetaTable& tabl
 void SelectableColumnsDialog::load_with_sql(const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
                                             const std::string& sql, unsigned index, std::function<void()> done) {
   g_return_if_fail(connection);
-  connection->execute_as_model_async(
-      sql, [this, alive = m_alive, connection, index, done](const auto& result) {
-        if (!*alive) return;
-        std::vector<std::string> names;
-        try {
-          auto rows = connection->execute_as_model_finish(result);
-          for (guint i = 0; rows && i < rows->get_n_rows(); ++i) {
-            auto text = rows->get_text_at(index, i);
-            names.push_back(text ? std::string(*text) : std::string());
-          }
-        } catch (const std::exception& e) {
-          g_warning("query data failed: %s.", e.what());
-        }
-        load_with_names(names);
-        if (done) done();
-      });
+  connection->execute_as_model_async(sql, [this, alive = m_alive, connection, index, done](const auto& result) {
+    if (!*alive) return;
+    std::vector<std::string> names;
+    try {
+      auto rows = connection->execute_as_model_finish(result);
+      for (guint i = 0; rows && i < rows->get_n_rows(); ++i) {
+        auto text = rows->get_text_at(index, i);
+        names.push_back(text ? std::string(*text) : std::string());
+      }
+    } catch (const std::exception& e) {
+      g_warning("query data failed: %s.", e.what());
+    }
+    load_with_names(names);
+    if (done) done();
+  });
 }
 
 void SelectableColumnsDialog::finish() {
@@ -122,9 +121,8 @@ void SelectableColumnsDialog::column_bind_handler(Gtk::ListItem& item) {
     cell->row = row;
     auto value = row->get_value_at(0);
     check->set_active(value && value->to_string() == "true");
-    cell->toggled = check->signal_toggled().connect([check, cell] {
-      cell->row->set_value_at(0, model::data::ValueBoolean::create(check->get_active()));
-    });
+    cell->toggled = check->signal_toggled().connect(
+        [check, cell] { cell->row->set_value_at(0, model::data::ValueBoolean::create(check->get_active())); });
   } else if (auto* label = dynamic_cast<Gtk::Label*>(item.get_child())) {
     auto value = row->get_value_at(1);
     label->set_text(value ? value->to_string() : std::string());

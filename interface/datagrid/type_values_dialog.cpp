@@ -113,9 +113,8 @@ void TypeValuesDialog::column_bind_handler(Gtk::ListItem& item) {
   cell->row = row;
   auto value = row->get_value_at(0);
   entry->set_text(value ? value->to_string() : std::string());
-  cell->changed = entry->signal_changed().connect([entry, cell] {
-    cell->row->set_value_at(0, model::data::ValueString::create(strip(entry->get_text())));
-  });
+  cell->changed = entry->signal_changed().connect(
+      [entry, cell] { cell->row->set_value_at(0, model::data::ValueString::create(strip(entry->get_text()))); });
 }
 
 void TypeValuesDialog::close_and_save_data() {

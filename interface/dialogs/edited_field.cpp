@@ -23,10 +23,8 @@ std::string EditedField::get_text() const {
 }
 
 void EditedField::set_text(const std::string& text) {
-  if (auto* editable = dynamic_cast<Gtk::Editable*>(m_field))
-    editable->set_text(text);
-  else if (auto* holder = dynamic_cast<contracts::ITextEditable*>(m_field))
-    holder->set_text(text);
+  if (auto* editable = dynamic_cast<Gtk::Editable*>(m_field)) editable->set_text(text);
+  else if (auto* holder = dynamic_cast<contracts::ITextEditable*>(m_field)) holder->set_text(text);
 }
 
 }  // namespace orvandel::interface::dialogs

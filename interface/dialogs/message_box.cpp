@@ -36,8 +36,7 @@ AdwMessageDialog* create(Gtk::Widget* widget, const std::string& text, const std
 AdwMessageDialog* present(AdwMessageDialog* dialog, MessageBox::Answer callback) {
   auto* boxed = new MessageBox::Answer(std::move(callback));
   g_signal_connect_data(
-      dialog, "response",
-      G_CALLBACK(+[](AdwMessageDialog* self, const char* response, gpointer data) {
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog* self, const char* response, gpointer data) {
         auto* answer = static_cast<MessageBox::Answer*>(data);
         if (*answer) {
           auto callback = std::move(*answer);
@@ -78,10 +77,9 @@ AdwMessageDialog* MessageBox::error(Gtk::Widget* widget, const std::string& text
   return notice(widget, text, detail, ADW_RESPONSE_DESTRUCTIVE);
 }
 
-AdwMessageDialog* MessageBox::ask_yes_no_async(Gtk::Widget& widget, const std::string& text,
-                                               const std::string& detail, bool yes_default,
-                                               const std::string& yes_label, const std::string& no_label,
-                                               Answer callback) {
+AdwMessageDialog* MessageBox::ask_yes_no_async(Gtk::Widget& widget, const std::string& text, const std::string& detail,
+                                               bool yes_default, const std::string& yes_label,
+                                               const std::string& no_label, Answer callback) {
   std::string yes = or_default(yes_label, _("Yes"));
   std::string no = or_default(no_label, _("No"));
   AdwMessageDialog* dialog =

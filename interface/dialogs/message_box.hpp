@@ -40,8 +40,8 @@ public:
   // (suggested) and "no" is destructive; without it the safe "no" is the suggested default and
   // "yes" destructive, as destructive confirmations want.
   static AdwMessageDialog* ask_yes_no_async(Gtk::Widget& widget, const std::string& text, const std::string& detail,
-                                            bool yes_default, const std::string& yes_label,
-                                            const std::string& no_label, Answer callback);
+                                            bool yes_default, const std::string& yes_label, const std::string& no_label,
+                                            Answer callback);
   static std::string ask_yes_no_finish(const AnswerResult& result);
 
   // "cancel", "discard" (destructive) or "save" (suggested, the default); empty labels read

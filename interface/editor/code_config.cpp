@@ -43,24 +43,15 @@ bool CodeConfig::load(const std::string& filename) {
     editorconfig_handle_get_name_value(handle.get(), i, &raw_name, &raw_value);
     const std::string name = normalized(raw_name);
     const std::string value = normalized(raw_value);
-    if (name == "charset")
-      m_charset = value;
-    else if (name == "end_of_line")
-      m_end_of_line = value;
-    else if (name == "indent_style")
-      m_indent_style = value;
-    else if (name == "spelling_language")
-      m_spelling_language = value;
-    else if (name == "tab_width")
-      m_tab_width = std::atoi(value.c_str());
-    else if (name == "indent_size")
-      m_indent_size = std::atoi(value.c_str());
-    else if (name == "max_line_length")
-      m_max_line_length = std::atoi(value.c_str());
-    else if (name == "insert_final_newline")
-      m_insert_final_newline = truth(value);
-    else if (name == "trim_trailing_whitespace")
-      m_trim_trailing_whitespace = truth(value);
+    if (name == "charset") m_charset = value;
+    else if (name == "end_of_line") m_end_of_line = value;
+    else if (name == "indent_style") m_indent_style = value;
+    else if (name == "spelling_language") m_spelling_language = value;
+    else if (name == "tab_width") m_tab_width = std::atoi(value.c_str());
+    else if (name == "indent_size") m_indent_size = std::atoi(value.c_str());
+    else if (name == "max_line_length") m_max_line_length = std::atoi(value.c_str());
+    else if (name == "insert_final_newline") m_insert_final_newline = truth(value);
+    else if (name == "trim_trailing_whitespace") m_trim_trailing_whitespace = truth(value);
   }
   return true;
 }
@@ -74,12 +65,9 @@ void CodeConfig::apply(CodeView& view) const {
     gtk_source_view_set_show_right_margin(view.editor, true);
   }
   gtk_source_buffer_set_implicit_trailing_newline(view.buffer, m_insert_final_newline);
-  if (m_end_of_line == "cr")
-    view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR);
-  else if (m_end_of_line == "lf")
-    view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_LF);
-  else if (m_end_of_line == "crlf")
-    view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  if (m_end_of_line == "cr") view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR);
+  else if (m_end_of_line == "lf") view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_LF);
+  else if (m_end_of_line == "crlf") view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR_LF);
   if (!m_charset.empty()) {
     if (const GtkSourceEncoding* encoding = gtk_source_encoding_get_from_charset(m_charset.c_str()))
       view.set_encoding(encoding);

@@ -24,8 +24,7 @@ void tight(Gtk::Entry& entry) {
 
 }  // namespace
 
-CodeSearch::CodeSearch(CodeView& view, bool replace_mode)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5), m_view(view) {
+CodeSearch::CodeSearch(CodeView& view, bool replace_mode) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5), m_view(view) {
   GtkSourceSearchSettings* settings = gtk_source_search_settings_new();
   gtk_source_search_settings_set_wrap_around(settings, true);
   m_search = std::make_unique<SearchDriver>(view.editor, view.buffer, settings);
@@ -86,8 +85,8 @@ CodeSearch::CodeSearch(CodeView& view, bool replace_mode)
   m_options.set_autohide(true);
   m_options.set_position(Gtk::PositionType::BOTTOM);
 
-  m_search->bind({m_search_entry, m_replace_entry, m_previous_button, m_next_button, m_replace_button,
-                  m_replace_all_button});
+  m_search->bind(
+      {m_search_entry, m_replace_entry, m_previous_button, m_next_button, m_replace_button, m_replace_all_button});
   m_search_entry.signal_icon_press().connect(sigc::mem_fun(*this, &CodeSearch::search_icon_event_handler));
   m_mode_button.signal_clicked().connect([this] {
     m_replace_row.set_visible(!m_replace_row.get_visible());
@@ -114,10 +113,8 @@ void CodeSearch::update_layout(bool replace_mode) {
   m_replace_row.set_visible(replace_mode);
   Gtk::Entry& target = replace_mode ? m_replace_entry : m_search_entry;
   // A bar not yet on screen takes the focus when it gets there.
-  if (get_mapped())
-    target.grab_focus();
-  else
-    m_focus_on_map = &target;
+  if (get_mapped()) target.grab_focus();
+  else m_focus_on_map = &target;
 }
 
 void CodeSearch::set_search_string(const std::string& text) {

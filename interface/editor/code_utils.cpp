@@ -54,7 +54,9 @@ void CodeUtils::convert_buffer_line_ending(GtkSourceBuffer* buffer, GtkSourceNew
 }
 
 std::string CodeUtils::convert_string_line_ending(const std::string& text, GtkSourceNewlineType type) {
-  const char* terminator = type == GTK_SOURCE_NEWLINE_TYPE_CR ? "\r" : type == GTK_SOURCE_NEWLINE_TYPE_LF ? "\n" : "\r\n";
+  const char* terminator = type == GTK_SOURCE_NEWLINE_TYPE_CR   ? "\r"
+                           : type == GTK_SOURCE_NEWLINE_TYPE_LF ? "\n"
+                                                                : "\r\n";
   std::string result;
   result.reserve(text.size());
   // CR and LF are single bytes that never occur inside a multi-byte UTF-8 sequence.

@@ -213,8 +213,7 @@ void CodeView::decorate() {
   const std::string& scheme_name = editor_setting.get_style_scheme();
   GtkSourceStyleScheme* scheme = nullptr;
   // Application styles 3 and 4 prefer or force the dark variant.
-  if (color_scheme > 2)
-    scheme = gtk_source_style_scheme_manager_get_scheme(schemes, (scheme_name + "-dark").c_str());
+  if (color_scheme > 2) scheme = gtk_source_style_scheme_manager_get_scheme(schemes, (scheme_name + "-dark").c_str());
   if (!scheme) scheme = gtk_source_style_scheme_manager_get_scheme(schemes, scheme_name.c_str());
   if (scheme) gtk_source_buffer_set_style_scheme(buffer, scheme);
 
@@ -226,7 +225,8 @@ void CodeView::decorate() {
                               editor_setting.get_text_wrap() ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
   gtk_source_view_set_auto_indent(editor, editor_setting.get_auto_indent());
   gtk_source_view_set_indent_on_tab(editor, true);
-  gtk_source_view_set_indent_width(editor, editor_setting.get_indent_width() < 1 ? 4 : editor_setting.get_indent_width());
+  gtk_source_view_set_indent_width(editor,
+                                   editor_setting.get_indent_width() < 1 ? 4 : editor_setting.get_indent_width());
   gtk_source_view_set_insert_spaces_instead_of_tabs(editor, editor_setting.get_insert_tab_as_spaces());
   gtk_source_view_set_tab_width(
       editor, editor_setting.get_tab_width() < 1 ? 4u : static_cast<guint>(editor_setting.get_tab_width()));
@@ -250,8 +250,7 @@ void CodeView::decorate() {
   if (m_completion) {
     if (gtk_text_view_get_editable(GTK_TEXT_VIEW(editor)) && editor_setting.get_autocompletion())
       m_completion->enable();
-    else
-      m_completion->disable();
+    else m_completion->disable();
   }
   queue_draw();
 }
@@ -278,8 +277,8 @@ struct LoadState {
 
 void CodeView::reload_async(AsyncCallback<void> callback) {
   g_signal_handler_block(buffer, m_buffer_changed_id);
-  auto* state = new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file),
-                              get_text()};
+  auto* state =
+      new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
   GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
   gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
   gtk_source_file_loader_load_async(
@@ -332,8 +331,8 @@ void CodeView::load_async(const std::string& filename, AsyncCallback<void> callb
   config.load(filename);
   gtk_source_buffer_set_implicit_trailing_newline(buffer, config.get_insert_final_newline());
   std::weak_ptr<bool> alive = m_alive;
-  reload_async([this, alive, filename, config, callback = std::move(callback)](
-                   const std::shared_ptr<AsyncResult<void>>& result) {
+  reload_async([this, alive, filename, config,
+                callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
     if (alive.expired() || !*alive.lock()) return;
     if (!result->failed()) config.apply(*this);
     if (callback) callback(result);
@@ -441,7 +440,8 @@ void CodeView::set_language(const std::string& name) {
   if (language && !m_default_path.empty()) {
     gchar** globs = gtk_source_language_get_globs(language);
     if (globs && globs[0]) {
-      std::string path = Glib::build_filename(Glib::path_get_dirname(m_default_path), std::string("default.") + globs[0]);
+      std::string path =
+          Glib::build_filename(Glib::path_get_dirname(m_default_path), std::string("default.") + globs[0]);
       replace_all_text(path, "..", ".");
       apply_config(path);
     }
@@ -588,8 +588,8 @@ bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType
   if (key == GDK_KEY_g) {
     auto* text_buffer = GTK_TEXT_BUFFER(buffer);
     GtkTextIter iter = cursor_iter(buffer);
-    entry_goto_line.set_text(Glib::ustring::compose("%1:%2", gtk_text_iter_get_line(&iter) + 1,
-                                                    gtk_text_iter_get_chars_in_line(&iter)));
+    entry_goto_line.set_text(
+        Glib::ustring::compose("%1:%2", gtk_text_iter_get_line(&iter) + 1, gtk_text_iter_get_chars_in_line(&iter)));
     const int lines = gtk_text_buffer_get_line_count(text_buffer);
     int widest = 0;
     GtkTextIter each;

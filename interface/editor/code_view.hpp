@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include <gtksourceview/gtksource.h>
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
+#include <gtksourceview/gtksource.h>
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 

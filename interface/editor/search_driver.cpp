@@ -9,8 +9,7 @@
 namespace orvandel::interface::editor {
 
 SearchDriver::SearchDriver(GtkSourceView* view, GtkSourceBuffer* buffer, GtkSourceSearchSettings* settings)
-    : m_view(view), m_buffer(buffer), m_settings(settings),
-      m_context(gtk_source_search_context_new(buffer, settings)) {
+    : m_view(view), m_buffer(buffer), m_settings(settings), m_context(gtk_source_search_context_new(buffer, settings)) {
   g_object_ref(m_settings);
 }
 
@@ -154,8 +153,9 @@ void SearchDriver::bind(const Bar& bar) {
 bool SearchDriver::search_and_show() {
   const auto outcome = search();
   if (m_bar)
-    m_bar->search.set_icon_from_icon_name(outcome == Outcome::NOT_FOUND ? "dialog-error-symbolic" : "edit-find-symbolic",
-                                          Gtk::Entry::IconPosition::PRIMARY);
+    m_bar->search.set_icon_from_icon_name(
+        outcome == Outcome::NOT_FOUND ? "dialog-error-symbolic" : "edit-find-symbolic",
+        Gtk::Entry::IconPosition::PRIMARY);
   return outcome == Outcome::FOUND;
 }
 
@@ -204,24 +204,13 @@ bool SearchDriver::search_key_pressed(guint keyval, guint, Gdk::ModifierType sta
   const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
   switch (keyval) {
     case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      m_bar->replace.grab_focus();
-      return true;
+    case GDK_KEY_ISO_Left_Tab: m_bar->replace.grab_focus(); return true;
     case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      shift ? previous_and_update() : next_and_update();
-      return true;
-    case GDK_KEY_Up:
-      previous_and_update();
-      return true;
-    case GDK_KEY_Down:
-      next_and_update();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(m_view));
-      return true;
-    default:
-      return false;
+    case GDK_KEY_KP_Enter: shift ? previous_and_update() : next_and_update(); return true;
+    case GDK_KEY_Up: previous_and_update(); return true;
+    case GDK_KEY_Down: next_and_update(); return true;
+    case GDK_KEY_Escape: gtk_widget_grab_focus(GTK_WIDGET(m_view)); return true;
+    default: return false;
   }
 }
 
@@ -229,20 +218,11 @@ bool SearchDriver::replace_key_pressed(guint keyval, guint, Gdk::ModifierType) {
   if (m_bar->search.get_text().empty()) return false;
   switch (keyval) {
     case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      m_bar->search.grab_focus();
-      return true;
-    case GDK_KEY_Escape:
-      gtk_widget_grab_focus(GTK_WIDGET(m_view));
-      return true;
-    case GDK_KEY_Up:
-      previous_and_update();
-      return true;
-    case GDK_KEY_Down:
-      next_and_update();
-      return true;
-    default:
-      return false;
+    case GDK_KEY_ISO_Left_Tab: m_bar->search.grab_focus(); return true;
+    case GDK_KEY_Escape: gtk_widget_grab_focus(GTK_WIDGET(m_view)); return true;
+    case GDK_KEY_Up: previous_and_update(); return true;
+    case GDK_KEY_Down: next_and_update(); return true;
+    default: return false;
   }
 }
 

@@ -19,10 +19,10 @@
 #include <gtkmm/switch.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/executor/thread_run_host.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"

@@ -48,8 +48,7 @@ GVariant* string_parameter(const std::optional<std::string>& parameter) {
   return parameter ? g_variant_new_string(parameter->c_str()) : nullptr;
 }
 
-Glib::RefPtr<Gio::MenuItem> check_item(const std::string& label, const std::string& action,
-                                       const std::string& target) {
+Glib::RefPtr<Gio::MenuItem> check_item(const std::string& label, const std::string& action, const std::string& target) {
   auto item = Gio::MenuItem::create(label, "");
   item->set_action_and_target(action, Glib::Variant<Glib::ustring>::create(target));
   item->set_attribute_value("role", Glib::Variant<Glib::ustring>::create("check"));
@@ -174,7 +173,8 @@ Glib::RefPtr<Gio::Menu> ActionHelper::build_encoding_menu(const std::string& act
   static const std::vector<std::string> common_charsets = {"UTF-16BE", "UTF-16LE", "GB18030", "GBK", "GB2312"};
   GSList* all = gtk_source_encoding_get_all();
   std::vector<const GtkSourceEncoding*> encodings;
-  for (GSList* each = all; each; each = each->next) encodings.push_back(static_cast<const GtkSourceEncoding*>(each->data));
+  for (GSList* each = all; each; each = each->next)
+    encodings.push_back(static_cast<const GtkSourceEncoding*>(each->data));
   g_slist_free(all);
   std::stable_sort(encodings.begin(), encodings.end(), [](auto* a, auto* b) {
     return std::string(gtk_source_encoding_get_name(a)) < gtk_source_encoding_get_name(b);
@@ -186,12 +186,11 @@ Glib::RefPtr<Gio::Menu> ActionHelper::build_encoding_menu(const std::string& act
     const std::string name = gtk_source_encoding_get_name(encoding);
     const std::string charset = gtk_source_encoding_get_charset(encoding);
     auto item = check_item(name + " (" + charset + ")", action_name, charset);
-    if (g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0)
-      first->append_item(item);
-    else if (std::count(common_charsets.begin(), common_charsets.end(), std::string(Glib::ustring(charset).uppercase())))
+    if (g_ascii_strcasecmp(charset.c_str(), "UTF-8") == 0) first->append_item(item);
+    else if (std::count(common_charsets.begin(), common_charsets.end(),
+                        std::string(Glib::ustring(charset).uppercase())))
       common->append_item(item);
-    else
-      group_in(groups, name)->append_item(item);
+    else group_in(groups, name)->append_item(item);
   }
   std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return sectioned(_("Text encoding"), no_title, first, common, _("More encoding"), groups);
@@ -207,12 +206,10 @@ Glib::RefPtr<Gio::Menu> ActionHelper::build_language_menu(const std::string& act
     GtkSourceLanguage* language = gtk_source_language_manager_get_language(manager, *id);
     if (!language || gtk_source_language_get_hidden(language)) continue;
     auto item = check_item(gtk_source_language_get_name(language), action_name, *id);
-    if (g_ascii_strcasecmp(*id, "stdsql") == 0)
-      first->append_item(item);
+    if (g_ascii_strcasecmp(*id, "stdsql") == 0) first->append_item(item);
     else if (std::count(common_ids.begin(), common_ids.end(), std::string(Glib::ustring(*id).uppercase())))
       common->append_item(item);
-    else
-      group_in(groups, gtk_source_language_get_section(language))->append_item(item);
+    else group_in(groups, gtk_source_language_get_section(language))->append_item(item);
   }
   return sectioned(_("Highlight language"), no_title, first, common, _("More language"), groups);
 }
@@ -242,10 +239,8 @@ Glib::RefPtr<Gio::Menu> ActionHelper::build_tools_menu(const std::vector<std::ve
                      ? g_variant_new_string(row[4].c_str())
                      : g_variant_parse(type, row[4].c_str(), nullptr, nullptr, nullptr);
       }
-      if (target)
-        item->set_action_and_target(row[2], Glib::VariantBase(g_variant_ref_sink(target)));
-      else
-        item->set_action(row[2]);
+      if (target) item->set_action_and_target(row[2], Glib::VariantBase(g_variant_ref_sink(target)));
+      else item->set_action(row[2]);
     }
     section->append_item(item);
   }

@@ -81,8 +81,7 @@ GtkWidget* ColorHelper::choose_rgba_color(Glib::ObjectBase& target, const std::s
   };
   auto* kept = new Target{G_OBJECT(g_object_ref(object)), property};
   g_signal_connect_data(
-      dialog, "response",
-      G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
+      dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
         auto* target = static_cast<Target*>(data);
         if (response == GTK_RESPONSE_OK) {
           G_GNUC_BEGIN_IGNORE_DEPRECATIONS

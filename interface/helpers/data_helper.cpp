@@ -99,8 +99,7 @@ DataHelper::Strings DataHelper::list_schemas(Connection& connection, const std::
   return column_texts(connection.execute_as_model(sql, 0), column);
 }
 
-std::string DataHelper::load_privileges(Connection& connection, const std::string& excludes,
-                                        const Strings& contexts) {
+std::string DataHelper::load_privileges(Connection& connection, const std::string& excludes, const Strings& contexts) {
   const auto excluded = upper(excludes);
   int name_column = 0;
   int context_column = 1;

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include <gtk/gtk.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
 #include <gtkmm/filefilter.h>
 #include <gtkmm/widget.h>
 
@@ -53,8 +53,8 @@ void open_native(Gtk::Widget* parent, const FilePicker::Request& request, FilePi
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
   if (request.mode == FilePicker::Mode::SAVE) action = GTK_FILE_CHOOSER_ACTION_SAVE;
   if (request.mode == FilePicker::Mode::SELECT_FOLDER) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(request.title.c_str(), window, action,
-                                                             request.accept_label.c_str(), nullptr);
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(request.title.c_str(), window, action, request.accept_label.c_str(), nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), window != nullptr);
   auto* chooser = GTK_FILE_CHOOSER(native);
   for (std::size_t i = 0; i < request.filters.size(); ++i) add_filter(chooser, request.filters[i], i == 0);

@@ -12,7 +12,7 @@
 namespace Gtk {
 class FileFilter;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace orvandel::interface::helpers {
 
@@ -35,8 +35,12 @@ public:
     // Callers list the leading fields they need; the rest stay empty.
     Request(Mode mode = Mode::OPEN, std::string title = {}, std::string accept_label = {},
             std::vector<Filter> filters = {}, std::string folder = {}, std::string name = {})
-        : mode(mode), title(std::move(title)), accept_label(std::move(accept_label)), filters(std::move(filters)),
-          folder(std::move(folder)), name(std::move(name)) {}
+        : mode(mode),
+          title(std::move(title)),
+          accept_label(std::move(accept_label)),
+          filters(std::move(filters)),
+          folder(std::move(folder)),
+          name(std::move(name)) {}
     Mode mode = Mode::OPEN;
     std::string title;
     std::string accept_label;

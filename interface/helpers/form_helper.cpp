@@ -120,8 +120,7 @@ Gtk::DropDown* FormHelper::build_dropdown_widget(const Glib::RefPtr<Gio::ListMod
   return dropdown;
 }
 
-Gtk::DropDown* FormHelper::build_dropdown_widget_with_values(const std::vector<std::string>& values,
-                                                             bool enable_search,
+Gtk::DropDown* FormHelper::build_dropdown_widget_with_values(const std::vector<std::string>& values, bool enable_search,
                                                              const std::optional<std::string>& selected) {
   std::vector<Glib::ustring> strings(values.begin(), values.end());
   return build_dropdown_widget(Gtk::StringList::create(strings), enable_search, selected);

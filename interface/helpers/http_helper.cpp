@@ -155,8 +155,8 @@ bool download_failed(int code, const std::string& message) {
   return false;
 }
 
-bool download_with(const model::setting::NetworkSetting* network, const std::string& filename,
-                   const std::string& url, const std::string& referer) {
+bool download_with(const model::setting::NetworkSetting* network, const std::string& filename, const std::string& url,
+                   const std::string& referer) {
   GError* error = nullptr;
   SoupMessage* message = new_message("GET", url, &error);
   if (!message) {
@@ -164,7 +164,8 @@ bool download_with(const model::setting::NetworkSetting* network, const std::str
     g_error_free(error);
     return result;
   }
-  if (!referer.empty()) soup_message_headers_append(soup_message_get_request_headers(message), "referer", referer.c_str());
+  if (!referer.empty())
+    soup_message_headers_append(soup_message_get_request_headers(message), "referer", referer.c_str());
   SoupSession* session = HttpHelper::make_session(network);
   GInputStream* in = soup_session_send(session, message, nullptr, &error);
   bool ok = false;
@@ -259,8 +260,8 @@ bool HttpHelper::download_file(const std::string& filename, const std::string& u
   return download_with(setting.get(), filename, url, referer);
 }
 
-void HttpHelper::download_file_async(const std::string& filename, const std::string& url,
-                                     const std::string& referer, Callback<bool> callback) {
+void HttpHelper::download_file_async(const std::string& filename, const std::string& url, const std::string& referer,
+                                     Callback<bool> callback) {
   // The settings are read here, on the caller's thread; the worker gets its own copy.
   std::shared_ptr<model::setting::NetworkSetting> copy;
   if (auto setting = network()) {

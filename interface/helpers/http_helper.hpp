@@ -40,8 +40,8 @@ public:
 
   // The response body, whatever the status; a failure to send or read is the error.
   static void request_simple_async(const std::string& method, const std::string& url, Callback<std::string> callback);
-  static void request_with_json_async(const std::string& method, const std::string& url,
-                                      const std::string& json_data, Callback<std::string> callback);
+  static void request_with_json_async(const std::string& method, const std::string& url, const std::string& json_data,
+                                      Callback<std::string> callback);
   static std::string request_finish(const Result<std::string>& result);
 
   // Downloads `url` into `filename`: true only for a 2xx answer whose whole body arrived. The body

@@ -75,7 +75,8 @@ Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_icon_pixbuf(const std::string& icon_na
   if (m_icon_theme->has_icon(icon_name)) {
     if (auto pixbuf = cached(icon_name, [&] { return load_theme_icon(icon_name, size); })) return pixbuf;
   }
-  std::string path = "/icons/assets/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/" + icon_name + ".svg";
+  std::string path =
+      "/icons/assets/icons/" + std::to_string(size) + "x" + std::to_string(size) + "/" + icon_name + ".svg";
   auto pixbuf = get_resource_pixbuf(path);
   if (pixbuf) m_images[icon_name] = pixbuf;
   return pixbuf;

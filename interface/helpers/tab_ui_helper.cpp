@@ -30,8 +30,8 @@ Gtk::Box* TabUIHelper::create_button_content(const std::string& icon, const std:
 }
 
 int TabUIHelper::create_tab_widget_with_clickable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,
-                                                  const std::string& title, int position,
-                                                  Gtk::Orientation orientation, int spacing) {
+                                                  const std::string& title, int position, Gtk::Orientation orientation,
+                                                  int spacing) {
   auto* tab = create_button_content(icon, title, orientation, spacing);
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_PRIMARY);
@@ -44,8 +44,8 @@ int TabUIHelper::create_tab_widget_with_clickable(Gtk::Notebook& book, Gtk::Widg
 }
 
 int TabUIHelper::create_tab_widget_with_closable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,
-                                                 const std::string& title, int position,
-                                                 Gtk::Orientation orientation, int spacing) {
+                                                 const std::string& title, int position, Gtk::Orientation orientation,
+                                                 int spacing) {
   auto* tab = create_button_content(icon, title, orientation, spacing);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");

@@ -68,7 +68,8 @@ std::string CallTip::format(const std::string& signature, const std::string& typ
   std::string arguments;
   std::string tail;
   if (close == std::string::npos) {
-    arguments = signature.empty() || p >= signature.size() ? std::string() : signature.substr(p, signature.size() - 1 - p);
+    arguments =
+        signature.empty() || p >= signature.size() ? std::string() : signature.substr(p, signature.size() - 1 - p);
     tail = signature.empty() ? std::string() : signature.substr(signature.size() - 1);
     if (p >= signature.size()) tail.clear();
   } else {

@@ -28,7 +28,8 @@ void CollectorBase::collect(DataHost& data_host, Connection& connection) {
     std::vector<SchemaName> schemas;
     for (const auto& database : databases) {
       change_database(connection, database);
-      for (const auto& schema : collect_schemas(data_host, connection, database)) schemas.emplace_back(database, schema);
+      for (const auto& schema : collect_schemas(data_host, connection, database))
+        schemas.emplace_back(database, schema);
     }
     collect_functions(data_host, connection, schemas);
     collect_entities(data_host, connection, schemas);
@@ -44,8 +45,8 @@ void CollectorBase::collect_global_keywords(DataHost& data_host) {
   if (!m_vendor) return;
   int index = 0;
   for (const auto& keyword : m_vendor->get_keywords())
-    data_host.append(
-        MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, index++, "", "", "", keyword, "", "", ""));
+    data_host.append(MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, index++, "", "", "",
+                                                    keyword, "", "", ""));
 }
 
 std::pair<std::string, std::string> CollectorBase::parse_function(const std::string& line) {

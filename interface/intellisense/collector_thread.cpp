@@ -33,8 +33,7 @@ void CollectorThread::collect(DataHost& host, Connection& connection, const std:
   MySQLCollector(vendor).collect(host, connection);
 }
 
-void CollectorThread::start(const std::shared_ptr<Connection>& connection, const std::string& document,
-                            int delay_ms) {
+void CollectorThread::start(const std::shared_ptr<Connection>& connection, const std::string& document, int delay_ms) {
   g_return_if_fail(connection != nullptr);
   const auto server = connection->get_server();
   g_return_if_fail(server != nullptr);

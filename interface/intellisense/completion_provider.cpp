@@ -48,10 +48,8 @@ void bridge_populate_async(GtkSourceCompletionProvider* self, GtkSourceCompletio
   GTask* task = g_task_new(self, cancellable, callback, user_data);
   auto* owner = owner_of(self);
   GListModel* model = owner ? owner->populate(context) : nullptr;
-  if (model)
-    g_task_return_pointer(task, model, g_object_unref);
-  else
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "no proposals");
+  if (model) g_task_return_pointer(task, model, g_object_unref);
+  else g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "no proposals");
   g_object_unref(task);
 }
 

@@ -53,10 +53,8 @@ void DataHost::clean(int target_mask, const std::string& tablename) {
   for (auto it = m_members.begin(); it != m_members.end();) {
     const int target = static_cast<int>(it->second->get_target());
     const bool inside = (target & ~target_mask) == 0;
-    if (inside && (tablename.empty() || it->second->get_entity() == tablename))
-      it = m_members.erase(it);
-    else
-      ++it;
+    if (inside && (tablename.empty() || it->second->get_entity() == tablename)) it = m_members.erase(it);
+    else ++it;
   }
 }
 
@@ -94,8 +92,8 @@ DataHost::Member DataHost::query(const std::string& schema, const std::string& t
   return find_default(schema, table, member_name);
 }
 
-bool DataHost::get_member_signature(const std::string& schema, const std::string& table,
-                                    const std::string& member_name, std::string& signature) const {
+bool DataHost::get_member_signature(const std::string& schema, const std::string& table, const std::string& member_name,
+                                    std::string& signature) const {
   const Member member = find_default(schema, table, member_name);
   signature = member ? member->get_signature() : std::string();
   return static_cast<bool>(member);

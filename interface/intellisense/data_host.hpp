@@ -45,8 +45,7 @@ public:
   Member query(const std::string& schema, const std::string& table, const std::string& member_name) const;
   bool get_member_signature(const std::string& schema, const std::string& table, const std::string& member_name,
                             std::string& signature) const;
-  int get_member_location(const std::string& schema, const std::string& table,
-                          const std::string& member_name) const;
+  int get_member_location(const std::string& schema, const std::string& table, const std::string& member_name) const;
 
   // Prefix scans (ASCII case-insensitive). Each appends its matches to `members` and returns how
   // many it appended; the scan stops once the list would hold `limit` entries. get_members,

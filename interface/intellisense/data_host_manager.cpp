@@ -61,8 +61,7 @@ std::shared_ptr<SnippetSetting> DataHostManager::get_snippet_setting(const std::
 std::shared_ptr<SnippetSetting> DataHostManager::find_snippet_setting(const Glib::RefPtr<Gio::ListModel>& model) const {
   if (!model) return nullptr;
   for (const auto& [key, setting] : m_snippets)
-    if (setting && G_OBJECT(setting->get_model()->gobj()) == G_OBJECT(model->gobj()))
-      return setting;
+    if (setting && G_OBJECT(setting->get_model()->gobj()) == G_OBJECT(model->gobj())) return setting;
   return nullptr;
 }
 
@@ -72,7 +71,7 @@ Glib::RefPtr<SnippetSetting::Model> DataHostManager::get_snippets(const std::str
 }
 
 std::string DataHostManager::register_scope(unsigned mode, const model::setting::Server& server,
-                                           const std::string& document) {
+                                            const std::string& document) {
   g_return_val_if_fail(!document.empty(), std::string());
   std::string key = "GLOBAL";
   std::string directory = document;

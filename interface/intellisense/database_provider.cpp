@@ -39,9 +39,10 @@ std::string DatabaseProvider::get_title() const { return _("Database schema, key
 std::pair<std::string, std::string> DatabaseProvider::resolve_alias(const std::string& text, const std::string& alias) {
   if (alias.empty()) return {};
   gchar* quoted = g_regex_escape_string(alias.c_str(), -1);
-  const std::string pattern = std::string("(?:\\bFROM|\\bJOIN|\\bUPDATE|\\bINTO|,)\\s+"
-                                          "((?:[`'\"]?[\\w$]+[`'\"]?\\.)?[`'\"]?[\\w$]+[`'\"]?)"
-                                          "\\s+(?:AS\\s+)?[`'\"]?") +
+  const std::string pattern = std::string(
+                                  "(?:\\bFROM|\\bJOIN|\\bUPDATE|\\bINTO|,)\\s+"
+                                  "((?:[`'\"]?[\\w$]+[`'\"]?\\.)?[`'\"]?[\\w$]+[`'\"]?)"
+                                  "\\s+(?:AS\\s+)?[`'\"]?") +
                               quoted + "[`'\"]?(?![\\w$])";
   g_free(quoted);
   GRegex* regex = g_regex_new(pattern.c_str(), static_cast<GRegexCompileFlags>(G_REGEX_CASELESS | G_REGEX_OPTIMIZE),

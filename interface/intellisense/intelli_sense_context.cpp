@@ -23,10 +23,8 @@ void IntelliSenseContext::parse_text(const std::string& text) {
       g_debug("Cancelling parse");
       return;
     }
-    if (is_delimiter(static_cast<unsigned char>(c)))
-      flush();
-    else
-      piece.push_back(c);
+    if (is_delimiter(static_cast<unsigned char>(c))) flush();
+    else piece.push_back(c);
   }
   flush();
 }
@@ -51,8 +49,7 @@ void IntelliSenseContext::rebuild_word_list(GtkTextView* view) {
 
 void IntelliSenseContext::add_last_word() {
   std::lock_guard lock(m_lock);
-  if (!m_last.empty() && std::find(m_words.begin(), m_words.end(), m_last) == m_words.end())
-    m_words.push_back(m_last);
+  if (!m_last.empty() && std::find(m_words.begin(), m_words.end(), m_last) == m_words.end()) m_words.push_back(m_last);
 }
 
 bool IntelliSenseContext::get_for_word(const std::string& text_to_find, std::set<std::string>& words) {

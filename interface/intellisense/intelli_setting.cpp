@@ -1,9 +1,9 @@
 #include "interface/intellisense/intelli_setting.hpp"
 
+#include <giomm/resource.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/ustring.h>
-#include <giomm/resource.h>
 #include <json-glib/json-glib.h>
 
 #include "interface/intellisense/json_file.hpp"
@@ -75,9 +75,9 @@ bool IntelliSetting::load(const std::string& path) {
       JsonObject* object = json_node_get_object(element);
       if (json_object_get_size(object) == 0) continue;
       auto vendor = VendorSetting::create();
-      const char* name = json_object_has_member(object, "vendor") ? json_object_get_string_member_with_default(
-                                                                        object, "vendor", "")
-                                                                  : "";
+      const char* name = json_object_has_member(object, "vendor")
+                             ? json_object_get_string_member_with_default(object, "vendor", "")
+                             : "";
       vendor->set_vendor(name ? name : "");
       append_strings(object, "keywords", vendor->get_keywords());
       append_strings(object, "functions", vendor->get_functions());
@@ -102,8 +102,7 @@ bool IntelliSetting::save() {
     json_builder_end_array(builder.get());
     json_builder_set_member_name(builder.get(), "functions");
     json_builder_begin_array(builder.get());
-    for (const auto& function : vendor->get_functions())
-      json_builder_add_string_value(builder.get(), function.c_str());
+    for (const auto& function : vendor->get_functions()) json_builder_add_string_value(builder.get(), function.c_str());
     json_builder_end_array(builder.get());
     json_builder_end_object(builder.get());
   }

@@ -7,8 +7,8 @@ MemberDetail::MemberDetail() : Glib::ObjectBase("OrvandelMemberDetail") {}
 Glib::RefPtr<MemberDetail> MemberDetail::create() { return Glib::make_refptr_for_instance(new MemberDetail()); }
 
 Glib::RefPtr<MemberDetail> MemberDetail::create_with_args(DataTarget target, MemberType category, int index,
-                                                          std::string database, std::string schema,
-                                                          std::string entity, std::string name, std::string type_name,
+                                                          std::string database, std::string schema, std::string entity,
+                                                          std::string name, std::string type_name,
                                                           std::string signature, std::string comment) {
   auto member = create();
   member->m_target = target;

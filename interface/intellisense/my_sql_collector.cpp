@@ -64,19 +64,19 @@ void MySQLCollector::collect_functions(DataHost& data_host, Connection& connecti
   const std::string in = schema_list(connection, schemas);
   auto routines = connection.execute_as_model(
       "SELECT r.ROUTINE_SCHEMA, r.ROUTINE_NAME, r.ROUTINE_TYPE, r.`ROUTINE_COMMENT` FROM information_schema.ROUTINES r "
-      "WHERE DEFINER NOT LIKE '%mysql%' AND ROUTINE_SCHEMA IN " + in +
-      " AND ROUTINE_TYPE IN ('FUNCTION', 'PROCEDURE') ORDER BY ROUTINE_SCHEMA ASC, ROUTINE_NAME ASC");
+      "WHERE DEFINER NOT LIKE '%mysql%' AND ROUTINE_SCHEMA IN " +
+      in + " AND ROUTINE_TYPE IN ('FUNCTION', 'PROCEDURE') ORDER BY ROUTINE_SCHEMA ASC, ROUTINE_NAME ASC");
   if (!routines || routines->get_n_rows() == 0 || !guard(data_host, connection)) return;
   auto parameters = connection.execute_as_model(
       "SELECT SPECIFIC_SCHEMA, SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_NAME, PARAMETER_MODE, DTD_IDENTIFIER "
-      "FROM information_schema.PARAMETERS WHERE SPECIFIC_SCHEMA IN " + in +
-      " ORDER BY SPECIFIC_SCHEMA ASC, SPECIFIC_NAME ASC, ORDINAL_POSITION ASC");
+      "FROM information_schema.PARAMETERS WHERE SPECIFIC_SCHEMA IN " +
+      in + " ORDER BY SPECIFIC_SCHEMA ASC, SPECIFIC_NAME ASC, ORDINAL_POSITION ASC");
 
   // (schema, name, type) -> return type, parameter list
   std::map<std::tuple<std::string, std::string, std::string>, std::pair<std::string, std::string>> signatures;
   for (guint r = 0; parameters && r < parameters->get_n_rows(); ++r) {
-    auto& [returns, list] = signatures[{text_at(*parameters, 0, r), text_at(*parameters, 1, r),
-                                        text_at(*parameters, 2, r)}];
+    auto& [returns, list] =
+        signatures[{text_at(*parameters, 0, r), text_at(*parameters, 1, r), text_at(*parameters, 2, r)}];
     if (null_at(*parameters, 3, r)) {
       returns = text_at(*parameters, 5, r) + " ";  // a function's return value
     } else {
@@ -98,10 +98,9 @@ void MySQLCollector::collect_functions(DataHost& data_host, Connection& connecti
       signature = it->second.first + signature + list;
     }
     signature += ")";
-    data_host.append(MemberDetail::create_with_args(DataTarget::CUSTOMIZE,
-                                                    type == "FUNCTION" ? MemberType::FUNCTION : MemberType::PROCEDURE,
-                                                    0, database_of[schema], schema, "", name, type, signature,
-                                                    text_at(*routines, 3, r)));
+    data_host.append(MemberDetail::create_with_args(
+        DataTarget::CUSTOMIZE, type == "FUNCTION" ? MemberType::FUNCTION : MemberType::PROCEDURE, 0,
+        database_of[schema], schema, "", name, type, signature, text_at(*routines, 3, r)));
   }
 }
 
@@ -127,7 +126,8 @@ void MySQLCollector::collect_entities(DataHost& data_host, Connection& connectio
 
   auto columns = connection.execute_as_model(
       "SELECT table_schema, table_name, column_name, column_type, column_comment FROM information_schema.columns "
-      "WHERE table_schema IN " + in + " ORDER BY table_schema ASC, table_name ASC, ordinal_position ASC;");
+      "WHERE table_schema IN " +
+      in + " ORDER BY table_schema ASC, table_name ASC, ordinal_position ASC;");
   std::string last_schema, last_table;
   int index = 0;
   for (guint r = 0; columns && r < columns->get_n_rows(); ++r) {

@@ -37,8 +37,7 @@ void SnippetProvider::fill(const std::string& word) {
     if (!unit) continue;
     if (Glib::ustring(unit->get_trigger()).lowercase().raw().rfind(key, 0) != 0) continue;
     proposals.push_back(Proposal::create("orvandel-pane-snippet", unit->get_database(), unit->get_trigger(),
-                                         kind_label(unit->get_category()),
-                                         Glib::Markup::escape_text(unit->get_text()),
+                                         kind_label(unit->get_category()), Glib::Markup::escape_text(unit->get_text()),
                                          Glib::Markup::escape_text(unit->get_description()), unit->get_text()));
     g_object_set_data_full(G_OBJECT(proposals.back()), "snippet", g_object_ref(unit->gobj()), g_object_unref);
   }

@@ -41,7 +41,9 @@ void write(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& tex
   stream->write_all(text, written);
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 std::shared_ptr<model::meta::MetaObject> meta_for(DbObject kind, const std::string& database, const std::string& schema,
                                                   const std::string& name) {
@@ -76,10 +78,8 @@ public:
       // The dump loads into the session's database, whatever its name.
       if (starts_with(statement, "USE ") || starts_with(statement, "CREATE DATABASE ")) continue;
       std::string text = vossa::transform::SchemaRetarget::requalify(statement, m_schema, "");
-      if (text.find(';') != std::string::npos)
-        write(m_stream, "DELIMITER ;;\n" + text + ";;\nDELIMITER ;\n");
-      else
-        write(m_stream, text + ";\n");
+      if (text.find(';') != std::string::npos) write(m_stream, "DELIMITER ;;\n" + text + ";;\nDELIMITER ;\n");
+      else write(m_stream, text + ";\n");
       for (const auto& [prefix, rows] : m_rows)
         if (starts_with(statement, prefix)) {
           write(m_stream, "\n");
@@ -123,7 +123,8 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
     }
     std::vector<std::string> values(count);
     while (reader->read()) {
-      for (int i = 0; i < count; ++i) values[i] = vossa::transform::RowCopy::literal(*builder, types[i], reader->get_text(i));
+      for (int i = 0; i < count; ++i)
+        values[i] = vossa::transform::RowCopy::literal(*builder, types[i], reader->get_text(i));
       std::string insert = builder->build_with_array(schema, table, names, values,
                                                      vossa::contracts::database::SqlAction::INSERT, {}, {});
       if (starts_with(insert, qualified)) insert.replace(0, qualified.size(), bare);
@@ -161,8 +162,7 @@ void IExploration::object_rename(DbObject kind, const std::string& database, con
   auto conn = connection();
   const std::string sql = conn->statement()->rename_object(kind, database, schema, name_old, name_new);
   if (sql.empty())
-    throw Glib::Error(g_quark_from_static_string("Exploration"), 1,
-                      "Objects of this kind cannot be renamed here");
+    throw Glib::Error(g_quark_from_static_string("Exploration"), 1, "Objects of this kind cannot be renamed here");
   conn->execute(sql);
 }
 

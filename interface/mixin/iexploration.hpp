@@ -40,8 +40,8 @@ public:
   // `target`: the second text of the object's list row (for an index, its table).
   void object_delete(DbObject kind, const std::string& database, const std::string& schema, const std::string& name,
                      const std::string& target) const;
-  void object_rename(DbObject kind, const std::string& database, const std::string& schema,
-                     const std::string& name_old, const std::string& name_new) const;
+  void object_rename(DbObject kind, const std::string& database, const std::string& schema, const std::string& name_old,
+                     const std::string& name_new) const;
   // Empties a table. Any other kind is refused, so that a list of databases or views never
   // empties a table that happens to share the name.
   void object_truncate(DbObject kind, const std::string& database, const std::string& schema,

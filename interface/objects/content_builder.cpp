@@ -99,12 +99,12 @@ ContentBuilder::ContentBuilder() : Gtk::Box(Gtk::Orientation::VERTICAL) {
     m_signal_data_import.emit();
   });
 
-  add_context_menu(*m_flowbox_column,
-                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_column")));
-  add_context_menu(*m_listbox_where,
-                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_where")));
-  add_context_menu(*m_listbox_order,
-                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_order")));
+  add_context_menu(*m_flowbox_column, *Gtk::make_managed<Gtk::PopoverMenu>(
+                                          helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_column")));
+  add_context_menu(*m_listbox_where, *Gtk::make_managed<Gtk::PopoverMenu>(
+                                         helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_where")));
+  add_context_menu(*m_listbox_order, *Gtk::make_managed<Gtk::PopoverMenu>(
+                                         helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_order")));
 
   m_where_column_menu = Gio::Menu::create();
   m_order_column_menu = Gio::Menu::create();
@@ -146,7 +146,8 @@ void ContentBuilder::add_context_menu(Gtk::Widget& widget, Gtk::PopoverMenu& pop
 Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() const {
   auto item = [](const ContentFilter::Operation& operation) {
     auto entry = Gio::MenuItem::create(_(operation.label), "");
-    entry->set_action_and_target("contentbuilder.where-operator", Glib::Variant<Glib::ustring>::create(operation.symbol));
+    entry->set_action_and_target("contentbuilder.where-operator",
+                                 Glib::Variant<Glib::ustring>::create(operation.symbol));
     return entry;
   };
   const auto& all = ContentFilter::operations();
@@ -180,7 +181,8 @@ Glib::RefPtr<Gio::Menu> ContentBuilder::build_method_menu() const {
   auto menu = Gio::Menu::create();
   for (int i = 0; i < 3; ++i) {
     auto entry = Gio::MenuItem::create(_(METHOD_LABELS[i]), "");
-    entry->set_action_and_target("contentbuilder.order-method", Glib::Variant<Glib::ustring>::create(METHOD_SYMBOLS[i]));
+    entry->set_action_and_target("contentbuilder.order-method",
+                                 Glib::Variant<Glib::ustring>::create(METHOD_SYMBOLS[i]));
     menu->append_item(entry);
   }
   return menu;
@@ -357,8 +359,8 @@ void ContentBuilder::add_where_condition() {
     target = holder;
   } else {
     // A condition or a closing bracket before the new row is joined to it.
-    const bool after_open = holder && holder->kind == Kind::BRACKET && holder->bracket &&
-                            holder->bracket->get_label() == "(";
+    const bool after_open =
+        holder && holder->kind == Kind::BRACKET && holder->bracket && holder->bracket->get_label() == "(";
     if (holder && !holder->conjunction && !after_open) {
       holder->conjunction = make_conjunction();
       holder->content->append(*holder->conjunction);
@@ -545,8 +547,6 @@ const std::string& ContentBuilder::get_orders() {
   return m_orders;
 }
 
-void ContentBuilder::set_preview_text(const std::string& text) {
-  m_preview->set_text(text);
-}
+void ContentBuilder::set_preview_text(const std::string& text) { m_preview->set_text(text); }
 
 }  // namespace orvandel::interface::objects

@@ -96,10 +96,8 @@ std::string ContentFilter::build_wheres(const std::vector<WhereRow>& rows, const
   for (const auto& row : rows) {
     if (!row.active) continue;
     if (row.kind == WhereRow::Kind::BRACKET) {
-      if (row.bracket == "(")
-        items.push_back({Item::Kind::OPEN, "(", {}});
-      else if (row.bracket == ")")
-        items.push_back({Item::Kind::CLOSE, ")", row.conjunction});
+      if (row.bracket == "(") items.push_back({Item::Kind::OPEN, "(", {}});
+      else if (row.bracket == ")") items.push_back({Item::Kind::CLOSE, ")", row.conjunction});
       continue;
     }
     std::string condition = parse ? parse(expression(row)) : std::string();

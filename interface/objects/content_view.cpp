@@ -105,8 +105,7 @@ void ContentView::initialize(const Connection& connection, const std::string& da
   Worksheet::initialize(connection, database, schema, object, extend);
   m_grid->initialize(helpers::ServiceHelper::setting(), true);
   std::vector<std::string> languages;
-  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language;
-       ++language)
+  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
     languages.emplace_back(*language);
   m_grid->update_transform_languages(languages);
 
@@ -176,8 +175,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         if (loaded.rows) {
           m_rows = *loaded.rows;
           m_pages = static_cast<int>((m_rows + limit - 1) / limit);
-          LoggingService::info(nullptr, "SQL: table: %s, rows: %lld", m_object.c_str(),
-                               static_cast<long long>(m_rows));
+          LoggingService::info(nullptr, "SQL: table: %s, rows: %lld", m_object.c_str(), static_cast<long long>(m_rows));
         }
         m_message = loaded.sql;
         signal_property_changed().emit("message");
@@ -199,13 +197,12 @@ void ContentView::page_request_handler(int page, int limit) {
     return;
   }
   m_page_size = limit;
-  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), page, limit,
-                           {});
+  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), page, limit, {});
 }
 
 void ContentView::apply_sql_changed_async(AsyncCallback<void> callback) {
-  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), 1,
-                           m_page_size, std::move(callback));
+  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), 1, m_page_size,
+                           std::move(callback));
 }
 
 void ContentView::apply_sql_changed_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
@@ -246,9 +243,8 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
     changes = datagrid::GridChanges::collect(*m_grid, *connection->builder());
   } catch (const Glib::Error& error) {
     show_error(_("Failed to save data: %1"), error.what());
-    vossa::foundation::invoke_on_main_loop([callback, error = std::make_exception_ptr(error)] {
-      complete(callback, error);
-    });
+    vossa::foundation::invoke_on_main_loop(
+        [callback, error = std::make_exception_ptr(error)] { complete(callback, error); });
     return;
   }
   // Deleted rows go first, so that a new row may take the key a deleted one had.
@@ -261,7 +257,8 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
   auto* raw = connection.get();
   connection->run_async<std::vector<datagrid::GridChanges::Outcome>>(
       [raw, statements, transaction] { return datagrid::GridChanges::execute(*raw, statements, transaction); },
-      [this, changes, callback](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Outcome>>>& result) {
+      [this, changes,
+       callback](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Outcome>>>& result) {
         std::vector<datagrid::GridChanges::Outcome> outcomes;
         try {
           outcomes = result->get();
@@ -298,12 +295,10 @@ void ContentView::transform_request_handler(datagrid::DataGridView& grid, const 
     return;
   }
   std::string language;
-  if (format == "dsv" || format == "pretty")
-    language = "";
+  if (format == "dsv" || format == "pretty") language = "";
   else if (format == "insert" || format == "values" || format == "update" || format == "delete" || format == "where")
     language = "sql";
-  else
-    language = format;
+  else language = format;
   if (auto* buffer = GTK_SOURCE_BUFFER(editor.get_buffer()->gobj()); GTK_SOURCE_IS_BUFFER(buffer)) {
     auto* manager = gtk_source_language_manager_get_default();
     gtk_source_buffer_set_language(

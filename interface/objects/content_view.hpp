@@ -71,8 +71,7 @@ public:
 private:
   void page_request_handler(int page, int limit);
   void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
-                                 const std::string& format, bool transposed, const std::string& separator,
-                                 bool header);
+                                 const std::string& format, bool transposed, const std::string& separator, bool header);
   void mark_key_columns(model::data::TableModel& model) const;
   void show_error(const std::string& format, const std::string& message);
 

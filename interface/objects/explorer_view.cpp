@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <gdkmm/rectangle.h>
+#include <giomm/themedicon.h>
 #include <glibmm/i18n.h>
 #include <glibmm/markup.h>
 #include <gtk/gtk.h>
-#include <giomm/themedicon.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/columnviewcolumn.h>
@@ -21,8 +21,8 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/togglebutton.h>
 
-#include "interface/helpers/action_helper.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -45,16 +45,53 @@ using model::data::RowModel;
 using model::data::TableModel;
 
 const char* const kind_titles[model::meta::DB_OBJECT_COUNT] = {
-    N_("Unknown"),  N_("Aggregate"),  N_("Assembly"),          N_("Backup"),        N_("Check"),
-    N_("Cast"),     N_("Operator class"), N_("Classifier"),    N_("Column"),        N_("Contraint"),
-    N_("Conversion"), N_("Database"), N_("Device"),            N_("Domain"),        N_("Endpoint"),
-    N_("Event"),    N_("Exclude"),    N_("External function"), N_("Foreign key"),   N_("Function"),
-    N_("Index"),    N_("Job"),        N_("Language"),          N_("Materialized"),  N_("Operator"),
-    N_("Package"),  N_("Partition function"), N_("Primary"),   N_("Procedure"),     N_("Query"),
-    N_("Report"),   N_("Role"),       N_("Routine"),           N_("Rule"),          N_("Schema"),
-    N_("Sequence"), N_("Foreign server"), N_("Statistics"),    N_("Synonym"),       N_("Table"),
-    N_("Tablespace"), N_("Trigger"),  N_("Type"),              N_("Unique"),        N_("User"),
-    N_("View"),     N_("Wrapper"),
+    N_("Unknown"),
+    N_("Aggregate"),
+    N_("Assembly"),
+    N_("Backup"),
+    N_("Check"),
+    N_("Cast"),
+    N_("Operator class"),
+    N_("Classifier"),
+    N_("Column"),
+    N_("Contraint"),
+    N_("Conversion"),
+    N_("Database"),
+    N_("Device"),
+    N_("Domain"),
+    N_("Endpoint"),
+    N_("Event"),
+    N_("Exclude"),
+    N_("External function"),
+    N_("Foreign key"),
+    N_("Function"),
+    N_("Index"),
+    N_("Job"),
+    N_("Language"),
+    N_("Materialized"),
+    N_("Operator"),
+    N_("Package"),
+    N_("Partition function"),
+    N_("Primary"),
+    N_("Procedure"),
+    N_("Query"),
+    N_("Report"),
+    N_("Role"),
+    N_("Routine"),
+    N_("Rule"),
+    N_("Schema"),
+    N_("Sequence"),
+    N_("Foreign server"),
+    N_("Statistics"),
+    N_("Synonym"),
+    N_("Table"),
+    N_("Tablespace"),
+    N_("Trigger"),
+    N_("Type"),
+    N_("Unique"),
+    N_("User"),
+    N_("View"),
+    N_("Wrapper"),
 };
 
 std::string lower(std::string text) {
@@ -120,7 +157,8 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
   }();
   const bool minor_text = general && general->get_toolbar_minor_text();
   m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(
-      builder, "toolbar", minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON, Gtk::IconSize::NORMAL);
+      builder, "toolbar", minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON,
+      Gtk::IconSize::NORMAL);
   m_stack = &helpers::get_widget<Gtk::Stack>(builder, "stack");
   m_spinner = &helpers::get_widget<Gtk::Spinner>(builder, "spinner");
   m_view_detail = &helpers::get_widget<Gtk::ColumnView>(builder, "view_detail");
@@ -165,14 +203,13 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
   m_pop_menu_iconic.set_parent(*m_view_iconic);
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
-  pressed->signal_pressed().connect(
-      [this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
+  pressed->signal_pressed().connect([this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
   m_view_detail->add_controller(pressed);
 
   // F2 renames the selected object, as in file managers.
   auto keys = Gtk::ShortcutController::create();
-  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_F2),
-                                           Gtk::NamedAction::create("explorer.rename")));
+  keys->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_F2), Gtk::NamedAction::create("explorer.rename")));
   add_controller(keys);
 }
 

@@ -69,9 +69,7 @@ public:
   Glib::RefPtr<Gtk::FilterListModel> get_model() const { return m_filter_model; }
   Gtk::ColumnView& get_grid() { return *m_view_detail; }
   // While a list loads, and until it is filtered and sorted.
-  bool get_loading() const {
-    return m_loading || m_filter_model->get_pending() > 0 || m_sort_model->get_pending() > 0;
-  }
+  bool get_loading() const { return m_loading || m_filter_model->get_pending() > 0 || m_sort_model->get_pending() > 0; }
   // Cancelled when the page goes: work started for the page passes it along.
   const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }
   // The selected rows in ascending position of the shown (sorted, filtered) list.

@@ -65,9 +65,8 @@ HistoryView::HistoryView(const Glib::RefPtr<Gtk::Builder>& builder)
     editor_message.get_buffer()->set_text("");
   });
   auto& wrap = helpers::get_widget<Gtk::ToggleButton>(builder, "button_wrap");
-  wrap.signal_toggled().connect([this, &wrap] {
-    editor_message.set_wrap_mode(wrap.get_active() ? Gtk::WrapMode::WORD : Gtk::WrapMode::NONE);
-  });
+  wrap.signal_toggled().connect(
+      [this, &wrap] { editor_message.set_wrap_mode(wrap.get_active() ? Gtk::WrapMode::WORD : Gtk::WrapMode::NONE); });
 }
 
 HistoryView::~HistoryView() { disconnect_log(); }
@@ -100,7 +99,8 @@ void HistoryView::initialize(const Connection& connection, const std::string& da
   }
   update_level_filter(level);
   helpers::ActionHelper::update_action_state("history", "level-filter", Glib::Variant<gint32>::create(m_level));
-  if (server) vossa::foundation::LoggingService::info(server->get_uuid().c_str(), "register GUI log handler(%d).", m_level);
+  if (server)
+    vossa::foundation::LoggingService::info(server->get_uuid().c_str(), "register GUI log handler(%d).", m_level);
 }
 
 void HistoryView::update_level_filter(int level) {

@@ -1,7 +1,7 @@
 #include "interface/objects/query_view.hpp"
 
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <giomm/menu.h>
@@ -19,7 +19,6 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"

@@ -60,20 +60,23 @@ SearchView::SearchView() : Glib::ObjectBase("OrvandelSearchView") {
         new Compare(std::move(compare)), +[](gpointer data) { delete static_cast<Compare*>(data); }));
     return Glib::wrap(sorter);
   };
-  add_column(_("Name"), 150, [](const Member& m) { return m.get_name(); }, true,
-             sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_name(), b.get_name()); }));
-  add_column(_("Category"), -1, [](const Member& m) { return category_name(category_of(m)); }, false,
-             sorter_of([](const Member& a, const Member& b) {
-               return static_cast<int>(category_of(a)) - static_cast<int>(category_of(b));
-             }));
-  add_column(_("Database"), -1, [](const Member& m) { return m.get_database(); }, false,
-             sorter_of([](const Member& a, const Member& b) {
-               return compare_text(a.get_database(), b.get_database());
-             }));
-  add_column(_("Schema"), -1, [](const Member& m) { return m.get_schema(); }, false,
-             sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_schema(), b.get_schema()); }));
-  add_column(_("Entity"), -1, [](const Member& m) { return m.get_entity(); }, false,
-             sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_entity(), b.get_entity()); }));
+  add_column(
+      _("Name"), 150, [](const Member& m) { return m.get_name(); }, true,
+      sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_name(), b.get_name()); }));
+  add_column(
+      _("Category"), -1, [](const Member& m) { return category_name(category_of(m)); }, false,
+      sorter_of([](const Member& a, const Member& b) {
+        return static_cast<int>(category_of(a)) - static_cast<int>(category_of(b));
+      }));
+  add_column(
+      _("Database"), -1, [](const Member& m) { return m.get_database(); }, false,
+      sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_database(), b.get_database()); }));
+  add_column(
+      _("Schema"), -1, [](const Member& m) { return m.get_schema(); }, false,
+      sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_schema(), b.get_schema()); }));
+  add_column(
+      _("Entity"), -1, [](const Member& m) { return m.get_entity(); }, false,
+      sorter_of([](const Member& a, const Member& b) { return compare_text(a.get_entity(), b.get_entity()); }));
 
   auto click = Gtk::GestureClick::create();
   click->set_button(0);

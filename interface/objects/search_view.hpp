@@ -16,7 +16,7 @@ class Button;
 class ColumnView;
 class DropDown;
 class PopoverMenu;
-}
+}  // namespace Gtk
 
 namespace orvandel::interface::intellisense {
 class DataHost;
@@ -57,8 +57,8 @@ public:
   Gtk::DropDown& get_combo_category() const { return *m_combo_category; }
 
 private:
-  void add_column(const char* title, int fixed_width, std::function<std::string(const Member&)> text,
-                  bool with_icon, Glib::RefPtr<Gtk::Sorter> sorter);
+  void add_column(const char* title, int fixed_width, std::function<std::string(const Member&)> text, bool with_icon,
+                  Glib::RefPtr<Gtk::Sorter> sorter);
   void pressed_handler(int n_press, double x, double y, unsigned button);
 
   Gtk::Widget* m_entry_row_keyword;

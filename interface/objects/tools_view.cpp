@@ -65,8 +65,7 @@ Gtk::Widget* ToolsView::build_feature_widget(const Feature& feature) {
   image->set(Gio::ThemedIcon::create(std::vector<Glib::ustring>{feature.icon, "applications-utilities-symbolic"}));
   image->set_pixel_size(96);
   auto* label = Gtk::make_managed<Gtk::Label>();
-  label->set_markup("<span foreground=\"blue\" size=\"large\">" + Glib::Markup::escape_text(feature.title) +
-                    "</span>");
+  label->set_markup("<span foreground=\"blue\" size=\"large\">" + Glib::Markup::escape_text(feature.title) + "</span>");
   label->set_justify(Gtk::Justification::CENTER);
   label->set_halign(Gtk::Align::CENTER);
   label->set_margin_end(10);

@@ -78,9 +78,7 @@ void Worksheet::set_extend(const std::string& extend) {
   m_signal_property_changed.emit("extend");
 }
 
-bool Worksheet::get_dirty() const {
-  return panel_widget_get_modified(PANEL_WIDGET(const_cast<GtkWidget*>(gobj())));
-}
+bool Worksheet::get_dirty() const { return panel_widget_get_modified(PANEL_WIDGET(const_cast<GtkWidget*>(gobj()))); }
 
 void Worksheet::set_modified(bool modified) { panel_widget_set_modified(panel_gobj(), modified); }
 

@@ -80,8 +80,7 @@ SnippetPane::SnippetPane() : Glib::ObjectBase("OrvandelSnippetPane") {
   };
   g_signal_connect(m_combo_database, "notify::selected", G_CALLBACK(notify), this);
   g_signal_connect(m_combo_category, "notify::selected", G_CALLBACK(notify), this);
-  m_button_filter->signal_toggled().connect(
-      [this] { m_revealer->set_reveal_child(m_button_filter->get_active()); });
+  m_button_filter->signal_toggled().connect([this] { m_revealer->set_reveal_child(m_button_filter->get_active()); });
 
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {

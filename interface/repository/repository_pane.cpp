@@ -26,11 +26,11 @@
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
-#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -194,9 +194,9 @@ RepositoryPane::~RepositoryPane() { m_cancellable->cancel(); }
 
 void RepositoryPane::show_error(const std::string& text) {
   dialogs::MessageBox::error(helpers::ActionHelper::main_window()
-                              ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())
-                              : static_cast<Gtk::Widget*>(this),
-                          text, "");
+                                 ? static_cast<Gtk::Widget*>(helpers::ActionHelper::main_window())
+                                 : static_cast<Gtk::Widget*>(this),
+                             text, "");
 }
 
 void RepositoryPane::initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,

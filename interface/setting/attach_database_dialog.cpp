@@ -83,8 +83,7 @@ void AttachDatabaseDialog::initialize(const std::shared_ptr<model::setting::Serv
   m_server = server;
 }
 
-void AttachDatabaseDialog::set_texts(const std::string& path, const std::string& schema,
-                                     const std::string& password) {
+void AttachDatabaseDialog::set_texts(const std::string& path, const std::string& schema, const std::string& password) {
   set_row_text(m_builder, "entry_row_filename", path);
   set_row_text(m_builder, "entry_row_schema", schema);
   set_row_text(m_builder, "entry_row_password", password);

@@ -40,7 +40,6 @@ public:
   void button_filename_clicked_handler();
 
 private:
-
   Glib::RefPtr<Gtk::Builder> m_builder;
   std::shared_ptr<model::setting::Server> m_server;
   sigc::signal<void(const std::string&)> m_signal_updated;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include <adwaita.h>
+#include <giomm/fileoutputstream.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
-#include <giomm/fileoutputstream.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/label.h>
@@ -69,11 +69,10 @@ using helpers::FilePicker;
 using vossa::foundation::LoggingService;
 
 const std::vector<FilePicker::Filter>& certificate_filters() {
-  static const std::vector<FilePicker::Filter> filters{
-      {_("Privacy Enhanced Mail certificates"), {"*.pem"}},
-      {_("Certificate Signing Request"), {"*.csr"}},
-      {_("Certificates"), {"*.crt"}},
-      {_("All files"), {"*.*"}}};
+  static const std::vector<FilePicker::Filter> filters{{_("Privacy Enhanced Mail certificates"), {"*.pem"}},
+                                                       {_("Certificate Signing Request"), {"*.csr"}},
+                                                       {_("Certificates"), {"*.crt"}},
+                                                       {_("All files"), {"*.*"}}};
   return filters;
 }
 
@@ -103,9 +102,8 @@ ConnectionDialog::ConnectionDialog()
   button("button_save", &ConnectionDialog::button_save_clicked_handler);
   button("button_cancel", &ConnectionDialog::button_cancel_clicked_handler);
 
-  auto changed = +[](GObject*, GParamSpec*, gpointer self) {
-    static_cast<ConnectionDialog*>(self)->update_download_rows();
-  };
+  auto changed =
+      +[](GObject*, GParamSpec*, gpointer self) { static_cast<ConnectionDialog*>(self)->update_download_rows(); };
   for (const char* id : {"combo_ssh_process", "combo_http_process", "combo_http_protocol"})
     g_signal_connect(get_template_child(id), "notify::selected", G_CALLBACK(changed), this);
   auto auth = +[](GObject* sender, GParamSpec*, gpointer self) {
@@ -360,13 +358,16 @@ std::string ConnectionDialog::make_title() const {
   if (port.empty()) port = "0";
   std::string title = base + "@" + provider + "(" + port + "@" + host + ")";
   const std::string none = "(0@0)";
-  const bool no_address = title.size() >= none.size() && title.compare(title.size() - none.size(), none.size(), none) == 0;
+  const bool no_address =
+      title.size() >= none.size() && title.compare(title.size() - none.size(), none.size(), none) == 0;
   if (no_address || provider == "SQLite") title.erase(title.rfind('('));
   return safe_component(title);
 }
 
 std::string ConnectionDialog::save_setting_values(Server& s) {
-  auto text = [this](const char* id) { return std::string(gtk_editable_get_text(GTK_EDITABLE(get_template_child(id)))); };
+  auto text = [this](const char* id) {
+    return std::string(gtk_editable_get_text(GTK_EDITABLE(get_template_child(id))));
+  };
   auto enabled = [this](const char* id) {
     return static_cast<bool>(adw_expander_row_get_enable_expansion(ADW_EXPANDER_ROW(get_template_child(id))));
   };
@@ -478,8 +479,7 @@ void ConnectionDialog::pick_into(FilePicker::Request request, PickInto target) {
     LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
     if (target.alert)
       dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to open the file: %1"), answer.message), "");
-    else
-      dialogs::MessageBox::error(*this, _("Failed to open the file"), answer.message);
+    else dialogs::MessageBox::error(*this, _("Failed to open the file"), answer.message);
   });
 }
 
@@ -502,29 +502,35 @@ void ConnectionDialog::button_key_file_handler(const char* row) {
 }
 
 void ConnectionDialog::button_ssh_key_file_handler() {
-  pick_into({FilePicker::Mode::OPEN, _("Select private key file"), "",
+  pick_into({FilePicker::Mode::OPEN,
+             _("Select private key file"),
+             "",
              {{_("Private key file"), {"*.ppk"}}, {_("All files"), {"*.*"}}},
              FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)},
             {"entry_ssh_key_file", true, false, false});
 }
 
 void ConnectionDialog::button_dsn_choose_handler() {
-  pick_into({FilePicker::Mode::OPEN, _("Select data source"), "",
+  pick_into({FilePicker::Mode::OPEN,
+             _("Select data source"),
+             "",
              {{_("File Data Source"), {"*.dsn"}}, {_("All files"), {"*.*"}}},
              FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS)},
             {"entry_odbc_dsn", false, false, false});
 }
 
 void ConnectionDialog::button_extension_choose_handler() {
-  pick_into({FilePicker::Mode::OPEN, _("Select SQLite extensions"), "",
+  pick_into({FilePicker::Mode::OPEN,
+             _("Select SQLite extensions"),
+             "",
              {{_("SQLite extensions"), {"*.dll"}}, {_("All files"), {"*.*"}}},
              FilePicker::recent_or(G_USER_DIRECTORY_DESKTOP)},
             {"entry_local_extension", true, true, true});
 }
 
 std::string ConnectionDialog::new_database_path(const std::string& path) {
-  const bool named = g_regex_match_simple("[\\\\/](?<name>\\w+\\.\\w+)$", path.c_str(), G_REGEX_MULTILINE,
-                                          GRegexMatchFlags(0));
+  const bool named =
+      g_regex_match_simple("[\\\\/](?<name>\\w+\\.\\w+)$", path.c_str(), G_REGEX_MULTILINE, GRegexMatchFlags(0));
   return named ? path : path + ".sqlite";
 }
 

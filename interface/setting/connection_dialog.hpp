@@ -78,9 +78,9 @@ private:
   void show_error(const std::string& text, const std::string& detail);
   struct PickInto {
     const char* row;
-    bool recent;     // the file goes to the recently used list
-    bool alert;      // a failure shows one line instead of heading and detail
-    bool append;     // the path is added to the row's comma-separated list
+    bool recent;  // the file goes to the recently used list
+    bool alert;   // a failure shows one line instead of heading and detail
+    bool append;  // the path is added to the row's comma-separated list
   };
   void pick_into(helpers::FilePicker::Request request, PickInto target);
   void set_row_text(const char* row, const std::string& text);

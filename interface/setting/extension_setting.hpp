@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-
 #include "marnel/core/object.hpp"
 
 namespace orvandel::interface::setting {

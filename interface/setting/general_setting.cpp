@@ -13,23 +13,30 @@ const model::core::ClassInfo& GeneralSetting::class_info() {
           .property("user-locale", &GeneralSetting::get_user_locale, &GeneralSetting::set_user_locale)
           .property("color-scheme", &GeneralSetting::get_color_scheme, &GeneralSetting::set_color_scheme)
           .property("broadcasting", &GeneralSetting::get_broadcasting, &GeneralSetting::set_broadcasting)
-          .property("background-titlebar", &GeneralSetting::get_background_titlebar, &GeneralSetting::set_background_titlebar)
-          .property("background-welcome", &GeneralSetting::get_background_welcome, &GeneralSetting::set_background_welcome)
-          .property("background-connections", &GeneralSetting::get_background_connections, &GeneralSetting::set_background_connections)
+          .property("background-titlebar", &GeneralSetting::get_background_titlebar,
+                    &GeneralSetting::set_background_titlebar)
+          .property("background-welcome", &GeneralSetting::get_background_welcome,
+                    &GeneralSetting::set_background_welcome)
+          .property("background-connections", &GeneralSetting::get_background_connections,
+                    &GeneralSetting::set_background_connections)
           .property("toolbar-main-icon", &GeneralSetting::get_toolbar_main_icon, &GeneralSetting::set_toolbar_main_icon)
           .property("toolbar-main-text", &GeneralSetting::get_toolbar_main_text, &GeneralSetting::set_toolbar_main_text)
-          .property("toolbar-minor-text", &GeneralSetting::get_toolbar_minor_text, &GeneralSetting::set_toolbar_minor_text)
+          .property("toolbar-minor-text", &GeneralSetting::get_toolbar_minor_text,
+                    &GeneralSetting::set_toolbar_minor_text)
           .property("starter-page", &GeneralSetting::get_starter_page, &GeneralSetting::set_starter_page)
-          .property("connecton-icon-size", &GeneralSetting::get_connecton_icon_size, &GeneralSetting::set_connecton_icon_size)
+          .property("connecton-icon-size", &GeneralSetting::get_connecton_icon_size,
+                    &GeneralSetting::set_connecton_icon_size)
           .property("snippet-mode", &GeneralSetting::get_snippet_mode, &GeneralSetting::set_snippet_mode)
           .property("recent", &GeneralSetting::get_recent, &GeneralSetting::set_recent)
           .property("favorite", &GeneralSetting::get_favorite, &GeneralSetting::set_favorite)
-          .property("check-updates-on-startup", &GeneralSetting::get_check_updates_on_startup, &GeneralSetting::set_check_updates_on_startup)
+          .property("check-updates-on-startup", &GeneralSetting::get_check_updates_on_startup,
+                    &GeneralSetting::set_check_updates_on_startup)
           .property("update-url", &GeneralSetting::get_update_url, &GeneralSetting::set_update_url)
           .property("usage-events", &GeneralSetting::get_usage_events, &GeneralSetting::set_usage_events)
           .property("measurement-url", &GeneralSetting::get_measurement_url, &GeneralSetting::set_measurement_url)
           .property("measurement-id", &GeneralSetting::get_measurement_id, &GeneralSetting::set_measurement_id)
-          .property("measurement-secret", &GeneralSetting::get_measurement_secret, &GeneralSetting::set_measurement_secret)
+          .property("measurement-secret", &GeneralSetting::get_measurement_secret,
+                    &GeneralSetting::set_measurement_secret)
           .build();
   return info;
 }

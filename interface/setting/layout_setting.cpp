@@ -44,7 +44,8 @@ std::shared_ptr<WorkView> read_view(JsonObject* object) {
   number("row", &WorkView::set_row);
   number("column", &WorkView::set_column);
   if (member_type(object, "dirty", &node) == G_TYPE_BOOLEAN) view->set_dirty(json_node_get_boolean(node));
-  const char* activated = member_type(object, "activated", &node) == G_TYPE_STRING ? json_node_get_string(node) : nullptr;
+  const char* activated =
+      member_type(object, "activated", &node) == G_TYPE_STRING ? json_node_get_string(node) : nullptr;
   view->set_activated(IsoDate::parse_or_epoch(activated));
   return view;
 }
@@ -147,9 +148,8 @@ void LayoutSetting::open(const std::shared_ptr<WorkView>& view) {
   g_return_if_fail(view != nullptr);
   m_views.push_back(view);
   m_recents.push_back(view);
-  std::stable_sort(m_recents.begin(), m_recents.end(), [](const auto& a, const auto& b) {
-    return a->get_activated().compare(b->get_activated()) > 0;
-  });
+  std::stable_sort(m_recents.begin(), m_recents.end(),
+                   [](const auto& a, const auto& b) { return a->get_activated().compare(b->get_activated()) > 0; });
   if (static_cast<unsigned>(m_recent_limit) < m_recents.size()) m_recents.pop_back();
 }
 

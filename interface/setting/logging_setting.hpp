@@ -2,7 +2,6 @@
 
 #include <memory>
 
-
 #include "marnel/core/object.hpp"
 
 namespace orvandel::interface::setting {

@@ -1,10 +1,10 @@
 #include "interface/setting/preferences_dialog.hpp"
 
 #include <adwaita.h>
-#include <gtksourceview/gtksource.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtksourceview/gtksource.h>
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/color_helper.hpp"
@@ -36,16 +36,13 @@ constexpr const char* GUIDE_ACTION = "app.test-action";
 PropertyValue number_value(ValueKind kind, double value) {
   switch (kind) {
     case ValueKind::FLOAT:
-    case ValueKind::DOUBLE:
-      return PropertyValue::from_double(kind, value);
+    case ValueKind::DOUBLE: return PropertyValue::from_double(kind, value);
     case ValueKind::UCHAR:
     case ValueKind::UINT:
     case ValueKind::ULONG:
     case ValueKind::UINT64:
-    case ValueKind::FLAGS:
-      return PropertyValue::from_unsigned(kind, static_cast<std::uint64_t>(value < 0 ? 0 : value));
-    default:
-      return PropertyValue::from_signed(kind, static_cast<std::int64_t>(value));
+    case ValueKind::FLAGS: return PropertyValue::from_unsigned(kind, static_cast<std::uint64_t>(value < 0 ? 0 : value));
+    default: return PropertyValue::from_signed(kind, static_cast<std::int64_t>(value));
   }
 }
 
@@ -140,8 +137,8 @@ AdwPreferencesGroup* PreferencesDialog::add_group(AdwPreferencesPage* page, cons
   return group;
 }
 
-GtkWidget* PreferencesDialog::add_switch(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                         const char* property, const char* name) {
+GtkWidget* PreferencesDialog::add_switch(AdwPreferencesGroup* group, const char* id, const char* title,
+                                         model::core::Object& section, const char* property, const char* name) {
   GtkWidget* row = adw_action_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
   GtkWidget* toggle = gtk_switch_new();
@@ -162,9 +159,9 @@ GtkWidget* PreferencesDialog::add_switch(AdwPreferencesGroup* group, const char*
   return toggle;
 }
 
-GtkWidget* PreferencesDialog::add_spin(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                       const char* property, double lower, double upper, double step,
-                                       const char* name) {
+GtkWidget* PreferencesDialog::add_spin(AdwPreferencesGroup* group, const char* id, const char* title,
+                                       model::core::Object& section, const char* property, double lower, double upper,
+                                       double step, const char* name) {
   GtkWidget* row = adw_action_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
   GtkWidget* spin = gtk_spin_button_new_with_range(lower, upper, step);
@@ -186,8 +183,9 @@ GtkWidget* PreferencesDialog::add_spin(AdwPreferencesGroup* group, const char* i
   return spin;
 }
 
-GtkWidget* PreferencesDialog::add_combo(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                        const char* property, const std::vector<const char*>& items, const char* name,
+GtkWidget* PreferencesDialog::add_combo(AdwPreferencesGroup* group, const char* id, const char* title,
+                                        model::core::Object& section, const char* property,
+                                        const std::vector<const char*>& items, const char* name,
                                         const std::vector<int>& values) {
   std::vector<const char*> strings(items);
   strings.push_back(nullptr);
@@ -220,8 +218,9 @@ GtkWidget* PreferencesDialog::add_combo(AdwPreferencesGroup* group, const char* 
   return row;
 }
 
-GtkWidget* PreferencesDialog::add_entry(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                        const char* property, bool password, const char* name) {
+GtkWidget* PreferencesDialog::add_entry(AdwPreferencesGroup* group, const char* id, const char* title,
+                                        model::core::Object& section, const char* property, bool password,
+                                        const char* name) {
   GtkWidget* row = password ? adw_password_entry_row_new() : adw_entry_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
   gtk_widget_set_name(row, name ? name : id);
@@ -239,7 +238,8 @@ GtkWidget* PreferencesDialog::add_entry(AdwPreferencesGroup* group, const char* 
           // A number row takes only a number that fits the property.
           char* end = nullptr;
           const unsigned long number = std::strtoul(text, &end, 10);
-          if (*text && end && *end == '\0' && number <= 65535) d->section->set_property(d->property, number_value(kind, number));
+          if (*text && end && *end == '\0' && number <= 65535)
+            d->section->set_property(d->property, number_value(kind, number));
         }
         const std::string widget = gtk_widget_get_name(GTK_WIDGET(sender));
         d->dialog->row_changed(widget, widget.rfind("USER_", 0) == 0);
@@ -250,8 +250,8 @@ GtkWidget* PreferencesDialog::add_entry(AdwPreferencesGroup* group, const char* 
   return row;
 }
 
-GtkWidget* PreferencesDialog::add_color(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                        const char* property) {
+GtkWidget* PreferencesDialog::add_color(AdwPreferencesGroup* group, const char* id, const char* title,
+                                        model::core::Object& section, const char* property) {
   GtkWidget* row = adw_action_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -282,8 +282,8 @@ GtkWidget* PreferencesDialog::add_color(AdwPreferencesGroup* group, const char* 
   return button;
 }
 
-GtkWidget* PreferencesDialog::add_font(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                                       const char* property, const char* name) {
+GtkWidget* PreferencesDialog::add_font(AdwPreferencesGroup* group, const char* id, const char* title,
+                                       model::core::Object& section, const char* property, const char* name) {
   GtkWidget* row = adw_action_row_new();
   adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -314,11 +314,11 @@ void PreferencesDialog::build_pages() {
   auto& general = *m_settings->get_general();
   auto* page = new_page("general", "emblem-system-symbolic", _("General"));
   auto* group = add_group(page, _("Theme setting"));
-  GtkWidget* locale = add_combo(group, "combo_app_locale", _("Preferred language"), general, "user-locale",
-                                {_("Auto"), _("English"), _("Chinese (Mainland)"), _("Chinese simplified"),
-                                 _("Chinese traditional")},
-                                "LOCALE");
-  adw_action_row_set_subtitle(ADW_ACTION_ROW(locale), _("A restart is required for the change in display language to take effect"));
+  GtkWidget* locale = add_combo(
+      group, "combo_app_locale", _("Preferred language"), general, "user-locale",
+      {_("Auto"), _("English"), _("Chinese (Mainland)"), _("Chinese simplified"), _("Chinese traditional")}, "LOCALE");
+  adw_action_row_set_subtitle(ADW_ACTION_ROW(locale),
+                              _("A restart is required for the change in display language to take effect"));
   gtk_widget_add_css_class(locale, "warning");
   GtkWidget* theme = add_combo(group, "combo_app_theme", _("Preferred theme"), general, "color-scheme",
                                {"default", "force-light", "prefer-light", "prefer-dark", "force-dark"});
@@ -327,23 +327,24 @@ void PreferencesDialog::build_pages() {
                                                         static_cast<AdwColorScheme>(adw_combo_row_get_selected(row)));
                    }),
                    nullptr);
-  for (GtkWidget* row :
-       {add_entry(group, "entry_background_titlebar", _("App titlebar background"), general, "background-titlebar",
-                  false, "titlebar"),
-        add_entry(group, "entry_background_welcome", _("Welcome view background"), general, "background-welcome",
-                  false, "welcome"),
-        add_entry(group, "entry_background_connections", _("Connections view background"), general,
-                  "background-connections", false, "connections")})
+  for (GtkWidget* row : {add_entry(group, "entry_background_titlebar", _("App titlebar background"), general,
+                                   "background-titlebar", false, "titlebar"),
+                         add_entry(group, "entry_background_welcome", _("Welcome view background"), general,
+                                   "background-welcome", false, "welcome"),
+                         add_entry(group, "entry_background_connections", _("Connections view background"), general,
+                                   "background-connections", false, "connections")})
     add_background_buttons(row);
   group = add_group(page, _("Toolbar setting"));
   add_switch(group, "switch_toolbar_main_icon", _("Main toolbar large icon"), general, "toolbar-main-icon");
   add_switch(group, "switch_toolbar_main_text", _("Main toolbar label"), general, "toolbar-main-text");
   add_switch(group, "switch_toolbar_minor_text", _("Minor toolbar label"), general, "toolbar-minor-text");
   group = add_group(page, _("Connection view setting"));
-  add_combo(group, "combo_starter_page", _("Default page"), general, "starter-page", {_("Iconic page"), _("Table page")}, "RESTART");
+  add_combo(group, "combo_starter_page", _("Default page"), general, "starter-page",
+            {_("Iconic page"), _("Table page")}, "RESTART");
   add_icon_size(group, general);
   group = add_group(page, _("Snippet setting"));
-  add_combo(group, "combo_snippet_mode", _("Snippet mode"), general, "snippet-mode", {_("App"), _("Database"), _("Connection")}, "RESTART");
+  add_combo(group, "combo_snippet_mode", _("Snippet mode"), general, "snippet-mode",
+            {_("App"), _("Database"), _("Connection")}, "RESTART");
   group = add_group(page, _("Favorite and recent view setting"));
   add_spin(group, "spin_favorite_limit", _("Favorite items maximum count"), general, "favorite", 1, 4294967295.0, 1);
   add_spin(group, "spin_recent_limit", _("Recent items maximum count"), general, "recent", 1, 4294967295.0, 1);
@@ -375,17 +376,24 @@ void PreferencesDialog::build_pages() {
   add_style_schema_group(page);
   group = add_group(page, _("Features"), _("Customize code editor features"));
   add_font(group, "btn_font_editor", _("Font name and size"), editor, "font-with-size", "EDITOR_FONT");
-  add_switch(group, "switch_editor_tabs_instead", _("Insert spaces instead of tabs"), editor, "insert-tab-as-spaces", "EDITOR_TAB_INSTEAD");
+  add_switch(group, "switch_editor_tabs_instead", _("Insert spaces instead of tabs"), editor, "insert-tab-as-spaces",
+             "EDITOR_TAB_INSTEAD");
   add_spin(group, "spin_editor_tab_width", _("Tab width(spaces)"), editor, "tab-width", 0, 16, 1, "EDITOR_TAB_WIDTH");
   add_switch(group, "switch_editor_indent_auto", _("Auto indent"), editor, "auto-indent", "EDITOR_INDENT_AUTO");
-  add_spin(group, "spin_editor_indent_width", _("Indent width(spaces)"), editor, "indent-width", 0, 16, 1, "EDITOR_INDENT_WIDTH");
-  add_switch(group, "switch_editor_line_number", _("Display line numbers"), editor, "display-line-numbers", "EDITOR_LINE_NUMBER");
-  add_switch(group, "switch_editor_highlight_current", _("Highlight current line"), editor, "highlight-current-line", "EDITOR_HIGHLIGHT_CURRENT");
-  add_switch(group, "switch_editor_highlight_bracket", _("Highlight matching brackets"), editor, "highlight-matching-brackets", "EDITOR_HIGHLIGHT_BRACKET");
+  add_spin(group, "spin_editor_indent_width", _("Indent width(spaces)"), editor, "indent-width", 0, 16, 1,
+           "EDITOR_INDENT_WIDTH");
+  add_switch(group, "switch_editor_line_number", _("Display line numbers"), editor, "display-line-numbers",
+             "EDITOR_LINE_NUMBER");
+  add_switch(group, "switch_editor_highlight_current", _("Highlight current line"), editor, "highlight-current-line",
+             "EDITOR_HIGHLIGHT_CURRENT");
+  add_switch(group, "switch_editor_highlight_bracket", _("Highlight matching brackets"), editor,
+             "highlight-matching-brackets", "EDITOR_HIGHLIGHT_BRACKET");
   add_switch(group, "switch_editor_line_wrap", _("Enable text wrapping"), editor, "text-wrap", "EDITOR_LINE_WRAP");
-  add_switch(group, "switch_editor_completion", _("Enable autocompletion"), editor, "autocompletion", "EDITOR_COMPLETION");
+  add_switch(group, "switch_editor_completion", _("Enable autocompletion"), editor, "autocompletion",
+             "EDITOR_COMPLETION");
   add_switch(group, "switch_editor_folding", _("Enable code folding"), editor, "code-fold", "EDITOR_FOLD");
-  add_switch(group, "switch_editor_highlight_syntax", _("Enable highlight syntax"), editor, "highlight-syntax", "EDITOR_HIGHLIGHT_SYNTAX");
+  add_switch(group, "switch_editor_highlight_syntax", _("Enable highlight syntax"), editor, "highlight-syntax",
+             "EDITOR_HIGHLIGHT_SYNTAX");
   add_switch(group, "switch_editor_overview_map", _("Show overview map"), editor, "overview-map", "EDITOR_OVERVIEW");
   adw_preferences_window_add(adw_gobj(), page);
 
@@ -414,7 +422,8 @@ void PreferencesDialog::build_pages() {
   group = add_group(page, _("User file locations"));
   for (GtkWidget* row :
        {add_entry(group, "entry_storage_user_data", _("User data location"), storage, "user-data", false, "USER_DATA"),
-        add_entry(group, "entry_storage_user_logs", _("Logs file location"), storage, "user-logs", false, "USER_LOGS")}) {
+        add_entry(group, "entry_storage_user_logs", _("Logs file location"), storage, "user-logs", false,
+                  "USER_LOGS")}) {
     gtk_widget_add_css_class(row, "warning");  // read at the next start
     GtkWidget* button = gtk_button_new_from_icon_name("folder-open-symbolic");
     gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
@@ -471,17 +480,17 @@ void PreferencesDialog::build_pages() {
   m_rows.emplace_back("action_row_example", guide);
   adw_preferences_window_add(adw_gobj(), m_shortcut_page);
   // The shortcut page fills itself the first time it is shown.
-  g_signal_connect(adw_gobj(), "notify::visible-page", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                     auto* dialog = static_cast<PreferencesDialog*>(self);
-                     AdwPreferencesPage* visible = adw_preferences_window_get_visible_page(dialog->adw_gobj());
-                     if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "shortcut") == 0)
-                       dialog->build_shortcut_page();
-                     // Previews of every scheme are costly: they are made once the page is on screen.
-                     if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "editor") == 0 &&
-                         !dialog->m_schemes_built)
-                       dialog->later(500, [dialog] { dialog->build_style_schema_group(); });
-                   }),
-                   this);
+  g_signal_connect(
+      adw_gobj(), "notify::visible-page", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+        auto* dialog = static_cast<PreferencesDialog*>(self);
+        AdwPreferencesPage* visible = adw_preferences_window_get_visible_page(dialog->adw_gobj());
+        if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "shortcut") == 0)
+          dialog->build_shortcut_page();
+        // Previews of every scheme are costly: they are made once the page is on screen.
+        if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "editor") == 0 && !dialog->m_schemes_built)
+          dialog->later(500, [dialog] { dialog->build_style_schema_group(); });
+      }),
+      this);
 }
 
 void PreferencesDialog::set_action_groups(const Glib::RefPtr<Gtk::Application>& application,
@@ -533,7 +542,8 @@ void PreferencesDialog::build_shortcut_page() {
         adw_preferences_row_set_title(ADW_PREFERENCES_ROW(expander), full.c_str());
         adw_preferences_row_set_use_underline(ADW_PREFERENCES_ROW(expander), FALSE);
         adw_expander_row_set_expanded(ADW_EXPANDER_ROW(expander), TRUE);
-        for (const auto& accel : accels) adw_expander_row_add_row(ADW_EXPANDER_ROW(expander), shortcut_row(full, accel));
+        for (const auto& accel : accels)
+          adw_expander_row_add_row(ADW_EXPANDER_ROW(expander), shortcut_row(full, accel));
         adw_preferences_group_add(group, expander);
       } else {
         adw_preferences_group_add(group, shortcut_row(full, accels.empty() ? "" : accels.front().raw()));
@@ -563,15 +573,21 @@ bool PreferencesDialog::shortcut_key_press_handler(GtkWidget* row, guint keyval,
   const GdkModifierType mods =
       static_cast<GdkModifierType>(state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
   switch (keyval) {
-    case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down: case GDK_KEY_Home:
-    case GDK_KEY_End: case GDK_KEY_Page_Up: case GDK_KEY_Page_Down: case GDK_KEY_BackSpace:
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+    case GDK_KEY_Up:
+    case GDK_KEY_Down:
+    case GDK_KEY_Home:
+    case GDK_KEY_End:
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_BackSpace:
       if (keyval != GDK_KEY_BackSpace) return false;
       gtk_shortcut_label_set_accelerator(label, "");
       gtk_shortcut_label_set_disabled_text(label, _("No shortcut"));
       if (m_application && action != GUIDE_ACTION) m_application->set_accels_for_action(action, {});
       return true;
-    default:
-      break;
+    default: break;
   }
   if (mods == GDK_SHIFT_MASK) return false;  // a shifted letter is typing, not a shortcut
   std::string accel;
@@ -593,12 +609,14 @@ bool PreferencesDialog::shortcut_key_press_handler(GtkWidget* row, guint keyval,
 }
 
 void PreferencesDialog::add_icon_size(AdwPreferencesGroup* group, model::core::Object& general) {
-  GtkAdjustment* adjustment = gtk_adjustment_new(general.get_property("connecton-icon-size").get_double(), 32, 256, 1, 16, 0);
+  GtkAdjustment* adjustment =
+      gtk_adjustment_new(general.get_property("connecton-icon-size").get_double(), 32, 256, 1, 16, 0);
   GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adjustment);
   gtk_widget_set_name(scale, "RESTART");
   gtk_scale_set_digits(GTK_SCALE(scale), 0);
   gtk_scale_set_draw_value(GTK_SCALE(scale), TRUE);
-  for (double mark : {32.0, 64.0, 96.0, 128.0, 192.0, 256.0}) gtk_scale_add_mark(GTK_SCALE(scale), mark, GTK_POS_BOTTOM, nullptr);
+  for (double mark : {32.0, 64.0, 96.0, 128.0, 192.0, 256.0})
+    gtk_scale_add_mark(GTK_SCALE(scale), mark, GTK_POS_BOTTOM, nullptr);
   gtk_widget_set_hexpand(scale, TRUE);
   gtk_widget_set_size_request(scale, 280, -1);
   gtk_widget_set_valign(scale, GTK_ALIGN_CENTER);
@@ -610,10 +628,10 @@ void PreferencesDialog::add_icon_size(AdwPreferencesGroup* group, model::core::O
   m_rows.emplace_back("scale_icon_size", scale);
 
   // The sample shows the size chosen, as the connections page will at the next start.
-  const char* icon = gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()),
-                                             "orvandel-server-sqlite")
-                         ? "orvandel-server-sqlite"
-                         : "network-server-symbolic";
+  const char* icon =
+      gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()), "orvandel-server-sqlite")
+          ? "orvandel-server-sqlite"
+          : "network-server-symbolic";
   GtkWidget* sample = gtk_image_new_from_icon_name(icon);
   gtk_image_set_pixel_size(GTK_IMAGE(sample), static_cast<int>(gtk_adjustment_get_value(adjustment)));
   GtkWidget* sample_row = adw_action_row_new();
@@ -691,7 +709,8 @@ std::string PreferencesDialog::background_image_css(const std::string& path) {
 }
 
 std::string PreferencesDialog::background_color_css(const GdkRGBA& color) {
-  const std::string text = helpers::ColorHelper::color_text_from_rgba(Gdk::RGBA(const_cast<GdkRGBA*>(&color), true), false);
+  const std::string text =
+      helpers::ColorHelper::color_text_from_rgba(Gdk::RGBA(const_cast<GdkRGBA*>(&color), true), false);
   return "background: " + Glib::ustring(text).uppercase() + ";";
 }
 
@@ -711,24 +730,22 @@ void report_picker_failure(Gtk::Widget& over, const helpers::FilePicker::Answer&
 
 void PreferencesDialog::button_background_image_handler(GtkWidget* row) {
   using helpers::FilePicker;
-  FilePicker::Request request{
-      FilePicker::Mode::OPEN,
-      _("Open file"),
-      _("Open"),
-      {{_("All images files"), {"*.avif", "*.bmp", "*.png", "*.jpg", "*.jpeg", "*.svg"}},
-       {_("AVIF - AV1 image format"), {"*.avif"}},
-       {_("BMP - Windows Bitmap"), {"*.bmp"}},
-       {_("PNG - Portable Network Graphics"), {"*.png"}},
-       {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}},
-       {_("SVG - Scalable Vector Graphics"), {"*.svg"}}},
-      FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
+  FilePicker::Request request{FilePicker::Mode::OPEN,
+                              _("Open file"),
+                              _("Open"),
+                              {{_("All images files"), {"*.avif", "*.bmp", "*.png", "*.jpg", "*.jpeg", "*.svg"}},
+                               {_("AVIF - AV1 image format"), {"*.avif"}},
+                               {_("BMP - Windows Bitmap"), {"*.bmp"}},
+                               {_("PNG - Portable Network Graphics"), {"*.png"}},
+                               {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}},
+                               {_("SVG - Scalable Vector Graphics"), {"*.svg"}}},
+                              FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
   std::weak_ptr<bool> alive = m_alive;
   FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
     if (alive.expired()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN)
       gtk_editable_set_text(GTK_EDITABLE(row), background_image_css(answer.file->get_path()).c_str());
-    else
-      report_picker_failure(*this, answer);
+    else report_picker_failure(*this, answer);
   });
 }
 
@@ -772,8 +789,7 @@ void PreferencesDialog::storage_path_clicked_handler(GtkWidget* row) {
                      if (alive.expired()) return;
                      if (answer.outcome == FilePicker::Outcome::CHOSEN)
                        gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
-                     else
-                       report_picker_failure(*this, answer);
+                     else report_picker_failure(*this, answer);
                    });
 }
 

@@ -23,8 +23,8 @@ bool is_signed_kind(ValueKind kind) {
 }
 
 bool is_unsigned_kind(ValueKind kind) {
-  return kind == ValueKind::UCHAR || kind == ValueKind::UINT || kind == ValueKind::ULONG ||
-         kind == ValueKind::UINT64 || kind == ValueKind::FLAGS;
+  return kind == ValueKind::UCHAR || kind == ValueKind::UINT || kind == ValueKind::ULONG || kind == ValueKind::UINT64 ||
+         kind == ValueKind::FLAGS;
 }
 
 GType value_type(JsonNode* node) { return JSON_NODE_HOLDS_VALUE(node) ? json_node_get_value_type(node) : G_TYPE_NONE; }
@@ -37,7 +37,8 @@ void write_value(JsonBuilder* builder, const PropertyValue& value) {
   else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE)
     json_builder_add_double_value(builder, value.get_double());
   else if (kind == ValueKind::STRING) json_builder_add_string_value(builder, value.get_string().c_str());
-  else if (kind == ValueKind::DATE_TIME) json_builder_add_string_value(builder, IsoDate::format(value.get_date_time()).c_str());
+  else if (kind == ValueKind::DATE_TIME)
+    json_builder_add_string_value(builder, IsoDate::format(value.get_date_time()).c_str());
   else if (kind == ValueKind::STRING_ARRAY) {
     json_builder_begin_array(builder);
     for (const auto& s : value.get_strings()) json_builder_add_string_value(builder, s.c_str());
@@ -65,7 +66,8 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
       return PropertyValue::from_unsigned(kind, static_cast<std::uint64_t>(v));
     }
   } else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE) {
-    if (type == G_TYPE_INT64 || type == G_TYPE_DOUBLE) return PropertyValue::from_double(kind, json_node_get_double(node));
+    if (type == G_TYPE_INT64 || type == G_TYPE_DOUBLE)
+      return PropertyValue::from_double(kind, json_node_get_double(node));
   } else if (kind == ValueKind::STRING) {
     if (JSON_NODE_HOLDS_NULL(node)) return PropertyValue::from_string({});
     if (type == G_TYPE_STRING) return PropertyValue::from_string(json_node_get_string(node));

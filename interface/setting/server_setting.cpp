@@ -108,9 +108,8 @@ template <class T> void remove_object(std::vector<std::shared_ptr<T>>& list, con
 }
 
 void sort_newest_first(ServerSetting::Mates& mates) {
-  std::stable_sort(mates.begin(), mates.end(), [](const auto& a, const auto& b) {
-    return a->get_activated().compare(b->get_activated()) > 0;
-  });
+  std::stable_sort(mates.begin(), mates.end(),
+                   [](const auto& a, const auto& b) { return a->get_activated().compare(b->get_activated()) > 0; });
 }
 
 }  // namespace
@@ -173,7 +172,9 @@ void ServerSetting::rebuild_index() {
 
 std::string ServerSetting::to_text() const {
   // A secret an older file held in the clear is stored encrypted from now on.
-  auto encrypt = [](const std::shared_ptr<Server>& server) { vossa::helpers::PasswordHelper::encrypt_password(*server); };
+  auto encrypt = [](const std::shared_ptr<Server>& server) {
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+  };
   for (const auto& server : m_servers) encrypt(server);
   for (const auto& group : m_groups)
     for (const auto& server : group->get_servers()) encrypt(server);

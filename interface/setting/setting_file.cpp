@@ -30,13 +30,15 @@ std::string open_empty_containers(const std::string& text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    const std::string indent = line.substr(0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
+    const std::string indent =
+        line.substr(0, line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '));
     std::string tail;
     if (!line.empty() && line.back() == ',') {
       tail = ",";
       line.pop_back();
     }
-    for (const auto& [empty, open, close] : {std::tuple{"{  }", "{", "}"}, std::tuple{"{}", "{", "}"}, std::tuple{"[]", "[", "]"}}) {
+    for (const auto& [empty, open, close] :
+         {std::tuple{"{  }", "{", "}"}, std::tuple{"{}", "{", "}"}, std::tuple{"[]", "[", "]"}}) {
       const std::string pair = empty;
       if (line.size() >= pair.size() && line.compare(line.size() - pair.size(), pair.size(), pair) == 0 &&
           (line.size() == indent.size() + pair.size() || line[line.size() - pair.size() - 1] == ' ')) {

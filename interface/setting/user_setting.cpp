@@ -141,8 +141,6 @@ std::string UserSetting::to_text() const {
   return SettingFile::to_text(root.get());
 }
 
-void UserSetting::save() {
-  m_file.write_text(m_file.get_path(), to_text());
-}
+void UserSetting::save() { m_file.write_text(m_file.get_path(), to_text()); }
 
 }  // namespace orvandel::interface::setting

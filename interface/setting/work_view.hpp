@@ -18,8 +18,8 @@ public:
                                                      const std::string& database, const std::string& schema,
                                                      const std::string& object, const std::string& extend);
 
-#define ORVANDEL_WORK_VIEW_FIELD(T, name)                                                          \
-  const T& get_##name() const { return m_##name; }                                                 \
+#define ORVANDEL_WORK_VIEW_FIELD(T, name)          \
+  const T& get_##name() const { return m_##name; } \
   void set_##name(const T& value) { m_##name = value; }
 
   ORVANDEL_WORK_VIEW_FIELD(std::string, view)

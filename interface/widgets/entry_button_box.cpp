@@ -13,8 +13,8 @@ EntryButtonBox::EntryButtonBox(const std::optional<Gdk::Rectangle>& size) : Gtk:
   m_entry.set_size_request(-1, height);
   m_entry.signal_changed().connect([this] { m_signal_changed.emit(); });
   auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect([this](guint keyval, guint, Gdk::ModifierType) { return text_entry_key_pressed(keyval); },
-                                     false);
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType) { return text_entry_key_pressed(keyval); }, false);
   m_entry.add_controller(keys);
   m_button.set_icon_name("mail-attachment-symbolic");
   m_button.set_size_request(-1, height);
@@ -39,8 +39,7 @@ bool EntryButtonBox::text_entry_key_pressed(guint keyval) {
       m_editing_canceled = true;
       m_signal_editing_done.emit();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -43,7 +43,8 @@ Toolbar::~Toolbar() {
 void Toolbar::setup() {
   m_actions = Gio::SimpleActionGroup::create();
   for (const char* name : {"large-icon", "show-label", "show-icon"}) {
-    m_actions->add_action_bool(name, [this, name] { toggle(name); }, true);
+    m_actions->add_action_bool(
+        name, [this, name] { toggle(name); }, true);
   }
   insert_action_group("Toolbar", m_actions);
 
@@ -110,7 +111,8 @@ void Toolbar::toggle(const char* name) {
     apply_icon_size();
     m_signal_size_changed.emit();
   } else {
-    m_style = next ? ToolbarStyle::BOTH : (std::string_view(name) == "show-label" ? ToolbarStyle::ICON : ToolbarStyle::TEXT);
+    m_style =
+        next ? ToolbarStyle::BOTH : (std::string_view(name) == "show-label" ? ToolbarStyle::ICON : ToolbarStyle::TEXT);
     apply_style();
     m_signal_style_changed.emit();
   }

@@ -28,8 +28,8 @@ enum class ToolbarStyle {
 class Toolbar : public Gtk::Box {
 public:
   explicit Toolbar(Gtk::Orientation orientation = Gtk::Orientation::HORIZONTAL);
-  Toolbar(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder,
-          ToolbarStyle style = ToolbarStyle::BOTH, Gtk::IconSize size = Gtk::IconSize::NORMAL);
+  Toolbar(BaseObjectType* cobject, const Glib::RefPtr<Gtk::Builder>& builder, ToolbarStyle style = ToolbarStyle::BOTH,
+          Gtk::IconSize size = Gtk::IconSize::NORMAL);
   ~Toolbar() override;
 
   Gtk::IconSize get_size() const { return m_size; }

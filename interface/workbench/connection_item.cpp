@@ -18,12 +18,9 @@ Glib::RefPtr<ConnectionItem> ConnectionItem::create(Kind kind, std::string name,
 
 std::string ConnectionItem::get_icon_name() const {
   switch (m_kind) {
-    case Kind::Organization:
-      return "orvandel-object-organization";
-    case Kind::Group:
-      return "orvandel-object-group";
-    default:
-      break;
+    case Kind::Organization: return "orvandel-object-organization";
+    case Kind::Group: return "orvandel-object-group";
+    default: break;
   }
   std::string provider = m_server ? m_server->get_provider() : std::string();
   gchar* lower = g_ascii_strdown(provider.c_str(), -1);

@@ -4,8 +4,8 @@
 #include <adwaita.h>
 
 #include <giomm/file.h>
-#include <glibmm/fileutils.h>
 #include <giomm/themedicon.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
@@ -92,7 +92,8 @@ ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::V
   m_menu_creation = app::AppDatabase::build_menu_context("starter.new");
 
   auto& toggle = helpers::get_widget<Gtk::ToggleButton>(builder, "toggle_sidebar");
-  g_object_bind_property(toggle.gobj(), "active", m_flap, "reveal-flap", GBindingFlags(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE));
+  g_object_bind_property(toggle.gobj(), "active", m_flap, "reveal-flap",
+                         GBindingFlags(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE));
 
   m_style_provider = Gtk::CssProvider::create();
   m_selection = Gtk::SingleSelection::create();
@@ -102,7 +103,8 @@ ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::V
   m_recents = Gio::ListStore<ConnectionItem>::create();
   m_selection_favorites = Gtk::SingleSelection::create(m_favorites);
   m_selection_recents = Gtk::SingleSelection::create(m_recents);
-  for (auto* popover : {&m_menu_context_iconic, &m_menu_context_detail, &m_popover_favorites}) popover->set_has_arrow(false);
+  for (auto* popover : {&m_menu_context_iconic, &m_menu_context_detail, &m_popover_favorites})
+    popover->set_has_arrow(false);
   m_menu_context_iconic.set_parent(*this);
   m_menu_context_detail.set_parent(*this);
   m_popover_favorites.set_parent(*this);
@@ -141,10 +143,8 @@ void ConnectionView::build_views() {
       guint button = click->get_current_button();
       if (button == GDK_BUTTON_PRIMARY) {
         m_selection->set_selected(weak->get_position());
-        if (presses == 2)
-          activate("starter.open");
-        else if (is_placeholder(item))
-          show_context_menu(m_menu_context_iconic, *box, x, y, item);
+        if (presses == 2) activate("starter.open");
+        else if (is_placeholder(item)) show_context_menu(m_menu_context_iconic, *box, x, y, item);
       } else if (button == GDK_BUTTON_SECONDARY) {
         m_selection->set_selected(weak->get_position());
         show_context_menu(m_menu_context_iconic, *box, x, y, item);
@@ -220,13 +220,20 @@ void ConnectionView::build_views() {
   };
   auto used = [](bool on) { return std::string(on ? _("Used") : _("Not use")); };
   add_column(_("Name"), {}, true);
-  add_column(_("Provider"), [](const auto& s) { return s.get_provider(); }, false);
-  add_column(_("Database"), [](const auto& s) { return s.get_initial(); }, false);
-  add_column(_("Username"), [](const auto& s) { return s.get_username(); }, false);
-  add_column(_("Host"), [](const auto& s) { return s.get_host(); }, false);
-  add_column(_("Port"), [](const auto& s) { return std::to_string(s.get_port()); }, false);
-  add_column(_("SSL"), [used](const auto& s) { return used(s.get_ssl_using()); }, false);
-  add_column(_("Tunnel"), [used](const auto& s) { return used(s.get_ssh_using()); }, false);
+  add_column(
+      _("Provider"), [](const auto& s) { return s.get_provider(); }, false);
+  add_column(
+      _("Database"), [](const auto& s) { return s.get_initial(); }, false);
+  add_column(
+      _("Username"), [](const auto& s) { return s.get_username(); }, false);
+  add_column(
+      _("Host"), [](const auto& s) { return s.get_host(); }, false);
+  add_column(
+      _("Port"), [](const auto& s) { return std::to_string(s.get_port()); }, false);
+  add_column(
+      _("SSL"), [used](const auto& s) { return used(s.get_ssl_using()); }, false);
+  add_column(
+      _("Tunnel"), [used](const auto& s) { return used(s.get_ssh_using()); }, false);
   m_view_detail->set_model(m_selection);
   m_view_detail->signal_activate().connect([this](guint position) {
     m_selection->set_selected(position);
@@ -272,8 +279,8 @@ void ConnectionView::build_views() {
     title->set_text(item ? item->get_name() : "");
     provider->set_text(item && item->get_server() ? item->get_server()->get_provider() : "");
   });
-  for (auto [view, selection, from_recents] :
-       {std::tuple{m_listview_favorites, m_selection_favorites, false}, std::tuple{m_listview_recents, m_selection_recents, true}}) {
+  for (auto [view, selection, from_recents] : {std::tuple{m_listview_favorites, m_selection_favorites, false},
+                                               std::tuple{m_listview_recents, m_selection_recents, true}}) {
     view->set_factory(mate_factory);
     view->set_model(selection);
     view->set_single_click_activate(false);
@@ -395,17 +402,10 @@ void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& r
   Glib::RefPtr<Gio::MenuModel> menu = m_menu_creation;
   if (item) {
     switch (item->get_kind()) {
-      case Kind::Server:
-        menu = m_menu_connection;
-        break;
-      case Kind::Group:
-        menu = m_menu_group;
-        break;
-      case Kind::Organization:
-        menu = m_menu_organization;
-        break;
-      case Kind::Placeholder:
-        break;
+      case Kind::Server: menu = m_menu_connection; break;
+      case Kind::Group: menu = m_menu_group; break;
+      case Kind::Organization: menu = m_menu_organization; break;
+      case Kind::Placeholder: break;
     }
   }
   double px = x, py = y;
@@ -420,16 +420,12 @@ bool ConnectionView::key_pressed(guint keyval, Gdk::ModifierType state) {
   switch (keyval) {
     case GDK_KEY_N:
     case GDK_KEY_n:
-    case GDK_KEY_New:
-      activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL"));
-      break;
+    case GDK_KEY_New: activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL")); break;
     case GDK_KEY_O:
     case GDK_KEY_o:
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_Open:
-      activate("starter.open");
-      break;
+    case GDK_KEY_Open: activate("starter.open"); break;
     case GDK_KEY_D:
     case GDK_KEY_d:
       if (!control) break;
@@ -449,7 +445,8 @@ std::string ConnectionView::build_connection_folders(const model::setting::Serve
   std::string folder = Glib::build_filename(m_window.get_application_object().get_document(),
                                             safe_component(server.get_provider()), safe_component(server.get_title()));
   try {
-    if (!Glib::file_test(folder, Glib::FileTest::IS_DIR)) Gio::File::create_for_path(folder)->make_directory_with_parents();
+    if (!Glib::file_test(folder, Glib::FileTest::IS_DIR))
+      Gio::File::create_for_path(folder)->make_directory_with_parents();
     for (const char* sub : {"AutoSave", "Model", "Script"}) {
       std::string path = Glib::build_filename(folder, sub);
       if (!Glib::file_test(path, Glib::FileTest::IS_DIR)) Gio::File::create_for_path(path)->make_directory();
@@ -496,29 +493,26 @@ void ConnectionView::open_server(const std::shared_ptr<model::setting::Server>& 
 
   // The shared connection of the profile; the workspace holds it until its tab closes.
   auto& manager = business::ConnectionManager::get_singleton();
-  manager.open_async(server, true,
-                         [this, server, from_recents, done, uuid](const auto& result) {
-                           auto& manager = business::ConnectionManager::get_singleton();
-                           std::string failure;
-                           std::shared_ptr<vossa::contracts::database::IConnection> connection;
-                           try {
-                             connection = manager.open_finish(result);
-                             if (connection && connection->get_status() == vossa::contracts::database::DBStatus::Failed)
-                               failure = _("Connection failed");
-                           } catch (const Glib::Error& error) {
-                             failure = error.what();
-                           } catch (const std::exception& error) {
-                             failure = error.what();
-                           }
-                           if (!failure.empty() && connection) manager.release(connection);
-                           if (failure.empty() && connection)
-                             on_connection_opened(server, connection, from_recents);
-                           else
-                             show_error(failure.empty() ? _("Connection failed") : failure);
-                           m_opening.erase(uuid);
-                           app::OApplication::update_cursor(*this, "default");
-                           if (done) done();
-                         });
+  manager.open_async(server, true, [this, server, from_recents, done, uuid](const auto& result) {
+    auto& manager = business::ConnectionManager::get_singleton();
+    std::string failure;
+    std::shared_ptr<vossa::contracts::database::IConnection> connection;
+    try {
+      connection = manager.open_finish(result);
+      if (connection && connection->get_status() == vossa::contracts::database::DBStatus::Failed)
+        failure = _("Connection failed");
+    } catch (const Glib::Error& error) {
+      failure = error.what();
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    if (!failure.empty() && connection) manager.release(connection);
+    if (failure.empty() && connection) on_connection_opened(server, connection, from_recents);
+    else show_error(failure.empty() ? _("Connection failed") : failure);
+    m_opening.erase(uuid);
+    app::OApplication::update_cursor(*this, "default");
+    if (done) done();
+  });
 }
 
 void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::Server>& saved,

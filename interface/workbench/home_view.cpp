@@ -35,7 +35,8 @@ HomeView::HomeView(Workbench& window) : Gtk::Box(Gtk::Orientation::VERTICAL), m_
   helpers::get_widget<Gtk::Box>(builder, "root").set_vexpand(true);
   m_header = &helpers::get_widget<Gtk::Widget>(builder, "header");
   m_flow_box_database = &helpers::get_widget<Gtk::FlowBox>(builder, "flow_box_database");
-  m_prefer_group_message = ADW_PREFERENCES_GROUP(helpers::get_widget<Gtk::Widget>(builder, "prefer_group_message").gobj());
+  m_prefer_group_message =
+      ADW_PREFERENCES_GROUP(helpers::get_widget<Gtk::Widget>(builder, "prefer_group_message").gobj());
 
   auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
   auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -99,10 +100,8 @@ GtkWidget* HomeView::build_message_widget(const std::shared_ptr<business::Showca
   std::string subtitle = when + "\n" + (item->content.empty() ? item->tooltip : item->content);
   adw_action_row_set_subtitle(ADW_ACTION_ROW(row), subtitle.c_str());
   adw_action_row_set_subtitle_lines(ADW_ACTION_ROW(row), 2);
-  if (item->action == "hyperlink")
-    adw_action_row_set_icon_name(ADW_ACTION_ROW(row), "start-here-symbolic");
-  else if (item->action == "dialog")
-    adw_action_row_set_icon_name(ADW_ACTION_ROW(row), "dialog-information-symbolic");
+  if (item->action == "hyperlink") adw_action_row_set_icon_name(ADW_ACTION_ROW(row), "start-here-symbolic");
+  else if (item->action == "dialog") adw_action_row_set_icon_name(ADW_ACTION_ROW(row), "dialog-information-symbolic");
 
   auto* button = Gtk::make_managed<Gtk::Button>(_("View detail"));
   button->set_halign(Gtk::Align::END);
@@ -130,14 +129,14 @@ void HomeView::view_message(const std::shared_ptr<business::Showcase>& item) {
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "yes");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "no");
   auto* data = new std::string(target);
-  g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer target) {
-                          if (g_strcmp0(response, "yes") != 0) return;
-                          const auto& link = *static_cast<std::string*>(target);
-                          if (!link.empty()) LinkOpener::open(link);
-                          business::SubscribeAnalytics::report("app_message", "/message", "message");
-                        }),
-                        data, +[](gpointer target, GClosure*) { delete static_cast<std::string*>(target); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer target) {
+        if (g_strcmp0(response, "yes") != 0) return;
+        const auto& link = *static_cast<std::string*>(target);
+        if (!link.empty()) LinkOpener::open(link);
+        business::SubscribeAnalytics::report("app_message", "/message", "message");
+      }),
+      data, +[](gpointer target, GClosure*) { delete static_cast<std::string*>(target); }, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 

@@ -23,12 +23,12 @@
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/worksheet.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
-#include "interface/objects/worksheet.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -151,15 +151,14 @@ Workbench::Workbench(app::OApplication& application) : m_application(application
                      static_cast<Workbench*>(self)->setup_tab_menu(page);
                    }),
                    this);
-  g_signal_connect(m_view_client, "close-page", G_CALLBACK(+[](AdwTabView* view, AdwTabPage* page, gpointer self) -> gboolean {
+  g_signal_connect(m_view_client, "close-page",
+                   G_CALLBACK(+[](AdwTabView* view, AdwTabPage* page, gpointer self) -> gboolean {
                      auto* window = static_cast<Workbench*>(self);
                      (void)window;
                      auto* child = Glib::wrap(adw_tab_page_get_child(page));
                      // A workspace decides itself (it may ask about unsaved pages) and ends the request.
-                     if (auto* workspace = dynamic_cast<workspace::Workspace*>(child))
-                       workspace->try_close(page);
-                     else
-                       adw_tab_view_close_page_finish(view, page, TRUE);
+                     if (auto* workspace = dynamic_cast<workspace::Workspace*>(child)) workspace->try_close(page);
+                     else adw_tab_view_close_page_finish(view, page, TRUE);
                      return GDK_EVENT_STOP;
                    }),
                    this);
@@ -237,10 +236,8 @@ void Workbench::apply_style_sheet() {
     if (!from_file) LoggingService::error(nullptr, "Failed to copy style sheet: %s", failure.c_str());
   }
   try {
-    if (from_file)
-      m_style_sheet->load_from_path(file);
-    else
-      m_style_sheet->load_from_resource(builtin_style_sheet);
+    if (from_file) m_style_sheet->load_from_path(file);
+    else m_style_sheet->load_from_resource(builtin_style_sheet);
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load style sheet: %s", error.what());
   }
@@ -291,10 +288,8 @@ void Workbench::save_window_position() {
   general()->set_window_width(width);
   general()->set_window_height(height);
   int state = 0;
-  if (is_fullscreen())
-    state = state_fullscreen;
-  else if (is_maximized())
-    state = state_maximized;
+  if (is_fullscreen()) state = state_fullscreen;
+  else if (is_maximized()) state = state_maximized;
   general()->set_window_state(state);
 }
 
@@ -309,8 +304,8 @@ void Workbench::toggle_fullscreen() {
 }
 
 bool Workbench::on_key_pressed(guint keyval, guint, Gdk::ModifierType state) {
-  const auto modifiers = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
-                             Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK;
+  const auto modifiers = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                         Gdk::ModifierType::SUPER_MASK;
   if (keyval != GDK_KEY_F11 || (state & modifiers) != Gdk::ModifierType()) return false;
   toggle_fullscreen();
   // The window state changes asynchronously: the action follows the request.
@@ -458,8 +453,8 @@ bool Workbench::on_close_request() {
 void Workbench::close_confirm() {
   GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(gobj()), _("Do you want to save workspace changes?"),
                                              _("Warning: app will cache SQL only, not others."));
-  adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "discard", _("_Discard"),
-                                   "save", _("_Save"), nullptr);
+  adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "discard", _("_Discard"), "save",
+                                   _("_Save"), nullptr);
   adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "discard", ADW_RESPONSE_DESTRUCTIVE);
   adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "save", ADW_RESPONSE_SUGGESTED);
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "save");
@@ -523,10 +518,8 @@ void Workbench::version_update_check() {
     auto& updater = business::SubscribeUpdater::get_singleton();
     auto version = updater.get_version();
     if (!version || version->policy == 0) return;
-    if (version->policy == 1)
-      show_update_toast();
-    else
-      updater.update_instance();
+    if (version->policy == 1) show_update_toast();
+    else updater.update_instance();
   });
 }
 

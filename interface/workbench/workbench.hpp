@@ -48,8 +48,8 @@ public:
 
   // Opens a tab for a connection and selects it; the workspace is not bound to it yet.
   workspace::Workspace& create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
-                                  std::shared_ptr<model::setting::Server> server,
-                                  const std::string& folder = {});
+                                         std::shared_ptr<model::setting::Server> server,
+                                         const std::string& folder = {});
   const std::vector<workspace::Workspace*>& get_workspaces() const { return m_workspaces; }
   // The selected tab's workspace; null without one.
   workspace::Workspace* get_workspace() const;

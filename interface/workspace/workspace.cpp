@@ -13,22 +13,22 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
-#include <glibmm/miscutils.h>
 #include <glibmm/markup.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
-#include <gtksourceview/gtksource.h>
 #include <gtkmm/separator.h>
+#include <gtksourceview/gtksource.h>
 
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
-#include "interface/editor/code_view.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host.hpp"
@@ -320,8 +320,10 @@ void Workspace::build_editor_controls(GtkWidget* bar) {
     if (menu) button->set_menu_model(menu);
     return button;
   };
-  m_editor_language = menu_button(_("Select language"), helpers::ActionHelper::build_language_menu("workspace.language", false));
-  m_editor_encoding = menu_button(_("Select encoding"), helpers::ActionHelper::build_encoding_menu("workspace.encoding", false));
+  m_editor_language =
+      menu_button(_("Select language"), helpers::ActionHelper::build_language_menu("workspace.language", false));
+  m_editor_encoding =
+      menu_button(_("Select encoding"), helpers::ActionHelper::build_encoding_menu("workspace.encoding", false));
 
   auto line_endings = Gio::Menu::create();
   auto line_section = Gio::Menu::create();
@@ -415,9 +417,9 @@ void Workspace::build_editor_controls(GtkWidget* bar) {
       popover->signal_show().connect([this, button] { editor_menu_opened(*button); });
   }
   guint index = 1;
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{m_editor_language, m_editor_encoding,
-                                                                 m_editor_line_ending, m_editor_word_wrap,
-                                                                 m_editor_indentation, m_editor_position})
+  for (Gtk::Widget* widget :
+       std::initializer_list<Gtk::Widget*>{m_editor_language, m_editor_encoding, m_editor_line_ending,
+                                           m_editor_word_wrap, m_editor_indentation, m_editor_position})
     panel_statusbar_add_suffix(PANEL_STATUSBAR(bar), static_cast<int>(index++), widget->gobj());
 }
 
@@ -431,9 +433,8 @@ void Workspace::update_indent_style_label(editor::CodeView& view) {
   const int tab = static_cast<int>(gtk_source_view_get_tab_width(source));
   const int indent = gtk_source_view_get_indent_width(source);
   const std::string kind = gtk_source_view_get_insert_spaces_instead_of_tabs(source) ? _("Spaces") : _("Tabs");
-  m_editor_indentation->set_label(indent < 1 || indent == tab
-                                      ? Glib::ustring::compose("%1: %2", kind, tab)
-                                      : Glib::ustring::compose("%1: %2:%3", kind, tab, indent));
+  m_editor_indentation->set_label(indent < 1 || indent == tab ? Glib::ustring::compose("%1: %2", kind, tab)
+                                                              : Glib::ustring::compose("%1: %2:%3", kind, tab, indent));
 }
 
 void Workspace::editor_menu_opened(Gtk::MenuButton& button) {
@@ -453,7 +454,8 @@ void Workspace::editor_menu_opened(Gtk::MenuButton& button) {
     state("line-ending", Glib::Variant<int>::create(static_cast<int>(view->get_line_ending())));
   } else if (&button == m_editor_encoding) {
     const auto* encoding = view->get_encoding();
-    state("encoding", Glib::Variant<Glib::ustring>::create(encoding ? gtk_source_encoding_get_charset(encoding) : "UTF-8"));
+    state("encoding",
+          Glib::Variant<Glib::ustring>::create(encoding ? gtk_source_encoding_get_charset(encoding) : "UTF-8"));
   } else if (&button == m_editor_language) {
     auto* language = gtk_source_buffer_get_language(view->buffer);
     state("language", Glib::Variant<Glib::ustring>::create(language ? gtk_source_language_get_id(language) : ""));
@@ -737,8 +739,7 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
     auto storage = settings ? settings->get_storage() : nullptr;
     if (storage && !storage->get_user_data().empty())
       m_snippet_key = intellisense::DataHostManager::get_singleton().register_scope(
-          settings->get_general() ? settings->get_general()->get_snippet_mode() : 0, *server,
-          storage->get_user_data());
+          settings->get_general() ? settings->get_general()->get_snippet_mode() : 0, *server, storage->get_user_data());
   }
   load_toolbar(server ? server->get_provider() : std::string());
   m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
@@ -835,9 +836,8 @@ bool Workspace::update_statusbar() {
   const bool executable = view != nullptr;
   const bool wide = panel_dock_get_reveal_start(m_dock);
   m_editor_language->set_visible(executable && wide);
-  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{m_editor_line_ending, m_editor_encoding,
-                                                                 m_editor_indentation, m_editor_word_wrap,
-                                                                 m_editor_position})
+  for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+           m_editor_line_ending, m_editor_encoding, m_editor_indentation, m_editor_word_wrap, m_editor_position})
     widget->set_visible(executable);
   if (page) m_client_message->set_text(page->get_message());
   if (!view) return true;
@@ -861,7 +861,7 @@ bool Workspace::update_statusbar() {
   const bool wraps = gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view->editor)) != GTK_WRAP_NONE;
   if (m_editor_word_wrap->get_active() != wraps) m_editor_word_wrap->set_active(wraps);
   const auto ending = view->get_line_ending();
-  m_editor_line_ending->set_label(ending == GTK_SOURCE_NEWLINE_TYPE_LF ? "LF"
+  m_editor_line_ending->set_label(ending == GTK_SOURCE_NEWLINE_TYPE_LF   ? "LF"
                                   : ending == GTK_SOURCE_NEWLINE_TYPE_CR ? "CR"
                                                                          : "CRLF");
   const auto* encoding = view->get_encoding();

@@ -16,9 +16,12 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-ClassInfo::ClassInfo(std::string name, const ClassInfo* parent, std::vector<PropertyInfo> properties,
-                     Creator create, std::type_index type)
-    : m_name(std::move(name)), m_parent(parent), m_own(std::move(properties)), m_create(std::move(create)),
+ClassInfo::ClassInfo(std::string name, const ClassInfo* parent, std::vector<PropertyInfo> properties, Creator create,
+                     std::type_index type)
+    : m_name(std::move(name)),
+      m_parent(parent),
+      m_own(std::move(properties)),
+      m_create(std::move(create)),
       m_type(type) {
   // Built once here: a moved ClassInfo keeps its vector's elements where they are.
   if (m_parent) m_all = m_parent->properties();

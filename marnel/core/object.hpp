@@ -108,12 +108,12 @@ private:
 };
 
 // Declares a notifying property `name` of type T with its getter, setter and field m_<name>.
-#define ORVANDEL_PROPERTY(T, name)                                                                 \
-public:                                                                                            \
-  const T& get_##name() const { return m_##name; }                                                 \
-  void set_##name(const T& value) { update(m_##name, value, #name); }                               \
-                                                                                                   \
-private:                                                                                           \
+#define ORVANDEL_PROPERTY(T, name)                                    \
+public:                                                               \
+  const T& get_##name() const { return m_##name; }                    \
+  void set_##name(const T& value) { update(m_##name, value, #name); } \
+                                                                      \
+private:                                                              \
   T m_##name{};
 
 // ---- value traits: how a C++ type maps to a property value --------------------------------------
@@ -132,8 +132,7 @@ template <> struct ValueTraits<bool> {
   static bool from(const PropertyValue& v) { return v.get_bool(); }
 };
 
-template <class V>
-struct ValueTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+template <class V> struct ValueTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
   static constexpr ValueKind kind = [] {
     if constexpr (std::is_same_v<V, char> || std::is_same_v<V, signed char>) return ValueKind::CHAR;
     else if constexpr (std::is_same_v<V, unsigned char>) return ValueKind::UCHAR;
@@ -156,9 +155,7 @@ struct ValueTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<
 
 template <class V> struct ValueTraits<V, std::enable_if_t<std::is_enum_v<V>>> {
   static constexpr ValueKind kind = is_flags<V>::value ? ValueKind::FLAGS : ValueKind::ENUM;
-  static PropertyValue to(V v) {
-    return PropertyValue::from_signed(kind, static_cast<std::int64_t>(v));
-  }
+  static PropertyValue to(V v) { return PropertyValue::from_signed(kind, static_cast<std::int64_t>(v)); }
   static V from(const PropertyValue& v) { return static_cast<V>(v.get_int64()); }
 };
 
@@ -195,8 +192,9 @@ template <> struct ValueTraits<std::vector<std::string>> {
 template <class T> struct ValueTraits<std::shared_ptr<T>> {
   static constexpr ValueKind kind = ValueKind::OBJECT;
   static PropertyValue to(const std::shared_ptr<T>& v) {
-    return PropertyValue::from_object(std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(v)),
-                                      typeid(std::remove_const_t<T>));
+    return PropertyValue::from_object(
+        std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(v)),
+        typeid(std::remove_const_t<T>));
   }
   static std::shared_ptr<T> from(const PropertyValue& v) {
     // An object value always points at the declared type it was made for.
@@ -227,9 +225,7 @@ public:
     info.name = std::move(name);
     info.kind = ValueTraits<V>::kind;
     info.type = typeid(typename type_of<V>::type);
-    info.get = [getter](const Object& o) {
-      return ValueTraits<V>::to(std::invoke(getter, static_cast<const T&>(o)));
-    };
+    info.get = [getter](const Object& o) { return ValueTraits<V>::to(std::invoke(getter, static_cast<const T&>(o))); };
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
       info.set = [setter](Object& o, const PropertyValue& v) {
         std::invoke(setter, static_cast<T&>(o), ValueTraits<V>::from(v));
@@ -244,8 +240,7 @@ public:
 
   // A property bound straight to a data member; construct properties are set before the object is
   // handed out, so constructors of T need no arguments for them.
-  template <class V>
-  ClassBuilder& member(std::string name, V T::*field, unsigned flags = READWRITE) {
+  template <class V> ClassBuilder& member(std::string name, V T::*field, unsigned flags = READWRITE) {
     PropertyInfo info;
     info.name = std::move(name);
     info.kind = ValueTraits<V>::kind;
@@ -277,7 +272,7 @@ public:
       if constexpr (requires { typename C::mapped_type; }) {
         // A map takes each pair with its own set operation: an existing key gets the source's value.
         for (const auto& [key, value] : from) to.insert_or_assign(key, value);
-      } else if constexpr (requires(C& c) { c.push_back(*from.begin()); }) {
+      } else if constexpr (requires(C & c) { c.push_back(*from.begin()); }) {
         for (const auto& element : from) to.push_back(element);
       } else {
         for (const auto& element : from) to.insert(element);
@@ -318,9 +313,9 @@ private:
 };
 
 // Declares the class info accessors of a class; define class_info() in the source with ClassBuilder.
-#define ORVANDEL_OBJECT_CLASS                                                                       \
-public:                                                                                            \
-  static const ::orvandel::model::core::ClassInfo& class_info();                                   \
+#define ORVANDEL_OBJECT_CLASS                                    \
+public:                                                          \
+  static const ::orvandel::model::core::ClassInfo& class_info(); \
   const ::orvandel::model::core::ClassInfo& get_class_info() const override { return class_info(); }
 
 }  // namespace orvandel::model::core

@@ -41,8 +41,8 @@ const char* value_kind_name(ValueKind kind);
 // kind is); objects travel as an untyped shared pointer plus the type it points at.
 class PropertyValue {
 public:
-  using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string,
-                               Glib::DateTime, std::vector<std::string>, std::shared_ptr<void>>;
+  using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Glib::DateTime,
+                               std::vector<std::string>, std::shared_ptr<void>>;
 
   PropertyValue() = default;
   PropertyValue(ValueKind kind, Storage data, std::type_index type = typeid(void));

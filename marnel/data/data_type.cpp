@@ -16,8 +16,8 @@ bool is_temporal_type(DataType type) { return between(type, 19, 23); }
 bool is_spatial_type(DataType type) { return between(type, 29, 30); }
 
 bool is_text_type(DataType type) {
-  return type == DataType::UNKNOWN || type == DataType::NULL_TYPE || between(type, 12, 14) ||
-         between(type, 24, 28) || type == DataType::RAW || type == DataType::CHOICE;
+  return type == DataType::UNKNOWN || type == DataType::NULL_TYPE || between(type, 12, 14) || between(type, 24, 28) ||
+         type == DataType::RAW || type == DataType::CHOICE;
 }
 
 bool is_binary_type(DataType type) {

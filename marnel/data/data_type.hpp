@@ -6,23 +6,23 @@ namespace orvandel::model::data {
 // keep their meaning; codes marked "reserved" are never produced by the MySQL provider but may come
 // from other sources and are carried through unchanged.
 enum class DataType : int {
-  UNKNOWN = 0,        // a type the provider does not know; values are texts
-  NULL_TYPE = 1,      // a column that can only hold NULL (SELECT NULL)
+  UNKNOWN = 0,    // a type the provider does not know; values are texts
+  NULL_TYPE = 1,  // a column that can only hold NULL (SELECT NULL)
   BOOLEAN = 2,
-  INTEGER = 3,        // reserved: an integer of no declared width
-  TINYINT = 4,        // signed 8-bit
-  SMALLINT = 5,       // signed 16-bit; also YEAR
-  INT = 6,            // signed 32-bit; also MEDIUMINT
-  BIGINT = 7,         // signed 64-bit
-  UTINYINT = 8,       // unsigned 8-bit
-  USMALLINT = 9,      // unsigned 16-bit
-  UINT = 10,          // unsigned 32-bit; also MEDIUMINT UNSIGNED
-  UBIGINT = 11,       // unsigned 64-bit
+  INTEGER = 3,    // reserved: an integer of no declared width
+  TINYINT = 4,    // signed 8-bit
+  SMALLINT = 5,   // signed 16-bit; also YEAR
+  INT = 6,        // signed 32-bit; also MEDIUMINT
+  BIGINT = 7,     // signed 64-bit
+  UTINYINT = 8,   // unsigned 8-bit
+  USMALLINT = 9,  // unsigned 16-bit
+  UINT = 10,      // unsigned 32-bit; also MEDIUMINT UNSIGNED
+  UBIGINT = 11,   // unsigned 64-bit
   ENUM = 12,
-  LOOKUP = 13,        // reserved: an enumeration-like kind
+  LOOKUP = 13,  // reserved: an enumeration-like kind
   SET = 14,
-  DECIMAL = 15,       // exact decimal, every digit kept
-  MONEY = 16,         // reserved: exact decimal of a currency
+  DECIMAL = 15,  // exact decimal, every digit kept
+  MONEY = 16,    // reserved: exact decimal of a currency
   FLOAT = 17,
   DOUBLE = 18,
   DATE = 19,

@@ -37,7 +37,8 @@ ValuePtr boolean_value(std::string_view text) {
 ValuePtr signed_value(DataType type, std::string_view text, bool narrow) {
   auto value = detail::parse_int64(text);
   if (!value) return nullptr;
-  if (narrow && *value >= std::numeric_limits<std::int32_t>::min() && *value <= std::numeric_limits<std::int32_t>::max())
+  if (narrow && *value >= std::numeric_limits<std::int32_t>::min() &&
+      *value <= std::numeric_limits<std::int32_t>::max())
     return ValueInt32::create(static_cast<std::int32_t>(*value), type);
   return ValueInteger::create(*value, type);
 }
@@ -67,22 +68,18 @@ ValuePtr binary_value(DataType type, std::string_view text) {
 
 ValuePtr typed_value(DataType type, std::string_view text) {
   switch (type) {
-    case DataType::BOOLEAN:
-      return boolean_value(text);
+    case DataType::BOOLEAN: return boolean_value(text);
     case DataType::TINYINT:
     case DataType::SMALLINT:
-    case DataType::INT:
-      return signed_value(type, text, true);
+    case DataType::INT: return signed_value(type, text, true);
     case DataType::UTINYINT:
     case DataType::USMALLINT:
       if (!text.empty() && text.front() == '-' && text != "-0") return nullptr;
       return signed_value(type, text, true);
     case DataType::INTEGER:
-    case DataType::BIGINT:
-      return signed_value(type, text, false);
+    case DataType::BIGINT: return signed_value(type, text, false);
     case DataType::UINT:
-    case DataType::UBIGINT:
-      return unsigned_value(type, text);
+    case DataType::UBIGINT: return unsigned_value(type, text);
     case DataType::DECIMAL:
     case DataType::MONEY:
       if (!detail::is_decimal_text(text, false)) return nullptr;
@@ -96,14 +93,11 @@ ValuePtr typed_value(DataType type, std::string_view text) {
     case DataType::DATE:
     case DataType::TIME:
     case DataType::DATETIME:
-    case DataType::TIMESTAMP:
-      return ValueDateTime::parse(text, type);
+    case DataType::TIMESTAMP: return ValueDateTime::parse(text, type);
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR:
-      return binary_value(type, text);
-    default:
-      return text_value(type, text);
+    case DataType::VECTOR: return binary_value(type, text);
+    default: return text_value(type, text);
   }
 }
 
@@ -118,40 +112,30 @@ ValuePtr value_from_stored(DataType type, std::string_view stored) {
   switch (type) {
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR:
-      return ValueBinary::create(std::string(stored), type);
+    case DataType::VECTOR: return ValueBinary::create(std::string(stored), type);
     case DataType::GEOMETRY:
-    case DataType::GEOGRAPHY:
-      return ValueSpatial::create(std::string(stored), type);
-    case DataType::NULL_TYPE:
-      return ValueNull::create(type);
-    default:
-      return ivalue_factory(type, stored);
+    case DataType::GEOGRAPHY: return ValueSpatial::create(std::string(stored), type);
+    case DataType::NULL_TYPE: return ValueNull::create(type);
+    default: return ivalue_factory(type, stored);
   }
 }
 
 ValuePtr default_value(DataType type) {
   switch (type) {
-    case DataType::BOOLEAN:
-      return ValueBoolean::create(false);
+    case DataType::BOOLEAN: return ValueBoolean::create(false);
     case DataType::TINYINT:
     case DataType::SMALLINT:
     case DataType::INT:
     case DataType::UTINYINT:
-    case DataType::USMALLINT:
-      return ValueInt32::create(0, type);
+    case DataType::USMALLINT: return ValueInt32::create(0, type);
     case DataType::INTEGER:
-    case DataType::BIGINT:
-      return ValueInteger::create(0, type);
+    case DataType::BIGINT: return ValueInteger::create(0, type);
     case DataType::UINT:
-    case DataType::UBIGINT:
-      return ValueInteger::create_unsigned(0, type);
+    case DataType::UBIGINT: return ValueInteger::create_unsigned(0, type);
     case DataType::DECIMAL:
-    case DataType::MONEY:
-      return std::make_shared<ValueDecimal>("0", type);
+    case DataType::MONEY: return std::make_shared<ValueDecimal>("0", type);
     case DataType::FLOAT:
-    case DataType::DOUBLE:
-      return ValueNumeric::create(0, type);
+    case DataType::DOUBLE: return ValueNumeric::create(0, type);
     default:
       if (is_temporal_type(type) || is_binary_type(type) || is_spatial_type(type) || type == DataType::NULL_TYPE)
         return ValueNull::create(type);

@@ -15,10 +15,8 @@ RowModel::~RowModel() {
   if (!m_model) return;
   // A value changed in place while the row was still stored must outlive this object.
   if (!m_data && cache_changed()) materialize();
-  if (m_data)
-    m_data->handle = nullptr;
-  else
-    m_model->forget(m_slot);
+  if (m_data) m_data->handle = nullptr;
+  else m_model->forget(m_slot);
 }
 
 GType RowModel::get_type() {
@@ -68,10 +66,8 @@ std::optional<std::string_view> RowModel::get_text_at(std::size_t index) const {
     value = m_data->values[index].get();
   } else {
     if (index >= m_model->m_store->get_n_columns()) return std::nullopt;
-    if (index < m_cache.size() && m_cache[index] && m_cache[index]->get_revision() != 0)
-      value = m_cache[index].get();
-    else
-      return m_model->m_store->cell(m_slot, index);
+    if (index < m_cache.size() && m_cache[index] && m_cache[index]->get_revision() != 0) value = m_cache[index].get();
+    else return m_model->m_store->cell(m_slot, index);
   }
   if (!value || value->get_is_null()) return std::nullopt;
   return value->get_stored();

@@ -71,8 +71,8 @@ private:
   bool cache_changed() const;
 
   TableModel* m_model = nullptr;
-  std::uintptr_t m_slot = 0;            // the stored row, while the row has no values of its own
-  detail::RowData* m_data = nullptr;    // the row's values: in the model's keeping, or in m_own
+  std::uintptr_t m_slot = 0;          // the stored row, while the row has no values of its own
+  detail::RowData* m_data = nullptr;  // the row's values: in the model's keeping, or in m_own
   std::unique_ptr<detail::RowData> m_own;
   mutable std::vector<ValuePtr> m_cache;  // values read from the store, made on first request
   mutable std::size_t m_hint = 0;         // last known position in the model

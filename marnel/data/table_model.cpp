@@ -143,8 +143,8 @@ void TableModel::append(const Glib::RefPtr<RowModel>& row) { insert(row, -1); }
 void TableModel::insert(const Glib::RefPtr<RowModel>& row, int position) {
   g_return_if_fail(row);
   g_return_if_fail(row->m_model == nullptr);
-  guint at = position < 0 || static_cast<std::size_t>(position) > m_rows.size() ? get_n_rows()
-                                                                                 : static_cast<guint>(position);
+  guint at =
+      position < 0 || static_cast<std::size_t>(position) > m_rows.size() ? get_n_rows() : static_cast<guint>(position);
   RowData* data = row->m_own.release();
   data->version = ROW_INSERTED;
   data->handle = row.get();
@@ -180,10 +180,8 @@ void TableModel::release(std::uintptr_t slot) {
     return;
   }
   RowData* data = as_data(slot);
-  if (data->handle)
-    data->handle->detach_from_model();
-  else
-    delete data;
+  if (data->handle) data->handle->detach_from_model();
+  else delete data;
 }
 
 void TableModel::append_text_row(const char* const* cells, const std::size_t* lengths) {

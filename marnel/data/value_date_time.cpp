@@ -35,8 +35,8 @@ private:
 };
 
 bool read_date(Scanner& s, ValueDateTime::Fields& f) {
-  return s.number(f.year, 4, 4) && s.accept('-') && s.number(f.month, 2, 2) && s.accept('-') &&
-         s.number(f.day, 2, 2) && f.month <= 12 && f.day <= 31;
+  return s.number(f.year, 4, 4) && s.accept('-') && s.number(f.month, 2, 2) && s.accept('-') && s.number(f.day, 2, 2) &&
+         f.month <= 12 && f.day <= 31;
 }
 
 bool read_time(Scanner& s, ValueDateTime::Fields& f, int max_hour_digits, int max_hour) {
@@ -90,9 +90,7 @@ std::shared_ptr<ValueDateTime> ValueDateTime::parse(std::string_view text, DataT
   Scanner s(text);
   bool ok = false;
   switch (type) {
-    case DataType::DATE:
-      ok = read_date(s, fields);
-      break;
+    case DataType::DATE: ok = read_date(s, fields); break;
     case DataType::TIME:
       fields.negative = s.accept('-');
       ok = read_time(s, fields, 3, 838);
@@ -102,8 +100,7 @@ std::shared_ptr<ValueDateTime> ValueDateTime::parse(std::string_view text, DataT
       ok = read_date(s, fields);
       if (ok && (s.accept(' ') || s.accept('T'))) ok = read_time(s, fields, 2, 23);
       break;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
   if (!ok || !s.at_end()) return nullptr;
   return std::make_shared<ValueDateTime>(fields, type);
@@ -124,9 +121,8 @@ std::shared_ptr<ValueDateTime> ValueDateTime::create(const Glib::DateTime& value
 
 Glib::DateTime ValueDateTime::to_date_time() const {
   if (get_data_type() == DataType::TIME || m_fields.month == 0 || m_fields.day == 0) return {};
-  return Glib::DateTime::create_local(
-      m_fields.year, m_fields.month, m_fields.day, m_fields.hour, m_fields.minute,
-      m_fields.second + m_fields.microsecond / 1e6);
+  return Glib::DateTime::create_local(m_fields.year, m_fields.month, m_fields.day, m_fields.hour, m_fields.minute,
+                                      m_fields.second + m_fields.microsecond / 1e6);
 }
 
 ValuePtr ValueDateTime::clone() const { return std::make_shared<ValueDateTime>(m_fields, get_data_type()); }

@@ -8,7 +8,8 @@ ValueNumeric::ValueNumeric(double value, std::string text, DataType type)
     : ValueObject(type), m_value(value), m_text(std::move(text)) {}
 
 std::shared_ptr<ValueNumeric> ValueNumeric::create(double value, DataType type) {
-  std::string text = type == DataType::FLOAT ? detail::format_float(static_cast<float>(value)) : detail::format_double(value);
+  std::string text =
+      type == DataType::FLOAT ? detail::format_float(static_cast<float>(value)) : detail::format_double(value);
   return std::make_shared<ValueNumeric>(value, std::move(text), type);
 }
 

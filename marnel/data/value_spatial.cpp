@@ -18,9 +18,8 @@ public:
     bool little = false;
     std::uint32_t type = 0;
     if (!header(little, type)) return false;
-    static const char* const names[] = {nullptr,        "POINT",           "LINESTRING",
-                                        "POLYGON",      "MULTIPOINT",      "MULTILINESTRING",
-                                        "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
+    static const char* const names[] = {nullptr,      "POINT",           "LINESTRING",   "POLYGON",
+                                        "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
     if (type < 1 || type > 7) return false;
     if (with_name) out += names[type];
     switch (type) {
@@ -31,7 +30,10 @@ public:
         return true;
       case 2: return points(little, out);
       case 3: return rings(little, out);
-      case 4: case 5: case 6: case 7: {
+      case 4:
+      case 5:
+      case 6:
+      case 7: {
         std::uint32_t count = 0;
         if (!uint32(little, count)) return false;
         if (type == 7 && count == 0) {

@@ -7,12 +7,12 @@ namespace orvandel::model::meta {
 namespace {
 // Indexed by the kind's number. "CONTRAINT" is spelled as the menus and icon names expect it.
 constexpr const char* kNames[DB_OBJECT_COUNT] = {
-    "UNKNOWN",   "AGGREGATE", "ASSEMBLY",  "BACKUP",     "CHECK",    "CAST",       "CLASS",     "CLASSIFIER",
-    "COLUMN",    "CONTRAINT", "CONVERSION", "DATABASE",  "DEVICE",   "DOMAIN",     "ENDPOINT",  "EVENT",
-    "EXCLUDE",   "EXTERNAL",  "FOREIGN",   "FUNCTION",   "INDEX",    "JOB",        "LANGUAGE",  "MATERIALIZED",
-    "OPERATOR",  "PACKAGE",   "PARTITION", "PRIMARY",    "PROCEDURE", "QUERY",     "REPORT",    "ROLE",
-    "ROUTINE",   "RULE",      "SCHEMA",    "SEQUENCE",   "SERVER",   "STATISTICS", "SYNONYM",   "TABLE",
-    "TABLESPACE", "TRIGGER",  "TYPE",      "UNIQUE",     "USER",     "VIEW",       "WRAPPER",
+    "UNKNOWN",    "AGGREGATE", "ASSEMBLY",   "BACKUP",   "CHECK",     "CAST",       "CLASS",    "CLASSIFIER",
+    "COLUMN",     "CONTRAINT", "CONVERSION", "DATABASE", "DEVICE",    "DOMAIN",     "ENDPOINT", "EVENT",
+    "EXCLUDE",    "EXTERNAL",  "FOREIGN",    "FUNCTION", "INDEX",     "JOB",        "LANGUAGE", "MATERIALIZED",
+    "OPERATOR",   "PACKAGE",   "PARTITION",  "PRIMARY",  "PROCEDURE", "QUERY",      "REPORT",   "ROLE",
+    "ROUTINE",    "RULE",      "SCHEMA",     "SEQUENCE", "SERVER",    "STATISTICS", "SYNONYM",  "TABLE",
+    "TABLESPACE", "TRIGGER",   "TYPE",       "UNIQUE",   "USER",      "VIEW",       "WRAPPER",
 };
 }  // namespace
 

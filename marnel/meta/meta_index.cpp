@@ -18,8 +18,7 @@ const ClassInfo& MetaIndex::class_info() {
           .property("parser", &C::get_parser, &C::set_parser)
           .property("algorithm", &C::get_algorithm, &C::set_algorithm)
           .property("lock", &C::get_lock, &C::set_lock)
-          .property("columns", const_getter<C, std::vector<std::string>>(&C::get_columns),
-                    &C::set_columns)
+          .property("columns", const_getter<C, std::vector<std::string>>(&C::get_columns), &C::set_columns)
           .build();
   return info;
 }

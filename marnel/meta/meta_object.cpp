@@ -8,15 +8,15 @@ using core::ClassBuilder;
 using core::ClassInfo;
 
 const ClassInfo& MetaObject::class_info() {
-  static const ClassInfo info = ClassBuilder<MetaObject>("OrvandelModelMetaMetaObject")
-                                    .property("name", &MetaObject::get_name, &MetaObject::set_name)
-                                    .property("schema", &MetaObject::get_schema, &MetaObject::set_schema)
-                                    .property("database", &MetaObject::get_database, &MetaObject::set_database)
-                                    .property("comment", &MetaObject::get_comment, &MetaObject::set_comment)
-                                    .property("attributes", &MetaObject::get_attribute_entries,
-                                              &MetaObject::set_attribute_entries)
-                                    .abstract()
-                                    .build();
+  static const ClassInfo info =
+      ClassBuilder<MetaObject>("OrvandelModelMetaMetaObject")
+          .property("name", &MetaObject::get_name, &MetaObject::set_name)
+          .property("schema", &MetaObject::get_schema, &MetaObject::set_schema)
+          .property("database", &MetaObject::get_database, &MetaObject::set_database)
+          .property("comment", &MetaObject::get_comment, &MetaObject::set_comment)
+          .property("attributes", &MetaObject::get_attribute_entries, &MetaObject::set_attribute_entries)
+          .abstract()
+          .build();
   return info;
 }
 

@@ -9,12 +9,11 @@ using core::ClassInfo;
 
 const ClassInfo& MetaRelation::class_info() {
   using C = MetaRelation;
-  static const ClassInfo info =
-      ClassBuilder<C, MetaObject>("OrvandelModelMetaMetaRelation")
-          .property("password", &C::get_password, &C::set_password)
-          .property("privileges", &C::get_privilege_entries, &C::set_privilege_entries)
-          .abstract()
-          .build();
+  static const ClassInfo info = ClassBuilder<C, MetaObject>("OrvandelModelMetaMetaRelation")
+                                    .property("password", &C::get_password, &C::set_password)
+                                    .property("privileges", &C::get_privilege_entries, &C::set_privilege_entries)
+                                    .abstract()
+                                    .build();
   return info;
 }
 

@@ -30,8 +30,8 @@ std::shared_ptr<MetaSchema> MetaSchema::create_with_names(const std::string& dat
 
 const std::vector<ChildList>& MetaSchema::child_lists() const {
   static const std::vector<ChildList> lists = {
-      child_list("tables", &MetaSchema::m_tables),     child_list("views", &MetaSchema::m_views),
-      child_list("miews", &MetaSchema::m_miews),       child_list("routines", &MetaSchema::m_routines),
+      child_list("tables", &MetaSchema::m_tables), child_list("views", &MetaSchema::m_views),
+      child_list("miews", &MetaSchema::m_miews),   child_list("routines", &MetaSchema::m_routines),
       child_list("events", &MetaSchema::m_events),
   };
   return lists;

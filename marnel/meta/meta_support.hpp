@@ -13,18 +13,17 @@ namespace orvandel::model::meta {
 
 // Describes a typed child list of T through the base type.
 template <class T, class E> ChildList child_list(std::string name, std::vector<std::shared_ptr<E>> T::*field) {
-  return ChildList{
-      std::move(name),
-      [field](const MetaObject& owner) {
-        const auto& list = static_cast<const T&>(owner).*field;
-        return MetaList(list.begin(), list.end());
-      },
-      [field](MetaObject& owner, const MetaList& items) {
-        auto& list = static_cast<T&>(owner).*field;
-        list.clear();
-        for (const auto& item : items)
-          if (auto element = std::dynamic_pointer_cast<E>(item)) list.push_back(std::move(element));
-      }};
+  return ChildList{std::move(name),
+                   [field](const MetaObject& owner) {
+                     const auto& list = static_cast<const T&>(owner).*field;
+                     return MetaList(list.begin(), list.end());
+                   },
+                   [field](MetaObject& owner, const MetaList& items) {
+                     auto& list = static_cast<T&>(owner).*field;
+                     list.clear();
+                     for (const auto& item : items)
+                       if (auto element = std::dynamic_pointer_cast<E>(item)) list.push_back(std::move(element));
+                   }};
 }
 
 // A text map as "KEY=VALUE" entries in key order, and back. Keys hold no "="; values may.

@@ -49,8 +49,10 @@ void MetaTable::reset_partial(DbObject kind) {
 
 const std::vector<ChildList>& MetaTable::child_lists() const {
   static const std::vector<ChildList> lists = {
-      child_list("columns", &MetaTable::m_columns),         child_list("indexes", &MetaTable::m_indexes),
-      child_list("constraints", &MetaTable::m_constraints), child_list("triggers", &MetaTable::m_triggers),
+      child_list("columns", &MetaTable::m_columns),
+      child_list("indexes", &MetaTable::m_indexes),
+      child_list("constraints", &MetaTable::m_constraints),
+      child_list("triggers", &MetaTable::m_triggers),
       child_list("rules", &MetaTable::m_rules),
   };
   return lists;

@@ -52,8 +52,15 @@ const ClassInfo& Server::class_info() {
   return info;
 }
 
-Server::Server() : m_driver("mysql"), m_host("127.0.0.1"), m_port(3306), m_ssh_process("ssh"), m_ssh_port(22),
-                   m_ssh_auth_type("password"), m_http_protocol("http"), m_ssl_mode("require") {}
+Server::Server()
+    : m_driver("mysql"),
+      m_host("127.0.0.1"),
+      m_port(3306),
+      m_ssh_process("ssh"),
+      m_ssh_port(22),
+      m_ssh_auth_type("password"),
+      m_http_protocol("http"),
+      m_ssl_mode("require") {}
 
 std::shared_ptr<Server> Server::create() { return std::make_shared<Server>(); }
 

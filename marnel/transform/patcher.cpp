@@ -199,8 +199,7 @@ public:
       data::ValuePtr value;
       if (!from_source) value = m_target.get_value_at(j, row);
       else if (m_source_column[j]) value = m_source.get_value_at(*m_source_column[j], row);
-      values.push_back(value ? value->clone()
-                             : data::ValueNull::create(m_target.get_columns()[j]->get_data_type()));
+      values.push_back(value ? value->clone() : data::ValueNull::create(m_target.get_columns()[j]->get_data_type()));
     }
     return data::RowModel::create_with_values(std::move(values));
   }

@@ -34,8 +34,7 @@ model::data::ValuePtr MySQLDataReader::get_value(int index) const {
 
 std::optional<std::string_view> MySQLDataReader::get_text(int index) const {
   m_stream->column(index);
-  if (!m_stream->row)
-    throw make_provider_error(contracts::PROVIDER_ERROR_NO_ROW, "The data reader has no current row");
+  if (!m_stream->row) throw make_provider_error(contracts::PROVIDER_ERROR_NO_ROW, "The data reader has no current row");
   if (!m_stream->row[index]) return std::nullopt;
   return std::string_view(m_stream->row[index], m_stream->lengths[index]);
 }

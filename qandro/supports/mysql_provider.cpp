@@ -181,10 +181,8 @@ template <class Call> auto MySQLProvider::guarded(Call&& call) {
       return result;
     }
   } catch (const Glib::Error& error) {
-    if (detail::is_connection_lost(error.code()))
-      close();
-    else
-      m_session->note_status();
+    if (detail::is_connection_lost(error.code())) close();
+    else m_session->note_status();
     throw;
   }
 }
@@ -316,8 +314,9 @@ std::vector<contracts::StatementResult> MySQLProvider::run_statements(const std:
     int code = static_cast<int>(mysql_errno(mysql));
     std::string message = mysql_error(mysql);
     quiet_drain(mysql);
-    throw contracts::ScriptError(code ? code : CR_UNKNOWN_ERROR, "Statement " + std::to_string(statement) + ": " + message,
-                                 statement, std::move(results));
+    throw contracts::ScriptError(code ? code : CR_UNKNOWN_ERROR,
+                                 "Statement " + std::to_string(statement) + ": " + message, statement,
+                                 std::move(results));
   };
   if (mysql_real_query(mysql, script.data(), script.size())) fail();
   for (;;) {

@@ -11,7 +11,7 @@ namespace orvandel::providers::supports {
 namespace detail {
 struct EscapeMode;
 struct Session;
-}
+}  // namespace detail
 
 // The MySQL and MariaDB provider, on one client connection handle. Results are read with the text
 // protocol and streamed straight into the compact store of a table model. Multi-statement mode is on

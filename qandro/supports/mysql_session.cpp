@@ -73,8 +73,7 @@ DataType data_type_of(const MYSQL_FIELD& field) {
     case MYSQL_TYPE_BLOB:
       if (has_json_format(field)) return DataType::JSON;
       return binary ? DataType::LARGE_BINARY : DataType::STRING;
-    default:
-      return DataType::UNKNOWN;
+    default: return DataType::UNKNOWN;
   }
 }
 
@@ -218,4 +217,3 @@ std::string escape_literal(std::string_view text, bool no_backslash_escapes, con
 }
 
 }  // namespace orvandel::providers::supports
-

@@ -1,12 +1,12 @@
 #include "tests/support/local_sshd.hpp"
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <vector>
@@ -17,9 +17,7 @@
 #include "vossa/supports/database/tunnel_process.hpp"
 
 namespace orvandel::tests {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool run_program(const std::vector<std::string>& arguments, std::string& error) {
   std::vector<const char*> argv;

@@ -6,8 +6,7 @@
 namespace orvandel::tests {
 
 // Iterates the default main context until `done` holds or `limit` has passed; true when it held.
-bool iterate_until(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // Iterates the default main context for `span`, dispatching whatever becomes ready.
 void iterate_for(std::chrono::milliseconds span);

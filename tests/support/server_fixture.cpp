@@ -24,9 +24,18 @@ std::optional<ServerAccount> test_server_account() {
 
 ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql) {
   std::string port = std::to_string(account.port);
-  std::vector<const char*> argv = {"mariadb", "--no-defaults", "--batch", "--skip-column-names",
-                                   "--default-character-set=utf8mb4", "--protocol=tcp",
-                                   "-h", account.host.c_str(), "-P", port.c_str(), "-u", account.user.c_str()};
+  std::vector<const char*> argv = {"mariadb",
+                                   "--no-defaults",
+                                   "--batch",
+                                   "--skip-column-names",
+                                   "--default-character-set=utf8mb4",
+                                   "--protocol=tcp",
+                                   "-h",
+                                   account.host.c_str(),
+                                   "-P",
+                                   port.c_str(),
+                                   "-u",
+                                   account.user.c_str()};
   if (!database.empty()) argv.push_back(database.c_str());
   argv.push_back("-e");
   argv.push_back(sql.c_str());
@@ -67,8 +76,9 @@ void ServerTest::SetUp() {
     if (!g_ascii_isalnum(c)) c = '_';
   name = name.substr(0, 50) + "_" + std::to_string(getpid());
   m_database = name;
-  auto created = run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_database + "`; CREATE DATABASE `" +
-                                               m_database + "` CHARACTER SET utf8mb4");
+  auto created = run_client(
+      m_account, "",
+      "DROP DATABASE IF EXISTS `" + m_database + "`; CREATE DATABASE `" + m_database + "` CHARACTER SET utf8mb4");
   ASSERT_TRUE(created.ok) << "cannot create the test database: " << created.error;
 }
 

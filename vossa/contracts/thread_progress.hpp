@@ -16,12 +16,12 @@ public:
 
   static std::shared_ptr<ThreadProgress> create();
 
-  std::uint64_t total = 0;      // steps counted or announced
-  std::uint64_t processed = 0;  // steps done
-  std::uint64_t error = 0;      // steps failed
-  std::int64_t elapsed = 0;     // microseconds since the job started, as last stored
+  std::uint64_t total = 0;           // steps counted or announced
+  std::uint64_t processed = 0;       // steps done
+  std::uint64_t error = 0;           // steps failed
+  std::int64_t elapsed = 0;          // microseconds since the job started, as last stored
   std::deque<std::string> messages;  // lines waiting to be shown, oldest first
-  bool finished = false;        // set last, on every way out of the job
+  bool finished = false;             // set last, on every way out of the job
 };
 
 }  // namespace orvandel::vossa::contracts

@@ -2,8 +2,7 @@
 
 namespace orvandel::vossa::exceptions {
 
-SqlError::SqlError(Code code, const Glib::ustring& message)
-    : Glib::Error(quark(), static_cast<int>(code), message) {}
+SqlError::SqlError(Code code, const Glib::ustring& message) : Glib::Error(quark(), static_cast<int>(code), message) {}
 
 SqlError::SqlError(GError* gobject) : Glib::Error(gobject) {}
 
@@ -12,7 +11,8 @@ SqlError::Code SqlError::code() const { return static_cast<Code>(Glib::Error::co
 GQuark SqlError::quark() { return g_quark_from_static_string("orvandel-vossa-exceptions-sql-error-quark"); }
 
 GType SqlError::get_type() {
-#define ORVANDEL_SQL_ERROR_VALUE(value, name, nick) {value, "ORVANDEL_VOSSA_EXCEPTIONS_SQL_ERROR_" name, nick}
+#define ORVANDEL_SQL_ERROR_VALUE(value, name, nick) \
+  { value, "ORVANDEL_VOSSA_EXCEPTIONS_SQL_ERROR_" name, nick }
   static const GEnumValue values[] = {
       ORVANDEL_SQL_ERROR_VALUE(0, "APP_ERROR_START", "app-error-start"),
       ORVANDEL_SQL_ERROR_VALUE(1, "CRYPTOGRAPHY", "cryptography"),

@@ -94,14 +94,14 @@ std::shared_ptr<ILogManager> LoggingService::get_manager() {
   return s.manager;
 }
 
-#define ORVANDEL_LOGGING_OPERATION(op)                                         \
-  void LoggingService::op(const char* uuid, const char* format, ...) {         \
-    g_return_if_fail(format != nullptr);                                       \
-    va_list args;                                                              \
-    va_start(args, format);                                                    \
-    publish_format(&ILogger::op, uuid, format, args);                          \
-    va_end(args);                                                              \
-  }                                                                            \
+#define ORVANDEL_LOGGING_OPERATION(op)                                 \
+  void LoggingService::op(const char* uuid, const char* format, ...) { \
+    g_return_if_fail(format != nullptr);                               \
+    va_list args;                                                      \
+    va_start(args, format);                                            \
+    publish_format(&ILogger::op, uuid, format, args);                  \
+    va_end(args);                                                      \
+  }                                                                    \
   void LoggingService::op(const char* uuid, const std::string& text) { publish(&ILogger::op, uuid, text); }
 
 ORVANDEL_LOGGING_OPERATION(error)

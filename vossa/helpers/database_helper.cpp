@@ -10,12 +10,12 @@
 
 #include <glib.h>
 
+#include "marnel/data/column_model.hpp"
 #include "marnel/data/data_type.hpp"
+#include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
 #include "marnel/data/value_spatial.hpp"
-#include "marnel/data/column_model.hpp"
-#include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/helpers/file_type_helper.hpp"
@@ -102,15 +102,13 @@ std::string DatabaseHelper::glib_value_to_text(const Glib::ValueBase& value, con
     const char* s = G_VALUE_HOLDS_STRING(v) ? g_value_get_string(v) : nullptr;
     return s ? s : null_text;
   }
-  if (name_is(name, {"gchar"}))
-    return G_VALUE_HOLDS_CHAR(v) ? printf_text("%hhi", g_value_get_schar(v)) : null_text;
+  if (name_is(name, {"gchar"})) return G_VALUE_HOLDS_CHAR(v) ? printf_text("%hhi", g_value_get_schar(v)) : null_text;
   if (name_is(name, {"int16", "gint16", "gint"}))
     return G_VALUE_HOLDS_INT(v) ? printf_text("%i", g_value_get_int(v)) : null_text;
   if (name_is(name, {"glong"})) return G_VALUE_HOLDS_LONG(v) ? printf_text("%li", g_value_get_long(v)) : null_text;
   if (name_is(name, {"gint64"}))
     return G_VALUE_HOLDS_INT64(v) ? printf_text("%" G_GINT64_FORMAT, g_value_get_int64(v)) : null_text;
-  if (name_is(name, {"guchar"}))
-    return G_VALUE_HOLDS_UCHAR(v) ? printf_text("%hhu", g_value_get_uchar(v)) : null_text;
+  if (name_is(name, {"guchar"})) return G_VALUE_HOLDS_UCHAR(v) ? printf_text("%hhu", g_value_get_uchar(v)) : null_text;
   if (name_is(name, {"uint16", "guint16", "guint"}))
     return G_VALUE_HOLDS_UINT(v) ? printf_text("%u", g_value_get_uint(v)) : null_text;
   if (name_is(name, {"gulong"})) return G_VALUE_HOLDS_ULONG(v) ? printf_text("%lu", g_value_get_ulong(v)) : null_text;
@@ -382,8 +380,7 @@ bool DatabaseHelper::goes_in_bare(model::data::DataType type, std::string_view t
     case DataType::DOUBLE:
       // Only a number goes in bare; anything else typed into a numeric column is a string.
       return is_number(text);
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -33,7 +33,9 @@ std::string printf_string(const char* format, ...) {
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
-std::int64_t millisecond_of(std::int64_t unix_us) { return floor_div(unix_us, 1000) - floor_div(unix_us, USEC_PER_SECOND) * 1000; }
+std::int64_t millisecond_of(std::int64_t unix_us) {
+  return floor_div(unix_us, 1000) - floor_div(unix_us, USEC_PER_SECOND) * 1000;
+}
 
 // The local time of `unix_us` formatted with `pattern`; empty when the pattern is not valid.
 std::string local_text(std::int64_t unix_us, const char* pattern) {

@@ -119,7 +119,8 @@ void FileTypeHelper::add(FileType file_type) {
     }
     const auto offset = g_ascii_strtoll(sign.c_str(), nullptr, 10);
     const auto end = sign.find(',', comma + 1);
-    const std::string_view hex = std::string_view(sign).substr(comma + 1, end == std::string::npos ? end : end - comma - 1);
+    const std::string_view hex =
+        std::string_view(sign).substr(comma + 1, end == std::string::npos ? end : end - comma - 1);
     if (offset < 0 || hex.size() % 2 != 0) continue;
     signature.offset = static_cast<std::uint64_t>(offset);
     signature.usable = true;

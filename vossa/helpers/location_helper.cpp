@@ -44,8 +44,8 @@ LocationHelper::Point LocationHelper::delta(double longitude, double latitude) {
   const double sin_rad = std::sin(rad);
   const double magic = 1.0 - kEe * sin_rad * sin_rad;
   const double sqrt_magic = std::sqrt(magic);
-  const double d_lat = transform_latitude(longitude - 105.0, latitude - 35.0) * 180.0 /
-                       ((kAOneMinusEe / (magic * sqrt_magic)) * kPi);
+  const double d_lat =
+      transform_latitude(longitude - 105.0, latitude - 35.0) * 180.0 / ((kAOneMinusEe / (magic * sqrt_magic)) * kPi);
   const double d_lon =
       transform_longitude(longitude - 105.0, latitude - 35.0) * 180.0 / ((kA / sqrt_magic) * std::cos(rad) * kPi);
   return {d_lon, d_lat};

@@ -96,7 +96,7 @@ std::optional<std::string> read_stored(ISymmetricCipher& cipher, const std::stri
   const auto& p = plain.get();
   std::string result(p.begin(), p.end());
   const bool readable = result.find('\0') == std::string::npos &&
-                    g_utf8_validate(result.data(), static_cast<gssize>(result.size()), nullptr);
+                        g_utf8_validate(result.data(), static_cast<gssize>(result.size()), nullptr);
   if (!readable) {
     OPENSSL_cleanse(result.data(), result.size());
     return std::nullopt;
@@ -195,12 +195,8 @@ std::uint32_t random_below(std::uint32_t bound) {
 
 void PasswordHelper::encrypt_password(model::setting::Server& server) { encrypt_fields(secrets_of(server)); }
 void PasswordHelper::decrypt_password(model::setting::Server& server) { decrypt_fields(secrets_of(server)); }
-void PasswordHelper::encrypt_password(model::setting::NetworkSetting& network) {
-  encrypt_fields(secrets_of(network));
-}
-void PasswordHelper::decrypt_password(model::setting::NetworkSetting& network) {
-  decrypt_fields(secrets_of(network));
-}
+void PasswordHelper::encrypt_password(model::setting::NetworkSetting& network) { encrypt_fields(secrets_of(network)); }
+void PasswordHelper::decrypt_password(model::setting::NetworkSetting& network) { decrypt_fields(secrets_of(network)); }
 
 std::string PasswordHelper::generate_password(int length) {
   static constexpr std::array<std::string_view, 4> groups = {

@@ -76,7 +76,9 @@ private:
   bool next_is(std::string_view what) const { return m_s.compare(m_i, what.size(), what) == 0; }
 
   // Only blanks and comments lie between the statement's start and here.
-  bool at_statement_start(std::size_t start) const { return m_words == 0 && trim(m_s.substr(start, m_i - start)).empty(); }
+  bool at_statement_start(std::size_t start) const {
+    return m_words == 0 && trim(m_s.substr(start, m_i - start)).empty();
+  }
 
   bool try_delimiter_line(std::size_t& start) {
     static constexpr std::string_view keyword = "DELIMITER";

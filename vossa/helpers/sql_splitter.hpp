@@ -13,8 +13,8 @@ namespace orvandel::vossa::helpers {
 class SqlSplitter {
 public:
   struct Piece {
-    std::string text;     // the statement, trimmed, without its delimiter
-    std::size_t offset;   // byte offset of the statement's first character in the script
+    std::string text;             // the statement, trimmed, without its delimiter
+    std::size_t offset;           // byte offset of the statement's first character in the script
     std::string delimiter = ";";  // the delimiter in force where the statement stands
   };
 

@@ -18,8 +18,8 @@ namespace orvandel::vossa::transform {
 
 // What a comparison shows: the schema whose difference map holds the state of each object, or the
 // data set of the rows that differ; nothing before initialize().
-using SyncPreview = std::variant<std::monostate, std::shared_ptr<model::meta::MetaSchema>,
-                                 std::shared_ptr<model::data::DataSetModel>>;
+using SyncPreview =
+    std::variant<std::monostate, std::shared_ptr<model::meta::MetaSchema>, std::shared_ptr<model::data::DataSetModel>>;
 
 // An engine that compares the source with the target and deploys the difference.
 class ISynchronize : public virtual ITransform {

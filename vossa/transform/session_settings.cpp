@@ -21,8 +21,9 @@ SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnectio
     : m_connection(std::move(connection)) {
   if (!m_connection) return;
   try {
-    auto rows = m_connection->execute_as_model("SELECT @@session.time_zone, @@session.foreign_key_checks, "
-                                               "@@session.sql_mode");
+    auto rows = m_connection->execute_as_model(
+        "SELECT @@session.time_zone, @@session.foreign_key_checks, "
+        "@@session.sql_mode");
     if (!rows || rows->get_n_rows() != 1 || rows->get_n_columns() != 3) return;
     const std::string zone(rows->get_text_at(0, 0).value_or("SYSTEM"));
     const std::string checks(rows->get_text_at(1, 0).value_or("1"));
@@ -34,8 +35,8 @@ SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnectio
       set += ", foreign_key_checks = 0";
       restore += ", foreign_key_checks = " + std::string(checks == "0" ? "0" : "1");
       if (mode.find("NO_AUTO_VALUE_ON_ZERO") == std::string::npos) {
-        set += ", sql_mode = " + literal(*m_connection, mode.empty() ? "NO_AUTO_VALUE_ON_ZERO"
-                                                                     : mode + ",NO_AUTO_VALUE_ON_ZERO");
+        set += ", sql_mode = " +
+               literal(*m_connection, mode.empty() ? "NO_AUTO_VALUE_ON_ZERO" : mode + ",NO_AUTO_VALUE_ON_ZERO");
         restore += ", sql_mode = " + literal(*m_connection, mode);
       }
     }

@@ -94,7 +94,7 @@ void TableTrim::rename_table(model::meta::MetaSchema& schema, MetaTable& table, 
 }
 
 std::vector<std::string> TableTrim::apply_fields(model::meta::MetaSchema& schema, MetaTable& table,
-                                                const FieldPairs& pairs) {
+                                                 const FieldPairs& pairs) {
   std::vector<std::string> left_out;
   Renames renames;
   auto& columns = table.get_columns();

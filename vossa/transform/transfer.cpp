@@ -254,8 +254,8 @@ void Transfer::trim_views(Run& run, MetaSchema& schema, const std::string& sourc
         try {
           table = view_as_table(source_schema, name);
         } catch (const Glib::Error& error) {
-          report(false, "tidy view: " + dotted(schema.get_database(), schema.get_name(), name) + "......\n" +
-                            error.what());
+          report(false,
+                 "tidy view: " + dotted(schema.get_database(), schema.get_name(), name) + "......\n" + error.what());
           run.failed(error.what());
           if (run.stopped) return;
           continue;
@@ -388,16 +388,14 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   request.batch = advanced ? parse_batch(option(key(kind, name, "BATCH"), "1000")) : 1000;
   const auto filters = split_filters(advanced ? option(key(kind, name, "RECORDS")) : std::string());
 
-  RowCopy copy(get_server_source(), get_server_target(), [this] { return is_cancelled(); },
-               [&](std::uint64_t rows) {
-                 report(true, "transfer data " + where + "......" + std::to_string(rows) + " rows");
-               });
+  RowCopy copy(
+      get_server_source(), get_server_target(), [this] { return is_cancelled(); },
+      [&](std::uint64_t rows) { report(true, "transfer data " + where + "......" + std::to_string(rows) + " rows"); });
   try {
     if (request.source_columns.empty())
       throw Glib::Error(g_quark_from_static_string("default"), -1, "No column of " + name + " is mapped.");
     auto target = get_server_target();
-    target->execute_no_query(
-        target->statement()->empty_table(target_schema, target_schema, request.target_table));
+    target->execute_no_query(target->statement()->empty_table(target_schema, target_schema, request.target_table));
     report_line("truncate table: " + where + "......[done]");
     g_debug("Recordsets: %d -> %s", static_cast<int>(filters.size()), option(key(kind, name, "RECORDS")).c_str());
     for (const auto& filter : filters) {

@@ -15,7 +15,7 @@ class MetaSchema;
 namespace orvandel::vossa::contracts::database {
 class IAdaptable;
 class IBuildable;
-}
+}  // namespace orvandel::vossa::contracts::database
 
 namespace orvandel::vossa::transform {
 

@@ -25,10 +25,10 @@
 namespace orvandel::vossa::transform {
 
 using model::data::DataSetModel;
-using supports::data::extractors::BulkInsert;
 using model::data::TableModel;
 using model::meta::MetaSchema;
 using model::meta::MetaTable;
+using supports::data::extractors::BulkInsert;
 
 struct UserdataSynchronizer::Patch {
   std::string schema;
@@ -93,9 +93,8 @@ void UserdataSynchronizer::initialize() {
       columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
     }
     if (columns.empty()) continue;
-    for (const auto& [connection, schema, dataset] :
-         {std::tuple{get_server_source(), source_name, m_dataset_source},
-          std::tuple{get_server_target(), target_name, m_dataset_target}}) {
+    for (const auto& [connection, schema, dataset] : {std::tuple{get_server_source(), source_name, m_dataset_source},
+                                                      std::tuple{get_server_target(), target_name, m_dataset_target}}) {
       auto rows = connection->execute_as_model(
           connection->statement()->show_content(schema, schema, name, columns, "", "", 0, 0));
       rows->set_schema(schema);
@@ -154,8 +153,7 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
           ++patch.inserted;
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
     if (!patch.statements.empty() || !patch.inserts.rows.empty()) patches.push_back(std::move(patch));
@@ -169,7 +167,8 @@ std::vector<std::string> UserdataSynchronizer::generate() {
     for (auto& sql : patch.statements) script.push_back(std::move(sql));
     std::string insert;
     for (const auto& values : patch.inserts.rows) {
-      if (!insert.empty() && insert.size() + values.size() + 2 > INSERT_BYTES) script.push_back(std::exchange(insert, std::string()));
+      if (!insert.empty() && insert.size() + values.size() + 2 > INSERT_BYTES)
+        script.push_back(std::exchange(insert, std::string()));
       insert += insert.empty() ? patch.inserts.head + values : ", " + values;
     }
     if (!insert.empty()) script.push_back(std::move(insert));

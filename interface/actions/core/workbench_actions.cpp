@@ -85,9 +85,7 @@ WorkbenchActions::WorkbenchActions() {
   add("preferences", [this] { action_preferences(); });
 }
 
-workbench::Workbench* WorkbenchActions::window() const {
-  return get_app() ? get_app()->get_workbench() : nullptr;
-}
+workbench::Workbench* WorkbenchActions::window() const { return get_app() ? get_app()->get_workbench() : nullptr; }
 
 void WorkbenchActions::action_update() {
   auto& updater = business::SubscribeUpdater::get_singleton();
@@ -143,7 +141,9 @@ void WorkbenchActions::action_about() {
   g_free(os);
   debug += std::string(_("Compiler\n")) + "  GCC " + __VERSION__ + "\n  C++ " + std::to_string(__cplusplus) + "\n";
   debug += _("Core libraries\n");
-  auto line = [&](const char* library, const std::string& version) { debug += std::string("  ") + library + " " + version + "\n"; };
+  auto line = [&](const char* library, const std::string& version) {
+    debug += std::string("  ") + library + " " + version + "\n";
+  };
   auto three = [](unsigned a, unsigned b, unsigned c) {
     return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
   };
@@ -157,7 +157,8 @@ void WorkbenchActions::action_about() {
   line("libadwaita", three(adw_get_major_version(), adw_get_minor_version(), adw_get_micro_version()));
   line("libpanel", three(PANEL_MAJOR_VERSION, PANEL_MINOR_VERSION, PANEL_MICRO_VERSION));
   line("GtkSourceView", three(GTK_SOURCE_MAJOR_VERSION, GTK_SOURCE_MINOR_VERSION, GTK_SOURCE_MICRO_VERSION));
-  debug += std::string(_("Database libraries\n  ")) + "MariaDB Connector/C " + std::string(MARIADB_PACKAGE_VERSION) + "\n";
+  debug +=
+      std::string(_("Database libraries\n  ")) + "MariaDB Connector/C " + std::string(MARIADB_PACKAGE_VERSION) + "\n";
 
   GtkWidget* about = adw_about_window_new();
   gtk_window_set_transient_for(GTK_WINDOW(about), GTK_WINDOW(w->gobj()));

@@ -91,7 +91,8 @@ WorkspaceActions::WorkspaceActions() {
       auto* view = workspace && workspace->get_connection() ? workspace->current_editor() : nullptr;
       if (!view) return;
       if (auto state = apply_editor_setting(*view, name, parameter)) action->set_state(*state);
-      if (name != "line-ending" && name != "language" && name != "encoding") workspace->update_indent_style_label(*view);
+      if (name != "line-ending" && name != "language" && name != "encoding")
+        workspace->update_indent_style_label(*view);
     });
     m_group->add_action(action);
   };
@@ -109,7 +110,9 @@ bool WorkspaceActions::type_needs_parameter(const std::string& name) { return na
 std::optional<Glib::VariantBase> WorkspaceActions::apply_editor_setting(editor::CodeView& view, const std::string& name,
                                                                         const Glib::VariantBase& parameter) {
   auto* source = GTK_SOURCE_VIEW(view.editor);
-  auto text = [&] { return std::string(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get()); };
+  auto text = [&] {
+    return std::string(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+  };
   auto number = [&] { return Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get(); };
   if (name == "auto-indent") {
     const bool on = !gtk_source_view_get_auto_indent(source);
@@ -194,8 +197,8 @@ void WorkspaceActions::open_file(const std::string& path) {
   const Place place = place_of(*workspace);
   // The page binds itself to the file that its extend names.
   workspace->build_page(*type, model ? _("Model") : _("New query"),
-                        model ? "orvandel-file-model" : "orvandel-object-query", place.database, place.schema, "",
-                        path, false, false);
+                        model ? "orvandel-file-model" : "orvandel-object-query", place.database, place.schema, "", path,
+                        false, false);
 }
 
 void WorkspaceActions::action_execute() {

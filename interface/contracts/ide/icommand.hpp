@@ -15,7 +15,8 @@ class ICommand {
 public:
   virtual ~ICommand() = default;
 
-  virtual void run_async(const Glib::VariantBase& argument, vossa::foundation::AsyncCallback<Glib::VariantBase> callback) = 0;
+  virtual void run_async(const Glib::VariantBase& argument,
+                         vossa::foundation::AsyncCallback<Glib::VariantBase> callback) = 0;
   virtual Glib::VariantBase run_finish(
       const std::shared_ptr<vossa::foundation::AsyncResult<Glib::VariantBase>>& result) = 0;
   virtual Glib::RefPtr<Gio::Icon> get_icon() const = 0;

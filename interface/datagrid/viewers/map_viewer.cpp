@@ -70,16 +70,22 @@ MapViewer::MapViewer() {
   m_actions->add_action("open", sigc::mem_fun(*this, &MapViewer::on_open));
   m_actions->add_action("append", [this] { append_at(m_click_x, m_click_y); });
   m_actions->add_action("clear", [this] { clear_points(); });
-  m_actions->add_action_bool("marker", [this] {
-    const bool visible = !gtk_widget_get_visible(GTK_WIDGET(m_marker_layer));
-    gtk_widget_set_visible(GTK_WIDGET(m_marker_layer), visible);
-    m_actions->lookup_action("marker")->change_state(visible);
-  }, true);
-  m_actions->add_action_bool("path", [this] {
-    const bool visible = !gtk_widget_get_visible(GTK_WIDGET(m_path_layer));
-    gtk_widget_set_visible(GTK_WIDGET(m_path_layer), visible);
-    m_actions->lookup_action("path")->change_state(visible);
-  }, true);
+  m_actions->add_action_bool(
+      "marker",
+      [this] {
+        const bool visible = !gtk_widget_get_visible(GTK_WIDGET(m_marker_layer));
+        gtk_widget_set_visible(GTK_WIDGET(m_marker_layer), visible);
+        m_actions->lookup_action("marker")->change_state(visible);
+      },
+      true);
+  m_actions->add_action_bool(
+      "path",
+      [this] {
+        const bool visible = !gtk_widget_get_visible(GTK_WIDGET(m_path_layer));
+        gtk_widget_set_visible(GTK_WIDGET(m_path_layer), visible);
+        m_actions->lookup_action("path")->change_state(visible);
+      },
+      true);
   insert_action_group("SimpleMap", m_actions);
 
   m_append_button = Gtk::make_managed<Gtk::Button>();
@@ -206,7 +212,8 @@ std::vector<MapViewer::Point> MapViewer::parse_points(const std::string& text) {
 
 std::string MapViewer::format_points(const std::string& old_text, const std::vector<Point>& points) {
   static const auto regex = Glib::Regex::create(
-      "((?<name>\\w+)\\s*)?(?<bl31>\\()?((?<bl21>\\()?((\\(([\\d\\-\\.]+\\s+[\\d\\-\\.]+([\\,\\s]+)*)+\\))([\\s\\,]+)*)+"
+      "((?<name>\\w+)\\s*)?(?<bl31>\\()?((?<bl21>\\()?((\\(([\\d\\-\\.]+\\s+[\\d\\-\\.]+([\\,\\s]+)*)+\\))([\\s\\,]+)*)"
+      "+"
       "(?<bl22>\\))?([\\s\\,]+)?)+(?<bl32>\\))?");
   std::string name, bl31, bl21, bl22, bl32;
   Glib::MatchInfo match;
@@ -320,8 +327,8 @@ void MapViewer::move_point(std::size_t index, double latitude, double longitude)
 void MapViewer::append_at(double x, double y) {
   double latitude = 0, longitude = 0;
   ShumateViewport* viewport = shumate_simple_map_get_viewport(m_map);
-  shumate_viewport_widget_coords_to_location(viewport, GTK_WIDGET(shumate_simple_map_get_map(m_map)), x, y,
-                                             &latitude, &longitude);
+  shumate_viewport_widget_coords_to_location(viewport, GTK_WIDGET(shumate_simple_map_get_map(m_map)), x, y, &latitude,
+                                             &longitude);
   append_point(latitude, longitude);
   save_data();
 }
@@ -397,11 +404,10 @@ void MapViewer::marker_drag_begin_handler(GtkGestureDrag* gesture, double, doubl
   auto* marker = SHUMATE_MARKER(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)));
   shumate_marker_set_child(marker, marker_image("orvandel-location-selected"));
   gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
-  shumate_viewport_location_to_widget_coords(shumate_simple_map_get_viewport(m_map),
-                                             GTK_WIDGET(shumate_simple_map_get_map(m_map)),
-                                             shumate_location_get_latitude(SHUMATE_LOCATION(marker)),
-                                             shumate_location_get_longitude(SHUMATE_LOCATION(marker)), &m_drag_x,
-                                             &m_drag_y);
+  shumate_viewport_location_to_widget_coords(
+      shumate_simple_map_get_viewport(m_map), GTK_WIDGET(shumate_simple_map_get_map(m_map)),
+      shumate_location_get_latitude(SHUMATE_LOCATION(marker)), shumate_location_get_longitude(SHUMATE_LOCATION(marker)),
+      &m_drag_x, &m_drag_y);
 }
 
 void MapViewer::on_drag_begin(GtkGestureDrag* gesture, double x, double y, gpointer self) {

@@ -43,10 +43,8 @@ void TextViewer::initialize(Gtk::Box& toolbar) {
   m_view = m_code->editor;
   m_buffer = m_code->buffer;
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_view), GTK_WRAP_WORD_CHAR);
-  m_changed_handler = g_signal_connect_swapped(m_buffer, "changed", G_CALLBACK(+[](TextViewer* self) {
-                                                 self->buffer_changed_handler();
-                                               }),
-                                               this);
+  m_changed_handler = g_signal_connect_swapped(
+      m_buffer, "changed", G_CALLBACK(+[](TextViewer* self) { self->buffer_changed_handler(); }), this);
   m_code->set_hexpand(true);
   m_code->set_vexpand(true);
   append(*m_code);

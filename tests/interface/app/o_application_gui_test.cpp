@@ -1,5 +1,5 @@
-#include "interface/app/o_application.hpp"
 #include <glibmm/main.h>
+#include "interface/app/o_application.hpp"
 
 #include <adwaita.h>
 #include <glib/gstdio.h>
@@ -14,32 +14,32 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
+#include <gtkmm/treelistrow.h>
+#include <unistd.h>
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/objects/worksheet.hpp"
+#include "interface/repository/repository_pane.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/connection_view.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/datagrid/data_grid_view.hpp"
-#include "interface/editor/code_view.hpp"
-#include "interface/objects/query_view.hpp"
-#include "interface/objects/worksheet.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
-#include "tests/support/gui/widget_search.hpp"
-#include <unistd.h>
-#include "interface/repository/repository_pane.hpp"
-#include <gtkmm/treelistrow.h>
 #include "interface/widgets/toolbar.hpp"
+#include "interface/workbench/connection_view.hpp"
+#include "interface/workbench/workbench.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -186,7 +186,8 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
 
   // The accelerator file was seeded from the built-in one and saved again at shut-down.
   JsonParser* parser = json_parser_new();
-  ASSERT_TRUE(json_parser_load_from_file(parser, Glib::build_filename(document, "Profile", "shortcut.json").c_str(), nullptr));
+  ASSERT_TRUE(
+      json_parser_load_from_file(parser, Glib::build_filename(document, "Profile", "shortcut.json").c_str(), nullptr));
   JsonObject* root = json_node_get_object(json_parser_get_root(parser));
   JsonArray* quit = json_object_get_array_member(json_object_get_object_member(root, "app"), "quit");
   ASSERT_EQ(json_array_get_length(quit), 2u);
@@ -284,7 +285,8 @@ TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart)
     app.set_accels_for_action("workbench.tab_close_all", {});
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
     setting::PreferencesDialog* preferences = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
     adw_preferences_window_set_visible_page_name(preferences->adw_gobj(), "shortcut");
     std::vector<GtkWidget*> close_all, year;
     ASSERT_TRUE(tests::iterate_until([&] {
@@ -304,7 +306,8 @@ TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart)
     EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
     // Asking again after a close opens a new dialog.
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
-    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
     preferences->close();
     EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
     window->close();
@@ -315,11 +318,12 @@ TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart)
   JsonParser* parser = json_parser_new();
   ASSERT_TRUE(json_parser_load_from_file(parser, shortcut.c_str(), nullptr));
   JsonObject* root = json_node_get_object(json_parser_get_root(parser));
-  JsonArray* close_all = json_object_get_array_member(json_object_get_object_member(root, "workbench"), "tab_close_all");
+  JsonArray* close_all =
+      json_object_get_array_member(json_object_get_object_member(root, "workbench"), "tab_close_all");
   ASSERT_EQ(json_array_get_length(close_all), 1u);
   EXPECT_STREQ(json_array_get_string_element(close_all, 0), "<Control><Alt>F12");
-  EXPECT_EQ(json_array_get_length(json_object_get_array_member(json_object_get_object_member(root, "datagrid"),
-                                                               "value_year")),
+  EXPECT_EQ(json_array_get_length(
+                json_object_get_array_member(json_object_get_object_member(root, "datagrid"), "value_year")),
             0u);
   g_object_unref(parser);
 
@@ -360,14 +364,16 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
 
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "starter.new", "s", "MySQL"));
     setting::ConnectionDialog* connection = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (connection = toplevel_of<setting::ConnectionDialog>()) != nullptr; }));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return (connection = toplevel_of<setting::ConnectionDialog>()) != nullptr; }));
     EXPECT_EQ(connection->get_transient_for(), window);
     connection->button_cancel_clicked_handler();
     EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::ConnectionDialog>() == nullptr; }));
 
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr));
     setting::PreferencesDialog* preferences = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
     EXPECT_NE(preferences->get_row("switch_usage_events"), nullptr);
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*preferences, "preferences_from_workbench");
@@ -433,12 +439,14 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
       if (child->get_tooltip_text() == "Data table") ++table_buttons;
     EXPECT_EQ(table_buttons, 1);
     auto& pane = workspace->get_repository_pane();
-    ASSERT_TRUE(tests::iterate_until([&] {
-      auto first = pane.get_selection()->get_n_items() > 0
-                       ? std::dynamic_pointer_cast<Gtk::TreeListRow>(pane.get_selection()->get_object(0))
-                       : nullptr;
-      return first && first->get_expanded() && !pane.is_loading() && first->get_child_row(0);
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(tests::iterate_until(
+        [&] {
+          auto first = pane.get_selection()->get_n_items() > 0
+                           ? std::dynamic_pointer_cast<Gtk::TreeListRow>(pane.get_selection()->get_object(0))
+                           : nullptr;
+          return first && first->get_expanded() && !pane.is_loading() && first->get_child_row(0);
+        },
+        std::chrono::seconds(20)));
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_workspace");
 
@@ -463,8 +471,10 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
   const std::string t = "`" + db + "`.`items`";
   ASSERT_TRUE(tests::run_client(*account, "",
                                 "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE " +
-                                    t + " (id INT PRIMARY KEY, name VARCHAR(20));"
-                                        " INSERT INTO " + t + " VALUES (1, 'bolt'), (2, 'nut'), (3, 'gear');")
+                                    t +
+                                    " (id INT PRIMARY KEY, name VARCHAR(20));"
+                                    " INSERT INTO " +
+                                    t + " VALUES (1, 'bolt'), (2, 'nut'), (3, 'gear');")
                   .ok);
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();

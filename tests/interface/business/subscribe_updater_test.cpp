@@ -66,14 +66,17 @@ protected:
   std::string m_profile;
 };
 
-const char* feed_v1 = R"({"broadcasts":[{"id":1,"locale":"en","title":"First","start":"2026-01-02T03:04:05"}],"other":1})";
+const char* feed_v1 =
+    R"({"broadcasts":[{"id":1,"locale":"en","title":"First","start":"2026-01-02T03:04:05"}],"other":1})";
 const char* feed_v2 = R"({"broadcasts":[{"id":2,"locale":"en","title":"Second"},{"id":3,"title":"Third"}]})";
 
 TEST_F(Updater, VersionRecordIsParsedAndANewerVersionAnnouncedWithoutDownloading) {
-  m_web.answer("/app/version", 200,
-               R"({"version":"9.1.0","policy":2,"packages":["https://example.invalid/setup-9.1.0.run"],"unknown":true})");
+  m_web.answer(
+      "/app/version", 200,
+      R"({"version":"9.1.0","policy":2,"packages":["https://example.invalid/setup-9.1.0.run"],"unknown":true})");
   std::vector<std::pair<std::string, std::string>> announced;
-  m_updater.signal_announced().connect([&](const std::string& v, const std::string& page) { announced.emplace_back(v, page); });
+  m_updater.signal_announced().connect(
+      [&](const std::string& v, const std::string& page) { announced.emplace_back(v, page); });
   fetch_version();
   auto version = m_updater.get_version();
   ASSERT_TRUE(version);

@@ -72,7 +72,8 @@ inline std::size_t LocalWebServer::count(const std::string& path) const {
   return n;
 }
 
-inline void LocalWebServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+inline void LocalWebServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                                   gpointer self) {
   auto* server = static_cast<LocalWebServer*>(self);
   Request request;
   request.method = soup_server_message_get_method(message);

@@ -35,8 +35,7 @@ TEST(Backup, PagesBackedUpInOneSecondGetTheirOwnPrivateFiles) {
   EXPECT_EQ(files, 2);
 
   // A folder that cannot be made fails loudly.
-  EXPECT_THROW(IRecoverable::write_backup(Glib::build_filename(a, "sub"), "orvandel-query-", ".sql", "x"),
-               Glib::Error);
+  EXPECT_THROW(IRecoverable::write_backup(Glib::build_filename(a, "sub"), "orvandel-query-", ".sql", "x"), Glib::Error);
   g_remove(a.c_str());
   g_remove(b.c_str());
   g_rmdir(auto_save.c_str());

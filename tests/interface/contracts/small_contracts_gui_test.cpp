@@ -122,7 +122,8 @@ public:
 };
 
 TEST_F(SmallContracts, TransformKeepsOneExporterPerFamilyAndSwitchesItsAction) {
-  auto model = model::data::TableModel::create_with_types({model::data::DataType::STRING, model::data::DataType::STRING});
+  auto model =
+      model::data::TableModel::create_with_types({model::data::DataType::STRING, model::data::DataType::STRING});
   model->get_columns()[0]->set_name("a");
   model->get_columns()[1]->set_name("b");
   auto row = model->new_row();

@@ -16,7 +16,6 @@
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
-#include "vossa/foundation/services.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_int32.hpp"
@@ -24,6 +23,7 @@
 #include "marnel/data/value_string.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
+#include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::datagrid {
 namespace {

@@ -21,8 +21,9 @@ protected:
   void SetUp() override {
     GridTest::SetUp();
     grid->initialize(setting::UserSetting::create(), true);
-    model = tests::make_model({column("id", DataType::INT), column("name", DataType::STRING)},
-                              {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}, {"6", "f"}, {"7", "g"}, {"8", "h"}});
+    model = tests::make_model(
+        {column("id", DataType::INT), column("name", DataType::STRING)},
+        {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}, {"6", "f"}, {"7", "g"}, {"8", "h"}});
     grid->load(model);
   }
   Glib::RefPtr<model::data::TableModel> model;
@@ -61,9 +62,12 @@ TEST_F(DataGridActionsTest, CopyCommandsChooseDelimiterAndContent) {
   struct Case {
     const char* action;
     const char* text;
-  } cases[] = {{"copy_csv_column", "id,name"},        {"copy_csv_all", "id,name\n1,a\n"},
-               {"copy_tsv_all", "id\tname\n1\ta\n"}, {"copy_rows", "1\ta\n"},
-               {"copy_tsv_column", "id\tname"},      {"copy_csv_data", "1,a\n"},
+  } cases[] = {{"copy_csv_column", "id,name"},
+               {"copy_csv_all", "id,name\n1,a\n"},
+               {"copy_tsv_all", "id\tname\n1\ta\n"},
+               {"copy_rows", "1\ta\n"},
+               {"copy_tsv_column", "id\tname"},
+               {"copy_csv_data", "1,a\n"},
                {"copy_as_python", "{\n\t'id': 1,\n\t'name': \"a\"\n}\n"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(DataGridActions::act(c.action, *grid, nullptr));

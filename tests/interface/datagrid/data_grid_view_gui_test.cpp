@@ -24,10 +24,8 @@ using tests::column;
 // Every GridCell below `root`, in widget order.
 void collect_cells(Gtk::Widget& root, std::vector<GridCell*>& cells) {
   for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-    if (auto* cell = dynamic_cast<GridCell*>(child))
-      cells.push_back(cell);
-    else
-      collect_cells(*child, cells);
+    if (auto* cell = dynamic_cast<GridCell*>(child)) cells.push_back(cell);
+    else collect_cells(*child, cells);
   }
 }
 
@@ -93,7 +91,7 @@ TEST_F(DataGridViewTest, PagingButtonsRequestPagesWithinTheResult) {
   // A page of no rows is refused.
   grid->page_custom(0, "1");
   grid->page_refresh_clicked_handler();
-  const std::vector<std::pair<int, int>> expected = {{3, 500}, {2, 500},   {1, 500},   {3, 500}, {1, 1000},
+  const std::vector<std::pair<int, int>> expected = {{3, 500},  {2, 500}, {1, 500},  {3, 500}, {1, 1000},
                                                      {5, 1000}, {1, 200}, {1, 1000}, {2, 1000}};
   EXPECT_EQ(requests, expected);
 }
@@ -128,12 +126,11 @@ TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
     model::data::TableModel* model;
   };
   std::vector<Request> seen;
-  grid->signal_transform_request().connect(
-      [&](DataGridView& view, const Glib::RefPtr<model::data::TableModel>& m, const std::string& format,
-          bool transposed, const std::string&, bool) {
-        seen.push_back({format, transposed, m.get()});
-        view.get_editor().get_buffer()->set_text("rendered " + format);
-      });
+  grid->signal_transform_request().connect([&](DataGridView& view, const Glib::RefPtr<model::data::TableModel>& m,
+                                               const std::string& format, bool transposed, const std::string&, bool) {
+    seen.push_back({format, transposed, m.get()});
+    view.get_editor().get_buffer()->set_text("rendered " + format);
+  });
   grid->set_layout("text");
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().format, "json");

@@ -3,14 +3,14 @@
 #include <adwaita.h>
 #include <gdkmm/display.h>
 #include <gtkmm/columnview.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/multiselection.h>
+#include <gtkmm/stylecontext.h>
 
 #include "interface/datagrid/grid_cell.hpp"
-#include "marnel/data/value_string.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "marnel/data/value_string.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -42,8 +42,9 @@ class GridEditingTest : public tests::GridTest {
 protected:
   void load(bool editable) {
     grid->initialize(setting::UserSetting::create(), editable);
-    model = tests::make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
-                              {{"10", "ann"}, {"2", nullptr}, {"33", "cy"}});
+    model = tests::make_model(
+        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
+        {{"10", "ann"}, {"2", nullptr}, {"33", "cy"}});
     grid->load(model);
     ASSERT_TRUE(tests::iterate_until([&] { return find_cell(grid->get_grid(), "cy") != nullptr; }));
   }
@@ -70,7 +71,8 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   EXPECT_TRUE(grid->get_data_dirty());
   auto styles = Gtk::CssProvider::create();
   styles->load_from_resource("/app/styles/stylesheet.css");
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), styles, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), styles,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*window, "data-grid-changed");
   Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), styles);

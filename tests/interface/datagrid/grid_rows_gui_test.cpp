@@ -21,8 +21,9 @@ protected:
     GridTest::SetUp();
     grid->initialize(setting::UserSetting::create(), true);
     grid->set_submit_mode("live");
-    model = tests::make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
-                              {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}});
+    model = tests::make_model(
+        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
+        {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}});
     grid->load(model);
   }
   std::string text_at(guint row, std::size_t col) {
@@ -105,7 +106,8 @@ TEST_F(GridRowsTest, CopiesTheSelectedRows) {
   grid->rows_copy_as_dsv(",", DataAction::COLUMN_DATA);
   EXPECT_EQ(tests::clipboard_text(), "id,name\n2,b\n3,c\n");
   grid->rows_copy_as_code(CodeLanguage::RUBY);
-  EXPECT_EQ(tests::clipboard_text(), "[\n\t{\n\t\tid: 2,\n\t\tname: \"b\"\n\t},\n\t{\n\t\tid: 3,\n\t\tname: \"c\"\n\t}\n]\n");
+  EXPECT_EQ(tests::clipboard_text(),
+            "[\n\t{\n\t\tid: 2,\n\t\tname: \"b\"\n\t},\n\t{\n\t\tid: 3,\n\t\tname: \"c\"\n\t}\n]\n");
   grid->update_column(1);
   model->set_entity("users");
   grid->columns_copy_name(true);
@@ -113,8 +115,9 @@ TEST_F(GridRowsTest, CopiesTheSelectedRows) {
 }
 
 TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
-  auto small = tests::make_model({column("a", DataType::STRING), column("b", DataType::INT), column("c", DataType::STRING)},
-                                 {{"a1", "1", "c1"}, {"a2", nullptr, "c2"}});
+  auto small =
+      tests::make_model({column("a", DataType::STRING), column("b", DataType::INT), column("c", DataType::STRING)},
+                        {{"a1", "1", "c1"}, {"a2", nullptr, "c2"}});
   auto transposed = DataGridView::transpose_model(*small);
   ASSERT_EQ(transposed->get_n_columns(), 3u);
   EXPECT_EQ(transposed->get_columns()[0]->get_name(), "");
@@ -123,7 +126,8 @@ TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
   EXPECT_EQ(transposed->get_value_at(0, 1)->to_string(), "b");
   EXPECT_EQ(transposed->get_value_at(1, 0)->to_string(), "a1");
   EXPECT_TRUE(transposed->get_value_at(2, 1)->get_is_null());
-  EXPECT_EQ(DataGridView::transpose_model(*tests::make_model({column("x", DataType::STRING)}, {}))->get_n_columns(), 1u);
+  EXPECT_EQ(DataGridView::transpose_model(*tests::make_model({column("x", DataType::STRING)}, {}))->get_n_columns(),
+            1u);
 
   grid->load(small);
   grid->set_transposed(true);

@@ -41,15 +41,18 @@ TEST_F(RowCopierServer, InsertUpdateAndDeleteStatementsRunAsCopied) {
   const std::string hostile("it's \\ \"q\" \0 end", 16);
   CopySource source;
   source.fields = {{"id", DataType::INT, true}, {"name", DataType::BINARY, false}, {"note", DataType::STRING, false}};
-  source.items = {{{}, {model::data::ivalue_factory(DataType::INT, "1"), model::data::ValueBinary::create(hostile),
-                        model::data::ivalue_factory(DataType::STRING, "x`y")}},
-                  {{}, {model::data::ivalue_factory(DataType::INT, "2"), model::data::ValueNull::create(DataType::BINARY),
-                        model::data::ValueNull::create(DataType::STRING)}}};
+  source.items = {{{},
+                   {model::data::ivalue_factory(DataType::INT, "1"), model::data::ValueBinary::create(hostile),
+                    model::data::ivalue_factory(DataType::STRING, "x`y")}},
+                  {{},
+                   {model::data::ivalue_factory(DataType::INT, "2"), model::data::ValueNull::create(DataType::BINARY),
+                    model::data::ValueNull::create(DataType::STRING)}}};
   const std::string inserts = copy(source, SqlAction::INSERT);
   EXPECT_EQ(std::count(inserts.begin(), inserts.end(), '\n'), 2);
   EXPECT_NE(inserts.find("NULL"), std::string::npos);
   connection->execute(inserts);
-  EXPECT_EQ(sql("SELECT id, HEX(name) = HEX(" + connection->builder()->quote_value(31, model::data::ValueBinary::create(hostile)->to_string()) +
+  EXPECT_EQ(sql("SELECT id, HEX(name) = HEX(" +
+                connection->builder()->quote_value(31, model::data::ValueBinary::create(hostile)->to_string()) +
                 "), IFNULL(note,'-') FROM t ORDER BY id"),
             "1\t1\tx`y\n2\tNULL\t-\n");
 
@@ -67,7 +70,8 @@ TEST_F(RowCopierServer, WithoutKeyFieldsEveryFieldFindsOneRow) {
   CopySource source;
   // user_id ends in "id" but is no key.
   source.fields = {{"user_id", DataType::INT, false}, {"name", DataType::STRING, false}};
-  source.items = {{{}, {model::data::ivalue_factory(DataType::INT, "7"), model::data::ValueNull::create(DataType::STRING)}}};
+  source.items = {
+      {{}, {model::data::ivalue_factory(DataType::INT, "7"), model::data::ValueNull::create(DataType::STRING)}}};
   const std::string deletes = copy(source, SqlAction::DELETE);
   EXPECT_NE(deletes.find("LIMIT 1"), std::string::npos) << deletes;
   connection->execute(deletes);

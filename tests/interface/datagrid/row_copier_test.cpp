@@ -17,8 +17,7 @@ model::data::ValuePtr null() { return model::data::ValueNull::create(DataType::S
 CopySource two_rows() {
   CopySource source;
   source.fields = {{"id", DataType::INT, true}, {"name", DataType::STRING, false}};
-  source.items = {{{}, {v(DataType::INT, "1"), v(DataType::STRING, "abc")}},
-                  {{}, {v(DataType::INT, "2"), null()}}};
+  source.items = {{{}, {v(DataType::INT, "1"), v(DataType::STRING, "abc")}}, {{}, {v(DataType::INT, "2"), null()}}};
   return source;
 }
 

@@ -12,8 +12,7 @@ namespace {
 TEST(MapViewerText, PointsReadAndWrittenLatitudeFirst) {
   using Points = std::vector<MapViewer::Point>;
   EXPECT_EQ(MapViewer::parse_points("POINT(30.5 120.25)"), (Points{{30.5, 120.25}}));
-  EXPECT_EQ(MapViewer::parse_points("polygon((30 120, 31 121, 30 120))"),
-            (Points{{30, 120}, {31, 121}, {30, 120}}));
+  EXPECT_EQ(MapViewer::parse_points("polygon((30 120, 31 121, 30 120))"), (Points{{30, 120}, {31, 121}, {30, 120}}));
   EXPECT_TRUE(MapViewer::parse_points("no numbers here").empty());
 
   struct Case {
@@ -22,10 +21,10 @@ TEST(MapViewerText, PointsReadAndWrittenLatitudeFirst) {
     const char* expected;
   };
   const Case cases[] = {
-      {"POLYGON((30 120, 31 121, 30 120))", {{30, 120}, {31.5, 121.25}, {30, 120}},
+      {"POLYGON((30 120, 31 121, 30 120))",
+       {{30, 120}, {31.5, 121.25}, {30, 120}},
        "POLYGON((30.00000 120.00000), (31.50000 121.25000), (30.00000 120.00000))"},
-      {"MULTIPOLYGON(((30 120, 31 121)),((1 2, 3 4)))", {{1, 2}},
-       "MULTIPOLYGON(((1.00000 2.00000)))"},
+      {"MULTIPOLYGON(((30 120, 31 121)),((1 2, 3 4)))", {{1, 2}}, "MULTIPOLYGON(((1.00000 2.00000)))"},
       {"no numbers here", {{-1.5, 2}}, "(-1.50000 2.00000)"},
       {"POINT(1 2)", {}, "POINT"},
   };

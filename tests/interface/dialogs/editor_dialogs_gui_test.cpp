@@ -15,8 +15,8 @@
 #include "interface/widgets/entry_button_box.hpp"
 #include "interface/widgets/plain_text_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
-#include "tests/support/main_loop.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::tests {
@@ -56,7 +56,8 @@ protected:
   static bool tagged(interface::editor::CodeView& view, int offset) {
     GtkTextIter at;
     gtk_text_buffer_get_iter_at_offset(GTK_TEXT_BUFFER(view.buffer), &at, offset);
-    GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(GTK_TEXT_BUFFER(view.buffer)), "placeholder");
+    GtkTextTag* tag =
+        gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(GTK_TEXT_BUFFER(view.buffer)), "placeholder");
     return tag && gtk_text_iter_has_tag(&at, tag);
   }
   static guint selected(GtkWidget* root, const char* title) {
@@ -144,7 +145,7 @@ TEST_F(EditorDialogsTest, PlaceholdersFollowTheCodeTypedAroundThem) {
   GtkTextIter at;
   auto* buffer = GTK_TEXT_BUFFER(dialog.editor_code.buffer);
   gtk_text_buffer_get_iter_at_offset(buffer, &at, 0);
-  gtk_text_buffer_insert(buffer, &at, "-- é\n", -1);  // 5 characters
+  gtk_text_buffer_insert(buffer, &at, "-- é\n", -1);    // 5 characters
   gtk_text_buffer_get_iter_at_offset(buffer, &at, 12);  // the start of "cols"
   gtk_text_buffer_insert(buffer, &at, "DISTINCT ", -1);
   gtk_text_buffer_get_iter_at_offset(buffer, &at, 25);  // the end of "cols"

@@ -41,7 +41,8 @@ protected:
   // Starts watching the dialog; destroyed() waits until it is gone.
   void watch(AdwMessageDialog* dialog) {
     gone = false;
-    g_object_weak_ref(G_OBJECT(dialog), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &gone);
+    g_object_weak_ref(
+        G_OBJECT(dialog), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &gone);
   }
   bool destroyed(AdwMessageDialog*) {
     return tests::iterate_until([&] { return gone; }, std::chrono::seconds(5));
@@ -80,11 +81,9 @@ TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
   std::string answer;
   auto ask = [&](bool yes_default, const std::string& yes_label) {
     answer.clear();
-    return MessageBox::ask_yes_no_async(*label, "Are you sure to delete selected items?",
-                                        "Suggest you backup your data before do this action.", yes_default,
-                                        yes_label, "", [&](const auto& result) {
-                                          answer = MessageBox::ask_yes_no_finish(result);
-                                        });
+    return MessageBox::ask_yes_no_async(
+        *label, "Are you sure to delete selected items?", "Suggest you backup your data before do this action.",
+        yes_default, yes_label, "", [&](const auto& result) { answer = MessageBox::ask_yes_no_finish(result); });
   };
 
   auto* dialog = ask(false, "Delete");

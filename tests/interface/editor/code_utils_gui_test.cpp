@@ -52,7 +52,9 @@ TEST_F(CodeUtilsTest, DetectionLooksAtTheFirstTerminatorOnly) {
       {"a\rb\n", GTK_SOURCE_NEWLINE_TYPE_CR},
       {"a\r", GTK_SOURCE_NEWLINE_TYPE_CR},
       {"\n", GTK_SOURCE_NEWLINE_TYPE_LF},
-      {"a\xe2\x80\xa9" "b", GTK_SOURCE_NEWLINE_TYPE_LF},
+      {"a\xe2\x80\xa9"
+       "b",
+       GTK_SOURCE_NEWLINE_TYPE_LF},
   };
   for (const auto& [sample, expected] : cases) {
     set(sample);

@@ -119,7 +119,8 @@ TEST_F(CodeViewBarsTest, TypingSearchesWithSmartCaseAndSelectsTheMatch) {
 
   type_search("missing");
   EXPECT_FALSE(sensitive("button_replace"));
-  EXPECT_STREQ(gtk_entry_get_icon_name(child<GtkEntry>("entry_search"), GTK_ENTRY_ICON_PRIMARY), "dialog-error-symbolic");
+  EXPECT_STREQ(gtk_entry_get_icon_name(child<GtkEntry>("entry_search"), GTK_ENTRY_ICON_PRIMARY),
+               "dialog-error-symbolic");
   type_search("");
   EXPECT_STREQ(gtk_entry_get_icon_name(child<GtkEntry>("entry_search"), GTK_ENTRY_ICON_PRIMARY), "edit-find-symbolic");
   EXPECT_FALSE(sensitive("button_next"));

@@ -1,7 +1,7 @@
 #include "interface/editor/code_view.hpp"
 
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,15 +106,16 @@ TEST_F(CodeViewTest, PositionsReadAndMoveTheCursor) {
     int offset_in_line;
   };
   const std::vector<Case> cases = {
-      {"7", 7, 4},       // first non-blank of line 7
-      {"7:3", 7, 2},     // character offset 2 even when blank
-      {"nothing", 1, 0}, // no number: line 1, column 1
-      {"3:99", 3, 2},    // columns beyond the end are clamped
+      {"7", 7, 4},        // first non-blank of line 7
+      {"7:3", 7, 2},      // character offset 2 even when blank
+      {"nothing", 1, 0},  // no number: line 1, column 1
+      {"3:99", 3, 2},     // columns beyond the end are clamped
       {"0", 1, 0},
   };
   for (const auto& c : cases) {
     std::vector<std::string> notified;
-    auto connection = view.signal_property_changed().connect([&](const std::string& name) { notified.push_back(name); });
+    auto connection =
+        view.signal_property_changed().connect([&](const std::string& name) { notified.push_back(name); });
     view.set_position(c.text);
     connection.disconnect();
     gtk_text_buffer_get_iter_at_mark(GTK_TEXT_BUFFER(view.buffer), &iter,

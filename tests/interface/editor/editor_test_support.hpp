@@ -46,8 +46,8 @@ public:
 
 private:
   static void remove_tree(GFile* file) {
-    GFileEnumerator* children =
-        g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME, G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
+    GFileEnumerator* children = g_file_enumerate_children(file, G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                          G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
     if (children) {
       GFileInfo* info = nullptr;
       while ((info = g_file_enumerator_next_file(children, nullptr, nullptr))) {

@@ -14,8 +14,8 @@ namespace {
 class HighlightLanguagesTest : public GuiTest {
 protected:
   // The context classes at the first character of `token` (searched from `from`) in `text`.
-  static std::vector<std::string> classes_at(const char* language_id, const std::string& text,
-                                             const std::string& token, std::size_t from = 0) {
+  static std::vector<std::string> classes_at(const char* language_id, const std::string& text, const std::string& token,
+                                             std::size_t from = 0) {
     interface::editor::HighlightLanguages::ensure_search_path();
     GtkSourceLanguage* language =
         gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), language_id);
@@ -80,8 +80,7 @@ TEST_F(HighlightLanguagesTest, MysqlHighlightsEveryKindOfToken) {
     const auto classes = classes_at("mysql", c.text, c.token);
     if (c.expected.empty())
       EXPECT_TRUE(classes.empty()) << c.text << " at " << c.token << ": " << (classes.empty() ? "" : classes[0]);
-    else
-      EXPECT_EQ(classes, std::vector<std::string>{c.expected}) << c.text << " at " << c.token;
+    else EXPECT_EQ(classes, std::vector<std::string>{c.expected}) << c.text << " at " << c.token;
   }
 }
 

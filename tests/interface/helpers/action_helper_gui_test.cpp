@@ -46,9 +46,8 @@ TEST_F(ActionHelperTest, ActivatesGroupActionsOnTheMainWindowAndChangesState) {
   auto mode = group->add_action_radio_string("mode", "a");
   window.insert_action_group("workbench", group);
   ActionHelper::set_main_window_source([&] { return &window; });
-  ActionHelper::set_group_lookup([&](const std::string& name) {
-    return name == "workbench" ? group : Glib::RefPtr<Gio::SimpleActionGroup>();
-  });
+  ActionHelper::set_group_lookup(
+      [&](const std::string& name) { return name == "workbench" ? group : Glib::RefPtr<Gio::SimpleActionGroup>(); });
 
   EXPECT_TRUE(ActionHelper::activate_action("workbench", "about"));
   EXPECT_EQ(about, 1);
@@ -73,9 +72,9 @@ TEST_F(ActionHelperTest, OnlyWebAndMailLinksLeaveTheProgram) {
 }
 
 TEST_F(ActionHelperTest, MenusHaveTheirSections) {
-  const std::vector<std::vector<std::string>> rows = {
-      {"-", "", "", "", ""}, {"i", "A", "win.a", "", ""}, {"-", "", "", "", ""},
-      {"-", "", "", "", ""}, {"i", "B", "win.b", "s", "x"}, {"-", "", "", "", ""}};
+  const std::vector<std::vector<std::string>> rows = {{"-", "", "", "", ""},         {"i", "A", "win.a", "", ""},
+                                                      {"-", "", "", "", ""},         {"-", "", "", "", ""},
+                                                      {"i", "B", "win.b", "s", "x"}, {"-", "", "", "", ""}};
   auto tools = ActionHelper::build_tools_menu(rows);
   ASSERT_EQ(tools->get_n_items(), 2);
   EXPECT_EQ(labels(tools->get_item_link(0, Gio::MenuModel::Link::SECTION)), std::vector<std::string>{"A"});

@@ -85,8 +85,9 @@ TEST_F(DataHelperServer, ListsEqualWhatTheServerSays) {
   EXPECT_EQ(object, expected_privileges("Proxy", contexts));
   EXPECT_EQ(object.find("Shutdown"), std::string::npos);
 
-  EXPECT_EQ(DataHelper::load_values_string(*m_connection, "SELECT 'x' UNION ALL SELECT 'y' UNION ALL SELECT 'z'", 0, ", "),
-            "x, y, z");
+  EXPECT_EQ(
+      DataHelper::load_values_string(*m_connection, "SELECT 'x' UNION ALL SELECT 'y' UNION ALL SELECT 'z'", 0, ", "),
+      "x, y, z");
   EXPECT_EQ(DataHelper::load_values_string(*m_connection, "SELECT 1 FROM DUAL WHERE 0", 0, ","), "");
   EXPECT_EQ(DataHelper::load_values_array(*m_connection, "SELECT 1, 'a' UNION ALL SELECT 2, ''", 1), (Texts{"a", ""}));
   EXPECT_THROW(DataHelper::load_values_array(*m_connection, "SELECT * FROM no_such_table", 0), Glib::Error);
@@ -102,10 +103,10 @@ TEST_F(DataHelperServer, ColumnTypeGuessFromTheName) {
     const char* raw;
   };
   const Case cases[] = {
-      {"user_id", 0, 6, 0, true, "INTEGER"},   {"ID", 0, 6, 0, true, "INTEGER"},
-      {"no_items", 0, 6, 0, true, "INTEGER"},  {"avatar_img", 0, 31, 0, false, "BLOB"},
-      {"photo", 24, 31, 0, false, "BLOB"},     {"created_at", 0, 21, 0, false, "DATETIME"},
-      {"title", 0, 24, 64, false, "VARCHAR"},  {"title", 8, 8, 11, false, "keep"},
+      {"user_id", 0, 6, 0, true, "INTEGER"},     {"ID", 0, 6, 0, true, "INTEGER"},
+      {"no_items", 0, 6, 0, true, "INTEGER"},    {"avatar_img", 0, 31, 0, false, "BLOB"},
+      {"photo", 24, 31, 0, false, "BLOB"},       {"created_at", 0, 21, 0, false, "DATETIME"},
+      {"title", 0, 24, 64, false, "VARCHAR"},    {"title", 8, 8, 11, false, "keep"},
       {"identity", 0, 24, 64, false, "VARCHAR"},
   };
   for (const auto& c : cases) {

@@ -178,11 +178,11 @@ TEST_F(HttpHelperTest, RequestsSendTheirHeadersAndReturnAnyBody) {
   EXPECT_EQ(agent, std::string("Orvandel/") + config::version + " (Linux)");
 
   // The body of an error answer is the result; the caller judges it.
-  EXPECT_EQ(wait_for<std::string>([&](auto done) { HttpHelper::request_simple_async("GET", m_server.base() + "/x", done); }),
-            "not here");
-  EXPECT_THROW(wait_for<std::string>([&](auto done) {
-                 HttpHelper::request_simple_async("GET", "http://127.0.0.1:1/refused", done);
-               }),
+  EXPECT_EQ(
+      wait_for<std::string>([&](auto done) { HttpHelper::request_simple_async("GET", m_server.base() + "/x", done); }),
+      "not here");
+  EXPECT_THROW(wait_for<std::string>(
+                   [&](auto done) { HttpHelper::request_simple_async("GET", "http://127.0.0.1:1/refused", done); }),
                Glib::Error);
 }
 
@@ -218,7 +218,8 @@ TEST_F(HttpHelperTest, DownloadReplacesTheFileOnlyOnACompleteSuccess) {
   Glib::file_set_contents(target, "old");
 
   auto download = [&](const std::string& url) {
-    return wait_for<bool>([&](auto done) { HttpHelper::download_file_async(target, url, "https://ref.example/", done); });
+    return wait_for<bool>(
+        [&](auto done) { HttpHelper::download_file_async(target, url, "https://ref.example/", done); });
   };
   EXPECT_FALSE(download(m_server.base() + "/gone"));
   EXPECT_EQ(Glib::file_get_contents(target), "old");
@@ -289,9 +290,8 @@ TEST_F(HttpHelperTest, ProxyCredentialsTravelEscapedInTheProxyUrl) {
   network->set_proxy_type(0);
   HttpHelper::set_network_source([network] { return network; });
   m_server.on("/through", [](SoupServerMessage* message, const Seen&) { LocalServer::reply(message, 200, "proxied"); });
-  EXPECT_EQ(wait_for<std::string>([&](auto done) {
-              HttpHelper::request_simple_async("GET", "http://service.invalid/through", done);
-            }),
+  EXPECT_EQ(wait_for<std::string>(
+                [&](auto done) { HttpHelper::request_simple_async("GET", "http://service.invalid/through", done); }),
             "proxied");
 }
 

@@ -30,8 +30,11 @@ protected:
         "CREATE PROCEDURE refill(IN a INT, OUT b VARCHAR(10)) COMMENT 'fills' SET b = 'x';"
         "CREATE PROCEDURE ping() SELECT 1;"
         "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2;"
-        "CREATE DATABASE `" + m_second + "`; CREATE TABLE `" + m_second + "`.items (sku CHAR(8));"
-        "CREATE DATABASE `" + m_third + "`; CREATE TABLE `" + m_third + "`.notes (body TEXT);");
+        "CREATE DATABASE `" +
+        m_second + "`; CREATE TABLE `" + m_second +
+        "`.items (sku CHAR(8));"
+        "CREATE DATABASE `" +
+        m_third + "`; CREATE TABLE `" + m_third + "`.notes (body TEXT);");
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
     m_vendor = VendorSetting::create();
@@ -131,10 +134,11 @@ TEST_F(CollectorServer, TheThreadFillsTheRegisteredDictionaryAndStopClearsIt) {
   auto host = DataHostManager::get_singleton().get_datahost(m_log.uuid());
   ASSERT_TRUE(host);
   EXPECT_EQ(host->get_database_default(), database());
-  ASSERT_TRUE(tests::iterate_until([&] { return host->query(database(), "orders", "id") != nullptr; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(tests::iterate_until([&] { return host->query(database(), "orders", "id") != nullptr; },
+                                   std::chrono::seconds(20)));
   threads.stop(m_log.uuid());
-  ASSERT_TRUE(
-      tests::iterate_until([&] { return !DataHostManager::get_singleton().get_datahost(m_log.uuid()); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(tests::iterate_until([&] { return !DataHostManager::get_singleton().get_datahost(m_log.uuid()); },
+                                   std::chrono::seconds(20)));
   EXPECT_EQ(host->size(), 0u);
 }
 

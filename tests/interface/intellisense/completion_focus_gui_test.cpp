@@ -1,5 +1,5 @@
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,14 +8,14 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/editor/code_view.hpp"
+#include "interface/intellisense/call_tip.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
-#include "interface/intellisense/intelli_sense_completion.hpp"
-#include "interface/intellisense/call_tip.hpp"
 #include "interface/intellisense/database_provider.hpp"
-#include "interface/intellisense/snippet_provider.hpp"
+#include "interface/intellisense/intelli_sense_completion.hpp"
 #include "interface/intellisense/proposal.hpp"
 #include "interface/intellisense/reference_provider.hpp"
+#include "interface/intellisense/snippet_provider.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
@@ -161,9 +161,7 @@ protected:
                 status == 0);
   }
 
-  IntelliSenseCompletion& completion() {
-    return *dynamic_cast<IntelliSenseCompletion*>(m_view->get_completion());
-  }
+  IntelliSenseCompletion& completion() { return *dynamic_cast<IntelliSenseCompletion*>(m_view->get_completion()); }
 
   tests::editor::TempFolder m_folder;
   std::shared_ptr<model::setting::Server> m_server;
@@ -273,8 +271,7 @@ TEST_F(CompletionGui, KeysLeftToTheTextViewAndSwitchingOff) {
   EXPECT_FALSE(press(GDK_KEY_a, GDK_CONTROL_MASK));
   EXPECT_FALSE(press(GDK_KEY_A, GDK_SHIFT_MASK));
   EXPECT_FALSE(press(GDK_KEY_a, GDK_LOCK_MASK));
-  EXPECT_TRUE(press(GDK_KEY_space,
-                                       static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  EXPECT_TRUE(press(GDK_KEY_space, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
   // A selection is replaced by a letter and kept by a delimiter.
   m_view->set_text("abc");
   GtkTextIter start, end;

@@ -57,8 +57,8 @@ TEST(CompletionLookup, DottedWordsAreScopedBeforeThePlainPrefix) {
   auto host = DataHost::create("");
   auto add = [&](MemberType type, const std::string& schema, const std::string& entity, const std::string& name,
                  int index = 0) {
-    host->append(MemberDetail::create_with_args(DataTarget::STRUCTURE, type, index, schema, schema, entity, name, "",
-                                                "", ""));
+    host->append(
+        MemberDetail::create_with_args(DataTarget::STRUCTURE, type, index, schema, schema, entity, name, "", "", ""));
   };
   add(MemberType::SCHEMA, "", "", "shop");
   add(MemberType::TABLE, "shop", "", "orders");
@@ -119,16 +119,14 @@ TEST(CallTipText, CalleeWordAndItsLookupParts) {
   EXPECT_EQ(CallTip::callee_word("no call"), "");
   EXPECT_EQ(CallTip::lookup_parts("ABS"), std::make_tuple(std::string(), std::string(), std::string("ABS")));
   EXPECT_EQ(CallTip::lookup_parts("shop.f"), std::make_tuple(std::string("shop"), std::string(), std::string("f")));
-  EXPECT_EQ(CallTip::lookup_parts("a.b.c.d"),
-            std::make_tuple(std::string("a"), std::string("b"), std::string("c")));
+  EXPECT_EQ(CallTip::lookup_parts("a.b.c.d"), std::make_tuple(std::string("a"), std::string("b"), std::string("c")));
   EXPECT_EQ(CallTip::typed_arguments("SELECT ROUND(1.5, "), "1.5, ");
 }
 
 TEST(WordList, DistinctWordsInOrderAndPrefixQueries) {
   IntelliSenseContext context(nullptr);
   context.parse_text("SELECT order_id, orders2.total FROM orders WHERE order_id = 10");
-  EXPECT_EQ(context.get_words(),
-            (std::vector<std::string>{"SELECT", "order_id", "orders", "total", "FROM", "WHERE"}));
+  EXPECT_EQ(context.get_words(), (std::vector<std::string>{"SELECT", "order_id", "orders", "total", "FROM", "WHERE"}));
   std::set<std::string> words;
   EXPECT_TRUE(context.get_for_word("order", words));
   EXPECT_EQ(words, (std::set<std::string>{"order_id", "orders"}));

@@ -1,7 +1,7 @@
 #include "interface/actions/history_actions.hpp"
 
-#include <gtest/gtest.h>
 #include <glibmm/variant.h>
+#include <gtest/gtest.h>
 
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/search_view.hpp"
@@ -28,12 +28,12 @@ TEST_F(HistoryActionsGui, TheLevelReachesTheHistoryPageAndBecomesTheState) {
       vossa::supports::database::mysql::MySQLConnection::create();
   workspace = std::make_unique<tests::TestWorkspace>(connection);
   workbench = std::make_unique<tests::TestWorkbench>(*workspace);
-  auto* history = dynamic_cast<objects::HistoryView*>(workspace->build_page(
-      contracts::ide::PageType::of<objects::HistoryView>("HistoryView"), "History", "orvandel-feature-history", "", "",
-      "", "", false, false));
-  auto* search = dynamic_cast<objects::SearchView*>(workspace->build_page(
-      contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search", "orvandel-feature-search", "", "", "",
-      "", false, false));
+  auto* history = dynamic_cast<objects::HistoryView*>(
+      workspace->build_page(contracts::ide::PageType::of<objects::HistoryView>("HistoryView"), "History",
+                            "orvandel-feature-history", "", "", "", "", false, false));
+  auto* search = dynamic_cast<objects::SearchView*>(
+      workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search",
+                            "orvandel-feature-search", "", "", "", "", false, false));
   ASSERT_NE(history, nullptr);
   auto action = Gio::SimpleAction::create("level-filter", Glib::VariantType("i"), Glib::Variant<int>::create(0));
   auto state = [&] {

@@ -6,15 +6,15 @@
 
 #include <gtkmm/label.h>
 
+#include "interface/editor/code_view.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/objects/explorer_view.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/objects/search_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/db_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
-#include "interface/objects/query_view.hpp"
-#include "interface/objects/search_view.hpp"
-#include "interface/editor/code_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
@@ -35,15 +35,15 @@ protected:
     workbench = std::make_unique<tests::TestWorkbench>(*workspace);
     auto host = intellisense::DataHost::create("shop");
     auto add = [&](MemberType type, const std::string& schema, const std::string& entity, const std::string& name) {
-      host->append(MemberDetail::create_with_args(DataTarget::STRUCTURE, type, 0, "shop", schema, entity, name, "", "",
-                                                  ""));
+      host->append(
+          MemberDetail::create_with_args(DataTarget::STRUCTURE, type, 0, "shop", schema, entity, name, "", "", ""));
     };
     add(MemberType::TABLE, "shop", "", "orders");
     add(MemberType::COLUMN, "shop", "orders", "ord`er_no");
     add(MemberType::SCHEMA, "", "", "shopping");
-    view = dynamic_cast<objects::SearchView*>(workspace->build_page(
-        contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object", "orvandel-feature-search",
-        "shop", "shop", "", "", false, false));
+    view = dynamic_cast<objects::SearchView*>(
+        workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
+                              "orvandel-feature-search", "shop", "shop", "", "", false, false));
     ASSERT_NE(view, nullptr);
     view->set_data_host(host);
   }
@@ -105,9 +105,9 @@ protected:
                               "orvandel-object-table", database(), database(), "", "", false, false));
     ASSERT_NE(explorer, nullptr);
     ASSERT_TRUE(tests::iterate_until([&] { return !explorer->get_loading(); }));
-    view = dynamic_cast<objects::SearchView*>(workspace->build_page(
-        contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object", "orvandel-feature-search",
-        database(), database(), "", "", false, false));
+    view = dynamic_cast<objects::SearchView*>(
+        workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
+                              "orvandel-feature-search", database(), database(), "", "", false, false));
     ASSERT_NE(view, nullptr);
     auto host = intellisense::DataHost::create(database());
     auto add = [&](MemberType type, const std::string& entity, const std::string& name) {

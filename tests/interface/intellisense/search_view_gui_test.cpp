@@ -24,16 +24,16 @@ protected:
     GuiTest::SetUp();
     m_host = intellisense::DataHost::create("shop");
     auto add = [&](MemberType type, const std::string& entity, const std::string& name) {
-      m_host->append(MemberDetail::create_with_args(DataTarget::STRUCTURE, type, 0, "shop", "shop", entity, name, "",
-                                                    "", ""));
+      m_host->append(
+          MemberDetail::create_with_args(DataTarget::STRUCTURE, type, 0, "shop", "shop", entity, name, "", "", ""));
     };
     add(MemberType::TABLE, "", "orders");
     add(MemberType::TABLE, "", "order_lines");
     add(MemberType::COLUMN, "orders", "order_date");
     add(MemberType::COLUMN, "order_lines", "ordinal");
     add(MemberType::COLUMN, "orders", "total");
-    m_host->append(MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, 0, "", "", "", "ORDER",
-                                                  "", "", ""));
+    m_host->append(
+        MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, 0, "", "", "", "ORDER", "", "", ""));
     m_view = Gtk::make_managed<SearchView>();
     m_view->set_data_host(m_host);
     m_window = std::make_unique<Gtk::Window>();

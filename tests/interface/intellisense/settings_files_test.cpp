@@ -4,15 +4,15 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
 
 #include "interface/intellisense/collector_base.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
-#include "marnel/setting/server.hpp"
 #include "interface/intellisense/intelli_setting.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
+#include "marnel/setting/server.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
 namespace {
@@ -37,8 +37,7 @@ TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
   EXPECT_EQ(update->get_database(), "General");
   EXPECT_EQ(update->get_category(), "DML");
   EXPECT_EQ(update->get_text(), "UPDATE table_reference \nSET column_1 = expr1 \nWHERE where_condition;");
-  EXPECT_EQ(update->get_placeholders(),
-            (std::vector<CodeUnit::TextUnit>{{8, 23}, {29, 37}, {40, 45}, {53, 68}}));
+  EXPECT_EQ(update->get_placeholders(), (std::vector<CodeUnit::TextUnit>{{8, 23}, {29, 37}, {40, 45}, {53, 68}}));
   EXPECT_EQ(model->get_item(1)->get_trigger(), "CASE_DIRECT");
   EXPECT_TRUE(model->get_item(2)->get_placeholders().empty());
 
@@ -150,7 +149,8 @@ TEST(SnippetScopes, EachModeHasItsKeyAndFolderAndSetsAreSharedAndSavedOnShutdown
   EXPECT_TRUE(registry.get_snippets("GLOBAL"));
   registry.shutdown_snippets("GLOBAL");
   registry.shutdown_snippets("MySQL");
-  for (const auto* path : {"MySQL/_prod_main/snippets.json", "MySQL/snippets.json"}) g_remove(folder.file(path).c_str());
+  for (const auto* path : {"MySQL/_prod_main/snippets.json", "MySQL/snippets.json"})
+    g_remove(folder.file(path).c_str());
   g_rmdir(folder.file("MySQL/_prod_main").c_str());
   g_rmdir(folder.file("MySQL").c_str());
 }

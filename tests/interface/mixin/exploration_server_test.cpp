@@ -33,8 +33,9 @@ protected:
   // An empty database beside the test's own, dropped after the test.
   const std::string& copy_database() {
     m_copy = database() + "_copy";
-    auto made = tests::run_client(account(), "", "DROP DATABASE IF EXISTS `" + m_copy + "`; CREATE DATABASE `" +
-                                                     m_copy + "` CHARACTER SET utf8mb4");
+    auto made = tests::run_client(
+        account(), "",
+        "DROP DATABASE IF EXISTS `" + m_copy + "`; CREATE DATABASE `" + m_copy + "` CHARACTER SET utf8mb4");
     EXPECT_TRUE(made.ok) << made.error;
     return m_copy;
   }
@@ -82,10 +83,11 @@ TEST_F(ExplorationServer, DatabaseDumpLoadsIntoAnEmptyDatabaseWithEqualRows) {
     for (char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
     EXPECT_EQ(checksum(copy, quoted), checksum(database(), quoted)) << table;
   }
-  auto objects = tests::run_client(account(), copy,
-                                   "SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE();"
-                                   "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE();"
-                                   "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE();");
+  auto objects =
+      tests::run_client(account(), copy,
+                        "SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE();"
+                        "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE();"
+                        "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE();");
   EXPECT_EQ(objects.output, "2\n1\n1\n");
 }
 

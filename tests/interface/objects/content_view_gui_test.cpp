@@ -11,12 +11,12 @@
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "vossa/foundation/services.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::objects {
 namespace {
@@ -50,8 +50,8 @@ protected:
   // Opens the browser on a table of the test's database and waits for its first page.
   ContentView& open(const std::string& table) {
     auto* page = dynamic_cast<ContentView*>(
-        m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), table, "orvandel-object-table",
-                                database(), database(), table, "", false, false));
+        m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), table,
+                                "orvandel-object-table", database(), database(), table, "", false, false));
     EXPECT_NE(page, nullptr);
     EXPECT_TRUE(tests::iterate_until([&] { return static_cast<bool>(page->get_model()); }));
     return *page;
@@ -89,7 +89,8 @@ protected:
     return -1;
   }
   // Edits one cell as the grid's editor does.
-  static void edit(datagrid::DataGridView& grid, const Glib::RefPtr<RowModel>& row, int column, const std::string& text) {
+  static void edit(datagrid::DataGridView& grid, const Glib::RefPtr<RowModel>& row, int column,
+                   const std::string& text) {
     grid.edit(row);
     grid.update(row, static_cast<unsigned>(column),
                 static_cast<unsigned>(grid.get_model_origin()->get_columns()[column]->get_data_type()), text);
@@ -134,8 +135,7 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   EXPECT_EQ(page.get_rows(), 10);
   EXPECT_EQ(page.get_pages(), 1);
   EXPECT_EQ(page.get_model()->get_value_at(0, 0)->to_string(), "2500");
-  EXPECT_NE(page.get_message().find("WHERE `id` > '2490' ORDER BY `id` DESC"), std::string::npos)
-      << page.get_message();
+  EXPECT_NE(page.get_message().find("WHERE `id` > '2490' ORDER BY `id` DESC"), std::string::npos) << page.get_message();
 
   // A value with quotes and backslashes is a literal, joined by OR to the first condition.
   builder.add_where_condition();

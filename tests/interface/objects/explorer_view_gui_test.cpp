@@ -109,9 +109,9 @@ protected:
   // The scoped kinds take their default scope from an empty parameter.
   void run(const std::string& action) {
     const bool scoped = action == "user" || action == "role" || action == "partition";
-    ASSERT_TRUE(scoped ? workspace->window().activate_action("explorer." + action,
-                                                               Glib::Variant<Glib::ustring>::create(""))
-                       : workspace->window().activate_action("explorer." + action))
+    ASSERT_TRUE(
+        scoped ? workspace->window().activate_action("explorer." + action, Glib::Variant<Glib::ustring>::create(""))
+               : workspace->window().activate_action("explorer." + action))
         << action;
   }
 

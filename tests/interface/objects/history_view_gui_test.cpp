@@ -40,8 +40,7 @@ protected:
     // A page follows the user's logging level, and the settings of an earlier test in this process
     // (the application's, whose default is "risky") may still be registered: these tests read the
     // SQL lines, so they run at "plain", the level of a process without settings.
-    if (auto* container = vossa::foundation::Services::container();
-        container && container->has<setting::UserSetting>())
+    if (auto* container = vossa::foundation::Services::container(); container && container->has<setting::UserSetting>())
       logging = container->resolve<setting::UserSetting>()->get_logging();
     if (logging) {
       saved_level = logging->get_logger_level();
@@ -106,7 +105,8 @@ TEST_F(HistoryViewTest, ShowsTheLogWithSecretsMaskedAndMarkupAsText) {
 
 TEST_F(HistoryViewTest, LevelFilterClearAndWrap) {
   auto& view = open();
-  ASSERT_TRUE(tests::iterate_until([&] { return text_of(view).find("register GUI log handler(1).") != std::string::npos; }));
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return text_of(view).find("register GUI log handler(1).") != std::string::npos; }));
   view.update_level_filter(0);
   const auto before = text_of(view).size();
   run("SELECT 1");

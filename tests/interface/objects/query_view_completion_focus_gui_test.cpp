@@ -1,8 +1,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <gtksourceview/gtksource.h>
 #include <gtkmm/notebook.h>
+#include <gtksourceview/gtksource.h>
 
 #include "interface/editor/code_view.hpp"
 #include "interface/intellisense/data_host.hpp"
@@ -29,8 +29,8 @@ protected:
     if (HasFatalFailure()) return;
     auto host = DataHost::create("test");
     for (auto* keyword : {"SELECT", "SHOW", "SET", "FROM", "TRUE", "TRUNCATE"})
-      host->append(MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, 0, "", "", "", keyword,
-                                                  "", "", ""));
+      host->append(MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, 0, "", "", "", keyword, "",
+                                                  "", ""));
     DataHostManager::get_singleton().register_datahost(uuid, host);
     m_view->get_view_editor().get_completion()->initialize(uuid, "MySQL");
   }

@@ -27,9 +27,9 @@ protected:
     if (HasFatalFailure()) return;
     m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
     m_workbench = std::make_unique<tests::TestWorkbench>(*m_workspace);
-    m_view = dynamic_cast<QueryView*>(
-        m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"), "Query", "orvandel-object-query",
-                                m_db.database(), m_db.database(), "", "", false, false));
+    m_view = dynamic_cast<QueryView*>(m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"),
+                                                              "Query", "orvandel-object-query", m_db.database(),
+                                                              m_db.database(), "", "", false, false));
     ASSERT_TRUE(m_view);
     // The query commands on the window, with the application's default accelerator.
     m_actions.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });

@@ -41,8 +41,8 @@ protected:
     GuiTest::TearDown();
   }
   Worksheet* open(const PageType& type, const std::string& title, bool reuse = false) {
-    return dynamic_cast<Worksheet*>(workbench->get_workspace()->build_page(type, title, "orvandel-object-query",
-                                                                           "shop", "shop", "", "", reuse, false));
+    return dynamic_cast<Worksheet*>(workbench->get_workspace()->build_page(type, title, "orvandel-object-query", "shop",
+                                                                           "shop", "", "", reuse, false));
   }
   static std::string title_of(Worksheet* page) { return panel_widget_get_title(page->panel_gobj()); }
 
@@ -85,8 +85,10 @@ TEST_F(WorksheetTest, MessageJoinsTheCoordinatesThatAreSet) {
     const char* object;
     const char* message;
   } cases[] = {
-      {"shop", "shop", "orders", "shop.orders"}, {"shop", "sales", "orders", "shop.sales.orders"},
-      {"shop", "shop", "", "shop."},              {"", "", "", ""},
+      {"shop", "shop", "orders", "shop.orders"},
+      {"shop", "sales", "orders", "shop.sales.orders"},
+      {"shop", "shop", "", "shop."},
+      {"", "", "", ""},
       {"", "", "orders", "orders"},
   };
   for (const auto& c : cases) {

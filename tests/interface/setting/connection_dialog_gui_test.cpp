@@ -165,7 +165,8 @@ TEST_F(ConnectionDialogGui, TitleRuleAndPortTexts) {
   type(*dialog, "entry_server_port", "");
   EXPECT_EQ(dialog->make_title(), "Untitled@MySQL");
   type(*dialog, "entry_server_host", "db1");
-  for (const auto& [text, port] : std::vector<std::pair<std::string, int>>{{"0x10", 16}, {"010", 8}, {"65535", 65535}}) {
+  for (const auto& [text, port] :
+       std::vector<std::pair<std::string, int>>{{"0x10", 16}, {"010", 8}, {"65535", 65535}}) {
     auto server = Server::create();
     type(*dialog, "entry_server_port", text);
     EXPECT_EQ(dialog->save_setting_values(*server), "") << text;
@@ -245,7 +246,6 @@ TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
   delete dialog;
   // The test's tunnel went with its connection.
   EXPECT_TRUE(iterate_until([&] { return !TunnelProcess::accepts(m_account.port + 10000); }));
-
 }
 
 }  // namespace

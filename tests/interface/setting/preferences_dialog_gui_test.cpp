@@ -1,22 +1,22 @@
 #include <adwaita.h>
 #include <giomm/simpleactiongroup.h>
+#include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
 #include <gtkmm/recentmanager.h>
 #include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
-#include <glibmm/miscutils.h>
 
 #include "interface/helpers/file_picker.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/data_tool_setting.hpp"
-#include "interface/setting/general_setting.hpp"
-#include "interface/setting/storage_setting.hpp"
 #include "interface/setting/editor_setting.hpp"
+#include "interface/setting/general_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
-#include "marnel/setting/network_setting.hpp"
 #include "interface/setting/preferences_dialog.hpp"
+#include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "marnel/setting/network_setting.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -97,7 +97,8 @@ TEST_F(PreferencesDialogGui, ShortcutPageAssignsAndClearsAccelerators) {
   app->set_accels_for_action("datagrid.copy_as_table", {"<Shift><Control>t"});
 
   auto* dialog = new PreferencesDialog(m_settings);
-  dialog->set_action_groups(app, {{"query", "Query", "Query actions", query}, {"datagrid", "Grid", "Grid actions", grid}});
+  dialog->set_action_groups(app,
+                            {{"query", "Query", "Query actions", query}, {"datagrid", "Grid", "Grid actions", grid}});
   dialog->present();
   adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), "shortcut");
   iterate_until([] { return false; }, std::chrono::milliseconds(300));
@@ -303,8 +304,8 @@ TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
   adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), "editor");
   ASSERT_TRUE(iterate_until([&] { return !dialog->get_scheme_previews().empty(); }, std::chrono::seconds(5)));
   auto* manager = gtk_source_style_scheme_manager_get_default();
-  EXPECT_EQ(dialog->get_scheme_previews().size(), g_strv_length(const_cast<gchar**>(
-                                                      gtk_source_style_scheme_manager_get_scheme_ids(manager))));
+  EXPECT_EQ(dialog->get_scheme_previews().size(),
+            g_strv_length(const_cast<gchar**>(gtk_source_style_scheme_manager_get_scheme_ids(manager))));
   auto selected_ids = [&] {
     std::vector<std::string> ids;
     for (auto* preview : dialog->get_scheme_previews())

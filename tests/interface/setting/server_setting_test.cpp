@@ -166,7 +166,8 @@ TEST(ServerSetting, PlainPasswordsOfAnOlderFileAreWrittenBackEncrypted) {
   servers->load(folder.file("servers.json"));
   servers->save();
   const std::string text = folder.read("servers.json");
-  for (const char* secret : {"pw-server", "pw-ssh", "pw-ssl", "pw-http"}) EXPECT_EQ(text.find(secret), std::string::npos);
+  for (const char* secret : {"pw-server", "pw-ssh", "pw-ssl", "pw-http"})
+    EXPECT_EQ(text.find(secret), std::string::npos);
   auto again = ServerSetting::create();
   again->load(folder.file("servers.json"));
   auto copy = again->find("u")->clone();

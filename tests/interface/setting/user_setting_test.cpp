@@ -75,9 +75,7 @@ std::string replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-TEST(UserSetting, InitialValuesWriteOnlyTextAndDates) {
-  EXPECT_EQ(UserSetting::create()->to_text(), INITIAL);
-}
+TEST(UserSetting, InitialValuesWriteOnlyTextAndDates) { EXPECT_EQ(UserSetting::create()->to_text(), INITIAL); }
 
 TEST(UserSetting, ChangedValuesAreWrittenAndDefaultsLeftOut) {
   ScratchFolder folder;
@@ -97,11 +95,13 @@ TEST(UserSetting, ChangedValuesAreWrittenAndDefaultsLeftOut) {
     "window-state" : 2,
     "broadcasting" : "2024-03-01T10:00:00Z",)");
   expected = replace(expected, R"(    "background-connections" : "",
-)", R"(    "background-connections" : "",
+)",
+                     R"(    "background-connections" : "",
     "connecton-icon-size" : 128.0,
 )");
   expected = replace(expected, R"(  "datagrid" : {
-)", R"(  "datagrid" : {
+)",
+                     R"(  "datagrid" : {
     "records-limit" : 10,
 )");
   EXPECT_EQ(folder.read("orvandel.json"), expected);

@@ -3,8 +3,8 @@
 #include <set>
 
 #include <gdkmm/pixbuf.h>
-#include <glibmm/miscutils.h>
 #include <giomm/memoryinputstream.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>

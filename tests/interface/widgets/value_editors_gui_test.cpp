@@ -107,9 +107,12 @@ TEST_F(ValueEditors, ColourTextRoundTrips) {
     const char* text;
     float red, green, blue, alpha;
   } cases[] = {
-      {"#FF7F0064", 1, 127 / 255.0f, 0, 1},  {"#ff7f0032", 1, 127 / 255.0f, 0, 0.5f},
-      {"  #00ff00  ", 0, 1, 0, 1},            {"#ffffff", 1, 1, 1, 1},
-      {"nonsense", 0, 0, 0, 0.14f},            {"not a colour", 0, 0, 0, 0},
+      {"#FF7F0064", 1, 127 / 255.0f, 0, 1},
+      {"#ff7f0032", 1, 127 / 255.0f, 0, 0.5f},
+      {"  #00ff00  ", 0, 1, 0, 1},
+      {"#ffffff", 1, 1, 1, 1},
+      {"nonsense", 0, 0, 0, 0.14f},
+      {"not a colour", 0, 0, 0, 0},
       {"#abc", 0xaa / 255.0f, 0xbb / 255.0f, 0xcc / 255.0f, 1},
   };
   for (const auto& c : cases) {

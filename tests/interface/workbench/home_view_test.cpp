@@ -36,11 +36,11 @@ TEST(HomeMessages, LanguagesPickMessagesNewestFirstWithEnglishAsFallback) {
 
 TEST(HomeMessages, OnlyWebAndMailAddressesAreOpened) {
   for (const auto& [uri, openable] : std::vector<std::pair<std::string, bool>>{{"https://orvandel.org", true},
-                                                                             {"HTTP://orvandel.org", true},
-                                                                             {"mailto:team@orvandel.org", true},
-                                                                             {"file:///etc/passwd", false},
-                                                                             {"/usr/bin/xterm", false},
-                                                                             {"javascript:alert(1)", false}}) {
+                                                                               {"HTTP://orvandel.org", true},
+                                                                               {"mailto:team@orvandel.org", true},
+                                                                               {"file:///etc/passwd", false},
+                                                                               {"/usr/bin/xterm", false},
+                                                                               {"javascript:alert(1)", false}}) {
     EXPECT_EQ(LinkOpener::is_openable(uri), openable) << uri;
   }
 }

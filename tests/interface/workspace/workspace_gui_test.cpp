@@ -22,9 +22,9 @@
 #include "interface/contracts/meta_item.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
-#include "interface/objects/query_view.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/objects/query_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
@@ -633,9 +633,9 @@ TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFold
 
 TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeIt) {
   auto& workspace = open_workspace(m_connection);
-  auto* page = dynamic_cast<objects::QueryView*>(workspace.build_page(
-      contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Sql", "orvandel-object-query", database(),
-      database(), "", "", false, false));
+  auto* page = dynamic_cast<objects::QueryView*>(
+      workspace.build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Sql",
+                           "orvandel-object-query", database(), database(), "", "", false, false));
   ASSERT_NE(page, nullptr);
   auto& view = page->get_view_editor();
   ASSERT_EQ(workspace.current_editor(), &view);
@@ -676,8 +676,11 @@ TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeI
   EXPECT_FALSE(language->get_visible()) << "the language shows only with the left column";
 
   // A line and column typed into the entry move the cursor at once.
-  auto* entry = dynamic_cast<Gtk::Entry*>(
-      dynamic_cast<Gtk::MenuButton*>(by_tooltip("Go to line:column"))->get_popover()->get_child()->get_last_child()->get_first_child());
+  auto* entry = dynamic_cast<Gtk::Entry*>(dynamic_cast<Gtk::MenuButton*>(by_tooltip("Go to line:column"))
+                                              ->get_popover()
+                                              ->get_child()
+                                              ->get_last_child()
+                                              ->get_first_child());
   ASSERT_NE(entry, nullptr);
   entry->set_text(" 2:4 ");
   EXPECT_EQ(view.get_position(), "2:4");

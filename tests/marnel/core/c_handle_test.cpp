@@ -15,7 +15,8 @@ using orvandel::model::core::SourceHandle;
 // A plain GObject that says when it is finalised.
 struct Probe {
   Probe() : object(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr))) {
-    g_object_weak_ref(object, [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &finalized);
+    g_object_weak_ref(
+        object, [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &finalized);
   }
   guint refs() const { return finalized ? 0u : object->ref_count; }
 

@@ -43,10 +43,8 @@ TEST(TableModel, StoredRowsReadBackExactly) {
   for (guint row = 0; row < 40; ++row) {
     EXPECT_EQ(model->get_text_at(0, row), std::to_string(row));
     EXPECT_EQ(model->get_text_at(1, row), "name-" + std::to_string(row));
-    if (row % 2)
-      EXPECT_FALSE(model->get_text_at(2, row));
-    else
-      EXPECT_EQ(model->get_text_at(2, row)->size(), row * 1000);
+    if (row % 2) EXPECT_FALSE(model->get_text_at(2, row));
+    else EXPECT_EQ(model->get_text_at(2, row)->size(), row * 1000);
   }
   auto id = model->get_value_at(0, 7);
   ASSERT_TRUE(std::dynamic_pointer_cast<ValueInt32>(id));
@@ -135,8 +133,9 @@ TEST(TableModel, AddingARowMarksItInsertedAndARowBelongsToOneModel) {
   EXPECT_EQ(copy->get_version(), ROW_INSERTED);
 
   // A row that is already in a model is refused.
-  auto handler = g_log_set_handler("marnel", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
-                                   [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  auto handler = g_log_set_handler(
+      "marnel", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL),
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   model->append(original);
   g_log_remove_handler("marnel", handler);
   EXPECT_EQ(model->get_n_rows(), 3u);

@@ -104,7 +104,8 @@ TEST(ValueFactory, WideNumbersKeepEveryDigit) {
   ASSERT_TRUE(min);
   EXPECT_EQ(min->to_integer(), std::numeric_limits<std::int64_t>::min());
 
-  auto decimal = ivalue_factory(DataType::DECIMAL, "99999999999999999999999999999999999.999999999999999999999999999999");
+  auto decimal =
+      ivalue_factory(DataType::DECIMAL, "99999999999999999999999999999999999.999999999999999999999999999999");
   EXPECT_EQ(decimal->clone()->to_string(), "99999999999999999999999999999999999.999999999999999999999999999999");
   EXPECT_DOUBLE_EQ(std::dynamic_pointer_cast<INumeric>(decimal)->to_double(), 1e35);
 }
@@ -137,7 +138,8 @@ TEST(ValueObjects, TextFormsOfMadeValues) {
 }
 
 TEST(ValueObjects, DateTimeFieldsAndCalendar) {
-  auto value = std::dynamic_pointer_cast<ValueDateTime>(ivalue_factory(DataType::DATETIME, "2024-02-29 23:59:58.000001"));
+  auto value =
+      std::dynamic_pointer_cast<ValueDateTime>(ivalue_factory(DataType::DATETIME, "2024-02-29 23:59:58.000001"));
   ASSERT_TRUE(value);
   EXPECT_EQ(value->get_fields().microsecond, 1);
   auto local = value->to_date_time();
@@ -212,9 +214,9 @@ TEST(ValueObjects, DefaultsOfNewRows) {
     std::string text;
   };
   const Case cases[] = {
-      {DataType::BOOLEAN, false, "false"}, {DataType::INT, false, "0"},       {DataType::UBIGINT, false, "0"},
-      {DataType::DECIMAL, false, "0"},     {DataType::DOUBLE, false, "0"},    {DataType::STRING, false, ""},
-      {DataType::ENUM, false, ""},         {DataType::JSON, false, ""},       {DataType::DATE, true, ""},
+      {DataType::BOOLEAN, false, "false"}, {DataType::INT, false, "0"},        {DataType::UBIGINT, false, "0"},
+      {DataType::DECIMAL, false, "0"},     {DataType::DOUBLE, false, "0"},     {DataType::STRING, false, ""},
+      {DataType::ENUM, false, ""},         {DataType::JSON, false, ""},        {DataType::DATE, true, ""},
       {DataType::TIMESTAMP, true, ""},     {DataType::LARGE_BINARY, true, ""}, {DataType::GEOMETRY, true, ""},
   };
   for (const auto& c : cases) {

@@ -79,16 +79,16 @@ void expect_changes(const TableModel& table, const std::vector<Change>& expected
   }
 }
 
-const std::vector<Column> kOrders = {{"id", DataType::INT, true}, {"name", DataType::STRING, false},
-                                     {"note", DataType::STRING, false}};
+const std::vector<Column> kOrders = {
+    {"id", DataType::INT, true}, {"name", DataType::STRING, false}, {"note", DataType::STRING, false}};
 
 TEST(PatcherDataSet, KeyedRowsAreDeletedUpdatedAndInserted) {
-  auto source = data_set("source", {model("orders", kOrders,
-                                          {{"1", "pen", "blue"}, {"2", "ink", std::nullopt}, {"3", "pad", "A4"},
-                                           {"5", "cap", ""}})});
-  auto target = data_set("target", {model("orders", kOrders,
-                                          {{"1", "pen", "blue"}, {"4", "box", "old"}, {"2", "ink", ""},
-                                           {"5", "hat", ""}})});
+  auto source = data_set(
+      "source", {model("orders", kOrders,
+                       {{"1", "pen", "blue"}, {"2", "ink", std::nullopt}, {"3", "pad", "A4"}, {"5", "cap", ""}})});
+  auto target = data_set(
+      "target",
+      {model("orders", kOrders, {{"1", "pen", "blue"}, {"4", "box", "old"}, {"2", "ink", ""}, {"5", "hat", ""}})});
   std::shared_ptr<DataSetModel> differences;
   EXPECT_EQ(Patcher::create()->diff_data_set(*source, *target, differences), CHANGED);
   ASSERT_TRUE(differences);
@@ -114,9 +114,8 @@ TEST(PatcherDataSet, RowsWithoutKeyPairAsWholeRows) {
   std::shared_ptr<DataSetModel> differences;
   EXPECT_EQ(Patcher::create()->diff_data_set(*source, *target, differences), CHANGED);
   ASSERT_EQ(differences->get_tables().size(), 1u);
-  expect_changes(*differences->get_tables()[0], {{ROW_DELETED, {"green", "3"}},
-                                                 {ROW_INSERTED, {"red", "1"}},
-                                                 {ROW_INSERTED, {"blue", "2"}}});
+  expect_changes(*differences->get_tables()[0],
+                 {{ROW_DELETED, {"green", "3"}}, {ROW_INSERTED, {"red", "1"}}, {ROW_INSERTED, {"blue", "2"}}});
 }
 
 TEST(PatcherDataSet, SameRowsAreIdentical) {

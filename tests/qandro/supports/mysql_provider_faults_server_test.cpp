@@ -122,7 +122,8 @@ TEST_F(ProviderFaults, AServerThatNeverAnswersFailsTheOpenInBoundedTime) {
   EXPECT_EQ(MySQLProvider::DEFAULT_READ_TIMEOUT, 0u);  // a long statement is never cut
   SilentListener silent;
   auto provider = MySQLProvider::create();
-  const std::string text = "SERVER=127.0.0.1;PORT=" + std::to_string(silent.port()) + ";USER=u;PASSWORD=p;CONNECT_TIMEOUT=1;";
+  const std::string text =
+      "SERVER=127.0.0.1;PORT=" + std::to_string(silent.port()) + ";USER=u;PASSWORD=p;CONNECT_TIMEOUT=1;";
   const auto start = Clock::now();
   EXPECT_THROW(provider->open(*Server::create(), text), Glib::Error);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));

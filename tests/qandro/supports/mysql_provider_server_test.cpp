@@ -119,7 +119,8 @@ TEST_F(MySQLProviderTest, AFailingStatementStopsTheScriptAndLeavesTheConnectionU
   provider->execute_affect("CREATE TABLE t (id INT PRIMARY KEY)");
   try {
     provider->execute_statements(
-        "INSERT INTO t VALUES (1), (2); SELECT id FROM t ORDER BY id; INSERT INTO missing VALUES (3); INSERT INTO t VALUES (4)");
+        "INSERT INTO t VALUES (1), (2); SELECT id FROM t ORDER BY id; INSERT INTO missing VALUES (3); INSERT INTO t "
+        "VALUES (4)");
     FAIL() << "the script ran through";
   } catch (const ScriptError& error) {
     EXPECT_EQ(error.code(), 1146);
@@ -281,12 +282,13 @@ TEST_F(MySQLProviderTest, EveryColumnTypeReadsBackWithItsCodeAndExactText) {
     EXPECT_FALSE(model->get_text_at(i, 1));
   }
   EXPECT_EQ(model->get_text_at(13, 0), std::string("\x02\x01", 2));  // BIT comes as bytes
-  EXPECT_EQ(model->get_columns()[20]->get_data_size(), 32);  // characters, not bytes
+  EXPECT_EQ(model->get_columns()[20]->get_data_size(), 32);          // characters, not bytes
   EXPECT_EQ(model->get_columns()[10]->get_scale(), 30);
   EXPECT_TRUE(model->get_columns()[9]->has_flag(COLUMN_UNSIGNED));
 
   // Expressions: no source table, NULL-only and double columns.
-  auto expressions = provider->execute_model("SELECT NULL AS n, 1e300 * 10 AS big, 1/3 AS third, CAST(1 AS DECIMAL(3,2)) d");
+  auto expressions =
+      provider->execute_model("SELECT NULL AS n, 1e300 * 10 AS big, 1/3 AS third, CAST(1 AS DECIMAL(3,2)) d");
   EXPECT_EQ(expressions->get_entity(), "");
   EXPECT_EQ(expressions->get_columns()[0]->get_data_type(), DataType::NULL_TYPE);
   EXPECT_EQ(text(expressions, 1, 0), "1e301");

@@ -32,9 +32,7 @@ bool ensure_gtk() {
   return ready;
 }
 
-void GuiTest::SetUp() {
-  ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb).";
-}
+void GuiTest::SetUp() { ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb)."; }
 
 void GuiTest::TearDown() {
   // Let pending destroys and idle handlers run before the next test.

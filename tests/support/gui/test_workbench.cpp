@@ -100,9 +100,8 @@ void TestWorkspace::save_layout_async(Callback<void> callback) {
 void TestWorkspace::save_layout_finish(const Result<void>& result) { result->get(); }
 
 IWorksheet* TestWorkspace::build_page(const interface::contracts::ide::PageType& page_type, const std::string& title,
-                                      const std::string& icon, const std::string& database,
-                                      const std::string& schema, const std::string& object,
-                                      const std::string& extend, bool reuse, bool) {
+                                      const std::string& icon, const std::string& database, const std::string& schema,
+                                      const std::string& object, const std::string& extend, bool reuse, bool) {
   auto found = find(title, page_type.type);
   if (reuse && !found.empty()) {
     show_worksheet(*found.front());

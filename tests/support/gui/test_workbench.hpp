@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <optional>
-#include <typeindex>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <gtkmm/window.h>
@@ -57,7 +57,9 @@ public:
   void set_title(const std::string& title) override;
   IWorksheet* get_explorer() override;
   IWorksheet* get_worksheet() override;
-  interface::contracts::ide::IRepository* get_repository() override { return nullptr; }
+  interface::contracts::ide::IRepository* get_repository() override {
+    return nullptr;
+  }
   Connection get_connection() override { return m_connection; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
@@ -86,7 +88,9 @@ public:
   Gtk::Window* get_window() override { return &m_workspace.window(); }
   Gtk::Widget* get_starter() override { return nullptr; }
   Gtk::Widget* get_tabs() override { return nullptr; }
-  interface::contracts::ide::IWorkspace* get_workspace() override { return &m_workspace; }
+  interface::contracts::ide::IWorkspace* get_workspace() override {
+    return &m_workspace;
+  }
 
 private:
   TestWorkspace& m_workspace;

@@ -50,8 +50,8 @@ bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
         auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, i));
         char* text = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
         if (trigger == text) {
-          done = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE,
-                                              widget, gtk_shortcut_get_arguments(shortcut));
+          done = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE, widget,
+                                              gtk_shortcut_get_arguments(shortcut));
         }
         g_free(text);
         g_object_unref(shortcut);

@@ -36,10 +36,8 @@ RowGroup group(std::vector<std::string> rows) { return {"INSERT INTO t VALUES", 
 std::vector<int> failed(const std::vector<BulkInsert::Outcome>& outcomes) {
   std::vector<int> rows;
   for (std::size_t i = 0; i < outcomes.size(); ++i)
-    if (!outcomes[i].ran)
-      rows.push_back(-static_cast<int>(i));
-    else if (outcomes[i].error)
-      rows.push_back(static_cast<int>(i));
+    if (!outcomes[i].ran) rows.push_back(-static_cast<int>(i));
+    else if (outcomes[i].error) rows.push_back(static_cast<int>(i));
   return rows;
 }
 
@@ -48,8 +46,8 @@ TEST(BulkInsert, CombinesRowsUnderTheSizeBound) {
   BulkInsert bulk(server.execute(), 40, true, 1);
   auto outcomes = bulk.run(group({"(1)", "(2)", "(3)", "(4)", "(5)", "(6)", "(7)"}), false);
   EXPECT_TRUE(failed(outcomes).empty());
-  EXPECT_EQ(server.sent, (std::vector<std::string>{"INSERT INTO t VALUES(1),(2),(3),(4),(5);",
-                                                   "INSERT INTO t VALUES(6),(7);"}));
+  EXPECT_EQ(server.sent,
+            (std::vector<std::string>{"INSERT INTO t VALUES(1),(2),(3),(4),(5);", "INSERT INTO t VALUES(6),(7);"}));
   // A row larger than the bound goes alone; a table that cannot combine gets one statement per row.
   Server big;
   BulkInsert(big.execute(), 10, true, 1).run(group({"(1)", "(22222222222)", "(3)"}), false);

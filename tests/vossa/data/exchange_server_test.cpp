@@ -200,10 +200,10 @@ TEST_F(ExchangeServer, ImportsWithoutBackslashEscapesWriteLiteralsTheSessionRead
     auto extractor = DsvExtractor::create("csv");
     extractor->get_options() = {{"FILENAME", file}, {"ACTION", step.action}};
     import(*extractor, "items");
-    EXPECT_EQ(m_connection
-                  ->execute_as_scalar("SELECT GROUP_CONCAT(CONCAT(k, '=', v) ORDER BY k SEPARATOR '|') FROM items")
-                  ->to_string(),
-              step.table)
+    EXPECT_EQ(
+        m_connection->execute_as_scalar("SELECT GROUP_CONCAT(CONCAT(k, '=', v) ORDER BY k SEPARATOR '|') FROM items")
+            ->to_string(),
+        step.table)
         << step.action << "\n"
         << main_log();
   }

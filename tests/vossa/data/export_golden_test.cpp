@@ -181,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                extractor->initialize(nullptr, unique_items());
                return extractor;
              },
-             ann_model,
-             with(shop_items, "where")}),
+             ann_model, with(shop_items, "where")}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name = info.param.golden;
       for (char& c : name)

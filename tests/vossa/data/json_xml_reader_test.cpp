@@ -35,8 +35,7 @@ Glib::RefPtr<model::data::TableModel> typed_model() {
 
 // Binary values travel as their hexadecimal text (as their to_string() gives it), so the cells read
 // back are the cells written; XML carries the text with U+0001 in base64.
-template <class Extractor>
-void expect_round_trip() {
+template <class Extractor> void expect_round_trip() {
   auto extractor = Extractor::create("x");
   auto model = typed_model();
   std::string text;

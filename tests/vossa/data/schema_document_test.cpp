@@ -81,8 +81,7 @@ TEST(MarkdownDocument, ListsEveryObjectAndItsColumns) {
                 "| 1 | id | int(11) | 11 | 0 | No | Yes |  |  |\n"
                 "| 2 | price | decimal(10,2) | 10 | 2 | Yes |  | 0.00 | in <euro> |\n"
                 "\n\n## **Table:** <a id='a.t2'>a.t2</a>\n**Description:** <br/>\n" +
-                section_head +
-                "\n\n## **Table:** <a id='a.v'>a.v</a>\n**Description:** a view<br/>\n" + section_head +
+                section_head + "\n\n## **Table:** <a id='a.v'>a.v</a>\n**Description:** a view<br/>\n" + section_head +
                 "\n\n## **Table:** <a id='b.t3'>b.t3</a>\n**Description:** <br/>\n" + section_head);
 }
 

@@ -192,7 +192,7 @@ TEST(TableImport, RowsThatWouldLoseValuesAreReported) {
     std::shared_ptr<StreamExtractor> extractor;
     const char* action;
     std::string text;
-    std::int64_t count;           // -1: the import fails
+    std::int64_t count;  // -1: the import fails
     std::vector<std::string> sent;
   };
   const std::string insert = "INSERT INTO `db`.`t`(`id`, `name`) VALUES";
@@ -204,7 +204,10 @@ TEST(TableImport, RowsThatWouldLoseValuesAreReported) {
       // A text in a numeric key would match the row whose key is 0.
       {DsvExtractor::create("csv"), "delete", "id,name\nabc,x\n1,y\n", 1, {"DELETE FROM `db`.`t` WHERE `id`=1;"}},
       // Blank cells are NULL, a quoted empty field is an empty text.
-      {DsvExtractor::create("csv"), "append", "id,name\n1,\n2,\"\"\n3,  \n,x\n", 4,
+      {DsvExtractor::create("csv"),
+       "append",
+       "id,name\n1,\n2,\"\"\n3,  \n,x\n",
+       4,
        {insert + "(1, NULL);", insert + "(2, '');", insert + "(3, NULL);", insert + "(NULL, 'x');"}},
       // Records under another root.
       {XmlExtractor::create("xml"), "append", "<rows><row id=\"1\" name=\"a\"/></rows>", -1, {}},

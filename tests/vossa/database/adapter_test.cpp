@@ -28,7 +28,8 @@ public:
 
 TEST(Adapter, FillsADataSetTableByTable) {
   auto dataset = DataSetModel::create();
-  for (const char* entity : {"a", "b", "c"}) dataset->get_tables().push_back(TableModel::create_with_names("s", entity));
+  for (const char* entity : {"a", "b", "c"})
+    dataset->get_tables().push_back(TableModel::create_with_names("s", entity));
   CountingAdapter adapter;
   adapter.fill_data_set(*dataset);
   EXPECT_EQ(adapter.filled, 3);

@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keyword_at_end_keeps_case", "select a from t order by a desc", "SELECT a\nFROM t\nORDER BY  a desc"},
         Case{"joins", "select a from t left join u on t.id = u.id inner join v using (id)",
              "SELECT a\nFROM t\nLEFT JOIN u\n    ON t.id = u.id\nINNER JOIN v\nUSING (id)"},
-        Case{"text_marker_cuts", "select a~::~b", "SELECT a\nb"},
-        Case{"empty", "", ""},
+        Case{"text_marker_cuts", "select a~::~b", "SELECT a\nb"}, Case{"empty", "", ""},
         Case{"not_utf8_unchanged", "select \xff from t", "select \xff from t"},
         // SELECT keeps the space that parts it from a name or keyword before it, and a name that
         // merely ends in "select" is no keyword.
@@ -62,23 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
              "-- list\nSELECT a /* from  here */\nFROM t # end\nWHERE x = 1"},
         Case{"comment_at_end", "select a from t -- last", "SELECT a\nFROM t -- last"},
         Case{"delimiter_script",
-             "DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 'a;b' FROM t; -- note\nEND$$\ndelimiter ;\nCALL p();\n",
+             "DELIMITER $$\nCREATE PROCEDURE p()\nBEGIN\n  SELECT 'a;b' FROM t; -- note\nEND$$\ndelimiter ;\nCALL "
+             "p();\n",
              "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 'a;b'\nFROM t; -- note\nEND$$\ndelimiter ;\nCALL p(); "}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Squeeze, Minify,
-    ::testing::Values(
-        Case{"white_space_and_parentheses", "select  a ,\n b from ( t )  ", "select a , b from( t) "},
-        Case{"empty", "", ""},
-        Case{"quoted_text_untouched", "select  'a  b' ,\t\"c\n d\" , `e  f` /* g\n  h */ from t",
-             "select 'a  b' , \"c\n d\" , `e  f` /* g\n  h */ from t"},
-        Case{"line_comments_keep_line_end", "select 1 -- one\n  , 2 # two\n\n from t -- end\n",
-             "select 1 -- one\n, 2 # two\nfrom t -- end\n"},
-        Case{"comment_before_parenthesis", "select (a -- c\n  )", "select(a -- c\n)"},
-        Case{"delimiter_lines", "DELIMITER //\nCREATE FUNCTION f() RETURNS INT\n  RETURN 1 //\nDELIMITER ;\n",
-             "DELIMITER //\nCREATE FUNCTION f() RETURNS INT RETURN 1 //\nDELIMITER ;\n"},
-        Case{"minus_minus_is_no_comment", "select 1 --1\n from t", "select 1 --1 from t"}),
+    ::testing::Values(Case{"white_space_and_parentheses", "select  a ,\n b from ( t )  ", "select a , b from( t) "},
+                      Case{"empty", "", ""},
+                      Case{"quoted_text_untouched", "select  'a  b' ,\t\"c\n d\" , `e  f` /* g\n  h */ from t",
+                           "select 'a  b' , \"c\n d\" , `e  f` /* g\n  h */ from t"},
+                      Case{"line_comments_keep_line_end", "select 1 -- one\n  , 2 # two\n\n from t -- end\n",
+                           "select 1 -- one\n, 2 # two\nfrom t -- end\n"},
+                      Case{"comment_before_parenthesis", "select (a -- c\n  )", "select(a -- c\n)"},
+                      Case{"delimiter_lines",
+                           "DELIMITER //\nCREATE FUNCTION f() RETURNS INT\n  RETURN 1 //\nDELIMITER ;\n",
+                           "DELIMITER //\nCREATE FUNCTION f() RETURNS INT RETURN 1 //\nDELIMITER ;\n"},
+                      Case{"minus_minus_is_no_comment", "select 1 --1\n from t", "select 1 --1 from t"}),
     case_name);
 
 TEST(Formatter, NestedSubqueriesIndentUpToTheTableEnd) {

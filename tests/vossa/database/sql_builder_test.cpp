@@ -60,8 +60,8 @@ TEST_P(QuoteValueTest, MakesTheLiteral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, QuoteValueTest,
-    ::testing::Values(LiteralCase{24, "O'Brien", "'O''Brien'", "'O\\'Brien'"},
-                      LiteralCase{6, "42", "42", "42"}, LiteralCase{15, "-12.5e3", "-12.5e3", "-12.5e3"},
+    ::testing::Values(LiteralCase{24, "O'Brien", "'O''Brien'", "'O\\'Brien'"}, LiteralCase{6, "42", "42", "42"},
+                      LiteralCase{15, "-12.5e3", "-12.5e3", "-12.5e3"},
                       // Text that is not a number never goes in bare.
                       LiteralCase{6, "1; DROP TABLE t", "'1; DROP TABLE t'", "'1; DROP TABLE t'"},
                       LiteralCase{2, "true", "true", "true"}, LiteralCase{31, "0A1B", "X'0A1B'", "X'0A1B'"},
@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{24, std::string("a\\b\0c\n\r\x1a\"", 9), std::string("'a\\b\0c\n\r\x1a\"'", 11),
                                   "'a\\\\b\\0c\\n\\r\\Z\\\"'"},
                       LiteralCase{33, "NOW()", "NOW()", "NOW()"},
-                      LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')",
-                                  "ST_GeomFromText('POINT(1 2)')"}));
+                      LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(1 2)')"}));
 
 TEST(SqlBuilderTest, BuildsStatementsFromArrays) {
   MySQLBuilder builder;
@@ -121,12 +120,13 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
                                    SqlAction::DELETE),
             "DELETE FROM `shop`.`item` WHERE `code`='c1';");
   // A NULL in the unique key tells no row apart: every column, and one row at most.
-  EXPECT_EQ(builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}),
-                                   SqlAction::DELETE),
-            "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' LIMIT 1;");
+  EXPECT_EQ(
+      builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}), SqlAction::DELETE),
+      "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' LIMIT 1;");
   // An edited row is found by the values it was read with.
-  EXPECT_EQ(builder.build_with_rows(*keyed, *row, *row_of({ValueInteger::create(8, DataType::INT),
-                                                           ValueString::create("c2"), ValueNull::create()})),
+  EXPECT_EQ(builder.build_with_rows(
+                *keyed, *row,
+                *row_of({ValueInteger::create(8, DataType::INT), ValueString::create("c2"), ValueNull::create()})),
             "UPDATE `shop`.`item` SET `id`=8, `code`='c2', `name`=NULL WHERE `id`=7;");
   auto plain = model_of({{"a", 0}, {"b", 0}});
   EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
@@ -151,8 +151,8 @@ Glib::RefPtr<TableModel> result_of(std::vector<std::tuple<std::string, std::stri
 TEST(SqlBuilderTest, WritesTheColumnsAResultReadNotItsAliases) {
   MySQLBuilder builder;
   // SELECT id, name AS email, email AS name FROM item
-  auto swapped = result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"email", "item", "name", 0},
-                            {"name", "item", "email", 0}});
+  auto swapped =
+      result_of({{"id", "item", "id", COLUMN_PRIMARY_KEY}, {"email", "item", "name", 0}, {"name", "item", "email", 0}});
   auto read = row_of({ValueString::create("1"), ValueString::create("Ann"), ValueString::create("a@x")});
   auto edited = row_of({ValueString::create("1"), ValueString::create("Anna"), ValueString::create("a@x")});
   EXPECT_EQ(builder.build_with_rows(*swapped, *read, *edited),
@@ -228,8 +228,8 @@ std::string names(const MetaSchema& schema) {
 TEST(SqlBuilderTest, OrdersTablesByTheirReferences) {
   SqlBuilder builder;
   auto schema = MetaSchema::create_with_names("shop", "shop");
-  schema->get_tables() = {table("orders", {"customers"}), table("items", {"orders", "products"}),
-                          table("customers"), table("products"), table("notes", {"notes"})};
+  schema->get_tables() = {table("orders", {"customers"}), table("items", {"orders", "products"}), table("customers"),
+                          table("products"), table("notes", {"notes"})};
   builder.order_with_dependence(*schema, 3);
   EXPECT_EQ(names(*schema), "orders,items,customers,products,notes");
   builder.order_with_dependence(*schema, 0);

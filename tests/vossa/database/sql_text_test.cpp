@@ -60,7 +60,8 @@ TEST(SqlText, MasksKeysIntroducedAndJoinedSecrets) {
       {"CREATE USER u IDENTIFIED BY X'7077'", "CREATE USER u IDENTIFIED BY X'***'"},
       {"CREATE USER u IDENTIFIED BY 'se' 'cr' /* c */ 'et'", "CREATE USER u IDENTIFIED BY '***' '***' /* c */ '***'"},
       {"SET PASSWORD = 'a'\n'b'", "SET PASSWORD = '***'\n'***'"},
-      {"CREATE USER u IDENTIFIED BY 'p', v IDENTIFIED BY 'q'", "CREATE USER u IDENTIFIED BY '***', v IDENTIFIED BY '***'"},
+      {"CREATE USER u IDENTIFIED BY 'p', v IDENTIFIED BY 'q'",
+       "CREATE USER u IDENTIFIED BY '***', v IDENTIFIED BY '***'"},
       // Nothing else changes.
       {"SELECT N'name', X'41', 'a' 'b' FROM t", "SELECT N'name', X'41', 'a' 'b' FROM t"},
       {"SELECT aes('x', 'y'), code FROM t", "SELECT aes('x', 'y'), code FROM t"},
@@ -88,7 +89,10 @@ TEST(SqlText, CutsALongStatementForTheLogAndSaysItsLength) {
   EXPECT_EQ(SqlText::cut_for_log("SELECT 1", 100), "SELECT 1");
   EXPECT_EQ(SqlText::cut_for_log("SELECT 12345", 8), "SELECT 1 ... [cut: 12 bytes in all]");
   // Never inside a character: "é" is two bytes.
-  EXPECT_EQ(SqlText::cut_for_log("ab\xc3\xa9" "cd", 3), "ab ... [cut: 6 bytes in all]");
+  EXPECT_EQ(SqlText::cut_for_log("ab\xc3\xa9"
+                                 "cd",
+                                 3),
+            "ab ... [cut: 6 bytes in all]");
 }
 
 TEST(SqlText, QuotesEscapesAndSplitsAccounts) {

@@ -259,12 +259,10 @@ TEST(TunnelLauncher, ATakenLocalPortGivesTheNextFreeOne) {
     auto command = TunnelLauncher::build_command(*server, KNOWN_HOSTS, 13399);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->local_port, 13399u);
-    EXPECT_TRUE(std::any_of(command->argv.begin(), command->argv.end(), [](const std::string& argument) {
-      return argument.find("13399") != std::string::npos;
-    }));
-    EXPECT_FALSE(std::any_of(command->argv.begin(), command->argv.end(), [](const std::string& argument) {
-      return argument.find("13306") != std::string::npos;
-    }));
+    EXPECT_TRUE(std::any_of(command->argv.begin(), command->argv.end(),
+                            [](const std::string& argument) { return argument.find("13399") != std::string::npos; }));
+    EXPECT_FALSE(std::any_of(command->argv.begin(), command->argv.end(),
+                             [](const std::string& argument) { return argument.find("13306") != std::string::npos; }));
   }
 }
 

@@ -35,11 +35,16 @@ TEST(SqlErrorTest, CodesHaveNamesAndNicksAtRunTime) {
     const char* nick;
   };
   const Case cases[] = {
-      {0, "APP_ERROR_START", "app-error-start"},     {1, "CRYPTOGRAPHY", "cryptography"},
-      {10000, "MYSQL_ERROR_START", "mysql-error-start"}, {20000, "POSTGRESQL_ERROR_START", "postgresql-error-start"},
-      {30000, "SQLITE_ERROR_START", "sqlite-error-start"}, {30001, "UNKNOWN", "unknown"},
-      {30015, "CAN_NOT_OPEN", "can-not-open"},       {30023, "NOLFS", "nolfs"},
-      {30028, "DATA_TYPE", "data-type"},             {30033, "MISSING_PARAMETER", "missing-parameter"},
+      {0, "APP_ERROR_START", "app-error-start"},
+      {1, "CRYPTOGRAPHY", "cryptography"},
+      {10000, "MYSQL_ERROR_START", "mysql-error-start"},
+      {20000, "POSTGRESQL_ERROR_START", "postgresql-error-start"},
+      {30000, "SQLITE_ERROR_START", "sqlite-error-start"},
+      {30001, "UNKNOWN", "unknown"},
+      {30015, "CAN_NOT_OPEN", "can-not-open"},
+      {30023, "NOLFS", "nolfs"},
+      {30028, "DATA_TYPE", "data-type"},
+      {30033, "MISSING_PARAMETER", "missing-parameter"},
   };
   for (const auto& c : cases) {
     const GEnumValue* by_nick = g_enum_get_value_by_nick(klass, c.nick);

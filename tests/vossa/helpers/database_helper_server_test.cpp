@@ -37,8 +37,20 @@ class DatabaseHelperServer : public tests::ServerTest {};
 // the bytes that went in.
 TEST_F(DatabaseHelperServer, StringLiteralsReadBackByteForByte) {
   const std::vector<std::string> texts = {
-      "plain", "it's", "'", "''", "\\", "\\'", "a\\b", "say \"hi\"", "cr\rlf\n", "ctrl-z\x1a", "żółw ✓",
-      "x'; DROP TABLE t; -- ", "\\'; SELECT 1; -- ", std::string("nul\0end", 7),
+      "plain",
+      "it's",
+      "'",
+      "''",
+      "\\",
+      "\\'",
+      "a\\b",
+      "say \"hi\"",
+      "cr\rlf\n",
+      "ctrl-z\x1a",
+      "żółw ✓",
+      "x'; DROP TABLE t; -- ",
+      "\\'; SELECT 1; -- ",
+      std::string("nul\0end", 7),
   };
   for (bool no_backslash_escapes : {false, true}) {
     SCOPED_TRACE(no_backslash_escapes ? "NO_BACKSLASH_ESCAPES" : "default mode");

@@ -6,14 +6,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "marnel/data/column_model.hpp"
 #include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_boolean.hpp"
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
-#include "marnel/data/column_model.hpp"
-#include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/resources.hpp"
@@ -58,8 +58,8 @@ TEST(DatabaseHelper, ValueToText) {
       {"date", value_of(G_TYPE_DATE, [date](GValue* v) { g_value_set_boxed(v, date); }), "2024-3-9"},
       {"cleared date", value_of(G_TYPE_DATE, [](GValue* v) { g_value_take_boxed(v, g_date_new()); }), "<null>"},
       {"null date", value_of(G_TYPE_DATE, [](GValue*) {}), "<null>"},
-      {"date-time in its own zone", value_of(G_TYPE_DATE_TIME, [date_time](GValue* v) { g_value_set_boxed(v, date_time); }),
-       "2024-03-09 07:05:03"},
+      {"date-time in its own zone",
+       value_of(G_TYPE_DATE_TIME, [date_time](GValue* v) { g_value_set_boxed(v, date_time); }), "2024-03-09 07:05:03"},
       {"null date-time", value_of(G_TYPE_DATE_TIME, [](GValue*) {}), "<null>"},
       {"any other type", value_of(G_TYPE_STRV, [&strv](GValue* v) { g_value_set_boxed(v, strv); }),
        [&] {
@@ -156,10 +156,10 @@ TEST(DatabaseHelper, Sizes) {
     std::uint64_t bytes;
     const char* text;
   };
-  for (const auto& c : {SizeCase{0, "0 Byte"}, SizeCase{1000, "1000 Byte"}, SizeCase{1001, "1 KB"},
-                        SizeCase{1999, "1 KB"}, SizeCase{999999, "999 KB"}, SizeCase{1234567, "1,234 KB"},
-                        SizeCase{999999999, "999,999 KB"}, SizeCase{1000000000000, "1,000,000,000 KB"},
-                        SizeCase{G_MAXUINT64, "18,446,744,073,709,551 KB"}})
+  for (const auto& c :
+       {SizeCase{0, "0 Byte"}, SizeCase{1000, "1000 Byte"}, SizeCase{1001, "1 KB"}, SizeCase{1999, "1 KB"},
+        SizeCase{999999, "999 KB"}, SizeCase{1234567, "1,234 KB"}, SizeCase{999999999, "999,999 KB"},
+        SizeCase{1000000000000, "1,000,000,000 KB"}, SizeCase{G_MAXUINT64, "18,446,744,073,709,551 KB"}})
     EXPECT_EQ(DatabaseHelper::format_size(c.bytes), c.text) << c.bytes;
 
   struct UnitCase {
@@ -181,10 +181,10 @@ TEST(DatabaseHelper, Sizes) {
     const char* to;
     std::uint64_t result;
   };
-  for (const auto& c : {ConvertCase{1, "TB", "B", 1ull << 40}, ConvertCase{1536, "KB", "MB", 1},
-                        ConvertCase{7, "XX", "B", 7}, ConvertCase{7, "GB", "GB", 7}, ConvertCase{5, "B", "YB", 0},
-                        ConvertCase{1, "YB", "B", 0}, ConvertCase{3, "EB", "KB", 3ull << 50},
-                        ConvertCase{16, "EB", "B", 0}})
+  for (const auto& c :
+       {ConvertCase{1, "TB", "B", 1ull << 40}, ConvertCase{1536, "KB", "MB", 1}, ConvertCase{7, "XX", "B", 7},
+        ConvertCase{7, "GB", "GB", 7}, ConvertCase{5, "B", "YB", 0}, ConvertCase{1, "YB", "B", 0},
+        ConvertCase{3, "EB", "KB", 3ull << 50}, ConvertCase{16, "EB", "B", 0}})
     EXPECT_EQ(DatabaseHelper::convert_with_unit(c.amount, c.from, c.to), c.result) << c.amount << c.from << c.to;
 }
 
@@ -278,9 +278,9 @@ TEST(DatabaseHelper, NamesAndAccounts) {
     const char* name;
     const char* account;
   };
-  for (const auto& c : {Case{"root", "'root'"}, Case{"root@%", "'root'@'%'"}, Case{"me@example.com@localhost",
-                        "'me@example.com'@'localhost'"}, Case{"@host", "''@'host'"}, Case{"user@", "'user'@''"},
-                        Case{"o'neil@h", "'o''neil'@'h'"}, Case{"x\\@y", "'x\\\\'@'y'"}})
+  for (const auto& c : {Case{"root", "'root'"}, Case{"root@%", "'root'@'%'"},
+                        Case{"me@example.com@localhost", "'me@example.com'@'localhost'"}, Case{"@host", "''@'host'"},
+                        Case{"user@", "'user'@''"}, Case{"o'neil@h", "'o''neil'@'h'"}, Case{"x\\@y", "'x\\\\'@'y'"}})
     EXPECT_EQ(DatabaseHelper::make_fullname_mysql(c.name), c.account) << c.name;
 }
 

@@ -31,7 +31,11 @@ TEST(EncodingHelperTest, DetectsCharacterSets) {
 
 TEST(EncodingHelperTest, EarlierInputDoesNotInfluenceALaterGuess) {
   auto& helper = EncodingHelper::get_singleton();
-  const std::string latin1 = "Gr\xFC\xDF" "e aus K\xF6ln, na\xEF" "ve caf\xE9, d\xE9j\xE0 vu, \xABlà\xBB \xFC" "ber \xD6l.\n";
+  const std::string latin1 =
+      "Gr\xFC\xDF"
+      "e aus K\xF6ln, na\xEF"
+      "ve caf\xE9, d\xE9j\xE0 vu, \xABlà\xBB \xFC"
+      "ber \xD6l.\n";
   const std::string first = helper.detect_buffer(bytes(latin1));
   EXPECT_FALSE(first.empty());
   EXPECT_NE(first, "UTF-8");

@@ -46,7 +46,9 @@ std::unique_ptr<FileTypeHelper> from_json(const std::string& json) {
 class FailingStream : public Gio::InputStream {
 public:
   enum class Fail { read, close };
-  static Glib::RefPtr<FailingStream> create(Fail fail) { return Glib::make_refptr_for_instance(new FailingStream(fail)); }
+  static Glib::RefPtr<FailingStream> create(Fail fail) {
+    return Glib::make_refptr_for_instance(new FailingStream(fail));
+  }
 
 protected:
   explicit FailingStream(Fail fail) : Glib::ObjectBase("OrvandelTestFailingStream"), m_fail(fail) {}

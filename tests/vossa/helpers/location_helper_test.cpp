@@ -48,7 +48,8 @@ TEST(LocationHelperTest, OutsideChinaOnlyTheBd09StepApplies) {
   expect_near(LocationHelper::wgs84_to_bd09(2.35, 48.85), 2.356627, 48.856004, 1e-6, "bd09 outside");
 
   const Point points[] = {{kBeijingLon, kBeijingLat}, {2.35, 48.85}, {121.473701, 31.230416}, {-74.0, 40.7}};
-  for (const auto& p : points) EXPECT_EQ(LocationHelper::transform(p[0], p[1]), LocationHelper::wgs84_to_gcj02(p[0], p[1]));
+  for (const auto& p : points)
+    EXPECT_EQ(LocationHelper::transform(p[0], p[1]), LocationHelper::wgs84_to_gcj02(p[0], p[1]));
 }
 
 TEST(LocationHelperTest, WebMercatorWrapsAndClamps) {

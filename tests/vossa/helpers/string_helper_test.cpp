@@ -88,12 +88,8 @@ TEST(StringHelperTest, CharacterClassesTrimAndCollapse) {
     std::string text, chars, expected;
   };
   const Case trims[] = {
-      {"--abc--", "-", "abc"},
-      {"  x  ", " ", "x"},
-      {"12ab34", "0-9", "ab"},
-      {" \t a b \n", "\\s", "a b"},
-      {"a-b", "-", "a-b"},
-      {"zzaz", "z-a", "zzaz"},  // a range out of order does not compile
+      {"--abc--", "-", "abc"}, {"  x  ", " ", "x"},     {"12ab34", "0-9", "ab"}, {" \t a b \n", "\\s", "a b"},
+      {"a-b", "-", "a-b"},     {"zzaz", "z-a", "zzaz"},  // a range out of order does not compile
   };
   for (const auto& c : trims) EXPECT_EQ(StringHelper::trim_chars(c.text, c.chars), c.expected) << c.text;
 

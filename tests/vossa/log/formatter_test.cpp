@@ -49,7 +49,8 @@ TEST(Formatter, LayoutsOfTheThreeFormatters) {
   };
   const Case cases[] = {
       {DefaultFormatter::create(), LogLevel::PLAIN, "SYS", "SYS", "20250203 09:05:03.007 [SYS][SYS][PLAIN] hello\n"},
-      {DefaultFormatter::create(), LogLevel::RISKY, "My%sSQL", "100%d", "20250203 09:05:03.007 [My%sSQL][100%d][RISKY] hello\n"},
+      {DefaultFormatter::create(), LogLevel::RISKY, "My%sSQL", "100%d",
+       "20250203 09:05:03.007 [My%sSQL][100%d][RISKY] hello\n"},
       {SimpleFormatter::create(), LogLevel::DEBUG, "MySQL", "Prod", "09:05:03.007 hello\n"},
       {ColorFormatter::create(), LogLevel::PLAIN, "MySQL", "Prod",
        "09:05:03.007 [MySQL       ][Prod        ][\033[1;34mPLAIN\033[00m   ] hello\n"},

@@ -199,8 +199,9 @@ TEST(LogManager, CreatesTheLogFolder) {
   manager->initialize("Orvandel MySQL AI", LogLevel::PLAIN, folder.file("logs"), 1048576);
   manager->get_main()->info("SYS", "SYS", "first");
   manager->shutdown();
-  EXPECT_NE(ScratchFolder::read_file(Glib::build_filename(folder.file("logs"), "Orvandel MySQL AI-000.log")).find("first"),
-            std::string::npos);
+  EXPECT_NE(
+      ScratchFolder::read_file(Glib::build_filename(folder.file("logs"), "Orvandel MySQL AI-000.log")).find("first"),
+      std::string::npos);
   g_remove(Glib::build_filename(folder.file("logs"), "Orvandel MySQL AI-000.log").c_str());
   g_rmdir(folder.file("logs").c_str());
 }

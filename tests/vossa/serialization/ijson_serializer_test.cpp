@@ -134,8 +134,7 @@ TEST(JsonSerializer, DateTimeTexts) {
       {utc(2024, 1, 2, 3, 4, 5), "2024-01-02T03:04:05Z"},
       {utc(2024, 1, 2, 3, 4, 5.5), "2024-01-02T03:04:05.500000Z"},
       {Glib::DateTime::create(Glib::TimeZone::create("-07:00"), 2024, 1, 2, 3, 4, 5), "2024-01-02T03:04:05-07"},
-      {Glib::DateTime::create(Glib::TimeZone::create("+05:30"), 2024, 1, 2, 3, 4, 5),
-       "2024-01-02T03:04:05+05:30"},
+      {Glib::DateTime::create(Glib::TimeZone::create("+05:30"), 2024, 1, 2, 3, 4, 5), "2024-01-02T03:04:05+05:30"},
   };
   for (const auto& c : cases) {
     Sample sample;

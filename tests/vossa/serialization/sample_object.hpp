@@ -58,30 +58,30 @@ public:
 };
 
 inline const model::core::ClassInfo& Sample::class_info() {
-  static const model::core::ClassInfo info = model::core::ClassBuilder<Sample>("OrvandelTestsSample")
-                                                 .construct("owner", &Sample::m_owner)
-                                                 .property("flag", &Sample::get_flag, &Sample::set_flag)
-                                                 .property("small", &Sample::get_small, &Sample::set_small)
-                                                 .property("byte", &Sample::get_byte, &Sample::set_byte)
-                                                 .property("count", &Sample::get_count, &Sample::set_count)
-                                                 .property("ucount", &Sample::get_ucount, &Sample::set_ucount)
-                                                 .property("lcount", &Sample::get_lcount, &Sample::set_lcount)
-                                                 .property("ulcount", &Sample::get_ulcount, &Sample::set_ulcount)
-                                                 .property("big", &Sample::get_big, &Sample::set_big)
-                                                 .property("ubig", &Sample::get_ubig, &Sample::set_ubig)
-                                                 .property("shade", &Sample::get_shade, &Sample::set_shade)
-                                                 .property("mode", &Sample::get_mode, &Sample::set_mode)
-                                                 .property("ratio", &Sample::get_ratio, &Sample::set_ratio)
-                                                 .property("line-width", &Sample::get_line_width,
-                                                           &Sample::set_line_width)
-                                                 .property("label", &Sample::get_label, &Sample::set_label)
-                                                 .property("stamp", &Sample::get_stamp, &Sample::set_stamp)
-                                                 .property("tags", &Sample::get_tags, &Sample::set_tags)
-                                                 .property("related", &Sample::get_related, &Sample::set_related)
-                                                 .property("serial", &Sample::get_serial)
-                                                 .container("notes", &Sample::m_notes)
-                                                 .container("counts", &Sample::m_counts)
-                                                 .build();
+  static const model::core::ClassInfo info =
+      model::core::ClassBuilder<Sample>("OrvandelTestsSample")
+          .construct("owner", &Sample::m_owner)
+          .property("flag", &Sample::get_flag, &Sample::set_flag)
+          .property("small", &Sample::get_small, &Sample::set_small)
+          .property("byte", &Sample::get_byte, &Sample::set_byte)
+          .property("count", &Sample::get_count, &Sample::set_count)
+          .property("ucount", &Sample::get_ucount, &Sample::set_ucount)
+          .property("lcount", &Sample::get_lcount, &Sample::set_lcount)
+          .property("ulcount", &Sample::get_ulcount, &Sample::set_ulcount)
+          .property("big", &Sample::get_big, &Sample::set_big)
+          .property("ubig", &Sample::get_ubig, &Sample::set_ubig)
+          .property("shade", &Sample::get_shade, &Sample::set_shade)
+          .property("mode", &Sample::get_mode, &Sample::set_mode)
+          .property("ratio", &Sample::get_ratio, &Sample::set_ratio)
+          .property("line-width", &Sample::get_line_width, &Sample::set_line_width)
+          .property("label", &Sample::get_label, &Sample::set_label)
+          .property("stamp", &Sample::get_stamp, &Sample::set_stamp)
+          .property("tags", &Sample::get_tags, &Sample::set_tags)
+          .property("related", &Sample::get_related, &Sample::set_related)
+          .property("serial", &Sample::get_serial)
+          .container("notes", &Sample::m_notes)
+          .container("counts", &Sample::m_counts)
+          .build();
   return info;
 }
 

@@ -69,11 +69,13 @@ TEST_F(StructureSynchronizerServer, DeploysAColumnAnIndexAndViewsThenFindsNothin
   EXPECT_EQ(progress->error, 0u) << lines(*progress);
   EXPECT_EQ(progress->processed, script.size());
 
-  EXPECT_EQ(sql_in(target(), "SELECT COLUMN_NAME, ORDINAL_POSITION FROM information_schema.COLUMNS WHERE "
-                             "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'customers' AND COLUMN_NAME = 'phone'"),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT COLUMN_NAME, ORDINAL_POSITION FROM information_schema.COLUMNS WHERE "
+                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'customers' AND COLUMN_NAME = 'phone'"),
             "phone\t4\n");
-  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
-                             "AND INDEX_NAME = 'ix_customers_name'"),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND INDEX_NAME = 'ix_customers_name'"),
             "1\n");
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM big_orders"), sql("SELECT COUNT(*) FROM big_orders"));
   EXPECT_EQ(sql_in(target(), "SELECT * FROM customer_sales ORDER BY customer_id LIMIT 3"),
@@ -111,8 +113,8 @@ TEST_F(StructureSynchronizerServer, AFailedStatementEndsTheRunUnlessToldToGoOn) 
   for (const auto& [flag, total, processed] :
        std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>{{"false", 2, 1}, {"true", 3, 2}}) {
     sql_in(target(), "DROP TABLE IF EXISTS a1, a3");
-    auto synchronizer = engine({{"OPTION|TABLE|a1", ""}, {"OPTION|TABLE|a2", ""}, {"OPTION|TABLE|a3", ""},
-                                {"OPTION|RESULT|CONTINUE", flag}});
+    auto synchronizer = engine(
+        {{"OPTION|TABLE|a1", ""}, {"OPTION|TABLE|a2", ""}, {"OPTION|TABLE|a3", ""}, {"OPTION|RESULT|CONTINUE", flag}});
     auto progress = run(*synchronizer);
     EXPECT_TRUE(progress->finished);
     EXPECT_EQ(progress->total, total) << flag << "\n" << lines(*progress);

@@ -55,8 +55,9 @@ TEST_F(TransferServer, CopiesTheCatalogueWithItsRowsIntoAnotherDatabase) {
       {"TABLE|region|MODE", "false"},
       {"TABLE|it's `odd`|MODE", "true"},
       {"TABLE|it's `odd`|NAME", "odd copy"},
-      {"TABLE|it's `odd`|FIELDS", "id=id;country=country;code=code;qty=quantity;mood=mood;label=label;maybe=maybe;"
-                                  "col`q'uote=col`q'uote"},
+      {"TABLE|it's `odd`|FIELDS",
+       "id=id;country=country;code=code;qty=quantity;mood=mood;label=label;maybe=maybe;"
+       "col`q'uote=col`q'uote"},
       {"TABLE|it's `odd`|RECORDS", "`qty` > 2; `id` = 1"},
       {"TABLE|it's `odd`|BATCH", "4"},
       {"VIEW|v_cheap|MODE", "false"},
@@ -69,17 +70,21 @@ TEST_F(TransferServer, CopiesTheCatalogueWithItsRowsIntoAnotherDatabase) {
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM `region`"), "40\n");
 
   // The mapped table: renamed, its columns kept or renamed, its rows filtered, read in pages of 4.
-  EXPECT_EQ(sql_in(target(), "SELECT `id`, `country`, `code`, `quantity`, `mood`, `label`, `maybe`, `col``q'uote` "
-                             "FROM `odd copy` ORDER BY `code`, `id`"),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT `id`, `country`, `code`, `quantity`, `mood`, `label`, `maybe`, `col``q'uote` "
+                   "FROM `odd copy` ORDER BY `code`, `id`"),
             sql("SELECT `id`, `country`, `code`, `qty`, `mood`, `label`, `maybe`, `col``q'uote` FROM `it's ``odd``` "
                 "WHERE `qty` > 2 OR `id` = 1 ORDER BY `code`, `id`"));
-  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                             "AND TABLE_NAME = 'odd copy' AND COLUMN_NAME IN ('tags', 'word', 'qty')"),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND TABLE_NAME = 'odd copy' AND COLUMN_NAME IN ('tags', 'word', 'qty')"),
             "0\n");
   // The view reads the target's table, and the trigger came after the rows.
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM `v_cheap`"), sql("SELECT COUNT(*) FROM `v_cheap`"));
-  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
-                             "AND VIEW_DEFINITION LIKE " + literal("%`" + database() + "`%")),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() "
+                   "AND VIEW_DEFINITION LIKE " +
+                       literal("%`" + database() + "`%")),
             "0\n");
   // Its trigger sets a column the mapping renamed: it is left out, and said so.
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"),
@@ -157,8 +162,9 @@ TEST_F(TransferServer, LeavesOutWhatIsNotSelectedAndTurnsAViewIntoATable) {
   });
   auto progress = run(*transfer);
   EXPECT_EQ(progress->error, 0u) << lines(*progress);
-  EXPECT_EQ(sql_in(target(), "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES "
-                             "WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"),
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES "
+                   "WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"),
             "kept\tBASE TABLE\nshown_rows\tBASE TABLE\n");
   EXPECT_EQ(sql_in(target(), "SELECT * FROM kept ORDER BY id"), "1\ta\n2\tb\n");
   EXPECT_EQ(sql_in(target(), "SELECT * FROM shown_rows ORDER BY id"), "1\tA\n2\tB\n");

@@ -123,10 +123,8 @@ TEST(TransformEngine, RunsOnAWorkerNamedTransformer) {
 TEST(TransformEngine, ARunWithoutConnectionsEndsWithALine) {
   int criticals = 0;
   const guint handler = g_log_set_handler(
-      "vossa", G_LOG_LEVEL_CRITICAL, [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
-        ++*static_cast<int*>(count);
-      },
-      &criticals);
+      "vossa", G_LOG_LEVEL_CRITICAL,
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
   auto transfer = Transfer::create(std::make_shared<TransformOptions>());
   auto progress = ThreadProgress::create();
   transfer->set_progress(progress);

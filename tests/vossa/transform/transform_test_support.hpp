@@ -47,9 +47,9 @@ protected:
   // Loads the catalogue fixture (which makes accounts: they are dropped after the test).
   void load_catalogue(const std::string& into) {
     m_accounts = true;
-    auto result = run_client(account(), into,
-                             "source " + Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql",
-                                                              "catalogue.sql"));
+    auto result =
+        run_client(account(), into,
+                   "source " + Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "support", "sql", "catalogue.sql"));
     ASSERT_TRUE(result.ok) << result.error;
   }
 

@@ -53,8 +53,9 @@ TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqua
       "(1001, 'new@example.com', 'Névé', 'FR', '2025-02-03 04:05:06');"
       "INSERT INTO orders (id, customer_id, ordered_at) VALUES (3001, 1001, '2025-03-01 00:00:00');"
       "INSERT INTO order_items VALUES (3001, 1, 5, 2, 9.99), (3001, 2, 6, 1, 0.01);");
-  sql_in(target(), "DELETE FROM order_items WHERE order_id = 10 AND line_no = 2;"
-                   "INSERT INTO products (id, sku, name, price) VALUES (999, 'SKU-X', 'extra', 1);");
+  sql_in(target(),
+         "DELETE FROM order_items WHERE order_id = 10 AND line_no = 2;"
+         "INSERT INTO products (id, sku, name, price) VALUES (999, 'SKU-X', 'extra', 1);");
 
   auto synchronizer = engine();
   auto preview = synchronizer->preview();
@@ -78,11 +79,13 @@ TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqua
 
 TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
   const std::string table = "CREATE TABLE log (at DATETIME, what VARCHAR(20), bytes VARBINARY(8), n FLOAT);";
-  sql(table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5), ('2024-01-01', 'a', X'00FF', 1.5),"
-                           "('2024-01-02', NULL, NULL, NULL), ('2024-01-03', 'c', X'', -2)");
-  sql_in(target(), table + "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5),"
-                                        "('2024-01-02', NULL, NULL, NULL), ('2024-01-02', NULL, NULL, NULL),"
-                                        "('2024-01-03', 'c', X'01', -2)");
+  sql(table +
+      "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5), ('2024-01-01', 'a', X'00FF', 1.5),"
+      "('2024-01-02', NULL, NULL, NULL), ('2024-01-03', 'c', X'', -2)");
+  sql_in(target(), table +
+                       "INSERT INTO log VALUES ('2024-01-01', 'a', X'00FF', 1.5),"
+                       "('2024-01-02', NULL, NULL, NULL), ('2024-01-02', NULL, NULL, NULL),"
+                       "('2024-01-03', 'c', X'01', -2)");
   auto synchronizer = engine({{"OPTION|TABLE|log", ""}});
   auto progress = run(*synchronizer);
   EXPECT_EQ(progress->error, 0u) << lines(*progress);

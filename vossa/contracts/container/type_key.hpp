@@ -27,7 +27,9 @@ struct TypeKey {
 
 namespace detail {
 template <class T>
-concept HasClassInfo = requires { { T::class_info() } -> std::same_as<const model::core::ClassInfo&>; };
+concept HasClassInfo = requires {
+  { T::class_info() } -> std::same_as<const model::core::ClassInfo&>;
+};
 
 template <class T> std::shared_ptr<void> cast_to(const std::shared_ptr<model::core::Object>& object) {
   if constexpr (std::is_polymorphic_v<T>) return std::static_pointer_cast<void>(std::dynamic_pointer_cast<T>(object));

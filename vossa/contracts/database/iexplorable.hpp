@@ -27,8 +27,7 @@ public:
                                                              const std::string& extra_data) = 0;
   // Runs `command` on `object` (the first column of a listed row). Unknown commands do nothing.
   virtual void exec_command(DbObject kind, const std::string& database, const std::string& schema,
-                            const std::string& object, const std::string& extra_data,
-                            const std::string& command) = 0;
+                            const std::string& object, const std::string& extra_data, const std::string& command) = 0;
 };
 
 }  // namespace orvandel::vossa::contracts::database

@@ -29,16 +29,12 @@ struct TimeZoneDeleter {
 
 void write_value(JsonBuilder* builder, const PropertyValue& value) {
   switch (value.kind()) {
-    case ValueKind::BOOLEAN:
-      json_builder_add_boolean_value(builder, value.get_bool());
-      break;
+    case ValueKind::BOOLEAN: json_builder_add_boolean_value(builder, value.get_bool()); break;
     case ValueKind::CHAR:
     case ValueKind::INT:
     case ValueKind::LONG:
     case ValueKind::INT64:
-    case ValueKind::ENUM:
-      json_builder_add_int_value(builder, value.get_int64());
-      break;
+    case ValueKind::ENUM: json_builder_add_int_value(builder, value.get_int64()); break;
     case ValueKind::UCHAR:
     case ValueKind::UINT:
     case ValueKind::ULONG:
@@ -46,16 +42,10 @@ void write_value(JsonBuilder* builder, const PropertyValue& value) {
       // The bits as a signed number: 2^63 and above come out negative and read back unchanged.
       json_builder_add_int_value(builder, static_cast<gint64>(value.get_uint64()));
       break;
-    case ValueKind::FLAGS:
-      json_builder_add_int_value(builder, static_cast<guint32>(value.get_uint64()));
-      break;
+    case ValueKind::FLAGS: json_builder_add_int_value(builder, static_cast<guint32>(value.get_uint64())); break;
     case ValueKind::FLOAT:
-    case ValueKind::DOUBLE:
-      json_builder_add_double_value(builder, value.get_double());
-      break;
-    case ValueKind::STRING:
-      json_builder_add_string_value(builder, value.get_string().c_str());
-      break;
+    case ValueKind::DOUBLE: json_builder_add_double_value(builder, value.get_double()); break;
+    case ValueKind::STRING: json_builder_add_string_value(builder, value.get_string().c_str()); break;
     case ValueKind::DATE_TIME: {
       Glib::DateTime date_time = value.get_date_time();
       GCharPtr text(date_time ? g_date_time_format_iso8601(date_time.gobj()) : nullptr);
@@ -95,34 +85,21 @@ Glib::DateTime parse_date_time(const std::string& text) {
 // The member's value in the property's type, or an unset value when the property keeps its own.
 PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
   switch (property.kind) {
-    case ValueKind::BOOLEAN:
-      return PropertyValue::from_bool(node_bool(node));
-    case ValueKind::CHAR:
-      return PropertyValue::from_signed(property.kind, static_cast<gint8>(node_int(node)));
-    case ValueKind::UCHAR:
-      return PropertyValue::from_unsigned(property.kind, static_cast<guint8>(node_int(node)));
+    case ValueKind::BOOLEAN: return PropertyValue::from_bool(node_bool(node));
+    case ValueKind::CHAR: return PropertyValue::from_signed(property.kind, static_cast<gint8>(node_int(node)));
+    case ValueKind::UCHAR: return PropertyValue::from_unsigned(property.kind, static_cast<guint8>(node_int(node)));
     case ValueKind::INT:
-    case ValueKind::ENUM:
-      return PropertyValue::from_signed(property.kind, static_cast<gint32>(node_int(node)));
+    case ValueKind::ENUM: return PropertyValue::from_signed(property.kind, static_cast<gint32>(node_int(node)));
     case ValueKind::UINT:
-    case ValueKind::FLAGS:
-      return PropertyValue::from_unsigned(property.kind, static_cast<guint32>(node_int(node)));
-    case ValueKind::LONG:
-      return PropertyValue::from_signed(property.kind, static_cast<glong>(node_int(node)));
-    case ValueKind::ULONG:
-      return PropertyValue::from_unsigned(property.kind, static_cast<gulong>(node_int(node)));
-    case ValueKind::INT64:
-      return PropertyValue::from_signed(property.kind, node_int(node));
-    case ValueKind::UINT64:
-      return PropertyValue::from_unsigned(property.kind, static_cast<guint64>(node_int(node)));
-    case ValueKind::FLOAT:
-      return PropertyValue::from_double(property.kind, static_cast<float>(node_double(node)));
-    case ValueKind::DOUBLE:
-      return PropertyValue::from_double(property.kind, node_double(node));
-    case ValueKind::STRING:
-      return PropertyValue::from_string(node_string(node));
-    case ValueKind::DATE_TIME:
-      return PropertyValue::from_date_time(parse_date_time(node_string(node)));
+    case ValueKind::FLAGS: return PropertyValue::from_unsigned(property.kind, static_cast<guint32>(node_int(node)));
+    case ValueKind::LONG: return PropertyValue::from_signed(property.kind, static_cast<glong>(node_int(node)));
+    case ValueKind::ULONG: return PropertyValue::from_unsigned(property.kind, static_cast<gulong>(node_int(node)));
+    case ValueKind::INT64: return PropertyValue::from_signed(property.kind, node_int(node));
+    case ValueKind::UINT64: return PropertyValue::from_unsigned(property.kind, static_cast<guint64>(node_int(node)));
+    case ValueKind::FLOAT: return PropertyValue::from_double(property.kind, static_cast<float>(node_double(node)));
+    case ValueKind::DOUBLE: return PropertyValue::from_double(property.kind, node_double(node));
+    case ValueKind::STRING: return PropertyValue::from_string(node_string(node));
+    case ValueKind::DATE_TIME: return PropertyValue::from_date_time(parse_date_time(node_string(node)));
     case ValueKind::STRING_ARRAY: {
       if (!JSON_NODE_HOLDS_ARRAY(node)) return {};
       JsonArray* array = json_node_get_array(node);
@@ -134,8 +111,7 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
     }
     case ValueKind::NONE:
     case ValueKind::OBJECT:
-    case ValueKind::OTHER:
-      break;
+    case ValueKind::OTHER: break;
   }
   g_warning("Type: %s -> %s", property.name.c_str(), model::core::value_kind_name(property.kind));
   return {};
@@ -143,9 +119,7 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
 
 }  // namespace
 
-void IJsonSerializer::serialize(JsonBuilder* builder, const Object& object) {
-  serialize_properties(builder, object);
-}
+void IJsonSerializer::serialize(JsonBuilder* builder, const Object& object) { serialize_properties(builder, object); }
 
 void IJsonSerializer::deserialize(JsonObject* json_object, Object& object) {
   deserialize_properties(json_object, object);

@@ -151,8 +151,8 @@ private:
 };
 
 bool is_boundary(const std::string& token) {
-  return token.empty() || token == ";" || token == ":" || token == "BEGIN" || token == "THEN" ||
-         token == "ELSE" || token == "DO" || token == "LOOP" || token == "REPEAT";
+  return token.empty() || token == ";" || token == ":" || token == "BEGIN" || token == "THEN" || token == "ELSE" ||
+         token == "DO" || token == "LOOP" || token == "REPEAT";
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ void log_success(const std::string& uuid, const IConnection::Results& results) {
   }
 }
 
-template <class T>
-std::shared_ptr<T> locked_copy(std::mutex& lock, const std::shared_ptr<T>& field) {
+template <class T> std::shared_ptr<T> locked_copy(std::mutex& lock, const std::shared_ptr<T>& field) {
   std::lock_guard guard(lock);
   return field;
 }
@@ -434,8 +433,7 @@ void ConnectionImpl::start_open_async(AsyncCallback<void> callback) {
           if (tunnelled)
             LoggingService::error(logger_id(uuid), "Failed to open connection over ssh: %d -> %s", code,
                                   message.c_str());
-          else
-            LoggingService::error(logger_id(uuid), "Failed to open connection: %d -> %s", code, message.c_str());
+          else LoggingService::error(logger_id(uuid), "Failed to open connection: %d -> %s", code, message.c_str());
         } else {
           try {
             self->m_signal_opened.emit(*self);
@@ -498,8 +496,7 @@ void ConnectionImpl::close() {
 
 // ---- statements ----------------------------------------------------------------------------------
 
-template <class Call>
-auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
+template <class Call> auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
   const std::string uuid = logger_uuid();
   log_sql(uuid, sql);
   decltype(call()) result;
@@ -529,7 +526,8 @@ namespace {
 // The server splits a script itself, but DELIMITER lines are a client's business: such a script is
 // split here, each piece (a stored-program body included) sent on its own.
 IConnection::Results run_script(providers::contracts::IProvider& provider, const std::string& statements, int flag) {
-  if (!vossa::helpers::SqlSplitter::has_delimiter_command(statements)) return provider.execute_statements(statements, flag);
+  if (!vossa::helpers::SqlSplitter::has_delimiter_command(statements))
+    return provider.execute_statements(statements, flag);
   IConnection::Results results;
   for (auto& piece : vossa::helpers::SqlSplitter::split(statements)) {
     try {
@@ -540,7 +538,8 @@ IConnection::Results run_script(providers::contracts::IProvider& provider, const
       // The provider numbers statements within the piece; the caller counts the whole script.
       std::string message = e.what();
       const std::string piece_prefix = "Statement " + std::to_string(e.get_statement()) + ": ";
-      if (message.rfind(piece_prefix, 0) == 0) message = "Statement " + std::to_string(failed) + ": " + message.substr(piece_prefix.size());
+      if (message.rfind(piece_prefix, 0) == 0)
+        message = "Statement " + std::to_string(failed) + ": " + message.substr(piece_prefix.size());
       throw providers::contracts::ScriptError(e.code(), message, failed, std::move(results));
     }
   }
@@ -591,7 +590,8 @@ void ConnectionImpl::submit(std::function<void()> job) { m_queue->push(std::move
 void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback,
                                             const Cancellable& cancellable) {
   auto provider = m_provider;
-  run_call<std::int64_t>(sql, [provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback), cancellable);
+  run_call<std::int64_t>(
+      sql, [provider, sql] { return provider->execute_affect(sql, 1); }, std::move(callback), cancellable);
 }
 
 std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
@@ -601,7 +601,8 @@ std::int64_t ConnectionImpl::execute_no_query_finish(const std::shared_ptr<Async
 void ConnectionImpl::execute_as_model_async(const std::string& sql, AsyncCallback<Rows> callback,
                                             const Cancellable& cancellable) {
   auto provider = m_provider;
-  run_call<Rows>(sql, [provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback), cancellable);
+  run_call<Rows>(
+      sql, [provider, sql] { return provider->execute_model(sql, 1); }, std::move(callback), cancellable);
 }
 
 IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<AsyncResult<Rows>>& result) {
@@ -611,7 +612,8 @@ IConnection::Rows ConnectionImpl::execute_as_model_finish(const std::shared_ptr<
 void ConnectionImpl::execute_as_scalar_async(const std::string& sql, AsyncCallback<model::data::ValuePtr> callback,
                                              const Cancellable& cancellable) {
   auto provider = m_provider;
-  run_call<model::data::ValuePtr>(sql, [provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback), cancellable);
+  run_call<model::data::ValuePtr>(
+      sql, [provider, sql] { return provider->execute_scalar(sql, 1); }, std::move(callback), cancellable);
 }
 
 model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
@@ -622,8 +624,9 @@ model::data::ValuePtr ConnectionImpl::execute_as_scalar_finish(
 void ConnectionImpl::execute_async(const std::string& statements, AsyncCallback<Results> callback,
                                    const Cancellable& cancellable) {
   auto provider = m_provider;
-  run_call<Results>(statements, [provider, statements] { return run_script(*provider, statements, 1); },
-                    std::move(callback), cancellable);
+  run_call<Results>(
+      statements, [provider, statements] { return run_script(*provider, statements, 1); }, std::move(callback),
+      cancellable);
 }
 
 IConnection::Results ConnectionImpl::execute_finish(const std::shared_ptr<AsyncResult<Results>>& result) {
@@ -632,8 +635,7 @@ IConnection::Results ConnectionImpl::execute_finish(const std::shared_ptr<AsyncR
 
 // ---- transactions and escaping -------------------------------------------------------------------
 
-template <class T, class Call>
-T ConnectionImpl::run_on_open(const char* function, Call call) {
+template <class T, class Call> T ConnectionImpl::run_on_open(const char* function, Call call) {
   std::lock_guard lock(m_lock);
   if (!m_provider->get_is_opened()) {
     critical_not_open(function);

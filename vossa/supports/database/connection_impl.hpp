@@ -126,11 +126,9 @@ protected:
 
 private:
   // Logs and runs one statement under the lock, then logs its success.
-  template <class Call>
-  auto run_statement(const std::string& sql, Call call);
+  template <class Call> auto run_statement(const std::string& sql, Call call);
   // Runs a provider call under the lock when the provider is open (a critical message otherwise).
-  template <class T, class Call>
-  T run_on_open(const char* function, Call call);
+  template <class T, class Call> T run_on_open(const char* function, Call call);
   // Rethrows the failure of a provider call (see rethrow_failure); a provider that closed itself on
   // it (the connection is gone) moves the status from Opened to Failed first.
   // The text of the failure has the secrets of `sql` masked.

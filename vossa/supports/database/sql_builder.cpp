@@ -84,8 +84,7 @@ std::string SqlBuilder::escape_text(std::string_view text) const {
 std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value) const {
   const auto type = static_cast<DataType>(data_type);
   switch (type) {
-    case DataType::RAW:
-      return raw_value;
+    case DataType::RAW: return raw_value;
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
       // Binary values travel as their hexadecimal text; other text is taken as the bytes themselves.
@@ -94,8 +93,7 @@ std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value)
     case DataType::GEOGRAPHY:
       if (!raw_value.empty() && builder_text::is_hex(raw_value)) return "X'" + raw_value + "'";
       return "ST_GeomFromText(" + literal(raw_value) + ")";
-    default:
-      break;
+    default: break;
   }
   return helpers::DatabaseHelper::goes_in_bare(type, raw_value) ? raw_value : literal(raw_value);
 }
@@ -201,14 +199,10 @@ std::string SqlBuilder::build_with_array(const std::string& schema, const std::s
                                          const Strings& values, SqlAction action, const Strings& where_columns,
                                          const Strings& where_values) const {
   switch (action) {
-    case SqlAction::INSERT:
-      return build_sql_insert(schema, table, columns, values);
-    case SqlAction::UPDATE:
-      return build_sql_update(schema, table, columns, values, where_columns, where_values, false);
-    case SqlAction::DELETE:
-      return build_sql_delete(schema, table, where_columns, where_values, false);
-    default:
-      return {};
+    case SqlAction::INSERT: return build_sql_insert(schema, table, columns, values);
+    case SqlAction::UPDATE: return build_sql_update(schema, table, columns, values, where_columns, where_values, false);
+    case SqlAction::DELETE: return build_sql_delete(schema, table, where_columns, where_values, false);
+    default: return {};
   }
 }
 
@@ -244,7 +238,8 @@ SqlBuilder::Strings column_names(const model::data::TableModel& model) {
     if (column->get_original_name().empty() || column->get_table().empty())
       refuse("column \"" + column->get_name() + "\" is not a column of a table");
     if (column->get_table() != model.get_entity() || column->get_table_alias() != columns.front()->get_table_alias() ||
-        (!column->get_database().empty() && !model.get_schema().empty() && column->get_database() != model.get_schema()))
+        (!column->get_database().empty() && !model.get_schema().empty() &&
+         column->get_database() != model.get_schema()))
       refuse("its columns do not come from one table");
     if (!seen.insert(column->get_original_name()).second)
       refuse("column \"" + column->get_original_name() + "\" appears more than once");
@@ -263,8 +258,8 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     bool null = !value || value->get_is_null();
     result.nulls.push_back(null);
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
-    result.literals.push_back(null ? "NULL" : builder.quote_value(static_cast<int>(value->get_data_type()),
-                                                                 value->to_string()));
+    result.literals.push_back(null ? "NULL"
+                                   : builder.quote_value(static_cast<int>(value->get_data_type()), value->to_string()));
   }
   return result;
 }
@@ -343,10 +338,8 @@ std::string SqlBuilder::build_with_row(const model::data::TableModel& model, con
       return build_sql_insert(model.get_schema(), model.get_entity(), values.names, values.literals);
     }
     case SqlAction::UPDATE:
-    case SqlAction::DELETE:
-      return row_statement(model, row, row, action);
-    default:
-      return {};
+    case SqlAction::DELETE: return row_statement(model, row, row, action);
+    default: return {};
   }
 }
 
@@ -375,17 +368,10 @@ std::string SqlBuilder::patch_with_model(const model::data::TableModel& model) c
   for (auto row : model.get_rows()) {
     SqlAction action;
     switch (row->get_version()) {
-      case model::data::ROW_DELETED:
-        action = SqlAction::DELETE;
-        break;
-      case model::data::ROW_UPDATED:
-        action = SqlAction::UPDATE;
-        break;
-      case model::data::ROW_INSERTED:
-        action = SqlAction::INSERT;
-        break;
-      default:
-        continue;
+      case model::data::ROW_DELETED: action = SqlAction::DELETE; break;
+      case model::data::ROW_UPDATED: action = SqlAction::UPDATE; break;
+      case model::data::ROW_INSERTED: action = SqlAction::INSERT; break;
+      default: continue;
     }
     std::string statement = build_with_row(model, *row, action);
     if (!statement.empty()) text += statement + "\n";

@@ -67,13 +67,12 @@ public:
   // arrays compare a "NULL" literal with IS NULL; `limit_one` adds LIMIT 1. Arrays of different
   // lengths, or an UPDATE or DELETE without a condition, give the empty text.
   virtual std::string build_sql_update(const std::string& schema, const std::string& table, const Strings& columns,
-                                       const Strings& values, const Strings& where_columns,
-                                       const Strings& where_values, bool limit_one) const;
+                                       const Strings& values, const Strings& where_columns, const Strings& where_values,
+                                       bool limit_one) const;
   virtual std::string build_sql_insert(const std::string& schema, const std::string& table, const Strings& columns,
                                        const Strings& values) const;
   virtual std::string build_sql_delete(const std::string& schema, const std::string& table,
-                                       const Strings& where_columns, const Strings& where_values,
-                                       bool limit_one) const;
+                                       const Strings& where_columns, const Strings& where_values, bool limit_one) const;
 
   // The statements of a script joined into its text form: each followed by ";", one per line.
   static std::string join_statements(const Strings& statements);

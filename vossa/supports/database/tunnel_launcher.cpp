@@ -119,10 +119,8 @@ void build_ssh(const model::setting::Server& server, const std::string& target, 
   argv.insert(argv.end(), {"-N", "-o", "ExitOnForwardFailure=yes", "-o", "StrictHostKeyChecking=accept-new", "-o",
                            "UserKnownHostsFile=\"" + ssh_path(known_hosts) + "\"", "-o", "ConnectTimeout=10", "-o",
                            "ServerAliveInterval=30"});
-  if (use_password)
-    argv.insert(argv.end(), {"-o", "NumberOfPasswordPrompts=1", "-o", "PubkeyAuthentication=no"});
-  else
-    argv.insert(argv.end(), {"-o", "BatchMode=yes"});
+  if (use_password) argv.insert(argv.end(), {"-o", "NumberOfPasswordPrompts=1", "-o", "PubkeyAuthentication=no"});
+  else argv.insert(argv.end(), {"-o", "BatchMode=yes"});
   argv.insert(argv.end(), {"-p", port});
   if (!user.empty()) argv.insert(argv.end(), {"-l", user});
   if (use_key) argv.insert(argv.end(), {"-i", ssh_path(key), "-o", "IdentitiesOnly=yes"});
@@ -166,10 +164,8 @@ std::optional<TunnelCommand> TunnelLauncher::build_command(const model::setting:
   TunnelCommand command;
   command.local_port = local_port ? local_port : TunnelLauncher::local_port(server);
   const std::string target = host_part(server.get_host()) + ":" + std::to_string(server.get_port());
-  if (server.get_http_using())
-    build_http(server, target, command);
-  else
-    build_ssh(server, target, known_hosts, command);
+  if (server.get_http_using()) build_http(server, target, command);
+  else build_ssh(server, target, known_hosts, command);
   return command;
 }
 

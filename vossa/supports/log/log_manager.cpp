@@ -19,10 +19,9 @@ using contracts::log::ILogger;
 using contracts::log::LogLevel;
 
 const model::core::ClassInfo& LogManager::class_info() {
-  static const model::core::ClassInfo info =
-      model::core::ClassBuilder<LogManager>("OrvandelVossaSupportsLogLogManager")
-          .property("main", &LogManager::get_main)
-          .build();
+  static const model::core::ClassInfo info = model::core::ClassBuilder<LogManager>("OrvandelVossaSupportsLogLogManager")
+                                                 .property("main", &LogManager::get_main)
+                                                 .build();
   return info;
 }
 

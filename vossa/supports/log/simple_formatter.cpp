@@ -12,8 +12,8 @@ const model::core::ClassInfo& SimpleFormatter::class_info() {
 
 std::shared_ptr<SimpleFormatter> SimpleFormatter::create() { return std::make_shared<SimpleFormatter>(); }
 
-void SimpleFormatter::format_at(std::string& line, std::int64_t unix_us, contracts::log::LogLevel,
-                                std::string_view, std::string_view, std::string_view message) const {
+void SimpleFormatter::format_at(std::string& line, std::int64_t unix_us, contracts::log::LogLevel, std::string_view,
+                                std::string_view, std::string_view message) const {
   line.reserve(line.size() + 16 + message.size());
   helpers::DateTimeHelper::append_local_time_ms(line, unix_us, "%H:%M:%S");
   line += ' ';

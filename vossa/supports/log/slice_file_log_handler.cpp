@@ -53,7 +53,7 @@ int highest_slice(const std::string& name, const std::string& folder) {
     model::core::CharsHandle digits(g_match_info_fetch_named(match.get(), "index"));
     const guint64 value = g_ascii_strtoull(digits.get(), nullptr, 10);
     // A number that the slice counter cannot go past is not one of ours.
-    if (value < INT_MAX && static_cast<int>(value) > highest) highest = static_cast<int>(value);
+    if (value<INT_MAX&& static_cast<int>(value)> highest) highest = static_cast<int>(value);
   }
   return highest;
 }

@@ -76,9 +76,8 @@ protected:
   // The SQL lines the connection logged so far.
   std::size_t queries() const {
     const auto lines = m_log.messages();
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.find("SQL: ") != std::string::npos;
-    });
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.find("SQL: ") != std::string::npos; });
   }
 
   std::string current_user() {
@@ -86,7 +85,8 @@ protected:
     return text.substr(0, text.find('\n'));
   }
 
-  template <class T> static std::shared_ptr<T> find(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
+  template <class T>
+  static std::shared_ptr<T> find(const std::vector<std::shared_ptr<T>>& list, const std::string& name) {
     for (const auto& item : list)
       if (item->get_name() == name) return item;
     ADD_FAILURE() << "no " << name;
@@ -116,7 +116,7 @@ struct ExpectedColumn {
   bool not_null;
   std::optional<std::string> default_value;
   const char* default_kind;  // the attribute DEFAULT_EXPRESSION: "true", "false", or "" for none
-  int primary_ordinal;  // 0: not in the primary key
+  int primary_ordinal;       // 0: not in the primary key
   bool is_unsigned;
   const char* comment;
   const char* generated;  // "", "VIRTUAL" or "STORED"
@@ -199,48 +199,51 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
   ASSERT_TRUE(region && odd);
   EXPECT_TRUE(region->is_filled());
   EXPECT_TRUE(odd->is_filled());
-  expect_columns(*region, {
-      {"country", "char", 24, 2, 0, true, std::nullopt, "", 1, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, "", 2, true, "", "", ""},
-      {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", "false", 0, false, "display name, it's shown", "", ""},
-      {"price", "decimal", 15, 10, 2, true, "0.00", "false", 0, false, "", "", ""},
-      {"ratio", "double", 18, 0, 0, true, "1", "false", 0, false, "", "", ""},
-      {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", "true", 0, false, "", "", ""},
-      {"note", "text", 24, 65535, 0, false, "NULL", "true", 0, false, "", "", ""},
-      {"shape", "point", 29, 0, 0, true, std::nullopt, "", 0, false, "", "", ""},
-      {"flag", "tinyint", 4, 1, 0, true, "1", "false", 0, false, "", "", ""},
-  });
+  expect_columns(
+      *region,
+      {
+          {"country", "char", 24, 2, 0, true, std::nullopt, "", 1, false, "", "", ""},
+          {"code", "int", 6, 10, 0, true, std::nullopt, "", 2, true, "", "", ""},
+          {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", "false", 0, false, "display name, it's shown", "", ""},
+          {"price", "decimal", 15, 10, 2, true, "0.00", "false", 0, false, "", "", ""},
+          {"ratio", "double", 18, 0, 0, true, "1", "false", 0, false, "", "", ""},
+          {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", "true", 0, false, "", "", ""},
+          {"note", "text", 24, 65535, 0, false, "NULL", "true", 0, false, "", "", ""},
+          {"shape", "point", 29, 0, 0, true, std::nullopt, "", 0, false, "", "", ""},
+          {"flag", "tinyint", 4, 1, 0, true, "1", "false", 0, false, "", "", ""},
+      });
   EXPECT_TRUE(region->get_columns()[5]->get_update_timestamp());
   EXPECT_EQ(region->get_columns()[2]->get_collation(), "utf8mb4_unicode_ci");
   EXPECT_EQ(region->get_columns()[2]->get_charset(), "utf8mb4");
-  expect_columns(*odd, {
-      {"id", "int", 6, 11, 0, true, std::nullopt, "", 2, false, "", "", ""},
-      {"country", "char", 24, 2, 0, true, std::nullopt, "", 0, false, "", "", ""},
-      {"code", "int", 6, 10, 0, true, std::nullopt, "", 1, true, "", "", ""},
-      {"qty", "smallint", 5, 6, 0, true, "1", "false", 0, false, "", "", ""},
-      {"total", "decimal", 15, 12, 3, false, std::nullopt, "", 0, false, "", "STORED", ""},
-      {"half", "int", 6, 11, 0, false, std::nullopt, "", 0, false, "", "VIRTUAL", ""},
-      {"mood", "enum", 12, 4, 0, true, "it's", "false", 0, false, "", "", "'it''s','fine','a,b'"},
-      {"tags", "set", 14, 5, 0, false, "x,y'z", "false", 0, false, "", "", "'x','y''z'"},
-      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", "false", 0, false, "", "", ""},
-      {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", "false", 0, false, "", "", ""},
-      {"maybe", "varchar", 24, 10, 0, false, "NULL", "true", 0, false, "", "", ""},
-      {"word", "varchar", 24, 10, 0, false, "NULL", "false", 0, false, "", "", ""},
-      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, "", 0, false, "", "", ""},
-  });
+  expect_columns(*odd,
+                 {
+                     {"id", "int", 6, 11, 0, true, std::nullopt, "", 2, false, "", "", ""},
+                     {"country", "char", 24, 2, 0, true, std::nullopt, "", 0, false, "", "", ""},
+                     {"code", "int", 6, 10, 0, true, std::nullopt, "", 1, true, "", "", ""},
+                     {"qty", "smallint", 5, 6, 0, true, "1", "false", 0, false, "", "", ""},
+                     {"total", "decimal", 15, 12, 3, false, std::nullopt, "", 0, false, "", "STORED", ""},
+                     {"half", "int", 6, 11, 0, false, std::nullopt, "", 0, false, "", "VIRTUAL", ""},
+                     {"mood", "enum", 12, 4, 0, true, "it's", "false", 0, false, "", "", "'it''s','fine','a,b'"},
+                     {"tags", "set", 14, 5, 0, false, "x,y'z", "false", 0, false, "", "", "'x','y''z'"},
+                     {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", "false", 0, false, "", "", ""},
+                     {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", "false", 0, false, "", "", ""},
+                     {"maybe", "varchar", 24, 10, 0, false, "NULL", "true", 0, false, "", "", ""},
+                     {"word", "varchar", 24, 10, 0, false, "NULL", "false", 0, false, "", "", ""},
+                     {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, "", 0, false, "", "", ""},
+                 });
   EXPECT_TRUE(odd->get_columns()[0]->get_auto_increment());
   EXPECT_EQ(odd->get_columns()[4]->get_expression(), "`qty` * 2.5");
 
   expect_indexes(*region, {
-      {"uq_name", {"UNIQUE", {"name(20) ASC", "code DESC"}, ""}},
-      {"ft_note", {"FULLTEXT", {"note"}, ""}},
-      {"sp_shape", {"SPATIAL", {"shape ASC"}, ""}},
-      {"ix_price", {"", {"price DESC", "created ASC"}, "by price"}},
-  });
+                              {"uq_name", {"UNIQUE", {"name(20) ASC", "code DESC"}, ""}},
+                              {"ft_note", {"FULLTEXT", {"note"}, ""}},
+                              {"sp_shape", {"SPATIAL", {"shape ASC"}, ""}},
+                              {"ix_price", {"", {"price DESC", "created ASC"}, "by price"}},
+                          });
   expect_indexes(*odd, {
-      {"ix_id", {"", {"id ASC"}, ""}},
-      {"ix_country_code", {"", {"country ASC", "code ASC"}, ""}},
-  });
+                           {"ix_id", {"", {"id ASC"}, ""}},
+                           {"ix_country_code", {"", {"country ASC", "code ASC"}, ""}},
+                       });
 
   ASSERT_EQ(odd->get_constraints().size(), 2u);
   auto foreign = std::dynamic_pointer_cast<MetaForeignKey>(odd->get_constraints()[0]);
@@ -433,7 +436,8 @@ TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
   EXPECT_EQ(columns["pos"]->get_attribute("INVISIBLE"), "false");
   std::map<std::string, std::string> levels;
   for (const auto& constraint : kinds->get_constraints())
-    if (auto check = std::dynamic_pointer_cast<MetaCheck>(constraint)) levels[check->get_name()] = check->get_attribute_or("LEVEL");
+    if (auto check = std::dynamic_pointer_cast<MetaCheck>(constraint))
+      levels[check->get_name()] = check->get_attribute_or("LEVEL");
   EXPECT_EQ(levels, (std::map<std::string, std::string>{{"ck_table", "Table"}, {"j", "Column"}, {"pos", "Column"}}));
   EXPECT_EQ(kinds->get_attribute("ROW_FORMAT"), "COMPACT");
   EXPECT_EQ(kinds->get_attribute("IMPLICIT_OPTIONS"), "AVG_ROW_LENGTH=0");
@@ -461,7 +465,8 @@ TEST_F(MySQLAdapterServer, ReadsWhatADefinitionNeedsBesideWhatIsShown) {
   EXPECT_EQ(alone->get_body(), "set NEW.`quote` = trim(NEW.`quote`);");
 
   auto touch = find(schema->get_routines(), "p_touch");
-  EXPECT_EQ(touch->get_parameters(), (Texts{"IN `the id` int(10) unsigned", "INOUT counter decimal(10,2)", "OUT note text"}));
+  EXPECT_EQ(touch->get_parameters(),
+            (Texts{"IN `the id` int(10) unsigned", "INOUT counter decimal(10,2)", "OUT note text"}));
   auto name = find(schema->get_routines(), "f_name");
   EXPECT_EQ(name->get_return_type(), "varchar(40)");
   EXPECT_EQ(name->get_attribute("RETURNS"), "varchar(40) CHARSET utf8mb3 COLLATE utf8mb3_bin");

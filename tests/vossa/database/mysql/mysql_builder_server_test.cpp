@@ -7,7 +7,6 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
-#include "marnel/meta/meta_column.hpp"
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
@@ -16,6 +15,7 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_check.hpp"
+#include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
@@ -91,7 +91,6 @@ void move_schema(MetaDatabase& database, const std::string& to) {
     for (const auto& event : schema->get_events()) move(*event);
   }
 }
-
 
 class MySQLBuilderServer : public orvandel::tests::ServerTest {
 protected:
@@ -187,7 +186,7 @@ void MySQLBuilderServer::expect_round_trip(std::size_t expected_objects,
   EXPECT_EQ(count(this->database()), std::to_string(expected_objects));
   EXPECT_EQ(objects.size(), expected_objects);
 
-  const std::map<std::string, std::size_t> column = {{"TABLE", 1},   {"VIEW", 1},      {"TRIGGER", 2},
+  const std::map<std::string, std::size_t> column = {{"TABLE", 1},    {"VIEW", 1},      {"TRIGGER", 2},
                                                      {"FUNCTION", 2}, {"PROCEDURE", 2}, {"EVENT", 3}};
   for (const auto& [kind, name] : objects) {
     SCOPED_TRACE(kind + " " + name);
@@ -346,8 +345,7 @@ TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
          column->set_attribute("__name__", "name");
          column->set_name("title");
        },
-       {ID, "`title` varchar(20) NOT NULL DEFAULT ''", QTY, PARENT, KEY, "KEY `ix_name` (`title`)", IX_PARENT, FK,
-        CK}},
+       {ID, "`title` varchar(20) NOT NULL DEFAULT ''", QTY, PARENT, KEY, "KEY `ix_name` (`title`)", IX_PARENT, FK, CK}},
       {"modify_column",
        [](MetaTable& t) {
          auto column = named(t.get_columns(), "qty");
@@ -407,12 +405,14 @@ TEST_F(MySQLBuilderServer, TablePatchesChangeWhatWasEdited) {
          constraints.erase(std::remove_if(constraints.begin(), constraints.end(),
                                           [](const auto& c) { return c->get_name() == "ck_qty"; }),
                            constraints.end());
-         constraints.push_back(MetaCheck::create_with_names(t.get_database(), t.get_schema(), "ck_name", "`name` <> ''"));
+         constraints.push_back(
+             MetaCheck::create_with_names(t.get_database(), t.get_schema(), "ck_name", "`name` <> ''"));
        },
        {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT, FK, "CONSTRAINT `ck_name` CHECK (`name` <> '')"}},
       {"changed_constraints",
        [](MetaTable& t) {
-         std::dynamic_pointer_cast<MetaForeignKey>(named(t.get_constraints(), "fk_parent"))->set_delete_action("CASCADE");
+         std::dynamic_pointer_cast<MetaForeignKey>(named(t.get_constraints(), "fk_parent"))
+             ->set_delete_action("CASCADE");
          std::dynamic_pointer_cast<MetaCheck>(named(t.get_constraints(), "ck_qty"))->set_check("`qty` >= 0");
        },
        {ID, NAME, QTY, PARENT, KEY, IX_NAME, IX_PARENT,
@@ -520,8 +520,8 @@ TEST_F(MySQLBuilderServer, AccountsGetTheirGrants) {
       "SET DEFAULT ROLE " + role + " FOR " + user,
   };
   EXPECT_EQ(grants(*m_connection, user), created);
-  EXPECT_EQ(grants(*m_connection, role),
-            (std::vector<std::string>{"GRANT SHOW DATABASES ON *.* TO " + role, "GRANT DELETE ON `" + db + "`.* TO " + role}));
+  EXPECT_EQ(grants(*m_connection, role), (std::vector<std::string>{"GRANT SHOW DATABASES ON *.* TO " + role,
+                                                                   "GRANT DELETE ON `" + db + "`.* TO " + role}));
 
   // An edit read from the server: the global level loses PROCESS and its grant option, the table
   // loses UPDATE and takes the grant option, the database gains SELECT and the role stays without
@@ -542,16 +542,16 @@ TEST_F(MySQLBuilderServer, AccountsGetTheirGrants) {
             std::string::npos)
       << patch;
   m_connection->execute(patch);
-  EXPECT_EQ(grants(*m_connection, user),
-            (std::vector<std::string>{
-                "GRANT " + role + " TO " + user,
-                "GRANT SELECT ON *.* TO " + user + " IDENTIFIED BY PASSWORD '" + hash +
-                    "' WITH MAX_QUERIES_PER_HOUR 100",
-                "GRANT SELECT, INSERT ON `" + db + "`.* TO " + user,
-                "GRANT SELECT, INSERT (`name`) ON `" + db + "`.`t` TO " + user + " WITH GRANT OPTION",
-                "GRANT EXECUTE ON FUNCTION `" + db + "`.`f` TO " + user,
-                "SET DEFAULT ROLE " + role + " FOR " + user,
-            }));
+  EXPECT_EQ(
+      grants(*m_connection, user),
+      (std::vector<std::string>{
+          "GRANT " + role + " TO " + user,
+          "GRANT SELECT ON *.* TO " + user + " IDENTIFIED BY PASSWORD '" + hash + "' WITH MAX_QUERIES_PER_HOUR 100",
+          "GRANT SELECT, INSERT ON `" + db + "`.* TO " + user,
+          "GRANT SELECT, INSERT (`name`) ON `" + db + "`.`t` TO " + user + " WITH GRANT OPTION",
+          "GRANT EXECUTE ON FUNCTION `" + db + "`.`f` TO " + user,
+          "SET DEFAULT ROLE " + role + " FOR " + user,
+      }));
   EXPECT_EQ(m_builder->build_patch(*loaded, true), "");
 
   // Copied from the server under another name, the account keeps its password hash and grants.
@@ -593,7 +593,8 @@ Glib::RefPtr<RowModel> data_row(bool keyed, const std::string& s, const std::str
   if (keyed) values.push_back(ValueInteger::create(1, DataType::INT));
   values.push_back(ValueString::create(s));
   values.push_back(ValueBinary::create(b));
-  values.push_back(null_n ? ValuePtr(ValueNull::create(DataType::INT)) : ValuePtr(ValueInteger::create(7, DataType::INT)));
+  values.push_back(null_n ? ValuePtr(ValueNull::create(DataType::INT))
+                          : ValuePtr(ValueInteger::create(7, DataType::INT)));
   return RowModel::create_with_values(std::move(values));
 }
 
@@ -612,9 +613,10 @@ TEST_F(MySQLBuilderServer, RowsSurviveInsertUpdateAndDelete) {
     EXPECT_EQ(m_connection->execute_no_query(insert), 1) << insert;
     if (!keyed) m_connection->execute_no_query(insert);  // two equal rows: one is changed at a time
     auto read = [&] {
-      return cell("SELECT GROUP_CONCAT(CONCAT_WS('/', HEX(s), HEX(b), IFNULL(n, 'null')) ORDER BY s SEPARATOR ' ') FROM `" +
-                      table + "`",
-                  0);
+      return cell(
+          "SELECT GROUP_CONCAT(CONCAT_WS('/', HEX(s), HEX(b), IFNULL(n, 'null')) ORDER BY s SEPARATOR ' ') FROM `" +
+              table + "`",
+          0);
     };
     std::string one = text::to_hex(hostile) + "/" + text::to_hex(bytes) + "/null";
     EXPECT_EQ(read(), keyed ? one : one + " " + one);

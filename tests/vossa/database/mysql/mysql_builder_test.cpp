@@ -84,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         ColumnCase{"int", [](MetaColumn& c) { c.set_raw_type("int"); }, "`c` int NULL"},
         ColumnCase{"int_width", [](MetaColumn& c) { c.set_raw_type("tinyint"), c.set_length(1); },
                    "`c` tinyint(1) NULL"},
-        ColumnCase{"decimal",
-                   [](MetaColumn& c) { c.set_raw_type("decimal"), c.set_length(10), c.set_scale(2), c.set_is_unsigned(true); },
-                   "`c` decimal(10,2) UNSIGNED NULL"},
+        ColumnCase{
+            "decimal",
+            [](MetaColumn& c) { c.set_raw_type("decimal"), c.set_length(10), c.set_scale(2), c.set_is_unsigned(true); },
+            "`c` decimal(10,2) UNSIGNED NULL"},
         ColumnCase{"decimal_unknown_size", [](MetaColumn& c) { c.set_raw_type("decimal"); }, "`c` decimal NULL"},
         ColumnCase{"plain_float", [](MetaColumn& c) { c.set_raw_type("float"), c.set_length(12); }, "`c` float NULL"},
         ColumnCase{"sized_type_kept", [](MetaColumn& c) { c.set_raw_type("VARCHAR(20)"); }, "`c` VARCHAR(20) NULL"},
@@ -96,9 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                      c.set_default_value("current_timestamp(3)"), c.set_update_timestamp(true);
                    },
                    "`c` datetime(3) NOT NULL DEFAULT current_timestamp(3) ON UPDATE CURRENT_TIMESTAMP(3)"},
-        ColumnCase{"enum",
-                   [](MetaColumn& c) { c.set_raw_type("enum"), c.set_enum_values("'a','b'"), c.set_default_value("a"); },
-                   "`c` enum('a','b') NULL DEFAULT 'a'"},
+        ColumnCase{
+            "enum",
+            [](MetaColumn& c) { c.set_raw_type("enum"), c.set_enum_values("'a','b'"), c.set_default_value("a"); },
+            "`c` enum('a','b') NULL DEFAULT 'a'"},
         ColumnCase{"not_null_default_null",
                    [](MetaColumn& c) { c.set_raw_type("int"), c.set_not_null(true), c.set_default_value("NULL"); },
                    "`c` int NOT NULL DEFAULT NULL"},
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "`c` varchar(20) NULL DEFAULT 'NOW()'"},
         ColumnCase{"number_default", [](MetaColumn& c) { c.set_raw_type("int"), c.set_default_value("-5"); },
                    "`c` int NULL DEFAULT -5"},
-        ColumnCase{"bit_default", [](MetaColumn& c) { c.set_raw_type("bit"), c.set_length(3), c.set_default_value("b'101'"); },
+        ColumnCase{"bit_default",
+                   [](MetaColumn& c) { c.set_raw_type("bit"), c.set_length(3), c.set_default_value("b'101'"); },
                    "`c` bit(3) NULL DEFAULT b'101'"},
         ColumnCase{"expression_default_mariadb",
                    [](MetaColumn& c) {
@@ -264,7 +267,8 @@ TEST(MySQLBuilderTest, WritesKeysConstraintsOptionsAndTriggers) {
 TEST(MySQLBuilderTest, TextFormEndsEveryStatement) {
   auto table = new_table();
   add_column(*table, "a", "int");
-  table->get_triggers().push_back(MetaTrigger::create_with_body("shop", "shop", "x", "BEGIN\n  SET @a = 1; -- one\nEND"));
+  table->get_triggers().push_back(
+      MetaTrigger::create_with_body("shop", "shop", "x", "BEGIN\n  SET @a = 1; -- one\nEND"));
   table->get_triggers().back()->set_timing("AFTER");
   table->get_triggers().back()->set_event("DELETE");
   EXPECT_EQ(builder_for(MARIADB)->build_create(*table, true),
@@ -287,7 +291,8 @@ TEST_P(RoutineBodyTest, KeepsOneStatementAndWrapsSeveral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, RoutineBodyTest,
-    ::testing::Values(BodyCase{"RETURN a + 1", 1, "RETURN a + 1"}, BodyCase{"  set new.c = 5 ; ", 1, "BEGIN\n  set new.c = 5 ;\nEND"},
+    ::testing::Values(BodyCase{"RETURN a + 1", 1, "RETURN a + 1"},
+                      BodyCase{"  set new.c = 5 ; ", 1, "BEGIN\n  set new.c = 5 ;\nEND"},
                       BodyCase{"begin\n  select a; select 2;\nend", 1, "begin\n  select a; select 2;\nend"},
                       BodyCase{"lbl: BEGIN IF a THEN LEAVE lbl; END IF; END lbl", 1,
                                "lbl: BEGIN IF a THEN LEAVE lbl; END IF; END lbl"},
@@ -297,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "BEGIN\n  SELECT 'a;b' INTO x; /* ; */ SELECT IF(x, 1, 2);\nEND"},
                       BodyCase{"WHILE i < 3 DO SET i = i + 1; END WHILE; SELECT REPEAT('a', 2);", 2,
                                "BEGIN\n  WHILE i < 3 DO SET i = i + 1; END WHILE; SELECT REPEAT('a', 2);\nEND"},
-                      BodyCase{"BEGIN SELECT 1; END;", 1, "BEGIN SELECT 1; END"},
-                      BodyCase{"", 0, "BEGIN\nEND"}));
+                      BodyCase{"BEGIN SELECT 1; END;", 1, "BEGIN SELECT 1; END"}, BodyCase{"", 0, "BEGIN\nEND"}));
 
 // ---- views, triggers, events, indexes, routines ------------------------------------------------
 
@@ -385,13 +389,15 @@ TEST(MySQLBuilderTest, RoutinesKeepTheTextTheServerKept) {
   auto read = [] {
     auto routine = MetaProcedure::create_with_names("shop", "shop", "p");
     routine->get_parameters() = {"IN `the id` int(10) unsigned", "INOUT n decimal(10,2)", "OUT note varchar(5)"};
-    routine->set_attribute("PARAMETER_LIST", "IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note VARCHAR(5) CHARSET latin1");
+    routine->set_attribute("PARAMETER_LIST",
+                           "IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note VARCHAR(5) CHARSET latin1");
     routine->set_body("UPDATE t SET a = 1;\n    SET n = n + 1;");
     routine->set_attribute("BODY", "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend");
     return routine;
   };
-  const std::string kept = "CREATE PROCEDURE `shop`.`p`(IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note "
-                           "VARCHAR(5) CHARSET latin1)\nbegin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend";
+  const std::string kept =
+      "CREATE PROCEDURE `shop`.`p`(IN `the id` INT UNSIGNED,\n  INOUT n DECIMAL(10, 2), OUT note "
+      "VARCHAR(5) CHARSET latin1)\nbegin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend";
   struct Case {
     const char* name;
     std::function<void(MetaRoutine&)> edit;
@@ -399,16 +405,13 @@ TEST(MySQLBuilderTest, RoutinesKeepTheTextTheServerKept) {
   };
   const Case cases[] = {
       {"as read", [](MetaRoutine&) {}, kept},
-      {"a parameter's type",
-       [](MetaRoutine& r) { r.get_parameters()[2] = "OUT note varchar(6)"; },
+      {"a parameter's type", [](MetaRoutine& r) { r.get_parameters()[2] = "OUT note varchar(6)"; },
        "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, INOUT n decimal(10,2), OUT note varchar(6))\n"
        "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
-      {"a parameter's direction",
-       [](MetaRoutine& r) { r.get_parameters()[1] = "IN n decimal(10,2)"; },
+      {"a parameter's direction", [](MetaRoutine& r) { r.get_parameters()[1] = "IN n decimal(10,2)"; },
        "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, IN n decimal(10,2), OUT note varchar(5))\n"
        "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
-      {"a parameter less",
-       [](MetaRoutine& r) { r.get_parameters().pop_back(); },
+      {"a parameter less", [](MetaRoutine& r) { r.get_parameters().pop_back(); },
        "CREATE PROCEDURE `shop`.`p`(IN `the id` int(10) unsigned, INOUT n decimal(10,2))\n"
        "begin\n    UPDATE t SET a = 1;\n    SET n = n + 1;\nend"},
       {"the body", [](MetaRoutine& r) { r.set_body("SET n = 0;"); },
@@ -465,10 +468,11 @@ TEST(MySQLBuilderTest, TablesKeepWhatTheServerKept) {
 
   auto statements = builder_for(MARIADB)->create_statements(*table, true);
   ASSERT_EQ(statements.size(), 3u);
-  EXPECT_EQ(statements[0],
-            "CREATE TABLE IF NOT EXISTS `shop`.`t` (\n    `id` int NULL,\n    `hidden` int NULL INVISIBLE CHECK (1 = 1),\n"
-            "    CONSTRAINT `gone` CHECK (1 = 1)\n) "
-            "AVG_ROW_LENGTH=120 ENGINE=Aria\nPARTITION BY HASH (`id`)\nPARTITIONS 3");
+  EXPECT_EQ(
+      statements[0],
+      "CREATE TABLE IF NOT EXISTS `shop`.`t` (\n    `id` int NULL,\n    `hidden` int NULL INVISIBLE CHECK (1 = 1),\n"
+      "    CONSTRAINT `gone` CHECK (1 = 1)\n) "
+      "AVG_ROW_LENGTH=120 ENGINE=Aria\nPARTITION BY HASH (`id`)\nPARTITIONS 3");
   EXPECT_EQ(statements[2],
             "CREATE TRIGGER `shop`.`second` BEFORE INSERT ON `shop`.`t` FOR EACH ROW\nbegin\n\tSET NEW.id = 1;\nend");
   // Alone, the second trigger says whom it follows.
@@ -571,8 +575,9 @@ TEST(MySQLBuilderTest, WritesASchemaInDependenceOrder) {
 
   auto statements = builder_for(MYSQL)->create_statements(*database, true);
   ASSERT_EQ(statements.size(), 8u);
-  EXPECT_EQ(statements[0], "CREATE DATABASE IF NOT EXISTS `shop` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin "
-                           "ENCRYPTION 'Y'");
+  EXPECT_EQ(statements[0],
+            "CREATE DATABASE IF NOT EXISTS `shop` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin "
+            "ENCRYPTION 'Y'");
   EXPECT_EQ(statements[1], "USE `shop`");
   EXPECT_EQ(statements[2].substr(0, 44), "CREATE TABLE IF NOT EXISTS `shop`.`b` (\n    ");
   EXPECT_EQ(statements[2].find("FOREIGN KEY"), std::string::npos);
@@ -686,13 +691,13 @@ TEST(MySQLBuilderTest, PatchesConstraintsOfATable) {
   std::dynamic_pointer_cast<MetaCheck>(edited->get_constraints()[1])->set_check("`total` >= 0");
   edited->get_indexes()[0]->set_kind("UNIQUE");
   Patcher::create()->diff_model(*origin, *edited);
-  EXPECT_EQ(builder->patch_statements(*edited, true),
-            (std::vector<std::string>{
-                "ALTER TABLE `shop`.`orders` DROP CONSTRAINT `ck`",
-                "ALTER TABLE `shop`.`orders` DROP FOREIGN KEY `fk_total`",
-                "ALTER TABLE `shop`.`orders`\n    DROP INDEX `ix_name`,\n    ADD UNIQUE INDEX `ix_name` (`name`),\n"
-                "    ADD CONSTRAINT `fk_total` FOREIGN KEY (`total`) REFERENCES `totals` (`id`) ON DELETE CASCADE,\n"
-                "    ADD CONSTRAINT `ck` CHECK (`total` >= 0)"}));
+  EXPECT_EQ(
+      builder->patch_statements(*edited, true),
+      (std::vector<std::string>{
+          "ALTER TABLE `shop`.`orders` DROP CONSTRAINT `ck`", "ALTER TABLE `shop`.`orders` DROP FOREIGN KEY `fk_total`",
+          "ALTER TABLE `shop`.`orders`\n    DROP INDEX `ix_name`,\n    ADD UNIQUE INDEX `ix_name` (`name`),\n"
+          "    ADD CONSTRAINT `fk_total` FOREIGN KEY (`total`) REFERENCES `totals` (`id`) ON DELETE CASCADE,\n"
+          "    ADD CONSTRAINT `ck` CHECK (`total` >= 0)"}));
 }
 
 // ---- accounts ----------------------------------------------------------------------------------
@@ -720,8 +725,7 @@ TEST(MySQLBuilderTest, CreatesAccountsWithTheirGrants) {
                 "CREATE USER 'app'@'%' IDENTIFIED BY 's\\'cret' REQUIRE CIPHER 'AES' WITH MAX_QUERIES_PER_HOUR 100 "
                 "PASSWORD EXPIRE INTERVAL 30 DAY COMMENT 'the app'",
                 "GRANT 'r2'@'%' TO 'app'@'%'", "GRANT 'r1'@'%' TO 'app'@'%' WITH ADMIN OPTION",
-                "SET DEFAULT ROLE 'r2'@'%' TO 'app'@'%'",
-                "GRANT SELECT, PROCESS ON *.* TO 'app'@'%' WITH GRANT OPTION",
+                "SET DEFAULT ROLE 'r2'@'%' TO 'app'@'%'", "GRANT SELECT, PROCESS ON *.* TO 'app'@'%' WITH GRANT OPTION",
                 "GRANT SELECT, INSERT ON TABLE `shop`.`orders` TO 'app'@'%' WITH GRANT OPTION",
                 "GRANT SELECT, INSERT ON `shop`.* TO 'app'@'%' WITH GRANT OPTION",
                 "GRANT EXECUTE ON FUNCTION `shop`.`total` TO 'app'@'%'",

@@ -128,10 +128,12 @@ TEST(MySQLCatalogue, CreateOptions) {
 }
 
 TEST(MySQLCatalogue, OptionsStatedInACreateText) {
-  const std::string stated = "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
-                             "TRANSACTIONAL=1 COMMENT='x'";
-  const std::string unstated = "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
-                               "COMMENT='TRANSACTIONAL=1'";
+  const std::string stated =
+      "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
+      "TRANSACTIONAL=1 COMMENT='x'";
+  const std::string unstated =
+      "CREATE TABLE `t` (\n  `id` int(11) DEFAULT NULL\n) ENGINE=Aria PAGE_CHECKSUM=1 "
+      "COMMENT='TRANSACTIONAL=1'";
   EXPECT_TRUE(MySQLCatalogue::states_option(stated, "TRANSACTIONAL"));
   EXPECT_FALSE(MySQLCatalogue::states_option(unstated, "TRANSACTIONAL"));
   EXPECT_TRUE(MySQLCatalogue::states_option(unstated, "PAGE_CHECKSUM"));
@@ -150,7 +152,8 @@ TEST(MySQLCatalogue, PartitionClauses) {
   };
   const Case cases[] = {
       {"range",
-       {{"p2023", "", "RANGE", "", "year(`at`)", "", "2024", "it's"}, {"p_rest", "", "RANGE", "", "year(`at`)", "", "MAXVALUE", ""}},
+       {{"p2023", "", "RANGE", "", "year(`at`)", "", "2024", "it's"},
+        {"p_rest", "", "RANGE", "", "year(`at`)", "", "MAXVALUE", ""}},
        true,
        "PARTITION BY RANGE (year(`at`))\n(PARTITION `p2023` VALUES LESS THAN (2024) COMMENT = 'it's',\n"
        " PARTITION `p_rest` VALUES LESS THAN MAXVALUE)"},
@@ -163,16 +166,20 @@ TEST(MySQLCatalogue, PartitionClauses) {
       // MariaDB describes its DEFAULT partition as 0; MySQL has none, and 0 is a value there.
       {"list mariadb",
        {{"p0", "", "LIST", "", "`a`", "", "NULL,3", ""}, {"pd", "", "LIST", "", "`a`", "", "0", ""}},
-       true, "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` DEFAULT)"},
+       true,
+       "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` DEFAULT)"},
       {"list mysql",
        {{"p0", "", "LIST", "", "`a`", "", "NULL,3", ""}, {"pd", "", "LIST", "", "`a`", "", "0", ""}},
-       false, "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` VALUES IN (0))"},
+       false,
+       "PARTITION BY LIST (`a`)\n(PARTITION `p0` VALUES IN (NULL,3),\n PARTITION `pd` VALUES IN (0))"},
       {"hash with the server's names",
        {{"p0", "", "HASH", "", "`id`", "", "", ""}, {"p1", "", "HASH", "", "`id`", "", "", ""}},
-       true, "PARTITION BY HASH (`id`)\nPARTITIONS 2"},
+       true,
+       "PARTITION BY HASH (`id`)\nPARTITIONS 2"},
       {"key with names of its own",
        {{"a", "", "LINEAR KEY", "", "", "", "", ""}, {"b", "", "LINEAR KEY", "", "", "", "", ""}},
-       true, "PARTITION BY LINEAR KEY ()\n(PARTITION `a`,\n PARTITION `b`)"},
+       true,
+       "PARTITION BY LINEAR KEY ()\n(PARTITION `a`,\n PARTITION `b`)"},
       {"subpartitions with the server's names",
        {{"p0", "p0sp0", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "2000", ""},
         {"p0", "p0sp1", "RANGE", "HASH", "year(`d`)", "to_days(`d`)", "2000", ""},
@@ -188,8 +195,7 @@ TEST(MySQLCatalogue, PartitionClauses) {
        "(PARTITION `p0` VALUES IN (1) (SUBPARTITION `s``0`, SUBPARTITION `s1`))"},
       {"system versioning", {{"p0", "", "SYSTEM_TIME", "", "", "", "", ""}}, true, ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MySQLCatalogue::partition_clause(c.rows, c.mariadb, quote), c.clause) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(MySQLCatalogue::partition_clause(c.rows, c.mariadb, quote), c.clause) << c.name;
 }
 
 TEST(MySQLCatalogue, DeclarationWords) {

@@ -117,8 +117,9 @@ TEST_F(ConnectionFaults, EscapingFollowsTheSessionModeWhileAnotherThreadHoldsThe
   const std::string value = "it's a \\ back\\'slash";
   const std::string other = "other";
   m_connection->execute_no_query(builder->build_with_array(
-      database(), "t", {"id", "s"}, {"2", builder->quote_value(static_cast<int>(orvandel::model::data::DataType::STRING), other)},
-      SqlAction::INSERT, {}, {}));
+      database(), "t", {"id", "s"},
+      {"2", builder->quote_value(static_cast<int>(orvandel::model::data::DataType::STRING), other)}, SqlAction::INSERT,
+      {}, {}));
 
   bool done = false;
   hold_lock(1.0, done);

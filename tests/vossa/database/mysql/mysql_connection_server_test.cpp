@@ -15,8 +15,8 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/icachable.hpp"
-#include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/contracts/database/istatement.hpp"
 #include "vossa/supports/database/mysql/mysql_inspector.hpp"
 
 namespace {

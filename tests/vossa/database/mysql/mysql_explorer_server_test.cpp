@@ -48,7 +48,8 @@ protected:
 
   static Texts first_column(const Glib::RefPtr<TableModel>& model) {
     Texts names;
-    for (unsigned row = 0; row < model->get_n_rows(); ++row) names.emplace_back(model->get_text_at(0, row).value_or(""));
+    for (unsigned row = 0; row < model->get_n_rows(); ++row)
+      names.emplace_back(model->get_text_at(0, row).value_or(""));
     return names;
   }
 
@@ -77,24 +78,30 @@ TEST_F(MySQLExplorerServer, ListsEveryKindWithItsTitles) {
   const Case cases[] = {
       {DbObject::DATABASE, database(), {"Name", "Default character", "Default collation"}},
       {DbObject::SCHEMA, database(), {"Name", "Default character", "Default collation"}},
-      {DbObject::TABLE, "it's `odd`",
+      {DbObject::TABLE,
+       "it's `odd`",
        {"Name", "Auto increment", "Row format", "Rows", "Data length", "Create time", "Engine", "Collation",
         "Comment"}},
       {DbObject::VIEW, "v_cheap", {"Name", "Check option", "Updatable", "Security type", "Definer"}},
       {DbObject::INDEX, "uq_name", {"Name", "Table", "Unique", "Type", "Visible", "Comment"}},
       {DbObject::TRIGGER, "trg_it's", {"Name", "Event", "Object", "Order", "Time", "Created", "Definer"}},
-      {DbObject::ROUTINE, "p_io",
+      {DbObject::ROUTINE,
+       "p_io",
        {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
-      {DbObject::FUNCTION, "f_add",
+      {DbObject::FUNCTION,
+       "f_add",
        {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
-      {DbObject::PROCEDURE, "p_io",
+      {DbObject::PROCEDURE,
+       "p_io",
        {"Name", "Type", "Deterministic", "Security type", "Definer", "Create time", "Modified time", "Comment"}},
-      {DbObject::USER, user,
+      {DbObject::USER,
+       user,
        {"Name", "Super user", "Resource control", "Account locked", "Auth plugin", "Password policy",
         "Password expired", "Password last changed", "SSL type"}},
       {DbObject::ROLE, "cat_r'ole_" + database(), {"Name"}},
       {DbObject::TABLESPACE, database() + "/region", {"Name", "Space type", "Row format", "File path", "File size"}},
-      {DbObject::EVENT, "ev_tick",
+      {DbObject::EVENT,
+       "ev_tick",
        {"Name", "Event type", "Status", "Definer", "Create time", "Modified time", "Executed time", "Completion",
         "Comment"}},
   };

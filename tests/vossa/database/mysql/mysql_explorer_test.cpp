@@ -20,17 +20,26 @@ std::string sql(DbObject kind, const char* version, const std::string& schema = 
 }
 
 TEST(MySQLExplorer, DatabaseListingFollowsTheVersion) {
-  const std::string three = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-                            "`information_schema`.`SCHEMATA` ORDER BY SCHEMA_NAME ASC;";
-  const std::string four = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, "
-                           "DEFAULT_ENCRYPTION FROM `information_schema`.`SCHEMATA` ORDER BY SCHEMA_NAME ASC;";
-  const std::string five = "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
-                           "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
-                           "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME "
-                           "ORDER BY SCHEMA_NAME ASC;";
+  const std::string three =
+      "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+      "`information_schema`.`SCHEMATA` ORDER BY SCHEMA_NAME ASC;";
+  const std::string four =
+      "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, "
+      "DEFAULT_ENCRYPTION FROM `information_schema`.`SCHEMATA` ORDER BY SCHEMA_NAME ASC;";
+  const std::string five =
+      "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
+      "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
+      "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME "
+      "ORDER BY SCHEMA_NAME ASC;";
   const std::pair<const char*, std::string> cases[] = {
-      {"5.7.44", three}, {"8.0.15", three},  {"8.0.16", four}, {"8.4.0", four},
-      {"9.1.0", four},   {"8.0.22", five},   {"8.1.30", five}, {"beta", four},
+      {"5.7.44", three},
+      {"8.0.15", three},
+      {"8.0.16", four},
+      {"8.4.0", four},
+      {"9.1.0", four},
+      {"8.0.22", five},
+      {"8.1.30", five},
+      {"beta", four},
       // MariaDB has neither the encryption column nor the options table.
       {"10.11.6-MariaDB", three},
   };
@@ -90,9 +99,9 @@ TEST(MySQLExplorer, SchemaTextsAreLiterals) {
 
 TEST(MySQLExplorer, TitlesMatchTheColumns) {
   const std::pair<DbObject, std::size_t> counts[] = {
-      {DbObject::EVENT, 9},   {DbObject::EXTERNAL, 5}, {DbObject::FUNCTION, 8}, {DbObject::INDEX, 6},
-      {DbObject::ROLE, 1},    {DbObject::TABLE, 9},    {DbObject::TRIGGER, 7},  {DbObject::USER, 9},
-      {DbObject::VIEW, 5},    {DbObject::TABLESPACE, 7},
+      {DbObject::EVENT, 9}, {DbObject::EXTERNAL, 5},   {DbObject::FUNCTION, 8}, {DbObject::INDEX, 6},
+      {DbObject::ROLE, 1},  {DbObject::TABLE, 9},      {DbObject::TRIGGER, 7},  {DbObject::USER, 9},
+      {DbObject::VIEW, 5},  {DbObject::TABLESPACE, 7},
   };
   for (const auto& [kind, count] : counts)
     EXPECT_EQ(MySQLExplorer::listing(kind, "8.0.36", "shop", escape)->titles.size(), count) << static_cast<int>(kind);

@@ -69,10 +69,10 @@ TEST_F(MySQLInspectorServer, EveryChoiceQueryFillsItsList) {
     const char* filter;  // nullptr: run as it is
   };
   const Query queries[] = {
-      {DbMetaType::CHARSET, 0, nullptr},      {DbMetaType::CHARSET, 1, "utf8"},
-      {DbMetaType::COLLATION, 0, nullptr},    {DbMetaType::COLLATION, 1, "utf8mb4"},
-      {DbMetaType::PLUGIN_AUTH, 0, nullptr},  {DbMetaType::TABLE_ENGINE, 0, nullptr},
-      {DbMetaType::USER, 0, nullptr},         {DbMetaType::TABLE_TABLESPACE, 0, "t_items"},
+      {DbMetaType::CHARSET, 0, nullptr},     {DbMetaType::CHARSET, 1, "utf8"},
+      {DbMetaType::COLLATION, 0, nullptr},   {DbMetaType::COLLATION, 1, "utf8mb4"},
+      {DbMetaType::PLUGIN_AUTH, 0, nullptr}, {DbMetaType::TABLE_ENGINE, 0, nullptr},
+      {DbMetaType::USER, 0, nullptr},        {DbMetaType::TABLE_TABLESPACE, 0, "t_items"},
   };
   for (const auto& q : queries) {
     std::string text = m_inspector->support(q.kind).at(q.entry);

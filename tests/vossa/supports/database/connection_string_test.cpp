@@ -55,7 +55,8 @@ TEST(ConnectionString, WritesTheMembersOfEachForm) {
          s.set_host("127.0.0.1");
          s.set_port(13306 + 10000);
        },
-       true, "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=23306;USER=app;PASSWORD=;CHARSET=utf8mb4;INTERACTIVE=1;"},
+       true,
+       "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=23306;USER=app;PASSWORD=;CHARSET=utf8mb4;INTERACTIVE=1;"},
       {"generic", [](Server&) {}, false, "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;UID=app;PWD=;"},
       {"generic ignores ssl", [](Server& s) { s.set_ssl_using(true); }, false,
        "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;UID=app;PWD=;"},

@@ -78,8 +78,8 @@ std::string HtmlDocument::head(const model::meta::MetaDatabase& database,
 std::string HtmlDocument::index_row(int number, const model::meta::MetaObject& object, bool is_view) const {
   const std::string target = object.get_schema() + "." + object.get_name();
   return "<tr><td style='text-align:center;'>" + std::to_string(number) + "</td><td><a href='#" + target + "'>" +
-         target + "</a></td><td>" + (is_view ? translate(N_("Data view")) : translate(N_("Data table"))) +
-         "</td><td>" + object.get_comment() + "</td></tr>";
+         target + "</a></td><td>" + (is_view ? translate(N_("Data view")) : translate(N_("Data table"))) + "</td><td>" +
+         object.get_comment() + "</td></tr>";
 }
 
 std::string HtmlDocument::section(const model::meta::MetaObject& object, const Columns& columns) const {
@@ -89,8 +89,9 @@ std::string HtmlDocument::section(const model::meta::MetaObject& object, const C
   text += detail::translate_format(N_("<div>Description: %s</div>"), {object.get_comment()});
   text += translate(N_("<div>Columns:</div>"));
   text += "<table cellspacing='1'><thead><tr><td style='width:40px;'>";
-  text += translate(N_("No</td><td>Name</td><td>Type</td><td> Length </td><td>Scale</td><td>Null</td>"
-                       "<td>Primary key</td><td>Default</td><td>Description</td>"));
+  text +=
+      translate(N_("No</td><td>Name</td><td>Type</td><td> Length </td><td>Scale</td><td>Null</td>"
+                   "<td>Primary key</td><td>Default</td><td>Description</td>"));
   text += "</tr></thead>";
   for (const auto& column : columns) {
     if (!column) continue;
@@ -105,8 +106,8 @@ std::string HtmlDocument::section(const model::meta::MetaObject& object, const C
 std::string HtmlDocument::tail(const contracts::data::Configuration& configuration) const {
   std::string text = "</div>";
   if (!configuration.organization.empty())
-    text += "<footer><div><a href=\"" + configuration.website + "\">" + configuration.organization +
-            "</a></div></footer>";
+    text +=
+        "<footer><div><a href=\"" + configuration.website + "\">" + configuration.organization + "</a></div></footer>";
   return text + "</body></html>";
 }
 

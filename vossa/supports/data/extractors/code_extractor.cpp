@@ -21,16 +21,11 @@ const StringLiteral& literal_of(Language language) {
   static const StringLiteral python = {'"', StringLiteral::Control::HEX, "", false, false};
   static const StringLiteral ruby = {'"', StringLiteral::Control::HEX, "#", false, false};
   switch (language) {
-    case Language::JAVASCRIPT:
-      return javascript;
-    case Language::LUA:
-      return lua;
-    case Language::PHP:
-      return php;
-    case Language::PYTHON:
-      return python;
-    case Language::RUBY:
-      return ruby;
+    case Language::JAVASCRIPT: return javascript;
+    case Language::LUA: return lua;
+    case Language::PHP: return php;
+    case Language::PYTHON: return python;
+    case Language::RUBY: return ruby;
   }
   return javascript;
 }
@@ -61,10 +56,8 @@ std::string key_of(std::string_view key, Language language) {
   std::string out;
   switch (language) {
     case Language::JAVASCRIPT:
-      if (is_identifier(key, true))
-        out.append(key);
-      else
-        append_string(out, key, language);
+      if (is_identifier(key, true)) out.append(key);
+      else append_string(out, key, language);
       return out + ": ";
     case Language::LUA:
       if (is_identifier(key, false) && !is_lua_keyword(key)) {
@@ -75,17 +68,11 @@ std::string key_of(std::string_view key, Language language) {
         out += ']';
       }
       return out + " = ";
-    case Language::PHP:
-      append_string(out, key, language);
-      return out + " => ";
-    case Language::PYTHON:
-      append_string(out, key, language, '\'');
-      return out + ": ";
+    case Language::PHP: append_string(out, key, language); return out + " => ";
+    case Language::PYTHON: append_string(out, key, language, '\''); return out + ": ";
     case Language::RUBY:
-      if (is_identifier(key, false))
-        out.append(key);
-      else
-        append_string(out, key, language);
+      if (is_identifier(key, false)) out.append(key);
+      else append_string(out, key, language);
       return out + ": ";
   }
   return out;
@@ -95,12 +82,9 @@ std::string value_of(const model::data::ValuePtr& value, Language language) {
   if (!value || value->get_is_null()) {
     switch (language) {
       case Language::LUA:
-      case Language::RUBY:
-        return "nil";
-      case Language::PYTHON:
-        return "None";
-      default:
-        return "null";
+      case Language::RUBY: return "nil";
+      case Language::PYTHON: return "None";
+      default: return "null";
     }
   }
   std::string text;
@@ -125,18 +109,12 @@ std::int64_t CodeExtractor::write_export(const model::data::TableModel& model, T
                                          const contracts::data::ProgressCallback& progress) {
   std::string name = contracts::data::get_option(get_options(), "ACTION");
   Language language;
-  if (name == "javascript")
-    language = Language::JAVASCRIPT;
-  else if (name == "lua")
-    language = Language::LUA;
-  else if (name == "php")
-    language = Language::PHP;
-  else if (name == "python")
-    language = Language::PYTHON;
-  else if (name == "ruby")
-    language = Language::RUBY;
-  else
-    return -1;
+  if (name == "javascript") language = Language::JAVASCRIPT;
+  else if (name == "lua") language = Language::LUA;
+  else if (name == "php") language = Language::PHP;
+  else if (name == "python") language = Language::PYTHON;
+  else if (name == "ruby") language = Language::RUBY;
+  else return -1;
 
   bool transpose = contracts::data::get_option_flag(get_options(), "TRANSPOSE", false);
   guint rows = model.get_n_rows();

@@ -56,10 +56,8 @@ std::int64_t DsvExtractor::write_export(const TableModel& model, TextSink& sink,
     line = options.row_prefix;
     for (std::size_t c = first; c < columns; ++c) {
       if (c > first) line += options.column_delimiter;
-      if (auto text = cells.get(c, row))
-        options.append_field(line, *text);
-      else
-        line += options.null_value;
+      if (auto text = cells.get(c, row)) options.append_field(line, *text);
+      else line += options.null_value;
     }
     line += options.row_suffix;
     line += options.row_delimiter;
@@ -151,10 +149,8 @@ StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStr
     row.values.reserve(fields.size());
     for (auto& field : fields) {
       // A blank cell is NULL; a quoted one is the text as written, so that an empty text reads back.
-      if (reader->is_null(field) || (!field.quoted && is_blank(field.text)))
-        row.values.emplace_back(std::nullopt);
-      else
-        row.values.emplace_back(std::move(field.text));
+      if (reader->is_null(field) || (!field.quoted && is_blank(field.text))) row.values.emplace_back(std::nullopt);
+      else row.values.emplace_back(std::move(field.text));
     }
     return true;
   };

@@ -159,8 +159,8 @@ std::string ImportStatements::literal(const Column& column, const std::vector<st
   if (found != names.end() && index < values.size() && values[index]) text = *values[index];
   if (text && is_numeric(column.type) && !is_numeric_text(*text))
     // A text in a numeric column would be read as 0 by the server: in a key, another row's.
-    throw import_error(Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"),
-                                              std::string(*text), column.quoted));
+    throw import_error(
+        Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"), std::string(*text), column.quoted));
   if (text && model::data::is_spatial_type(column.type)) {
     if (is_blank(*text)) return "NULL";
     // Well-known text, or the stored bytes in hexadecimal.
@@ -199,16 +199,14 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
   switch (m_action) {
     case Action::APPEND:
     case Action::REPLACE:
-    case Action::MERGE:
-      return "(" + value_list() + ")";
+    case Action::MERGE: return "(" + value_list() + ")";
     case Action::UPDATE: {
       std::string sets = join(
           [&](std::size_t i) { return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i]; },
           ", ");
       return "UPDATE " + m_table + " SET " + sets + " WHERE " + where() + ";";
     }
-    case Action::DELETE:
-      return "DELETE FROM " + m_table + " WHERE " + where() + (m_has_key ? ";" : " LIMIT 1;");
+    case Action::DELETE: return "DELETE FROM " + m_table + " WHERE " + where() + (m_has_key ? ";" : " LIMIT 1;");
   }
   return {};
 }

@@ -46,7 +46,8 @@ public:
   // The same split for combining rows (RowGroup): append, replace and merge give the head up to
   // VALUES, the tail after the tuple, and the row's values tuple; update and delete give empty head
   // and tail and the whole statement.
-  std::string build_row(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values) const;
+  std::string build_row(const std::vector<std::string>& names,
+                        const std::vector<std::optional<std::string>>& values) const;
   const std::string& get_head() const { return m_head; }
   const std::string& get_tail() const { return m_tail; }
 

@@ -29,7 +29,8 @@ ImportTarget ImportTarget::for_connection(const std::shared_ptr<contracts::datab
                           limits->statement_bytes, limits->atomic);
           return bulk.run(batch.rows, stop_on_error);
         },
-        [done = std::move(done)](const std::shared_ptr<foundation::AsyncResult<std::vector<TableImport::Outcome>>>& result) {
+        [done = std::move(done)](
+            const std::shared_ptr<foundation::AsyncResult<std::vector<TableImport::Outcome>>>& result) {
           done(result->get());
         });
   };

@@ -100,10 +100,8 @@ std::int64_t JsonExtractor::write_export(const TableModel& model, TextSink& sink
         for (std::size_t c = 1; c < columns; ++c) {
           text += c == 1 ? "        " : ",\n        ";
           auto value = model.get_value_at(c, row);
-          if (!value || value->get_is_null())
-            append_value(text, DataType::NULL_TYPE, std::nullopt);
-          else
-            append_value(text, value->get_data_type(), value->to_string());
+          if (!value || value->get_is_null()) append_value(text, DataType::NULL_TYPE, std::nullopt);
+          else append_value(text, value->get_data_type(), value->to_string());
         }
         text += "\n    ]";
       }

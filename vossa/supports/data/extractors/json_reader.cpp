@@ -91,30 +91,14 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
     if (c == '"') return;
     if (c != '\\') fail(_("control character inside a string"));
     switch (take(raw)) {
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '/':
-        out += '/';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
       case 'u': {
         gunichar code = read_hex();
         if (code >= 0xD800 && code <= 0xDBFF && m_input.starts_with("\\u")) {
@@ -133,8 +117,7 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
         append_utf8(out, code);
         break;
       }
-      default:
-        fail(_("unknown escape in a string"));
+      default: fail(_("unknown escape in a string"));
     }
   }
 }
@@ -176,18 +159,10 @@ void JsonReader::read_value(std::string* raw, int depth) {
   int c = peek();
   std::string ignored;
   switch (c) {
-    case '"':
-      read_string(ignored, raw);
-      return;
-    case 't':
-      read_word("true", raw);
-      return;
-    case 'f':
-      read_word("false", raw);
-      return;
-    case 'n':
-      read_word("null", raw);
-      return;
+    case '"': read_string(ignored, raw); return;
+    case 't': read_word("true", raw); return;
+    case 'f': read_word("false", raw); return;
+    case 'n': read_word("null", raw); return;
     case '[':
     case '{': {
       bool object = c == '{';

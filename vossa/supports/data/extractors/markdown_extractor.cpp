@@ -31,11 +31,8 @@ void append_escaped(std::string& out, std::string_view text) {
       case '\r':
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         [[fallthrough]];
-      case '\n':
-        out += "<br>";
-        break;
-      default:
-        out += c;
+      case '\n': out += "<br>"; break;
+      default: out += c;
     }
   }
 }

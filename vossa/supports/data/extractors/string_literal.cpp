@@ -36,15 +36,9 @@ void StringLiteral::append(std::string& out, std::string_view text) const {
     } else if (byte < 0x20 || byte == 0x7f) {
       char escape[8];
       switch (control) {
-        case Control::UNICODE:
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          break;
-        case Control::HEX:
-          std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-          break;
-        case Control::DECIMAL:
-          std::snprintf(escape, sizeof escape, "\\%03u", byte);
-          break;
+        case Control::UNICODE: std::snprintf(escape, sizeof escape, "\\u%04x", byte); break;
+        case Control::HEX: std::snprintf(escape, sizeof escape, "\\x%02X", byte); break;
+        case Control::DECIMAL: std::snprintf(escape, sizeof escape, "\\%03u", byte); break;
       }
       out += escape;
     } else if (line_separators && text.compare(i, 2, "\xE2\x80") == 0 && i + 2 < text.size() &&

@@ -43,7 +43,8 @@ void TableImport::fail(std::exception_ptr error, foundation::AsyncCallback<std::
 
 TableImport::Pending TableImport::read_batch() {
   Pending pending;
-  pending.batch = {m_statements->get_schema(), m_statements->get_table_name(),
+  pending.batch = {m_statements->get_schema(),
+                   m_statements->get_table_name(),
                    {m_statements->get_head(), m_statements->get_tail(), {}}};
   std::vector<std::string>& statements = pending.batch.rows.rows;
   std::size_t bytes = 0;
@@ -126,9 +127,9 @@ void TableImport::sent(const Pending& pending, const std::vector<Outcome>& outco
       m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
   }
   if (outcomes.size() < rows.size() || (!outcomes.empty() && !outcomes.back().ran))
-    return finish(std::make_exception_ptr(Glib::Error(
-        g_quark_from_static_string("default"), -1,
-        Glib::ustring::compose(_("rows were not sent; %1 rows were stored"), m_imported))));
+    return finish(std::make_exception_ptr(
+        Glib::Error(g_quark_from_static_string("default"), -1,
+                    Glib::ustring::compose(_("rows were not sent; %1 rows were stored"), m_imported))));
   Pending rest;
   rest.unreadable = pending.unreadable;
   rest.source_error = pending.source_error;
@@ -165,10 +166,8 @@ void TableImport::finish(std::exception_ptr error) {
   auto callback = std::move(m_callback);
   m_source = nullptr;
   if (!callback) return;
-  if (error)
-    callback(std::make_shared<AsyncResult<std::int64_t>>(error));
-  else
-    callback(std::make_shared<AsyncResult<std::int64_t>>(m_imported));
+  if (error) callback(std::make_shared<AsyncResult<std::int64_t>>(error));
+  else callback(std::make_shared<AsyncResult<std::int64_t>>(m_imported));
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

@@ -25,8 +25,7 @@ const xmlChar* xml(const std::string& text) { return reinterpret_cast<const xmlC
 const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 // The text with each character that `keep` refuses, and each invalid byte, replaced.
-template <class Keep>
-std::string replace_chars(std::string_view text, Keep keep, const char* replacement) {
+template <class Keep> std::string replace_chars(std::string_view text, Keep keep, const char* replacement) {
   std::string out;
   const char* p = text.data();
   const char* end = text.data() + text.size();
@@ -34,10 +33,8 @@ std::string replace_chars(std::string_view text, Keep keep, const char* replacem
     gunichar c = g_utf8_get_char_validated(p, end - p);
     bool valid = c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2);
     const char* next = valid ? g_utf8_next_char(p) : p + 1;
-    if (valid && keep(c))
-      out.append(p, next);
-    else
-      out += replacement;
+    if (valid && keep(c)) out.append(p, next);
+    else out += replacement;
     p = next;
   }
   return out;
@@ -195,10 +192,8 @@ std::int64_t XmlExtractor::write_export(const TableModel& model, TextSink& sink,
         continue;
       }
       xmlTextWriterStartElement(w, xml(names[c]));
-      if (is_null)
-        xmlTextWriterWriteAttributeNS(w, xml("xsi"), xml("nil"), xml(xsi_namespace), xml("true"));
-      else if (encoded)
-        xmlTextWriterWriteAttribute(w, xml("encoding"), xml("base64"));
+      if (is_null) xmlTextWriterWriteAttributeNS(w, xml("xsi"), xml("nil"), xml(xsi_namespace), xml("true"));
+      else if (encoded) xmlTextWriterWriteAttribute(w, xml("encoding"), xml("base64"));
       if (!is_null) xmlTextWriterWriteString(w, xml(value));
       xmlTextWriterEndElement(w);
     }

@@ -101,10 +101,8 @@ bool XmlRecordReader::read_record(std::vector<std::string>& names, std::vector<s
         names.emplace_back(name_of());
         const xmlChar* value = xmlTextReaderConstValue(r);
         std::string text = value ? reinterpret_cast<const char*>(value) : "";
-        if (m_state->null_text && text == *m_state->null_text)
-          values.emplace_back(std::nullopt);
-        else
-          values.emplace_back(std::move(text));
+        if (m_state->null_text && text == *m_state->null_text) values.emplace_back(std::nullopt);
+        else values.emplace_back(std::move(text));
       } while (xmlTextReaderMoveToNextAttribute(r) == 1);
       xmlTextReaderMoveToElement(r);
     }

@@ -56,8 +56,7 @@ void append_scalar(std::string& out, std::optional<std::string_view> text, bool 
   }
   if (needs_quotes(*text, comma) || (text_kind && (reads_as_other_type(*text) || iequals(*text, "NULL"))))
     append_quoted(out, *text);
-  else
-    out.append(*text);
+  else out.append(*text);
 }
 
 bool is_text_kind(DataType type) {

@@ -24,9 +24,10 @@ std::shared_ptr<MySQLAdapterV5x> MySQLAdapterV5x::create(
 
 void MySQLAdapterV5x::fill_meta_database(model::meta::MetaDatabase& database, bool deep, bool detailed) {
   if (!database.is_filled()) {
-    auto rows = query("SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-                      "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
-                      literal(database.get_name()) + " ORDER BY SCHEMA_NAME ASC;");
+    auto rows = query(
+        "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+        "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
+        literal(database.get_name()) + " ORDER BY SCHEMA_NAME ASC;");
     if (rows.size() != 1) {
       g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 1) == g_list_model_get_n_items (model)");
       return;

@@ -47,7 +47,9 @@ std::shared_ptr<MySQLAdapterV8x> MySQLAdapterV8x::create(
   return std::make_shared<MySQLAdapterV8x>(connection);
 }
 
-CatalogueRows MySQLAdapterV8x::query(const std::string& sql) { return CatalogueRows(connection()->execute_as_model(sql)); }
+CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
+  return CatalogueRows(connection()->execute_as_model(sql));
+}
 
 std::string MySQLAdapterV8x::literal(std::string_view text) { return MySQLCatalogue::literal(*connection(), text); }
 
@@ -92,8 +94,7 @@ void MySQLAdapterV8x::fill_meta_object(MetaObject& meta_object, bool deep, bool 
     case DbObject::VIEW:
       dispatch<MetaView>(meta_object, "view != NULL", [&](MetaView& view) { fill_meta_view(view); });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -103,21 +104,24 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
     std::string sql;
     switch (MySQLCatalogue::schemata(connection()->get_version())) {
       case MySQLCatalogue::Schemata::PLAIN:
-        sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
-              "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
-              name + " ORDER BY SCHEMA_NAME ASC;";
+        sql =
+            "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+            "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
+            name + " ORDER BY SCHEMA_NAME ASC;";
         break;
       case MySQLCatalogue::Schemata::OPTIONS:
-        sql = "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
-              "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
-              "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME AND "
-              "sch.SCHEMA_NAME = " +
-              name + " ORDER BY SCHEMA_NAME ASC;";
+        sql =
+            "SELECT sch.SCHEMA_NAME, sch.DEFAULT_CHARACTER_SET_NAME, sch.DEFAULT_COLLATION_NAME, "
+            "sch.DEFAULT_ENCRYPTION, ext.OPTIONS FROM `information_schema`.`SCHEMATA` sch, "
+            "`information_schema`.`SCHEMATA_EXTENSIONS` ext WHERE sch.SCHEMA_NAME = ext.SCHEMA_NAME AND "
+            "sch.SCHEMA_NAME = " +
+            name + " ORDER BY SCHEMA_NAME ASC;";
         break;
       case MySQLCatalogue::Schemata::ENCRYPTION:
-        sql = "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, DEFAULT_ENCRYPTION FROM "
-              "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
-              name + " ORDER BY SCHEMA_NAME ASC;";
+        sql =
+            "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME, DEFAULT_ENCRYPTION FROM "
+            "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
+            name + " ORDER BY SCHEMA_NAME ASC;";
         break;
     }
     auto model = connection()->execute_as_model(sql);
@@ -130,9 +134,9 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
       const std::size_t columns = model->get_n_columns();
       if (columns > 3 && rows.text(3, 0) != "NO") database.set_attribute("ENCRYPTION", "true");
       if (columns > 4) {
-        static GRegex* read_only = g_regex_new("READ\\sONLY=(?<flag>\\d)",
-                                               GRegexCompileFlags(G_REGEX_CASELESS | G_REGEX_MULTILINE),
-                                               GRegexMatchFlags(0), nullptr);
+        static GRegex* read_only =
+            g_regex_new("READ\\sONLY=(?<flag>\\d)", GRegexCompileFlags(G_REGEX_CASELESS | G_REGEX_MULTILINE),
+                        GRegexMatchFlags(0), nullptr);
         GMatchInfo* match = nullptr;
         std::string options = rows.text(4, 0);
         if (g_regex_match(read_only, options.c_str(), GRegexMatchFlags(0), &match)) {
@@ -154,21 +158,22 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
 void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detailed) {
   if (schema.is_filled()) return;
   const std::string name = literal(schema.get_name());
-  auto listed = query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " +
-                      name + " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY TABLE_NAME ASC;");
+  auto listed =
+      query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " + name +
+            " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY TABLE_NAME ASC;");
   for (unsigned row = 0; row < listed.size(); ++row) {
     const std::string object = listed.text(0, row);
     if (listed.text(1, row).find("VIEW") != std::string::npos)
       schema.get_views().push_back(MetaView::create_with_names(schema.get_database(), schema.get_name(), object));
-    else
-      schema.get_tables().push_back(MetaTable::create_with_names(schema.get_database(), schema.get_name(), object));
+    else schema.get_tables().push_back(MetaTable::create_with_names(schema.get_database(), schema.get_name(), object));
   }
   if (detailed) {
     // The server's own routines are defined by its system accounts; a user's account name may well
     // contain "mysql".
-    auto routines = query("SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, r.`DEFINER` FROM information_schema.ROUTINES r "
-                          "WHERE DEFINER NOT IN ('mysql.sys@localhost', 'mariadb.sys@localhost') AND ROUTINE_SCHEMA = " +
-                          name + " AND ROUTINE_TYPE IN ('FUNCTION', 'PROCEDURE') ORDER BY ROUTINE_NAME ASC;");
+    auto routines = query(
+        "SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, r.`DEFINER` FROM information_schema.ROUTINES r "
+        "WHERE DEFINER NOT IN ('mysql.sys@localhost', 'mariadb.sys@localhost') AND ROUTINE_SCHEMA = " +
+        name + " AND ROUTINE_TYPE IN ('FUNCTION', 'PROCEDURE') ORDER BY ROUTINE_NAME ASC;");
     for (unsigned row = 0; row < routines.size(); ++row) {
       const std::string routine = routines.text(0, row);
       if (routines.text(1, row) == "FUNCTION")
@@ -178,8 +183,9 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
         schema.get_routines().push_back(
             MetaProcedure::create_with_names(schema.get_database(), schema.get_name(), routine));
     }
-    auto events = query("SELECT EVENT_NAME, EVENT_TYPE FROM `information_schema`.`EVENTS` WHERE EVENT_SCHEMA = " +
-                        name + " ORDER BY EVENT_NAME ASC;");
+    auto events =
+        query("SELECT EVENT_NAME, EVENT_TYPE FROM `information_schema`.`EVENTS` WHERE EVENT_SCHEMA = " + name +
+              " ORDER BY EVENT_NAME ASC;");
     for (unsigned row = 0; row < events.size(); ++row)
       schema.get_events().push_back(
           MetaEvent::create_with_names(schema.get_database(), schema.get_name(), events.text(0, row)));

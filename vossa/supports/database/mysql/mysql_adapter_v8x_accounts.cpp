@@ -29,10 +29,25 @@ void add(std::string& list, const std::string& item) {
 
 // Privilege names of the columns 1 to 19 of the database-privilege query, in that order.
 const char* const database_privileges[] = {
-    "GRANT OPTION", "SELECT",      "INSERT",         "UPDATE",        "DELETE",
-    "CREATE",       "DROP",        "REFERENCES",     "INDEX",         "ALTER",
-    "CREATE TEMPORARY TABLES",     "LOCK TABLES",    "CREATE VIEW",   "SHOW VIEW",
-    "CREATE ROUTINE", "ALTER ROUTINE", "EXECUTE",    "EVENT",         "TRIGGER",
+    "GRANT OPTION",
+    "SELECT",
+    "INSERT",
+    "UPDATE",
+    "DELETE",
+    "CREATE",
+    "DROP",
+    "REFERENCES",
+    "INDEX",
+    "ALTER",
+    "CREATE TEMPORARY TABLES",
+    "LOCK TABLES",
+    "CREATE VIEW",
+    "SHOW VIEW",
+    "CREATE ROUTINE",
+    "ALTER ROUTINE",
+    "EXECUTE",
+    "EVENT",
+    "TRIGGER",
 };
 
 // MariaDB's catalogue leaves a role's global privileges out: they are read from the account's
@@ -73,8 +88,8 @@ const std::pair<const char*, const char*> global_columns[] = {
 
 void MySQLAdapterV8x::fill_meta_user(MetaRelation& user) {
   if (user.is_filled()) return;
-  auto rows = query(
-      connection()->statement()->show_user_detail(user.get_database(), user.get_schema(), user.get_name()));
+  auto rows =
+      query(connection()->statement()->show_user_detail(user.get_database(), user.get_schema(), user.get_name()));
   if (rows.empty()) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
     return;
@@ -103,7 +118,8 @@ void MySQLAdapterV8x::fill_meta_user(MetaRelation& user) {
 
 void MySQLAdapterV8x::fill_meta_role(MetaRelation& role) {
   if (role.is_filled()) return;
-  auto rows = query(connection()->statement()->show_role_detail(role.get_database(), role.get_schema(), role.get_name()));
+  auto rows =
+      query(connection()->statement()->show_role_detail(role.get_database(), role.get_schema(), role.get_name()));
   if (!rows.empty()) g_warning("Row count: %u", rows.size());
   load_relation(role);
   load_account_privileges(role);
@@ -123,19 +139,23 @@ void MySQLAdapterV8x::load_relation(MetaRelation& relation) {
     defaults_sql = "SELECT default_role AS role FROM `mysql`.`user` WHERE (User = " + user + " AND Host = " + from +
                    ") AND default_role <> '' ORDER BY role ASC";
     if (host.empty())
-      members_sql = "SELECT IF(Host = '', User, CONCAT(User, '@', Host)) AS user_to, Admin_option FROM "
-                    "`mysql`.`roles_mapping` WHERE (Role = " +
-                    user + ") ORDER BY user_to ASC";
+      members_sql =
+          "SELECT IF(Host = '', User, CONCAT(User, '@', Host)) AS user_to, Admin_option FROM "
+          "`mysql`.`roles_mapping` WHERE (Role = " +
+          user + ") ORDER BY user_to ASC";
   } else {
-    roles_sql = "SELECT CONCAT(FROM_USER, '@', FROM_HOST) user_from, WITH_ADMIN_OPTION FROM `mysql`.`role_edges` "
-                "WHERE (TO_USER = " +
-                user + " AND TO_HOST = " + from + ")";
-    defaults_sql = "SELECT CONCAT(DEFAULT_ROLE_USER, '@', DEFAULT_ROLE_HOST) AS role FROM `mysql`.`default_roles` "
-                   "WHERE (USER = " +
-                   user + " AND HOST = " + from + ") ORDER BY role ASC";
-    members_sql = "SELECT CONCAT(TO_USER, '@', TO_HOST) user_to, WITH_ADMIN_OPTION FROM `mysql`.`role_edges` WHERE "
-                  "(FROM_USER = " +
-                  user + " AND FROM_HOST = " + from + ")";
+    roles_sql =
+        "SELECT CONCAT(FROM_USER, '@', FROM_HOST) user_from, WITH_ADMIN_OPTION FROM `mysql`.`role_edges` "
+        "WHERE (TO_USER = " +
+        user + " AND TO_HOST = " + from + ")";
+    defaults_sql =
+        "SELECT CONCAT(DEFAULT_ROLE_USER, '@', DEFAULT_ROLE_HOST) AS role FROM `mysql`.`default_roles` "
+        "WHERE (USER = " +
+        user + " AND HOST = " + from + ") ORDER BY role ASC";
+    members_sql =
+        "SELECT CONCAT(TO_USER, '@', TO_HOST) user_to, WITH_ADMIN_OPTION FROM `mysql`.`role_edges` WHERE "
+        "(FROM_USER = " +
+        user + " AND FROM_HOST = " + from + ")";
   }
   auto relations = [this](const std::string& sql) {
     std::string list;
@@ -156,9 +176,10 @@ void MySQLAdapterV8x::load_relation(MetaRelation& relation) {
 std::string MySQLAdapterV8x::global_privileges(const std::string& user, const std::string& host) {
   std::string list;
   // The grantee as the catalogue writes it: 'user'@'host', quotes inside not doubled.
-  auto rows = query("SELECT PRIVILEGE_TYPE, IS_GRANTABLE FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = "
-                    "CONCAT('''', " +
-                    literal(user) + ", '''@''', " + literal(host) + ", '''')");
+  auto rows = query(
+      "SELECT PRIVILEGE_TYPE, IS_GRANTABLE FROM information_schema.USER_PRIVILEGES WHERE GRANTEE = "
+      "CONCAT('''', " +
+      literal(user) + ", '''@''', " + literal(host) + ", '''')");
   for (unsigned row = 0; row < rows.size(); ++row)
     add(list, rows.text(0, row) + "=" + (rows.text(1, row) == "YES" ? "W" : "G"));
   if (!list.empty() || !host.empty() || !is_mariadb()) return list;
@@ -198,9 +219,10 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
     add(objects, key);
   }
 
-  auto routines = query("SELECT pp.Db, pp.Routine_name, pp.Routine_type, pp.Proc_priv FROM mysql.procs_priv pp WHERE "
-                        "pp.User = " +
-                        user + " AND pp.Host = " + from + " ORDER BY pp.Db, pp.Routine_type, pp.Routine_name");
+  auto routines = query(
+      "SELECT pp.Db, pp.Routine_name, pp.Routine_type, pp.Proc_priv FROM mysql.procs_priv pp WHERE "
+      "pp.User = " +
+      user + " AND pp.Host = " + from + " ORDER BY pp.Db, pp.Routine_type, pp.Routine_name");
   for (unsigned row = 0; row < routines.size(); ++row) {
     if (routines.text(3, row).empty()) continue;
     const std::string key = routines.text(2, row) + ":" + routines.text(0, row) + "." + routines.text(1, row);
@@ -218,13 +240,13 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
     add(objects, key);
   }
 
-  auto columns = query("SELECT cp.Db, cp.Table_name, cp.Column_name, cp.Column_priv FROM mysql.columns_priv cp WHERE "
-                       "cp.User = " +
-                       user + " AND cp.Host = " + from + " ORDER BY cp.Db, cp.Table_name, cp.Column_name");
+  auto columns = query(
+      "SELECT cp.Db, cp.Table_name, cp.Column_name, cp.Column_priv FROM mysql.columns_priv cp WHERE "
+      "cp.User = " +
+      user + " AND cp.Host = " + from + " ORDER BY cp.Db, cp.Table_name, cp.Column_name");
   for (unsigned row = 0; row < columns.size(); ++row) {
     if (columns.text(3, row).empty()) continue;
-    const std::string key =
-        "COLUMN:" + columns.text(0, row) + "." + columns.text(1, row) + "." + columns.text(2, row);
+    const std::string key = "COLUMN:" + columns.text(0, row) + "." + columns.text(1, row) + "." + columns.text(2, row);
     relation.set_privilege(key, columns.text(3, row));
     add(objects, key);
   }

@@ -59,10 +59,11 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     wanted.emplace(key(to_string(routine->character()), routine->get_name()), routine);
   const std::string filter = only.empty() ? std::string() : " AND ROUTINE_NAME = " + literal(only);
 
-  auto rows = query("SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
-                    "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
-                    "COLLATION_NAME FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
-                    literal(schema) + filter + ";");
+  auto rows = query(
+      "SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
+      "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
+      "COLLATION_NAME FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
+      literal(schema) + filter + ";");
   std::map<std::string, MetaRoutine*> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
     auto target = wanted.find(key(rows.text(1, row), rows.text(0, row)));
@@ -92,12 +93,13 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   }
 
   const std::string parameter_filter = only.empty() ? std::string() : " AND SPECIFIC_NAME = " + literal(only);
-  auto parameters = query("SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER, "
-                          "CHARACTER_SET_NAME, COLLATION_NAME FROM "
-                          "`information_schema`.`PARAMETERS` WHERE SPECIFIC_SCHEMA = " +
-                          literal(schema) + parameter_filter +
-                          " AND PARAMETER_NAME != '' ORDER BY SPECIFIC_NAME ASC, ROUTINE_TYPE ASC, "
-                          "ORDINAL_POSITION ASC;");
+  auto parameters = query(
+      "SELECT SPECIFIC_NAME, ROUTINE_TYPE, PARAMETER_MODE, PARAMETER_NAME, DTD_IDENTIFIER, "
+      "CHARACTER_SET_NAME, COLLATION_NAME FROM "
+      "`information_schema`.`PARAMETERS` WHERE SPECIFIC_SCHEMA = " +
+      literal(schema) + parameter_filter +
+      " AND PARAMETER_NAME != '' ORDER BY SPECIFIC_NAME ASC, ROUTINE_TYPE ASC, "
+      "ORDINAL_POSITION ASC;");
   // The declarations with their character sets, where one has one: the list a routine is created
   // with when the server does not show the list as it was written.
   const auto version = MySQLCatalogue::parse_version(connection()->get_version());
@@ -149,9 +151,7 @@ void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std:
   }
 }
 
-void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) {
-  fill_events(event.get_schema(), {&event}, event.get_name());
-}
+void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) { fill_events(event.get_schema(), {&event}, event.get_name()); }
 
 void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<MetaEvent*>& events,
                                   const std::string& only) {
@@ -159,10 +159,11 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
   if (events.empty()) return;
   std::map<std::string, MetaEvent*> wanted;
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
-  std::string sql = "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
-                    "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE FROM "
-                    "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
-                    literal(schema);
+  std::string sql =
+      "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
+      "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE FROM "
+      "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
+      literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
   auto rows = query(sql + ";");
   if (rows.empty()) {
@@ -211,8 +212,8 @@ void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
   for (const auto& entry : read->get_columns()) index.append(entry);
   index.set_attribute("USING", read->get_attribute_or("USING"));
   index.set_attribute("VISIBLE", read->get_attribute_or("VISIBLE"));
-  for (const char* key : {"KEY_BLOCK_SIZE", "PARSER", "ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE", "ALGORITHM",
-                          "LOCK"})
+  for (const char* key :
+       {"KEY_BLOCK_SIZE", "PARSER", "ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE", "ALGORITHM", "LOCK"})
     index.set_attribute(key, "");
   index.set_filled(true);
 }
@@ -221,12 +222,14 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   if (trigger.is_filled()) return;
   // With the triggers that run just before and just after it (same table, timing and event): it
   // follows the one, or else precedes the other.
-  std::string sql = "SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
-                    "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER";
+  std::string sql =
+      "SELECT t.EVENT_OBJECT_TABLE, t.DEFINER, t.ACTION_TIMING, t.EVENT_MANIPULATION, "
+      "t.ACTION_ORIENTATION, t.ACTION_STATEMENT, t.ACTION_ORDER";
   for (const char* offset : {"- 1", "+ 1"}) {
-    sql += ", (SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA "
-           "AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
-           "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER ";
+    sql +=
+        ", (SELECT p.TRIGGER_NAME FROM information_schema.triggers p WHERE p.TRIGGER_SCHEMA = t.TRIGGER_SCHEMA "
+        "AND p.EVENT_OBJECT_TABLE = t.EVENT_OBJECT_TABLE AND p.ACTION_TIMING = t.ACTION_TIMING AND "
+        "p.EVENT_MANIPULATION = t.EVENT_MANIPULATION AND p.ACTION_ORDER = t.ACTION_ORDER ";
     sql += offset;
     sql += " LIMIT 1)";
   }

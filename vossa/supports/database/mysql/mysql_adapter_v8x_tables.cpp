@@ -60,13 +60,37 @@ MetaTable* table_of(std::map<std::string, MetaTable*>& tables, const std::string
 
 // Result columns of the column query.
 enum ColumnField {
-  C_TABLE, C_NAME, C_ORDINAL, C_DEFAULT, C_NULLABLE, C_DATA_TYPE, C_CHAR_LENGTH, C_PRECISION, C_SCALE,
-  C_TIME_PRECISION, C_CHARSET, C_COLLATION, C_COLUMN_TYPE, C_KEY, C_EXTRA, C_COMMENT, C_EXPRESSION,
+  C_TABLE,
+  C_NAME,
+  C_ORDINAL,
+  C_DEFAULT,
+  C_NULLABLE,
+  C_DATA_TYPE,
+  C_CHAR_LENGTH,
+  C_PRECISION,
+  C_SCALE,
+  C_TIME_PRECISION,
+  C_CHARSET,
+  C_COLLATION,
+  C_COLUMN_TYPE,
+  C_KEY,
+  C_EXTRA,
+  C_COMMENT,
+  C_EXPRESSION,
 };
 
 // Result columns of the index query.
 enum IndexField {
-  I_TABLE, I_NAME, I_NON_UNIQUE, I_TYPE, I_SEQUENCE, I_COLUMN, I_SUB_PART, I_COLLATION, I_COMMENT, I_VISIBLE,
+  I_TABLE,
+  I_NAME,
+  I_NON_UNIQUE,
+  I_TYPE,
+  I_SEQUENCE,
+  I_COLUMN,
+  I_SUB_PART,
+  I_COLLATION,
+  I_COMMENT,
+  I_VISIBLE,
   I_EXPRESSION,
 };
 
@@ -135,8 +159,8 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
     const std::string extra = rows.text(C_EXTRA, row);
     auto& columns = table->get_columns();
     const std::string after = columns.empty() ? std::string() : columns.back()->get_name();
-    const auto primary_count = std::count_if(columns.begin(), columns.end(),
-                                             [](const auto& column) { return column->get_is_primary_key(); });
+    const auto primary_count =
+        std::count_if(columns.begin(), columns.end(), [](const auto& column) { return column->get_is_primary_key(); });
 
     auto column = table->new_column(rows.text(C_NAME, row), inspector ? inspector->get_data_type(raw_type, false) : 0);
     column->set_ordinal(static_cast<std::uint16_t>(rows.number(C_ORDINAL, row)));
@@ -202,10 +226,10 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
 }
 
 void MySQLAdapterV8x::fill_indexes(TableSet& set) {
-  std::string sql = "SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, INDEX_TYPE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
-                    "COLLATION, INDEX_COMMENT, " +
-                    index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " +
-                    literal(set.schema);
+  std::string sql =
+      "SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, INDEX_TYPE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
+      "COLLATION, INDEX_COMMENT, " +
+      index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " + literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   // In the server's own order of keys (the definition order), which the per-index grouping keeps.
   auto rows = query(sql + ";");
@@ -250,7 +274,7 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
       auto index = MetaIndex::create_with_names(table->get_database(), table->get_schema(), table->get_name(), name);
       index->set_method(rows.text(I_TYPE, row));
       index->set_comment(rows.text(I_COMMENT, row));
-      index->set_kind(rows.text(I_NON_UNIQUE, row) == "0" ? "UNIQUE"
+      index->set_kind(rows.text(I_NON_UNIQUE, row) == "0"       ? "UNIQUE"
                       : type == "FULLTEXT" || type == "SPATIAL" ? type
                                                                 : "");
       index->set_attribute("USING", rows.text(I_TYPE, row));
@@ -258,7 +282,8 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
       found = positions.emplace(key, pending.size()).first;
       pending.push_back({table, index, {}});
     }
-    std::string entry = rows.is_null(I_COLUMN, row) ? "(" + rows.text(I_EXPRESSION, row) + ")" : rows.text(I_COLUMN, row);
+    std::string entry =
+        rows.is_null(I_COLUMN, row) ? "(" + rows.text(I_EXPRESSION, row) + ")" : rows.text(I_COLUMN, row);
     if (prefix > 0) entry += "(" + std::to_string(prefix) + ")";
     if (collation == "A") entry += " ASC";
     if (collation == "D") entry += " DESC";
@@ -273,10 +298,11 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
 }
 
 void MySQLAdapterV8x::fill_triggers(TableSet& set) {
-  std::string sql = "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
-                    "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
-                    "EVENT_OBJECT_SCHEMA = " +
-                    literal(set.schema);
+  std::string sql =
+      "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
+      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
+      "EVENT_OBJECT_SCHEMA = " +
+      literal(set.schema);
   if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
   auto rows = query(sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;");
   std::shared_ptr<MetaTrigger> previous;
@@ -315,15 +341,16 @@ void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
   // of the other, which costs seconds on a schema of thousands of tables.
   const std::string schema = literal(set.schema);
   const std::string only = set.only.empty() ? std::string() : literal(set.only);
-  auto rules = query("SELECT TABLE_NAME, CONSTRAINT_NAME, MATCH_OPTION, UPDATE_RULE, DELETE_RULE FROM "
-                     "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
-                     schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + ";");
+  auto rules = query(
+      "SELECT TABLE_NAME, CONSTRAINT_NAME, MATCH_OPTION, UPDATE_RULE, DELETE_RULE FROM "
+      "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
+      schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + ";");
   if (rules.empty()) return;
-  auto parts = query("SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA, "
-                     "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
-                     "TABLE_SCHEMA = " +
-                     schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) +
-                     " AND REFERENCED_TABLE_NAME IS NOT NULL;");
+  auto parts = query(
+      "SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA, "
+      "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
+      "TABLE_SCHEMA = " +
+      schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + " AND REFERENCED_TABLE_NAME IS NOT NULL;");
   struct Part {
     long long ordinal;
     unsigned row;
@@ -370,25 +397,26 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
     // MariaDB names the table in the check catalogue, and enforces every check. Since 10.5.10 it
     // also tells a column's own check (JSON_VALID of a JSON column among them) from a table's.
     const auto version = MySQLCatalogue::parse_version(connection()->get_version());
-    const bool levels = version.major > 10 || (version.major == 10 && (version.minor > 5 ||
-                                                                        (version.minor == 5 && version.patch >= 10)));
+    const bool levels = version.major > 10 ||
+                        (version.major == 10 && (version.minor > 5 || (version.minor == 5 && version.patch >= 10)));
     sql = std::string("SELECT TABLE_NAME, CONSTRAINT_NAME, 'YES', CHECK_CLAUSE, ") + (levels ? "LEVEL" : "NULL") +
           " FROM information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " + schema;
     if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   } else {
-    sql = "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE, NULL FROM "
-          "information_schema.CHECK_CONSTRAINTS AS chks INNER JOIN information_schema.TABLE_CONSTRAINTS AS cons ON "
-          "cons.CONSTRAINT_CATALOG=chks.CONSTRAINT_CATALOG AND cons.CONSTRAINT_SCHEMA=chks.CONSTRAINT_SCHEMA AND "
-          "cons.CONSTRAINT_NAME=chks.CONSTRAINT_NAME WHERE cons.CONSTRAINT_TYPE='CHECK' AND cons.TABLE_SCHEMA=" +
-          schema;
+    sql =
+        "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE, NULL FROM "
+        "information_schema.CHECK_CONSTRAINTS AS chks INNER JOIN information_schema.TABLE_CONSTRAINTS AS cons ON "
+        "cons.CONSTRAINT_CATALOG=chks.CONSTRAINT_CATALOG AND cons.CONSTRAINT_SCHEMA=chks.CONSTRAINT_SCHEMA AND "
+        "cons.CONSTRAINT_NAME=chks.CONSTRAINT_NAME WHERE cons.CONSTRAINT_TYPE='CHECK' AND cons.TABLE_SCHEMA=" +
+        schema;
     if (!set.only.empty()) sql += " AND cons.TABLE_NAME=" + literal(set.only);
   }
   auto rows = query(sql + ";");
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(0, row));
     if (!table) continue;
-    auto check = MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row),
-                                              rows.text(3, row));
+    auto check =
+        MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row), rows.text(3, row));
     check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
     if (!rows.is_null(4, row)) check->set_attribute("LEVEL", rows.text(4, row));
     table->get_constraints().push_back(check);
@@ -397,9 +425,10 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
 
 void MySQLAdapterV8x::fill_options(TableSet& set) {
   // By schema and name from the catalogue: never the session's current database, never a pattern.
-  std::string sql = "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
-                    "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
-                    literal(set.schema);
+  std::string sql =
+      "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
+      "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
+      literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
   auto rows = query(sql + ";");
   std::vector<MetaTable*> partitioned;
@@ -427,8 +456,7 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     // Aria reports TRANSACTIONAL=1 whether or not the definition gave it; only its CREATE text tells.
     if (MySQLCatalogue::upper(rows.text(1, row)) == "ARIA" && table->get_attribute_or("TRANSACTIONAL") == "1")
       aria.emplace_back(table, std::move(implicit));
-    else
-      table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
+    else table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
     if (given.count("PARTITIONED")) partitioned.push_back(table);
     table->set_comment(rows.text(7, row));
     // MariaDB keeps the history of a system-versioned table's rows.
@@ -451,11 +479,12 @@ void MySQLAdapterV8x::fill_partitions(const std::string& schema, const std::vect
     wanted.emplace(table->get_name(), table);
     names += (names.empty() ? "" : ", ") + literal(table->get_name());
   }
-  auto rows = query("SELECT TABLE_NAME, PARTITION_NAME, SUBPARTITION_NAME, PARTITION_METHOD, SUBPARTITION_METHOD, "
-                    "PARTITION_EXPRESSION, SUBPARTITION_EXPRESSION, PARTITION_DESCRIPTION, PARTITION_COMMENT FROM "
-                    "information_schema.PARTITIONS WHERE TABLE_SCHEMA = " +
-                    literal(schema) + " AND TABLE_NAME IN (" + names +
-                    ") ORDER BY TABLE_NAME, PARTITION_ORDINAL_POSITION, SUBPARTITION_ORDINAL_POSITION;");
+  auto rows = query(
+      "SELECT TABLE_NAME, PARTITION_NAME, SUBPARTITION_NAME, PARTITION_METHOD, SUBPARTITION_METHOD, "
+      "PARTITION_EXPRESSION, SUBPARTITION_EXPRESSION, PARTITION_DESCRIPTION, PARTITION_COMMENT FROM "
+      "information_schema.PARTITIONS WHERE TABLE_SCHEMA = " +
+      literal(schema) + " AND TABLE_NAME IN (" + names +
+      ") ORDER BY TABLE_NAME, PARTITION_ORDINAL_POSITION, SUBPARTITION_ORDINAL_POSITION;");
   const bool mariadb = is_mariadb();
   std::map<std::string, std::vector<MySQLCatalogue::Partition>> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
@@ -473,8 +502,8 @@ void MySQLAdapterV8x::fill_partitions(const std::string& schema, const std::vect
   for (auto& [name, parts] : found) {
     auto table = wanted.find(name);
     if (table == wanted.end()) continue;
-    std::string clause = MySQLCatalogue::partition_clause(parts, mariadb,
-                                                          [this](std::string_view text) { return literal(text); });
+    std::string clause =
+        MySQLCatalogue::partition_clause(parts, mariadb, [this](std::string_view text) { return literal(text); });
     if (!clause.empty()) table->second->set_attribute("PARTITION_BY", clause);
   }
 }

@@ -16,8 +16,8 @@
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/builder_text.hpp"
-#include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/mysql/mysql_inspector.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -101,7 +101,8 @@ namespace {
 
 template <class T> T* as(MetaObject& object) {
   auto* typed = dynamic_cast<T*>(&object);
-  if (!typed) g_critical("a %s meta object is not of its kind's class", model::meta::to_string(object.character()).c_str());
+  if (!typed)
+    g_critical("a %s meta object is not of its kind's class", model::meta::to_string(object.character()).c_str());
   return typed;
 }
 
@@ -144,8 +145,7 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
     case DbObject::ROLE:
       if (auto* role = as<model::meta::MetaRelation>(meta_object)) return build_role(*role);
       break;
-    default:
-      break;
+    default: break;
   }
   return {};
 }
@@ -162,33 +162,23 @@ std::string MySQLBuilder::qualified(const MetaObject& object, const std::string&
 
 MySQLBuilder::Strings MySQLBuilder::drop_statement(const MetaObject& object, const std::string& name) const {
   switch (object.character()) {
-    case DbObject::DATABASE:
-      return {"DROP DATABASE IF EXISTS " + quote_id_names({name}, "")};
-    case DbObject::TABLE:
-      return {"DROP TABLE IF EXISTS " + qualified(object, name)};
-    case DbObject::VIEW:
-      return {"DROP VIEW IF EXISTS " + qualified(object, name)};
+    case DbObject::DATABASE: return {"DROP DATABASE IF EXISTS " + quote_id_names({name}, "")};
+    case DbObject::TABLE: return {"DROP TABLE IF EXISTS " + qualified(object, name)};
+    case DbObject::VIEW: return {"DROP VIEW IF EXISTS " + qualified(object, name)};
     case DbObject::INDEX:
       if (auto* index = as<model::meta::MetaIndex>(object))
         return {"DROP INDEX " + quote_id_names({name}, "") + " ON " + qualified(object, index->get_entity())};
       return {};
-    case DbObject::TRIGGER:
-      return {"DROP TRIGGER IF EXISTS " + qualified(object, name)};
-    case DbObject::EVENT:
-      return {"DROP EVENT IF EXISTS " + qualified(object, name)};
+    case DbObject::TRIGGER: return {"DROP TRIGGER IF EXISTS " + qualified(object, name)};
+    case DbObject::EVENT: return {"DROP EVENT IF EXISTS " + qualified(object, name)};
     case DbObject::EXTERNAL:
       // Loadable functions belong to the server, not to a schema.
       return {"DROP FUNCTION IF EXISTS " + quote_id_names({name}, "")};
-    case DbObject::FUNCTION:
-      return {"DROP FUNCTION IF EXISTS " + qualified(object, name)};
-    case DbObject::PROCEDURE:
-      return {"DROP PROCEDURE IF EXISTS " + qualified(object, name)};
-    case DbObject::USER:
-      return {"DROP USER IF EXISTS " + quote_account(name)};
-    case DbObject::ROLE:
-      return {"DROP ROLE IF EXISTS " + quote_account(name)};
-    default:
-      return {};
+    case DbObject::FUNCTION: return {"DROP FUNCTION IF EXISTS " + qualified(object, name)};
+    case DbObject::PROCEDURE: return {"DROP PROCEDURE IF EXISTS " + qualified(object, name)};
+    case DbObject::USER: return {"DROP USER IF EXISTS " + quote_account(name)};
+    case DbObject::ROLE: return {"DROP ROLE IF EXISTS " + quote_account(name)};
+    default: return {};
   }
 }
 
@@ -237,8 +227,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_statements(MetaObject& meta_object, bo
     case DbObject::ROLE:
       if (auto* role = as<model::meta::MetaRelation>(meta_object)) return patch_role(*role);
       break;
-    default:
-      break;
+    default: break;
   }
   return {};
 }

@@ -97,7 +97,7 @@ namespace {
 // Where a privilege object name points: "SERVER", "DATABASE:shop.*", "TABLE:shop.orders",
 // "FUNCTION:shop.total", "PROCEDURE:shop.place", or "COLUMN:shop.orders.status".
 struct PrivilegeObject {
-  std::string kind;    // upper case; empty for a name without a kind
+  std::string kind;  // upper case; empty for a name without a kind
   std::string schema;
   std::string object;  // "*" for a whole database
   std::string column;  // COLUMN only
@@ -175,8 +175,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_privileges_sql(const MetaRelation& acc
     statements.push_back("REVOKE GRANT OPTION ON " + target + " FROM " + grantee);
   if (after.grant_option && !before.grant_option) {
     // Granting the option again grants it for everything held at this level.
-    statements.push_back("GRANT " + (after.names.empty() ? std::string("USAGE") : list(after.names)) + " ON " +
-                         target + " TO " + grantee + " WITH GRANT OPTION");
+    statements.push_back("GRANT " + (after.names.empty() ? std::string("USAGE") : list(after.names)) + " ON " + target +
+                         " TO " + grantee + " WITH GRANT OPTION");
   } else if (!granted.empty()) {
     statements.push_back("GRANT " + list(granted) + " ON " + target + " TO " + grantee);
   }
@@ -196,8 +196,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_relation_sql(const MetaRelation& accou
   auto holder_of = [&](const std::string& other) { return members ? quote_account(other) : grantee; };
   Strings statements;
   for (const auto& [name, admin] : before)
-    if (!find_relation(after, name))
-      statements.push_back("REVOKE " + role_of(name) + " FROM " + holder_of(name));
+    if (!find_relation(after, name)) statements.push_back("REVOKE " + role_of(name) + " FROM " + holder_of(name));
   for (const auto& [name, admin] : after) {
     const auto* old = find_relation(before, name);
     if (old && old->second == admin) continue;
@@ -284,19 +283,13 @@ std::string MySQLBuilder::account_clauses(const MetaRelation& user, bool patch) 
   bool native = plugin.empty() || plugin == "mysql_native_password";
   if (!patch && user.is_filled()) {
     // An account read from the server carries its stored hash: it keeps its authentication as it is.
-    if (!plugin.empty() && !password.empty())
-      clauses += " IDENTIFIED WITH " + plugin + " AS " + literal(password);
-    else if (!plugin.empty() && !(native && password.empty()))
-      clauses += " IDENTIFIED WITH " + plugin;
-    else if (!password.empty())
-      clauses += " IDENTIFIED WITH mysql_native_password AS " + literal(password);
+    if (!plugin.empty() && !password.empty()) clauses += " IDENTIFIED WITH " + plugin + " AS " + literal(password);
+    else if (!plugin.empty() && !(native && password.empty())) clauses += " IDENTIFIED WITH " + plugin;
+    else if (!password.empty()) clauses += " IDENTIFIED WITH mysql_native_password AS " + literal(password);
   } else if (changed("password") && !password.empty()) {
-    if (native && (facts.mariadb || plugin.empty()))
-      clauses += " IDENTIFIED BY " + literal(password);
-    else if (facts.mariadb)
-      clauses += " IDENTIFIED VIA " + plugin + " USING PASSWORD(" + literal(password) + ")";
-    else
-      clauses += " IDENTIFIED WITH " + plugin + " BY " + literal(password);
+    if (native && (facts.mariadb || plugin.empty())) clauses += " IDENTIFIED BY " + literal(password);
+    else if (facts.mariadb) clauses += " IDENTIFIED VIA " + plugin + " USING PASSWORD(" + literal(password) + ")";
+    else clauses += " IDENTIFIED WITH " + plugin + " BY " + literal(password);
   } else if (changed("attributes.PLUGIN") && !plugin.empty()) {
     clauses += (facts.mariadb ? " IDENTIFIED VIA " : " IDENTIFIED WITH ") + plugin;
   }
@@ -332,14 +325,10 @@ std::string MySQLBuilder::account_clauses(const MetaRelation& user, bool patch) 
   if (changed("attributes.PASSWORD_POLICY") || (patch && diff.count("attributes.PASSWORD_INTERVAL"))) {
     std::string policy = text::upper(user.get_attribute_or("PASSWORD_POLICY"));
     std::string days = user.get_attribute_or("PASSWORD_INTERVAL");
-    if (policy == "IMMEDIATE")
-      clauses += " PASSWORD EXPIRE";
-    else if (policy == "INTERVAL" && text::is_number(days))
-      clauses += " PASSWORD EXPIRE INTERVAL " + days + " DAY";
-    else if (policy == "NEVER")
-      clauses += " PASSWORD EXPIRE NEVER";
-    else if (patch)
-      clauses += " PASSWORD EXPIRE DEFAULT";
+    if (policy == "IMMEDIATE") clauses += " PASSWORD EXPIRE";
+    else if (policy == "INTERVAL" && text::is_number(days)) clauses += " PASSWORD EXPIRE INTERVAL " + days + " DAY";
+    else if (policy == "NEVER") clauses += " PASSWORD EXPIRE NEVER";
+    else if (patch) clauses += " PASSWORD EXPIRE DEFAULT";
   }
   // Account comments came with MySQL 8.0.21; MariaDB has none.
   bool comments = !facts.mariadb && facts.at_least(8, 0, 21);

@@ -19,7 +19,6 @@ using builder_text::one_of;
 
 namespace {
 
-
 // One part of an account as stored: bare, or in back-quotes, quotes or double quotes.
 std::string unquoted(std::string_view part) {
   std::string piece = text::trim(part);
@@ -41,7 +40,8 @@ std::string unquoted(std::string_view part) {
 std::string MySQLBuilder::definer_clause(const std::string& definer) const {
   std::string trimmed = text::trim(definer);
   if (trimmed.empty()) return {};
-  if (text::iequals(trimmed, "CURRENT_USER") || text::iequals(trimmed, "CURRENT_USER()")) return "DEFINER=CURRENT_USER ";
+  if (text::iequals(trimmed, "CURRENT_USER") || text::iequals(trimmed, "CURRENT_USER()"))
+    return "DEFINER=CURRENT_USER ";
   std::size_t at = trimmed.rfind('@');
   if (at == std::string::npos) return "DEFINER=" + literal(unquoted(trimmed)) + " ";
   return "DEFINER=" + literal(unquoted(std::string_view(trimmed).substr(0, at))) + "@" +
@@ -55,8 +55,8 @@ std::string MySQLBuilder::build_index(const MetaIndex& index) const {
   std::string sql = "CREATE " + (kind.empty() ? std::string() : kind + " ") + "INDEX " +
                     quote_id_names({index.get_name()}, "") + " ON " + qualified(index, index.get_entity()) + " " +
                     index_parts(index) + index_options(index, index.get_attribute_or("ENGINE", "InnoDB"));
-  std::string algorithm = text::upper(index.get_algorithm().empty() ? index.get_attribute_or("ALGORITHM")
-                                                                    : index.get_algorithm());
+  std::string algorithm =
+      text::upper(index.get_algorithm().empty() ? index.get_attribute_or("ALGORITHM") : index.get_algorithm());
   if (one_of(algorithm, {"DEFAULT", "INPLACE", "COPY", "NOCOPY", "INSTANT"})) sql += " ALGORITHM=" + algorithm;
   std::string lock = text::upper(index.get_lock().empty() ? index.get_attribute_or("LOCK") : index.get_lock());
   if (one_of(lock, {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"})) sql += " LOCK=" + lock;
@@ -120,10 +120,8 @@ std::string MySQLBuilder::build_event(const MetaEvent& event) const {
   // The catalogue names the state as a condition (ENABLED, SLAVESIDE_DISABLED); CREATE EVENT
   // takes it as a command.
   std::string state = text::upper(text::trim(event.get_state()));
-  if (one_of(state, {"ENABLED", "ENABLE"}))
-    sql += "\n  ENABLE";
-  else if (one_of(state, {"DISABLED", "DISABLE"}))
-    sql += "\n  DISABLE";
+  if (one_of(state, {"ENABLED", "ENABLE"})) sql += "\n  ENABLE";
+  else if (one_of(state, {"DISABLED", "DISABLE"})) sql += "\n  DISABLE";
   else if (one_of(state, {"SLAVESIDE_DISABLED", "REPLICA_SIDE_DISABLED", "DISABLE ON SLAVE", "DISABLE ON REPLICA"}))
     sql += "\n  DISABLE ON SLAVE";
   if (!event.get_comment().empty()) sql += "\n  COMMENT " + literal(event.get_comment());

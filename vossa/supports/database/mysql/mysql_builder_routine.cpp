@@ -40,9 +40,9 @@ std::string type_form(std::string_view type) {
     if (joins && !words.empty() && words.back() == ' ') words.pop_back();
     words += g_ascii_tolower(c);
   }
-  static const std::pair<const char*, const char*> synonyms[] = {
-      {"integer", "int"}, {"boolean", "tinyint"}, {"bool", "tinyint"}, {"dec", "decimal"},
-      {"numeric", "decimal"}, {"fixed", "decimal"}};
+  static const std::pair<const char*, const char*> synonyms[] = {{"integer", "int"},     {"boolean", "tinyint"},
+                                                                 {"bool", "tinyint"},    {"dec", "decimal"},
+                                                                 {"numeric", "decimal"}, {"fixed", "decimal"}};
   std::size_t end = 0;
   while (end < words.size() && g_ascii_isalpha(words[end])) ++end;
   std::string head = words.substr(0, end);

@@ -30,7 +30,8 @@ std::vector<std::shared_ptr<model::meta::MetaView>> views_in_order(const MetaSch
     if (state[i]) return;
     state[i] = 1;
     for (std::size_t j = 0; j < views.size(); ++j)
-      if (j != i && views[i]->get_definition().find(SqlText::quote_identifier(views[j]->get_name())) != std::string::npos)
+      if (j != i &&
+          views[i]->get_definition().find(SqlText::quote_identifier(views[j]->get_name())) != std::string::npos)
         place(j);
     state[i] = 2;
     ordered.push_back(views[i]);
@@ -80,7 +81,8 @@ MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_ty
     }
     for (auto& statement : build_table(*table, raw_types, waiting)) statements.push_back(std::move(statement));
     for (auto& clause : build_foreign_clauses(*table, waiting, true))
-      later.push_back("ALTER TABLE " + quote_id_names({table->get_schema(), table->get_name()}, ".") + " ADD " + clause);
+      later.push_back("ALTER TABLE " + quote_id_names({table->get_schema(), table->get_name()}, ".") + " ADD " +
+                      clause);
     created[table->get_name()] = true;
   }
   // Routines before views: a view may call a function, while routine bodies are not resolved when

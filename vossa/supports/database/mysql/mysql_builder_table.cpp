@@ -156,10 +156,12 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
       clause += "(" + std::to_string(length > 0 ? length : zero ? 0 : 32) + ")";
     } else if (one_of(word, {"DATETIME", "TIMESTAMP", "TIME"})) {
       if (scale > 0) clause += "(" + std::to_string(scale) + ")";
-    } else if (one_of(word, {"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYBLOB", "BLOB", "MEDIUMBLOB",
-                             "LONGBLOB", "LONG", "JSON", "DATE", "BOOL", "BOOLEAN", "SERIAL", "UUID", "INET4",
-                             "INET6", "GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT",
-                             "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "GEOMCOLLECTION"})) {
+    } else if (one_of(word, {"TINYTEXT",      "TEXT",       "MEDIUMTEXT",      "LONGTEXT",     "TINYBLOB",
+                             "BLOB",          "MEDIUMBLOB", "LONGBLOB",        "LONG",         "JSON",
+                             "DATE",          "BOOL",       "BOOLEAN",         "SERIAL",       "UUID",
+                             "INET4",         "INET6",      "GEOMETRY",        "POINT",        "LINESTRING",
+                             "POLYGON",       "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION",
+                             "GEOMCOLLECTION"})) {
       // The TEXT and BLOB families take no size: a size would choose a smaller type.
     } else if (length > 0) {
       clause += "(" + std::to_string(length) + ")";
@@ -187,8 +189,8 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   } else {
     clause += column.get_not_null() ? " NOT NULL" : " NULL";
     if (!column.get_default_value().empty())
-      clause += " DEFAULT " + default_text(column, word, facts.mariadb,
-                                           [this](std::string_view value) { return literal(value); });
+      clause += " DEFAULT " +
+                default_text(column, word, facts.mariadb, [this](std::string_view value) { return literal(value); });
     if (column.get_update_timestamp()) {
       clause += " ON UPDATE CURRENT_TIMESTAMP";
       if (scale > 0) clause += "(" + std::to_string(scale) + ")";
@@ -204,8 +206,7 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     // A MariaDB column check stays with its column.
     for (const auto& constraint : table.get_constraints()) {
       auto* check = dynamic_cast<const MetaCheck*>(constraint.get());
-      if (check && check->get_name() == column.get_name() &&
-          text::iequals(check->get_attribute_or("LEVEL"), "Column"))
+      if (check && check->get_name() == column.get_name() && text::iequals(check->get_attribute_or("LEVEL"), "Column"))
         clause += " CHECK (" + check->get_check() + ")";
     }
   }
@@ -259,16 +260,14 @@ std::string MySQLBuilder::index_options(const MetaIndex& index, const std::strin
   if (kind != "FULLTEXT" && kind != "SPATIAL" && one_of(method, {"BTREE", "HASH"}) && method != own)
     options += " USING " + method;
   std::string block = index.get_key_block_size() ? std::to_string(index.get_key_block_size())
-                                                  : index.get_attribute_or("KEY_BLOCK_SIZE");
+                                                 : index.get_attribute_or("KEY_BLOCK_SIZE");
   if (text::is_number(block) && block != "0") options += " KEY_BLOCK_SIZE = " + block;
   std::string parser = index.get_parser().empty() ? index.get_attribute_or("PARSER") : index.get_parser();
   if (kind == "FULLTEXT" && !parser.empty()) options += " WITH PARSER " + quote_id_names({parser}, "");
   if (!index.get_comment().empty()) options += " COMMENT " + literal(index.get_comment());
   if (index.get_attribute_or("VISIBLE") == "false") {
-    if (facts.mariadb && facts.at_least(10, 6, 0))
-      options += " IGNORED";
-    else if (!facts.mariadb && facts.major >= 8)
-      options += " INVISIBLE";
+    if (facts.mariadb && facts.at_least(10, 6, 0)) options += " IGNORED";
+    else if (!facts.mariadb && facts.major >= 8) options += " INVISIBLE";
   }
   if (!facts.mariadb && facts.major >= 8) {
     for (const char* key : {"ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE"}) {
@@ -281,8 +280,8 @@ std::string MySQLBuilder::index_options(const MetaIndex& index, const std::strin
 
 std::string MySQLBuilder::build_index_clause(const MetaTable& table, const MetaIndex& index) const {
   std::string kind = index_kind(index);
-  std::string clause = (kind.empty() ? "" : kind + " ") + "INDEX " + quote_id_names({index.get_name()}, "") + " " +
-                       index_parts(index);
+  std::string clause =
+      (kind.empty() ? "" : kind + " ") + "INDEX " + quote_id_names({index.get_name()}, "") + " " + index_parts(index);
   return clause + index_options(index, table.get_attribute_or("ENGINE", "InnoDB"));
 }
 
@@ -331,8 +330,8 @@ std::string MySQLBuilder::build_check_clause(const model::meta::MetaObject& cons
   auto* check = dynamic_cast<const MetaCheck*>(&constraint);
   if (!check) return {};
   Server facts = server();
-  std::string clause = check->get_name().empty() ? std::string()
-                                                  : "CONSTRAINT " + quote_id_names({check->get_name()}, "") + " ";
+  std::string clause =
+      check->get_name().empty() ? std::string() : "CONSTRAINT " + quote_id_names({check->get_name()}, "") + " ";
   clause += "CHECK (" + check->get_check() + ")";
   bool enforcing = !facts.mariadb && facts.at_least(8, 0, 16);
   if (enforcing && !check->get_enforced()) clause += " NOT ENFORCED";
@@ -451,8 +450,9 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
   for (auto& clause : build_foreign_clauses(table, left_out_keys, false)) clauses.push_back(std::move(clause));
   for (const auto& constraint : table.get_constraints()) {
     // A column's own check went with its column (it carries the column's name).
-    const bool with_column = std::any_of(table.get_columns().begin(), table.get_columns().end(),
-                                         [&](const auto& column) { return column->get_name() == constraint->get_name(); });
+    const bool with_column =
+        std::any_of(table.get_columns().begin(), table.get_columns().end(),
+                    [&](const auto& column) { return column->get_name() == constraint->get_name(); });
     if (facts.mariadb && with_column && text::iequals(constraint->get_attribute_or("LEVEL"), "Column")) continue;
     std::string check = build_check_clause(*constraint);
     if (!check.empty()) clauses.push_back(check);
@@ -590,8 +590,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     bool was_key = own.count("is-primary-key") ? loaded.count("is-primary-key") && loaded.at("is-primary-key") == "true"
                                                : column->get_is_primary_key();
     if (!was_key) continue;
-    int ordinal = own.count("primary-ordinal") ? slice_number(loaded, "primary-ordinal", 0)
-                                               : column->get_primary_ordinal();
+    int ordinal =
+        own.count("primary-ordinal") ? slice_number(loaded, "primary-ordinal", 0) : column->get_primary_ordinal();
     int order = own.count("primary-order") ? slice_number(loaded, "primary-order", 0) : column->get_primary_order();
     loaded_key.push_back({column->get_name(), ordinal, order > 1});
   }
@@ -627,10 +627,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
     for (const auto& constraint : table.get_constraints()) {
       if (constraint->get_name() != name) continue;
-      if (dynamic_cast<const MetaForeignKey*>(constraint.get()))
-        what = "FOREIGN KEY ";
-      else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb)
-        what = "CHECK ";
+      if (dynamic_cast<const MetaForeignKey*>(constraint.get())) what = "FOREIGN KEY ";
+      else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb) what = "CHECK ";
       break;
     }
     drops.push_back("ALTER TABLE " + target + " DROP " + what + quote_id_names({name}, ""));
@@ -686,7 +684,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     if (!recreated(*triggers[i])) continue;
     std::string placement;
     for (std::size_t j = i; j-- > 0 && placement.empty();)
-      if (same_group(*triggers[j], *triggers[i])) placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
+      if (same_group(*triggers[j], *triggers[i]))
+        placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
     for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
       if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
         placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");

@@ -163,11 +163,12 @@ MySQLCatalogue::Default MySQLCatalogue::column_default(std::optional<std::string
     return result;
   }
   result.value = std::string(*text);
-  const bool bit_literal = text->size() > 2 && (text->front() == 'b' || text->front() == 'B' ||
-                                                text->front() == 'x' || text->front() == 'X') &&
-                           (*text)[1] == '\'' && text->back() == '\'';
-  const bool hex_literal = binary && text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X') &&
-                           text->size() % 2 == 0 &&
+  const bool bit_literal =
+      text->size() > 2 &&
+      (text->front() == 'b' || text->front() == 'B' || text->front() == 'x' || text->front() == 'X') &&
+      (*text)[1] == '\'' && text->back() == '\'';
+  const bool hex_literal = binary && text->size() > 2 && (*text)[0] == '0' &&
+                           ((*text)[1] == 'x' || (*text)[1] == 'X') && text->size() % 2 == 0 &&
                            text->find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
   if (upper(extra).find("DEFAULT_GENERATED") != std::string::npos || bit_literal || hex_literal) {
     result.expression = true;
@@ -274,8 +275,7 @@ std::optional<MySQLCatalogue::ViewSource> MySQLCatalogue::parse_create_view(std:
   std::string_view definition = trimmed(create.substr(pos));
   for (const char* check : {"CASCADED", "LOCAL"}) {
     std::string clause = std::string(" WITH ") + check + " CHECK OPTION";
-    if (definition.size() > clause.size() &&
-        upper(definition.substr(definition.size() - clause.size())) == clause) {
+    if (definition.size() > clause.size() && upper(definition.substr(definition.size() - clause.size())) == clause) {
       source.check = check;
       definition = trimmed(definition.substr(0, definition.size() - clause.size()));
       break;
@@ -320,7 +320,9 @@ std::string MySQLCatalogue::routine_body(std::string_view definition) {
   return builder_text::unwrap_block(definition, false);
 }
 
-std::string MySQLCatalogue::trigger_body(std::string_view statement) { return builder_text::unwrap_block(statement, true); }
+std::string MySQLCatalogue::trigger_body(std::string_view statement) {
+  return builder_text::unwrap_block(statement, true);
+}
 
 std::string MySQLCatalogue::join(const std::vector<std::string>& pieces, std::string_view separator) {
   return builder_text::join(pieces, separator);
@@ -336,8 +338,9 @@ std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows,
   const bool hashes = method == "HASH" || method == "LINEAR HASH" || method == "KEY" || method == "LINEAR KEY";
   if (!ranges && !lists && !hashes) return {};
   const bool columns = method.find("COLUMNS") != std::string::npos;
-  std::string clause = "PARTITION BY " + (columns ? method.substr(0, method.find(' ')) + " COLUMNS(" + first.expression + ")"
-                                                  : method + " (" + first.expression + ")");
+  std::string clause =
+      "PARTITION BY " + (columns ? method.substr(0, method.find(' ')) + " COLUMNS(" + first.expression + ")"
+                                 : method + " (" + first.expression + ")");
 
   // The partitions in order, each with its subpartitions.
   struct Part {
@@ -352,8 +355,7 @@ std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows,
   const std::string submethod = upper(first.submethod);
   const bool subpartitioned = !parts.front().subpartitions.empty();
   if (subpartitioned) {
-    if (submethod != "HASH" && submethod != "LINEAR HASH" && submethod != "KEY" && submethod != "LINEAR KEY")
-      return {};
+    if (submethod != "HASH" && submethod != "LINEAR HASH" && submethod != "KEY" && submethod != "LINEAR KEY") return {};
     clause += "\nSUBPARTITION BY " + submethod + " (" + first.subexpression + ")";
   }
   // Names the server gives by itself are left to it: p0, p1 ... and p0sp0, p0sp1 ...
@@ -373,12 +375,11 @@ std::string MySQLCatalogue::partition_clause(const std::vector<Partition>& rows,
   for (const auto& part : parts) {
     std::string definition = "PARTITION " + SqlText::quote_identifier(part.row->name);
     const std::string& values = part.row->description;
-    if (ranges)
-      definition += " VALUES LESS THAN " + (values == "MAXVALUE" && !columns ? values : "(" + values + ")");
+    if (ranges) definition += " VALUES LESS THAN " + (values == "MAXVALUE" && !columns ? values : "(" + values + ")");
     // MariaDB describes its DEFAULT partition as 0: taken so, the partition keeps every row it held.
     else if (lists)
       definition += values == "DEFAULT" || (mariadb && values == "0" && !columns) ? std::string(" DEFAULT")
-                                                                        : " VALUES IN (" + values + ")";
+                                                                                  : " VALUES IN (" + values + ")";
     if (!part.row->comment.empty()) definition += " COMMENT = " + literal(part.row->comment);
     if (subpartitioned && !own_subnames) {
       std::vector<std::string> subs;

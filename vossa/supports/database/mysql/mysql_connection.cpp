@@ -90,10 +90,8 @@ void MySQLConnection::update_version() {
   m_mariadb = mariadb;
   std::lock_guard lock(m_component_lock);
   // Each open gets the adapter of the server it found.
-  if (numbered && static_cast<int>(major) > 7)
-    m_adapter = MySQLAdapterV8x::create(shared_self());
-  else
-    m_adapter = MySQLAdapterV5x::create(shared_self());
+  if (numbered && static_cast<int>(major) > 7) m_adapter = MySQLAdapterV8x::create(shared_self());
+  else m_adapter = MySQLAdapterV5x::create(shared_self());
   if (auto inspector = std::dynamic_pointer_cast<MySQLInspector>(m_inspector)) inspector->set_mariadb(mariadb);
   if (auto statement = std::dynamic_pointer_cast<MySQLStatement>(m_statement)) statement->set_mariadb(mariadb);
 }

@@ -19,12 +19,13 @@ namespace {
 
 const std::vector<const char*> database_titles = {N_("Name"), N_("Default character"), N_("Default collation"),
                                                   N_("Default encryption"), N_("Options")};
-const std::vector<const char*> routine_titles = {N_("Name"),          N_("Type"),          N_("Deterministic"),
-                                                 N_("Security type"), N_("Definer"),       N_("Create time"),
+const std::vector<const char*> routine_titles = {N_("Name"),          N_("Type"),    N_("Deterministic"),
+                                                 N_("Security type"), N_("Definer"), N_("Create time"),
                                                  N_("Modified time"), N_("Comment")};
-const std::vector<const char*> user_titles = {N_("Name"),          N_("Super user"),      N_("Resource control"),
-                                              N_("Account locked"), N_("Auth plugin"),     N_("Password policy"),
-                                              N_("Password expired"), N_("Password last changed"), N_("SSL type")};
+const std::vector<const char*> user_titles = {
+    N_("Name"),        N_("Super user"),      N_("Resource control"), N_("Account locked"),
+    N_("Auth plugin"), N_("Password policy"), N_("Password expired"), N_("Password last changed"),
+    N_("SSL type")};
 
 constexpr const char* databases_v5 =
     "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM `information_schema`.`SCHEMATA` "
@@ -101,7 +102,7 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
           "EXECUTE_AT, LAST_EXECUTED) AS EXECUTED_TIME, ON_COMPLETION, EVENT_COMMENT FROM information_schema.EVENTS "
           "WHERE EVENT_SCHEMA = %s ORDER BY EVENT_NAME ASC",
           literal);
-      result.titles = {N_("Name"),          N_("Event type"),    N_("Status"),     N_("Definer"),  N_("Create time"),
+      result.titles = {N_("Name"),          N_("Event type"),    N_("Status"),     N_("Definer"), N_("Create time"),
                        N_("Modified time"), N_("Executed time"), N_("Completion"), N_("Comment")};
       break;
     case DbObject::EXTERNAL:
@@ -119,19 +120,21 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       const char* types = kind == DbObject::FUNCTION    ? "= 'FUNCTION'"
                           : kind == DbObject::PROCEDURE ? "= 'PROCEDURE'"
                                                         : "IN ('FUNCTION', 'PROCEDURE')";
-      result.sql = "SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, r.IS_DETERMINISTIC, r.SECURITY_TYPE, r.`DEFINER`, "
-                   "r.CREATED, r.LAST_ALTERED, r.ROUTINE_COMMENT FROM information_schema.ROUTINES r WHERE "
-                   "ROUTINE_SCHEMA = " +
-                   literal + " AND ROUTINE_TYPE " + types + " ORDER BY ROUTINE_NAME ASC;";
+      result.sql =
+          "SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, r.IS_DETERMINISTIC, r.SECURITY_TYPE, r.`DEFINER`, "
+          "r.CREATED, r.LAST_ALTERED, r.ROUTINE_COMMENT FROM information_schema.ROUTINES r WHERE "
+          "ROUTINE_SCHEMA = " +
+          literal + " AND ROUTINE_TYPE " + types + " ORDER BY ROUTINE_NAME ASC;";
       result.titles.assign(routine_titles.begin(), routine_titles.end());
       break;
     }
     case DbObject::INDEX:
       if (v5) {
-        result.sql = format("SELECT DISTINCT INDEX_NAME, TABLE_NAME, NON_UNIQUE, INDEX_TYPE, INDEX_COMMENT FROM "
-                            "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> 'PRIMARY' "
-                            "ORDER BY INDEX_NAME ASC",
-                            literal);
+        result.sql = format(
+            "SELECT DISTINCT INDEX_NAME, TABLE_NAME, NON_UNIQUE, INDEX_TYPE, INDEX_COMMENT FROM "
+            "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> 'PRIMARY' "
+            "ORDER BY INDEX_NAME ASC",
+            literal);
         result.titles = {N_("Name"), N_("Table"), N_("Unique"), N_("Type"), N_("Comment")};
         break;
       }
@@ -154,62 +157,67 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       result.titles = {N_("Name")};
       break;
     case DbObject::TABLE:
-      result.sql = format("\r\nSELECT t.TABLE_NAME, t.AUTO_INCREMENT, t.ROW_FORMAT, t.TABLE_ROWS, t.DATA_LENGTH, "
-                          "\r\n    t.CREATE_TIME, t.`ENGINE`, t.TABLE_COLLATION, t.TABLE_COMMENT \r\nFROM "
-                          "information_schema.`TABLES` AS t \r\nWHERE t.TABLE_SCHEMA = %s AND t.TABLE_TYPE in ('BASE "
-                          "TABLE', 'SYSTEM VIEW') \r\nORDER BY t.TABLE_NAME ASC;",
-                          literal);
+      result.sql = format(
+          "\r\nSELECT t.TABLE_NAME, t.AUTO_INCREMENT, t.ROW_FORMAT, t.TABLE_ROWS, t.DATA_LENGTH, "
+          "\r\n    t.CREATE_TIME, t.`ENGINE`, t.TABLE_COLLATION, t.TABLE_COMMENT \r\nFROM "
+          "information_schema.`TABLES` AS t \r\nWHERE t.TABLE_SCHEMA = %s AND t.TABLE_TYPE in ('BASE "
+          "TABLE', 'SYSTEM VIEW') \r\nORDER BY t.TABLE_NAME ASC;",
+          literal);
       result.titles = {N_("Name"),        N_("Auto increment"), N_("Row format"), N_("Rows"),   N_("Data length"),
                        N_("Create time"), N_("Engine"),         N_("Collation"),  N_("Comment")};
       break;
     case DbObject::TABLESPACE:
       if (v5) {
-        result.sql = format("SELECT NAME, SPACE_TYPE, ROW_FORMAT, FILE_FORMAT, FILE_SIZE FROM "
-                            "information_schema.INNODB_SYS_TABLESPACES WHERE `NAME` like %s ORDER BY `NAME` ASC;",
-                            contains);
+        result.sql = format(
+            "SELECT NAME, SPACE_TYPE, ROW_FORMAT, FILE_FORMAT, FILE_SIZE FROM "
+            "information_schema.INNODB_SYS_TABLESPACES WHERE `NAME` like %s ORDER BY `NAME` ASC;",
+            contains);
         result.titles = {N_("Name"), N_("Space type"), N_("Row format"), N_("File format"), N_("File size")};
       } else if (mariadb) {
         // MariaDB has per-table and system tablespaces only, in its older catalogue table.
-        result.sql = format("SELECT NAME, IF(SPACE = 0, 'System', 'Single') AS SPACE_TYPE, ROW_FORMAT, FILENAME, "
-                            "FILE_SIZE FROM information_schema.INNODB_SYS_TABLESPACES WHERE `NAME` like %s ORDER BY "
-                            "`NAME` ASC;",
-                            contains);
+        result.sql = format(
+            "SELECT NAME, IF(SPACE = 0, 'System', 'Single') AS SPACE_TYPE, ROW_FORMAT, FILENAME, "
+            "FILE_SIZE FROM information_schema.INNODB_SYS_TABLESPACES WHERE `NAME` like %s ORDER BY "
+            "`NAME` ASC;",
+            contains);
         result.titles = {N_("Name"), N_("Space type"), N_("Row format"), N_("File path"), N_("File size")};
       } else {
-        result.sql = format("SELECT its.`NAME`, its.SPACE_TYPE, its.STATE, its.ENCRYPTION, its.ROW_FORMAT, "
-                            "itsb.PATH, its.FILE_SIZE FROM information_schema.INNODB_TABLESPACES AS its LEFT JOIN "
-                            "information_schema.INNODB_TABLESPACES_BRIEF AS itsb ON its.SPACE=itsb.SPACE WHERE "
-                            "its.`NAME` like %s OR its.SPACE_TYPE = 'General' ORDER BY its.`NAME` ASC;",
-                            contains);
+        result.sql = format(
+            "SELECT its.`NAME`, its.SPACE_TYPE, its.STATE, its.ENCRYPTION, its.ROW_FORMAT, "
+            "itsb.PATH, its.FILE_SIZE FROM information_schema.INNODB_TABLESPACES AS its LEFT JOIN "
+            "information_schema.INNODB_TABLESPACES_BRIEF AS itsb ON its.SPACE=itsb.SPACE WHERE "
+            "its.`NAME` like %s OR its.SPACE_TYPE = 'General' ORDER BY its.`NAME` ASC;",
+            contains);
         result.titles = {N_("Name"),       N_("Space type"), N_("State"),    N_("Encryption"),
                          N_("Row format"), N_("File path"),  N_("File size")};
       }
       break;
     case DbObject::TRIGGER:
-      result.sql = format("SELECT TRIGGER_NAME, EVENT_MANIPULATION, CONCAT(EVENT_OBJECT_SCHEMA, '.', "
-                          "EVENT_OBJECT_TABLE) AS object, ACTION_ORDER, ACTION_TIMING, CREATED, DEFINER FROM "
-                          "`information_schema`.`TRIGGERS` WHERE TRIGGER_SCHEMA=%s ORDER BY TRIGGER_NAME ASC;",
-                          literal);
+      result.sql = format(
+          "SELECT TRIGGER_NAME, EVENT_MANIPULATION, CONCAT(EVENT_OBJECT_SCHEMA, '.', "
+          "EVENT_OBJECT_TABLE) AS object, ACTION_ORDER, ACTION_TIMING, CREATED, DEFINER FROM "
+          "`information_schema`.`TRIGGERS` WHERE TRIGGER_SCHEMA=%s ORDER BY TRIGGER_NAME ASC;",
+          literal);
       result.titles = {N_("Name"), N_("Event"), N_("Object"), N_("Order"), N_("Time"), N_("Created"), N_("Definer")};
       break;
     case DbObject::USER:
-      if (mariadb)
-        result.sql = users_mariadb;
+      if (mariadb) result.sql = users_mariadb;
       else
-        result.sql = std::string(user_columns) +
-                     (v5 ? "ORDER BY user ASC;" : "WHERE 0 < IFNULL(LENGTH(authentication_string), 0) ORDER BY user ASC;");
+        result.sql =
+            std::string(user_columns) +
+            (v5 ? "ORDER BY user ASC;" : "WHERE 0 < IFNULL(LENGTH(authentication_string), 0) ORDER BY user ASC;");
       result.titles.assign(user_titles.begin(), user_titles.end());
       break;
     case DbObject::VIEW:
-      result.sql = format("SELECT t.TABLE_NAME, v.CHECK_OPTION, v.IS_UPDATABLE, v.SECURITY_TYPE, v.DEFINER FROM "
-                          "INFORMATION_SCHEMA.tables t left join information_schema.VIEWS v on t.TABLE_SCHEMA = "
-                          "v.TABLE_SCHEMA and t.TABLE_NAME = v.TABLE_NAME WHERE t.table_type = 'VIEW' and "
-                          "t.TABLE_SCHEMA = %s ORDER BY t.TABLE_NAME ASC",
-                          literal);
+      result.sql = format(
+          "SELECT t.TABLE_NAME, v.CHECK_OPTION, v.IS_UPDATABLE, v.SECURITY_TYPE, v.DEFINER FROM "
+          "INFORMATION_SCHEMA.tables t left join information_schema.VIEWS v on t.TABLE_SCHEMA = "
+          "v.TABLE_SCHEMA and t.TABLE_NAME = v.TABLE_NAME WHERE t.table_type = 'VIEW' and "
+          "t.TABLE_SCHEMA = %s ORDER BY t.TABLE_NAME ASC",
+          literal);
       result.titles = {N_("Name"), N_("Check option"), N_("Updatable"), N_("Security type"), N_("Definer")};
       break;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   return result;
 }
@@ -217,8 +225,8 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
 Glib::RefPtr<model::data::TableModel> MySQLExplorer::load_objects(DbObject kind, const std::string&,
                                                                   const std::string& schema, const std::string&) {
   auto conn = connection();
-  auto found = listing(kind, conn->get_version(), schema,
-                       [&conn](std::string_view text) { return conn->escape_string(text); });
+  auto found =
+      listing(kind, conn->get_version(), schema, [&conn](std::string_view text) { return conn->escape_string(text); });
   if (!found) return model::data::TableModel::create();
   auto model = conn->execute_as_model(found->sql);
   auto& columns = model->get_columns();

@@ -26,11 +26,10 @@ public:
   // Kinds listed: database and schema (both list the databases), event, external, function,
   // procedure, routine, index, role, table, tablespace, trigger, user and view. Only `schema` is read.
   Glib::RefPtr<model::data::TableModel> load_objects(DbObject kind, const std::string& database,
-                                                     const std::string& schema,
-                                                     const std::string& extra_data) override;
+                                                     const std::string& schema, const std::string& extra_data) override;
   // User accounts (`object` is user@host) take "lock" and "unlock".
-  void exec_command(DbObject kind, const std::string& database, const std::string& schema,
-                    const std::string& object, const std::string& extra_data, const std::string& command) override;
+  void exec_command(DbObject kind, const std::string& database, const std::string& schema, const std::string& object,
+                    const std::string& extra_data, const std::string& command) override;
 
   // The query that lists `kind` on a server of `version` and the titles of its columns (untranslated);
   // none for a kind without a listing. `escape` escapes a string literal's content.

@@ -82,15 +82,52 @@ std::string to_upper(const std::string& text) {
 std::string heading(const char* text) { return g_dgettext(config::gettext_domain, text); }
 
 std::vector<std::string> column_types() {
-  return {heading(N_("##Numeric")), "bit", "boolean", "tinyint", "smallint", "mediumint", "int", "bigint",
-          "float", "double", "decimal",
-          heading(N_("##String")), "char", "varchar", "tinytext", "mediumtext", "text", "longtext", "enum", "set",
-          heading(N_("##Date time")), "year", "date", "time", "datetime", "timestamp",
-          heading(N_("##Binary")), "binary", "varbinary", "tinyblob", "mediumblob", "blob", "longblob",
-          heading(N_("##Spatial")), "geometry", "point", "linestring", "polygon", "multipoint", "multilinestring",
-          "multipolygon", "geometrycollection",
-          heading(N_("##JSON")), "json",
-          heading(N_("##Vector")), "vector"};
+  return {heading(N_("##Numeric")),
+          "bit",
+          "boolean",
+          "tinyint",
+          "smallint",
+          "mediumint",
+          "int",
+          "bigint",
+          "float",
+          "double",
+          "decimal",
+          heading(N_("##String")),
+          "char",
+          "varchar",
+          "tinytext",
+          "mediumtext",
+          "text",
+          "longtext",
+          "enum",
+          "set",
+          heading(N_("##Date time")),
+          "year",
+          "date",
+          "time",
+          "datetime",
+          "timestamp",
+          heading(N_("##Binary")),
+          "binary",
+          "varbinary",
+          "tinyblob",
+          "mediumblob",
+          "blob",
+          "longblob",
+          heading(N_("##Spatial")),
+          "geometry",
+          "point",
+          "linestring",
+          "polygon",
+          "multipoint",
+          "multilinestring",
+          "multipolygon",
+          "geometrycollection",
+          heading(N_("##JSON")),
+          "json",
+          heading(N_("##Vector")),
+          "vector"};
 }
 
 }  // namespace
@@ -103,8 +140,7 @@ const model::core::ClassInfo& MySQLInspector::class_info() {
   return info;
 }
 
-std::shared_ptr<MySQLInspector> MySQLInspector::create(
-    const std::shared_ptr<contracts::database::IConnection>& conn) {
+std::shared_ptr<MySQLInspector> MySQLInspector::create(const std::shared_ptr<contracts::database::IConnection>& conn) {
   if (!conn) {
     g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "conn != NULL");
     return nullptr;
@@ -120,102 +156,71 @@ std::vector<std::string> MySQLInspector::support(DbMetaType kind) const {
   switch (kind) {
     case DbMetaType::CHARSET:
       return {"SHOW CHARACTER SET;", "SHOW CHARACTER SET WHERE Charset LIKE CONCAT('%%', %s, '%%');"};
-    case DbMetaType::COLLATION:
-      return {"SHOW COLLATION;", "SHOW COLLATION WHERE Charset = %s;"};
-    case DbMetaType::COLUMN_DEFAULT:
-      return {contracts::database::EMPTY_STRING_DEFAULT, "NULL"};
-    case DbMetaType::COLUMN_TYPE:
-      return column_types();
-    case DbMetaType::COMPRESSION:
-      return {"LZ4", "ZLIB", "NONE"};
-    case DbMetaType::DATASET_STATEMENT:
-      return {"SELECT", "SHOW"};
+    case DbMetaType::COLLATION: return {"SHOW COLLATION;", "SHOW COLLATION WHERE Charset = %s;"};
+    case DbMetaType::COLUMN_DEFAULT: return {contracts::database::EMPTY_STRING_DEFAULT, "NULL"};
+    case DbMetaType::COLUMN_TYPE: return column_types();
+    case DbMetaType::COMPRESSION: return {"LZ4", "ZLIB", "NONE"};
+    case DbMetaType::DATASET_STATEMENT: return {"SELECT", "SHOW"};
     case DbMetaType::EXPLORABLE:
-      return {"database", "schema",   "table", "view", "index",      "trigger", "routine",
-              "function", "procedure", "user", "role", "tablespace", "event",   "external"};
-    case DbMetaType::FOREIGNKEY_ACTION:
-      return {"CASCADE", "NO ACTION", "RESTRICT", "SET NULL"};
-    case DbMetaType::FOREIGNKEY_MATCH:
-      return {"FULL", "PARTIAL", "SIMPLE"};
-    case DbMetaType::INDEX_ALGORITHM:
-      return {"DEFAULT", "INPLACE", "COPY"};
-    case DbMetaType::INDEX_KEY_BLOCK_SIZE:
-      return {"0", "1", "2", "4", "8", "16"};
-    case DbMetaType::INDEX_LOCK:
-      return {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"};
-    case DbMetaType::INDEX_METHOD:
-      return {"BTREE", "HASH"};
+      return {"database", "schema",    "table", "view", "index",      "trigger", "routine",
+              "function", "procedure", "user",  "role", "tablespace", "event",   "external"};
+    case DbMetaType::FOREIGNKEY_ACTION: return {"CASCADE", "NO ACTION", "RESTRICT", "SET NULL"};
+    case DbMetaType::FOREIGNKEY_MATCH: return {"FULL", "PARTIAL", "SIMPLE"};
+    case DbMetaType::INDEX_ALGORITHM: return {"DEFAULT", "INPLACE", "COPY"};
+    case DbMetaType::INDEX_KEY_BLOCK_SIZE: return {"0", "1", "2", "4", "8", "16"};
+    case DbMetaType::INDEX_LOCK: return {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"};
+    case DbMetaType::INDEX_METHOD: return {"BTREE", "HASH"};
     case DbMetaType::INDEX_PARSER:
-      return {"SELECT PLUGIN_NAME FROM information_schema.`PLUGINS` WHERE PLUGIN_TYPE = 'FTPARSER' ORDER BY "
-              "PLUGIN_NAME ASC;"};
-    case DbMetaType::INDEX_TYPE:
-      return {"FULLTEXT", "SPATIAL", "UNIQUE"};
-    case DbMetaType::INSERT_METHOD:
-      return {"0", "1", "DEFAULT"};
-    case DbMetaType::ONCONFLICT:
-      return {"FAIL", "ABORT", "IGNORE", "REPLACE", "ROLLBACK"};
-    case DbMetaType::ORDER_NORMAL:
-      return {"ASC", "DESC"};
+      return {
+          "SELECT PLUGIN_NAME FROM information_schema.`PLUGINS` WHERE PLUGIN_TYPE = 'FTPARSER' ORDER BY "
+          "PLUGIN_NAME ASC;"};
+    case DbMetaType::INDEX_TYPE: return {"FULLTEXT", "SPATIAL", "UNIQUE"};
+    case DbMetaType::INSERT_METHOD: return {"0", "1", "DEFAULT"};
+    case DbMetaType::ONCONFLICT: return {"FAIL", "ABORT", "IGNORE", "REPLACE", "ROLLBACK"};
+    case DbMetaType::ORDER_NORMAL: return {"ASC", "DESC"};
     case DbMetaType::PLUGIN_AUTH:
-      return {"SELECT PLUGIN_NAME FROM INFORMATION_SCHEMA.PLUGINS WHERE PLUGIN_STATUS = 'ACTIVE' AND PLUGIN_TYPE = "
-              "'AUTHENTICATION';"};
-    case DbMetaType::ROUTINE_DIRECTION:
-      return {"IN", "OUT", "INOUT"};
-    case DbMetaType::ROUTINE_DATA_ACCESS:
-      return {"CONTAINS SQL", "NO SQL", "READS SQL DATA", "MODIFIES SQL DATA"};
-    case DbMetaType::ROUTINE_RETURN_TYPE:
-      return {"STRING", "INTEGER", "REAL", "DECIMAL"};
-    case DbMetaType::ROUTINE_TYPE:
-      return {"FUNCTION", "PROCEDURE"};
-    case DbMetaType::ROW_FORMAT:
-      return {"COMPACT", "COMPRESSED", "DEFAULT", "DYNAMIC", "FIXED", "REDUNDANT"};
+      return {
+          "SELECT PLUGIN_NAME FROM INFORMATION_SCHEMA.PLUGINS WHERE PLUGIN_STATUS = 'ACTIVE' AND PLUGIN_TYPE = "
+          "'AUTHENTICATION';"};
+    case DbMetaType::ROUTINE_DIRECTION: return {"IN", "OUT", "INOUT"};
+    case DbMetaType::ROUTINE_DATA_ACCESS: return {"CONTAINS SQL", "NO SQL", "READS SQL DATA", "MODIFIES SQL DATA"};
+    case DbMetaType::ROUTINE_RETURN_TYPE: return {"STRING", "INTEGER", "REAL", "DECIMAL"};
+    case DbMetaType::ROUTINE_TYPE: return {"FUNCTION", "PROCEDURE"};
+    case DbMetaType::ROW_FORMAT: return {"COMPACT", "COMPRESSED", "DEFAULT", "DYNAMIC", "FIXED", "REDUNDANT"};
     case DbMetaType::SYNC_TRANSFER:
-      return {"AUTOINC", "CHARSET",     "CHECK",       "ENGINE",          "FOREIGN",       "INDEX",   "OPTION",
-              "PARTITION", "PRIMARY",   "TRIGGER",     "UNIQUE",          "BLOB",          "INSERT",  "LOCK_TARGET",
-              "TRANSACTION", "CONTINUE", "CREATE_DATABASE", "CREATE_SCHEMA", "DEFINER",     "DROP_OBJECT",
-              "LOCK_SOURCE"};
+      return {"AUTOINC",     "CHARSET",  "CHECK",           "ENGINE",        "FOREIGN", "INDEX",       "OPTION",
+              "PARTITION",   "PRIMARY",  "TRIGGER",         "UNIQUE",        "BLOB",    "INSERT",      "LOCK_TARGET",
+              "TRANSACTION", "CONTINUE", "CREATE_DATABASE", "CREATE_SCHEMA", "DEFINER", "DROP_OBJECT", "LOCK_SOURCE"};
     case DbMetaType::SYNC_STRUCTURE:
-      return {"AUTOINC", "CHARSET", "CHECK", "ENGINE",  "FOREIGN", "INDEX",    "OPTION",     "PARTITION",
+      return {"AUTOINC", "CHARSET", "CHECK",  "ENGINE",  "FOREIGN", "INDEX",    "OPTION",     "PARTITION",
               "PRIMARY", "TRIGGER", "UNIQUE", "DEFINER", "EVENT",   "FUNCTION", "IDENTIFIER", "VIEW"};
-    case DbMetaType::SYNC_DATA:
-      return {"DELETE", "INSERT", "UPDATE"};
+    case DbMetaType::SYNC_DATA: return {"DELETE", "INSERT", "UPDATE"};
     case DbMetaType::TABLE_ENGINE:
       return {"SELECT ENGINE FROM information_schema.`ENGINES` WHERE support <> 'NO' ORDER BY ENGINE ASC;"};
-    case DbMetaType::TABLE_STORAGE:
-      return {"DEFAULT", "DISK", "MEMORY"};
+    case DbMetaType::TABLE_STORAGE: return {"DEFAULT", "DISK", "MEMORY"};
     case DbMetaType::TABLE_TABLESPACE:
       // MariaDB never fills information_schema.FILES; its InnoDB catalogue names the same tablespaces.
       if (m_mariadb)
-        return {"SELECT DISTINCT (NAME) AS TABLESPACE FROM information_schema.INNODB_SYS_TABLESPACES WHERE NAME "
-                "like CONCAT('%%', %s, '%%');"};
-      return {"SELECT DISTINCT (TABLESPACE_NAME) AS TABLESPACE FROM information_schema.FILES WHERE "
-              "FILE_TYPE='TABLESPACE' AND TABLESPACE_NAME like CONCAT('%%', %s, '%%');"};
-    case DbMetaType::TEMPLATE_FUNCTION:
-      return {"  # Routine body\n  \n  RETURN %s;"};
-    case DbMetaType::TEMPLATE_PROCEDURE:
-      return {"  # Routine body\n  "};
-    case DbMetaType::TRIGGER_FIRE_EVENT:
-      return {"DELETE", "INSERT", "UPDATE"};
-    case DbMetaType::TRIGGER_FIRE_TIME:
-      return {"AFTER", "BEFORE"};
-    case DbMetaType::TRIGGER_ORDER:
-      return {"FOLLOWS", "PRECEDES"};
-    case DbMetaType::TRIGGER_TEMPLATE:
-      return {""};
+        return {
+            "SELECT DISTINCT (NAME) AS TABLESPACE FROM information_schema.INNODB_SYS_TABLESPACES WHERE NAME "
+            "like CONCAT('%%', %s, '%%');"};
+      return {
+          "SELECT DISTINCT (TABLESPACE_NAME) AS TABLESPACE FROM information_schema.FILES WHERE "
+          "FILE_TYPE='TABLESPACE' AND TABLESPACE_NAME like CONCAT('%%', %s, '%%');"};
+    case DbMetaType::TEMPLATE_FUNCTION: return {"  # Routine body\n  \n  RETURN %s;"};
+    case DbMetaType::TEMPLATE_PROCEDURE: return {"  # Routine body\n  "};
+    case DbMetaType::TRIGGER_FIRE_EVENT: return {"DELETE", "INSERT", "UPDATE"};
+    case DbMetaType::TRIGGER_FIRE_TIME: return {"AFTER", "BEFORE"};
+    case DbMetaType::TRIGGER_ORDER: return {"FOLLOWS", "PRECEDES"};
+    case DbMetaType::TRIGGER_TEMPLATE: return {""};
     case DbMetaType::USER:
       return {"SELECT CONCAT(`user`, '@', `host`) username FROM `mysql`.`user` ORDER BY username ASC"};
-    case DbMetaType::VIRTUAL_TYPE:
-      return {"STORED", "VIRTUAL"};
-    case DbMetaType::VIEW_ALGORITHM:
-      return {"UNDEFINED", "MERGE", "TEMPTABLE"};
-    case DbMetaType::VIEW_SECURITY:
-      return {"DEFINER", "INVOKER"};
-    case DbMetaType::VIEW_CHECK_OPTION:
-      return {"CASCADED", "LOCAL"};
-    case DbMetaType::YESNO_DEFAULT:
-      return {"N", "Y", "DEFAULT"};
-    default:
-      return {};
+    case DbMetaType::VIRTUAL_TYPE: return {"STORED", "VIRTUAL"};
+    case DbMetaType::VIEW_ALGORITHM: return {"UNDEFINED", "MERGE", "TEMPTABLE"};
+    case DbMetaType::VIEW_SECURITY: return {"DEFINER", "INVOKER"};
+    case DbMetaType::VIEW_CHECK_OPTION: return {"CASCADED", "LOCAL"};
+    case DbMetaType::YESNO_DEFAULT: return {"N", "Y", "DEFAULT"};
+    default: return {};
   }
 }
 
@@ -225,8 +230,7 @@ std::string MySQLInspector::get_type_default(const std::string& native_type) con
   if (one_of(name, {"FLOAT", "DOUBLE", "REAL", "DECIMAL", "NUMERIC"})) return "0.0";
   if (name == "DATE") return Glib::DateTime::create_now_local().format("'%Y-%m-%d'");
   if (name == "TIME") return Glib::DateTime::create_now_local().format("'%H:%M:%S'");
-  if (one_of(name, {"DATETIME", "TIMESTAMP"}))
-    return Glib::DateTime::create_now_local().format("'%Y-%m-%d %H:%M:%S'");
+  if (one_of(name, {"DATETIME", "TIMESTAMP"})) return Glib::DateTime::create_now_local().format("'%Y-%m-%d %H:%M:%S'");
   if (one_of(name, {"BIT", "BINARY", "VARBINARY", "TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) return "0x0000";
   return "''";
 }
