@@ -13,26 +13,19 @@ GListStore* store_of(const Glib::RefPtr<Gtk::MultiSelection>& model) {
   return G_LIST_STORE(model->get_model()->gobj());
 }
 
-// Takes the item at `from` out and puts it in at `to`.
-void move_item(GListStore* store, guint from, guint to) {
-  GObject* item = G_OBJECT(g_list_model_get_item(G_LIST_MODEL(store), from));
-  g_list_store_remove(store, from);
-  g_list_store_insert(store, to, item);
-  g_object_unref(item);
-}
-
 }  // namespace
 
 void IListModelActions::rows_move_up() {
   auto model = get_model();
   g_return_if_fail(model);
-  detail::move_up(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+  detail::move_up(model, [store = store_of(model)](guint from, guint to) { detail::move_store_item(store, from, to); });
 }
 
 void IListModelActions::rows_move_down() {
   auto model = get_model();
   g_return_if_fail(model);
-  detail::move_down(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+  detail::move_down(model,
+                    [store = store_of(model)](guint from, guint to) { detail::move_store_item(store, from, to); });
 }
 
 void IListModelActions::rows_delete() {

@@ -1,15 +1,24 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "interface/actions/explorer_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
+#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/irepository.hpp"
 #include "interface/objects/content_view.hpp"
+#include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
+#include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/table_view.hpp"
 #include "interface/objects/tools_view.hpp"
+#include "interface/objects/trigger_view.hpp"
+#include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "interface/workspace/workspace.hpp"
 
 namespace orvandel::interface::workspace {
 
@@ -28,6 +37,26 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::HistoryView>("HistoryView"));
   registry.add(PageRegistry::PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageRegistry::PageType::of<objects::SearchView>("SearchView"));
+  registry.add(PageRegistry::PageType::of<objects::TableView>("TableView"));
+  registry.add(PageRegistry::PageType::of<objects::IndexView>("IndexView"));
+  registry.add(PageRegistry::PageType::of<objects::DatabaseView>("DatabaseView"));
+  registry.add(PageRegistry::PageType::of<objects::TriggerView>("TriggerView"));
+
+  // A saved table shows in the object tree of its workspace.
+  objects::TableView::set_saved_handler([](objects::TableView& view) {
+    auto* workbench = app::OApplication::get_singleton().get_workbench();
+    if (!workbench) return;
+    for (auto* workspace : workbench->get_workspaces()) {
+      auto sheets = workspace->get_worksheets();
+      if (std::find(sheets.begin(), sheets.end(), static_cast<contracts::ide::IWorksheet*>(&view)) == sheets.end())
+        continue;
+      auto* repository = workspace->get_repository();
+      if (!repository) return;
+      contracts::ide::IRepository::Row row;
+      repository->tree_list_refresh(repository->tree_list_selected(row) ? row : nullptr);
+      return;
+    }
+  });
 
   // The object lists and the object tree open pages by kind and fill query pages with SQL.
   actions::ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageRegistry::PageType> {

@@ -208,7 +208,11 @@ MySQLBuilder::Strings MySQLBuilder::patch_statements(MetaObject& meta_object, bo
       if (auto* view = as<model::meta::MetaView>(meta_object)) return patch_view(*view);
       break;
     case DbObject::INDEX:
+      if (auto* index = as<model::meta::MetaIndex>(meta_object)) return patch_index(*index);
+      break;
     case DbObject::TRIGGER:
+      if (auto* trigger = as<model::meta::MetaTrigger>(meta_object)) return patch_trigger(*trigger);
+      break;
     case DbObject::EVENT:
     case DbObject::EXTERNAL: {
       // No ALTER reaches everything these carry: drop what was loaded, create what was edited.

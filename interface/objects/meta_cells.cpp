@@ -1,0 +1,193 @@
+#include "interface/objects/meta_cells.hpp"
+
+#include <algorithm>
+
+#include <glibmm/i18n.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
+#include <gtkmm/switch.h>
+
+#include "interface/contracts/meta_item.hpp"
+#include "marnel/meta/meta_object.hpp"
+
+namespace orvandel::interface::objects {
+
+namespace {
+
+constexpr const char* LIST_ITEM = "ListItem";
+constexpr const char* BINDING = "orvandel-cell-binding";
+
+struct Binding {
+  std::vector<sigc::connection> connections;
+  void clear() {
+    for (auto& connection : connections) connection.disconnect();
+    connections.clear();
+  }
+  ~Binding() { clear(); }
+};
+
+Binding& binding_of(Gtk::Widget& widget) {
+  auto* binding = static_cast<Binding*>(g_object_get_data(G_OBJECT(widget.gobj()), BINDING));
+  if (!binding) {
+    binding = new Binding;
+    g_object_set_data_full(G_OBJECT(widget.gobj()), BINDING, binding,
+                           [](gpointer p) { delete static_cast<Binding*>(p); });
+  }
+  return *binding;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(Spec spec) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  auto shared = std::make_shared<Spec>(std::move(spec));
+  factory->signal_setup().connect([shared](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* widget = shared->create();
+    widget->set_valign(Gtk::Align::CENTER);
+    item->set_child(*widget);
+  });
+  factory->signal_bind().connect([shared](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* widget = item->get_child();
+    if (!widget) return;
+    auto meta = std::dynamic_pointer_cast<contracts::MetaItem>(item->get_item());
+    auto& binding = binding_of(*widget);
+    binding.clear();
+    g_object_set_data_full(G_OBJECT(widget->gobj()), LIST_ITEM, meta ? g_object_ref(meta->gobj()) : nullptr,
+                           g_object_unref);
+    if (!meta || !meta->get_object()) return;
+    auto object = meta->get_object();
+    shared->show(*widget, *object);
+    binding.connections = shared->connect(*widget, object);
+    if (shared->watch.empty()) return;
+    auto* raw = &binding;
+    binding.connections.push_back(
+        object->signal_notify().connect([shared, widget, raw, object](const std::string& name) {
+          if (std::find(shared->watch.begin(), shared->watch.end(), name) == shared->watch.end()) return;
+          for (auto& connection : raw->connections) connection.block();
+          shared->show(*widget, *object);
+          for (auto& connection : raw->connections) connection.unblock();
+        }));
+  });
+  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* widget = item->get_child()) binding_of(*widget).clear();
+  });
+  return factory;
+}
+
+MetaCells::ObjectPtr MetaCells::object_of(Gtk::Widget& widget) {
+  auto* item = static_cast<GObject*>(g_object_get_data(G_OBJECT(widget.gobj()), LIST_ITEM));
+  if (!item) return nullptr;
+  return contracts::MetaItem::object_of(Glib::wrap(item, true));
+}
+
+unsigned MetaCells::position_of(const Glib::RefPtr<Gtk::StringList>& list, const std::string& text) {
+  if (!list) return GTK_INVALID_LIST_POSITION;
+  const guint n = list->get_n_items();
+  for (guint i = 0; i < n; ++i)
+    if (list->get_string(i).raw() == text) return i;
+  return GTK_INVALID_LIST_POSITION;
+}
+
+std::string MetaCells::selected_text(const Glib::RefPtr<Gtk::StringList>& list, unsigned position) {
+  if (!list || position == GTK_INVALID_LIST_POSITION || position >= list->get_n_items()) return {};
+  return list->get_string(position);
+}
+
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry(std::function<std::string(Object&)> get,
+                                                    std::function<void(Object&, const std::string&)> set,
+                                                    Changed changed,
+                                                    std::function<void(Gtk::Entry&, const ObjectPtr&)> on_icon,
+                                                    std::vector<std::string> watch) {
+  const bool with_icon = static_cast<bool>(on_icon);
+  return make({[with_icon] {
+                 auto* entry = Gtk::make_managed<Gtk::Entry>();
+                 if (with_icon) {
+                   entry->set_icon_from_icon_name("mail-attachment", Gtk::Entry::IconPosition::SECONDARY);
+                   entry->set_icon_tooltip_text(_(ICON_TOOLTIP), Gtk::Entry::IconPosition::SECONDARY);
+                 }
+                 return entry;
+               },
+               [get](Gtk::Widget& widget, Object& object) { static_cast<Gtk::Entry&>(widget).set_text(get(object)); },
+               [set, changed, on_icon](Gtk::Widget& widget, const ObjectPtr& object) {
+                 auto& entry = static_cast<Gtk::Entry&>(widget);
+                 std::vector<sigc::connection> connections;
+                 connections.push_back(entry.signal_changed().connect([&entry, object, set, changed] {
+                   set(*object, entry.get_text());
+                   if (changed) changed();
+                 }));
+                 if (on_icon)
+                   connections.push_back(entry.signal_icon_press().connect(
+                       [&entry, object, on_icon](Gtk::Entry::IconPosition) { on_icon(entry, object); }));
+                 return connections;
+               },
+               std::move(watch)});
+}
+
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::toggle(std::function<bool(Object&)> get,
+                                                     std::function<void(Object&, bool)> set, Changed changed,
+                                                     std::vector<std::string> watch) {
+  return make(
+      {[] {
+         auto* toggle = Gtk::make_managed<Gtk::Switch>();
+         toggle->set_halign(Gtk::Align::CENTER);
+         return toggle;
+       },
+       [get](Gtk::Widget& widget, Object& object) { static_cast<Gtk::Switch&>(widget).set_active(get(object)); },
+       [set, changed](Gtk::Widget& widget, const ObjectPtr& object) {
+         auto& toggle = static_cast<Gtk::Switch&>(widget);
+         return std::vector<sigc::connection>{
+             toggle.property_active().signal_changed().connect([&toggle, object, set, changed] {
+               set(*object, toggle.get_active());
+               if (changed) changed();
+             })};
+       },
+       std::move(watch)});
+}
+
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::choice(std::function<Glib::RefPtr<Gtk::StringList>(Object&)> list,
+                                                     std::function<std::string(Object&)> get,
+                                                     std::function<void(Object&, const std::string&)> set,
+                                                     Changed changed, std::vector<std::string> watch) {
+  return make({[] {
+                 auto* drop = Gtk::make_managed<Gtk::DropDown>();
+                 drop->set_expression(
+                     Gtk::PropertyExpression<Glib::ustring>::create(Gtk::StringObject::get_type(), "string"));
+                 return drop;
+               },
+               [list, get](Gtk::Widget& widget, Object& object) {
+                 auto& drop = static_cast<Gtk::DropDown&>(widget);
+                 auto model = list(object);
+                 auto shown = drop.get_model();
+                 if (!shown || shown->gobj() != G_LIST_MODEL(model->gobj())) drop.set_model(model);
+                 drop.set_selected(position_of(model, get(object)));
+               },
+               [list, get, set, changed](Gtk::Widget& widget, const ObjectPtr& object) {
+                 auto& drop = static_cast<Gtk::DropDown&>(widget);
+                 auto model = list(*object);
+                 // A list that grows or shrinks moves the selection by itself: that is no choice of
+                 // the user's, and the cell shows the object's value again instead.
+                 auto count = std::make_shared<guint>(model ? model->get_n_items() : 0);
+                 auto showing = std::make_shared<bool>(false);
+                 return std::vector<sigc::connection>{drop.property_selected().signal_changed().connect(
+                     [&drop, model, object, get, set, changed, count, showing] {
+                       if (*showing) return;
+                       const guint n = model ? model->get_n_items() : 0;
+                       if (n != *count) {
+                         *count = n;
+                         *showing = true;
+                         drop.set_selected(position_of(model, get(*object)));
+                         *showing = false;
+                         return;
+                       }
+                       set(*object, selected_text(model, drop.get_selected()));
+                       if (changed) changed();
+                     })};
+               },
+               std::move(watch)});
+}
+
+}  // namespace orvandel::interface::objects

@@ -1,0 +1,365 @@
+#include "interface/objects/object_editor.hpp"
+
+#include <giomm/error.h>
+#include <glibmm/i18n.h>
+#include <glibmm/main.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/window.h>
+
+#include "interface/dialogs/input_dialog.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/error_message.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tab_ui_helper.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/code_page.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "marnel/setting/server.hpp"
+#include "marnel/transform/patcher.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/logging_service.hpp"
+
+namespace orvandel::interface::objects {
+
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+
+namespace {
+
+widgets::ToolbarStyle toolbar_style() {
+  auto settings = helpers::ServiceHelper::setting();
+  const bool minor = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
+  return minor ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON;
+}
+
+void complete(const AsyncCallback<void>& callback, std::exception_ptr error = {}) {
+  if (!callback) return;
+  callback(error ? std::make_shared<AsyncResult<void>>(error) : std::make_shared<AsyncResult<void>>());
+}
+
+std::exception_ptr cancelled_error() {
+  return std::make_exception_ptr(Gio::Error(Gio::Error::CANCELLED, "Saving was cancelled"));
+}
+
+}  // namespace
+
+ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
+    : m_builder(builder),
+      m_toolbar(helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", toolbar_style())),
+      m_book(helpers::get_widget<Gtk::Notebook>(builder, "book_main")),
+      m_preview(Gtk::make_managed<PreviewPage>()) {
+  set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  set_hexpand(true);
+  set_vexpand(true);
+  helpers::TabUIHelper::create_tab_widget_with_clickable(m_book, *m_preview, "orvandel-action-preview",
+                                                         _("SQL Preview"), -1, Gtk::Orientation::HORIZONTAL, 5);
+  m_book.get_page(*m_preview)->property_tab_expand() = true;
+}
+
+ObjectEditor::~ObjectEditor() { m_cancellable->cancel(); }
+
+void ObjectEditor::add_page(WorkPage& page, const std::string& icon, const std::string& label, int position) {
+  helpers::TabUIHelper::create_tab_widget_with_clickable(m_book, page, icon, label, position,
+                                                         Gtk::Orientation::HORIZONTAL, 5);
+}
+
+std::vector<WorkPage*> ObjectEditor::get_pages() const {
+  std::vector<WorkPage*> pages;
+  auto& book = const_cast<Gtk::Notebook&>(m_book);
+  for (int i = 0; i < book.get_n_pages(); ++i)
+    if (auto* page = dynamic_cast<WorkPage*>(book.get_nth_page(i))) pages.push_back(page);
+  return pages;
+}
+
+void ObjectEditor::initialize(const Connection& connection, const std::string& database, const std::string& schema,
+                              const std::string& object, const std::string& extend) {
+  g_return_if_fail(connection != nullptr);
+  Worksheet::initialize(connection, database, schema, object, extend);
+  m_origin = create_meta();
+  m_editing = create_meta();
+  auto server = connection->get_server();
+  build_pages(server ? server->get_provider() : std::string());
+  m_book.set_current_page(0);
+  m_current = dynamic_cast<WorkPage*>(m_book.get_nth_page(0));
+  m_book.signal_switch_page().connect(sigc::mem_fun(*this, &ObjectEditor::switch_page_handler));
+  current_page_changed();
+
+  // The object is read while the pages fill their lists; the worker takes both in turn.
+  m_fill_done = get_name_string().empty();
+  m_pages_done = false;
+  if (!m_fill_done)
+    fill_async([this](const MetaObjectPtr& meta, std::exception_ptr error) {
+      m_fill_error = error;
+      m_filled = meta;
+      m_fill_done = true;
+      if (m_pages_done) {
+        load_pages();
+        become_ready();
+      }
+    });
+  initialize_pages(0);
+}
+
+void ObjectEditor::initialize_pages(std::size_t index) {
+  auto pages = get_pages();
+  if (index >= pages.size()) {
+    pages_initialized();
+    return;
+  }
+  auto* page = pages[index];
+  auto cancellable = m_cancellable;
+  page->initialize_async(get_connection(), get_database(), get_schema(),
+                         [this, page, index, cancellable](const std::shared_ptr<AsyncResult<void>>& result) {
+                           if (cancellable->is_cancelled()) return;
+                           try {
+                             page->initialize_finish(result);
+                           } catch (const Glib::Error& error) {
+                             vossa::foundation::LoggingService::warning(nullptr, "Failed to initialize page: %s",
+                                                                        error.what());
+                           }
+                           page->signal_changed().connect([this] { make_dirty_and_event(); });
+                           initialize_pages(index + 1);
+                         });
+}
+
+void ObjectEditor::pages_initialized() {
+  m_pages_done = true;
+  if (!m_fill_done) return;
+  load_pages();
+  become_ready();
+}
+
+void ObjectEditor::fill_async(std::function<void(const MetaObjectPtr&, std::exception_ptr)> done) {
+  auto connection = get_connection();
+  if (!connection) return;
+  auto meta = create_meta();
+  const bool deep = fill_deep();
+  auto* raw = connection.get();
+  connection->run_async<bool>(
+      [raw, meta, deep] {
+        raw->adapter()->fill_meta_object(*meta, deep, true);
+        return true;
+      },
+      [meta, done](const std::shared_ptr<AsyncResult<bool>>& result) {
+        done(meta, result->failed() ? result->error() : nullptr);
+      },
+      m_cancellable);
+}
+
+void ObjectEditor::load_pages() {
+  // A new object: the pages keep their initial state.
+  if (get_name_string().empty()) {
+    pages_ready();
+    return;
+  }
+  if (m_fill_error || !m_filled) {
+    dialogs::MessageBox::error(*this, Glib::ustring::compose(load_error_format(), helpers::error_message(m_fill_error)),
+                               "");
+    m_fill_error = nullptr;
+    return;
+  }
+  m_origin = m_filled;
+  m_filled.reset();
+  m_editing = m_origin->clone();
+  for (auto* page : get_pages()) page->load(m_origin);
+  set_modified(false);
+}
+
+void ObjectEditor::become_ready() {
+  m_ready = true;
+  m_signal_ready.emit();
+}
+
+void ObjectEditor::load_async(AsyncCallback<void> callback) {
+  if (!get_connection() || get_name_string().empty() || !m_pages_done) {
+    complete(callback);
+    return;
+  }
+  fill_async([this, callback](const MetaObjectPtr& meta, std::exception_ptr error) {
+    m_fill_error = error;
+    m_filled = meta;
+    load_pages();
+    complete(callback, error);
+    become_ready();
+  });
+}
+
+void ObjectEditor::load_finish(const std::shared_ptr<AsyncResult<void>>& result) {
+  if (result) result->get();
+}
+
+void ObjectEditor::switch_page_handler(Gtk::Widget* widget, guint) {
+  if (!m_editing) return;
+  if (m_current) m_current->save(m_editing);
+  m_current = dynamic_cast<WorkPage*>(widget);
+  if (m_current) m_current->activate(m_editing);
+  if (m_current == m_preview) {
+    std::string text;
+    try {
+      text = make();
+    } catch (const Glib::Error& error) {
+      text = std::string("-- ") + error.what();
+    }
+    m_preview->update(text);
+  }
+  current_page_changed();
+}
+
+ObjectEditor::Script ObjectEditor::prepare() {
+  for (auto* page : get_pages()) page->save(m_editing);
+  if (get_name_string().empty()) return Script::CREATE;
+  // The comparison leaves the difference on the editing copy, where the builder reads it.
+  if (model::transform::Patcher::create()->diff_model(*m_origin, *m_editing) == model::meta::IDENTICAL)
+    return Script::NOTHING;
+  return Script::PATCH;
+}
+
+std::vector<std::string> ObjectEditor::make_statements() {
+  const Script script = prepare();
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  if (!builder || script == Script::NOTHING) return {};
+  return script == Script::CREATE ? builder->create_statements(*m_editing, true)
+                                  : builder->patch_statements(*m_editing, true);
+}
+
+std::string ObjectEditor::make() {
+  const Script script = prepare();
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  if (!builder || script == Script::NOTHING) return {};
+  return script == Script::CREATE ? builder->build_create(*m_editing, true) : builder->build_patch(*m_editing, true);
+}
+
+void ObjectEditor::save_async(AsyncCallback<void> callback) {
+  if (!m_ready || m_saving) {
+    complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::PENDING, "The editor is busy")));
+    return;
+  }
+  const std::string name = get_name_string();
+  if (!name.empty()) {
+    save_data(name, std::move(callback));
+    return;
+  }
+  auto prompt = name_prompt();
+  if (!prompt) {
+    save_data("", std::move(callback));
+    return;
+  }
+  auto* dialog = new dialogs::InputDialog();
+  dialog->initialize(prompt->label, prompt->placeholder, prompt->entry_default);
+  dialog->set_title(_("Orvandel"));
+  auto answered = std::make_shared<bool>(false);
+  auto cancellable = m_cancellable;
+  dialog->signal_response().connect([this, answered, cancellable, callback](const std::string& typed) {
+    if (cancellable->is_cancelled()) return;
+    gchar* stripped = g_strstrip(g_strdup(typed.c_str()));
+    std::string text = stripped;
+    g_free(stripped);
+    if (text.empty()) return;
+    *answered = true;
+    save_data(text, callback);
+  });
+  dialog->signal_hide().connect([dialog, answered, cancellable, callback] {
+    if (!*answered && !cancellable->is_cancelled()) complete(callback, cancelled_error());
+    Glib::signal_idle().connect_once([dialog] { delete dialog; });
+  });
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
+  dialog->set_modal(true);
+  dialog->present();
+}
+
+void ObjectEditor::save_finish(const std::shared_ptr<AsyncResult<void>>& result) {
+  if (result) result->get();
+}
+
+void ObjectEditor::set_cursor_name(const char* name) { gtk_widget_set_cursor_from_name(gobj(), name); }
+
+void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callback) {
+  auto connection = get_connection();
+  if (!connection) {
+    complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::NOT_CONNECTED, "No connection")));
+    return;
+  }
+  if (!name.empty()) m_editing->set_name(name);
+  std::vector<std::string> statements;
+  try {
+    statements = make_statements();
+  } catch (const Glib::Error& error) {
+    dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), error.what()), "");
+    complete(callback, std::current_exception());
+    return;
+  }
+  if (statements.empty()) {
+    // Nothing differs: nothing goes to the server, the editor is clean.
+    set_modified(false);
+    signal_changed().emit();
+    complete(callback);
+    return;
+  }
+  m_saving = true;
+  set_cursor_name("wait");
+  auto applied = std::make_shared<std::size_t>(0);
+  auto* raw = connection.get();
+  connection->run_async<bool>(
+      [raw, statements, applied] {
+        for (const auto& statement : statements) {
+          raw->execute_no_query(statement);
+          ++*applied;
+        }
+        return true;
+      },
+      [this, callback, applied, count = statements.size()](const std::shared_ptr<AsyncResult<bool>>& result) {
+        set_cursor_name("default");
+        if (!result->failed()) {
+          saved(callback);
+          return;
+        }
+        m_saving = false;
+        const std::string message = helpers::error_message(result->error());
+        if (*applied > 0) {
+          // What ran before the failure stays: the server commits DDL statement by statement.
+          vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", *applied,
+                                                     count, message.c_str());
+          if (get_name_string().empty()) take_names(*m_editing);
+          refill_origin();
+        }
+        dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), "");
+        complete(callback, result->error());
+      },
+      m_cancellable);
+}
+
+void ObjectEditor::saved(AsyncCallback<void> callback) {
+  take_names(*m_editing);
+  after_save();
+  // The saved object is read back, so that the pages show what the server made of it.
+  fill_async([this, callback](const MetaObjectPtr& meta, std::exception_ptr error) {
+    m_fill_error = error;
+    m_filled = meta;
+    load_pages();
+    m_saving = false;
+    set_modified(false);
+    signal_changed().emit();
+    complete(callback);
+    become_ready();
+  });
+}
+
+void ObjectEditor::refill_origin() {
+  if (get_name_string().empty()) return;
+  fill_async([this](const MetaObjectPtr& meta, std::exception_ptr error) {
+    if (!error) m_origin = meta;
+  });
+}
+
+void ObjectEditor::take_names(const model::meta::MetaObject& saved) {
+  if (saved.get_name() != get_object()) set_object(saved.get_name());
+}
+
+}  // namespace orvandel::interface::objects

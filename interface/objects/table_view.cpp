@@ -1,0 +1,109 @@
+#include "interface/objects/table_view.hpp"
+
+#include <glibmm/i18n.h>
+#include <gtkmm/button.h>
+#include <gtkmm/notebook.h>
+
+#include "interface/helpers/tab_ui_helper.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/code_page.hpp"
+#include "interface/objects/itable_page.hpp"
+#include "interface/objects/mysql/my_sql_page_check.hpp"
+#include "interface/objects/mysql/my_sql_page_column.hpp"
+#include "interface/objects/mysql/my_sql_page_foreign.hpp"
+#include "interface/objects/mysql/my_sql_page_index.hpp"
+#include "interface/objects/mysql/my_sql_page_option.hpp"
+#include "interface/objects/mysql/my_sql_page_trigger.hpp"
+#include "marnel/meta/meta_table.hpp"
+
+namespace orvandel::interface::objects {
+
+namespace {
+std::function<void(TableView&)>& saved_handler() {
+  static std::function<void(TableView&)> handler;
+  return handler;
+}
+}  // namespace
+
+void TableFactory::build_pages(Gtk::Notebook& books, const std::string& vendor) {
+  if (vendor == "MySQL") {
+    struct Entry {
+      Gtk::Widget* page;
+      const char* icon;
+      const char* label;
+    };
+    const Entry entries[] = {
+        {Gtk::make_managed<mysql::MySQLPageColumn>(), "orvandel-object-column", N_("Columns")},
+        {Gtk::make_managed<mysql::MySQLPageIndex>(), "orvandel-object-index", N_("Indexes")},
+        {Gtk::make_managed<mysql::MySQLPageForeign>(), "orvandel-object-foreign", N_("Foreign keys")},
+        {Gtk::make_managed<mysql::MySQLPageCheck>(), "orvandel-object-check", N_("Checks")},
+        {Gtk::make_managed<mysql::MySQLPageTrigger>(), "orvandel-object-trigger", N_("Triggers")},
+        {Gtk::make_managed<mysql::MySQLPageOption>(), "orvandel-object-option", N_("Options")},
+        {Gtk::make_managed<CommentPage>(), "orvandel-object-comment", N_("Comment")},
+    };
+    int position = 0;
+    for (const auto& entry : entries)
+      helpers::TabUIHelper::create_tab_widget_with_clickable(books, *entry.page, entry.icon, _(entry.label), position++,
+                                                             Gtk::Orientation::HORIZONTAL, 5);
+  }
+  books.set_current_page(0);
+}
+
+TableView::TableView() : TableView(helpers::create_builder("/app/gtk/Objects/Table/table.ui")) {}
+
+TableView::TableView(const Glib::RefPtr<Gtk::Builder>& builder)
+    : Glib::ObjectBase("OrvandelTableView"),
+      ObjectEditor(builder),
+      m_button_save(helpers::get_widget<Gtk::Button>(builder, "button_save")),
+      m_button_append(helpers::get_widget<Gtk::Button>(builder, "button_append")),
+      m_button_insert(helpers::get_widget<Gtk::Button>(builder, "button_insert")),
+      m_button_delete(helpers::get_widget<Gtk::Button>(builder, "button_delete")),
+      m_button_move_up(helpers::get_widget<Gtk::Button>(builder, "button_move_up")),
+      m_button_move_down(helpers::get_widget<Gtk::Button>(builder, "button_move_down")) {
+  g_signal_connect_swapped(panel_gobj(), "notify::modified",
+                           G_CALLBACK(+[](TableView* self) { self->update_save_button(); }), this);
+  update_save_button();
+}
+
+void TableView::set_saved_handler(std::function<void(TableView&)> handler) { saved_handler() = std::move(handler); }
+
+Gtk::Widget* TableView::get_active_page() {
+  auto& book = get_book();
+  return book.get_nth_page(book.get_current_page());
+}
+
+ObjectEditor::MetaObjectPtr TableView::create_meta() const {
+  return model::meta::MetaTable::create_with_names(get_database(), get_schema(), get_object());
+}
+
+void TableView::build_pages(const std::string& provider) {
+  m_provider = provider;
+  TableFactory::build_pages(get_book(), provider);
+}
+
+std::string TableView::load_error_format() const { return _("Failed to load table: %1"); }
+
+// A failed table save shows the server's message as it is.
+std::string TableView::save_error_format() const { return "%1"; }
+
+std::optional<ObjectEditor::NamePrompt> TableView::name_prompt() const {
+  return NamePrompt{_("Data table name"), _("Input new table name here"), _("Untitled")};
+}
+
+void TableView::after_save() {
+  if (saved_handler()) saved_handler()(*this);
+}
+
+void TableView::update_save_button() { m_button_save.set_sensitive(get_dirty()); }
+
+void TableView::current_page_changed() {
+  const bool list = dynamic_cast<ITablePage*>(get_active_page()) != nullptr;
+  m_button_append.set_sensitive(list);
+  m_button_insert.set_sensitive(list);
+  m_button_delete.set_sensitive(list);
+  const bool moves = list && m_provider != "PostgreSQL";
+  m_button_move_up.set_sensitive(moves);
+  m_button_move_down.set_sensitive(moves);
+}
+
+}  // namespace orvandel::interface::objects
