@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/listitem.h>
@@ -23,9 +24,13 @@ constexpr const char* BINDING = "orvandel-cell-binding";
 
 struct Binding {
   std::vector<sigc::connection> connections;
+  // Replaced at every binding: a late refresh of an earlier binding finds it gone.
+  std::shared_ptr<bool> live = std::make_shared<bool>(true);
   void clear() {
     for (auto& connection : connections) connection.disconnect();
     connections.clear();
+    *live = false;
+    live = std::make_shared<bool>(true);
   }
   ~Binding() { clear(); }
 };
@@ -67,9 +72,14 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(Spec spec) {
     binding.connections.push_back(
         object->signal_notify().connect([shared, widget, raw, object](const std::string& name) {
           if (std::find(shared->watch.begin(), shared->watch.end(), name) == shared->watch.end()) return;
-          for (auto& connection : raw->connections) connection.block();
-          shared->show(*widget, *object);
-          for (auto& connection : raw->connections) connection.unblock();
+          // Shown once the change is over: a change made through this very cell is still under way.
+          std::weak_ptr<bool> live = raw->live;
+          Glib::signal_idle().connect_once([shared, widget, raw, object, live] {
+            if (live.expired()) return;
+            for (auto& connection : raw->connections) connection.block();
+            shared->show(*widget, *object);
+            for (auto& connection : raw->connections) connection.unblock();
+          });
         }));
   });
   factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -111,7 +121,11 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry(std::function<std::string(Ob
                  }
                  return entry;
                },
-               [get](Gtk::Widget& widget, Object& object) { static_cast<Gtk::Entry&>(widget).set_text(get(object)); },
+               [get](Gtk::Widget& widget, Object& object) {
+                 auto& entry = static_cast<Gtk::Entry&>(widget);
+                 const std::string value = get(object);
+                 if (entry.get_text().raw() != value) entry.set_text(value);
+               },
                [set, changed, on_icon](Gtk::Widget& widget, const ObjectPtr& object) {
                  auto& entry = static_cast<Gtk::Entry&>(widget);
                  std::vector<sigc::connection> connections;
@@ -152,42 +166,48 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::choice(std::function<Glib::RefPtr<
                                                      std::function<std::string(Object&)> get,
                                                      std::function<void(Object&, const std::string&)> set,
                                                      Changed changed, std::vector<std::string> watch) {
-  return make({[] {
-                 auto* drop = Gtk::make_managed<Gtk::DropDown>();
-                 drop->set_expression(
-                     Gtk::PropertyExpression<Glib::ustring>::create(Gtk::StringObject::get_type(), "string"));
-                 return drop;
-               },
-               [list, get](Gtk::Widget& widget, Object& object) {
-                 auto& drop = static_cast<Gtk::DropDown&>(widget);
-                 auto model = list(object);
-                 auto shown = drop.get_model();
-                 if (!shown || shown->gobj() != G_LIST_MODEL(model->gobj())) drop.set_model(model);
-                 drop.set_selected(position_of(model, get(object)));
-               },
-               [list, get, set, changed](Gtk::Widget& widget, const ObjectPtr& object) {
-                 auto& drop = static_cast<Gtk::DropDown&>(widget);
-                 auto model = list(*object);
-                 // A list that grows or shrinks moves the selection by itself: that is no choice of
-                 // the user's, and the cell shows the object's value again instead.
-                 auto count = std::make_shared<guint>(model ? model->get_n_items() : 0);
-                 auto showing = std::make_shared<bool>(false);
-                 return std::vector<sigc::connection>{drop.property_selected().signal_changed().connect(
-                     [&drop, model, object, get, set, changed, count, showing] {
-                       if (*showing) return;
-                       const guint n = model ? model->get_n_items() : 0;
-                       if (n != *count) {
-                         *count = n;
-                         *showing = true;
-                         drop.set_selected(position_of(model, get(*object)));
-                         *showing = false;
-                         return;
-                       }
-                       set(*object, selected_text(model, drop.get_selected()));
-                       if (changed) changed();
-                     })};
-               },
-               std::move(watch)});
+  return make(
+      {[] {
+         auto* drop = Gtk::make_managed<Gtk::DropDown>();
+         drop->set_expression(Gtk::PropertyExpression<Glib::ustring>::create(Gtk::StringObject::get_type(), "string"));
+         return drop;
+       },
+       [list, get](Gtk::Widget& widget, Object& object) {
+         auto& drop = static_cast<Gtk::DropDown&>(widget);
+         auto model = list(object);
+         auto shown = drop.get_model();
+         if (!shown || shown->gobj() != G_LIST_MODEL(model->gobj())) drop.set_model(model);
+         drop.set_selected(position_of(model, get(object)));
+       },
+       [get, set, changed](Gtk::Widget& widget, const ObjectPtr& object) {
+         auto& drop = static_cast<Gtk::DropDown&>(widget);
+         // A list that grows or shrinks (or is replaced) moves the selection by itself: that
+         // is no choice of the user's, and the cell shows the object's value again instead.
+         auto seen = std::make_shared<std::pair<GListModel*, guint>>(nullptr, 0);
+         auto note = [&drop, seen] {
+           auto model = drop.get_model();
+           *seen = {model ? model->gobj() : nullptr, model ? model->get_n_items() : 0};
+         };
+         note();
+         auto showing = std::make_shared<bool>(false);
+         return std::vector<sigc::connection>{
+             drop.property_selected().signal_changed().connect([&drop, object, get, set, changed, seen, note, showing] {
+               if (*showing) return;
+               auto model = std::dynamic_pointer_cast<Gtk::StringList>(drop.get_model());
+               const std::pair<GListModel*, guint> now{model ? G_LIST_MODEL(model->gobj()) : nullptr,
+                                                       model ? model->get_n_items() : 0};
+               if (now != *seen) {
+                 note();
+                 *showing = true;
+                 drop.set_selected(position_of(model, get(*object)));
+                 *showing = false;
+                 return;
+               }
+               set(*object, selected_text(model, drop.get_selected()));
+               if (changed) changed();
+             })};
+       },
+       std::move(watch)});
 }
 
 }  // namespace orvandel::interface::objects

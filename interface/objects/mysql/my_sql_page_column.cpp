@@ -174,27 +174,28 @@ void MySQLPageColumn::setup_cells() {
                                return connections;
                              },
                              {}}));
-  set_cells(
-      "column_type",
-      MetaCells::make({[this] {
-                         auto* combo = Gtk::make_managed<Gtk::ComboBox>(true);
-                         combo->set_model(m_types);
-                         combo->set_entry_text_column(FormRows::text_column());
-                         return combo;
-                       },
-                       [](Gtk::Widget& widget, MetaCells::Object& object) {
-                         static_cast<Gtk::ComboBox&>(widget).get_entry()->set_text(as_column(object).get_raw_type());
-                       },
-                       [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
-                         auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
-                         auto column = std::static_pointer_cast<MetaColumn>(object);
-                         return std::vector<sigc::connection>{entry->signal_changed().connect([this, entry, column] {
-                           column->set_raw_type(entry->get_text());
-                           update_extension_visible(*column);
-                           make_dirty_and_event();
-                         })};
-                       },
-                       {"raw_type"}}));
+  set_cells("column_type", MetaCells::make({[this] {
+                                              auto* combo = Gtk::make_managed<Gtk::ComboBox>(true);
+                                              combo->set_model(m_types);
+                                              combo->set_entry_text_column(FormRows::text_column());
+                                              return combo;
+                                            },
+                                            [](Gtk::Widget& widget, MetaCells::Object& object) {
+                                              auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
+                                              const std::string& type = as_column(object).get_raw_type();
+                                              if (entry->get_text().raw() != type) entry->set_text(type);
+                                            },
+                                            [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
+                                              auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
+                                              auto column = std::static_pointer_cast<MetaColumn>(object);
+                                              return std::vector<sigc::connection>{
+                                                  entry->signal_changed().connect([this, entry, column] {
+                                                    column->set_raw_type(entry->get_text());
+                                                    update_extension_visible(*column);
+                                                    make_dirty_and_event();
+                                                  })};
+                                            },
+                                            {"raw_type"}}));
   set_cells("column_length",
             MetaCells::entry(
                 [](MetaCells::Object& o) { return std::to_string(as_column(o).get_length()); },
@@ -276,7 +277,8 @@ void MySQLPageColumn::name_activated(Gtk::Entry&) {
 }
 
 void MySQLPageColumn::key_changed_handler(Gtk::GestureClick& gesture, int n_press, double, double) {
-  if (n_press != 1 || gesture.get_current_button() != 1) return;
+  // The gesture answers the primary button only; the second press of a double click is no new click.
+  if (n_press != 1) return;
   auto* box = gesture.get_widget();
   auto object = box ? MetaCells::object_of(*box) : nullptr;
   auto column = std::dynamic_pointer_cast<MetaColumn>(object);

@@ -38,11 +38,13 @@ protected:
     sql("CREATE DATABASE `" + ref_database() + "`");
     run_client(account(), ref_database(),
                "CREATE TABLE `parent` (`code` CHAR(4) NOT NULL, `name` VARCHAR(30), PRIMARY KEY (`code`)) "
-               "ENGINE=InnoDB; INSERT INTO `parent` VALUES ('A1', 'first'), ('B2', 'second');");
+               "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci; INSERT INTO `parent` VALUES ('A1', "
+               "'first'), ('B2', 'second');");
     sql("CREATE TABLE `child` (`id` INT NOT NULL, `parent_code` CHAR(4) NOT NULL, PRIMARY KEY (`id`), "
         "KEY `ix_parent` (`parent_code`), CONSTRAINT `fk_parent` FOREIGN KEY (`parent_code`) REFERENCES `" +
         ref_database() +
-        "`.`parent` (`code`) ON UPDATE CASCADE) ENGINE=InnoDB; "
+        "`.`parent` (`code`) ON UPDATE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 "
+        "COLLATE=utf8mb4_unicode_ci; "
         "INSERT INTO `child` VALUES (1, 'A1'), (2, 'B2');");
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_connection->open(test_profile(account(), database(), m_log->uuid()), nullptr);
@@ -130,11 +132,40 @@ protected:
     return headings;
   }
 
-  // The editable entries of a list page's cells that edit `object`, in the order they show.
-  static std::vector<Gtk::Entry*> entries_of(Gtk::Widget& root, const model::meta::MetaObject& object) {
-    std::vector<Gtk::Entry*> found;
-    collect(root, object, found);
+  // The cell widgets of type T under `root` that edit `object`, in the order they show.
+  template <class T> static std::vector<T*> cells_of(Gtk::Widget& root, const model::meta::MetaObject& object) {
+    std::vector<T*> found;
+    collect<T>(root, object, found);
     return found;
+  }
+  static std::vector<Gtk::Entry*> entries_of(Gtk::Widget& root, const model::meta::MetaObject& object) {
+    return cells_of<Gtk::Entry>(root, object);
+  }
+
+  // The first top-level window whose type is `type_name` ("OrvandelInputDialog"), or null.
+  static GtkWindow* find_window(const std::string& type_name) {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    GtkWindow* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !found; ++i) {
+      auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+      // gtkmm names the types of its classes with a prefix.
+      const std::string name = G_OBJECT_TYPE_NAME(window);
+      const bool named = name == type_name || name == "gtkmm__CustomObject_" + type_name;
+      if (named && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
+      g_object_unref(window);
+    }
+    return found;
+  }
+  // Answers the message box on screen with `response`.
+  static bool answer(const std::string& response) {
+    auto* dialog = find_window("AdwMessageDialog");
+    if (!dialog) return false;
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(dialog), response.c_str());
+    return true;
+  }
+  // Runs the "group.action" command on the test window.
+  void activate(const char* action) {
+    gtk_widget_activate_action(GTK_WIDGET(m_workspace->window().gobj()), action, nullptr);
   }
 
   std::unique_ptr<ServerLog> m_log;
@@ -150,13 +181,14 @@ private:
     using ServerGuiTest::close_message_boxes;
   };
 
-  static void collect(Gtk::Widget& widget, const model::meta::MetaObject& object, std::vector<Gtk::Entry*>& found) {
-    if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) {
-      if (interface::objects::MetaCells::object_of(*entry).get() == &object) found.push_back(entry);
+  template <class T>
+  static void collect(Gtk::Widget& widget, const model::meta::MetaObject& object, std::vector<T*>& found) {
+    if (auto* cell = dynamic_cast<T*>(&widget)) {
+      if (interface::objects::MetaCells::object_of(*cell).get() == &object) found.push_back(cell);
       return;
     }
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-      collect(*child, object, found);
+      collect<T>(*child, object, found);
   }
 };
 

@@ -25,6 +25,7 @@ CREATE TABLE `orders` (
   `customer_id` INT NOT NULL,
   `total` DECIMAL(10,2) NOT NULL,
   `note` TEXT,
+  `legacy` INT DEFAULT 7,
   PRIMARY KEY (`id`),
   KEY `ix_customer` (`customer_id`, `total`),
   CONSTRAINT `fk_customer` FOREIGN KEY (`customer_id`) REFERENCES `customer` (`id`) ON DELETE CASCADE,
