@@ -60,6 +60,15 @@ TableView::TableView(const Glib::RefPtr<Gtk::Builder>& builder)
       m_button_delete(helpers::get_widget<Gtk::Button>(builder, "button_delete")),
       m_button_move_up(helpers::get_widget<Gtk::Button>(builder, "button_move_up")),
       m_button_move_down(helpers::get_widget<Gtk::Button>(builder, "button_move_down")) {
+  // The buttons run the "table" commands; their sensitivity follows this editor, which a command
+  // group shared by every table editor cannot say.
+  const std::pair<Gtk::Button*, const char*> commands[] = {
+      {&m_button_save, "table.save"},           {&m_button_append, "table.row_append"},
+      {&m_button_insert, "table.row_insert"},   {&m_button_delete, "table.rows_delete"},
+      {&m_button_move_up, "table.rows_moveup"}, {&m_button_move_down, "table.rows_movedown"}};
+  for (auto [button, action] : commands)
+    button->signal_clicked().connect(
+        [button, action] { gtk_widget_activate_action(GTK_WIDGET(button->gobj()), action, nullptr); });
   g_signal_connect_swapped(panel_gobj(), "notify::modified",
                            G_CALLBACK(+[](TableView* self) { self->update_save_button(); }), this);
   update_save_button();

@@ -57,6 +57,8 @@ protected:
     m_database.set_target(target);
     for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_table, &m_index, &m_trigger, &m_database})
       m_workspace->window().insert_action_group(group->get_name(), group->get_group());
+    // The application's own icons, as the application adds them at start-up.
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), "/app/icons");
     m_workspace->window().present();
   }
   void TearDown() override {
