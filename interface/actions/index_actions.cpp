@@ -8,6 +8,7 @@
 #include "interface/contracts/row_selection.hpp"
 #include "interface/objects/iindex_general.hpp"
 #include "interface/objects/index_view.hpp"
+#include "interface/objects/work_page.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -47,7 +48,7 @@ IndexActions::IndexActions() {
       }));
   add("append", [this] {
     auto* view = m_finder.find_as<objects::IndexView>(get_app());
-    auto* general = view ? dynamic_cast<objects::IIndexGeneral*>(view->get_book().get_nth_page(0)) : nullptr;
+    auto* general = view ? dynamic_cast<objects::IIndexGeneral*>(view->get_page(0)) : nullptr;
     if (general) general->append_column();
   });
   add("delete", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
@@ -58,7 +59,7 @@ IndexActions::IndexActions() {
 
 Gtk::ColumnView* IndexActions::columns() const {
   auto* view = m_finder.find_as<objects::IndexView>(get_app());
-  if (!view || !dynamic_cast<objects::IIndexGeneral*>(view->get_book().get_nth_page(0))) return nullptr;
+  if (!view || !dynamic_cast<objects::IIndexGeneral*>(view->get_page(0))) return nullptr;
   return view->get_columns();
 }
 

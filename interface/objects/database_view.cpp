@@ -3,19 +3,15 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/notebook.h>
 
-#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/mysql/database_general_my_sql.hpp"
 #include "marnel/meta/meta_database.hpp"
 
 namespace orvandel::interface::objects {
 
-void DatabaseFactory::build_pages(Gtk::Notebook& books, const std::string& vendor, const std::string&) {
+void DatabaseFactory::build_pages(const ObjectEditor::AddPage& add, const std::string& vendor, const std::string&) {
   if (vendor == "MySQL")
-    helpers::TabUIHelper::create_tab_widget_with_clickable(books, *Gtk::make_managed<mysql::DatabaseGeneralMySQL>(),
-                                                           "emblem-system-symbolic", _("General"), 0,
-                                                           Gtk::Orientation::HORIZONTAL, 5);
-  books.set_current_page(0);
+    add([] { return Gtk::make_managed<mysql::DatabaseGeneralMySQL>(); }, "emblem-system-symbolic", _("General"));
 }
 
 DatabaseView::DatabaseView() : DatabaseView(helpers::create_builder("/app/gtk/Objects/Database/database.ui")) {}
@@ -28,7 +24,7 @@ ObjectEditor::MetaObjectPtr DatabaseView::create_meta() const {
 }
 
 void DatabaseView::build_pages(const std::string& provider) {
-  DatabaseFactory::build_pages(get_book(), provider, get_extend());
+  DatabaseFactory::build_pages(page_adder(), provider, get_extend());
 }
 
 std::string DatabaseView::load_error_format() const { return _("Failed to dump schema: %1"); }

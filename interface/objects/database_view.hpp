@@ -8,12 +8,11 @@ class Notebook;
 
 namespace orvandel::interface::objects {
 
-// Adds the vendor's pages to a database editor's notebook ("MySQL": the general page); shows the
-// first page. `kind` is not read.
+// Adds the vendor's pages to a database editor ("MySQL": the general page). `kind` is not read.
 class DatabaseFactory {
 public:
   DatabaseFactory() = delete;
-  static void build_pages(Gtk::Notebook& books, const std::string& vendor, const std::string& kind);
+  static void build_pages(const ObjectEditor::AddPage& add, const std::string& vendor, const std::string& kind);
 };
 
 // The editor of one database: "object" holds its name (empty for a new one). The general page

@@ -23,13 +23,13 @@ ObjectEditor::MetaObjectPtr IndexView::create_meta() const {
 
 void IndexView::build_pages(const std::string& provider) {
   if (provider != "MySQL") return;
-  add_page(*Gtk::make_managed<mysql::IndexGeneralMySQL>(), "emblem-system-symbolic", _("General"), 0);
-  add_page(*Gtk::make_managed<mysql::IndexAdvancedMySQL>(), "emblem-system-symbolic", _("Advanced"), 1);
-  add_page(*Gtk::make_managed<CommentPage>(), "orvandel-object-comment", _("Comment"), 2);
+  add_page([] { return Gtk::make_managed<mysql::IndexGeneralMySQL>(); }, "emblem-system-symbolic", _("General"));
+  add_page([] { return Gtk::make_managed<mysql::IndexAdvancedMySQL>(); }, "emblem-system-symbolic", _("Advanced"));
+  add_page([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
 
 Gtk::ColumnView* IndexView::get_columns() {
-  auto* general = dynamic_cast<IIndexGeneral*>(get_book().get_nth_page(0));
+  auto* general = dynamic_cast<IIndexGeneral*>(get_page(0));
   g_return_val_if_fail(general != nullptr, nullptr);
   return &general->get_columns();
 }
@@ -52,8 +52,7 @@ void IndexView::take_names(const model::meta::MetaObject& saved) {
 void IndexView::pages_ready() {
   // A new index is made on the table it was opened for.
   if (!get_extend().empty()) return;
-  if (auto* general = dynamic_cast<mysql::IndexGeneralMySQL*>(get_book().get_nth_page(0)))
-    general->preset_table(get_object());
+  if (auto* general = dynamic_cast<mysql::IndexGeneralMySQL*>(get_page(0))) general->preset_table(get_object());
 }
 
 }  // namespace orvandel::interface::objects

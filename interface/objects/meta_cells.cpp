@@ -192,7 +192,8 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::choice(std::function<Glib::RefPtr<
          auto showing = std::make_shared<bool>(false);
          return std::vector<sigc::connection>{
              drop.property_selected().signal_changed().connect([&drop, object, get, set, changed, seen, note, showing] {
-               if (*showing) return;
+               // A user always picks an entry; no selection comes from the list changing.
+               if (*showing || drop.get_selected() == GTK_INVALID_LIST_POSITION) return;
                auto model = std::dynamic_pointer_cast<Gtk::StringList>(drop.get_model());
                const std::pair<GListModel*, guint> now{model ? G_LIST_MODEL(model->gobj()) : nullptr,
                                                        model ? model->get_n_items() : 0};

@@ -3,6 +3,7 @@
 #include <giomm/error.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
+#include <gtkmm/box.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 
@@ -51,28 +52,61 @@ std::exception_ptr cancelled_error() {
 ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
     : m_builder(builder),
       m_toolbar(helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", toolbar_style())),
-      m_book(helpers::get_widget<Gtk::Notebook>(builder, "book_main")),
-      m_preview(Gtk::make_managed<PreviewPage>()) {
+      m_book(helpers::get_widget<Gtk::Notebook>(builder, "book_main")) {
   set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
   set_hexpand(true);
   set_vexpand(true);
-  helpers::TabUIHelper::create_tab_widget_with_clickable(m_book, *m_preview, "orvandel-action-preview",
-                                                         _("SQL Preview"), -1, Gtk::Orientation::HORIZONTAL, 5);
-  m_book.get_page(*m_preview)->property_tab_expand() = true;
 }
 
 ObjectEditor::~ObjectEditor() { m_cancellable->cancel(); }
 
-void ObjectEditor::add_page(WorkPage& page, const std::string& icon, const std::string& label, int position) {
-  helpers::TabUIHelper::create_tab_widget_with_clickable(m_book, page, icon, label, position,
+void ObjectEditor::add_page(PageMaker make, const std::string& icon, const std::string& label) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+  box->set_hexpand(true);
+  box->set_vexpand(true);
+  // Before the preview, which is always last.
+  const int position = m_book.get_n_pages() > 0 && get_preview_slot() ? m_book.get_n_pages() - 1 : -1;
+  helpers::TabUIHelper::create_tab_widget_with_clickable(m_book, *box, icon, label, position,
                                                          Gtk::Orientation::HORIZONTAL, 5);
+  auto slot = std::make_unique<Slot>();
+  slot->make = std::move(make);
+  m_slots[box] = std::move(slot);
+}
+
+ObjectEditor::Slot* ObjectEditor::get_preview_slot() const {
+  const int n = m_book.get_n_pages();
+  if (n == 0) return nullptr;
+  auto found = m_slots.find(const_cast<Gtk::Notebook&>(m_book).get_nth_page(n - 1));
+  return found != m_slots.end() && found->second->preview ? found->second.get() : nullptr;
+}
+
+ObjectEditor::Slot* ObjectEditor::slot_at(int position) const {
+  auto* widget = const_cast<Gtk::Notebook&>(m_book).get_nth_page(position);
+  auto found = widget ? m_slots.find(widget) : m_slots.end();
+  return found == m_slots.end() ? nullptr : found->second.get();
+}
+
+WorkPage* ObjectEditor::get_page(int position) {
+  auto* slot = slot_at(position);
+  if (!slot) return nullptr;
+  if (!slot->page) make_page(*slot);
+  return slot->page;
+}
+
+bool ObjectEditor::get_page_ready(int position) const {
+  auto* slot = slot_at(position);
+  return slot && slot->ready;
+}
+
+PreviewPage* ObjectEditor::get_preview() const {
+  auto* slot = get_preview_slot();
+  return slot ? dynamic_cast<PreviewPage*>(slot->page) : nullptr;
 }
 
 std::vector<WorkPage*> ObjectEditor::get_pages() const {
   std::vector<WorkPage*> pages;
-  auto& book = const_cast<Gtk::Notebook&>(m_book);
-  for (int i = 0; i < book.get_n_pages(); ++i)
-    if (auto* page = dynamic_cast<WorkPage*>(book.get_nth_page(i))) pages.push_back(page);
+  for (int i = 0; i < m_book.get_n_pages(); ++i)
+    if (auto* slot = slot_at(i); slot && slot->ready) pages.push_back(slot->page);
   return pages;
 }
 
@@ -84,52 +118,68 @@ void ObjectEditor::initialize(const Connection& connection, const std::string& d
   m_editing = create_meta();
   auto server = connection->get_server();
   build_pages(server ? server->get_provider() : std::string());
-  m_book.set_current_page(0);
-  m_current = dynamic_cast<WorkPage*>(m_book.get_nth_page(0));
-  m_book.signal_switch_page().connect(sigc::mem_fun(*this, &ObjectEditor::switch_page_handler));
-  current_page_changed();
+  add_page([] { return Gtk::make_managed<PreviewPage>(); }, "orvandel-action-preview", _("SQL Preview"));
+  auto* preview = m_book.get_nth_page(m_book.get_n_pages() - 1);
+  m_slots[preview]->preview = true;
+  m_book.get_page(*preview)->property_tab_expand() = true;
 
-  // The object is read while the pages fill their lists; the worker takes both in turn.
+  // The object is read while the first page is made; the worker takes the page's lists after it.
   m_fill_done = get_name_string().empty();
-  m_pages_done = false;
+  m_first_page_done = false;
   if (!m_fill_done)
     fill_async([this](const MetaObjectPtr& meta, std::exception_ptr error) {
       m_fill_error = error;
       m_filled = meta;
       m_fill_done = true;
-      if (m_pages_done) {
-        load_pages();
-        become_ready();
-      }
+      if (m_first_page_done) first_page_done();
     });
-  initialize_pages(0);
+  m_book.set_current_page(0);
+  m_current = get_page(0);
+  m_book.signal_switch_page().connect(sigc::mem_fun(*this, &ObjectEditor::switch_page_handler));
+  current_page_changed();
 }
 
-void ObjectEditor::initialize_pages(std::size_t index) {
-  auto pages = get_pages();
-  if (index >= pages.size()) {
-    pages_initialized();
+void ObjectEditor::make_page(Slot& slot) {
+  slot.page = slot.make();
+  auto* box = [&]() -> Gtk::Box* {
+    for (auto& [widget, each] : m_slots)
+      if (each.get() == &slot) return dynamic_cast<Gtk::Box*>(widget);
+    return nullptr;
+  }();
+  if (box) box->append(*slot.page);
+  auto cancellable = m_cancellable;
+  auto* raw = &slot;
+  slot.page->initialize_async(get_connection(), get_database(), get_schema(),
+                              [this, raw, cancellable](const std::shared_ptr<AsyncResult<void>>& result) {
+                                if (cancellable->is_cancelled()) return;
+                                try {
+                                  raw->page->initialize_finish(result);
+                                } catch (const Glib::Error& error) {
+                                  vossa::foundation::LoggingService::warning(nullptr, "Failed to initialize page: %s",
+                                                                             error.what());
+                                }
+                                page_initialized(*raw);
+                              });
+}
+
+void ObjectEditor::page_initialized(Slot& slot) {
+  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
+  if (!m_first_page_done) {
+    // The first page waits for the object.
+    m_first_page_done = true;
+    if (m_fill_done) first_page_done();
     return;
   }
-  auto* page = pages[index];
-  auto cancellable = m_cancellable;
-  page->initialize_async(get_connection(), get_database(), get_schema(),
-                         [this, page, index, cancellable](const std::shared_ptr<AsyncResult<void>>& result) {
-                           if (cancellable->is_cancelled()) return;
-                           try {
-                             page->initialize_finish(result);
-                           } catch (const Glib::Error& error) {
-                             vossa::foundation::LoggingService::warning(nullptr, "Failed to initialize page: %s",
-                                                                        error.what());
-                           }
-                           page->signal_changed().connect([this] { make_dirty_and_event(); });
-                           initialize_pages(index + 1);
-                         });
+  // A page made later loads the object as it was loaded; nothing else edits its part.
+  if (!get_name_string().empty() && m_origin && m_origin->is_filled()) slot.page->load(m_origin);
+  slot.ready = true;
+  if (slot.page == m_current) slot.page->activate(m_editing);
+  if (slot.preview) update_preview();
+  current_page_changed();
 }
 
-void ObjectEditor::pages_initialized() {
-  m_pages_done = true;
-  if (!m_fill_done) return;
+void ObjectEditor::first_page_done() {
+  if (auto* first = slot_at(0)) first->ready = true;
   load_pages();
   become_ready();
 }
@@ -176,7 +226,7 @@ void ObjectEditor::become_ready() {
 }
 
 void ObjectEditor::load_async(AsyncCallback<void> callback) {
-  if (!get_connection() || get_name_string().empty() || !m_pages_done) {
+  if (!get_connection() || get_name_string().empty() || !m_ready) {
     complete(callback);
     return;
   }
@@ -195,19 +245,33 @@ void ObjectEditor::load_finish(const std::shared_ptr<AsyncResult<void>>& result)
 
 void ObjectEditor::switch_page_handler(Gtk::Widget* widget, guint) {
   if (!m_editing) return;
-  if (m_current) m_current->save(m_editing);
-  m_current = dynamic_cast<WorkPage*>(widget);
-  if (m_current) m_current->activate(m_editing);
-  if (m_current == m_preview) {
-    std::string text;
-    try {
-      text = make();
-    } catch (const Glib::Error& error) {
-      text = std::string("-- ") + error.what();
-    }
-    m_preview->update(text);
+  auto ready = [this](WorkPage* page) {
+    for (auto& [box, slot] : m_slots)
+      if (slot->page == page) return slot->ready;
+    return false;
+  };
+  if (m_current && ready(m_current)) m_current->save(m_editing);
+  auto found = m_slots.find(widget);
+  Slot* slot = found == m_slots.end() ? nullptr : found->second.get();
+  if (slot && !slot->page) make_page(*slot);
+  m_current = slot ? slot->page : nullptr;
+  if (slot && slot->ready) {
+    m_current->activate(m_editing);
+    if (slot->preview) update_preview();
   }
   current_page_changed();
+}
+
+void ObjectEditor::update_preview() {
+  auto* preview = get_preview();
+  if (!preview) return;
+  std::string text;
+  try {
+    text = make();
+  } catch (const Glib::Error& error) {
+    text = std::string("-- ") + error.what();
+  }
+  preview->update(text);
 }
 
 ObjectEditor::Script ObjectEditor::prepare() {

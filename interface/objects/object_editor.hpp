@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,13 @@ class WorkPage;
 // a new object (an empty name string), otherwise the ALTER patch from the difference the patcher
 // finds, and nothing when the copies do not differ.
 //
-//   initialize   builds the pages, initialises them one after another and loads the object
-//   load_async   fills a new origin on the connection's worker, then loads every page from it
-//                (the editing copy starts as a clone of the origin); the page is clean afterwards
+// A page is made the first time its tab shows (the first page at once): it is initialised, then
+// loaded from the origin, and from then on it saves into the editing copy. A page never shown has
+// changed nothing, and the editing copy (a clone of the origin) holds that part as loaded.
+//
+//   initialize   adds the pages' tabs, makes the first page and reads the object on the
+//                connection's worker meanwhile; the editor is ready once both are done
+//   load_async   reads the object again and loads every page made so far; clean afterwards
 //   page switch  the page left saves into the editing copy, the page shown is activated with it;
 //                the preview shows make()
 //   save_async   asks for a name when the object is new and the editor has a prompt, then runs
@@ -55,6 +60,10 @@ class WorkPage;
 class ObjectEditor : public Worksheet {
 public:
   using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
+  // Makes a page when its tab first shows.
+  using PageMaker = std::function<WorkPage*()>;
+  // Adds a page's tab (a vendor's page factory calls it for each of its pages, in order).
+  using AddPage = std::function<void(PageMaker make, const std::string& icon, const std::string& label)>;
 
   ~ObjectEditor() override;
 
@@ -74,9 +83,14 @@ public:
 
   Gtk::Notebook& get_book() { return m_book; }
   widgets::Toolbar& get_toolbar() { return m_toolbar; }
-  PreviewPage& get_preview() { return *m_preview; }
+  // The preview page, once it has been shown.
+  PreviewPage* get_preview() const;
   WorkPage* get_current_page() const { return m_current; }
-  // The work pages in notebook order, the preview last.
+  // The page at a notebook position, made (when it was not yet) so that it can be shown.
+  WorkPage* get_page(int position);
+  // Whether the page at a position is made, initialised and loaded.
+  bool get_page_ready(int position) const;
+  // The pages that are made and loaded, in notebook order, the preview last.
   std::vector<WorkPage*> get_pages() const;
   const MetaObjectPtr& get_origin() const { return m_origin; }
   const MetaObjectPtr& get_editing() const { return m_editing; }
@@ -122,17 +136,34 @@ protected:
   // Where a failed save is shown.
   virtual Gtk::Widget& error_parent() { return *this; }
 
-  // Inserts `page` before the preview at `position` with a tab of icon and label.
-  void add_page(WorkPage& page, const std::string& icon, const std::string& label, int position);
+  // Adds a tab of icon and label before the preview; `make` makes its page when it first shows.
+  void add_page(PageMaker make, const std::string& icon, const std::string& label);
+  // add_page as a factory takes it.
+  AddPage page_adder() {
+    return [this](PageMaker make, const std::string& icon, const std::string& label) {
+      add_page(std::move(make), icon, label);
+    };
+  }
 
   Glib::RefPtr<Gtk::Builder> m_builder;
 
 private:
   enum class Script { NOTHING, CREATE, PATCH };
+  // A notebook page: the box that holds the work page once it is made.
+  struct Slot {
+    std::function<WorkPage*()> make;
+    WorkPage* page = nullptr;
+    bool ready = false;
+    bool preview = false;
+  };
   // Saves every page into the editing copy and tells what the builder is to write.
   Script prepare();
-  void initialize_pages(std::size_t index);
-  void pages_initialized();
+  Slot* slot_at(int position) const;
+  Slot* get_preview_slot() const;
+  void update_preview();
+  void make_page(Slot& slot);
+  void page_initialized(Slot& slot);
+  void first_page_done();
   void load_pages();
   void switch_page_handler(Gtk::Widget* page, guint number);
   void save_data(const std::string& name, vossa::foundation::AsyncCallback<void> callback);
@@ -145,7 +176,7 @@ private:
 
   widgets::Toolbar& m_toolbar;
   Gtk::Notebook& m_book;
-  PreviewPage* m_preview;
+  std::map<Gtk::Widget*, std::unique_ptr<Slot>> m_slots;
   WorkPage* m_current = nullptr;
   MetaObjectPtr m_origin;
   MetaObjectPtr m_editing;
@@ -153,7 +184,7 @@ private:
   MetaObjectPtr m_filled;
   std::exception_ptr m_fill_error;
   bool m_fill_done = false;
-  bool m_pages_done = false;
+  bool m_first_page_done = false;
   bool m_ready = false;
   bool m_saving = false;
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();

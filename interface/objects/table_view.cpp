@@ -4,7 +4,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 
-#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/code_page.hpp"
 #include "interface/objects/itable_page.hpp"
@@ -25,28 +24,15 @@ std::function<void(TableView&)>& saved_handler() {
 }
 }  // namespace
 
-void TableFactory::build_pages(Gtk::Notebook& books, const std::string& vendor) {
-  if (vendor == "MySQL") {
-    struct Entry {
-      Gtk::Widget* page;
-      const char* icon;
-      const char* label;
-    };
-    const Entry entries[] = {
-        {Gtk::make_managed<mysql::MySQLPageColumn>(), "orvandel-object-column", N_("Columns")},
-        {Gtk::make_managed<mysql::MySQLPageIndex>(), "orvandel-object-index", N_("Indexes")},
-        {Gtk::make_managed<mysql::MySQLPageForeign>(), "orvandel-object-foreign", N_("Foreign keys")},
-        {Gtk::make_managed<mysql::MySQLPageCheck>(), "orvandel-object-check", N_("Checks")},
-        {Gtk::make_managed<mysql::MySQLPageTrigger>(), "orvandel-object-trigger", N_("Triggers")},
-        {Gtk::make_managed<mysql::MySQLPageOption>(), "orvandel-object-option", N_("Options")},
-        {Gtk::make_managed<CommentPage>(), "orvandel-object-comment", N_("Comment")},
-    };
-    int position = 0;
-    for (const auto& entry : entries)
-      helpers::TabUIHelper::create_tab_widget_with_clickable(books, *entry.page, entry.icon, _(entry.label), position++,
-                                                             Gtk::Orientation::HORIZONTAL, 5);
-  }
-  books.set_current_page(0);
+void TableFactory::build_pages(const ObjectEditor::AddPage& add, const std::string& vendor) {
+  if (vendor != "MySQL") return;
+  add([] { return Gtk::make_managed<mysql::MySQLPageColumn>(); }, "orvandel-object-column", _("Columns"));
+  add([] { return Gtk::make_managed<mysql::MySQLPageIndex>(); }, "orvandel-object-index", _("Indexes"));
+  add([] { return Gtk::make_managed<mysql::MySQLPageForeign>(); }, "orvandel-object-foreign", _("Foreign keys"));
+  add([] { return Gtk::make_managed<mysql::MySQLPageCheck>(); }, "orvandel-object-check", _("Checks"));
+  add([] { return Gtk::make_managed<mysql::MySQLPageTrigger>(); }, "orvandel-object-trigger", _("Triggers"));
+  add([] { return Gtk::make_managed<mysql::MySQLPageOption>(); }, "orvandel-object-option", _("Options"));
+  add([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
 
 TableView::TableView() : TableView(helpers::create_builder("/app/gtk/Objects/Table/table.ui")) {}
@@ -76,10 +62,7 @@ TableView::TableView(const Glib::RefPtr<Gtk::Builder>& builder)
 
 void TableView::set_saved_handler(std::function<void(TableView&)> handler) { saved_handler() = std::move(handler); }
 
-Gtk::Widget* TableView::get_active_page() {
-  auto& book = get_book();
-  return book.get_nth_page(book.get_current_page());
-}
+Gtk::Widget* TableView::get_active_page() { return get_current_page(); }
 
 ObjectEditor::MetaObjectPtr TableView::create_meta() const {
   return model::meta::MetaTable::create_with_names(get_database(), get_schema(), get_object());
@@ -87,7 +70,7 @@ ObjectEditor::MetaObjectPtr TableView::create_meta() const {
 
 void TableView::build_pages(const std::string& provider) {
   m_provider = provider;
-  TableFactory::build_pages(get_book(), provider);
+  TableFactory::build_pages(page_adder(), provider);
 }
 
 std::string TableView::load_error_format() const { return _("Failed to load table: %1"); }

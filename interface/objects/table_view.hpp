@@ -13,13 +13,13 @@ class Notebook;
 
 namespace orvandel::interface::objects {
 
-// Adds the vendor's pages to a table editor's notebook: for "MySQL" the columns, indexes, foreign
-// keys, checks, triggers, options and comment pages, in that order before the preview; nothing for
-// another vendor. Shows the first page.
+// Adds the vendor's pages to a table editor: for "MySQL" the columns, indexes, foreign keys,
+// checks, triggers, options and comment pages, in that order before the preview; nothing for
+// another vendor.
 class TableFactory {
 public:
   TableFactory() = delete;
-  static void build_pages(Gtk::Notebook& books, const std::string& vendor);
+  static void build_pages(const ObjectEditor::AddPage& add, const std::string& vendor);
 };
 
 // The table designer: an object editor of one table whose list pages the "table" actions edit

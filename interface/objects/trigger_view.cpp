@@ -35,8 +35,8 @@ ObjectEditor::MetaObjectPtr TriggerView::create_meta() const {
 
 void TriggerView::build_pages(const std::string& provider) {
   if (provider != "MySQL") return;
-  add_page(*Gtk::make_managed<mysql::TriggerGeneralMySQL>(), "emblem-system-symbolic", _("General"), 0);
-  add_page(*Gtk::make_managed<TriggerDefinition>(), "accessories-text-editor-symbolic", _("Definition"), 1);
+  add_page([] { return Gtk::make_managed<mysql::TriggerGeneralMySQL>(); }, "emblem-system-symbolic", _("General"));
+  add_page([] { return Gtk::make_managed<TriggerDefinition>(); }, "accessories-text-editor-symbolic", _("Definition"));
 }
 
 std::string TriggerView::load_error_format() const { return _("Failed to dump schema: %1"); }

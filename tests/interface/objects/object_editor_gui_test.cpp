@@ -107,7 +107,7 @@ TEST_F(ObjectEditorTest, UnchangedObjectsSendNothing) {
     // Every page shows once, as a user switching through them would.
     for (int i = 0; i < editor->get_book().get_n_pages(); ++i) {
       editor->get_book().set_current_page(i);
-      tests::iterate_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(tests::iterate_until([&] { return editor->get_page_ready(i); }));
     }
     EXPECT_EQ(editor->make(), "");
     const std::size_t mark = log_size();
@@ -127,11 +127,13 @@ TEST_F(ObjectEditorTest, TriggersSaveWholeBodies) {
   choose(editor, "Fire time", "BEFORE");
   choose(editor, "On event", "UPDATE");
   editor.get_book().set_current_page(1);
-  auto* body = dynamic_cast<TriggerDefinition*>(editor.get_book().get_nth_page(1));
+  ASSERT_TRUE(tests::iterate_until([&] { return editor.get_page_ready(1); }));
+  auto* body = dynamic_cast<TriggerDefinition*>(editor.get_page(1));
   ASSERT_NE(body, nullptr);
   body->get_editor().set_text("BEGIN\n  SET NEW.`note` = 'a;b';\n  SET NEW.`total` = NEW.`total` + 1;\nEND");
   EXPECT_TRUE(editor.get_dirty());
   editor.get_book().set_current_page(2);
+  EXPECT_TRUE(tests::iterate_until([&] { return editor.get_page_ready(2); }));
   shoot(editor, "trigger_editor_preview");
   editor.get_book().set_current_page(0);
   shoot(editor, "trigger_editor");
@@ -158,7 +160,7 @@ TEST_F(ObjectEditorTest, TriggersSaveWholeBodies) {
 // cells; changing a prefix length replaces the index in one statement.
 TEST_F(ObjectEditorTest, IndexesSaveTheirKeyParts) {
   auto& editor = open<IndexView>("IndexView", "New index", "customer", "");
-  auto* general = dynamic_cast<mysql::IndexGeneralMySQL*>(editor.get_book().get_nth_page(0));
+  auto* general = dynamic_cast<mysql::IndexGeneralMySQL*>(editor.get_page(0));
   ASSERT_NE(general, nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return general->get_names()->get_n_items() == 10; }));
   activate("index.append");
@@ -187,7 +189,7 @@ TEST_F(ObjectEditorTest, IndexesSaveTheirKeyParts) {
   EXPECT_NE(show_create("TABLE", "`customer`").find("KEY `ix_mood` (`mood`,`score` DESC)"), std::string::npos);
 
   auto& existing = open<IndexView>("IndexView", "ix_name", "customer", "ix_name");
-  auto* parts = dynamic_cast<mysql::IndexGeneralMySQL*>(existing.get_book().get_nth_page(0));
+  auto* parts = dynamic_cast<mysql::IndexGeneralMySQL*>(existing.get_page(0));
   ASSERT_TRUE(tests::iterate_until([&] { return parts->get_names()->get_n_items() == 10; }));
   tests::iterate_for(std::chrono::milliseconds(50));
   Gtk::Entry* length = nullptr;
@@ -238,10 +240,12 @@ TEST_F(ObjectEditorTest, TableDesignerPages) {
   const char* names[] = {"columns", "indexes", "foreign_keys", "checks", "triggers", "options", "comment", "preview"};
   for (int i = 0; i < 8; ++i) {
     editor.get_book().set_current_page(i);
+    EXPECT_TRUE(tests::iterate_until([&] { return editor.get_page_ready(i); }));
     shoot(editor, std::string("table_designer_") + names[i]);
   }
   auto& child = open<TableView>("TableView", "child", "child");
   child.get_book().set_current_page(2);
+  EXPECT_TRUE(tests::iterate_until([&] { return child.get_page_ready(2); }));
   shoot(child, "table_designer_foreign_keys_other_database");
 }
 

@@ -36,6 +36,7 @@ protected:
   // The list page at `position`, shown.
   template <class T> T& show_page(TableView& view, int position) {
     view.get_book().set_current_page(position);
+    EXPECT_TRUE(tests::iterate_until([&] { return view.get_page_ready(position); }));
     auto* page = dynamic_cast<T*>(view.get_active_page());
     EXPECT_NE(page, nullptr);
     return *page;
@@ -170,6 +171,7 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
     EXPECT_TRUE(FormRows::select(ADW_COMBO_ROW(combo), value)) << value;
   }
   view.get_book().set_current_page(6);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(6); }));
   dynamic_cast<CommentPage*>(view.get_active_page())->get_editor().set_text("things to sell");
   EXPECT_TRUE(view.get_dirty());
 
