@@ -139,7 +139,9 @@ double run_ours(const BenchAccount& server) {
   auto* view = dynamic_cast<orvandel::interface::objects::TableView*>(workspace.build_page(
       orvandel::interface::contracts::ide::PageType::of<orvandel::interface::objects::TableView>("TableView"), "wide",
       "orvandel-object-table", DATABASE, DATABASE, "wide", "", false, false));
+  const double built = now_seconds();
   while (!view->get_ready()) g_main_context_iteration(nullptr, TRUE);
+  const double ready = now_seconds();
   bool painted = false;
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(workspace.window().gobj()));
   const gulong handler =
@@ -147,6 +149,8 @@ double run_ours(const BenchAccount& server) {
   gtk_widget_queue_draw(GTK_WIDGET(view->gobj()));
   while (!painted) g_main_context_iteration(nullptr, TRUE);
   const double elapsed = now_seconds() - start;
+  if (std::getenv("BENCH_STAGES"))
+    std::printf("  built %.3f ready %.3f painted %.3f\n", built - start, ready - start, elapsed);
   g_signal_handler_disconnect(clock, handler);
   if (view->get_origin() &&
       std::dynamic_pointer_cast<orvandel::model::meta::MetaTable>(view->get_origin())->get_columns().size() !=

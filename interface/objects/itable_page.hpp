@@ -89,8 +89,9 @@ public:
                                const std::string& schema, const std::string& entity);
 
 protected:
-  // The store under the selection; null when it is not a store of meta items.
-  Glib::RefPtr<Store> get_store() const;
+  // The store of the rows; by default the one under the selection, null when that is not a store
+  // of meta items.
+  virtual Glib::RefPtr<Store> get_store() const;
   // The widget error boxes stand over.
   virtual Gtk::Widget* get_page_widget() = 0;
 

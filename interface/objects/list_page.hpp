@@ -15,6 +15,7 @@ namespace Gtk {
 class ColumnView;
 class ListItemFactory;
 class MultiSelection;
+class SliceListModel;
 }  // namespace Gtk
 
 namespace orvandel::interface::objects {
@@ -28,6 +29,9 @@ namespace orvandel::interface::objects {
 // work on copies, so edits reach the edited object only when the page saves, and a list is
 // replaced only once all its copies exist.
 //
+// A long list shows its first rows at once and the others in steps while the main loop is idle
+// (each row shown costs a row of cell widgets); anything that acts on the rows shows them all first.
+//
 // Subclasses answer get_meta_type and say which list of the object they edit (rows_of, store_rows).
 class ListPage : public WorkPage, public ITablePage {
 public:
@@ -37,6 +41,17 @@ public:
   Glib::RefPtr<Gtk::MultiSelection> get_model() const override { return m_selection; }
   Gtk::ColumnView& get_view() { return m_view; }
   const Glib::RefPtr<Store>& get_rows_store() const { return m_store; }
+  // Shows every row now.
+  void show_all_rows() const;
+  // The rows the view holds so far.
+  guint get_shown_rows() const;
+
+  void rows_select_all() override;
+  void rows_select_inverse() override;
+
+  // The rows shown at once, and how many each idle step adds.
+  static constexpr guint FIRST_ROWS = 8;
+  static constexpr guint ROWS_PER_STEP = 25;
 
   // The rows' objects in grid order.
   MetaList get_rows() const;
@@ -66,6 +81,8 @@ protected:
   }
 
   Gtk::Widget* get_page_widget() override { return this; }
+  Glib::RefPtr<Store> get_store() const override;
+  GListStore* get_list_store() const override;
 
   Glib::RefPtr<Gtk::Builder> m_builder;
 
@@ -74,7 +91,9 @@ private:
 
   Gtk::ColumnView& m_view;
   Glib::RefPtr<Store> m_store;
+  Glib::RefPtr<Gtk::SliceListModel> m_slice;
   Glib::RefPtr<Gtk::MultiSelection> m_selection;
+  sigc::connection m_growing;
   Gtk::PopoverMenu m_menu;
 };
 

@@ -6,7 +6,12 @@
 #include <glibmm/main.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/listboxrow.h>
 #include <gtkmm/listitem.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/stringobject.h>
@@ -21,6 +26,7 @@ namespace {
 
 constexpr const char* LIST_ITEM = "ListItem";
 constexpr const char* BINDING = "orvandel-cell-binding";
+constexpr const char* CHOICES = "orvandel-cell-choices";
 
 struct Binding {
   std::vector<sigc::connection> connections;
@@ -139,6 +145,66 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry(std::function<std::string(Ob
                  return connections;
                },
                std::move(watch)});
+}
+
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry_with_choices(std::function<std::string(Object&)> get,
+                                                                 std::function<void(Object&, const std::string&)> set,
+                                                                 Changed changed,
+                                                                 std::function<std::vector<Choice>()> choices,
+                                                                 std::vector<std::string> watch) {
+  auto factory = entry(
+      std::move(get), std::move(set), std::move(changed),
+      [choices](Gtk::Entry& entry, const ObjectPtr&) { popup_choices(entry, choices()); }, std::move(watch));
+  // The choices' icon in place of the large-window one.
+  std::static_pointer_cast<Gtk::SignalListItemFactory>(factory)->signal_setup().connect(
+      [](const Glib::RefPtr<Gtk::ListItem>& item) {
+        if (auto* entry = dynamic_cast<Gtk::Entry*>(item->get_child())) {
+          entry->set_icon_from_icon_name("pan-down-symbolic", Gtk::Entry::IconPosition::SECONDARY);
+          entry->set_icon_tooltip_text("", Gtk::Entry::IconPosition::SECONDARY);
+        }
+      });
+  return factory;
+}
+
+void MetaCells::popup_choices(Gtk::Entry& entry, const std::vector<Choice>& choices) {
+  // Made at the first press only: a cell costs little until it is used.
+  auto* popover = static_cast<Gtk::Popover*>(entry.get_data(CHOICES));
+  if (!popover) {
+    popover = Gtk::make_managed<Gtk::Popover>();
+    popover->set_parent(entry);
+    popover->set_has_arrow(false);
+    entry.set_data(CHOICES, popover);
+    entry.signal_destroy().connect([popover] { popover->unparent(); });
+  }
+  auto* list = Gtk::make_managed<Gtk::ListBox>();
+  list->set_selection_mode(Gtk::SelectionMode::NONE);
+  list->set_activate_on_single_click(true);
+  for (const auto& choice : choices) {
+    auto* label = Gtk::make_managed<Gtk::Label>(choice.text.empty() ? " " : choice.text);
+    label->set_xalign(0);
+    label->set_margin_start(choice.heading ? 4 : 16);
+    if (choice.heading) label->add_css_class("heading");
+    auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    row->set_child(*label);
+    row->set_activatable(!choice.heading);
+    row->set_data(CHOICES, const_cast<char*>(""));
+    list->append(*row);
+  }
+  std::vector<std::string> texts;
+  for (const auto& choice : choices) texts.push_back(choice.text);
+  list->signal_row_activated().connect([&entry, popover, texts](Gtk::ListBoxRow* row) {
+    const int index = row ? row->get_index() : -1;
+    if (index < 0 || index >= static_cast<int>(texts.size())) return;
+    popover->popdown();
+    entry.set_text(texts[index]);
+  });
+  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scrolled->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scrolled->set_max_content_height(320);
+  scrolled->set_propagate_natural_height(true);
+  scrolled->set_child(*list);
+  popover->set_child(*scrolled);
+  popover->popup();
 }
 
 Glib::RefPtr<Gtk::ListItemFactory> MetaCells::toggle(std::function<bool(Object&)> get,

@@ -51,6 +51,18 @@ public:
                                                   std::function<void(Object&, const std::string&)> set, Changed changed,
                                                   std::function<void(Gtk::Entry&, const ObjectPtr&)> on_icon = {},
                                                   std::vector<std::string> watch = {});
+  // One entry of a list of choices; a heading groups the choices after it and cannot be chosen.
+  struct Choice {
+    std::string text;
+    bool heading = false;
+  };
+  // A text entry whose drop-down icon offers `choices` (read when it is pressed); choosing one
+  // puts its text into the entry.
+  static Glib::RefPtr<Gtk::ListItemFactory> entry_with_choices(std::function<std::string(Object&)> get,
+                                                               std::function<void(Object&, const std::string&)> set,
+                                                               Changed changed,
+                                                               std::function<std::vector<Choice>()> choices,
+                                                               std::vector<std::string> watch = {});
   // A switch.
   static Glib::RefPtr<Gtk::ListItemFactory> toggle(std::function<bool(Object&)> get,
                                                    std::function<void(Object&, bool)> set, Changed changed,
@@ -62,6 +74,8 @@ public:
                                                    std::function<void(Object&, const std::string&)> set,
                                                    Changed changed, std::vector<std::string> watch = {});
 
+  // Pops a list of `choices` up under the entry; choosing one sets the entry's text.
+  static void popup_choices(Gtk::Entry& entry, const std::vector<Choice>& choices);
   // The object a cell widget edits; null before its first binding.
   static ObjectPtr object_of(Gtk::Widget& widget);
   // The position of `text` in `list` (exact), or GTK_INVALID_LIST_POSITION.

@@ -4,6 +4,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 
@@ -53,7 +54,13 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
     : m_builder(builder),
       m_toolbar(helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", toolbar_style())),
       m_book(helpers::get_widget<Gtk::Notebook>(builder, "book_main")) {
-  set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  // Until the object is read the page says so, and draws nothing of what is still empty.
+  auto* loading = Gtk::make_managed<Gtk::Label>(_("Loading..."));
+  loading->add_css_class("dim-label");
+  m_stack.add(*loading, "loading");
+  m_stack.add(helpers::get_widget<Gtk::Widget>(builder, "root"), "editor");
+  m_stack.set_visible_child("editor");
+  set_child(m_stack);
   set_hexpand(true);
   set_vexpand(true);
 }
@@ -126,6 +133,7 @@ void ObjectEditor::initialize(const Connection& connection, const std::string& d
   // The object is read while the first page is made; the worker takes the page's lists after it.
   m_fill_done = get_name_string().empty();
   m_first_page_done = false;
+  if (!m_fill_done) m_stack.set_visible_child("loading");
   if (!m_fill_done)
     fill_async([this](const MetaObjectPtr& meta, std::exception_ptr error) {
       m_fill_error = error;
@@ -190,15 +198,16 @@ void ObjectEditor::fill_async(std::function<void(const MetaObjectPtr&, std::exce
   auto meta = create_meta();
   const bool deep = fill_deep();
   auto* raw = connection.get();
-  connection->run_async<bool>(
-      [raw, meta, deep] {
-        raw->adapter()->fill_meta_object(*meta, deep, true);
-        return true;
-      },
-      [meta, done](const std::shared_ptr<AsyncResult<bool>>& result) {
-        done(meta, result->failed() ? result->error() : nullptr);
-      },
-      m_cancellable);
+  // The object is what the editor waits for: its answer goes before the redraws.
+  vossa::foundation::run_async_with<bool>([raw](std::function<void()> job) { raw->submit(std::move(job)); },
+                                          [raw, meta, deep] {
+                                            raw->adapter()->fill_meta_object(*meta, deep, true);
+                                            return true;
+                                          },
+                                          [meta, done](const std::shared_ptr<AsyncResult<bool>>& result) {
+                                            done(meta, result->failed() ? result->error() : nullptr);
+                                          },
+                                          G_PRIORITY_DEFAULT, m_cancellable);
 }
 
 void ObjectEditor::load_pages() {
@@ -221,6 +230,7 @@ void ObjectEditor::load_pages() {
 }
 
 void ObjectEditor::become_ready() {
+  m_stack.set_visible_child("editor");
   m_ready = true;
   m_signal_ready.emit();
 }

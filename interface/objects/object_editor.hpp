@@ -10,6 +10,7 @@
 
 #include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
+#include <gtkmm/stack.h>
 
 #include "interface/objects/worksheet.hpp"
 
@@ -174,6 +175,7 @@ private:
   void set_cursor_name(const char* name);
   void become_ready();
 
+  Gtk::Stack m_stack;
   widgets::Toolbar& m_toolbar;
   Gtk::Notebook& m_book;
   std::map<Gtk::Widget*, std::unique_ptr<Slot>> m_slots;

@@ -3,8 +3,8 @@
 #include <adwaita.h>
 
 #include <glibmm/i18n.h>
+#include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
-#include <gtkmm/combobox.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/gestureclick.h>
@@ -66,6 +66,17 @@ std::vector<std::string> split_names(const std::string& list) {
     start = end + 1;
   }
   return names;
+}
+
+// The rows of a list or tree store of texts as choices, each top-level row with children a heading.
+std::vector<MetaCells::Choice> tree_choices(const Glib::RefPtr<Gtk::TreeModel>& model) {
+  std::vector<MetaCells::Choice> choices;
+  for (const auto& row : model->children()) {
+    const bool group = !row.children().empty();
+    choices.push_back({row.get_value(FormRows::text_column()), group});
+    for (const auto& child : row.children()) choices.push_back({child.get_value(FormRows::text_column()), false});
+  }
+  return choices;
 }
 
 }  // namespace
@@ -174,28 +185,13 @@ void MySQLPageColumn::setup_cells() {
                                return connections;
                              },
                              {}}));
-  set_cells("column_type", MetaCells::make({[this] {
-                                              auto* combo = Gtk::make_managed<Gtk::ComboBox>(true);
-                                              combo->set_model(m_types);
-                                              combo->set_entry_text_column(FormRows::text_column());
-                                              return combo;
-                                            },
-                                            [](Gtk::Widget& widget, MetaCells::Object& object) {
-                                              auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
-                                              const std::string& type = as_column(object).get_raw_type();
-                                              if (entry->get_text().raw() != type) entry->set_text(type);
-                                            },
-                                            [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
-                                              auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
-                                              auto column = std::static_pointer_cast<MetaColumn>(object);
-                                              return std::vector<sigc::connection>{
-                                                  entry->signal_changed().connect([this, entry, column] {
-                                                    column->set_raw_type(entry->get_text());
-                                                    update_extension_visible(*column);
-                                                    make_dirty_and_event();
-                                                  })};
-                                            },
-                                            {"raw_type"}}));
+  set_cells("column_type",
+            MetaCells::entry_with_choices([](MetaCells::Object& o) { return as_column(o).get_raw_type(); },
+                                          [this](MetaCells::Object& o, const std::string& text) {
+                                            as_column(o).set_raw_type(text);
+                                            update_extension_visible(as_column(o));
+                                          },
+                                          changed, [this] { return tree_choices(m_types); }, {"raw_type"}));
   set_cells("column_length",
             MetaCells::entry(
                 [](MetaCells::Object& o) { return std::to_string(as_column(o).get_length()); },
@@ -226,26 +222,11 @@ void MySQLPageColumn::setup_cells() {
                  [](Gtk::Widget& widget, MetaCells::Object& object) { show_primary_value(widget, &as_column(object)); },
                  [](Gtk::Widget&, const MetaCells::ObjectPtr&) { return std::vector<sigc::connection>{}; },
                  {"is_primary_key", "primary_ordinal", "primary_order"}}));
-  set_cells("column_default", MetaCells::make({[this] {
-                                                 auto* combo = Gtk::make_managed<Gtk::ComboBox>(true);
-                                                 combo->set_model(m_defaults);
-                                                 combo->set_entry_text_column(FormRows::text_column());
-                                                 return combo;
-                                               },
-                                               [](Gtk::Widget& widget, MetaCells::Object& object) {
-                                                 static_cast<Gtk::ComboBox&>(widget).get_entry()->set_text(
-                                                     as_column(object).get_default_value());
-                                               },
-                                               [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
-                                                 auto* entry = static_cast<Gtk::ComboBox&>(widget).get_entry();
-                                                 auto column = std::static_pointer_cast<MetaColumn>(object);
-                                                 return std::vector<sigc::connection>{
-                                                     entry->signal_changed().connect([this, entry, column] {
-                                                       column->set_default_value(entry->get_text());
-                                                       make_dirty_and_event();
-                                                     })};
-                                               },
-                                               {}}));
+  set_cells("column_default",
+            MetaCells::entry_with_choices(
+                [](MetaCells::Object& o) { return as_column(o).get_default_value(); },
+                [](MetaCells::Object& o, const std::string& text) { as_column(o).set_default_value(text); }, changed,
+                [this] { return tree_choices(m_defaults); }));
   set_cells("column_comment",
             MetaCells::entry([](MetaCells::Object& o) { return o.get_comment(); },
                              [](MetaCells::Object& o, const std::string& text) { o.set_comment(text); }, changed,
@@ -309,11 +290,14 @@ void MySQLPageColumn::initialize_async(const Connection& conn, const std::string
   fill_list_store_with_type(m_defaults, DbMetaType::COLUMN_DEFAULT, true, "");
   fill_text_model_with_type(m_model_virtualtype, DbMetaType::VIRTUAL_TYPE, true, "");
   auto first = [&conn](DbMetaType kind) { return FormRows::first_query(*conn, kind); };
+  // The character sets and collations serve the details only: the grid does not wait for them, and
+  // the column shown then is shown again.
   fill_lists_async({{m_model_charset, first(DbMetaType::CHARSET)}, {m_model_collation, first(DbMetaType::COLLATION)}},
-                   [this, callback] {
-                     m_dirty = false;
-                     if (callback) callback(std::make_shared<AsyncResult<void>>());
+                   [this] {
+                     if (m_detail) bind_details(m_detail);
                    });
+  m_dirty = false;
+  if (callback) callback(std::make_shared<AsyncResult<void>>());
 }
 
 // ---- details -----------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/columnview.h>
-#include <gtkmm/combobox.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/gestureclick.h>
@@ -135,14 +134,15 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   EXPECT_TRUE(id->get_auto_increment());
 
   auto price = row(columns, 2);
-  cells_of<Gtk::ComboBox>(columns.get_view(), *price).front()->get_entry()->set_text("decimal");
+  // Cells: name, type, length, scale, default, comment.
   auto price_entries = entries_of(columns.get_view(), *price);
-  price_entries[1]->set_text("10");
-  price_entries[2]->set_text("2");
+  price_entries[1]->set_text("decimal");
+  price_entries[2]->set_text("10");
+  price_entries[3]->set_text("2");
   cells_of<Gtk::Switch>(columns.get_view(), *price).front()->set_active(true);
-  cells_of<Gtk::ComboBox>(columns.get_view(), *price).back()->get_entry()->set_text("0.00");
+  price_entries[4]->set_text("0.00");
 
-  cells_of<Gtk::ComboBox>(columns.get_view(), *mood).front()->get_entry()->set_text("enum");
+  entries_of(columns.get_view(), *mood)[1]->set_text("enum");
   columns.get_model()->select_item(3, true);
   auto* values = form_row(columns.get_preferences(), "Enum values");
   ASSERT_NE(values, nullptr);
@@ -222,8 +222,8 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   activate("table.row_append");
   auto added = row(columns, 4);
   entries_of(columns.get_view(), *added).front()->set_text("parent_code");
-  cells_of<Gtk::ComboBox>(columns.get_view(), *added).front()->get_entry()->set_text("char");
-  entries_of(columns.get_view(), *added)[1]->set_text("4");
+  entries_of(columns.get_view(), *added)[1]->set_text("char");
+  entries_of(columns.get_view(), *added)[2]->set_text("4");
 
   auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
   entries_of(indexes.get_view(), *row(indexes, 0))[1]->set_text("customer_id, total DESC");
