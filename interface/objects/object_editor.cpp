@@ -171,8 +171,8 @@ void ObjectEditor::make_page(Slot& slot) {
 }
 
 void ObjectEditor::page_initialized(Slot& slot) {
-  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
   if (!m_first_page_done) {
+    slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
     // The first page waits for the object.
     m_first_page_done = true;
     if (m_fill_done) first_page_done();
@@ -180,6 +180,8 @@ void ObjectEditor::page_initialized(Slot& slot) {
   }
   // A page made later loads the object as it was loaded; nothing else edits its part.
   if (!get_name_string().empty() && m_origin && m_origin->is_filled()) slot.page->load(m_origin);
+  // Connected after the load: showing what was loaded changes nothing.
+  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
   slot.ready = true;
   if (slot.page == m_current) slot.page->activate(m_editing);
   if (slot.preview) update_preview();
@@ -316,6 +318,11 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
     return;
   }
   const std::string name = get_name_string();
+  if (!name.empty() && !m_origin->is_filled()) {
+    // Without the object as the server has it, every part would read as new.
+    complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, "The object could not be read")));
+    return;
+  }
   if (!name.empty()) {
     save_data(name, std::move(callback));
     return;
