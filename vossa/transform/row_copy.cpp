@@ -1,8 +1,15 @@
 #include "vossa/transform/row_copy.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <giomm/error.h>
 #include <glibmm/error.h>
@@ -16,6 +23,7 @@
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -104,8 +112,311 @@ std::uint64_t RowCopy::copy(const Request& request) {
   if (m_statement_bytes == 0) m_statement_bytes = supports::data::extractors::BulkInsert::statement_bytes_of(*m_target);
   // Rows share a statement only where a failed statement leaves none of them behind.
   m_atomic = supports::data::extractors::BulkInsert::is_atomic(*m_target, request.target_schema, request.target_table);
+  std::uint64_t copied = 0;
+  if (copy_lanes(request, copied)) return copied;
   if (request.key_columns.empty()) return copy_streamed(request);
   return copy_keyset(request);
+}
+
+// ---- streamed copies -----------------------------------------------------------------------------
+
+// One reading and one writing session, and the rows they copy.
+struct RowCopy::Lane {
+  Connection reader;
+  Connection writer;
+  std::string where;
+  // Settings of the sessions opened for the lane, put back (and the sessions closed) at its end.
+  std::vector<std::unique_ptr<SessionSettings>> settings;
+  std::unique_ptr<ReadSnapshot> snapshot;
+  std::vector<Connection> opened;
+
+  ~Lane() {
+    // A reading session closed early has nothing to end or put back.
+    if (reader && reader->get_status() != contracts::database::DBStatus::Opened) {
+      if (snapshot) snapshot->forget();
+      for (auto& setting : settings) setting->forget();
+    }
+    snapshot.reset();
+    settings.clear();
+    for (auto& connection : opened) {
+      try {
+        if (connection->get_status() == contracts::database::DBStatus::Opened) connection->close();
+      } catch (const Glib::Error&) {
+      }
+    }
+  }
+};
+
+// What the lanes of one copy share.
+struct RowCopy::Shared {
+  std::mutex lock;
+  std::uint64_t copied = 0;
+  std::atomic<bool> stop{false};
+  std::exception_ptr error;
+  std::string failed_statement;
+
+  void fail(std::exception_ptr failure, std::string statement = {}) {
+    std::lock_guard guard(lock);
+    if (!error) {
+      error = std::move(failure);
+      failed_statement = std::move(statement);
+    }
+    stop = true;
+  }
+};
+
+namespace {
+
+// Statements handed from a lane's reading thread to its writer, a few at a time.
+class GroupQueue {
+public:
+  static constexpr std::size_t CAPACITY = 3;
+
+  // False when the writer stopped.
+  bool push(supports::data::extractors::RowGroup group, const std::atomic<bool>& stop) {
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&] { return m_groups.size() < CAPACITY || stop || m_closed; });
+    if (stop || m_closed) return false;
+    m_groups.push_back(std::move(group));
+    m_changed.notify_all();
+    return true;
+  }
+  void finish(std::exception_ptr error) {
+    std::lock_guard guard(m_lock);
+    m_done = true;
+    m_error = std::move(error);
+    m_changed.notify_all();
+  }
+  // Wakes a reader waiting to push (the writer stopped).
+  void close() {
+    std::lock_guard guard(m_lock);
+    m_closed = true;
+    m_changed.notify_all();
+  }
+  // The next group; false at the end (the reader's error, if any, is rethrown).
+  bool pop(supports::data::extractors::RowGroup& group) {
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&] { return !m_groups.empty() || m_done; });
+    if (m_groups.empty()) {
+      if (m_error) std::rethrow_exception(m_error);
+      return false;
+    }
+    group = std::move(m_groups.front());
+    m_groups.pop_front();
+    m_changed.notify_all();
+    return true;
+  }
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<supports::data::extractors::RowGroup> m_groups;
+  bool m_done = false;
+  bool m_closed = false;
+  std::exception_ptr m_error;
+};
+
+std::string both(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return "(" + a + ") AND " + b;
+}
+
+}  // namespace
+
+std::vector<std::string> RowCopy::split_ranges(const Request& request) {
+  if (request.key_columns.empty()) return {};
+  namespace text = supports::database::builder_text;
+  try {
+    auto estimate = m_source->execute_as_scalar(
+        "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = X'" +
+        text::to_hex(request.source_schema) + "' AND TABLE_NAME = X'" + text::to_hex(request.source_table) + "'");
+    if (!estimate || estimate->get_is_null() ||
+        std::strtoll(estimate->to_string().c_str(), nullptr, 10) < request.split_rows)
+      return {};
+    const std::string key = helpers::DatabaseHelper::quote_identifier(request.key_columns.front());
+    auto bounds = m_source->execute_as_model("SELECT MIN(" + key + "), MAX(" + key + ") FROM " +
+                                             helpers::DatabaseHelper::quote_identifier(request.source_schema) + "." +
+                                             helpers::DatabaseHelper::quote_identifier(request.source_table) +
+                                             (request.filter.empty() ? "" : " WHERE (" + request.filter + ")"));
+    if (!bounds || bounds->get_n_rows() != 1 ||
+        !model::data::is_integer_type(bounds->get_columns()[0]->get_data_type()))
+      return {};
+    auto low_text = bounds->get_text_at(0, 0), high_text = bounds->get_text_at(1, 0);
+    if (!low_text || !high_text) return {};
+    // Only keys within the signed range: the ranges' arithmetic stays exact.
+    char* end = nullptr;
+    errno = 0;
+    const long long low = std::strtoll(std::string(*low_text).c_str(), &end, 10);
+    const long long high = std::strtoll(std::string(*high_text).c_str(), &end, 10);
+    if (errno != 0) return {};
+    const __int128 span = static_cast<__int128>(high) - low + 1;
+    if (span < PARALLEL_RANGES) return {};
+    std::vector<std::string> ranges;
+    for (int i = 0; i < PARALLEL_RANGES; ++i) {
+      const auto from = static_cast<long long>(low + span * i / PARALLEL_RANGES);
+      const auto to = static_cast<long long>(low + span * (i + 1) / PARALLEL_RANGES);
+      std::string range = key + " >= " + std::to_string(from);
+      if (i + 1 < PARALLEL_RANGES) range += " AND " + key + " < " + std::to_string(to);
+      ranges.push_back(range);
+    }
+    return ranges;
+  } catch (const Glib::Error& error) {
+    g_debug("copied in one stream: %s", error.what());
+    return {};
+  }
+}
+
+bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
+  std::vector<std::unique_ptr<Lane>> lanes;
+  auto reading_copy = [this](Lane& lane) {
+    lane.reader = m_source->open_copy();
+    if (!lane.reader) return false;
+    lane.opened.push_back(lane.reader);
+    lane.settings.push_back(std::make_unique<SessionSettings>(lane.reader, SessionSettings::Side::SOURCE));
+    lane.snapshot = std::make_unique<ReadSnapshot>(lane.reader);
+    return true;
+  };
+  try {
+    const auto ranges = split_ranges(request);
+    for (const auto& range : ranges) {
+      auto lane = std::make_unique<Lane>();
+      if (!reading_copy(*lane)) break;
+      lane->writer = m_target->open_copy();
+      if (!lane->writer) break;
+      lane->opened.push_back(lane->writer);
+      lane->settings.push_back(std::make_unique<SessionSettings>(lane->writer, SessionSettings::Side::TARGET));
+      lane->where = both(request.filter, range);
+      lanes.push_back(std::move(lane));
+    }
+    if (lanes.size() != ranges.size()) lanes.clear();
+  } catch (const Glib::Error& error) {
+    g_debug("copied in one stream: %s", error.what());
+    lanes.clear();
+  }
+  if (lanes.empty()) {
+    auto lane = std::make_unique<Lane>();
+    lane->where = request.filter;
+    lane->writer = m_target;
+    if (m_source != m_target) {
+      lane->reader = m_source;
+    } else {
+      try {
+        if (!reading_copy(*lane)) return false;
+      } catch (const Glib::Error& error) {
+        g_debug("read in pages: %s", error.what());
+        return false;
+      }
+    }
+    lanes.push_back(std::move(lane));
+  }
+
+  Shared shared;
+  check_cancelled();
+  if (lanes.size() == 1) {
+    run_lane(request, *lanes.front(), shared);
+  } else {
+    std::vector<std::thread> threads;
+    for (auto& lane : lanes)
+      threads.emplace_back([this, &request, &lane, &shared] { run_lane(request, *lane, shared); });
+    for (auto& thread : threads) thread.join();
+  }
+  lanes.clear();
+  copied = shared.copied;
+  if (shared.error) {
+    m_failed_statement = shared.failed_statement;
+    std::rethrow_exception(shared.error);
+  }
+  return true;
+}
+
+void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
+  const std::string head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
+                           helpers::DatabaseHelper::quote_identifier(request.target_table) + " (" +
+                           quoted_list(request.target_columns) + ") VALUES";
+  GroupQueue queue;
+  std::thread reading([&] {
+    std::shared_ptr<providers::contracts::IDataReader> reader;
+    try {
+      reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
+      std::vector<DataType> types;
+      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      const std::size_t n = std::min(types.size(), request.target_columns.size());
+      supports::data::extractors::RowGroup group{head, ";", {}};
+      std::size_t bytes = head.size() + 1;
+      bool open = true;
+      std::string tuple;
+      while (open && reader->read()) {
+        tuple = "(";
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i > 0) tuple += ", ";
+          tuple += literal(*m_builder, types[i], reader->get_text(static_cast<int>(i)));
+        }
+        tuple += ")";
+        if (!group.rows.empty() && bytes + tuple.size() + 1 > m_statement_bytes) {
+          open = queue.push(std::move(group), shared.stop);
+          group = {head, ";", {}};
+          bytes = head.size() + 1;
+        }
+        bytes += tuple.size() + 1;
+        group.rows.push_back(std::move(tuple));
+      }
+      if (open && !group.rows.empty()) queue.push(std::move(group), shared.stop);
+      // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
+      if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
+      queue.finish(nullptr);
+    } catch (...) {
+      queue.finish(std::current_exception());
+    }
+  });
+
+  auto& writer = *lane.writer;
+  std::string restore_checks;
+  int in_transaction = 0;
+  try {
+    if (request.unique_rows) {
+      auto checks = writer.execute_as_scalar("SELECT @@unique_checks");
+      restore_checks = "SET unique_checks = " + std::string(checks && checks->to_string() == "0" ? "0" : "1");
+      writer.execute_no_query("SET unique_checks = 0");
+    }
+    supports::data::extractors::BulkInsert bulk(
+        [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, m_atomic, 1);
+    supports::data::extractors::RowGroup group;
+    while (!shared.stop && queue.pop(group)) {
+      if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
+      if (in_transaction == 0) writer.transaction();
+      const auto outcomes = bulk.run(group, true);
+      for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (!outcomes[i].error) continue;
+        shared.fail(outcomes[i].error, group.statement(i));
+        break;
+      }
+      if (shared.stop) break;
+      if (++in_transaction == STATEMENTS_PER_COMMIT) {
+        writer.commit();
+        in_transaction = 0;
+      }
+      std::lock_guard guard(shared.lock);
+      shared.copied += group.rows.size();
+      if (m_progress) m_progress(shared.copied);
+    }
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+  // The rows written stay, also those before a failure.
+  try {
+    if (in_transaction > 0 || shared.stop) writer.commit();
+    if (!restore_checks.empty()) writer.execute_no_query(restore_checks);
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+  queue.close();
+  // A reading copy stopped early is closed at once rather than read to its end.
+  if (shared.stop && lane.reader != m_source) try {
+      lane.reader->close();
+    } catch (const Glib::Error&) {
+    }
+  reading.join();
 }
 
 std::uint64_t RowCopy::copy_keyset(const Request& request) {
