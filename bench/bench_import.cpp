@@ -130,7 +130,8 @@ int main() {
     reader.reset();
 
     auto target = model::meta::MetaTable::create_with_names(database, database, TARGET);
-    for (const auto& column : connection->execute_as_model("SELECT * FROM " + source + " LIMIT 0")->get_columns()) {
+    auto shape = connection->execute_as_model("SELECT * FROM " + source + " LIMIT 0");
+    for (const auto& column : shape->get_columns()) {
       auto meta = target->new_column(column->get_name(), static_cast<int>(column->get_data_type()));
       meta->set_data_text(model::meta::MetaObject::SOURCE, column->get_name());
     }

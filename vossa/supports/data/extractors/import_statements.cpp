@@ -240,18 +240,25 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A field of a load line: the bytes with the characters the line format uses escaped.
+// A field of a load line: the bytes with the characters the line format uses escaped, the runs
+// between them copied whole.
 void append_field(std::string& line, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\\': line += "\\\\"; break;
-      case '\t': line += "\\t"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      case '\0': line += "\\0"; break;
-      default: line += c;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escaped = nullptr;
+    switch (text[i]) {
+      case '\\': escaped = "\\\\"; break;
+      case '\t': escaped = "\\t"; break;
+      case '\n': escaped = "\\n"; break;
+      case '\r': escaped = "\\r"; break;
+      case '\0': escaped = "\\0"; break;
+      default: continue;
     }
+    line.append(text.data() + run, i - run);
+    line.append(escaped, 2);
+    run = i + 1;
   }
+  line.append(text.data() + run, text.size() - run);
 }
 
 constexpr std::string_view NULL_FIELD = "\\N";

@@ -56,7 +56,11 @@ TableImport::Pending TableImport::read_batch() {
                    {},
                    {},
                    m_statements};
-  if (m_load) pending.batch.load_sql = m_statements->load_statement();
+  if (m_load) {
+    pending.batch.load_sql = m_statements->load_statement();
+    // Grown once: a batch's text is megabytes.
+    pending.batch.load_data.reserve(BATCH_BYTES + (64 << 10));
+  }
   std::vector<std::string>& statements = pending.batch.rows.rows;
   std::string& lines = pending.batch.load_data;
   std::size_t bytes = 0;
