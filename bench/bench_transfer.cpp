@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <glibmm/init.h>
 #include <glibmm/miscutils.h>
 
@@ -138,7 +137,7 @@ double run_mydumper(const bench::BenchAccount& account, const std::string& folde
     text += std::string("[") + group + "]\nhost=" + account.host + "\nport=" + std::to_string(account.port) +
             "\nuser=" + account.user + "\npassword=" + account.password + "\n";
   {
-    const int fd = g_open(options.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = ::open(options.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
       std::perror("options file");
       std::exit(1);

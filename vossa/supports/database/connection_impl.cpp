@@ -300,7 +300,7 @@ std::string ConnectionImpl::logger_uuid() const {
 }
 
 void ConnectionImpl::log_sql(const std::string& uuid, const std::string& sql) const {
-  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::cut_for_log(SqlText::mask_secrets(sql), LOGGED_SQL_LIMIT));
+  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::cut_for_log(sql, LOGGED_SQL_LIMIT));
 }
 
 // ---- opening and closing -------------------------------------------------------------------------
