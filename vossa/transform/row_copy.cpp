@@ -167,19 +167,56 @@ struct RowCopy::Shared {
 
 namespace {
 
-// Statements handed from a lane's reading thread to its writer, a few at a time.
+// One INSERT statement of many rows: the head, the rows' values tuples joined by commas and a
+// closing ";", and where each tuple ends, so that the rows can be sent again one by one.
+struct Packed {
+  std::string sql;
+  std::vector<std::size_t> ends;
+
+  std::size_t rows() const { return ends.size(); }
+  // The rows as a group of their own tuples.
+  supports::data::extractors::RowGroup group(const std::string& head) const {
+    supports::data::extractors::RowGroup rows{head, ";", {}};
+    std::size_t start = head.size();
+    for (std::size_t end : ends) {
+      rows.rows.push_back(sql.substr(start, end - start));
+      start = end + 1;
+    }
+    return rows;
+  }
+};
+
+// Statements handed from a lane's reading thread to its writer, a few at a time; their buffers go
+// back to the reader, so that a copy of millions of rows reuses a handful of them.
 class GroupQueue {
 public:
   static constexpr std::size_t CAPACITY = 3;
 
   // False when the writer stopped.
-  bool push(supports::data::extractors::RowGroup group, const std::atomic<bool>& stop) {
+  bool push(Packed packed, const std::atomic<bool>& stop) {
     std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return m_groups.size() < CAPACITY || stop || m_closed; });
+    m_changed.wait(guard, [&] { return m_full.size() < CAPACITY || stop || m_closed; });
     if (stop || m_closed) return false;
-    m_groups.push_back(std::move(group));
+    m_full.push_back(std::move(packed));
     m_changed.notify_all();
     return true;
+  }
+  // An emptied buffer to fill, reused when one came back.
+  Packed take_spare(std::size_t bytes) {
+    std::lock_guard guard(m_lock);
+    Packed packed;
+    if (!m_spare.empty()) {
+      packed = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    packed.sql.clear();
+    packed.ends.clear();
+    packed.sql.reserve(bytes);
+    return packed;
+  }
+  void give_back(Packed packed) {
+    std::lock_guard guard(m_lock);
+    if (m_spare.size() < CAPACITY + 1) m_spare.push_back(std::move(packed));
   }
   void finish(std::exception_ptr error) {
     std::lock_guard guard(m_lock);
@@ -193,16 +230,16 @@ public:
     m_closed = true;
     m_changed.notify_all();
   }
-  // The next group; false at the end (the reader's error, if any, is rethrown).
-  bool pop(supports::data::extractors::RowGroup& group) {
+  // The next statement; false at the end (the reader's error, if any, is rethrown).
+  bool pop(Packed& packed) {
     std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return !m_groups.empty() || m_done; });
-    if (m_groups.empty()) {
+    m_changed.wait(guard, [&] { return !m_full.empty() || m_done; });
+    if (m_full.empty()) {
       if (m_error) std::rethrow_exception(m_error);
       return false;
     }
-    group = std::move(m_groups.front());
-    m_groups.pop_front();
+    packed = std::move(m_full.front());
+    m_full.pop_front();
     m_changed.notify_all();
     return true;
   }
@@ -210,7 +247,8 @@ public:
 private:
   std::mutex m_lock;
   std::condition_variable m_changed;
-  std::deque<supports::data::extractors::RowGroup> m_groups;
+  std::deque<Packed> m_full;
+  std::vector<Packed> m_spare;
   bool m_done = false;
   bool m_closed = false;
   std::exception_ptr m_error;
@@ -334,6 +372,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
   const std::string head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
                            helpers::DatabaseHelper::quote_identifier(request.target_table) + " (" +
                            quoted_list(request.target_columns) + ") VALUES";
+  const std::size_t buffer_bytes = m_statement_bytes + (64 << 10);
   GroupQueue queue;
   std::thread reading([&] {
     std::shared_ptr<providers::contracts::IDataReader> reader;
@@ -342,8 +381,8 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       std::vector<DataType> types;
       for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
       const std::size_t n = std::min(types.size(), request.target_columns.size());
-      supports::data::extractors::RowGroup group{head, ";", {}};
-      std::size_t bytes = head.size() + 1;
+      Packed packed = queue.take_spare(buffer_bytes);
+      packed.sql = head;
       bool open = true;
       std::string tuple;
       while (open && reader->read()) {
@@ -353,15 +392,21 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
           tuple += literal(*m_builder, types[i], reader->get_text(static_cast<int>(i)));
         }
         tuple += ")";
-        if (!group.rows.empty() && bytes + tuple.size() + 1 > m_statement_bytes) {
-          open = queue.push(std::move(group), shared.stop);
-          group = {head, ";", {}};
-          bytes = head.size() + 1;
+        // Rows go alone where a failed statement may leave some of them behind.
+        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + tuple.size() + 2 > m_statement_bytes)) {
+          packed.sql += ';';
+          open = queue.push(std::move(packed), shared.stop);
+          packed = queue.take_spare(buffer_bytes);
+          packed.sql = head;
         }
-        bytes += tuple.size() + 1;
-        group.rows.push_back(std::move(tuple));
+        if (packed.rows() > 0) packed.sql += ',';
+        packed.sql += tuple;
+        packed.ends.push_back(packed.sql.size());
       }
-      if (open && !group.rows.empty()) queue.push(std::move(group), shared.stop);
+      if (open && packed.rows() > 0) {
+        packed.sql += ';';
+        queue.push(std::move(packed), shared.stop);
+      }
       // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
       if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
       queue.finish(nullptr);
@@ -379,26 +424,44 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       restore_checks = "SET unique_checks = " + std::string(checks && checks->to_string() == "0" ? "0" : "1");
       writer.execute_no_query("SET unique_checks = 0");
     }
-    supports::data::extractors::BulkInsert bulk(
-        [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, m_atomic, 1);
-    supports::data::extractors::RowGroup group;
-    while (!shared.stop && queue.pop(group)) {
+    Packed packed;
+    while (!shared.stop && queue.pop(packed)) {
       if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
       if (in_transaction == 0) writer.transaction();
-      const auto outcomes = bulk.run(group, true);
-      for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        if (!outcomes[i].error) continue;
-        shared.fail(outcomes[i].error, group.statement(i));
-        break;
+      std::int64_t stored = -1;
+      try {
+        stored = writer.execute_no_query(packed.sql);
+      } catch (const Glib::Error&) {
+        if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+      }
+      if (stored != static_cast<std::int64_t>(packed.rows())) {
+        // The statement changed nothing (or not what it should): its rows go again one by one, so that
+        // the failing row is the one named and the rows before it stay.
+        auto rows = packed.group(head);
+        supports::data::extractors::BulkInsert bulk(
+            [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, false, 1);
+        const auto outcomes = bulk.run(rows, true);
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+          if (outcomes[i].error) {
+            shared.fail(outcomes[i].error, rows.statement(i));
+            break;
+          }
+        if (stored > 0 && !shared.stop)
+          shared.fail(std::make_exception_ptr(Glib::Error(
+              g_quark_from_static_string("default"), -1,
+              "the statement stored " + std::to_string(stored) + " rows instead of " + std::to_string(packed.rows()))));
       }
       if (shared.stop) break;
       if (++in_transaction == STATEMENTS_PER_COMMIT) {
         writer.commit();
         in_transaction = 0;
       }
-      std::lock_guard guard(shared.lock);
-      shared.copied += group.rows.size();
-      if (m_progress) m_progress(shared.copied);
+      {
+        std::lock_guard guard(shared.lock);
+        shared.copied += packed.rows();
+        if (m_progress) m_progress(shared.copied);
+      }
+      queue.give_back(std::move(packed));
     }
   } catch (...) {
     shared.fail(std::current_exception());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +95,8 @@ public:
   static std::shared_ptr<MySQLAdapterV8x> create(const std::shared_ptr<contracts::database::IConnection>& connection);
 
   void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
+  // The size of a schema whose detail queries are read side by side (1000 tables).
+  void set_side_by_side_tables(std::size_t tables) { m_side_by_side_tables = tables; }
   void load_privileges(std::map<std::string, std::string>& matrix, const std::vector<std::string>& levels) override;
 
   virtual void fill_meta_database(model::meta::MetaDatabase& database, bool deep, bool detailed);
@@ -141,9 +144,9 @@ protected:
   void fill_meta_role(model::meta::MetaRelation& role);
 
 private:
-  // A table set this large has its detail queries read side by side, on this many connections.
-  static constexpr std::size_t PREFETCH_TABLES = 1000;
+  // The connections a large table set's detail queries are read on.
   static constexpr int PREFETCH_CONNECTIONS = 4;
+  std::atomic<std::size_t> m_side_by_side_tables{1000};
   // Reads the detail queries of the set ahead into prefetched().
   void prefetch(const TableSet& set);
   void fill_tables(TableSet& set, bool detailed);

@@ -132,20 +132,16 @@ void MySQLAdapterV8x::prefetch(const TableSet& set) {
                                       options_query(set)};
   std::erase(queries, std::string());
   std::vector<std::shared_ptr<contracts::database::IConnection>> connections{connection()};
-  std::vector<std::thread> opening;
   std::mutex lock;
-  for (int i = 1; i < PREFETCH_CONNECTIONS; ++i)
-    opening.emplace_back([&] {
-      try {
-        if (auto copy = connection()->open_copy()) {
-          std::lock_guard guard(lock);
-          connections.push_back(copy);
-        }
-      } catch (const Glib::Error& error) {
-        g_debug("catalogue read on fewer connections: %s", error.what());
-      }
-    });
-  for (auto& thread : opening) thread.join();
+  // One after the other: the copies read the one profile they share.
+  for (int i = 1; i < PREFETCH_CONNECTIONS; ++i) {
+    try {
+      if (auto copy = connection()->open_copy()) connections.push_back(copy);
+    } catch (const Glib::Error& error) {
+      g_debug("catalogue read on fewer connections: %s", error.what());
+      break;
+    }
+  }
   std::size_t next = 0;
   Prefetched found;
   std::vector<std::thread> readers;
@@ -176,7 +172,7 @@ void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
   if (set.tables.empty()) return;
   // Past the server's table cache every catalogue scan opens each table again: a large schema's
   // scans run side by side, each on a connection of its own.
-  if (detailed && set.only.empty() && set.tables.size() >= PREFETCH_TABLES) prefetch(set);
+  if (detailed && set.only.empty() && set.tables.size() >= m_side_by_side_tables) prefetch(set);
   struct Forget {
     ~Forget() { prefetched().clear(); }
   } forget;
