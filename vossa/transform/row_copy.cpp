@@ -57,6 +57,21 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
   return builder.quote_value(model::data::to_int(type), std::string(*text));
 }
 
+void RowCopy::append_literal(std::string& out, DataType type, std::optional<std::string_view> text) const {
+  // The common kinds straight into the statement, as literal() writes them.
+  if (!text) {
+    out += "NULL";
+  } else if (model::data::is_binary_type(type) || model::data::is_spatial_type(type) || type == DataType::RAW) {
+    out += literal(*m_builder, type, text);
+  } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
+    out += *text;
+  } else {
+    out += '\'';
+    out += m_target->escape_string(*text);
+    out += '\'';
+  }
+}
+
 void RowCopy::check_cancelled() const {
   if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
 }
@@ -389,7 +404,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
         tuple = "(";
         for (std::size_t i = 0; i < n; ++i) {
           if (i > 0) tuple += ", ";
-          tuple += literal(*m_builder, types[i], reader->get_text(static_cast<int>(i)));
+          append_literal(tuple, types[i], reader->get_text(static_cast<int>(i)));
         }
         tuple += ")";
         // Rows go alone where a failed statement may leave some of them behind.

@@ -85,6 +85,8 @@ private:
   // The key ranges of a large table, as conditions; none when it is not split.
   std::vector<std::string> split_ranges(const Request& request);
   void run_lane(const Request& request, Lane& lane, Shared& shared);
+  // Appends literal() of a cell, without the copies it makes for the common kinds.
+  void append_literal(std::string& out, model::data::DataType type, std::optional<std::string_view> text) const;
 
   void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
   // Sends the rows added since the last call.
