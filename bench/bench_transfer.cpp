@@ -144,7 +144,7 @@ double run_mydumper(const bench::BenchAccount& account, const std::string& folde
     }
     close(fd);
   }
-  bench::remove_folder(dump);
+  if (g_file_test(dump.c_str(), G_FILE_TEST_IS_DIR)) bench::remove_folder(dump);
   const std::vector<std::string> dumper = {"mydumper",
                                            "--defaults-file=" + options,
                                            "--threads=4",
