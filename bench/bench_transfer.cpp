@@ -145,14 +145,13 @@ double run_mydumper(const bench::BenchAccount& account, const std::string& folde
     close(fd);
   }
   if (g_file_test(dump.c_str(), G_FILE_TEST_IS_DIR)) bench::remove_folder(dump);
+  // The source database holds the one table.
   const std::vector<std::string> dumper = {"mydumper",
                                            "--defaults-file=" + options,
                                            "--threads=4",
                                            "--rows=250000",
                                            "--database=" + std::string(source_database),
-                                           "--tables-list=" + std::string(source_database) + "." + table,
-                                           "--outputdir=" + dump,
-                                           "--no-locks"};
+                                           "--outputdir=" + dump};
   const std::vector<std::string> loader = {"myloader",
                                            "--defaults-file=" + options,
                                            "--threads=4",
