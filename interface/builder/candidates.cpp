@@ -336,19 +336,20 @@ void Candidates::update_page_title(const std::string& page, const std::string& t
   if (page == "candidate") m_column_value->set_title(column_title.empty() ? _("Name") : column_title);
 }
 
-void Candidates::candidates_clicked_handler(int button) {
-  if (button == GDK_BUTTON_MIDDLE) {
-    // The chosen names as SQL, one a line, for the user to edit; values as they read.
-    std::string text;
-    for (const auto& pick : get_picks()) {
-      const bool value = pick.parts.empty() && !pick.sql.empty() && pick.sql.front() == '\'';
-      text += (text.empty() ? "" : ",\n") + (value ? pick.label : pick.sql);
-    }
-    m_stack.set_visible_child("customize");
-    m_customize.get_buffer()->set_text(text);
-  } else if (button == GDK_BUTTON_SECONDARY) {
-    popdown();
+void Candidates::send_to_customize() {
+  // Values as they read: the customize page is the user's text.
+  std::string text;
+  for (const auto& pick : get_picks()) {
+    const bool value = pick.parts.empty() && !pick.sql.empty() && pick.sql.front() == '\'';
+    text += (text.empty() ? "" : ",\n") + (value ? pick.label : pick.sql);
   }
+  m_stack.set_visible_child("customize");
+  m_customize.get_buffer()->set_text(text);
+}
+
+void Candidates::candidates_clicked_handler(int button) {
+  if (button == GDK_BUTTON_MIDDLE) send_to_customize();
+  else if (button == GDK_BUTTON_SECONDARY) popdown();
 }
 
 bool Candidates::key_pressed_handler(guint keyval) {

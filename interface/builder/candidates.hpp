@@ -66,6 +66,9 @@ public:
   // What was chosen, in list order; empty when the customize page is shown or nothing is chosen.
   std::vector<Pick> get_picks() const;
   bool is_customize() const;
+  // Shows the customize page with the chosen names as SQL, one a line, for the user to edit (a
+  // middle click on the list).
+  void send_to_customize();
   // Retitles a page; for "candidate" also the column ("Name" when `column_title` is empty).
   void update_page_title(const std::string& page, const std::string& title, const std::string& column_title);
 
