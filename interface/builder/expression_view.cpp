@@ -260,7 +260,7 @@ void ExpressionView::detach_picker() {
 void ExpressionView::open_picker(Gtk::Widget& sender, Gtk::Widget* widget, const std::string& page, bool aggregate,
                                  const std::string& candidate_title) {
   attach_picker(sender);
-  m_candidates->update_page_title("candidate", m_title_columns, candidate_title);
+  m_candidates->update_page_title("candidate", candidate_title, "");
   m_candidates->update_page_title("customize", m_title_expression, "");
   update_candidates(sender, widget, page, aggregate);
 }
