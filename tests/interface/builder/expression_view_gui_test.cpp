@@ -1,5 +1,6 @@
-// The clause views' rows as the user builds them: insertions from the picker, bracket groups,
-// moves and removals, the builder's commands, and what each row marks as typed SQL.
+// The clause views' rows as the user builds them: insertions from the picker,
+// bracket groups, moves and removals, the builder's commands, and what each row
+// marks as typed SQL.
 #include "interface/builder/expression_view.hpp"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,8 @@ TEST_F(ExpressionViewTest, NewViewsShowOneEmptyRowWithTheirActionBox) {
   EXPECT_FALSE(make<GroupView>().get_dirty());
 }
 
-// The "+" button opens the picker for a new row; what the user types there, split at the commas
-// outside brackets, becomes rows joined by AND.
+// The "+" button opens the picker for a new row; what the user types there,
+// split at the commas outside brackets, becomes rows joined by AND.
 TEST_F(ExpressionViewTest, PlusOpensThePickerAndItsCompletionInsertsRows) {
   auto& view = make<WhereView>();
   window().present();
@@ -155,7 +156,8 @@ TEST_F(ExpressionViewTest, GroupingRowsFollowedByAnotherRowClosesWithAConnector)
   view.set_current_row(row(view, 0));
   view.group_rows();
   EXPECT_EQ(dump(view), (Lines{"(", "  a.x = <Value> AND", "  a.y = <Value> {+ ()}", ") AND", "a.z = <Value> {+ ()}"}));
-  // Ungrouping from a selection of the group's content reaches out to its brackets.
+  // Ungrouping from a selection of the group's content reaches out to its
+  // brackets.
   view.get_listbox().unselect_all();
   view.get_listbox().select_row(*row(view, 1));
   view.get_listbox().select_row(*row(view, 2));
@@ -187,7 +189,8 @@ TEST_F(ExpressionViewTest, MovesAndRemovalsRepairTheRows) {
   view.set_current_row(row(view, 1));
   view.insert_bracket();
   ASSERT_EQ(dump(view), (Lines{"a.x = <Value> AND", "a.y = <Value> AND", "(", "  {+ ()}", ") {+ ()}"}));
-  // The empty row moved out leaves two brackets side by side: an empty row comes between.
+  // The empty row moved out leaves two brackets side by side: an empty row
+  // comes between.
   view.set_current_row(row(view, 3));
   view.move_rows_down();
   EXPECT_EQ(dump(view), (Lines{"a.x = <Value> AND", "a.y = <Value> AND", "(", "  {+ ()}", ") {+ ()}", "  {+ ()}"}));
@@ -219,6 +222,33 @@ TEST_F(ExpressionViewTest, RemovingTheOnlyRowLeavesAnEmptyRowAndAPlus) {
   EXPECT_EQ(view.rows().size(), 1u);
 }
 
+TEST_F(ExpressionViewTest, RemovingTheRowWithThePlusGivesThePlusToTheLastRow) {
+  auto& view = where_with(2);
+  view.set_current_row(row(view, 1));
+  view.remove_rows();
+  EXPECT_EQ(dump(view), (Lines{"a.x = <Value> AND {+ ()}"}));
+}
+
+// The context menu's "Insert" opens the picker at the row it was opened on.
+TEST_F(ExpressionViewTest, TheInsertCommandOpensThePickerAtTheCurrentRow) {
+  auto* builder = Gtk::make_managed<BuilderView>();
+  window().set_child(*builder);
+  builder->initialize(connection);
+  window().present();
+  builder->get_book().set_current_page(2);
+  auto& where = builder->get_where();
+  where.set_current_row(row(where, 0));
+  builder->get_actions().get_group()->activate_action("insert-general");
+  auto& picker = where.get_candidates();
+  ASSERT_TRUE(tests::iterate_until([&] { return picker.get_mapped(); }));
+  EXPECT_EQ(picker.get_target(), nullptr);
+  picker.get_stack().set_visible_child("customize");
+  picker.get_customize().get_buffer()->set_text("a.x");
+  picker.popdown();
+  ASSERT_TRUE(tests::iterate_until([&] { return where.get_dirty(); }));
+  EXPECT_EQ(dump(where), (Lines{"a.x = <Value> {+ ()}"}));
+}
+
 TEST_F(ExpressionViewTest, DeleteRemovesTheSelectedRowWithoutAChange) {
   auto& where = where_with(2);
   where.get_listbox().select_row(*row(where, 0));
@@ -248,7 +278,8 @@ TEST_F(ExpressionViewTest, AValueButtonTakesTheWholeTextAndFallsBackToItsPlaceho
   EXPECT_EQ(dump(view), (Lines{"b.p = <Value> AND", "b.q = <Value> {+ ()}"}));
 }
 
-// The operator, join and method menus act on the button whose menu was opened last.
+// The operator, join and method menus act on the button whose menu was opened
+// last.
 TEST_F(ExpressionViewTest, SymbolsChosenFromMenusRelabelTheirButton) {
   auto* builder = Gtk::make_managed<BuilderView>();
   window().set_child(*builder);
@@ -289,8 +320,8 @@ TEST_F(ExpressionViewTest, SymbolsChosenFromMenusRelabelTheirButton) {
   EXPECT_EQ(from.expression(), "\n  `db`.`t1`\n  LEFT JOIN\n  `db`.`t2`\n  ON\n    <Add condition...>");
 }
 
-// What the user typed goes into the statement as written only where it is SQL by nature, and the
-// row shows it; picked names never are marked.
+// What the user typed goes into the statement as written only where it is SQL
+// by nature, and the row shows it; picked names never are marked.
 TEST_F(ExpressionViewTest, TypedSqlIsMarkedWhereItGoesInAsWritten) {
   auto& select = make<SelectView>();
   select.set_current_row(row(select, 0));
