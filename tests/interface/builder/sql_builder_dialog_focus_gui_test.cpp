@@ -1,3 +1,4 @@
+// Popovers close when another window takes the focus, so this runs alone.
 // The query builder as a user reaches it: from a SQL worksheet's "SQL builder" command, tables
 // joined, columns picked, a condition whose value holds quotes, a backslash and "%", grouping,
 // order and limit; Execute and OK hand the statement to the worksheet, and however the dialog
