@@ -7,7 +7,6 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/cell_value_actions.hpp"
-#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/row_selection.hpp"
@@ -39,15 +38,16 @@ DataGridActions::DataGridActions() {
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
   add("copy_as_table", [this] { action_copy_as_table(); });
-  for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(get_app()); });
+  for (auto& [name, handler] : CellValueActions::entries())
+    add(name, [this, handler] { handler(current_worksheet()); });
   for (auto& [name, handler] : CellValueActions::cipher_entries())
     add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
-      handler(get_app(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+      handler(current_worksheet(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
     });
 }
 
 void DataGridActions::run(const std::string& action) {
-  auto* page = actions::core::current_worksheet(get_app());
+  auto* page = current_worksheet();
   auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(page);
   // Paste and the selection commands end quietly where there is no grid.
   const bool quiet = action == "paste_rows" || action == "select_all" || action == "select_inverse";
@@ -56,7 +56,7 @@ void DataGridActions::run(const std::string& action) {
     if (!quiet) g_warning("datagrid.%s: the current worksheet shows no data grid", action.c_str());
     return;
   }
-  act(action, *grid, dynamic_cast<contracts::ide::IWorksheet*>(page));
+  act(action, *grid, page);
 }
 
 int DataGridActions::insert_position(DataGridView& grid) {
@@ -126,7 +126,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
 
 void DataGridActions::action_copy_as_table() {
   // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
+  if (!current_worksheet()) return;
 }
 
 }  // namespace orvandel::interface::actions

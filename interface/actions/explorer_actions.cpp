@@ -12,8 +12,7 @@
 #include <gtkmm/recentmanager.h>
 #include <gtkmm/window.h>
 
-#include "interface/app/o_application.hpp"
-#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
@@ -22,8 +21,6 @@
 #include "interface/objects/explorer_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -45,6 +42,12 @@ ExplorerActions::PageTypes& page_types() {
 ExplorerActions::SqlSetter& sql_setter() {
   static ExplorerActions::SqlSetter setter;
   return setter;
+}
+
+// Query pages take SQL into their editor.
+void put_sql(IWorksheet& page, const std::string& sql) {
+  if (sql_setter()) sql_setter()(page, sql);
+  else if (auto* view = dynamic_cast<contracts::IViewExecutable*>(&page)) view->set_text(sql);
 }
 
 std::string text_at(const RowModel& row, std::size_t index) {
@@ -211,11 +214,6 @@ ExplorerActions::ExplorerActions() {
     if (extend.empty()) extend = "database";
     switch_kind(DbObject::USER, extend == "server" ? "orvandel-object-login" : "orvandel-object-user", extend);
   });
-
-  m_workspace_source = []() -> contracts::ide::IWorkspace* {
-    auto* window = app::OApplication::get_singleton().get_workbench();
-    return window ? window->get_workspace() : nullptr;
-  };
 }
 
 ExplorerActions::~ExplorerActions() = default;
@@ -229,7 +227,7 @@ void ExplorerActions::add_kind(const std::string& name, DbObject kind, const std
 }
 
 objects::ExplorerView* ExplorerActions::explorer() const {
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
+  auto* workspace = current_workspace();
   auto* view = workspace ? dynamic_cast<objects::ExplorerView*>(workspace->get_explorer()) : nullptr;
   if (!view) g_critical("%s: assertion '%s' failed", "ExplorerActions::explorer", "NULL != explorer");
   return view;
@@ -238,8 +236,10 @@ objects::ExplorerView* ExplorerActions::explorer() const {
 IWorksheet* ExplorerActions::open_page(const std::string& type, const std::string& title, const std::string& icon,
                                        const std::string& database, const std::string& schema,
                                        const std::string& object, const std::string& extend) const {
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
-  auto found = page_types() ? page_types()(type) : std::nullopt;
+  auto* workspace = current_workspace();
+  std::optional<contracts::ide::PageType> found;
+  if (page_types()) found = page_types()(type);
+  else if (const auto* registered = workspace ? workspace->get_page_type(type) : nullptr) found = *registered;
   if (!workspace || !found) {
     g_warning("explorer: no page of type %s to open", type.c_str());
     return nullptr;
@@ -250,8 +250,7 @@ IWorksheet* ExplorerActions::open_page(const std::string& type, const std::strin
 void ExplorerActions::switch_kind(DbObject kind, const std::string& icon, const std::string& extend) {
   auto* view = explorer();
   if (!view) return;
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
-  if (workspace) workspace->show_worksheet(*view);
+  if (auto* workspace = current_workspace()) workspace->show_worksheet(*view);
   // The list loads on the worker and shows its spinner meanwhile: no wait cursor is needed.
   view->explore(kind, view->get_database(), view->get_schema(), icon, extend);
 }
@@ -481,7 +480,7 @@ void ExplorerActions::object_query() {
     else if (kind == DbObject::TABLE || kind == DbObject::VIEW) table = object.name;
     const std::string sql =
         connection->statement()->show_content(view->get_database(), schema, table, "*", "", "", 0, limit);
-    if (page && sql_setter()) sql_setter()(*page, sql);
+    if (page) put_sql(*page, sql);
   }
 }
 
@@ -527,7 +526,7 @@ void ExplorerActions::object_source() {
           auto* page =
               open_page("QueryView", Glib::ustring::compose(_("%1 - Source"), source.first), view->get_icon_name(),
                         view->get_database(), view->get_schema(), source.first, view->get_extend());
-          if (page && sql_setter()) sql_setter()(*page, source.second);
+          if (page) put_sql(*page, source.second);
         }
       },
       view->get_cancellable());

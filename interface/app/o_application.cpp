@@ -19,6 +19,7 @@
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/app_database.hpp"
+#include "interface/app/features.hpp"
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
@@ -179,8 +180,8 @@ void OApplication::on_startup() {
   adw_init();
   panel_init();
   gtk_source_init();
-  // The page kinds and the commands that open them are known before the first window.
-  workspace::PageRegistry::get_default();
+  // The page kinds are known before the first window.
+  Features::register_page_types(workspace::PageRegistry::get_default());
   editor::HighlightLanguages::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 
@@ -257,6 +258,8 @@ void OApplication::install_menu() {
   set_menubar(menubar);
   LoggingService::info(nullptr, "app load menu.");
 }
+
+contracts::ide::IWorkbench* OApplication::get_workbench2() { return m_workbench.get(); }
 
 void OApplication::on_activate() {
   AdwApplicationBase::on_activate();

@@ -145,7 +145,7 @@ int compare_rows(gconstpointer a, gconstpointer b, gpointer column) {
 
 }  // namespace
 
-ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cancellable(Gio::Cancellable::create()) {
+ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   for (const char* title : kind_titles) m_titles.emplace_back(_(title));
 
   auto builder = helpers::create_builder("/app/gtk/Objects/Explorer/explorer.ui");
@@ -214,8 +214,8 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
 }
 
 ExplorerView::~ExplorerView() {
-  // Loads still running must not call back into a page that is gone.
-  m_cancellable->cancel();
+  // Loads still running must not call back into a page that is going.
+  close();
   m_pop_menu_detail.unparent();
   m_pop_menu_iconic.unparent();
 }
@@ -308,7 +308,7 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         show_layout();
         m_signal_explored.emit(true);
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ExplorerView::show_layout() { m_stack->set_visible_child(m_layout); }
@@ -492,7 +492,7 @@ void ExplorerView::execute(const std::string& command) {
         }
         explore(m_kind, get_database(), get_schema(), m_icon, get_extend());
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 }  // namespace orvandel::interface::objects

@@ -23,17 +23,14 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/app_icons.hpp"
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/extensions/extension_manager.hpp"
-#include "interface/extensions/graphical.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/helpers/popover_parent.hpp"
-#include "interface/objects/worksheet.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -560,7 +557,7 @@ void RepositoryPane::tree_list_delete(const Row& row) {
           auto sheets = m_workspace->get_worksheets();
           for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
             if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database()) {
-              if (auto* page = dynamic_cast<objects::Worksheet*>(*it)) panel_widget_close(page->panel_gobj());
+              m_workspace->close_worksheet(**it);
               break;
             }
           }
@@ -636,10 +633,7 @@ void RepositoryPane::clicked_handler(int, double x, double y) {
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
   if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;
   // Extensions may change the menu before it shows.
-  if (auto application = Glib::wrap(g_application_get_default(), true))
-    if (auto* running = dynamic_cast<app::OApplication*>(application.get()))
-      if (auto* extensions = running->get_extensions())
-        extensions->get_ext_iface().signal_hook_popup_menu().emit(this, m_context_menu);
+  m_signal_popup_menu.emit(m_context_menu);
   Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 0, 0);
   m_context_menu->set_pointing_to(at);
   m_context_menu->popup();

@@ -69,6 +69,9 @@ public:
   const Glib::RefPtr<Gtk::MultiSelection>& get_selection() const { return m_selection; }
   RepositoryMenu& get_menu() { return m_menu; }
   Gtk::PopoverMenu& get_context_menu() { return *m_context_menu; }
+  // Emitted with the context menu when it is about to show, so that others (extensions) may
+  // change it first.
+  sigc::signal<void(Gtk::PopoverMenu*)>& signal_popup_menu() { return m_signal_popup_menu; }
 
 private:
   void build_tree(vossa::foundation::AsyncCallback<void> callback);
@@ -105,6 +108,7 @@ private:
   std::string m_explored;
   // A table row waiting for its database's children before it can be expanded and selected.
   std::shared_ptr<std::function<void()>> m_pending_expand;
+  sigc::signal<void(Gtk::PopoverMenu*)> m_signal_popup_menu;
 };
 
 }  // namespace orvandel::interface::repository

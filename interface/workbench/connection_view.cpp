@@ -392,6 +392,24 @@ Glib::RefPtr<ConnectionItem> ConnectionView::get_selected_item() const {
   return object ? item_of(object) : Glib::RefPtr<ConnectionItem>();
 }
 
+bool ConnectionView::get_selected(Kind& kind, Server& server) const {
+  auto item = get_selected_item();
+  if (!item) return false;
+  kind = item->get_kind();
+  server = item->get_server();
+  return true;
+}
+
+void ConnectionView::toggle_selected() {
+  auto row = get_selected_row();
+  if (row && row->is_expandable()) row->set_expanded(!row->get_expanded());
+}
+
+ConnectionView::Server ConnectionView::get_selected_favorite() const {
+  auto item = std::dynamic_pointer_cast<ConnectionItem>(m_selection_favorites->get_selected_item());
+  return item ? item->get_server() : nullptr;
+}
+
 void ConnectionView::activate(const char* detailed, const Glib::VariantBase& parameter) {
   if (!gtk_widget_activate_action_variant(GTK_WIDGET(gobj()), detailed, const_cast<GVariant*>(parameter.gobj())))
     LoggingService::warning(nullptr, "Failed to activate action: %s", detailed);
@@ -478,10 +496,10 @@ void ConnectionView::open_server(const std::shared_ptr<model::setting::Server>& 
     if (done) done();
     return;
   }
-  for (auto* workspace : m_window.get_workspaces()) {
+  for (auto* workspace : m_window.get_open_workspaces()) {
     if (workspace->get_uuid() == uuid) {
-      AdwTabPage* page = adw_tab_view_get_page(m_window.get_tabs(), GTK_WIDGET(workspace->gobj()));
-      if (page) adw_tab_view_set_selected_page(m_window.get_tabs(), page);
+      AdwTabPage* page = adw_tab_view_get_page(m_window.get_tab_view(), GTK_WIDGET(workspace->gobj()));
+      if (page) adw_tab_view_set_selected_page(m_window.get_tab_view(), page);
       m_window.update_starter("");
       if (done) done();
       return;

@@ -6,11 +6,7 @@
 namespace orvandel::interface::workspace {
 
 PageRegistry& PageRegistry::get_default() {
-  static PageRegistry* registry = [] {
-    auto* made = new PageRegistry();
-    register_page_types(*made);
-    return made;
-  }();
+  static auto* registry = new PageRegistry();
   return *registry;
 }
 

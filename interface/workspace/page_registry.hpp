@@ -15,7 +15,7 @@ class PageRegistry {
 public:
   using PageType = contracts::ide::PageType;
 
-  // The process-wide registry, filled with the built-in page types on first use.
+  // The process-wide registry; the application fills it at start-up (app::Features).
   static PageRegistry& get_default();
 
   // Adds a page type; one of the same name is replaced.
@@ -33,8 +33,5 @@ public:
 private:
   std::vector<PageType> m_types;
 };
-
-// Registers the page types the application ships (page_types.cpp: one line per page class).
-void register_page_types(PageRegistry& registry);
 
 }  // namespace orvandel::interface::workspace

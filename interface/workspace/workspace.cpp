@@ -202,7 +202,7 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
     m_layout->initialize(static_cast<int>(settings->get_favorite()), static_cast<int>(settings->get_recent()));
   }
   m_workpanels["favorite"] = m_widget_favorite;
-  m_pane_favorite->initialize(*this);
+  initialize_favorites();
 
   // The grid makes its first frame (with its object list) at once, before any connection.
   panel_grid_get_column(m_grid, 0);
@@ -514,6 +514,7 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
 }
 
 void Workspace::page_closed_handler(Worksheet* page) {
+  page->close();
   if (m_disposing) return;
   std::erase(m_worksheets, page);
   auto view = m_work_views.find(page);
@@ -629,6 +630,16 @@ void Workspace::close_worksheet(const std::string& name) {
     panel_widget_close(page->panel_gobj());
     return;
   }
+}
+
+void Workspace::close_worksheet(IWorksheet& sheet) {
+  auto* page = dynamic_cast<Worksheet*>(&sheet);
+  if (page && std::find(m_worksheets.begin(), m_worksheets.end(), page) != m_worksheets.end())
+    panel_widget_close(page->panel_gobj());
+}
+
+const contracts::ide::PageType* Workspace::get_page_type(const std::string& name) const {
+  return PageRegistry::get_default().find(name);
 }
 
 std::shared_ptr<setting::WorkView> Workspace::get_work_view(IWorksheet& sheet) const {
@@ -881,6 +892,19 @@ bool Workspace::toggle_layout() {
 
 void Workspace::refresh_favorites() { m_pane_favorite->refresh(); }
 
+void Workspace::initialize_favorites() {
+  m_pane_favorite->initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
+    const auto* type = get_page_type(view->get_view());
+    if (!type) {
+      LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
+      return;
+    }
+    auto* page = build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
+                            view->get_object(), view->get_extend(), false, false);
+    if (page) set_work_view(*page, view);
+  });
+}
+
 // --- saving, layout and closing ---
 
 void Workspace::save_async(Callback<void> callback) {
@@ -961,13 +985,13 @@ void Workspace::load_layout_async(Callback<int> callback) {
     m_layout->load(Glib::build_filename(m_folder, "layout.json"));
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load workspace layout: %s", error.what());
-    m_pane_favorite->initialize(*this);
+    initialize_favorites();
     if (callback)
       vossa::foundation::invoke_on_main_loop([callback] { callback(std::make_shared<AsyncResult<int>>(0)); },
                                              G_PRIORITY_DEFAULT);
     return;
   }
-  m_pane_favorite->initialize(*this);
+  initialize_favorites();
   restore_from(0, std::move(callback));
 }
 

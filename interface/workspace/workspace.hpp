@@ -62,12 +62,11 @@ public:
   const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
   // The connection's folder (layout.json, AutoSave, Script, Model).
   void set_folder(const std::string& folder) { m_folder = folder; }
-  const std::string& get_folder() const { return m_folder; }
+  const std::string& get_folder() const override { return m_folder; }
   // The uuid of the bound connection's profile; empty before binding.
   const std::string& get_uuid() const { return m_uuid; }
 
-  // The side pane under `name` ("favorite", ...); null when none is registered.
-  Gtk::Widget* get_pane(const std::string& name);
+  Gtk::Widget* get_pane(const std::string& name) override;
   void show_pane(const std::string& name);
   // The page at `index` of the frame used most recently; null when there is none.
   Gtk::Widget* get_page(int index);
@@ -88,6 +87,7 @@ public:
   void try_close(AdwTabPage* page) override;
   void show_worksheet(contracts::ide::IWorksheet& sheet) override;
   void close_worksheet(const std::string& name) override;
+  void close_worksheet(contracts::ide::IWorksheet& sheet) override;
   std::vector<contracts::ide::IWorksheet*> find_worksheets(const std::string& title,
                                                            const std::type_info* page_type = nullptr) override;
   std::vector<contracts::ide::IWorksheet*> get_worksheets() override;
@@ -114,8 +114,8 @@ public:
   contracts::ide::IWorksheet* get_worksheet() override;
   contracts::ide::IRepository* get_repository() override;
   Connection get_connection() override { return m_connection; }
-  // Cancelled when the workspace closes: server work started for it passes this.
-  Glib::RefPtr<Gio::Cancellable> get_cancellable() const { return m_cancellable; }
+  Glib::RefPtr<Gio::Cancellable> get_cancellable() const override { return m_cancellable; }
+  const contracts::ide::PageType* get_page_type(const std::string& name) const override;
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 
@@ -151,6 +151,8 @@ private:
   void restore_from(std::size_t index, Callback<int> callback);
   std::string cache_folder() const;
   void refresh_favorites();
+  // Shows the layout's favourites and recents; an activated one reopens its page here.
+  void initialize_favorites();
 
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;

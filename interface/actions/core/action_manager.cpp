@@ -12,7 +12,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/core/builtin_groups.hpp"
+#include "interface/app/features.hpp"
 #include "interface/app/o_application.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -132,7 +132,7 @@ void ActionManager::register_group(std::shared_ptr<ActionsBase> group) {
 }
 
 void ActionManager::register_builtin() {
-  for (auto& group : create_builtin_groups()) register_group(std::move(group));
+  for (auto& group : app::Features::create_action_groups()) register_group(std::move(group));
 }
 
 void ActionManager::load_shortcut() {

@@ -85,7 +85,9 @@ WorkbenchActions::WorkbenchActions() {
   add("preferences", [this] { action_preferences(); });
 }
 
-workbench::Workbench* WorkbenchActions::window() const { return get_app() ? get_app()->get_workbench() : nullptr; }
+workbench::Workbench* WorkbenchActions::window() const {
+  return m_manager ? m_manager->get_app().get_workbench() : nullptr;
+}
 
 void WorkbenchActions::action_update() {
   auto& updater = business::SubscribeUpdater::get_singleton();
@@ -107,11 +109,12 @@ void WorkbenchActions::action_preferences() {
     return;
   }
   auto* dialog = new setting::PreferencesDialog(settings);
-  if (auto* manager = get_app()->get_action()) {
+  if (auto* manager = m_manager) {
     std::vector<setting::PreferencesDialog::ActionGroupInfo> groups;
     for (const auto& [name, group] : manager->get_actions())
       groups.push_back({name, group->get_title(), group->get_description(), group->get_group()});
-    dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(get_app(), [](Gtk::Application*) {}), std::move(groups));
+    dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(&manager->get_app(), [](Gtk::Application*) {}),
+                              std::move(groups));
   }
   dialog->set_transient_for(*w);
   dialog->set_modal(true);

@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <giomm/listmodel.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/object.h>
@@ -68,6 +69,8 @@ public:
   virtual void show_worksheet(IWorksheet& sheet) = 0;
   // Closes the most recently opened worksheet whose object is `name`; nothing when none is.
   virtual void close_worksheet(const std::string& name) = 0;
+  // Closes that worksheet through the dock, as its tab's close button does.
+  virtual void close_worksheet(IWorksheet& sheet) = 0;
   // The open worksheets whose title ends with `title` and, when `page_type` is given, whose exact
   // type it is; the most recently opened first.
   virtual std::vector<IWorksheet*> find_worksheets(const std::string& title,
@@ -110,6 +113,15 @@ public:
   virtual IRepository* get_repository() = 0;
   // The workspace's connection; null before build_repository.
   virtual Connection get_connection() = 0;
+  // The registered page kind of that name ("QueryView", "ContentView", ...); null when the
+  // application has none.
+  virtual const PageType* get_page_type(const std::string& name) const = 0;
+  // The side pane under `name` ("favorite", "snippet", ...); null when none is registered.
+  virtual Gtk::Widget* get_pane(const std::string& name) = 0;
+  // The connection's folder (layout.json, AutoSave, Script, Model); empty when it has none.
+  virtual const std::string& get_folder() const = 0;
+  // Cancelled when the workspace closes: work started for the workspace passes it along.
+  virtual Glib::RefPtr<Gio::Cancellable> get_cancellable() const = 0;
 
   virtual sigc::signal<void()>& signal_closed() = 0;
   virtual sigc::signal<void(const std::string&)>& signal_titled() = 0;

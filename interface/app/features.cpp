@@ -1,4 +1,4 @@
-#include "interface/actions/core/builtin_groups.hpp"
+#include "interface/app/features.hpp"
 
 #include "interface/actions/content_actions.hpp"
 #include "interface/actions/core/application_actions.hpp"
@@ -22,12 +22,35 @@
 #include "interface/actions/tool_actions.hpp"
 #include "interface/actions/trigger_actions.hpp"
 #include "interface/actions/user_actions.hpp"
+#include "interface/objects/content_view.hpp"
+#include "interface/objects/explorer_view.hpp"
+#include "interface/objects/history_view.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/objects/search_view.hpp"
+#include "interface/objects/tools_view.hpp"
+#include "interface/workspace/page_registry.hpp"
+
+// Last: these declare orvandel::interface::model, which hides orvandel::model (the data-model
+// library) from headers that name it from inside orvandel::interface.
 #include "interface/model/canvas_actions.hpp"
 #include "interface/model/diagram_actions.hpp"
 
-namespace orvandel::interface::actions::core {
+namespace orvandel::interface::app {
 
-std::vector<std::shared_ptr<ActionsBase>> create_builtin_groups() {
+using contracts::ide::PageType;
+
+void Features::register_page_types(workspace::PageRegistry& registry) {
+  registry.add(PageType::of<objects::QueryView>("QueryView"));
+  registry.add(PageType::of<objects::ExplorerView>("ExplorerView"));
+  registry.add(PageType::of<objects::ContentView>("ContentView"));
+  registry.add(PageType::of<objects::HistoryView>("HistoryView"));
+  registry.add(PageType::of<objects::ToolsView>("ToolsView"));
+  registry.add(PageType::of<objects::SearchView>("SearchView"));
+}
+
+std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action_groups() {
+  using namespace actions;
+  using namespace actions::core;
   return {
       std::make_shared<ApplicationActions>(), std::make_shared<model::CanvasActions>(),
       std::make_shared<ContentActions>(),     std::make_shared<DatabaseActions>(),
@@ -44,4 +67,4 @@ std::vector<std::shared_ptr<ActionsBase>> create_builtin_groups() {
   };
 }
 
-}  // namespace orvandel::interface::actions::core
+}  // namespace orvandel::interface::app
