@@ -26,6 +26,7 @@
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/weak_object.hpp"
 #include "interface/mixin/exploration.hpp"
+#include "interface/objects/editor_pages.hpp"
 #include "interface/panes/file_pane.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -66,31 +67,6 @@ std::string provider_of(contracts::ide::IWorkspace& workspace) {
   auto connection = workspace.get_connection();
   auto server = connection ? connection->get_server() : nullptr;
   return server ? server->get_provider() : std::string();
-}
-
-// Editor page types and the title of a new object, by kind.
-struct Editor {
-  const char* type;
-  const char* title;
-};
-const Editor* editor_for(DbObject kind) {
-  static const Editor database{"DatabaseView", N_("New database")}, function{"FunctionView", N_("New function")},
-      index{"IndexView", N_("New index")}, procedure{"ProcedureView", N_("New procedure")},
-      role{"RoleView", N_("New role")}, table{"TableView", N_("New table")}, trigger{"TriggerView", N_("New trigger")},
-      user{"UserView", N_("New user")}, view{"StandardView", N_("New view")};
-  switch (kind) {
-    case DbObject::DATABASE: return &database;
-    case DbObject::FUNCTION:
-    case DbObject::ROUTINE: return &function;
-    case DbObject::INDEX: return &index;
-    case DbObject::PROCEDURE: return &procedure;
-    case DbObject::ROLE: return &role;
-    case DbObject::TABLE: return &table;
-    case DbObject::TRIGGER: return &trigger;
-    case DbObject::USER: return &user;
-    case DbObject::VIEW: return &view;
-    default: return nullptr;
-  }
 }
 
 int records_limit() {
@@ -182,12 +158,12 @@ void RepositoryActions::action_editor(bool append) {
   bool classifier = false;
   auto object = selected_object(classifier);
   if (!object) return;
-  const auto* editor = editor_for(object->character());
+  const auto* editor = objects::EditorPage::of(object->character());
   if (!editor) return;
   if (object->character() == DbObject::DATABASE && provider_of(*current_workspace()) == "SQLite") return;
   const std::string icon = app::AppIcons::for_kind(static_cast<int>(object->character()));
   if (append) {
-    open_page(editor->type, _(editor->title), icon, object->get_database(), object->get_schema(), "");
+    open_page(editor->type, _(editor->new_title), icon, object->get_database(), object->get_schema(), "");
   } else if (object->character() == DbObject::DATABASE) {
     open_page(editor->type, object->get_name(), icon, object->get_name(), object->get_name(), object->get_name());
   } else {

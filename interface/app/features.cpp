@@ -40,10 +40,13 @@ namespace orvandel::interface::app {
 using contracts::ide::PageType;
 
 void Features::register_page_types(workspace::PageRegistry& registry) {
-  registry.add(PageType::of<objects::QueryView>("QueryView"));
-  registry.add(PageType::of<objects::ExplorerView>("ExplorerView"));
+  using Role = PageType::Role;
+  // Pages that edit SQL dock the snippets and, once it exists, the assistant.
+  const std::vector<std::string> sql_panes = {"snippet", "assistant"};
+  registry.add(PageType::of<objects::QueryView>("QueryView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::ExplorerView>("ExplorerView").with_role(Role::EXPLORER));
   registry.add(PageType::of<objects::ContentView>("ContentView"));
-  registry.add(PageType::of<objects::HistoryView>("HistoryView"));
+  registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
 }

@@ -148,11 +148,16 @@ Worksheet* worksheet_of(PanelWidget* widget) {
   return widget ? dynamic_cast<Worksheet*>(Glib::wrap(GTK_WIDGET(widget))) : nullptr;
 }
 
-bool is_listing_page(const Worksheet& page) {
-  // Object lists and history pages show the server's state: the layout never keeps them.
-  auto name = PageRegistry::get_default().name_of(typeid(page));
-  return name == "ExplorerView" || name == "HistoryView";
+using PageRole = contracts::ide::PageType::Role;
+
+// What the registry says a page is; a page of an unregistered kind is a document.
+PageRole role_of(const Worksheet& page) {
+  const auto* type = PageRegistry::get_default().find(typeid(page));
+  return type ? type->role : PageRole::DOCUMENT;
 }
+
+// Object lists and logs show the server's state: the layout never keeps them.
+bool is_listing_page(const Worksheet& page) { return role_of(page) != PageRole::DOCUMENT; }
 
 std::shared_ptr<setting::GeneralSetting> general() {
   // Pages and panes are built in tests without the application's services.
@@ -468,7 +473,7 @@ PanelFrame* Workspace::create_frame_handler() {
   panel_frame_tab_bar_set_expand_tabs(PANEL_FRAME_TAB_BAR(header), FALSE);
   panel_frame_set_header(frame, PANEL_FRAME_HEADER(header));
   // Each frame starts with its own pinned object list, when the application has one.
-  if (const auto* type = PageRegistry::get_default().find("ExplorerView")) {
+  if (const auto* type = PageRegistry::get_default().find(PageRole::EXPLORER)) {
     Worksheet* page = type->create();
     panel_widget_set_needs_attention(page->panel_gobj(), TRUE);
     if (m_connection) initialize_explorer(*page);
@@ -503,12 +508,18 @@ void Workspace::initialize_explorer(IWorksheet& explorer) {
 void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   m_last_frame = frame;
   auto* page = worksheet_of(panel_frame_get_visible_child(frame));
+  const auto* type = page ? PageRegistry::get_default().find(typeid(*page)) : nullptr;
+  // The page's panes are made in the order it lists them; the last one made stands in front.
   std::string key = "favorite";
-  if (page) {
-    auto name = PageRegistry::get_default().name_of(typeid(*page));
-    if (name == "ModelView") key = "inspector";
-    else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
-      key = m_workpanels.count("assistant") ? "assistant" : "snippet";
+  if (type)
+    for (const auto& pane : type->panes)
+      if (m_workpanels.count(pane)) key = pane;
+  if (page && key != "favorite") {
+    const auto* side = PageRegistry::get_default().find_pane(key);
+    if (side && side->follow) {
+      side->follow(*Glib::wrap(panel_widget_get_child(m_workpanels[key])), page);
+      m_served[key] = page;
+    }
   }
   show_pane(key);
 }
@@ -516,6 +527,13 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
 void Workspace::page_closed_handler(Worksheet* page) {
   page->close();
   if (m_disposing) return;
+  for (auto it = m_served.begin(); it != m_served.end();) {
+    const auto* side = it->second == page ? PageRegistry::get_default().find_pane(it->first) : nullptr;
+    auto panel = m_workpanels.find(it->first);
+    if (side && side->follow && panel != m_workpanels.end())
+      side->follow(*Glib::wrap(panel_widget_get_child(panel->second)), nullptr);
+    it = it->second == page ? m_served.erase(it) : std::next(it);
+  }
   std::erase(m_worksheets, page);
   auto view = m_work_views.find(page);
   if (view != m_work_views.end()) {
@@ -523,6 +541,33 @@ void Workspace::page_closed_handler(Worksheet* page) {
     m_work_views.erase(view);
     m_pane_favorite->refresh();
   }
+}
+
+void Workspace::add_side_pane(const std::string& key) {
+  if (m_workpanels.count(key)) return;
+  Gtk::Widget* content = nullptr;
+  std::string icon, title;
+  if (key == "snippet") {
+    // The snippets are the workspace's own pane.
+    auto* snippets = Gtk::make_managed<panes::SnippetPane>();
+    snippets->initialize(get_snippets());
+    content = snippets;
+    icon = "orvandel-pane-snippet";
+    title = _("Snippets");
+  } else if (const auto* side = PageRegistry::get_default().find_pane(key); side && side->create) {
+    content = side->create(*this);
+    icon = side->icon;
+    title = side->title;
+  }
+  if (!content) return;
+  content->set_name(key);
+  PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+  panel_widget_set_icon_name(widget, icon.c_str());
+  panel_widget_set_title(widget, title.c_str());
+  panel_widget_set_can_maximize(widget, FALSE);
+  panel_widget_set_child(widget, GTK_WIDGET(content->gobj()));
+  panel_frame_add(m_frame_right, widget);
+  m_workpanels[key] = widget;
 }
 
 void Workspace::set_tab_view(AdwTabView* view, AdwTabPage* page) {
@@ -581,7 +626,7 @@ IWorksheet* Workspace::get_explorer() {
   PanelFrame* frame = focused_frame();
   if (!frame || panel_frame_get_n_pages(frame) == 0) return nullptr;
   auto* page = worksheet_of(panel_frame_get_page(frame, 0));
-  return page && PageRegistry::get_default().name_of(typeid(*page)) == "ExplorerView" ? page : nullptr;
+  return page && role_of(*page) == PageRole::EXPLORER ? page : nullptr;
 }
 
 IWorksheet* Workspace::get_worksheet() { return visible_page(); }
@@ -675,21 +720,12 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
 
-  if (!m_workpanels.count("snippet") &&
-      (page_type.name == "QueryView" || page_type.name == "StandardView" || page_type.name == "FunctionView")) {
-    m_pane_snippet = Gtk::make_managed<panes::SnippetPane>();
-    m_pane_snippet->set_name("snippet");
-    m_pane_snippet->initialize(get_snippets());
-    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
-    panel_widget_set_icon_name(widget, "orvandel-pane-snippet");
-    panel_widget_set_title(widget, _("Snippets"));
-    panel_widget_set_can_maximize(widget, FALSE);
-    panel_widget_set_child(widget, GTK_WIDGET(m_pane_snippet->gobj()));
-    panel_frame_add(m_frame_right, widget);
-    m_workpanels["snippet"] = widget;
-  }
+  // The registry's facts about the kind hold, however the caller spelled the page type.
+  const auto* registered = PageRegistry::get_default().find(page_type.type);
+  const auto& facts = registered ? *registered : page_type;
+  for (const auto& key : facts.panes) add_side_pane(key);
 
-  if (!restoring && !is_listing_page(*page)) {
+  if (!restoring && facts.role == PageRole::DOCUMENT) {
     auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);
     view->set_view(page_type.name);
     m_work_views[page] = view;

@@ -41,7 +41,6 @@ class RepositoryPane;
 namespace orvandel::interface::panes {
 class FavoritePane;
 class FilePane;
-class SnippetPane;
 }  // namespace orvandel::interface::panes
 
 namespace orvandel::interface::workspace {
@@ -138,6 +137,8 @@ private:
   PanelFrame* create_frame_handler();
   void frame_child_changed_handler(PanelFrame* frame);
   void page_closed_handler(objects::Worksheet* page);
+  // Makes the side pane of that key once: the snippets, or one a feature registered.
+  void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
   void load_local_files();
   void build_editor_controls(GtkWidget* bar);
@@ -177,7 +178,6 @@ private:
   panes::FilePane* m_pane_query = nullptr;
   panes::FilePane* m_pane_model = nullptr;
   panes::FavoritePane* m_pane_favorite = nullptr;
-  panes::SnippetPane* m_pane_snippet = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
@@ -193,6 +193,8 @@ private:
   AdwTabView* m_tab_view = nullptr;
   std::vector<objects::Worksheet*> m_worksheets;
   std::map<std::string, PanelWidget*> m_workpanels;
+  // The page each side pane with a follower serves now.
+  std::map<std::string, objects::Worksheet*> m_served;
   std::map<objects::Worksheet*, std::shared_ptr<setting::WorkView>> m_work_views;
   std::shared_ptr<setting::LayoutSetting> m_layout;
   PanelFrame* m_last_frame = nullptr;

@@ -36,16 +36,39 @@ class IRepository;
 class IWorksheet;
 
 // A kind of document page the workspace can build: its C++ type (find_worksheets matches it
-// exactly, so a subclass is another kind), the type name recorded in the layout file, and how to
-// make a new page of it.
+// exactly, so a subclass is another kind), the type name recorded in the layout file, how to make
+// a new page of it, and what the shell does for such a page. The workspace reads these facts and
+// names no page class of its own.
 struct PageType {
+  enum class Role {
+    // A page of its own: the layout file records it and the favourites may name it.
+    DOCUMENT,
+    // The object list every frame of the grid starts with; the layout leaves it out.
+    EXPLORER,
+    // A log of what happened on the server (the history); the layout leaves it out.
+    LOG,
+  };
+
   std::type_index type;
   std::string name;
   std::function<objects::Worksheet*()> create;
+  Role role = Role::DOCUMENT;
+  // The side panes the page works with, by key ("snippet", "assistant", "inspector"): the
+  // workspace makes each one once, in this order, when the first such page opens, and the last of
+  // them it has comes forward whenever the page shows.
+  std::vector<std::string> panes = {};
 
   // `T` derives from objects::Worksheet; its pages are managed widgets owned by the dock.
   template <class T> static PageType of(std::string name) {
     return {typeid(T), std::move(name), [] { return static_cast<objects::Worksheet*>(Gtk::make_managed<T>()); }};
+  }
+  PageType& with_role(Role value) {
+    role = value;
+    return *this;
+  }
+  PageType& with_panes(std::vector<std::string> keys) {
+    panes = std::move(keys);
+    return *this;
   }
 };
 
