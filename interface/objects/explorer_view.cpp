@@ -23,6 +23,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -198,9 +199,9 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
 
   m_view_detail->signal_activate().connect([this](guint) { m_view_detail->activate_action("explorer.open"); });
   m_pop_menu_detail.set_has_arrow(false);
-  m_pop_menu_detail.set_parent(*m_view_detail);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_detail.gobj()), GTK_WIDGET(m_view_detail->gobj()));
   m_pop_menu_iconic.set_has_arrow(false);
-  m_pop_menu_iconic.set_parent(*m_view_iconic);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_iconic.gobj()), GTK_WIDGET(m_view_iconic->gobj()));
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
   pressed->signal_pressed().connect([this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
@@ -216,8 +217,9 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
 ExplorerView::~ExplorerView() {
   // Loads still running must not call back into a page that is going.
   close();
-  m_pop_menu_detail.unparent();
-  m_pop_menu_iconic.unparent();
+  // The views took their menus away when they went; a view still here gives its menu back now.
+  for (auto* menu : {&m_pop_menu_detail, &m_pop_menu_iconic})
+    if (menu->get_parent()) menu->unparent();
 }
 
 const std::string& ExplorerView::get_title_of(DbObject kind) const {

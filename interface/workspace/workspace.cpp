@@ -479,7 +479,7 @@ PanelFrame* Workspace::create_frame_handler() {
     if (m_connection) initialize_explorer(*page);
     panel_frame_add(frame, page->panel_gobj());
     m_worksheets.push_back(page);
-    page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+    watch_page(page);
   }
   g_signal_connect(frame, "notify::visible-child", G_CALLBACK(+[](PanelFrame* f, GParamSpec*, gpointer self) {
                      static_cast<Workspace*>(self)->frame_child_changed_handler(f);
@@ -541,6 +541,22 @@ void Workspace::page_closed_handler(Worksheet* page) {
     m_work_views.erase(view);
     m_pane_favorite->refresh();
   }
+}
+
+void Workspace::watch_page(Worksheet* page) {
+  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
+  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
+  // moved to another frame is back in a parent before the main loop goes idle.
+  page->property_parent().signal_changed().connect([page] {
+    if (page->get_parent()) return;
+    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
+    Glib::signal_idle().connect_once([weak] {
+      auto widget = weak.get();
+      auto* left = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
+      if (left && !left->get_parent()) left->close();
+    });
+  });
 }
 
 void Workspace::add_side_pane(const std::string& key) {
@@ -717,8 +733,7 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
   m_worksheets.push_back(page);
-  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
-  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  watch_page(page);
 
   // The registry's facts about the kind hold, however the caller spelled the page type.
   const auto* registered = PageRegistry::get_default().find(page_type.type);
@@ -1081,16 +1096,41 @@ void Workspace::try_close(AdwTabPage* page) {
     m_signal_closed.emit();
     return;
   }
-  Worksheet* dirty = nullptr;
-  for (auto* sheet : m_worksheets)
-    if (sheet->get_dirty()) {
-      dirty = sheet;
-      break;
-    }
-  if (!dirty) {
-    save_layout_async([this, page](const auto&) { closing_steps(page); });
+  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(m_worksheets), true, [this, page](bool agreed) {
+    if (agreed) save_layout_async([this, page](const auto&) { closing_steps(page); });
+    else ask_to_save(page);
+  });
+}
+
+void Workspace::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages, bool agreed,
+                                   std::function<void(bool)> done) {
+  // A page that left meanwhile has nothing to say.
+  while (index < pages->size() &&
+         std::find(m_worksheets.begin(), m_worksheets.end(), (*pages)[index]) == m_worksheets.end())
+    ++index;
+  if (index == pages->size()) {
+    done(agreed);
     return;
   }
+  auto* sheet = (*pages)[index];
+  sheet->agree_to_close_async(
+      [this, index, pages, agreed, done = std::move(done), sheet, closing = m_cancellable](const auto& result) {
+        if (closing->is_cancelled()) return;
+        // A page that left while it answered is gone: nothing of it is lost.
+        bool yes = true;
+        if (std::find(m_worksheets.begin(), m_worksheets.end(), sheet) != m_worksheets.end()) {
+          try {
+            yes = sheet->agree_to_close_finish(result);
+          } catch (const Glib::Error& error) {
+            LoggingService::warning(nullptr, "Failed to ask a page: %s", error.what());
+            yes = false;
+          }
+        }
+        ask_pages_to_close(index + 1, pages, agreed && yes, done);
+      });
+}
+
+void Workspace::ask_to_save(AdwTabPage* page) {
   dialogs::MessageBox::ask_save_async(*this, _("Do you want to save changes?"),
                                       _("Warning: app will cache SQL only, not others."), "", "",
                                       [this, page](const auto& result) {
@@ -1108,9 +1148,14 @@ void Workspace::try_close(AdwTabPage* page) {
 }
 
 void Workspace::closing_steps(AdwTabPage* page) {
+  // Finishing the tab's close request may drop the tab view's hold on this widget: it stays until
+  // the steps are done.
+  reference();
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
   m_cancellable->cancel();
+  // The pages stop their work before the connection goes.
+  for (auto* sheet : m_worksheets) sheet->close();
   m_pane_repository->close();
   if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
   auto& registry = intellisense::DataHostManager::get_singleton();
@@ -1122,6 +1167,7 @@ void Workspace::closing_steps(AdwTabPage* page) {
   m_connection.reset();
   m_closed = true;
   m_signal_closed.emit();
+  unreference();
 }
 
 // --- page commands ---

@@ -137,6 +137,8 @@ private:
   PanelFrame* create_frame_handler();
   void frame_child_changed_handler(PanelFrame* frame);
   void page_closed_handler(objects::Worksheet* page);
+  // Follows a page the dock holds until it leaves: its work ends then.
+  void watch_page(objects::Worksheet* page);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
   void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
@@ -146,6 +148,11 @@ private:
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
+  // Asks each page whether it may close, one after the other; `done` learns whether all agreed.
+  void ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages, bool agreed,
+                          std::function<void(bool)> done);
+  // The one save question for the pages that did not agree: save, discard or keep the tab.
+  void ask_to_save(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
   void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
                         Callback<void> callback);
