@@ -12,6 +12,7 @@
 #include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/goto_cell_dialog.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
@@ -84,10 +85,8 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
   } else if (action == "select_inverse") {
     select_inverse(grid);
   } else if (action == "goto_cell") {
-    auto* dialog = new datagrid::GotoCellDialog(grid, _("Go to cell"));
-    if (auto* window = dynamic_cast<Gtk::Window*>(grid.get_root())) dialog->set_transient_for(*window);
-    dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-    dialog->present();
+    helpers::present_owned(new datagrid::GotoCellDialog(grid, _("Go to cell")),
+                           dynamic_cast<Gtk::Window*>(grid.get_root()));
   } else if (action == "refresh") {
     grid.page_refresh_clicked_handler();
   } else if (action == "copy_column_short" || action == "copy_column_full") {

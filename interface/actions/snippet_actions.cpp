@@ -8,6 +8,7 @@
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/snippet_dialog.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "interface/panes/snippet_pane.hpp"
@@ -29,17 +30,8 @@ dialogs::SnippetDialog* open_dialog(const Glib::RefPtr<intellisense::CodeUnit>& 
   auto* dialog = new dialogs::SnippetDialog();
   if (unit) dialog->initialize(unit);
   dialog->set_title(title);
-  if (parent) dialog->set_transient_for(*parent);
   dialog->set_modal(true);
-  // The dialog owns itself while it is open.
-  dialog->signal_close_request().connect(
-      [dialog] {
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
-        return false;
-      },
-      false);
-  dialog->present();
-  return dialog;
+  return helpers::present_owned(dialog, parent);
 }
 
 // The snippet pane docked in the current workspace; null when it has none yet.

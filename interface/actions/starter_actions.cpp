@@ -9,6 +9,7 @@
 
 #include "interface/contracts/ide/istarter.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/organization.hpp"
@@ -142,10 +143,8 @@ void StarterActions::show_connection_dialog(const std::shared_ptr<model::setting
   if (!parent || !server) return;
   auto* dialog = new setting::ConnectionDialog();
   dialog->initialize(server, is_new, ServiceHelper::servers());
-  dialog->set_transient_for(*parent);
   dialog->set_modal(true);
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  dialog->present();
+  helpers::present_owned(dialog, parent);
 }
 
 void StarterActions::open_connection_async(std::function<void()> done) {

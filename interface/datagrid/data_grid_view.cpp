@@ -98,7 +98,7 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   bind_template(helpers::create_builder("/app/gtk/Datagrid/view_data.ui"));
 }
 
-DataGridView::~DataGridView() { *m_alive = false; }
+DataGridView::~DataGridView() { m_cancellable->cancel(); }
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
@@ -618,8 +618,8 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
 void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
   auto clipboard = get_clipboard();
   clipboard->read_text_async(
-      [this, alive = m_alive, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
-        if (!*alive) return;
+      [this, closing = m_cancellable, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled()) return;
         Glib::RefPtr<RowModel> row;
         try {
           auto text = clipboard->read_text_finish(result);
@@ -629,7 +629,8 @@ void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::Ref
                                      "");
         }
         if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
-      });
+      },
+      m_cancellable);
 }
 
 Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
@@ -237,8 +238,8 @@ private:
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
   std::string m_viewer_name = "hide";
-  // Read by callbacks that may outlive the view.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the view goes: callbacks that may outlive it check it first.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
   sigc::signal<void(int, int)> m_signal_page_request;

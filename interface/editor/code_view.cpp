@@ -156,7 +156,7 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 CodeView::~CodeView() {
-  *m_alive = false;
+  m_cancellable->cancel();
   m_setting_changed.disconnect();
   if (m_buffer_changed_id) g_signal_handler_disconnect(buffer, m_buffer_changed_id);
   m_search.reset();
@@ -266,7 +266,7 @@ void CodeView::apply_config(const std::string& filename) {
 namespace {
 
 struct LoadState {
-  std::weak_ptr<bool> alive;
+  Glib::RefPtr<Gio::Cancellable> closing;
   CodeView* view;
   AsyncCallback<void> callback;
   GtkSourceFileLoader* loader;
@@ -278,18 +278,18 @@ struct LoadState {
 void CodeView::reload_async(AsyncCallback<void> callback) {
   g_signal_handler_block(buffer, m_buffer_changed_id);
   auto* state =
-      new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
+      new LoadState{m_cancellable, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
   GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
   gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
   gtk_source_file_loader_load_async(
-      state->loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+      state->loader, G_PRIORITY_DEFAULT, m_cancellable->gobj(), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
         GError* error = nullptr;
         gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
         const GtkSourceNewlineType loaded_ending = gtk_source_file_loader_get_newline_type(state->loader);
         g_object_unref(state->loader);
-        if (state->alive.expired() || !*state->alive.lock()) {
+        if (state->closing->is_cancelled()) {
           if (error) g_error_free(error);
           return;
         }
@@ -330,10 +330,9 @@ void CodeView::load_async(const std::string& filename, AsyncCallback<void> callb
   CodeConfig config;
   config.load(filename);
   gtk_source_buffer_set_implicit_trailing_newline(buffer, config.get_insert_final_newline());
-  std::weak_ptr<bool> alive = m_alive;
-  reload_async([this, alive, filename, config,
+  reload_async([this, closing = m_cancellable, filename, config,
                 callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (alive.expired() || !*alive.lock()) return;
+    if (closing->is_cancelled()) return;
     if (!result->failed()) config.apply(*this);
     if (callback) callback(result);
   });
@@ -354,9 +353,8 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
   if (gtk_source_file_is_readonly(m_file)) {
     auto error = std::make_exception_ptr(Glib::Error(G_FILE_ERROR, G_FILE_ERROR_ROFS, _("file is read-only.")));
     auto result = std::make_shared<AsyncResult<void>>(error);
-    std::weak_ptr<bool> alive = m_alive;
-    vossa::foundation::invoke_on_main_loop([alive, callback = std::move(callback), result] {
-      if (!alive.expired() && *alive.lock() && callback) callback(result);
+    vossa::foundation::invoke_on_main_loop([closing = m_cancellable, callback = std::move(callback), result] {
+      if (!closing->is_cancelled() && callback) callback(result);
     });
     return;
   }
@@ -365,11 +363,12 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
   gtk_source_file_saver_set_newline_type(saver, m_line_ending);
   // Changes made by others are the page's question to ask, not a reason to refuse the save.
   gtk_source_file_saver_set_flags(saver, GTK_SOURCE_FILE_SAVER_FLAGS_IGNORE_MODIFICATION_TIME);
+  // A save in flight is left to finish when the editor goes; only its answer is dropped.
   struct SaveState {
-    std::weak_ptr<bool> alive;
+    Glib::RefPtr<Gio::Cancellable> closing;
     AsyncCallback<void> callback;
   };
-  auto* state = new SaveState{m_alive, std::move(callback)};
+  auto* state = new SaveState{m_cancellable, std::move(callback)};
   gtk_source_file_saver_save_async(
       saver, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -377,7 +376,7 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
         GError* error = nullptr;
         gtk_source_file_saver_save_finish(GTK_SOURCE_FILE_SAVER(source), result, &error);
         g_object_unref(source);
-        if (state->alive.expired() || !*state->alive.lock()) {
+        if (state->closing->is_cancelled()) {
           if (error) g_error_free(error);
           return;
         }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
@@ -156,8 +157,8 @@ private:
   Glib::RefPtr<Gtk::CssProvider> m_style_provider;
   gulong m_buffer_changed_id = 0;
   sigc::connection m_setting_changed;
-  // Cleared on destruction so that a load finishing later leaves the dead editor alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled on destruction: file work finishing later leaves the editor alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_changed;
   sigc::signal<void(const std::string&)> m_signal_property_changed;
 };

@@ -1,4 +1,5 @@
 #include "interface/repository/repository_pane.hpp"
+#include "interface/helpers/owned_window.hpp"
 
 #include <algorithm>
 
@@ -483,10 +484,8 @@ void RepositoryPane::tree_list_rename(const Row& row) {
   dialog->set_title(_("Orvandel"));
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
   dialog->signal_response().connect([this, weak](const std::string& text) { rename_to(weak.get(), text); });
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void RepositoryPane::rename_to(const Row& row, const std::string& typed) {

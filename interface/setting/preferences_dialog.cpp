@@ -95,6 +95,7 @@ PreferencesDialog::PreferencesDialog(std::shared_ptr<UserSetting> settings)
 }
 
 PreferencesDialog::~PreferencesDialog() {
+  m_cancellable->cancel();
   for (auto& timer : m_timers) timer.disconnect();
 }
 
@@ -740,9 +741,8 @@ void PreferencesDialog::button_background_image_handler(GtkWidget* row) {
                                {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}},
                                {_("SVG - Scalable Vector Graphics"), {"*.svg"}}},
                               FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
-  std::weak_ptr<bool> alive = m_alive;
-  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
-    if (alive.expired()) return;
+  FilePicker::open(this, request, [this, closing = m_cancellable, row](const FilePicker::Answer& answer) {
+    if (closing->is_cancelled()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN)
       gtk_editable_set_text(GTK_EDITABLE(row), background_image_css(answer.file->get_path()).c_str());
     else report_picker_failure(*this, answer);
@@ -783,10 +783,9 @@ void PreferencesDialog::storage_path_clicked_handler(GtkWidget* row) {
                  ? Glib::build_filename(documents, "Orvandel")
                  : Glib::build_filename(documents, "Orvandel", "Logs");
   }
-  std::weak_ptr<bool> alive = m_alive;
   FilePicker::open(this, {FilePicker::Mode::SELECT_FOLDER, _("Select folder"), _("Select"), {}, folder},
-                   [this, alive, row](const FilePicker::Answer& answer) {
-                     if (alive.expired()) return;
+                   [this, closing = m_cancellable, row](const FilePicker::Answer& answer) {
+                     if (closing->is_cancelled()) return;
                      if (answer.outcome == FilePicker::Outcome::CHOSEN)
                        gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
                      else report_picker_failure(*this, answer);
@@ -806,9 +805,8 @@ void PreferencesDialog::external_editor_clicked_handler() {
                                {"All files", {"*.*"}}},
                               FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)};
   GtkWidget* row = get_row("entry_external_editor");
-  std::weak_ptr<bool> alive = m_alive;
-  FilePicker::open(this, request, [this, alive, row](const FilePicker::Answer& answer) {
-    if (alive.expired()) return;
+  FilePicker::open(this, request, [this, closing = m_cancellable, row](const FilePicker::Answer& answer) {
+    if (closing->is_cancelled()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
       gtk_editable_set_text(GTK_EDITABLE(row), answer.file->get_path().c_str());
       FilePicker::add_recent(answer.file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <giomm/actiongroup.h>
+#include <giomm/cancellable.h>
 #include <gtkmm/application.h>
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
@@ -124,8 +125,8 @@ private:
   std::vector<GtkSourceStyleSchemePreview*> m_previews;
   bool m_schemes_built = false;
   std::vector<sigc::connection> m_timers;
-  // A picker's answer that comes after the dialog has gone finds it expired.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the dialog goes: a picker's answer that comes later leaves it alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::setting

@@ -17,6 +17,7 @@
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -116,18 +117,12 @@ void WorkbenchActions::action_preferences() {
     dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(&manager->get_app(), [](Gtk::Application*) {}),
                               std::move(groups));
   }
-  dialog->set_transient_for(*w);
   dialog->set_modal(true);
-  // Closing hides, so that the dialog is forgotten and deleted below rather than left dangling.
-  dialog->set_hide_on_close(true);
   dialog->signal_background_changed().connect(
       [w](const std::string& view, const std::string& style) { w->update_style(view, style); });
   open = dialog;
-  dialog->signal_hide().connect([dialog] {
-    open = nullptr;
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
-  });
-  dialog->present();
+  dialog->signal_hide().connect([] { open = nullptr; });
+  helpers::present_owned(dialog, w);
 }
 
 void WorkbenchActions::action_about() {
