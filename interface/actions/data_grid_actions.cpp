@@ -75,7 +75,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
   } else if (action == "clone_row") {
     grid.row_new_and_clone(insert_position(grid));
   } else if (action == "delete_rows") {
-    grid.rows_delete_clicked_handler();
+    grid.rows_delete();
   } else if (action == "copy_rows" || action == "copy_tsv_data") {
     grid.rows_copy_as_dsv("\t", DataAction::DATA_ONLY);
   } else if (action == "paste_rows") {
@@ -88,7 +88,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
     helpers::present_owned(new datagrid::GotoCellDialog(grid, _("Go to cell")),
                            dynamic_cast<Gtk::Window*>(grid.get_root()));
   } else if (action == "refresh") {
-    grid.page_refresh_clicked_handler();
+    grid.page_refresh();
   } else if (action == "copy_column_short" || action == "copy_column_full") {
     grid.columns_copy_name(action == "copy_column_full");
   } else if (action == "copy_sql_insert" || action == "copy_sql_update" || action == "copy_sql_delete") {

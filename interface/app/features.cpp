@@ -2,6 +2,7 @@
 
 #include "interface/actions/content_actions.hpp"
 #include "interface/actions/core/application_actions.hpp"
+#include "interface/actions/core/key_group_actions.hpp"
 #include "interface/actions/core/workbench_actions.hpp"
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/data_grid_actions.hpp"
@@ -22,12 +23,15 @@
 #include "interface/actions/tool_actions.hpp"
 #include "interface/actions/trigger_actions.hpp"
 #include "interface/actions/user_actions.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/tools_view.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 
 // Last: these declare orvandel::interface::model, which hides orvandel::model (the data-model
@@ -55,18 +59,35 @@ std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action
   using namespace actions;
   using namespace actions::core;
   return {
-      std::make_shared<ApplicationActions>(), std::make_shared<model::CanvasActions>(),
-      std::make_shared<ContentActions>(),     std::make_shared<DatabaseActions>(),
-      std::make_shared<DataGridActions>(),    std::make_shared<model::DiagramActions>(),
-      std::make_shared<ExplorerActions>(),    std::make_shared<HomeViewActions>(),
-      std::make_shared<HistoryActions>(),     std::make_shared<IndexActions>(),
-      std::make_shared<QueryActions>(),       std::make_shared<RepositoryActions>(),
-      std::make_shared<RoleActions>(),        std::make_shared<RoutineActions>(),
-      std::make_shared<SearchActions>(),      std::make_shared<SnippetActions>(),
-      std::make_shared<SqlViewActions>(),     std::make_shared<StarterActions>(),
-      std::make_shared<TableActions>(),       std::make_shared<ToolActions>(),
-      std::make_shared<TriggerActions>(),     std::make_shared<UserActions>(),
-      std::make_shared<WorkbenchActions>(),   std::make_shared<WorkspaceActions>(),
+      std::make_shared<ApplicationActions>(),
+      std::make_shared<model::CanvasActions>(),
+      std::make_shared<ContentActions>(),
+      std::make_shared<DatabaseActions>(),
+      std::make_shared<DataGridActions>(),
+      std::make_shared<model::DiagramActions>(),
+      std::make_shared<ExplorerActions>(),
+      std::make_shared<HomeViewActions>(),
+      std::make_shared<HistoryActions>(),
+      std::make_shared<IndexActions>(),
+      std::make_shared<QueryActions>(),
+      std::make_shared<RepositoryActions>(),
+      std::make_shared<RoleActions>(),
+      std::make_shared<RoutineActions>(),
+      std::make_shared<SearchActions>(),
+      std::make_shared<SnippetActions>(),
+      std::make_shared<SqlViewActions>(),
+      std::make_shared<StarterActions>(),
+      std::make_shared<TableActions>(),
+      std::make_shared<ToolActions>(),
+      std::make_shared<TriggerActions>(),
+      std::make_shared<UserActions>(),
+      std::make_shared<WorkbenchActions>(),
+      std::make_shared<WorkspaceActions>(),
+      // The keys widgets answer while they have the focus.
+      std::make_shared<KeyGroupActions>(workbench::ConnectionView::keys()),
+      std::make_shared<KeyGroupActions>(editor::CodeView::keys()),
+      std::make_shared<KeyGroupActions>(objects::ExplorerView::keys()),
+      std::make_shared<KeyGroupActions>(repository::RepositoryPane::keys()),
   };
 }
 

@@ -26,6 +26,7 @@
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -182,6 +183,12 @@ void OApplication::on_startup() {
   gtk_source_init();
   // The page kinds are known before the first window.
   Features::register_page_types(workspace::PageRegistry::get_default());
+  // Widgets answer their keys as the accelerators bind them now.
+  helpers::KeyActions::set_bindings([this](const std::string& name) {
+    std::vector<std::string> accels;
+    for (const auto& accel : get_accels_for_action(name)) accels.push_back(accel);
+    return accels;
+  });
   editor::HighlightLanguages::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 
@@ -294,6 +301,7 @@ void OApplication::show_setting_notice() {
 
 void OApplication::on_shutdown() {
   if (m_action) m_action->save_shortcut();
+  helpers::KeyActions::set_bindings({});
   if (m_extensions) m_extensions->shutdown();
   workbench::Workbench::close_connections();
   // The application and provider snippet sets outlive every connection: written last.

@@ -464,7 +464,7 @@ void DataGridView::data_discard_clicked_handler() {
   ask_discard(true, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
 }
 
-void DataGridView::page_refresh_clicked_handler() {
+void DataGridView::page_refresh() {
   if (!m_data_dirty) {
     m_signal_page_request.emit(m_page_active, m_page_limit);
     return;
@@ -638,7 +638,7 @@ Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
   return result->get();
 }
 
-void DataGridView::rows_delete_clicked_handler() {
+void DataGridView::rows_delete() {
   auto positions = selected_positions();
   if (positions.empty()) return;
   auto origin = get_model_origin();

@@ -22,6 +22,7 @@
 #include "interface/editor/code_utils.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/editor/search_driver.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
 #include "interface/setting/editor_setting.hpp"
@@ -131,11 +132,24 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_buffer_changed_id = g_signal_connect_swapped(
       buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
 
-  auto keys = Gtk::EventControllerKey::create();
   // Ahead of the view's own keys, which would take Control+F and the others for text.
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler), false);
-  Glib::wrap(GTK_WIDGET(editor))->add_controller(keys);
+  helpers::KeyActions::attach(*Glib::wrap(GTK_WIDGET(editor)), keys(),
+                              {{"find",
+                                [this] {
+                                  show_search_replace(get_selection(), false);
+                                  return true;
+                                }},
+                               {"replace",
+                                [this] {
+                                  show_search_replace(get_selection(), true);
+                                  return true;
+                                }},
+                               {"goto",
+                                [this] {
+                                  show_goto_line();
+                                  return true;
+                                }}},
+                              Gtk::PropagationPhase::CAPTURE);
   m_search->bind({entry_search, entry_replace, button_previous, button_next, button_replace, button_replace_all});
   entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
   entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
@@ -575,16 +589,17 @@ void CodeView::show_search_replace(const std::string& text, bool replace_mode) {
   entry_search.set_text(text);
 }
 
-bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
-  if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType::CONTROL_MASK) return false;
-  const guint key = gdk_keyval_to_lower(keyval);
-  if (key == GDK_KEY_f || key == GDK_KEY_h) {
-    entry_search.set_text(get_selection());
-    revealer_search.set_reveal_child(true);
-    if (key == GDK_KEY_h) button_mode.set_active(true);
-    return true;
-  }
-  if (key == GDK_KEY_g) {
+const helpers::KeyGroup& CodeView::keys() {
+  static const helpers::KeyGroup group{
+      "editor",
+      _("Code editor keys"),
+      _("Keys of the code editor"),
+      {{"find", {"<Control>f"}}, {"replace", {"<Control>h"}}, {"goto", {"<Control>g"}}}};
+  return group;
+}
+
+void CodeView::show_goto_line() {
+  {
     auto* text_buffer = GTK_TEXT_BUFFER(buffer);
     GtkTextIter iter = cursor_iter(buffer);
     entry_goto_line.set_text(
@@ -600,9 +615,7 @@ bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType
     entry_goto_line.set_placeholder_text(hint);
     g_free(hint);
     revealer_goto.set_reveal_child(true);
-    return true;
   }
-  return false;
 }
 
 void CodeView::button_goto_line_clicked_handler() {

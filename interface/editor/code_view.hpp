@@ -32,6 +32,10 @@ namespace orvandel::interface::setting {
 class UserSetting;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::editor {
 
 class SearchDriver;
@@ -44,6 +48,9 @@ class SearchDriver;
 // rest. Everything runs on the main loop; callers start at most one load or save at a time.
 class CodeView : public Glib::ExtraClassInit, public helpers::AdwBinBase {
 public:
+  // The editor's keys: find (Control+F), replace (Control+H) and go to line (Control+G).
+  static const helpers::KeyGroup& keys();
+
   CodeView();
   ~CodeView() override;
 
@@ -100,6 +107,8 @@ public:
 
   // Opens the search bar with `text`, in replace mode when asked.
   void show_search_replace(const std::string& text, bool replace_mode);
+  // Opens the go-to bar on the cursor's "line:column", its hint the last line and widest column.
+  void show_goto_line();
 
   // Every change of the text, a new line ending, and a new encoding on a clean editor without file.
   sigc::signal<void()>& signal_changed() { return m_signal_changed; }
@@ -124,7 +133,6 @@ private:
   void move_cursor(int line, int column, bool skip_blanks, bool aligned);
 
   // Search and go-to bars.
-  bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void button_goto_line_clicked_handler();
   void search_icon_press_handler();
   void button_mode_toggled_handler();

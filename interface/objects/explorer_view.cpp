@@ -23,6 +23,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -207,11 +208,17 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   pressed->signal_pressed().connect([this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
   m_view_detail->add_controller(pressed);
 
+  helpers::KeyActions::attach(*this, keys(), {{"rename", [this] {
+                                                 return gtk_widget_activate_action(GTK_WIDGET(gobj()),
+                                                                                   "explorer.rename", nullptr) != FALSE;
+                                               }}});
+}
+
+const helpers::KeyGroup& ExplorerView::keys() {
   // F2 renames the selected object, as in file managers.
-  auto keys = Gtk::ShortcutController::create();
-  keys->add_shortcut(
-      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_F2), Gtk::NamedAction::create("explorer.rename")));
-  add_controller(keys);
+  static const helpers::KeyGroup group{
+      "objects", _("Object list keys"), _("Keys of the object list"), {{"rename", {"F2"}}}};
+  return group;
 }
 
 ExplorerView::~ExplorerView() {

@@ -32,6 +32,10 @@ namespace orvandel::interface::widgets {
 class Toolbar;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::objects {
 
 // The object list of one kind (tables, views, routines, users, ...) of a database and schema, as
@@ -48,6 +52,9 @@ public:
 
   ExplorerView();
   ~ExplorerView() override;
+
+  // The list's keys: rename (F2) the selected object.
+  static const helpers::KeyGroup& keys();
 
   // Builds the menus and lists the tables of `database`.`schema`.
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,

@@ -31,6 +31,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
@@ -159,9 +160,21 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_context_menu->set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_context_menu->gobj()), GTK_WIDGET(m_view->gobj()));
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::key_pressed_handler), false);
-  m_view->add_controller(keys);
+  helpers::KeyActions::attach(
+      *m_view, keys(),
+      {{"rename",
+        [this] {
+          auto row = row_for_key(true);
+          if (row) tree_list_rename(row);
+          return row != nullptr;
+        }},
+       {"refresh",
+        [this] {
+          auto row = row_for_key(false);
+          if (row) tree_list_refresh(row);
+          return row != nullptr;
+        }},
+       {"open", [this] { return row_for_key(true) && helpers::ActionHelper::activate_action("repository", "open"); }}});
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::clicked_handler));
@@ -607,23 +620,20 @@ void RepositoryPane::selection_changed_handler() {
   helpers::ActionHelper::activate_action("explorer", kind);
 }
 
-bool RepositoryPane::key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
-  if (m_selection->get_selection()->is_empty()) return false;
+const helpers::KeyGroup& RepositoryPane::keys() {
+  static const helpers::KeyGroup group{"tree",
+                                       _("Object tree keys"),
+                                       _("Keys of the object tree"),
+                                       {{"rename", {"F2"}}, {"refresh", {"F5"}}, {"open", {"Return", "KP_Enter"}}}};
+  return group;
+}
+
+RepositoryPane::Row RepositoryPane::row_for_key(bool objects_only) const {
+  if (m_selection->get_selection()->is_empty()) return nullptr;
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
-  if (!object) return false;
-  switch (keyval) {
-    case GDK_KEY_F2:
-      if (is_classifier(*object)) return false;
-      tree_list_rename(row);
-      return true;
-    case GDK_KEY_F5: tree_list_refresh(row); return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      if (is_classifier(*object)) return false;
-      return helpers::ActionHelper::activate_action("repository", "open");
-    default: return false;
-  }
+  if (!object || (objects_only && is_classifier(*object))) return nullptr;
+  return row;
 }
 
 void RepositoryPane::clicked_handler(int, double x, double y) {

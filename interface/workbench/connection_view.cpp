@@ -22,6 +22,7 @@
 #include "interface/app/app_database.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -246,12 +247,28 @@ void ConnectionView::build_views() {
   });
   m_view_detail->add_controller(detail_click);
 
-  for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)}) {
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType state) { return key_pressed(keyval, state); }, false);
-    view->add_controller(keys);
-  }
+  // The keys of both views go on to the views themselves.
+  for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)})
+    helpers::KeyActions::attach(*view, keys(),
+                                {{"new",
+                                  [this] {
+                                    activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL"));
+                                    return false;
+                                  }},
+                                 {"open",
+                                  [this] {
+                                    activate("starter.open");
+                                    return false;
+                                  }},
+                                 {"delete",
+                                  [this] {
+                                    if (!is_placeholder(get_selected_item())) activate("starter.delete");
+                                    return false;
+                                  }}},
+                                Gtk::PropagationPhase::BUBBLE, [](guint keyval) {
+                                  const char* name = gdk_keyval_name(keyval);
+                                  LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
+                                });
 
   // Favourites and recents: icon, title and provider.
   auto mate_factory = Gtk::SignalListItemFactory::create();
@@ -433,30 +450,14 @@ void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& r
   popover.popup();
 }
 
-bool ConnectionView::key_pressed(guint keyval, Gdk::ModifierType state) {
-  bool control = (state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType();
-  switch (keyval) {
-    case GDK_KEY_N:
-    case GDK_KEY_n:
-    case GDK_KEY_New: activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL")); break;
-    case GDK_KEY_O:
-    case GDK_KEY_o:
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_Open: activate("starter.open"); break;
-    case GDK_KEY_D:
-    case GDK_KEY_d:
-      if (!control) break;
-      [[fallthrough]];
-    case GDK_KEY_Delete:
-      if (!is_placeholder(get_selected_item())) activate("starter.delete");
-      break;
-    default: {
-      const char* name = gdk_keyval_name(keyval);
-      LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
-    }
-  }
-  return false;
+const helpers::KeyGroup& ConnectionView::keys() {
+  static const helpers::KeyGroup group{"connections",
+                                       _("Connections page keys"),
+                                       _("Keys of the saved connections"),
+                                       {{"new", {"n", "XF86New"}},
+                                        {"open", {"o", "Return", "KP_Enter", "XF86Open"}},
+                                        {"delete", {"Delete", "<Control>d"}}}};
+  return group;
 }
 
 std::string ConnectionView::build_connection_folders(const model::setting::Server& server) {

@@ -30,6 +30,10 @@ namespace orvandel::vossa::contracts::database {
 class IConnection;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::workbench {
 
 class Workbench;
@@ -74,8 +78,9 @@ public:
   Gtk::GridView& get_view_iconic() { return *m_view_iconic; }
   // The folder of a connection: the user-data folder, the provider, the profile's title.
   std::string build_connection_folders(const model::setting::Server& server);
-  // Handles a key of either view; never marks it handled.
-  bool key_pressed(guint keyval, Gdk::ModifierType state);
+  // The keys of both views: new (N), open (O, Return) and delete (Delete, Control+D) a
+  // connection; every key goes on to the views.
+  static const helpers::KeyGroup& keys();
 
 private:
   void build_views();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/refptr.h>
@@ -53,6 +55,8 @@ public:
   const Glib::ustring& get_title() const { return m_title; }
   const Glib::ustring& get_description() const { return m_description; }
   const Glib::RefPtr<Gio::SimpleActionGroup>& get_group() const { return m_group; }
+  // Accelerators by action name for the actions the accelerator file does not name.
+  const std::map<std::string, std::vector<Glib::ustring>>& get_default_accels() const { return m_default_accels; }
 
 protected:
   virtual void on_initialize(ActionManager& manager);
@@ -70,6 +74,7 @@ protected:
   Glib::ustring m_description;
   ActionManager* m_manager = nullptr;
   Glib::RefPtr<Gio::SimpleActionGroup> m_group;
+  std::map<std::string, std::vector<Glib::ustring>> m_default_accels;
 
 private:
   WorkspaceSource m_workspace_source;

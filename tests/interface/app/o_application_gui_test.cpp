@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include <giomm/simpleaction.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -272,6 +273,35 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
   // The file is the whole process's: later tests press the shipped F5.
+  g_remove(shortcut.c_str());
+}
+
+// Keys of widgets (the object tree's F2, the editor's Control+F) are commands of the file: a file
+// of an older version that does not name them gets their defaults, one that clears them keeps none.
+TEST_F(Application, WidgetKeysAreInTheAcceleratorFileWithTheirDefaults) {
+  std::string shortcut;
+  int status = run([&](TestApplication& app) {
+    shortcut = app.get_action()->get_shortcut_file();
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  std::string saved = Glib::file_get_contents(shortcut);
+  EXPECT_NE(saved.find("\"tree\" : {"), std::string::npos);
+  Glib::file_set_contents(shortcut, R"({"query": {"execute": ["F5"]}, "editor": {"find": []}})");
+  status = run([&](TestApplication& app) {
+    EXPECT_EQ(app.get_accels_for_action("tree.rename"), std::vector<Glib::ustring>{"F2"});
+    EXPECT_EQ(app.get_accels_for_action("objects.rename"), std::vector<Glib::ustring>{"F2"});
+    EXPECT_EQ(app.get_accels_for_action("editor.replace"), std::vector<Glib::ustring>{"<Control>h"});
+    EXPECT_TRUE(app.get_accels_for_action("editor.find").empty());
+    // In the window the keys are disabled, so they go on to other commands: the widget with the
+    // focus answers them.
+    auto tree = std::dynamic_pointer_cast<Gio::SimpleAction>(
+        app.get_action()->find("tree")->get_group()->lookup_action("rename"));
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(tree->get_enabled());
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
   g_remove(shortcut.c_str());
 }
 
