@@ -31,6 +31,7 @@
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/tools_view.hpp"
 #include "interface/repository/repository_pane.hpp"
+#include "interface/setting/preferences_section.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 
@@ -53,6 +54,12 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
+}
+
+void Features::register_preferences_sections() {
+  // Each start registers them anew.
+  setting::PreferencesSection::clear_types();
+  // One line per feature page: setting::PreferencesSection::add_type([] { return std::make_unique<...>(); });
 }
 
 std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action_groups() {

@@ -24,6 +24,9 @@ public:
   static void register_page_types(workspace::PageRegistry& registry);
   // The built-in command groups, new, in the order the action manager registers them.
   static std::vector<std::shared_ptr<actions::core::ActionsBase>> create_action_groups();
+  // The pages features add to the preferences (setting::PreferencesSection::add_type), shown
+  // after the built-in pages in this order.
+  static void register_preferences_sections();
 };
 
 }  // namespace orvandel::interface::app

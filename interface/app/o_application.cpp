@@ -183,6 +183,7 @@ void OApplication::on_startup() {
   gtk_source_init();
   // The page kinds are known before the first window.
   Features::register_page_types(workspace::PageRegistry::get_default());
+  Features::register_preferences_sections();
   // Widgets answer their keys as the accelerators bind them now.
   helpers::KeyActions::set_bindings([this](const std::string& name) {
     std::vector<std::string> accels;
