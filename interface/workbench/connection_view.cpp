@@ -451,12 +451,11 @@ void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& r
 }
 
 const helpers::KeyGroup& ConnectionView::keys() {
-  static const helpers::KeyGroup group{"connections",
-                                       _("Connections page keys"),
-                                       _("Keys of the saved connections"),
-                                       {{"new", {"n", "XF86New"}},
-                                        {"open", {"o", "Return", "KP_Enter", "XF86Open"}},
-                                        {"delete", {"Delete", "<Control>d"}}}};
+  static const helpers::KeyGroup group{
+      "connections",
+      _("Connections page keys"),
+      _("Keys of the saved connections"),
+      {{"new", {"n", "New"}}, {"open", {"o", "Return", "KP_Enter", "Open"}}, {"delete", {"Delete", "<Control>d"}}}};
   return group;
 }
 
