@@ -96,6 +96,16 @@ int main() {
     std::printf("round %d: ours %.3f s, reference %.3f s\n", round + 1, ours.back(), reference.back());
   }
   std::printf("dictionary: %zu entries\n", host->size());
+  // The dictionary must hold what the schema has: every table, and every column of a table.
+  DataHost::Members members;
+  const std::size_t tables = host->get_members_by_schema(members, DATABASE, "t", 1000000);
+  members.clear();
+  const std::size_t columns = host->get_members_by_table(members, "t4999", "", 1000000);
+  std::printf("dictionary: %zu tables of %s, %zu columns of t4999\n", tables, DATABASE, columns);
+  if (tables != static_cast<std::size_t>(TABLES) || columns != static_cast<std::size_t>(COLUMNS)) {
+    std::fprintf(stderr, "expected %d tables and %d columns\n", TABLES, COLUMNS);
+    return 1;
+  }
   std::size_t count = 0;
   const double one = proposals(*host, "c", count);
   std::printf("proposals for \"c\": %zu in %.3f ms\n", count, one * 1000);

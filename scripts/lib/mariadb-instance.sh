@@ -1,6 +1,6 @@
 # A throw-away MariaDB server living in one folder, on 127.0.0.1 only.
 # Sourced by scripts/test-server and scripts/sandbox. Layout of the folder:
-#   data/  the data directory      port      the TCP port
+#   data/  the data directory      tmp/  the server's temporary files      port      the TCP port
 #   password  the account's password (mode 0600)   mysqld.pid, mysqld.sock, error.log
 
 MARIADB_ACCOUNT=${MARIADB_ACCOUNT:-orvandel}
@@ -78,6 +78,8 @@ instance_start() {
   fi
 
   # Another server may take the free port between the check and the bind: then the next one.
+  # The server's temporary files stay in its folder, not in the machine's shared /tmp.
+  mkdir -p "$dir/tmp"
   local port attempt i server
   port=$port_from
   for ((attempt = 0; attempt < 5; attempt++)); do
@@ -86,7 +88,7 @@ instance_start() {
     : >"$dir/error.log"
     "$(_find_bin mariadbd mysqld)" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
       --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
-      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
+      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
       --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
       --max-allowed-packet=256M --local-infile=1 --event-scheduler=ON \
