@@ -11,6 +11,7 @@
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -64,8 +65,6 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
   set_hexpand(true);
   set_vexpand(true);
 }
-
-ObjectEditor::~ObjectEditor() { m_cancellable->cancel(); }
 
 void ObjectEditor::add_page(PageMaker make, const std::string& icon, const std::string& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -155,7 +154,7 @@ void ObjectEditor::make_page(Slot& slot) {
     return nullptr;
   }();
   if (box) box->append(*slot.page);
-  auto cancellable = m_cancellable;
+  auto cancellable = get_cancellable();
   auto* raw = &slot;
   slot.page->initialize_async(get_connection(), get_database(), get_schema(),
                               [this, raw, cancellable](const std::shared_ptr<AsyncResult<void>>& result) {
@@ -209,7 +208,7 @@ void ObjectEditor::fill_async(std::function<void(const MetaObjectPtr&, std::exce
                                           [meta, done](const std::shared_ptr<AsyncResult<bool>>& result) {
                                             done(meta, result->failed() ? result->error() : nullptr);
                                           },
-                                          G_PRIORITY_DEFAULT, m_cancellable);
+                                          G_PRIORITY_DEFAULT, get_cancellable());
 }
 
 void ObjectEditor::load_pages() {
@@ -336,7 +335,7 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
   dialog->initialize(prompt->label, prompt->placeholder, prompt->entry_default);
   dialog->set_title(_("Orvandel"));
   auto answered = std::make_shared<bool>(false);
-  auto cancellable = m_cancellable;
+  auto cancellable = get_cancellable();
   dialog->signal_response().connect([this, answered, cancellable, callback](const std::string& typed) {
     if (cancellable->is_cancelled()) return;
     gchar* stripped = g_strstrip(g_strdup(typed.c_str()));
@@ -346,13 +345,11 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
     *answered = true;
     save_data(text, callback);
   });
-  dialog->signal_hide().connect([dialog, answered, cancellable, callback] {
+  dialog->signal_hide().connect([answered, cancellable, callback] {
     if (!*answered && !cancellable->is_cancelled()) complete(callback, cancelled_error());
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
   });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void ObjectEditor::save_finish(const std::shared_ptr<AsyncResult<void>>& result) {
@@ -413,7 +410,7 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
         dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), "");
         complete(callback, result->error());
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ObjectEditor::saved(AsyncCallback<void> callback) {

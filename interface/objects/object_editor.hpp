@@ -66,8 +66,6 @@ public:
   // Adds a page's tab (a vendor's page factory calls it for each of its pages, in order).
   using AddPage = std::function<void(PageMaker make, const std::string& icon, const std::string& label)>;
 
-  ~ObjectEditor() override;
-
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
   void load_async(vossa::foundation::AsyncCallback<void> callback) override;
@@ -189,7 +187,6 @@ private:
   bool m_first_page_done = false;
   bool m_ready = false;
   bool m_saving = false;
-  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_ready;
 };
 
