@@ -237,8 +237,8 @@ void MySQLPageColumn::setup_cells() {
 }
 
 void MySQLPageColumn::name_committed(MetaColumn& column) {
-  // Only a new column without a type takes one from its name.
-  if (column.get_data(LOADED) || !column.get_raw_type().empty()) return;
+  // Only a new column without a type takes one from its name, and an empty name is none.
+  if (column.get_data(LOADED) || !column.get_raw_type().empty() || column.get_name().empty()) return;
   auto connection = get_connection();
   if (!connection) return;
   helpers::DataHelper::take_type_with_name(*connection, column);
