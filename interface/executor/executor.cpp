@@ -36,10 +36,6 @@ namespace {
 
 constexpr gsize preview_size = 512;
 
-template <class T> T* adw_child(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
-  return reinterpret_cast<T*>(helpers::get_widget<Gtk::Widget>(builder, id).gobj());
-}
-
 // The longest prefix of `text` that ends on a whole UTF-8 character; throws when the bytes
 // before that are no UTF-8 text.
 std::string whole_characters(const std::string& text) {
@@ -61,16 +57,16 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelExecutor"),
       button_start(helpers::get_widget<Gtk::Button>(builder, "button_start")),
       editor_message(*Gtk::make_managed<editor::CodeView>()),
-      m_expander(adw_child<AdwExpanderRow>(builder, "expander_parameters")),
+      m_expander(helpers::get_c_widget<AdwExpanderRow>(builder, "expander_parameters")),
       m_context(helpers::get_widget<Gtk::Label>(builder, "label_context")),
-      m_filepath(adw_child<AdwEntryRow>(builder, "entry_row_filepath")),
-      m_encoding(adw_child<AdwComboRow>(builder, "combo_encoding")),
+      m_filepath(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_filepath")),
+      m_encoding(helpers::get_c_widget<AdwComboRow>(builder, "combo_encoding")),
       m_encoding_names(*helpers::get_object<Gtk::StringList>(builder, "model_encoding").get()),
       m_continue_on_error(helpers::get_widget<Gtk::Switch>(builder, "switch_continue_on_error")),
-      m_total(adw_child<AdwActionRow>(builder, "action_row_total")),
-      m_processed(adw_child<AdwActionRow>(builder, "action_row_processed")),
-      m_error(adw_child<AdwActionRow>(builder, "action_row_error")),
-      m_time(adw_child<AdwActionRow>(builder, "action_row_time")),
+      m_total(helpers::get_c_widget<AdwActionRow>(builder, "action_row_total")),
+      m_processed(helpers::get_c_widget<AdwActionRow>(builder, "action_row_processed")),
+      m_error(helpers::get_c_widget<AdwActionRow>(builder, "action_row_error")),
+      m_time(helpers::get_c_widget<AdwActionRow>(builder, "action_row_time")),
       m_progress_bar(helpers::get_widget<Gtk::ProgressBar>(builder, "widget_progress")),
       m_lock(std::make_shared<std::recursive_mutex>()) {
   set_content(helpers::get_widget<Gtk::Box>(builder, "root"));
