@@ -23,6 +23,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/executor/thread_run_host.hpp"
+#include "interface/helpers/file_preview.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -79,13 +80,7 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   holder.append(editor_message);
   gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
 
-  for (GSList* item = gtk_source_encoding_get_all(); item; item = item->next) {
-    auto* encoding = static_cast<const GtkSourceEncoding*>(item->data);
-    m_charsets.emplace_back(gtk_source_encoding_get_charset(encoding));
-    char* display = gtk_source_encoding_to_string(encoding);
-    m_encoding_names.append(display);
-    g_free(display);
-  }
+  m_charsets = helpers::FilePreview::fill_encodings(m_encoding_names);
   adw_combo_row_set_selected(m_encoding, 0);
 
   m_progress = vossa::contracts::ThreadProgress::create();
@@ -153,16 +148,8 @@ void Executor::preview() {
   const std::string path = get_filepath();
   if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;
   try {
-    Glib::RefPtr<Gio::InputStream> stream = Gio::File::create_for_path(path)->read();
-    const std::string charset = get_encoding();
-    if (charset != "UTF-8")
-      stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", charset));
-    std::string head(preview_size, '\0');
-    gsize got = 0;
-    stream->read_all(head.data(), head.size(), got);
-    head.resize(got);
-    stream->close();
-    editor_message.set_text(whole_characters(head) + "\n\n");
+    editor_message.set_text(whole_characters(helpers::FilePreview::read_head(path, get_encoding(), preview_size)) +
+                            "\n\n");
   } catch (const Glib::Error& error) {
     editor_message.set_text("");
     dialogs::MessageBox::error(this, Glib::ustring::compose(_("Load file failed: %1"), error.what()), "");
