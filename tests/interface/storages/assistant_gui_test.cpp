@@ -58,6 +58,8 @@ class AssistantTest : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    // Pictures show the page reached, not a slide between two.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     wizard = new ThreeStepWizard();
     wizard->present();
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
