@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/database_provider.hpp"
@@ -82,9 +83,7 @@ double proposals(const DataHost& host, const std::string& word, std::size_t& cou
   return best;
 }
 
-}  // namespace
-
-int main() {
+int run_bench() {
   Glib::init();
   const BenchAccount server = orvandel::bench::bench_account();
   prepare(server);
@@ -117,3 +116,7 @@ int main() {
               ours_median / reference_median);
   return 0;
 }
+
+}  // namespace
+
+int main() { return orvandel::bench::run_main(run_bench); }

@@ -42,11 +42,14 @@ _instance_client() {
   "$(_find_bin mariadb mysql)" --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -u "$(id -un)" "$@"
 }
 
+# Answers only for this folder's own server: a ping alone also succeeds against another server that
+# took the port and refuses our account.
 instance_ping() {
   local dir=$1
   [[ -f "$dir/port" && -f "$dir/password" ]] || return 1
-  MYSQL_PWD=$(cat "$dir/password") "$(_find_bin mariadb-admin mysqladmin)" --no-defaults \
-    --protocol=tcp -h 127.0.0.1 -P "$(cat "$dir/port")" -u "$MARIADB_ACCOUNT" ping >/dev/null 2>&1
+  _instance_pid_alive "$dir" || return 1
+  MYSQL_PWD=$(cat "$dir/password") "$(_find_bin mariadb mysql)" --no-defaults \
+    --protocol=tcp -h 127.0.0.1 -P "$(cat "$dir/port")" -u "$MARIADB_ACCOUNT" -e 'SELECT 1' >/dev/null 2>&1
 }
 
 instance_start() {
