@@ -175,6 +175,9 @@ void Dumper::setup_columns(const Glib::RefPtr<Gtk::Builder>& builder) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_halign(Gtk::Align::START);
     label->set_width_chars(30);
+    // Long names give way to the other columns.
+    label->set_max_width_chars(30);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
     label->set_xalign(0);
     expander->set_child(*label);
     item->set_child(*expander);

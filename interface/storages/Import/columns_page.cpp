@@ -114,8 +114,9 @@ ColumnsPage::ColumnsPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
   source->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_halign(Gtk::Align::START);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label->set_xalign(0);
+    label->set_hexpand(true);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
     item->set_child(*label);
   });
   source->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {

@@ -60,6 +60,7 @@ TEST_F(DocumentsDialogTest, WritesADocumentInEachFormat) {
     const std::string name = TableRows::text(*row, DocumentsDialog::NAME);
     TableRows::set_flag(*row, DocumentsDialog::SELECTION, name == "orders" || name == "big");
   }
+  dialog->objects->notify_items_changed(0, dialog->objects->get_n_rows(), dialog->objects->get_n_rows());
   save_png(*dialog, "documents_dialog");
 
   struct Case {
