@@ -78,6 +78,7 @@ void PreviewPage::load() {
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto column = Gtk::ColumnViewColumn::create(names[i]->get_name(), ListCells::label(i));
     column->set_resizable(true);
+    column->set_expand(true);
     datagrid.append_column(column);
   }
   selection->set_model(model);
