@@ -130,6 +130,9 @@ protected:
   virtual void take_names(const model::meta::MetaObject& saved);
   // After a successful save that ran statements.
   virtual void after_save() {}
+  // What puts the origin back when a save fails after some of its statements ran (a routine
+  // dropped before its new body was refused); nothing by default.
+  virtual std::vector<std::string> recovery_statements() { return {}; }
   // After the pages of a new object were initialised (they load nothing).
   virtual void pages_ready() {}
   // After the current page changed (tool-bar buttons).
@@ -191,6 +194,7 @@ private:
   bool m_saving = false;
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_ready;
+  sigc::connection m_switch_page;
 };
 
 }  // namespace orvandel::interface::objects

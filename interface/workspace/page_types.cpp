@@ -13,6 +13,7 @@
 #include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/standard_view.hpp"
 #include "interface/objects/table_view.hpp"
 #include "interface/objects/tools_view.hpp"
 #include "interface/objects/trigger_view.hpp"
@@ -41,6 +42,7 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::IndexView>("IndexView"));
   registry.add(PageRegistry::PageType::of<objects::DatabaseView>("DatabaseView"));
   registry.add(PageRegistry::PageType::of<objects::TriggerView>("TriggerView"));
+  registry.add(PageRegistry::PageType::of<objects::StandardView>("StandardView"));
 
   // A saved table shows in the object tree of its workspace.
   objects::TableView::set_saved_handler([](objects::TableView& view) {
