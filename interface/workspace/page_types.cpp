@@ -12,6 +12,7 @@
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/routine_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/standard_view.hpp"
 #include "interface/objects/table_view.hpp"
@@ -43,6 +44,9 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::DatabaseView>("DatabaseView"));
   registry.add(PageRegistry::PageType::of<objects::TriggerView>("TriggerView"));
   registry.add(PageRegistry::PageType::of<objects::StandardView>("StandardView"));
+  registry.add(PageRegistry::PageType::of<objects::FunctionView>("FunctionView"));
+  registry.add(PageRegistry::PageType::of<objects::ProcedureView>("ProcedureView"));
+  registry.add(PageRegistry::PageType::of<objects::ExternalView>("ExternalView"));
 
   // A saved table shows in the object tree of its workspace.
   objects::TableView::set_saved_handler([](objects::TableView& view) {

@@ -4,6 +4,7 @@
 
 #include <gtkmm/notebook.h>
 
+#include "interface/actions/routine_actions.hpp"
 #include "interface/actions/sql_view_actions.hpp"
 #include "tests/interface/objects/object_editor_test_support.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -40,8 +41,9 @@ protected:
                                    "`.p_io(IN a INT, OUT b VARCHAR(20), INOUT c INT UNSIGNED)\n"
                                    "BEGIN\n  SET b = CONCAT('x;', a);\n  SET c = c + a;\nEND");
     auto target = [this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); };
+    m_routine.set_target(target);
     m_sqlview.set_target(target);
-    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_sqlview})
+    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_routine, &m_sqlview})
       m_workspace->window().insert_action_group(group->get_name(), group->get_group());
   }
   void TearDown() override {
@@ -86,6 +88,7 @@ protected:
     EXPECT_FALSE(Shot::save_png(widget ? *widget : m_workspace->window(), name).empty());
   }
 
+  interface::actions::RoutineActions m_routine;
   interface::actions::SqlViewActions m_sqlview;
   std::string m_cleanup;
 
