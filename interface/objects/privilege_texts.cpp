@@ -2,17 +2,11 @@
 
 #include <glib.h>
 
+#include "vossa/helpers/string_helper.hpp"
+
 namespace orvandel::interface::objects {
 
 namespace {
-
-std::string trim(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
-  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
 
 std::string join(const std::vector<std::string>& items) {
   std::string text;
@@ -24,7 +18,8 @@ std::string join(const std::vector<std::string>& items) {
 std::pair<std::string, std::optional<std::string>> name_and_value(const std::string& item) {
   const std::size_t equals = item.rfind('=');
   if (equals == std::string::npos) return {item, std::nullopt};
-  return {trim(item.substr(0, equals)), trim(item.substr(equals + 1))};
+  return {vossa::helpers::StringHelper::trim(item.substr(0, equals)),
+          vossa::helpers::StringHelper::trim(item.substr(equals + 1))};
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ std::vector<std::string> PrivilegeTexts::items(const std::string& text) {
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);
     if (end == std::string::npos) end = text.size();
-    std::string item = trim(text.substr(start, end - start));
+    std::string item = vossa::helpers::StringHelper::trim(text.substr(start, end - start));
     if (!item.empty()) found.push_back(std::move(item));
     start = end + 1;
   }
@@ -86,7 +81,7 @@ bool PrivilegeTexts::same_account(const std::string& left, const std::string& ri
 }
 
 std::string PrivilegeTexts::state_of(const std::string& text, const std::string& privilege) {
-  const std::string wanted = upper(trim(privilege));
+  const std::string wanted = upper(vossa::helpers::StringHelper::trim(privilege));
   for (const auto& item : items(text)) {
     auto [name, value] = name_and_value(item);
     if (value && upper(name) == wanted) return upper(*value);
@@ -95,7 +90,7 @@ std::string PrivilegeTexts::state_of(const std::string& text, const std::string&
 }
 
 bool PrivilegeTexts::has_privilege(const std::string& text, const std::string& privilege) {
-  const std::string wanted = upper(trim(privilege));
+  const std::string wanted = upper(vossa::helpers::StringHelper::trim(privilege));
   for (const auto& item : items(text)) {
     auto [name, value] = name_and_value(item);
     if (upper(name) != wanted) continue;

@@ -6,6 +6,7 @@
 #include "interface/actions/repository_actions.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/irepository.hpp"
+#include "interface/objects/account_view.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
@@ -47,6 +48,8 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::FunctionView>("FunctionView"));
   registry.add(PageRegistry::PageType::of<objects::ProcedureView>("ProcedureView"));
   registry.add(PageRegistry::PageType::of<objects::ExternalView>("ExternalView"));
+  registry.add(PageRegistry::PageType::of<objects::UserView>("UserView"));
+  registry.add(PageRegistry::PageType::of<objects::RoleView>("RoleView"));
 
   // A saved table shows in the object tree of its workspace.
   objects::TableView::set_saved_handler([](objects::TableView& view) {

@@ -4,8 +4,10 @@
 
 #include <gtkmm/notebook.h>
 
+#include "interface/actions/role_actions.hpp"
 #include "interface/actions/routine_actions.hpp"
 #include "interface/actions/sql_view_actions.hpp"
+#include "interface/actions/user_actions.hpp"
 #include "tests/interface/objects/object_editor_test_support.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
@@ -43,7 +45,9 @@ protected:
     auto target = [this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); };
     m_routine.set_target(target);
     m_sqlview.set_target(target);
-    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_routine, &m_sqlview})
+    m_user.set_target(target);
+    m_role.set_target(target);
+    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_routine, &m_sqlview, &m_user, &m_role})
       m_workspace->window().insert_action_group(group->get_name(), group->get_group());
   }
   void TearDown() override {
@@ -90,6 +94,8 @@ protected:
 
   interface::actions::RoutineActions m_routine;
   interface::actions::SqlViewActions m_sqlview;
+  interface::actions::UserActions m_user;
+  interface::actions::RoleActions m_role;
   std::string m_cleanup;
 
 private:
