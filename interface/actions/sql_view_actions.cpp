@@ -2,6 +2,7 @@
 
 #include <glibmm/i18n.h>
 
+#include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/objects/standard_view.hpp"
 
 namespace orvandel::interface::actions {
@@ -13,6 +14,15 @@ SqlViewActions::SqlViewActions() {
   // Another kind of page has no such command.
   add("execute", [this] {
     if (auto* view = m_finder.find_as<objects::StandardView>(get_app())) view->parse_and_execute_sql();
+  });
+  add("builder", [this] {
+    auto* view = m_finder.find_as<objects::StandardView>(get_app());
+    auto connection = view ? view->get_connection() : nullptr;
+    if (!connection) return;
+    // The dialog owns itself once presented; its statement goes into the definition.
+    auto* dialog = new builder::SqlBuilderDialog();
+    dialog->initialize(connection);
+    dialog->present_over(*view);
   });
   add("beautify", [this] {
     if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->beautify();

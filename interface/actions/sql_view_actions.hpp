@@ -11,7 +11,8 @@ class Widget;
 
 namespace orvandel::interface::actions {
 
-// The "sqlview" action group: the view editor's data preview, output, save, beautify and minify.
+// The "sqlview" action group: the view editor's data preview, query builder, output, save, beautify
+// and minify.
 class SqlViewActions : public actions::core::ActionsBase {
 public:
   SqlViewActions();

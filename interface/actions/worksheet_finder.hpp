@@ -6,8 +6,8 @@ namespace Gtk {
 class Widget;
 }
 
-namespace orvandel::interface::app {
-class OApplication;
+namespace orvandel::interface::contracts::ide {
+class IApplication;
 }
 
 namespace orvandel::interface::actions {
@@ -17,8 +17,10 @@ namespace orvandel::interface::actions {
 class WorksheetFinder {
 public:
   void set_target(std::function<Gtk::Widget*()> target) { m_target = std::move(target); }
-  Gtk::Widget* find(app::OApplication* application) const;
-  template <class T> T* find_as(app::OApplication* application) const { return dynamic_cast<T*>(find(application)); }
+  Gtk::Widget* find(contracts::ide::IApplication* application) const;
+  template <class T> T* find_as(contracts::ide::IApplication* application) const {
+    return dynamic_cast<T*>(find(application));
+  }
 
 private:
   std::function<Gtk::Widget*()> m_target;

@@ -22,10 +22,10 @@
 #include <gtkmm/switch.h>
 
 #include "interface/dialogs/message_box.hpp"
-#include "interface/dialogs/privilege_dialog.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
+#include "interface/objects/privilege_dialog.hpp"
 #include "interface/objects/privilege_texts.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_relation.hpp"
@@ -309,7 +309,7 @@ ObjectPrivilegeSimple::ObjectPrivilegeSimple()
   m_actions->add_action("append", [this] {
     auto connection = get_connection();
     if (!connection) return;
-    auto* dialog = new dialogs::PrivilegeDialog(m_privileges, false);
+    auto* dialog = new PrivilegeDialog(m_privileges, false);
     dialog->initialize(connection);
     dialog->signal_response().connect([this, dialog] { add_objects(dialog->selected_objects()); });
     present_owned(dialog);

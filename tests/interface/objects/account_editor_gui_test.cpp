@@ -3,10 +3,10 @@
 #include <glibmm/regex.h>
 #include <gtkmm/multiselection.h>
 
-#include "interface/dialogs/privilege_dialog.hpp"
 #include "interface/objects/code_page.hpp"
 #include "interface/objects/mysql/account_general_my_sql.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
+#include "interface/objects/privilege_dialog.hpp"
 #include "interface/objects/privilege_pages.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
 
@@ -176,14 +176,14 @@ TEST_F(AccountEditorTest, RolesTakeRolesAndMembers) {
 
 // Objects ticked in the privilege dialog are reported also when their group is folded again.
 TEST_F(AccountEditorTest, PrivilegeDialogKeepsTicksOfFoldedGroups) {
-  auto* dialog = new dialogs::PrivilegeDialog({"Select", "Insert"}, false);
+  auto* dialog = new PrivilegeDialog({"Select", "Insert"}, false);
   dialog->initialize(m_connection);
   ASSERT_TRUE(tests::iterate_until([&] {
     for (guint i = 0; i < dialog->get_roots()->get_n_items(); ++i)
       if (dialog->get_roots()->get_item(i)->database == database()) return true;
     return false;
   }));
-  Glib::RefPtr<dialogs::PrivilegeObjectItem> db;
+  Glib::RefPtr<PrivilegeObjectItem> db;
   for (guint i = 0; i < dialog->get_roots()->get_n_items(); ++i)
     if (dialog->get_roots()->get_item(i)->database == database()) db = dialog->get_roots()->get_item(i);
   dialog->expand(db);
@@ -191,7 +191,7 @@ TEST_F(AccountEditorTest, PrivilegeDialogKeepsTicksOfFoldedGroups) {
   bool loaded = false;
   dialog->expand(tables, [&] { loaded = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return loaded; }));
-  Glib::RefPtr<dialogs::PrivilegeObjectItem> region;
+  Glib::RefPtr<PrivilegeObjectItem> region;
   for (guint i = 0; i < tables->children->get_n_items(); ++i)
     if (tables->children->get_item(i)->name == "region") region = tables->children->get_item(i);
   ASSERT_TRUE(region);

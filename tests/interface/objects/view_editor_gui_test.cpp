@@ -4,6 +4,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "interface/builder/builder_view.hpp"
+#include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
@@ -68,6 +70,22 @@ TEST_F(ViewEditorTest, CreatesAViewWithItsOptions) {
   const std::string created = show_create("VIEW", "v_new");
   EXPECT_NE(created.find("ALGORITHM=MERGE"), std::string::npos) << created;
   EXPECT_NE(created.find("WITH LOCAL CHECK OPTION"), std::string::npos) << created;
+}
+
+// "SQL builder" opens the query builder over the view, whose statement goes into the definition.
+TEST_F(ViewEditorTest, TheQueryBuilderWritesTheDefinition) {
+  auto& editor = open<StandardView>("StandardView", "New view", "");
+  activate("sqlview.builder");
+  ASSERT_TRUE(tests::iterate_until([] { return find_window("OrvandelSqlBuilderDialog") != nullptr; }));
+  auto* dialog =
+      dynamic_cast<builder::SqlBuilderDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelSqlBuilderDialog"))));
+  ASSERT_NE(dialog, nullptr);
+  const std::string statement = dialog->get_builder().build_statements();
+  EXPECT_FALSE(statement.empty());
+  dialog->close_and_save_sql();
+  EXPECT_TRUE(tests::iterate_until([] { return find_window("OrvandelSqlBuilderDialog") == nullptr; }));
+  EXPECT_EQ(editor.get_definition().get_editor().get_text(), statement);
+  EXPECT_TRUE(editor.get_dirty());
 }
 
 // Backups of one editor never share a file, and a backup restores exactly, also over what the

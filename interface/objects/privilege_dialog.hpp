@@ -21,10 +21,8 @@ class IConnection;
 }
 
 namespace orvandel::interface::objects {
-class PrivilegeStateList;
-}
 
-namespace orvandel::interface::dialogs {
+class PrivilegeStateList;
 
 // One node of the privilege dialog's object tree: a database, a group of one kind inside it
 // ("Tables", "Functions", "Procedures"; never ticked), or an object.
@@ -61,7 +59,7 @@ public:
   std::map<std::string, std::string> selected_objects() const;
 
   sigc::signal<void()>& signal_response() { return m_signal_response; }
-  objects::PrivilegeStateList& get_rights() { return *m_rights; }
+  PrivilegeStateList& get_rights() { return *m_rights; }
   const Glib::RefPtr<Gio::ListStore<PrivilegeObjectItem>>& get_roots() const { return m_roots; }
   // Shows an item's children, read when first asked for; `done` runs once they are there.
   void expand(const Glib::RefPtr<PrivilegeObjectItem>& item, std::function<void()> done = {});
@@ -70,7 +68,7 @@ private:
   Glib::RefPtr<Gio::ListModel> children_of(const Glib::RefPtr<Glib::ObjectBase>& item);
 
   std::weak_ptr<vossa::contracts::database::IConnection> m_connection;
-  objects::PrivilegeStateList* m_rights;
+  PrivilegeStateList* m_rights;
   Gtk::ColumnView* m_objects;
   Glib::RefPtr<Gio::ListStore<PrivilegeObjectItem>> m_roots = Gio::ListStore<PrivilegeObjectItem>::create();
   Glib::RefPtr<Gtk::TreeListModel> m_tree;
@@ -80,4 +78,4 @@ private:
   sigc::signal<void()> m_signal_response;
 };
 
-}  // namespace orvandel::interface::dialogs
+}  // namespace orvandel::interface::objects

@@ -1,4 +1,4 @@
-#include "interface/dialogs/privilege_dialog.hpp"
+#include "interface/objects/privilege_dialog.hpp"
 
 #include <adwaita.h>
 
@@ -28,7 +28,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iexplorable.hpp"
 
-namespace orvandel::interface::dialogs {
+namespace orvandel::interface::objects {
 
 using model::meta::DbObject;
 using Strings = std::vector<std::string>;
@@ -68,12 +68,12 @@ Glib::RefPtr<PrivilegeObjectItem> PrivilegeObjectItem::create(const std::string&
 }
 
 std::string PrivilegeObjectItem::key() const {
-  return objects::PrivilegeTexts::write_key({type, database, type == "DATABASE" ? "*" : name});
+  return PrivilegeTexts::write_key({type, database, type == "DATABASE" ? "*" : name});
 }
 
 PrivilegeDialog::PrivilegeDialog(const std::vector<std::string>& privileges, bool with_deny)
     : Glib::ObjectBase("OrvandelPrivilegeDialog"),
-      m_rights(Gtk::make_managed<objects::PrivilegeStateList>(with_deny)),
+      m_rights(Gtk::make_managed<PrivilegeStateList>(with_deny)),
       m_objects(Gtk::make_managed<Gtk::ColumnView>()) {
   set_title(_("Add privileges"));
   set_default_size(800, 500);
@@ -167,7 +167,7 @@ void PrivilegeDialog::initialize(const Connection& connection) {
       [this, cancellable](const std::shared_ptr<vossa::foundation::AsyncResult<Strings>>& result) {
         if (cancellable->is_cancelled()) return;
         if (result->failed()) {
-          MessageBox::error(
+          dialogs::MessageBox::error(
               *this, Glib::ustring::compose(_("Load meta data failed: %1"), helpers::error_message(result->error())),
               "");
           return;
@@ -234,4 +234,4 @@ std::map<std::string, std::string> PrivilegeDialog::selected_objects() const {
   return selected;
 }
 
-}  // namespace orvandel::interface::dialogs
+}  // namespace orvandel::interface::objects
