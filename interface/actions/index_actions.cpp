@@ -35,7 +35,9 @@ IndexActions::IndexActions() {
       auto* grid = columns();
       auto selection = grid ? std::dynamic_pointer_cast<Gtk::MultiSelection>(grid->get_model()) : nullptr;
       GListStore* store = selection ? store_of(selection) : nullptr;
-      if (store) action(selection, store);
+      if (!store) return;
+      action(selection, store);
+      mark_changed();
     };
   };
   add("move-up", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
@@ -49,12 +51,20 @@ IndexActions::IndexActions() {
   add("append", [this] {
     auto* view = m_finder.find_as<objects::IndexView>(get_app());
     auto* general = view ? dynamic_cast<objects::IIndexGeneral*>(view->get_page(0)) : nullptr;
-    if (general) general->append_column();
+    if (!general) return;
+    general->append_column();
+    mark_changed();
   });
   add("delete", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
         auto positions = contracts::detail::selected_positions(selection);
         for (auto it = positions.rbegin(); it != positions.rend(); ++it) g_list_store_remove(store, *it);
       }));
+}
+
+void IndexActions::mark_changed() const {
+  // The key parts are part of the index: their editor is changed with them.
+  auto* view = m_finder.find_as<objects::IndexView>(get_app());
+  if (auto* page = view ? view->get_page(0) : nullptr) page->make_dirty_and_event();
 }
 
 Gtk::ColumnView* IndexActions::columns() const {

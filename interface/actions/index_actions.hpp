@@ -13,7 +13,7 @@ class Widget;
 namespace orvandel::interface::actions {
 
 // The "index" action group: saving the index editor and editing the key parts of its general
-// page (append, delete, move up and down; the moved parts stay selected).
+// page (append, delete, move up and down; the moved parts stay selected), which marks it changed.
 class IndexActions : public actions::core::ActionsBase {
 public:
   IndexActions();
@@ -23,6 +23,7 @@ public:
 private:
   // The index editor's key-part grid, or null.
   Gtk::ColumnView* columns() const;
+  void mark_changed() const;
 
   WorksheetFinder m_finder;
 };

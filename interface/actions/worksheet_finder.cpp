@@ -8,8 +8,7 @@
 namespace orvandel::interface::actions {
 
 Gtk::Widget* WorksheetFinder::find(contracts::ide::IApplication* application) const {
-  if (m_target) return m_target();
-  return dynamic_cast<Gtk::Widget*>(core::current_worksheet(application));
+  return m_target ? m_target() : dynamic_cast<Gtk::Widget*>(core::current_worksheet(application));
 }
 
 }  // namespace orvandel::interface::actions

@@ -58,6 +58,27 @@ namespace orvandel::interface::app {
 
 using contracts::ide::PageType;
 
+namespace {
+
+// A saved table shows in the object tree of the workspace that holds its designer.
+void refresh_tree_of(objects::TableView& view) {
+  auto* application = contracts::ide::IApplication::get_default();
+  auto* workbench = application ? application->get_workbench2() : nullptr;
+  if (!workbench) return;
+  for (auto* workspace : workbench->get_workspaces()) {
+    auto sheets = workspace->get_worksheets();
+    if (std::find(sheets.begin(), sheets.end(), static_cast<contracts::ide::IWorksheet*>(&view)) == sheets.end())
+      continue;
+    auto* repository = workspace->get_repository();
+    if (!repository) return;
+    contracts::ide::IRepository::Row row;
+    repository->tree_list_refresh(repository->tree_list_selected(row) ? row : nullptr);
+    return;
+  }
+}
+
+}  // namespace
+
 void Features::register_page_types(workspace::PageRegistry& registry) {
   using Role = PageType::Role;
   // Pages that edit SQL dock the snippets and, once it exists, the assistant.
@@ -68,7 +89,7 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
-  // The object editors, by the names objects::EditorPage gives their kinds.
+  // Object editors, by the names objects::EditorPage gives the object tree and the object list.
   registry.add(PageType::of<objects::TableView>("TableView"));
   registry.add(PageType::of<objects::IndexView>("IndexView"));
   registry.add(PageType::of<objects::DatabaseView>("DatabaseView"));
@@ -80,21 +101,7 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::UserView>("UserView"));
   registry.add(PageType::of<objects::RoleView>("RoleView"));
 
-  // A saved table shows in the object tree of its workspace.
-  objects::TableView::set_saved_handler([](objects::TableView& view) {
-    auto* workbench = actions::core::current_workbench(contracts::ide::IApplication::get_default());
-    if (!workbench) return;
-    for (auto* workspace : workbench->get_workspaces()) {
-      auto sheets = workspace->get_worksheets();
-      if (std::find(sheets.begin(), sheets.end(), static_cast<contracts::ide::IWorksheet*>(&view)) == sheets.end())
-        continue;
-      auto* repository = workspace->get_repository();
-      if (!repository) return;
-      contracts::ide::IRepository::Row row;
-      repository->tree_list_refresh(repository->tree_list_selected(row) ? row : nullptr);
-      return;
-    }
-  });
+  objects::TableView::set_saved_handler(refresh_tree_of);
 }
 
 void Features::register_preferences_sections() {

@@ -270,7 +270,10 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::choice(std::function<Glib::RefPtr<
                  *showing = false;
                  return;
                }
-               set(*object, selected_text(model, drop.get_selected()));
+               // The same value again is no edit (a list that grows may say its selection twice).
+               const std::string text = selected_text(model, drop.get_selected());
+               if (text == get(*object)) return;
+               set(*object, text);
                if (changed) changed();
              })};
        },

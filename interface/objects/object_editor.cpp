@@ -11,6 +11,7 @@
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -67,7 +68,6 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 ObjectEditor::~ObjectEditor() {
-  m_cancellable->cancel();
   // The notebook outlives this part of the object while the widget goes, and switches pages then.
   m_switch_page.disconnect();
 }
@@ -160,7 +160,7 @@ void ObjectEditor::make_page(Slot& slot) {
     return nullptr;
   }();
   if (box) box->append(*slot.page);
-  auto cancellable = m_cancellable;
+  auto cancellable = get_cancellable();
   auto* raw = &slot;
   slot.page->initialize_async(get_connection(), get_database(), get_schema(),
                               [this, raw, cancellable](const std::shared_ptr<AsyncResult<void>>& result) {
@@ -176,8 +176,8 @@ void ObjectEditor::make_page(Slot& slot) {
 }
 
 void ObjectEditor::page_initialized(Slot& slot) {
-  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
   if (!m_first_page_done) {
+    slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
     // The first page waits for the object.
     m_first_page_done = true;
     if (m_fill_done) first_page_done();
@@ -185,6 +185,8 @@ void ObjectEditor::page_initialized(Slot& slot) {
   }
   // A page made later loads the object as it was loaded; nothing else edits its part.
   if (!get_name_string().empty() && m_origin && m_origin->is_filled()) slot.page->load(m_origin);
+  // Connected after the load: showing what was loaded changes nothing.
+  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
   slot.ready = true;
   if (slot.page == m_current) slot.page->activate(m_editing);
   if (slot.preview) update_preview();
@@ -212,7 +214,7 @@ void ObjectEditor::fill_async(std::function<void(const MetaObjectPtr&, std::exce
                                           [meta, done](const std::shared_ptr<AsyncResult<bool>>& result) {
                                             done(meta, result->failed() ? result->error() : nullptr);
                                           },
-                                          G_PRIORITY_DEFAULT, m_cancellable);
+                                          G_PRIORITY_DEFAULT, get_cancellable());
 }
 
 void ObjectEditor::load_pages() {
@@ -322,6 +324,11 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
     return;
   }
   const std::string name = get_name_string();
+  if (!name.empty() && !m_origin->is_filled()) {
+    // Without the object as the server has it, every part would read as new.
+    complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, "The object could not be read")));
+    return;
+  }
   if (!name.empty()) {
     save_data(name, std::move(callback));
     return;
@@ -335,7 +342,7 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
   dialog->initialize(prompt->label, prompt->placeholder, prompt->entry_default);
   dialog->set_title(_("Orvandel"));
   auto answered = std::make_shared<bool>(false);
-  auto cancellable = m_cancellable;
+  auto cancellable = get_cancellable();
   dialog->signal_response().connect([this, answered, cancellable, callback](const std::string& typed) {
     if (cancellable->is_cancelled()) return;
     gchar* stripped = g_strstrip(g_strdup(typed.c_str()));
@@ -345,13 +352,11 @@ void ObjectEditor::save_async(AsyncCallback<void> callback) {
     *answered = true;
     save_data(text, callback);
   });
-  dialog->signal_hide().connect([dialog, answered, cancellable, callback] {
+  dialog->signal_hide().connect([answered, cancellable, callback] {
     if (!*answered && !cancellable->is_cancelled()) complete(callback, cancelled_error());
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
   });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void ObjectEditor::save_finish(const std::shared_ptr<AsyncResult<void>>& result) {
@@ -427,7 +432,7 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
         dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), "");
         complete(callback, result->error());
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ObjectEditor::saved(AsyncCallback<void> callback) {

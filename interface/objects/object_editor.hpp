@@ -192,7 +192,6 @@ private:
   bool m_first_page_done = false;
   bool m_ready = false;
   bool m_saving = false;
-  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_ready;
   sigc::connection m_switch_page;
 };

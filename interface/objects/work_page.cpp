@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/owned_window.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -48,10 +49,8 @@ void WorkPage::activate(const MetaObjectPtr& object_editing) { g_return_if_fail(
 
 void WorkPage::present_owned(Gtk::Window* dialog) {
   g_return_if_fail(dialog != nullptr);
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void WorkPage::fill_lists_async(std::vector<ListFill> fills, std::function<void()> done) {

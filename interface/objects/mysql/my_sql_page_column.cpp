@@ -237,8 +237,8 @@ void MySQLPageColumn::setup_cells() {
 }
 
 void MySQLPageColumn::name_committed(MetaColumn& column) {
-  // Only a new column without a type takes one from its name.
-  if (column.get_data(LOADED) || !column.get_raw_type().empty()) return;
+  // Only a new column without a type takes one from its name, and an empty name is none.
+  if (column.get_data(LOADED) || !column.get_raw_type().empty() || column.get_name().empty()) return;
   auto connection = get_connection();
   if (!connection) return;
   helpers::DataHelper::take_type_with_name(*connection, column);
@@ -292,8 +292,11 @@ void MySQLPageColumn::initialize_async(const Connection& conn, const std::string
   auto first = [&conn](DbMetaType kind) { return FormRows::first_query(*conn, kind); };
   // The character sets and collations serve the details only: the grid does not wait for them, and
   // the column shown then is shown again.
+  // Emptying and refilling a list moves its row's selection: that is no choice of the user's.
+  m_filling_lists = true;
   fill_lists_async({{m_model_charset, first(DbMetaType::CHARSET)}, {m_model_collation, first(DbMetaType::COLLATION)}},
                    [this] {
+                     m_filling_lists = false;
                      if (m_detail) bind_details(m_detail);
                    });
   m_dirty = false;
@@ -317,8 +320,10 @@ void MySQLPageColumn::setup_details() {
      [this](MetaColumn& c) { c.set_enum_values(FormRows::text(m_row_enumvalues)); });
   m_detail_handlers.push_back(
       FormRows::on_notify(GTK_WIDGET(m_combo_charset), "selected", [this] { charset_changed_handler(); }));
-  on(GTK_WIDGET(m_combo_collation), "selected",
-     [this](MetaColumn& c) { c.set_collation(FormRows::selected(m_combo_collation)); });
+  m_detail_handlers.push_back(FormRows::on_notify(GTK_WIDGET(m_combo_collation), "selected", [this] {
+    if (m_filling_lists) return;
+    detail_changed([this](MetaColumn& c) { c.set_collation(FormRows::selected(m_combo_collation)); });
+  }));
   m_detail_handlers.push_back(m_spin_keylength.signal_value_changed().connect([this] {
     detail_changed([this](MetaColumn& c) {
       c.set_primary_length(static_cast<unsigned long long>(m_spin_keylength.get_value_as_int()));
@@ -388,6 +393,7 @@ void MySQLPageColumn::update_extension_visible(const MetaColumn& column) {
 }
 
 void MySQLPageColumn::charset_changed_handler() {
+  // The lists fill before any column is shown.
   if (!m_detail) return;
   auto column = m_detail;
   const std::string charset = FormRows::selected(m_combo_charset);

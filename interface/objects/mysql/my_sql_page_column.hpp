@@ -97,6 +97,7 @@ private:
   // The detail rows' change handlers, blocked while a column is being shown.
   std::vector<sigc::connection> m_detail_handlers;
   bool m_loading = false;
+  bool m_filling_lists = false;
 };
 
 }  // namespace orvandel::interface::objects::mysql

@@ -88,6 +88,7 @@ TEST_F(ObjectEditorTest, UnchangedObjectsSendNothing) {
       editor->get_book().set_current_page(i);
       EXPECT_TRUE(tests::iterate_until([&] { return editor->get_page_ready(i); }));
     }
+    EXPECT_FALSE(editor->get_dirty());
     EXPECT_EQ(editor->make(), "");
     const std::size_t mark = log_size();
     EXPECT_EQ(save(*editor), "");

@@ -343,6 +343,10 @@ TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
   g_signal_emit_by_name(added_name->gobj(), "activate");
   EXPECT_EQ(added->get_raw_type(), "INTEGER");
   EXPECT_TRUE(added->get_not_null());
+  // Enter opened the next row; passing through its empty name gives it no type.
+  auto next = std::static_pointer_cast<MetaColumn>(row(columns, 11));
+  g_signal_emit_by_name(entries_of(columns.get_view(), *next).front()->gobj(), "activate");
+  EXPECT_EQ(next->get_raw_type(), "");
 }
 
 }  // namespace
