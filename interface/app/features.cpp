@@ -6,6 +6,7 @@
 #include "interface/actions/core/application_actions.hpp"
 #include "interface/actions/core/key_group_actions.hpp"
 #include "interface/actions/core/workbench_actions.hpp"
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/data_grid_actions.hpp"
 #include "interface/actions/database_actions.hpp"
@@ -30,13 +31,16 @@
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/objects/account_view.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/routine_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/standard_view.hpp"
 #include "interface/objects/table_view.hpp"
 #include "interface/objects/tools_view.hpp"
 #include "interface/objects/trigger_view.hpp"
@@ -90,6 +94,13 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::IndexView>("IndexView"));
   registry.add(PageType::of<objects::DatabaseView>("DatabaseView"));
   registry.add(PageType::of<objects::TriggerView>("TriggerView"));
+  registry.add(PageType::of<objects::StandardView>("StandardView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::FunctionView>("FunctionView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::ProcedureView>("ProcedureView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::ExternalView>("ExternalView"));
+  registry.add(PageType::of<objects::UserView>("UserView"));
+  registry.add(PageType::of<objects::RoleView>("RoleView"));
+
   objects::TableView::set_saved_handler(refresh_tree_of);
 }
 

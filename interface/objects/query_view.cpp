@@ -463,20 +463,10 @@ void QueryView::save_file_finish(const std::shared_ptr<AsyncResult<void>>& resul
 // ---- Backup and restore ----
 
 void QueryView::backup_async(const std::string& auto_save_path, AsyncCallback<std::string> callback) {
-  std::string path;
-  if (!m_filename.empty() && !get_dirty()) {
-    path = m_filename;
-  } else {
-    try {
-      path = write_backup(auto_save_path, "orvandel-query-", ".sql", m_editor->get_text());
-    } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, "Failed to cache content: %s", error.what());
-    }
-  }
-  if (!callback) return;
-  vossa::foundation::invoke_on_main_loop(
-      [callback = std::move(callback), path] { callback(std::make_shared<AsyncResult<std::string>>(path)); },
-      G_PRIORITY_DEFAULT);
+  // A bound and clean page is its file.
+  const bool saved = !m_filename.empty() && !get_dirty();
+  complete_backup(saved ? m_filename : std::string(), auto_save_path, "orvandel-query-", m_editor->get_text(),
+                  std::move(callback));
 }
 
 std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::string>>& result) {

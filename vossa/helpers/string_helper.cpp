@@ -197,6 +197,14 @@ std::string StringHelper::trim_chars(const std::string& text, const std::string&
   return regex_replace(text, "^[" + chars + "]+|[" + chars + "]+$", "");
 }
 
+std::string StringHelper::trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
+  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
 std::string StringHelper::replace_chars(const std::string& text, const std::string& chars,
                                         const std::string& replacement) {
   return regex_replace(text, "[" + chars + "]+", replacement);

@@ -48,6 +48,8 @@ public:
   // `chars` is the body of a regular-expression character class ("0-9", "\\s" work); a class that
   // does not compile leaves the text unchanged.
   static std::string trim_chars(const std::string& text, const std::string& chars);
+  // The text without ASCII white space at either end.
+  static std::string trim(const std::string& text);
   // Every run of `chars` becomes `replacement`, in which \0 stands for the run.
   static std::string replace_chars(const std::string& text, const std::string& chars, const std::string& replacement);
   // Each run of word characters and apostrophes in lower case, its first character upper-cased.
