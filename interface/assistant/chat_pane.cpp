@@ -194,6 +194,7 @@ void ChatPane::initialize_async(const Connection& connection, const std::shared_
     view->set_show_line_numbers(false);
   }
   gtk_text_view_set_editable(GTK_TEXT_VIEW(m_editor_output->editor), false);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_editor_output->editor), GTK_WRAP_WORD_CHAR);
   m_editor_message->set_visible(false);
   auto general = setting->get_general();
   m_toolbar.set_style(general && general->get_toolbar_minor_text() ? widgets::ToolbarStyle::BOTH
@@ -482,9 +483,10 @@ void ChatPane::insert(const std::string& text, GtkTextTag* tag) {
 }
 
 void ChatPane::scroll_to_end() {
+  // The least scrolling that shows the end: the answer grows at the bottom of the view.
   auto* buffer = GTK_TEXT_BUFFER(m_editor_output->buffer);
-  gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(m_editor_output->editor), gtk_text_buffer_get_mark(buffer, "answer-end"),
-                               0.25, TRUE, 1.0, 0.5);
+  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(m_editor_output->editor),
+                                     gtk_text_buffer_get_mark(buffer, "answer-end"));
 }
 
 void ChatPane::render(const std::string& chunk) {
