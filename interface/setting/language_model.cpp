@@ -27,4 +27,11 @@ std::shared_ptr<LanguageModel> LanguageModel::read_json(JsonObject* object) {
   return model;
 }
 
+std::shared_ptr<LanguageModel> LanguageModel::copy() const {
+  auto model = create();
+  for (const auto* property : class_info().properties())
+    if (property->writable()) property->set(*model, property->get(*this));
+  return model;
+}
+
 }  // namespace orvandel::interface::setting

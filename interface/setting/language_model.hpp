@@ -21,6 +21,7 @@ public:
   // The JSON object of the model: its members into the object `builder` has open; read from one.
   void write_json(JsonBuilder* builder) const;
   static std::shared_ptr<LanguageModel> read_json(JsonObject* object);
+  std::shared_ptr<LanguageModel> copy() const;
 
   ORVANDEL_PROPERTY(std::string, name)
   ORVANDEL_PROPERTY(std::string, version)
