@@ -201,8 +201,15 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
     }
     m_catalogue_url = Glib::ustring::compose("%1/%2", base, "models.json");
   }
-  if (m_catalogue_path.empty())
-    m_catalogue_path = Glib::build_filename(app::OApplication::get_singleton().get_profile(), "Cache", "models.json");
+  if (m_catalogue_path.empty()) {
+    const std::string profile = app::OApplication::get_singleton().get_profile();
+    if (!profile.empty()) m_catalogue_path = Glib::build_filename(profile, "Cache", "models.json");
+  }
+  // Without a profile there is no cache to keep a catalogue in.
+  if (m_catalogue_path.empty()) {
+    read_catalogue(std::move(callback));
+    return;
+  }
 
   bool due = true;
   if (Glib::file_test(m_catalogue_path, Glib::FileTest::EXISTS)) {
@@ -258,7 +265,7 @@ void AssistantSettingPage::read_catalogue(Callback<void> callback) {
       if (callback) callback(failure);
     });
   };
-  if (!Glib::file_test(m_catalogue_path, Glib::FileTest::EXISTS)) {
+  if (m_catalogue_path.empty() || !Glib::file_test(m_catalogue_path, Glib::FileTest::EXISTS)) {
     fail(std::make_exception_ptr(
         Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, _("Failed to get model file from server."))));
     return;

@@ -6,6 +6,7 @@
 #include <glibmm/miscutils.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/assistant/assistant_setting_page.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/color_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
@@ -471,6 +472,10 @@ void PreferencesDialog::build_pages() {
                            G_BINDING_SYNC_CREATE);
   }
 
+  m_assistant_page = Gtk::make_managed<assistant::AssistantSettingPage>(m_settings->get_assistant());
+  m_assistant_page->signal_changed().connect([this] { row_changed("ASSISTANT", false); });
+  adw_preferences_window_add(adw_gobj(), m_assistant_page->adw_gobj());
+
   m_shortcut_page = new_page("shortcut", SHORTCUT_ICON, _("Shortcut"));
   group = add_group(m_shortcut_page, _("Guide to update shortcut"),
                     _("Press key combination on the shortcut row directly to update shortcut, Backspace key to "
@@ -489,8 +494,25 @@ void PreferencesDialog::build_pages() {
         // Previews of every scheme are costly: they are made once the page is on screen.
         if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "editor") == 0 && !dialog->m_schemes_built)
           dialog->later(500, [dialog] { dialog->build_style_schema_group(); });
+        // The AI page may fetch its catalogue and ask services for their models: only once it is seen.
+        if (visible && g_strcmp0(adw_preferences_page_get_name(visible), "assistant") == 0)
+          dialog->start_assistant_page();
       }),
       this);
+}
+
+void PreferencesDialog::start_assistant_page() {
+  if (m_assistant_started) return;
+  m_assistant_started = true;
+  m_assistant_page->initialize_async([this, alive = m_alive](const auto& result) {
+    if (!*alive) return;
+    try {
+      m_assistant_page->initialize_finish(result);
+    } catch (const std::exception& error) {
+      vossa::foundation::LoggingService::warning(nullptr, "Failed to load AI models: %s", error.what());
+      adw_preferences_window_add_toast(adw_gobj(), adw_toast_new(_("Failed to load AI models")));
+    }
+  });
 }
 
 void PreferencesDialog::set_action_groups(const Glib::RefPtr<Gtk::Application>& application,

@@ -21,6 +21,10 @@ namespace orvandel::model::core {
 class Object;
 }
 
+namespace orvandel::interface::assistant {
+class AssistantSettingPage;
+}
+
 namespace orvandel::interface::setting {
 
 class UserSetting;
@@ -74,6 +78,10 @@ public:
   static std::string background_image_css(const std::string& path);
   static std::string background_color_css(const GdkRGBA& color);
 
+  // Initialises the AI page (done once, when it is first shown).
+  void start_assistant_page();
+  assistant::AssistantSettingPage* get_assistant_page() const { return m_assistant_page; }
+
   // Fills the style scheme carousel (done once, shortly after the editor page is first shown).
   void build_style_schema_group();
   void scheme_preview_activated_handler(GtkSourceStyleSchemePreview* preview);
@@ -115,6 +123,8 @@ private:
   bool m_shortcuts_built = false;
   std::vector<std::pair<std::string, GtkWidget*>> m_rows;
   AdwPreferencesPage* m_shortcut_page = nullptr;
+  assistant::AssistantSettingPage* m_assistant_page = nullptr;
+  bool m_assistant_started = false;
   Glib::RefPtr<Gtk::Application> m_application;
   std::vector<ActionGroupInfo> m_groups;
   sigc::signal<void(const std::string&, const std::string&)> m_signal_background_changed;

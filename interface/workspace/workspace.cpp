@@ -24,6 +24,7 @@
 #include <gtkmm/separator.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/assistant/chat_pane.hpp"
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
@@ -541,6 +542,20 @@ void Workspace::set_title(const std::string& title) {
   m_signal_titled.emit(title);
 }
 
+void Workspace::add_assistant_pane() {
+  auto settings = vossa::foundation::Services::container() ? helpers::ServiceHelper::setting() : nullptr;
+  if (!settings) return;
+  auto* chat = Gtk::make_managed<assistant::ChatPane>();
+  PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+  panel_widget_set_icon_name(widget, "orvandel-feature-ai");
+  panel_widget_set_title(widget, _("AI Assistant"));
+  panel_widget_set_can_maximize(widget, FALSE);
+  panel_widget_set_child(widget, GTK_WIDGET(chat->gobj()));
+  panel_frame_add(m_frame_right, widget);
+  m_workpanels["assistant"] = widget;
+  chat->initialize_async(m_connection, settings);
+}
+
 Gtk::Widget* Workspace::get_pane(const std::string& name) {
   auto found = m_workpanels.find(name);
   return found == m_workpanels.end() ? nullptr : Glib::wrap(GTK_WIDGET(found->second));
@@ -677,6 +692,9 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
     panel_frame_add(m_frame_right, widget);
     m_workpanels["snippet"] = widget;
   }
+  if (!m_workpanels.count("assistant") && m_connection &&
+      (page_type.name == "QueryView" || page_type.name == "StandardView" || page_type.name == "FunctionView"))
+    add_assistant_pane();
 
   if (!restoring && !is_listing_page(*page)) {
     auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);

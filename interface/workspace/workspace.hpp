@@ -143,6 +143,8 @@ private:
   void build_editor_controls(GtkWidget* bar);
   void editor_menu_opened(Gtk::MenuButton& button);
   PanelFrame* focused_frame() const;
+  // The AI chat pane "assistant", made with the first SQL page.
+  void add_assistant_pane();
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
   void closing_steps(AdwTabPage* page);

@@ -81,10 +81,6 @@ protected:
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
   }
   void TearDown() override {
-    // The toolkit complains about a stack destroyed in the middle of its crossfade.
-    if (m_pane)
-      tests::iterate_until([this] { return !gtk_stack_get_transition_running(m_pane->get_stack().gobj()); },
-                           std::chrono::seconds(1));
     m_window.reset();
     tests::GuiTest::TearDown();
     LoggingService::shutdown();
@@ -107,11 +103,8 @@ protected:
     EXPECT_TRUE(tests::iterate_until([&] { return ready; }));
     return *m_pane;
   }
-  // Lets the pane finish its crossfade and draw what it holds, for a picture.
-  void settle() {
-    tests::iterate_until([this] { return !gtk_stack_get_transition_running(m_pane->get_stack().gobj()); });
-    tests::iterate_for(std::chrono::milliseconds(300));
-  }
+  // Lets the pane draw what it holds, for a picture.
+  void settle() { tests::iterate_for(std::chrono::milliseconds(300)); }
   std::string output() { return text_of(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer)); }
   // Asks and waits for the end of the answer.
   void ask(const std::string& prompt) {
@@ -238,7 +231,6 @@ TEST_F(ChatPaneTest, ClosingThePaneEndsItsRequestCleanly) {
   bool called = false;
   pane.ask_async("bye", [&](const auto&) { called = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding(); }));
-  tests::iterate_until([&] { return !gtk_stack_get_transition_running(pane.get_stack().gobj()); });
   m_window.reset();
   m_pane = nullptr;
   EXPECT_TRUE(tests::iterate_until([&] { return m_server.abandoned() == 1; }));
@@ -265,6 +257,8 @@ TEST_F(ChatPaneTest, SelectionIsAttachedUntilTheUserDropsIt) {
   EXPECT_TRUE(contains(m_server.requests().back().body, "typed question"));
   EXPECT_EQ(input.get_text(), "");
   EXPECT_FALSE(pane.key_press_event_handler(GDK_KEY_Return, 0, Gdk::ModifierType(0)));
+  // The toolkit complains about a completion popover closed while it opens.
+  settle();
 }
 
 // The commands of the worksheet's "AI actions" menu.

@@ -1,0 +1,266 @@
+// A 2 MB answer streamed in 20,000 events by a local AI service into the chat pane, until the last
+// piece is drawn, against `curl -N` reading the same stream, in the same run:
+//   assistant: ours <ms>, reference <ms>, ratio <ours/reference>
+// and the share of one core the application uses while a request waits for its first byte.
+// The service runs in a child process at a fixed pace; the pane runs on a display of its own
+// (an Xvfb started here on a free display, stopped on every way out).
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "bench/support/bench_server.hpp"
+#include "interface/assistant/chat_pane.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/assistant_setting.hpp"
+#include "interface/setting/language_model.hpp"
+#include "interface/setting/language_provider.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "tests/support/fake_ai_server.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace {
+
+using namespace orvandel;
+
+constexpr int EVENTS = 20000;
+constexpr std::size_t ANSWER_BYTES = 2u * 1024u * 1024u;
+// 10,000 events a second: far faster than any service writes, slow enough that a reader can keep up.
+constexpr int BURST = 50;
+constexpr auto BURST_INTERVAL = std::chrono::microseconds(5000);
+constexpr int ROUNDS = 3;
+
+pid_t g_xvfb = 0;
+pid_t g_service = 0;
+
+void stop_children() {
+  for (pid_t* pid : {&g_service, &g_xvfb}) {
+    if (*pid <= 0) continue;
+    kill(*pid, SIGTERM);
+    waitpid(*pid, nullptr, 0);
+    *pid = 0;
+  }
+}
+
+void on_signal(int signal) {
+  stop_children();
+  std::_Exit(128 + signal);
+}
+
+// The answer's pieces: lines of SQL-like text, EVENTS pieces of ANSWER_BYTES in all.
+std::vector<std::string> answer() {
+  std::vector<std::string> deltas;
+  const std::size_t each = ANSWER_BYTES / EVENTS;
+  for (int i = 0; i < EVENTS; ++i) {
+    std::string piece = "SELECT id, total FROM orders WHERE customer = " + std::to_string(i) + " -- row";
+    piece.resize(each - 1, '.');
+    deltas.push_back(piece + "\n");
+  }
+  return deltas;
+}
+
+// Runs the service until its parent closes the pipe; its port goes to standard output.
+int serve() {
+  tests::FakeAiServer server(tests::FakeAiServer::Flavour::OPENAI);
+  tests::FakeAiServer::Script script;
+  script.deltas = answer();
+  script.burst = BURST;
+  script.burst_interval = BURST_INTERVAL;
+  server.set_script(script);
+  std::printf("%u\n", server.port());
+  std::fflush(stdout);
+  char byte;
+  while (read(STDIN_FILENO, &byte, 1) > 0) {
+    if (byte == 'w') {  // the next answers wait before their first byte
+      script.first_byte_delay = std::chrono::milliseconds(3000);
+      server.set_script(script);
+    }
+  }
+  return 0;
+}
+
+unsigned start_service(const char* self, int& control) {
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) std::exit(1);
+  g_service = fork();
+  if (g_service == 0) {
+    dup2(to_child[0], STDIN_FILENO);
+    dup2(from_child[1], STDOUT_FILENO);
+    close(to_child[1]);
+    close(from_child[0]);
+    execl(self, self, "serve", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  control = to_child[1];
+  char text[32] = {};
+  if (read(from_child[0], text, sizeof text - 1) <= 0) {
+    std::fprintf(stderr, "the service did not start\n");
+    stop_children();
+    std::exit(1);
+  }
+  close(from_child[0]);
+  return static_cast<unsigned>(std::atoi(text));
+}
+
+void start_display() {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  g_xvfb = fork();
+  if (g_xvfb == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char text[16] = {};
+  if (read(fds[0], text, sizeof text - 1) <= 0) {
+    std::fprintf(stderr, "Xvfb did not start\n");
+    stop_children();
+    std::exit(1);
+  }
+  close(fds[0]);
+  const std::string display = ":" + std::string(text, std::strcspn(text, "\n"));
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double curl_seconds(const std::string& url, const std::string& body) {
+  const double start = bench::now_seconds();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("curl", "curl", "-N", "-s", "-S", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json",
+           "-H", "Accept: application/json", "--data-binary", body.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "curl failed\n");
+    stop_children();
+    std::exit(1);
+  }
+  return bench::now_seconds() - start;
+}
+
+// Asks and runs the main loop until the answer has ended and a frame showing it was painted.
+double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
+  auto context = Glib::MainContext::get_default();
+  pane.button_new_clicked_handler();
+  const double start = bench::now_seconds();
+  bool done = false;
+  pane.ask_async("bench", [&](const auto&) { done = true; });
+  while (!done) context->iteration(true);
+  bool painted = false;
+  auto id = window.get_frame_clock()->signal_paint().connect([&] { painted = true; });
+  window.queue_draw();
+  while (!painted) context->iteration(true);
+  id.disconnect();
+  return bench::now_seconds() - start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "serve") return serve();
+  std::atexit(stop_children);
+  signal(SIGINT, on_signal);
+  signal(SIGTERM, on_signal);
+  setenv("GSK_RENDERER", "cairo", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  start_display();
+  int control = -1;
+  const unsigned port = start_service(argv[0], control);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
+  std::printf("service: %d events of %zu bytes, %d every %lld us\n", EVENTS, ANSWER_BYTES / EVENTS, BURST,
+              static_cast<long long>(BURST_INTERVAL.count()));
+
+  if (!gtk_init_check()) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  interface::helpers::ensure_widget_types();
+  auto settings = interface::setting::UserSetting::create();
+  auto provider = interface::setting::LanguageProvider::create();
+  provider->set_name("bench");
+  provider->set_title("Bench");
+  provider->set_api_url(base);
+  auto model = interface::setting::LanguageModel::create();
+  model->set_name("bench-model");
+  provider->get_models().push_back(model);
+  settings->get_assistant()->get_providers().push_back(provider);
+  settings->get_assistant()->set_default_provider("bench");
+  settings->get_assistant()->set_default_model("bench-model");
+
+  auto* window = new Gtk::Window();
+  window->set_default_size(600, 900);
+  auto* pane = Gtk::make_managed<interface::assistant::ChatPane>();
+  window->set_child(*pane);
+  window->present();
+  bool ready = false;
+  pane->initialize_async(vossa::supports::database::mysql::MySQLConnection::create(), settings,
+                         [&](const auto&) { ready = true; });
+  while (!ready) g_main_context_iteration(nullptr, TRUE);
+
+  const std::string body = R"J({"model":"bench-model","stream":true,"messages":[{"role":"user","content":"bench"}]})J";
+  std::vector<double> ours, reference;
+  curl_seconds(base + "/chat/completions", body);  // warm-up of both
+  ours_seconds(*window, *pane);
+  for (int round = 1; round <= ROUNDS; ++round) {
+    const double r = curl_seconds(base + "/chat/completions", body);
+    const double o = ours_seconds(*window, *pane);
+    if (pane->get_conversation().size() != 2 ||
+        pane->get_conversation()[1]->get_content().size() < ANSWER_BYTES - EVENTS) {
+      std::fprintf(stderr, "the answer did not arrive whole\n");
+      return 1;
+    }
+    std::printf("round %d: ours %.1f ms, reference %.1f ms\n", round, o * 1e3, r * 1e3);
+    ours.push_back(o * 1e3);
+    reference.push_back(r * 1e3);
+  }
+
+  // A request whose answer starts 3 s late: what the application spends while it waits.
+  if (write(control, "w", 1) != 1) return 1;
+  pane->button_new_clicked_handler();
+  auto context = Glib::MainContext::get_default();
+  const std::size_t rendered = pane->get_rendered();
+  bool done = false;
+  pane->ask_async("wait", [&](const auto&) { done = true; });
+  const double settle_until = bench::now_seconds() + 0.3;
+  while (bench::now_seconds() < settle_until) context->iteration(false), g_usleep(1000);
+  const double wall_start = bench::now_seconds(), cpu_start = cpu_seconds();
+  while (pane->get_rendered() == rendered && !done) context->iteration(true);
+  const double wall = bench::now_seconds() - wall_start, cpu = cpu_seconds() - cpu_start;
+  while (!done) context->iteration(true);
+  std::printf("waiting for the first byte: %.2f%% of one core over %.2f s\n", 100.0 * cpu / wall, wall);
+
+  delete window;
+  close(control);
+  stop_children();
+  const double o = bench::median(ours), r = bench::median(reference);
+  std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
+  return 0;
+}
