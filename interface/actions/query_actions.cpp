@@ -206,7 +206,7 @@ QueryActions::PaneTarget QueryActions::pane_target() const {
             GtkWidget* child = panel_widget_get_child(PANEL_WIDGET(pane->gobj()));
             return child ? dynamic_cast<assistant::ChatPane*>(Glib::wrap(child)) : nullptr;
           },
-          [workspace] { workspace->show_pane("assistant"); }};
+          [workspace] { workspace->reveal_pane("assistant"); }};
 }
 
 void QueryActions::action_ai_chat(const std::string& action) {

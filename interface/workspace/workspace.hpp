@@ -69,6 +69,8 @@ public:
   // The side pane under `name` ("favorite", ...); null when none is registered.
   Gtk::Widget* get_pane(const std::string& name);
   void show_pane(const std::string& name);
+  // Shows the side pane and opens the dock edge that holds it.
+  void reveal_pane(const std::string& name);
   // The page at `index` of the frame used most recently; null when there is none.
   Gtk::Widget* get_page(int index);
   // Hides toolbar, status bar and dock columns when the toolbar shows, shows them otherwise;
