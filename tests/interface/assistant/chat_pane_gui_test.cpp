@@ -272,6 +272,11 @@ protected:
         m_workspace->build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Query",
                                 "orvandel-object-query", "shop", "", "", "", false, false));
     m_workspace->window().present();
+    tests::iterate_until([this] { return m_page->get_mapped(); });
+    // Tests beside this one select text on the same display: a buffer that loses the primary
+    // selection to them would drop its own selection while the request runs.
+    gtk_text_buffer_remove_selection_clipboard(GTK_TEXT_BUFFER(m_page->get_view_editor().buffer),
+                                               gdk_display_get_primary_clipboard(gdk_display_get_default()));
     m_actions.set_target([this] { return static_cast<Gtk::Widget*>(m_page); });
   }
   void TearDown() override {
