@@ -2,8 +2,8 @@
 // piece is drawn, against `curl -N` reading the same stream, in the same run:
 //   assistant: ours <ms>, reference <ms>, ratio <ours/reference>
 // and the share of one core the application uses while a request waits for its first byte.
-// The service runs in a child process at a fixed pace; the pane runs on a display of its own
-// (an Xvfb started here on a free display, stopped on every way out).
+// The service runs in a child process and writes as fast as the reader takes; the pane runs on a
+// display of its own (an Xvfb started here on a free display, stopped on every way out).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,10 +38,7 @@ using namespace orvandel;
 
 constexpr int EVENTS = 20000;
 constexpr std::size_t ANSWER_BYTES = 2u * 1024u * 1024u;
-// 10,000 events a second: far faster than any service writes, slow enough that a reader can keep up.
-constexpr int BURST = 50;
-constexpr auto BURST_INTERVAL = std::chrono::microseconds(5000);
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 
 pid_t g_xvfb = 0;
 pid_t g_service = 0;
@@ -77,8 +74,6 @@ int serve() {
   tests::FakeAiServer server(tests::FakeAiServer::Flavour::OPENAI);
   tests::FakeAiServer::Script script;
   script.deltas = answer();
-  script.burst = BURST;
-  script.burst_interval = BURST_INTERVAL;
   server.set_script(script);
   std::printf("%u\n", server.port());
   std::fflush(stdout);
@@ -87,12 +82,27 @@ int serve() {
     if (byte == 'w') {  // the next answers wait before their first byte
       script.first_byte_delay = std::chrono::milliseconds(3000);
       server.set_script(script);
+      std::printf("w\n");
+      std::fflush(stdout);
     }
   }
   return 0;
 }
 
-unsigned start_service(const char* self, int& control) {
+// One line from a child, without its line break; "" when the child went first. A child may write
+// the line in pieces, and must not find the pipe closed before its last one.
+std::string read_line(int fd) {
+  std::string line;
+  char byte;
+  while (read(fd, &byte, 1) == 1) {
+    if (byte == '\n') return line;
+    line += byte;
+  }
+  return "";
+}
+
+// Starts the service; `control` writes to it, `answers` reads its acknowledgements.
+unsigned start_service(const char* self, int& control, int& answers) {
   int to_child[2], from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) std::exit(1);
   g_service = fork();
@@ -107,14 +117,14 @@ unsigned start_service(const char* self, int& control) {
   close(to_child[0]);
   close(from_child[1]);
   control = to_child[1];
-  char text[32] = {};
-  if (read(from_child[0], text, sizeof text - 1) <= 0) {
+  answers = from_child[0];
+  const std::string port = read_line(answers);
+  if (port.empty()) {
     std::fprintf(stderr, "the service did not start\n");
     stop_children();
     std::exit(1);
   }
-  close(from_child[0]);
-  return static_cast<unsigned>(std::atoi(text));
+  return static_cast<unsigned>(std::atoi(port.c_str()));
 }
 
 void start_display() {
@@ -129,15 +139,14 @@ void start_display() {
     _exit(127);
   }
   close(fds[1]);
-  char text[16] = {};
-  if (read(fds[0], text, sizeof text - 1) <= 0) {
+  const std::string number = read_line(fds[0]);
+  close(fds[0]);
+  if (number.empty()) {
     std::fprintf(stderr, "Xvfb did not start\n");
     stop_children();
     std::exit(1);
   }
-  close(fds[0]);
-  const std::string display = ":" + std::string(text, std::strcspn(text, "\n"));
-  setenv("DISPLAY", display.c_str(), 1);
+  setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
 double cpu_seconds() {
@@ -192,11 +201,10 @@ int main(int argc, char** argv) {
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   start_display();
-  int control = -1;
-  const unsigned port = start_service(argv[0], control);
+  int control = -1, answers = -1;
+  const unsigned port = start_service(argv[0], control, answers);
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
-  std::printf("service: %d events of %zu bytes, %d every %lld us\n", EVENTS, ANSWER_BYTES / EVENTS, BURST,
-              static_cast<long long>(BURST_INTERVAL.count()));
+  std::printf("service: %d events of %zu bytes, unpaced\n", EVENTS, ANSWER_BYTES / EVENTS);
 
   if (!gtk_init_check()) {
     std::fprintf(stderr, "no display\n");
@@ -243,7 +251,7 @@ int main(int argc, char** argv) {
   }
 
   // A request whose answer starts 3 s late: what the application spends while it waits.
-  if (write(control, "w", 1) != 1) return 1;
+  if (write(control, "w", 1) != 1 || read_line(answers) != "w") return 1;
   pane->button_new_clicked_handler();
   auto context = Glib::MainContext::get_default();
   const std::size_t rendered = pane->get_rendered();
@@ -259,6 +267,7 @@ int main(int argc, char** argv) {
 
   delete window;
   close(control);
+  close(answers);
   stop_children();
   const double o = bench::median(ours), r = bench::median(reference);
   std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);

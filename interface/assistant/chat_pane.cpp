@@ -472,7 +472,22 @@ void ChatPane::drain() {
   }
   if (chunks.empty()) return;
   for (const auto& chunk : chunks) render(chunk);
+  flush_run();
   scroll_to_end();
+}
+
+void ChatPane::append_run(const std::string& text, GtkTextTag* tag) {
+  // One buffer insertion per stretch of one tag: a batch of thousands of small pieces would
+  // otherwise cost thousands of buffer changes and their signals.
+  if (!m_run.empty() && tag != m_run_tag) flush_run();
+  m_run_tag = tag;
+  m_run += text;
+}
+
+void ChatPane::flush_run() {
+  if (m_run.empty()) return;
+  insert(m_run, m_run_tag);
+  m_run.clear();
 }
 
 void ChatPane::insert(const std::string& text, GtkTextTag* tag) {
@@ -549,14 +564,14 @@ void ChatPane::render(const std::string& chunk) {
           has_model ? printf_text("%s @ %s %s", role, model, stamp) : printf_text("%s @ %s", role, stamp);
       g_free(stamp);
       if (time) g_date_time_unref(time);
-      insert(header + "\n", m_tag_assistant);
+      append_run(header + "\n", m_tag_assistant);
       if (finish.empty()) m_need_header = false;
     }
-    if (!content.empty()) insert(content, role == "system" ? m_tag_system : m_tag_output);
-    if (!reasoning.empty()) insert(reasoning, m_tag_thinking);
+    if (!content.empty()) append_run(content, role == "system" ? m_tag_system : m_tag_output);
+    if (!reasoning.empty()) append_run(reasoning, m_tag_thinking);
     if (finish == "stop") {
       m_need_header = true;
-      insert("\n", nullptr);
+      append_run("\n", nullptr);
     }
   }
 }

@@ -106,6 +106,8 @@ private:
   void drain();
   void render(const std::string& chunk);
   void insert(const std::string& text, GtkTextTag* tag);
+  void append_run(const std::string& text, GtkTextTag* tag);
+  void flush_run();
   void scroll_to_end();
   void update_running();
   void set_attach_label(const std::string& text);
@@ -151,6 +153,9 @@ private:
   // A newer fill of the model chooser makes an older one's answer stale.
   unsigned m_fill_generation = 0;
   std::size_t m_rendered = 0;
+  // Text of the batch being drawn that waits for its insertion, all under one tag.
+  std::string m_run;
+  GtkTextTag* m_run_tag = nullptr;
 
   // Shared with the requests' workers.
   std::recursive_mutex m_queue_mutex;

@@ -106,6 +106,26 @@ protected:
   // Lets the pane draw what it holds, for a picture.
   void settle() { tests::iterate_for(std::chrono::milliseconds(300)); }
   std::string output() { return text_of(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer)); }
+  // The names of the output's tags on the first character of `part`.
+  std::string tags_at(const std::string& part) {
+    const std::string text = output();
+    const auto found = text.find(part);
+    if (found == std::string::npos) return "(not shown)";
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer), &at,
+                                       static_cast<int>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + found)));
+    std::string names;
+    GSList* tags = gtk_text_iter_get_tags(&at);
+    for (GSList* tag = tags; tag; tag = tag->next) {
+      gchar* name = nullptr;
+      g_object_get(tag->data, "name", &name, nullptr);
+      // The editor's own highlighting has tags of its own; only the pane's are named plainly.
+      if (name && !g_str_has_prefix(name, "gtksourceview:")) names += (names.empty() ? "" : ",") + std::string(name);
+      g_free(name);
+    }
+    g_slist_free(tags);
+    return names;
+  }
   // Asks and waits for the end of the answer.
   void ask(const std::string& prompt) {
     bool done = false;
@@ -151,6 +171,14 @@ TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
                        "List the orders\nassistant @ fake-model-2 22:13:20\nThe user wants the orders.Here is the "
                        "query:\n```sql\nSELECT id FROM orders;\n```\nDone.\n"))
       << text;
+  // Pieces drawn in one batch keep their own tags.
+  for (const auto& [part, tags] : std::vector<std::pair<std::string, std::string>>{{"Me @", "sender"},
+                                                                                   {"List the orders", "input"},
+                                                                                   {"assistant @", "assistant"},
+                                                                                   {"The user wants", "thinking"},
+                                                                                   {"Here is the query", "output"},
+                                                                                   {"Done.", "output"}})
+    EXPECT_EQ(tags_at(part), tags) << part;
   EXPECT_FALSE(pane.get_button_stop().get_sensitive());
   const auto& conversation = pane.get_conversation();
   ASSERT_EQ(conversation.size(), 2u);
@@ -174,7 +202,7 @@ TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
 }
 
 TEST_F(ChatPaneTest, ServiceErrorsAndTheTimeoutShowTheirMessages) {
-  auto& pane = open_pane();
+  open_pane();
   m_provider->set_api_key("sk-wrong-0815");
   ask("one");
   EXPECT_TRUE(contains(output(), "The AI service answered 401: Incorrect API key provided: ***.\n")) << output();
@@ -197,14 +225,7 @@ TEST_F(ChatPaneTest, ServiceErrorsAndTheTimeoutShowTheirMessages) {
   settle();
   save_png(*m_window, "chat-pane-errors");
   // The messages are centred, red and underlined.
-  GtkTextTag* tag =
-      gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(GTK_TEXT_BUFFER(pane.get_host_editor().buffer)), "error");
-  ASSERT_NE(tag, nullptr);
-  GtkTextIter at;
-  const std::string text = output();
-  const auto offset = g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find("The AI service answered 401"));
-  gtk_text_buffer_get_iter_at_offset(GTK_TEXT_BUFFER(pane.get_host_editor().buffer), &at, static_cast<int>(offset));
-  EXPECT_TRUE(gtk_text_iter_has_tag(&at, tag));
+  EXPECT_EQ(tags_at("The AI service answered 401"), "error");
 }
 
 TEST_F(ChatPaneTest, StopEndsTheTransfer) {
