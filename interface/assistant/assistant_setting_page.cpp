@@ -161,7 +161,7 @@ AssistantSettingPage::AssistantSettingPage(std::shared_ptr<AssistantSetting> set
 }
 
 AssistantSettingPage::~AssistantSettingPage() {
-  *m_alive = false;
+  m_cancellable->cancel();
   g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
   g_signal_handler_disconnect(m_combo_model, m_model_handler);
 }
@@ -240,7 +240,7 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
   close(fd);
   helpers::HttpHelper::download_file_async(
       download, m_catalogue_url, "",
-      [this, alive = m_alive, download, callback = std::move(callback)](const Result<bool>& result) {
+      [this, closing = m_cancellable, download, callback = std::move(callback)](const Result<bool>& result) {
         bool ok = false;
         try {
           ok = helpers::HttpHelper::download_finish(result);
@@ -250,7 +250,7 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
         } else {
           g_unlink(download.c_str());
         }
-        if (*alive) read_catalogue(callback);
+        if (!closing->is_cancelled()) read_catalogue(callback);
       });
 }
 
@@ -294,11 +294,11 @@ void AssistantSettingPage::fill(Callback<void> callback) {
   std::vector<std::string> titles{""};
   for (const auto& provider : m_setting->get_providers()) titles.push_back(provider->get_title());
   set_choices(m_model_provider, titles);
-  build_providers(0, [this, alive = m_alive, callback = std::move(callback)] {
-    if (!*alive) return;
+  build_providers(0, [this, closing = m_cancellable, callback = std::move(callback)] {
+    if (closing->is_cancelled()) return;
     auto provider = m_setting->get_provider(m_setting->get_default_provider());
-    auto finish = [this, alive, callback](std::vector<std::string> names) {
-      if (!*alive) return;
+    auto finish = [this, closing, callback](std::vector<std::string> names) {
+      if (closing->is_cancelled()) return;
       if (names.empty()) names.push_back("");
       set_choices(m_model_model, names);
       guint position = GTK_INVALID_LIST_POSITION;
@@ -326,8 +326,8 @@ void AssistantSettingPage::build_providers(std::size_t index, std::function<void
   auto provider = providers[index];
   if (provider->get_name() == m_setting->get_default_provider())
     adw_combo_row_set_selected(m_combo_provider, static_cast<guint>(index + 1));
-  build_provider_widget(provider, [this, alive = m_alive, index, done = std::move(done)] {
-    if (*alive) build_providers(index + 1, done);
+  build_provider_widget(provider, [this, closing = m_cancellable, index, done = std::move(done)] {
+    if (!closing->is_cancelled()) build_providers(index + 1, done);
   });
 }
 
@@ -431,23 +431,23 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
   for (const auto& model : provider->get_models()) build_model_widget(group, provider, model);
 
   // The menu offers the provider's models, or those its service lists.
-  model_names(provider,
-              [this, alive = m_alive, group, provider, append, done = std::move(done)](std::vector<std::string> names) {
-                if (!*alive) return;
-                if (!names.empty()) {
-                  auto menu = Gio::Menu::create();
-                  for (const auto& name : names) {
-                    auto item = Gio::MenuItem::create(name, "");
-                    item->set_action_and_target(
-                        "AISetting.model", Glib::Variant<Glib::ustring>::create(provider->get_name() + "." + name));
-                    menu->append_item(item);
-                  }
-                  adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(append), G_MENU_MODEL(menu->gobj()));
-                }
-                adw_preferences_page_add(adw_gobj(), group);
-                m_provider_groups[provider->get_name()] = group;
-                if (done) done();
-              });
+  model_names(provider, [this, closing = m_cancellable, group, provider, append,
+                         done = std::move(done)](std::vector<std::string> names) {
+    if (closing->is_cancelled()) return;
+    if (!names.empty()) {
+      auto menu = Gio::Menu::create();
+      for (const auto& name : names) {
+        auto item = Gio::MenuItem::create(name, "");
+        item->set_action_and_target("AISetting.model",
+                                    Glib::Variant<Glib::ustring>::create(provider->get_name() + "." + name));
+        menu->append_item(item);
+      }
+      adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(append), G_MENU_MODEL(menu->gobj()));
+    }
+    adw_preferences_page_add(adw_gobj(), group);
+    m_provider_groups[provider->get_name()] = group;
+    if (done) done();
+  });
 }
 
 void AssistantSettingPage::build_model_widget(AdwPreferencesGroup* group,
@@ -506,8 +506,8 @@ void AssistantSettingPage::combo_provider_changed_handler() {
     return;
   }
   m_setting->set_default_provider(provider->get_name());
-  model_names(provider, [this, alive = m_alive, provider, show](std::vector<std::string> names) {
-    if (!*alive) return;
+  model_names(provider, [this, closing = m_cancellable, provider, show](std::vector<std::string> names) {
+    if (closing->is_cancelled()) return;
     if (names.empty() && Glib::ustring(provider->get_name()).lowercase() == "ollama")
       dialogs::MessageBox::ask_yes_no_async(
           *this, _("Failed to get model list from Ollama."),

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
@@ -101,8 +102,8 @@ private:
   std::string m_catalogue_url;
   std::string m_catalogue_path;
   sigc::signal<void()> m_signal_changed;
-  // Cleared on destruction, so that answers coming later leave the page alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled on destruction, so that answers coming later leave the page alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::assistant

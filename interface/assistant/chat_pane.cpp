@@ -169,7 +169,8 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
 
 ChatPane::~ChatPane() {
   cancel_requests();
-  *m_alive = false;
+  m_cancellable->cancel();
+  m_fill->cancel();
   g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
   g_signal_handler_disconnect(combo_model, m_model_handler);
   m_popover_objects.unparent();
@@ -233,7 +234,9 @@ void ChatPane::initialize_finish(const Result<void>& result) {
 }
 
 void ChatPane::fill_models(const std::shared_ptr<setting::LanguageProvider>& provider, std::function<void()> done) {
-  const unsigned generation = ++m_fill_generation;
+  // A newer fill makes an older one's answer stale.
+  m_fill->cancel();
+  m_fill = Gio::Cancellable::create();
   m_model_models->splice(0, m_model_models->get_n_items(), std::vector<Glib::ustring>{});
   if (!provider) {
     done();
@@ -252,8 +255,8 @@ void ChatPane::fill_models(const std::shared_ptr<setting::LanguageProvider>& pro
     return;
   }
   helpers::HttpHelper::models(provider->get_api_url(), provider->get_api_key(),
-                              [this, alive = m_alive, generation, done = std::move(done)](const auto& result) {
-                                if (!*alive || generation != m_fill_generation) return;
+                              [this, fill = m_fill, done = std::move(done)](const auto& result) {
+                                if (fill->is_cancelled()) return;
                                 std::vector<Glib::ustring> names;
                                 for (const auto& id : helpers::HttpHelper::models_finish(result)) names.push_back(id);
                                 m_model_models->splice(0, m_model_models->get_n_items(), names);
@@ -355,9 +358,9 @@ void ChatPane::button_new_clicked_handler() {
 }
 
 void ChatPane::button_save_clicked_handler() {
-  auto report = [this, alive = m_alive](const std::string& message) {
+  auto report = [this, closing = m_cancellable](const std::string& message) {
     LoggingService::error(nullptr, "Failed to save the file: %s", message.c_str());
-    if (!*alive) return;
+    if (closing->is_cancelled()) return;
     gchar* text = g_strdup_printf(_("Failed to save the file: %s"), message.c_str());
     dialogs::MessageBox::error(*this, text, "");
     g_free(text);
@@ -366,24 +369,25 @@ void ChatPane::button_save_clicked_handler() {
                                        {helpers::FilePicker::Filter(_("Normal text file"), {"*.txt"}),
                                         helpers::FilePicker::Filter(_("All files"), {"*.*"})},
                                        helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
-  helpers::FilePicker::open(this, request, [this, alive = m_alive, report](const helpers::FilePicker::Answer& answer) {
-    if (!*alive) return;
-    if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) {
-      report(answer.message);
-      return;
-    }
-    auto file = answer.file;
-    m_editor_output->save_async(file->get_path(),
-                                [this, alive, file, report](const std::shared_ptr<AsyncResult<void>>& result) {
-                                  if (!*alive) return;
-                                  try {
-                                    m_editor_output->save_finish(result);
-                                    helpers::FilePicker::add_recent(file);
-                                  } catch (const Glib::Error& error) {
-                                    report(error.what());
-                                  }
-                                });
-  });
+  helpers::FilePicker::open(
+      this, request, [this, closing = m_cancellable, report](const helpers::FilePicker::Answer& answer) {
+        if (closing->is_cancelled()) return;
+        if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) {
+          report(answer.message);
+          return;
+        }
+        auto file = answer.file;
+        m_editor_output->save_async(file->get_path(),
+                                    [this, closing, file, report](const std::shared_ptr<AsyncResult<void>>& result) {
+                                      if (closing->is_cancelled()) return;
+                                      try {
+                                        m_editor_output->save_finish(result);
+                                        helpers::FilePicker::add_recent(file);
+                                      } catch (const Glib::Error& error) {
+                                        report(error.what());
+                                      }
+                                    });
+      });
 }
 
 void ChatPane::toolbar_clicked_handler(int n_press) {
@@ -458,8 +462,8 @@ void ChatPane::response_handler(const std::string& response_chunk) {
     m_wake_pending = true;
   }
   if (!wake) return;
-  vossa::foundation::invoke_on_main_loop([target = target()] {
-    if (auto* view = target->view) static_cast<ChatPane*>(view)->drain();
+  vossa::foundation::invoke_on_main_loop([this, closing = get_closing()] {
+    if (!closing->is_cancelled()) drain();
   });
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
@@ -150,8 +151,8 @@ private:
   gulong m_model_handler = 0;
   // Set while the pane itself switches the selection button.
   int m_updating_introduction = 0;
-  // A newer fill of the model chooser makes an older one's answer stale.
-  unsigned m_fill_generation = 0;
+  // Cancelled when the model chooser is filled anew or the pane goes.
+  Glib::RefPtr<Gio::Cancellable> m_fill = Gio::Cancellable::create();
   std::size_t m_rendered = 0;
   // Text of the batch being drawn that waits for its insertion, all under one tag.
   std::string m_run;
@@ -162,8 +163,8 @@ private:
   std::deque<std::string> m_chunk_queue;
   bool m_wake_pending = false;
 
-  // Cleared on destruction, so that a model list or a dialog answering later leaves the pane alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled on destruction, so that a model list or a dialog answering later leaves the pane alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::assistant

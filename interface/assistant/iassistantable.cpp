@@ -30,17 +30,18 @@ using vossa::foundation::LoggingService;
 using vossa::helpers::StringHelper;
 
 // Calls back from the main loop, unless the view has gone by then.
-template <class Target>
-void complete_later(const std::shared_ptr<Target>& target, IAssistantable::Callback<void> callback) {
+void complete_later(const Glib::RefPtr<Gio::Cancellable>& closing, IAssistantable::Callback<void> callback) {
   if (!callback) return;
-  vossa::foundation::invoke_on_main_loop([target, callback] {
-    if (target->view) callback(std::make_shared<AsyncResult<void>>());
+  vossa::foundation::invoke_on_main_loop([closing, callback] {
+    if (!closing->is_cancelled()) callback(std::make_shared<AsyncResult<void>>());
   });
 }
 
 }  // namespace
 
-IAssistantable::IAssistantable() : m_target(std::make_shared<Target>()) { m_target->view = this; }
+IAssistantable::IAssistantable() : m_target(std::make_shared<Target>()), m_closing(Gio::Cancellable::create()) {
+  m_target->view = this;
+}
 
 IAssistantable::~IAssistantable() { cancel_requests(); }
 
@@ -49,6 +50,7 @@ void IAssistantable::cancel_requests() {
     std::lock_guard guard(m_target->lock);
     m_target->view = nullptr;
   }
+  m_closing->cancel();
   for (const auto& request : m_requests) request->cancel();
   m_requests.clear();
 }
@@ -113,7 +115,7 @@ void IAssistantable::chat_async(const std::string& provider, const std::string& 
   std::shared_ptr<setting::LanguageProvider> found;
   const std::string url = make_url("chat/completions", provider, &found);
   if (!found) {
-    complete_later(m_target, std::move(callback));
+    complete_later(m_closing, std::move(callback));
     return;
   }
   // The body repeats the history before the question joins it.
@@ -135,7 +137,7 @@ void IAssistantable::completion_async(const std::string& provider, const std::st
   std::shared_ptr<setting::LanguageProvider> found;
   const std::string url = make_url("completions", provider, &found);
   if (!found) {
-    complete_later(m_target, std::move(callback));
+    complete_later(m_closing, std::move(callback));
     return;
   }
   post(*found, url, get_openai_message().build_completion(provider, model, prompt, "", dbschema, introduction, stream),
@@ -155,11 +157,10 @@ void IAssistantable::request_stream_async(StreamRequest request, Callback<void> 
         std::lock_guard guard(target->lock);
         if (target->view) target->view->response_handler(chunk);
       },
-      [target, key, callback = std::move(callback)](const Result<void>& result) {
+      [this, closing = m_closing, key, callback = std::move(callback)](const Result<void>& result) {
         // A view that went has cancelled its requests and hears nothing of them.
-        IAssistantable* view = target->view;
-        if (!view) return;
-        std::erase_if(view->m_requests, [&key](const auto& request) { return request.get() == *key; });
+        if (closing->is_cancelled()) return;
+        std::erase_if(m_requests, [&key](const auto& request) { return request.get() == *key; });
         if (callback) callback(result);
       });
   *key = stream.get();
@@ -209,12 +210,11 @@ void IAssistantable::response_handler(const std::string& response_chunk) {
   g_object_unref(parser);
   if (!found) return;
   // Widgets change on the main loop, in the order the answers came.
-  vossa::foundation::invoke_on_main_loop([target = m_target, role, content] {
-    IAssistantable* view = target->view;
-    if (!view) return;
-    view->get_host_editor().update_selection(extract_sql(content));
-    view->get_host_message().append_text(vossa::contracts::log::LogLevel::PLAIN, role);
-    view->get_host_message().append_text(vossa::contracts::log::LogLevel::PLAIN, content);
+  vossa::foundation::invoke_on_main_loop([this, closing = m_closing, role, content] {
+    if (closing->is_cancelled()) return;
+    get_host_editor().update_selection(extract_sql(content));
+    get_host_message().append_text(vossa::contracts::log::LogLevel::PLAIN, role);
+    get_host_message().append_text(vossa::contracts::log::LogLevel::PLAIN, content);
   });
 }
 
@@ -255,15 +255,13 @@ void IAssistantable::build_attach_schema_async(const Objects& attach_objects, Ca
     return;
   }
   using Outcome = std::pair<std::string, std::string>;
-  auto target = m_target;
   connection->run_async<Outcome>(
       [connection, attach_objects]() -> Outcome {
         Outcome outcome;
         outcome.first = build_attach_schema(connection, attach_objects, outcome.second);
         return outcome;
       },
-      [target, callback](const std::shared_ptr<AsyncResult<Outcome>>& result) {
-        if (!target->view) return;
+      [callback](const std::shared_ptr<AsyncResult<Outcome>>& result) {
         Outcome outcome;
         try {
           outcome = result->get();
@@ -273,7 +271,8 @@ void IAssistantable::build_attach_schema_async(const Objects& attach_objects, Ca
         if (!outcome.second.empty())
           dialogs::MessageBox::error(nullptr, _("Failed to attach entity schema"), outcome.second);
         callback(std::make_shared<AsyncResult<std::string>>(outcome.first));
-      });
+      },
+      m_closing);
 }
 
 }  // namespace orvandel::interface::assistant

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <giomm/menu.h>
 #include <glibmm/refptr.h>
 
@@ -109,18 +110,21 @@ protected:
   // Ends every request at once: no answer reaches the view and no callback runs after.
   void cancel_requests();
 
-  // The view as the workers see it: cleared (under the lock) when the view goes.
+  // The view as the transfers' workers see it: cleared under the lock when the view goes, so that
+  // a worker never calls into a view being destroyed.
   struct Target {
     std::mutex lock;
     IAssistantable* view = nullptr;
   };
-  const std::shared_ptr<Target>& target() const { return m_target; }
+  // Cancelled when the view goes: main-loop work for it returns at once.
+  const Glib::RefPtr<Gio::Cancellable>& get_closing() const { return m_closing; }
 
 private:
   void post(const setting::LanguageProvider& provider, const std::string& url, std::string body,
             Callback<void> callback);
 
   std::shared_ptr<Target> m_target;
+  Glib::RefPtr<Gio::Cancellable> m_closing;
   std::vector<std::shared_ptr<RequestStream>> m_requests;
 };
 
