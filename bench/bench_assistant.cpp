@@ -2,11 +2,9 @@
 // piece is drawn, against `curl -N` reading the same stream, in the same run:
 //   assistant: ours <ms>, reference <ms>, ratio <ours/reference>
 // and the share of one core the application uses while a request waits for its first byte.
-// The service runs in a child process and writes as fast as the reader takes; the pane runs on a
-// display of its own (an Xvfb started here on a free display, stopped on every way out).
-#include <signal.h>
+// The service runs in a child process and writes as fast as the reader takes; the pane runs on the
+// bench's display (an Xvfb started here when there is none).
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/assistant/chat_pane.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -40,23 +39,6 @@ constexpr int EVENTS = 20000;
 constexpr std::size_t ANSWER_BYTES = 2u * 1024u * 1024u;
 constexpr int ROUNDS = 5;
 
-pid_t g_xvfb = 0;
-pid_t g_service = 0;
-
-void stop_children() {
-  for (pid_t* pid : {&g_service, &g_xvfb}) {
-    if (*pid <= 0) continue;
-    kill(*pid, SIGTERM);
-    waitpid(*pid, nullptr, 0);
-    *pid = 0;
-  }
-}
-
-void on_signal(int signal) {
-  stop_children();
-  std::_Exit(128 + signal);
-}
-
 // The answer's pieces: lines of SQL-like text, EVENTS pieces of ANSWER_BYTES in all.
 std::vector<std::string> answer() {
   std::vector<std::string> deltas;
@@ -69,8 +51,8 @@ std::vector<std::string> answer() {
   return deltas;
 }
 
-// Runs the service until its parent closes the pipe; its port goes to standard output.
-int serve() {
+// Runs the service until its parent closes the `control` pipe; its port goes to standard output.
+int serve(int control) {
   tests::FakeAiServer server(tests::FakeAiServer::Flavour::OPENAI);
   tests::FakeAiServer::Script script;
   script.deltas = answer();
@@ -78,7 +60,7 @@ int serve() {
   std::printf("%u\n", server.port());
   std::fflush(stdout);
   char byte;
-  while (read(STDIN_FILENO, &byte, 1) > 0) {
+  while (read(control, &byte, 1) > 0) {
     if (byte == 'w') {  // the next answers wait before their first byte
       script.first_byte_delay = std::chrono::milliseconds(3000);
       server.set_script(script);
@@ -104,49 +86,18 @@ std::string read_line(int fd) {
 // Starts the service; `control` writes to it, `answers` reads its acknowledgements.
 unsigned start_service(const char* self, int& control, int& answers) {
   int to_child[2], from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) std::exit(1);
-  g_service = fork();
-  if (g_service == 0) {
-    dup2(to_child[0], STDIN_FILENO);
-    dup2(from_child[1], STDOUT_FILENO);
-    close(to_child[1]);
-    close(from_child[0]);
-    execl(self, self, "serve", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) bench::fail("no pipe for the service");
+  bench::SpawnOptions options;
+  options.stdout_fd = from_child[1];
+  options.keep_fd = to_child[0];
+  bench::spawn({self, "serve", std::to_string(to_child[0])}, options);
   close(to_child[0]);
   close(from_child[1]);
   control = to_child[1];
   answers = from_child[0];
   const std::string port = read_line(answers);
-  if (port.empty()) {
-    std::fprintf(stderr, "the service did not start\n");
-    stop_children();
-    std::exit(1);
-  }
+  if (port.empty()) bench::fail("the service did not start");
   return static_cast<unsigned>(std::atoi(port.c_str()));
-}
-
-void start_display() {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  g_xvfb = fork();
-  if (g_xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  const std::string number = read_line(fds[0]);
-  close(fds[0]);
-  if (number.empty()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    stop_children();
-    std::exit(1);
-  }
-  setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
 double cpu_seconds() {
@@ -158,20 +109,14 @@ double cpu_seconds() {
 
 double curl_seconds(const std::string& url, const std::string& body) {
   const double start = bench::now_seconds();
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("curl", "curl", "-N", "-s", "-S", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json",
-           "-H", "Accept: application/json", "--data-binary", body.c_str(), url.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "curl failed\n");
-    stop_children();
-    std::exit(1);
-  }
-  return bench::now_seconds() - start;
+  const auto captured = bench::run_captured(
+      {"curl", "-N", "-s", "-S", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json", "-H",
+       "Accept: application/json", "--data-binary", body, url},
+      120);
+  const double seconds = bench::now_seconds() - start;
+  if (captured.timed_out || captured.status != 0)
+    bench::fail("curl failed: " + (captured.timed_out ? std::string("timed out") : captured.output));
+  return seconds;
 }
 
 // Asks and runs the main loop until the answer has ended and a frame showing it was painted.
@@ -190,26 +135,14 @@ double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
   return bench::now_seconds() - start;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "serve") return serve();
-  std::atexit(stop_children);
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
-  setenv("GSK_RENDERER", "cairo", 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-  start_display();
+int measure(const char* self) {
+  bench::ensure_display();
   int control = -1, answers = -1;
-  const unsigned port = start_service(argv[0], control, answers);
+  const unsigned port = start_service(self, control, answers);
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
   std::printf("service: %d events of %zu bytes, unpaced\n", EVENTS, ANSWER_BYTES / EVENTS);
 
-  if (!gtk_init_check()) {
-    std::fprintf(stderr, "no display\n");
-    return 1;
-  }
+  if (!gtk_init_check()) bench::fail("cannot open the display");
   interface::helpers::ensure_widget_types();
   auto settings = interface::setting::UserSetting::create();
   auto provider = interface::setting::LanguageProvider::create();
@@ -241,17 +174,15 @@ int main(int argc, char** argv) {
     const double r = curl_seconds(base + "/chat/completions", body);
     const double o = ours_seconds(*window, *pane);
     if (pane->get_conversation().size() != 2 ||
-        pane->get_conversation()[1]->get_content().size() < ANSWER_BYTES - EVENTS) {
-      std::fprintf(stderr, "the answer did not arrive whole\n");
-      return 1;
-    }
+        pane->get_conversation()[1]->get_content().size() < ANSWER_BYTES - EVENTS)
+      bench::fail("the answer did not arrive whole");
     std::printf("round %d: ours %.1f ms, reference %.1f ms\n", round, o * 1e3, r * 1e3);
     ours.push_back(o * 1e3);
     reference.push_back(r * 1e3);
   }
 
   // A request whose answer starts 3 s late: what the application spends while it waits.
-  if (write(control, "w", 1) != 1 || read_line(answers) != "w") return 1;
+  if (write(control, "w", 1) != 1 || read_line(answers) != "w") bench::fail("the service took no late start");
   pane->button_new_clicked_handler();
   auto context = Glib::MainContext::get_default();
   const std::size_t rendered = pane->get_rendered();
@@ -268,8 +199,14 @@ int main(int argc, char** argv) {
   delete window;
   close(control);
   close(answers);
-  stop_children();
   const double o = bench::median(ours), r = bench::median(reference);
   std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "serve") return serve(std::atoi(argv[2]));
+  return bench::run_main([&] { return measure(argv[0]); });
 }

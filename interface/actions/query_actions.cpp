@@ -3,17 +3,15 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
-#include "interface/app/o_application.hpp"
 #include "interface/assistant/chat_pane.hpp"
+#include "interface/builder/sql_builder_dialog.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -67,7 +65,7 @@ QueryActions::QueryActions() {
   add("load", [this] { action_sql_load(); });
   add("save", [this] { action_sql_save(); });
   add("save_as", [this] { action_sql_save_as(); });
-  add("builder", [] {});
+  add("builder", [this] { action_sql_builder(); });
   add("beautify", [this] { action_sql_beautify(); });
   add("minify", [this] { action_sql_minify(); });
   auto explain = Gio::SimpleAction::create("explain", Glib::VariantType("s"), Glib::Variant<Glib::ustring>::create(""));
@@ -81,8 +79,8 @@ QueryActions::QueryActions() {
   for (const char* name : {"text2sql", "translate", "format", "compact"})
     add(name, [this, name] { action_ai_in_view(name); });
   for (const char* name : {"generate", "session"}) add(name, [this, name] { action_ai_chat(name); });
-  // Their dialogs are not part of the application yet.
-  for (const char* name : {"builder", "snippet"}) disable(name);
+  // Its dialog is not part of the application yet.
+  disable("snippet");
 }
 
 void QueryActions::disable(const char* name) {
@@ -91,7 +89,7 @@ void QueryActions::disable(const char* name) {
 }
 
 Gtk::Widget* QueryActions::worksheet() const {
-  return m_target ? m_target() : actions::core::current_worksheet(get_app());
+  return m_target ? m_target() : dynamic_cast<Gtk::Widget*>(current_worksheet());
 }
 
 void QueryActions::action_sql_output() {
@@ -123,6 +121,18 @@ void QueryActions::action_sql_save_as() {
       dialogs::MessageBox::error(view, Glib::ustring::compose(_("Failed to save file: %1"), error.what()), "");
     }
   });
+}
+
+void QueryActions::action_sql_builder() {
+  auto* sheet = worksheet();
+  auto* view = dynamic_cast<objects::QueryView*>(sheet);
+  g_return_if_fail(view != nullptr);
+  auto connection = view->get_connection();
+  g_return_if_fail(connection != nullptr);
+  // The dialog owns itself once presented, and goes when it closes.
+  auto* dialog = new builder::SqlBuilderDialog();
+  dialog->initialize(connection);
+  dialog->present_over(*sheet);
 }
 
 void QueryActions::action_sql_beautify() {
@@ -196,16 +206,9 @@ void QueryActions::action_ai_in_view(const std::string& action) {
 
 QueryActions::PaneTarget QueryActions::pane_target() const {
   if (m_pane_target.find) return m_pane_target;
-  auto* app = get_app();
-  auto* window = app ? app->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
+  auto* workspace = current_workspace();
   if (!workspace) return {};
-  return {[workspace]() -> assistant::ChatPane* {
-            auto* pane = workspace->get_pane("assistant");
-            if (!pane || !PANEL_IS_WIDGET(pane->gobj())) return nullptr;
-            GtkWidget* child = panel_widget_get_child(PANEL_WIDGET(pane->gobj()));
-            return child ? dynamic_cast<assistant::ChatPane*>(Glib::wrap(child)) : nullptr;
-          },
+  return {[workspace] { return dynamic_cast<assistant::ChatPane*>(workspace->get_pane_content("assistant")); },
           [workspace] { workspace->reveal_pane("assistant"); }};
 }
 

@@ -20,8 +20,8 @@ namespace orvandel::interface::actions {
 // The "query" action group: the commands of the SQL worksheet, acting on the current worksheet.
 // Commands that need only the executable-view contract also serve the view and routine editors.
 // The AI commands work on the editor's selection: four ask in the worksheet itself and put the
-// answer's SQL in place of the selection, the others ask in the workspace's chat pane. The builder
-// and the snippet command stay disabled until their dialogs exist.
+// answer's SQL in place of the selection, the others ask in the workspace's chat pane. The snippet
+// command stays disabled until its dialog exists.
 class QueryActions : public actions::core::ActionsBase {
 public:
   // The workspace's chat pane, and how it is brought forward.
@@ -48,6 +48,7 @@ private:
   void action_sql_load();
   void action_sql_save();
   void action_sql_save_as();
+  void action_sql_builder();
   void action_sql_beautify();
   void action_sql_minify();
   void action_sql_explain(const Glib::VariantBase& parameter);

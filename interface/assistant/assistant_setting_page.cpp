@@ -9,9 +9,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
 #include <json-glib/json-glib.h>
 
-#include "interface/app/o_application.hpp"
 #include "interface/assistant/request_stream.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/exceptions/user_error.hpp"
@@ -37,12 +37,6 @@ using vossa::foundation::AsyncResult;
 using vossa::foundation::LoggingService;
 
 constexpr const char* OLLAMA_SEARCH = "https://ollama.com/search";
-
-GObject* c_object(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
-  GObject* object = gtk_builder_get_object(builder->gobj(), id);
-  if (!object) throw helpers::MissingWidget(std::string("missing object '") + id + "' in the .ui file");
-  return object;
-}
 
 // Runs `handler` at each emission of `signal`, whatever its arguments, for the life of `object`.
 void on(gpointer object, const char* signal, std::function<void()> handler) {
@@ -121,26 +115,21 @@ bool is_catalogue(const std::string& path) {
 
 }  // namespace
 
-AssistantSettingPage::AssistantSettingPage(std::shared_ptr<AssistantSetting> setting)
-    : AssistantSettingPage(std::move(setting), helpers::create_builder("/app/ai/gtk/Assistant/setting.ui")) {}
+AssistantSettingPage::AssistantSettingPage() : PreferencesSection("/app/ai/gtk/Assistant/setting.ui") {}
 
-AssistantSettingPage::AssistantSettingPage(std::shared_ptr<AssistantSetting> setting,
-                                           const Glib::RefPtr<Gtk::Builder>& builder)
-    : Glib::ObjectBase("OrvandelAssistantSettingPage"),
-      m_setting(setting ? std::move(setting) : AssistantSetting::create()),
-      m_builder(builder),
-      m_combo_provider(ADW_COMBO_ROW(c_object(builder, "combo_provider"))),
-      m_combo_model(ADW_COMBO_ROW(c_object(builder, "combo_model"))),
-      m_model_provider(helpers::get_object<Gtk::StringList>(builder, "model_provider")),
-      m_model_model(helpers::get_object<Gtk::StringList>(builder, "model_model")),
-      m_button_provider(ADW_SPLIT_BUTTON(c_object(builder, "button_provider"))),
-      m_actions(Gio::SimpleActionGroup::create()) {
-  gtk_widget_set_name(GTK_WIDGET(gobj()), "assistant");
-  adw_preferences_page_set_name(adw_gobj(), "assistant");
-  adw_preferences_page_set_icon_name(adw_gobj(), "orvandel-feature-ai");
-  adw_preferences_page_set_title(adw_gobj(), _("AI assistant"));
-  adw_preferences_page_add(adw_gobj(), ADW_PREFERENCES_GROUP(c_object(builder, "group_prefer")));
-  adw_preferences_page_add(adw_gobj(), ADW_PREFERENCES_GROUP(c_object(builder, "group_candidates")));
+void AssistantSettingPage::bind(setting::UserSetting& settings) {
+  m_setting = settings.get_assistant();
+  if (!m_setting) {
+    m_setting = AssistantSetting::create();
+    settings.set_assistant(m_setting);
+  }
+  m_combo_provider = ADW_COMBO_ROW(object("combo_provider"));
+  m_combo_model = ADW_COMBO_ROW(object("combo_model"));
+  m_model_provider = Glib::wrap(GTK_STRING_LIST(object("model_provider")), true);
+  m_model_model = Glib::wrap(GTK_STRING_LIST(object("model_model")), true);
+  m_button_provider = ADW_SPLIT_BUTTON(object("button_provider"));
+  keep("combo_provider", GTK_WIDGET(m_combo_provider));
+  keep("combo_model", GTK_WIDGET(m_combo_model));
   m_provider_handler = g_signal_connect_swapped(
       m_combo_provider, "notify::selected",
       G_CALLBACK(+[](AssistantSettingPage* self) { self->combo_provider_changed_handler(); }), this);
@@ -157,13 +146,30 @@ AssistantSettingPage::AssistantSettingPage(std::shared_ptr<AssistantSetting> set
                                        [this, text](const Glib::VariantBase& p) { ai_provider_handler(text(p)); });
   m_actions->add_action_with_parameter("model", Glib::VariantType("s"),
                                        [this, text](const Glib::VariantBase& p) { ai_model_handler(text(p)); });
-  gtk_widget_insert_action_group(GTK_WIDGET(gobj()), "AISetting", G_ACTION_GROUP(m_actions->gobj()));
+  gtk_widget_insert_action_group(page_widget(), "AISetting", G_ACTION_GROUP(m_actions->gobj()));
 }
 
 AssistantSettingPage::~AssistantSettingPage() {
-  m_cancellable->cancel();
-  g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
-  g_signal_handler_disconnect(m_combo_model, m_model_handler);
+  get_cancellable()->cancel();
+  if (m_provider_handler) g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
+  if (m_model_handler) g_signal_handler_disconnect(m_combo_model, m_model_handler);
+}
+
+GtkWidget* AssistantSettingPage::page_widget() const { return GTK_WIDGET(get_page()); }
+
+void AssistantSettingPage::on_first_shown() {
+  // The catalogue may be fetched and services asked for their models: only once the page is seen.
+  initialize_async([this, closing = get_cancellable()](const Result<void>& result) {
+    if (closing->is_cancelled()) return;
+    try {
+      initialize_finish(result);
+    } catch (const std::exception& error) {
+      LoggingService::warning(nullptr, "Failed to load AI models: %s", error.what());
+      GtkWidget* window = GTK_WIDGET(host().get_window().gobj());
+      if (ADW_IS_PREFERENCES_WINDOW(window))
+        adw_preferences_window_add_toast(ADW_PREFERENCES_WINDOW(window), adw_toast_new(_("Failed to load AI models")));
+    }
+  });
 }
 
 void AssistantSettingPage::set_catalogue_source(const std::string& url, const std::string& path) {
@@ -171,7 +177,10 @@ void AssistantSettingPage::set_catalogue_source(const std::string& url, const st
   m_catalogue_path = path;
 }
 
-void AssistantSettingPage::changed() { m_signal_changed.emit(); }
+void AssistantSettingPage::changed() {
+  // The record is edited in place; the dialog only learns that the settings changed.
+  host().row_changed("ASSISTANT", false);
+}
 
 AdwPreferencesGroup* AssistantSettingPage::get_provider_group(const std::string& name) const {
   auto found = m_provider_groups.find(name);
@@ -200,10 +209,6 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
     } catch (const std::exception&) {
     }
     m_catalogue_url = Glib::ustring::compose("%1/%2", base, "models.json");
-  }
-  if (m_catalogue_path.empty()) {
-    const std::string profile = app::OApplication::get_singleton().get_profile();
-    if (!profile.empty()) m_catalogue_path = Glib::build_filename(profile, "Cache", "models.json");
   }
   // Without a profile there is no cache to keep a catalogue in.
   if (m_catalogue_path.empty()) {
@@ -240,7 +245,7 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
   close(fd);
   helpers::HttpHelper::download_file_async(
       download, m_catalogue_url, "",
-      [this, closing = m_cancellable, download, callback = std::move(callback)](const Result<bool>& result) {
+      [this, closing = get_cancellable(), download, callback = std::move(callback)](const Result<bool>& result) {
         bool ok = false;
         try {
           ok = helpers::HttpHelper::download_finish(result);
@@ -294,7 +299,7 @@ void AssistantSettingPage::fill(Callback<void> callback) {
   std::vector<std::string> titles{""};
   for (const auto& provider : m_setting->get_providers()) titles.push_back(provider->get_title());
   set_choices(m_model_provider, titles);
-  build_providers(0, [this, closing = m_cancellable, callback = std::move(callback)] {
+  build_providers(0, [this, closing = get_cancellable(), callback = std::move(callback)] {
     if (closing->is_cancelled()) return;
     auto provider = m_setting->get_provider(m_setting->get_default_provider());
     auto finish = [this, closing, callback](std::vector<std::string> names) {
@@ -326,7 +331,7 @@ void AssistantSettingPage::build_providers(std::size_t index, std::function<void
   auto provider = providers[index];
   if (provider->get_name() == m_setting->get_default_provider())
     adw_combo_row_set_selected(m_combo_provider, static_cast<guint>(index + 1));
-  build_provider_widget(provider, [this, closing = m_cancellable, index, done = std::move(done)] {
+  build_provider_widget(provider, [this, closing = get_cancellable(), index, done = std::move(done)] {
     if (!closing->is_cancelled()) build_providers(index + 1, done);
   });
 }
@@ -377,7 +382,7 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
     std::erase(m_setting->get_providers(), provider);
     std::erase_if(m_provider_groups, [group](const auto& entry) { return entry.second == group; });
     m_rows.erase(group);
-    adw_preferences_page_remove(adw_gobj(), group);
+    adw_preferences_page_remove(get_page(), group);
     changed();
   });
 
@@ -431,7 +436,7 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
   for (const auto& model : provider->get_models()) build_model_widget(group, provider, model);
 
   // The menu offers the provider's models, or those its service lists.
-  model_names(provider, [this, closing = m_cancellable, group, provider, append,
+  model_names(provider, [this, closing = get_cancellable(), group, provider, append,
                          done = std::move(done)](std::vector<std::string> names) {
     if (closing->is_cancelled()) return;
     if (!names.empty()) {
@@ -444,7 +449,7 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
       }
       adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(append), G_MENU_MODEL(menu->gobj()));
     }
-    adw_preferences_page_add(adw_gobj(), group);
+    adw_preferences_page_add(get_page(), group);
     m_provider_groups[provider->get_name()] = group;
     if (done) done();
   });
@@ -506,11 +511,11 @@ void AssistantSettingPage::combo_provider_changed_handler() {
     return;
   }
   m_setting->set_default_provider(provider->get_name());
-  model_names(provider, [this, closing = m_cancellable, provider, show](std::vector<std::string> names) {
+  model_names(provider, [this, closing = get_cancellable(), provider, show](std::vector<std::string> names) {
     if (closing->is_cancelled()) return;
     if (names.empty() && Glib::ustring(provider->get_name()).lowercase() == "ollama")
       dialogs::MessageBox::ask_yes_no_async(
-          *this, _("Failed to get model list from Ollama."),
+          *Glib::wrap(page_widget()), _("Failed to get model list from Ollama."),
           _("Please check Ollama is started and model is downloaded,\ndo you want to open the Ollama model site?"),
           true, "", "", [](const dialogs::MessageBox::AnswerResult& result) {
             std::string answer;

@@ -5,14 +5,16 @@
 #include <memory>
 #include <string>
 
-#include <giomm/cancellable.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
-#include <sigc++/signal.h>
 
-#include "interface/helpers/foreign_widget.hpp"
+#include "interface/setting/preferences_section.hpp"
 #include "vossa/foundation/async.hpp"
+
+typedef struct _AdwComboRow AdwComboRow;
+typedef struct _AdwPreferencesGroup AdwPreferencesGroup;
+typedef struct _AdwSplitButton AdwSplitButton;
 
 namespace orvandel::interface::setting {
 class AssistantSetting;
@@ -29,8 +31,8 @@ namespace orvandel::interface::assistant {
 // by an answer that reads as a catalogue. A provider without models of its own offers those its
 // service lists.
 //
-// Every change made on the page emits "changed"; the page never saves.
-class AssistantSettingPage : public helpers::AdwPreferencesPageBase {
+// Every change made on the page is reported to the preferences dialog; the page never saves.
+class AssistantSettingPage : public setting::PreferencesSection {
 public:
   template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
   template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
@@ -38,18 +40,19 @@ public:
   // The catalogue is refreshed after this long.
   static constexpr int CATALOGUE_DAYS = 30;
 
-  explicit AssistantSettingPage(std::shared_ptr<setting::AssistantSetting> setting);
+  AssistantSettingPage();
   ~AssistantSettingPage() override;
 
-  // Where the catalogue comes from and where it is kept; by default "<update-url>/models.json" and
-  // the profile's Cache folder.
+  // Where the catalogue comes from and where it is kept: by default "<update-url>/models.json";
+  // without a path no catalogue is kept (the application gives its profile's Cache folder).
   void set_catalogue_source(const std::string& url, const std::string& path);
   // Reads (and when due, first fetches) the catalogue, then fills the page. Fails when there is no
   // catalogue or it cannot be read; the page then shows its two fixed groups only.
   void initialize_async(Callback<void> callback);
   void initialize_finish(const Result<void>& result);
 
-  sigc::signal<void()>& signal_changed() { return m_signal_changed; }
+  // Initialises the page the first time it is shown; a failure shows a toast over the dialog.
+  void on_first_shown() override;
 
   void combo_provider_changed_handler();
   void combo_model_changed_handler();
@@ -69,9 +72,11 @@ public:
   // The widget of the group that edits `field` ("name", "api-key", "timeout", "model:<name>" ...).
   GtkWidget* get_row(AdwPreferencesGroup* group, const std::string& field) const;
 
+protected:
+  void bind(setting::UserSetting& settings) override;
+
 private:
-  explicit AssistantSettingPage(std::shared_ptr<setting::AssistantSetting> setting,
-                                const Glib::RefPtr<Gtk::Builder>& builder);
+  GtkWidget* page_widget() const;
 
   void read_catalogue(Callback<void> callback);
   void fill(Callback<void> callback);
@@ -87,23 +92,19 @@ private:
 
   std::shared_ptr<setting::AssistantSetting> m_setting;
   std::shared_ptr<setting::AssistantSetting> m_catalogue;
-  Glib::RefPtr<Gtk::Builder> m_builder;
-  AdwComboRow* m_combo_provider;
-  AdwComboRow* m_combo_model;
+  AdwComboRow* m_combo_provider = nullptr;
+  AdwComboRow* m_combo_model = nullptr;
   Glib::RefPtr<Gtk::StringList> m_model_provider;
   Glib::RefPtr<Gtk::StringList> m_model_model;
-  AdwSplitButton* m_button_provider;
+  AdwSplitButton* m_button_provider = nullptr;
   gulong m_provider_handler = 0;
   gulong m_model_handler = 0;
   std::map<std::string, AdwPreferencesGroup*> m_provider_groups;
   // The rows of each group by the field they edit.
   std::map<AdwPreferencesGroup*, std::map<std::string, GtkWidget*>> m_rows;
-  Glib::RefPtr<Gio::SimpleActionGroup> m_actions;
+  Glib::RefPtr<Gio::SimpleActionGroup> m_actions = Gio::SimpleActionGroup::create();
   std::string m_catalogue_url;
   std::string m_catalogue_path;
-  sigc::signal<void()> m_signal_changed;
-  // Cancelled on destruction, so that answers coming later leave the page alone.
-  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::assistant

@@ -49,6 +49,8 @@ public:
 
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
+  // Stops the running statements and the file watch.
+  void close() override;
 
   // Replaces the editor's text.
   void set_sql(const std::string& content);
@@ -135,8 +137,6 @@ private:
   assistant::Conversation m_conversation;
   assistant::Conversation m_pending;
   assistant::OpenAIMessage m_openai_message{m_conversation};
-  // Cleared on destruction, so that a file operation finishing later leaves the page alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::objects

@@ -7,6 +7,8 @@
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/language_model.hpp"
 #include "interface/setting/language_provider.hpp"
+#include "interface/setting/preferences_dialog.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "tests/interface/business/web_fixture.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -50,12 +52,20 @@ std::shared_ptr<LanguageProvider> provider(const std::string& name, const std::s
   return p;
 }
 
-class AssistantSettingPageTest : public tests::GuiTest {
+class AssistantSettingPageTest : public tests::GuiTest, public setting::PreferencesHost {
 protected:
   void TearDown() override {
     m_window.reset();
+    m_page.reset();
     tests::GuiTest::TearDown();
   }
+  void row_changed(const std::string& name, bool restart) override {
+    EXPECT_EQ(name, "ASSISTANT");
+    EXPECT_FALSE(restart);
+    ++m_changes;
+  }
+  bool is_built() const override { return true; }
+  Gtk::Window& get_window() override { return *m_window; }
   std::string catalogue_path() const { return m_folder.file("models.json"); }
   // Ages the catalogue file by `days`.
   void age(int days) {
@@ -67,12 +77,15 @@ protected:
   }
   // A page on `setting`, initialised; the failure's message, or "".
   std::string open(const std::shared_ptr<AssistantSetting>& setting, const std::string& url = {}) {
+    m_window.reset();
     m_window = std::make_unique<Gtk::Window>();
     m_window->set_default_size(720, 900);
-    m_page = Gtk::make_managed<AssistantSettingPage>(setting);
-    m_page->signal_changed().connect([this] { ++m_changes; });
+    m_page = std::make_unique<AssistantSettingPage>();
     m_page->set_catalogue_source(url.empty() ? m_web.base_url() + "/models.json" : url, catalogue_path());
-    m_window->set_child(*m_page);
+    auto settings = setting::UserSetting::create();
+    settings->set_assistant(setting);
+    m_page->build(settings, *this);
+    gtk_window_set_child(m_window->gobj(), GTK_WIDGET(m_page->get_page()));
     m_window->present();
     bool done = false;
     std::string failure;
@@ -95,7 +108,7 @@ protected:
   tests::ScratchFolder m_folder;
   tests::LocalWebServer m_web;
   std::unique_ptr<Gtk::Window> m_window;
-  AssistantSettingPage* m_page = nullptr;
+  std::unique_ptr<AssistantSettingPage> m_page;
   int m_changes = 0;
 };
 
@@ -174,7 +187,7 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   EXPECT_GT(m_changes, 0);
 
   // A preset is added once; its model with dots in its name comes from the catalogue.
-  GtkWidget* page = GTK_WIDGET(m_page->gobj());
+  GtkWidget* page = GTK_WIDGET(m_page->get_page());
   for (int i = 0; i < 2; ++i) gtk_widget_activate_action(page, "AISetting.provider", "s", "openai");
   tests::iterate_for(std::chrono::milliseconds(50));
   ASSERT_EQ(setting->get_providers().size(), 3u);
@@ -208,6 +221,34 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   tests::click(m_page->get_row(m_page->get_provider_group("a"), "delete"));
   EXPECT_EQ(setting->get_provider("a"), nullptr);
   EXPECT_EQ(m_page->get_provider_group("a"), nullptr);
+}
+
+TEST_F(AssistantSettingPageTest, ThePreferencesShowThePageAndFetchTheCatalogueOnlyWhenItIsSeen) {
+  m_web.answer("/models.json", 200, CATALOGUE);
+  auto settings = setting::UserSetting::create();
+  settings->get_assistant()->get_providers().push_back(provider("a", "Alpha", "", {"m1"}));
+  AssistantSettingPage* made = nullptr;
+  setting::PreferencesSection::add_type([&] {
+    auto page = std::make_unique<AssistantSettingPage>();
+    page->set_catalogue_source(m_web.base_url() + "/models.json", catalogue_path());
+    made = page.get();
+    return page;
+  });
+  auto* dialog = new setting::PreferencesDialog(settings);
+  setting::PreferencesSection::clear_types();
+  ASSERT_NE(made, nullptr);
+  dialog->present();
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(m_web.count("/models.json"), 0u);
+
+  adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(dialog->gobj()), "assistant");
+  ASSERT_TRUE(tests::iterate_until([&] { return made->get_provider_group("a") != nullptr; }));
+  EXPECT_EQ(m_web.count("/models.json"), 1u);
+  EXPECT_EQ(dialog->get_change_state(), 1);
+  made->button_customize_clicked_handler();
+  EXPECT_EQ(settings->get_assistant()->get_providers().size(), 2u);
+  EXPECT_EQ(dialog->get_change_state(), 2);
+  delete dialog;
 }
 
 }  // namespace
