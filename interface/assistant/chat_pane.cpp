@@ -98,7 +98,6 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
       m_editor_input(Gtk::make_managed<editor::CodeView>()),
       m_editor_output(Gtk::make_managed<editor::CodeView>()),
       m_editor_message(Gtk::make_managed<widgets::ColorTextView>()),
-      m_answer_parser(json_parser_new()),
       m_openai_message(m_conversation) {
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   set_hexpand(true);
@@ -174,7 +173,6 @@ ChatPane::~ChatPane() {
   g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
   g_signal_handler_disconnect(combo_model, m_model_handler);
   m_popover_objects.unparent();
-  g_object_unref(m_answer_parser);
 }
 
 std::string ChatPane::selected(AdwComboRow* combo) const {
@@ -454,10 +452,11 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
 void ChatPane::update_running() { m_button_stop.set_sensitive(has_requests()); }
 
 void ChatPane::response_handler(const std::string& response_chunk) {
+  Piece piece = read_piece(response_chunk);
   bool wake = false;
   {
     std::lock_guard guard(m_queue_mutex);
-    m_chunk_queue.push_back(response_chunk);
+    m_chunk_queue.push_back(std::move(piece));
     wake = !m_wake_pending;
     m_wake_pending = true;
   }
@@ -468,7 +467,7 @@ void ChatPane::response_handler(const std::string& response_chunk) {
 }
 
 void ChatPane::drain() {
-  std::deque<std::string> chunks;
+  std::deque<Piece> chunks;
   {
     std::lock_guard guard(m_queue_mutex);
     chunks.swap(m_chunk_queue);
@@ -508,43 +507,67 @@ void ChatPane::scroll_to_end() {
                                      gtk_text_buffer_get_mark(buffer, "answer-end"));
 }
 
-void ChatPane::render(const std::string& chunk) {
-  ++m_rendered;
-  if (m_editor_message->get_visible()) m_editor_message->append_text(LogLevel::PLAIN, chunk);
+ChatPane::Piece ChatPane::read_piece(const std::string& chunk) {
+  Piece piece;
+  piece.raw = chunk;
+  JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (!json_parser_load_from_data(m_answer_parser, chunk.data(), static_cast<gssize>(chunk.size()), &error)) {
-    LoggingService::warning(nullptr, "Invalid JSON response received: %s =>\n%s\n----------------", error->message,
-                            chunk.c_str());
+  if (!json_parser_load_from_data(parser, chunk.data(), static_cast<gssize>(chunk.size()), &error)) {
+    piece.failure = error->message;
     g_error_free(error);
-    return;
+    g_object_unref(parser);
+    return piece;
   }
-  JsonNode* root_node = json_parser_get_root(m_answer_parser);
+  JsonNode* root_node = json_parser_get_root(parser);
   JsonObject* root = root_node && JSON_NODE_HOLDS_OBJECT(root_node) ? json_node_get_object(root_node) : nullptr;
   JsonNode* choices = root ? json_object_get_member(root, "choices") : nullptr;
-  if (!choices || !JSON_NODE_HOLDS_ARRAY(choices)) {
+  if (choices && JSON_NODE_HOLDS_ARRAY(choices)) {
+    piece.has_choices = true;
+    piece.id = text_member(root, "id");
+    piece.has_model = json_object_has_member(root, "model");
+    piece.model = text_member(root, "model");
+    JsonNode* created = json_object_get_member(root, "created");
+    piece.created = created && JSON_NODE_HOLDS_VALUE(created) ? json_node_get_int(created) : 0;
+    JsonArray* array = json_node_get_array(choices);
+    for (guint i = 0; i < json_array_get_length(array); ++i) {
+      JsonNode* element = json_array_get_element(array, i);
+      JsonObject* choice = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
+      JsonObject* delta = choice ? object_member(choice, "delta") : nullptr;
+      if (!delta && choice) delta = object_member(choice, "message");
+      if (!delta) continue;
+      Choice read;
+      read.role = json_object_has_member(delta, "role") ? text_member(delta, "role") : "assistant";
+      read.content = text_member(delta, "content");
+      read.reasoning = text_member(delta, "reasoning_content");
+      JsonNode* reason = json_object_get_member(choice, "finish_reason");
+      read.goes_on = !reason || JSON_NODE_HOLDS_NULL(reason);
+      if (!read.goes_on) read.finish = text_member(choice, "finish_reason");
+      piece.choices.push_back(std::move(read));
+    }
+  }
+  g_object_unref(parser);
+  return piece;
+}
+
+void ChatPane::render(const Piece& piece) {
+  ++m_rendered;
+  if (m_editor_message->get_visible()) m_editor_message->append_text(LogLevel::PLAIN, piece.raw);
+  if (!piece.failure.empty()) {
+    LoggingService::warning(nullptr, "Invalid JSON response received: %s =>\n%s\n----------------",
+                            piece.failure.c_str(), piece.raw.c_str());
+    return;
+  }
+  if (!piece.has_choices) {
     g_critical("%s: the answer holds no choices", G_STRFUNC);
     return;
   }
-  const std::string id = text_member(root, "id");
-  const bool has_model = json_object_has_member(root, "model");
-  const std::string model = text_member(root, "model");
-  JsonNode* created = json_object_get_member(root, "created");
-  const gint64 seconds = created && JSON_NODE_HOLDS_VALUE(created) ? json_node_get_int(created) : 0;
-  JsonArray* array = json_node_get_array(choices);
-  for (guint i = 0; i < json_array_get_length(array); ++i) {
-    JsonNode* element = json_array_get_element(array, i);
-    JsonObject* choice = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
-    JsonObject* delta = choice ? object_member(choice, "delta") : nullptr;
-    if (!delta && choice) delta = object_member(choice, "message");
-    if (!delta) continue;
-    const std::string role = json_object_has_member(delta, "role") ? text_member(delta, "role") : "assistant";
-    const std::string content = text_member(delta, "content");
-    const std::string reasoning = text_member(delta, "reasoning_content");
-    JsonNode* reason = json_object_get_member(choice, "finish_reason");
-    const bool goes_on = !reason || JSON_NODE_HOLDS_NULL(reason);
+  const std::string& id = piece.id;
+  for (const auto& choice : piece.choices) {
+    const std::string& role = choice.role;
+    const std::string& content = choice.content;
     auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&id](const auto& m) { return m->get_id() == id; });
-    std::string finish;
-    if (goes_on) {
+    const std::string& finish = choice.finish;
+    if (choice.goes_on) {
       if (pending != m_pending.end()) {
         (*pending)->append(content);
       } else {
@@ -553,7 +576,6 @@ void ChatPane::render(const std::string& chunk) {
         m_conversation.push_back(message);
       }
     } else {
-      finish = text_member(choice, "finish_reason");
       if (pending != m_pending.end()) {
         (*pending)->append(content);
         m_pending.erase(pending);
@@ -562,17 +584,17 @@ void ChatPane::render(const std::string& chunk) {
       }
     }
     if (m_need_header) {
-      GDateTime* time = g_date_time_new_from_unix_utc(seconds);
+      GDateTime* time = g_date_time_new_from_unix_utc(piece.created);
       gchar* stamp = time ? g_date_time_format(time, "%H:%M:%S") : g_strdup("");
       const std::string header =
-          has_model ? printf_text("%s @ %s %s", role, model, stamp) : printf_text("%s @ %s", role, stamp);
+          piece.has_model ? printf_text("%s @ %s %s", role, piece.model, stamp) : printf_text("%s @ %s", role, stamp);
       g_free(stamp);
       if (time) g_date_time_unref(time);
       append_run(header + "\n", m_tag_assistant);
       if (finish.empty()) m_need_header = false;
     }
     if (!content.empty()) append_run(content, role == "system" ? m_tag_system : m_tag_output);
-    if (!reasoning.empty()) append_run(reasoning, m_tag_thinking);
+    if (!choice.reasoning.empty()) append_run(choice.reasoning, m_tag_thinking);
     if (finish == "stop") {
       m_need_header = true;
       append_run("\n", nullptr);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <giomm/cancellable.h>
 #include <gtkmm/box.h>
@@ -15,7 +16,6 @@
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _GtkTextTag GtkTextTag;
-typedef struct _JsonParser JsonParser;
 
 namespace Gtk {
 class Button;
@@ -105,7 +105,23 @@ private:
   std::string selected(AdwComboRow* combo) const;
   void ask_with(const std::string& prompt, const std::string& dbschema, Callback<void> callback);
   void drain();
-  void render(const std::string& chunk);
+  // One answer object as read on the request's worker, so that the main loop only draws.
+  struct Choice {
+    std::string role, content, reasoning, finish;
+    bool goes_on = true;
+  };
+  struct Piece {
+    std::string raw;
+    // The parser's message when the object is no JSON.
+    std::string failure;
+    bool has_choices = false;
+    std::string id, model;
+    bool has_model = false;
+    gint64 created = 0;
+    std::vector<Choice> choices;
+  };
+  static Piece read_piece(const std::string& chunk);
+  void render(const Piece& piece);
   void insert(const std::string& text, GtkTextTag* tag);
   void append_run(const std::string& text, GtkTextTag* tag);
   void flush_run();
@@ -143,7 +159,6 @@ private:
   bool m_need_header = true;
   std::string m_introduction;
   Objects m_attach_objects;
-  JsonParser* m_answer_parser;
   Conversation m_conversation;
   Conversation m_pending;
   OpenAIMessage m_openai_message;
@@ -160,7 +175,7 @@ private:
 
   // Shared with the requests' workers.
   std::recursive_mutex m_queue_mutex;
-  std::deque<std::string> m_chunk_queue;
+  std::deque<Piece> m_chunk_queue;
   bool m_wake_pending = false;
 
   // Cancelled on destruction, so that a model list or a dialog answering later leaves the pane alone.
