@@ -23,6 +23,7 @@
 #include "vossa/contracts/database/iformattable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/sql_splitter.hpp"
+#include "vossa/helpers/string_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
@@ -32,19 +33,11 @@ namespace {
 
 using vossa::contracts::log::LogLevel;
 using vossa::foundation::AsyncResult;
+using vossa::helpers::StringHelper;
 using vossa::supports::database::SqlText;
 
 void complete(const IViewExecutable::Callback<void>& callback) {
   if (callback) callback(std::make_shared<AsyncResult<void>>());
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string strip(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && is_blank(text[begin])) ++begin;
-  while (end > begin && is_blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 // The user settings when the application registered them; tests run without.
@@ -89,7 +82,7 @@ void IViewExecutable::append_executable_menu() {
 std::string IViewExecutable::take_text() {
   auto& editor = get_view_editor();
   std::string selection = editor.get_selection();
-  return strip(selection.empty() ? editor.get_text() : selection);
+  return StringHelper::strip(selection.empty() ? editor.get_text() : selection);
 }
 
 void IViewExecutable::parse_and_execute_sql(Callback<void> callback) {

@@ -21,6 +21,7 @@
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
@@ -113,6 +114,7 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
 QueryView::~QueryView() { close(); }
 
 void QueryView::close() {
+  cancel_requests();
   if (m_monitor) m_monitor->cancel();
   cancel_runs();
   Worksheet::close();
@@ -130,6 +132,8 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   if (!gtk_text_view_get_extra_menu(text_view))
     gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
   append_executable_menu();
+  if (GMenuModel* extra = gtk_text_view_get_extra_menu(text_view); extra && G_IS_MENU(extra))
+    append_assistant_menu(Glib::wrap(G_MENU(extra), true));
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
 }
@@ -143,6 +147,11 @@ Glib::RefPtr<Gio::MenuModel> QueryView::get_explain_menu() const {
   if (provider == "PostgreSQL") return m_menu_postgresql;
   if (provider == "SQLServer") return m_menu_sqlserver;
   return {};
+}
+
+std::shared_ptr<setting::AssistantSetting> QueryView::get_setting() const {
+  auto settings = user_setting();
+  return settings ? settings->get_assistant() : nullptr;
 }
 
 void QueryView::set_sql(const std::string& content) { m_editor->set_text(content); }

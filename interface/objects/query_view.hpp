@@ -8,6 +8,8 @@
 #include <giomm/menumodel.h>
 #include <gtkmm/builder.h>
 
+#include "interface/assistant/iassistantable.hpp"
+#include "interface/assistant/open_ai_message.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
@@ -31,12 +33,14 @@ class Toolbar;
 namespace orvandel::interface::objects {
 
 // The SQL worksheet: a toolbar, the code editor and, below or beside it, the results book whose
-// page 0 holds the message log. Running SQL comes from IViewExecutable; the page may be bound to
-// a script file that it watches for changes by other programs, and backs up its unsaved text.
+// page 0 holds the message log. Running SQL comes from IViewExecutable and asking the AI service
+// from IAssistantable; the page may be bound to a script file that it watches for changes by other
+// programs, and backs up its unsaved text.
 class QueryView : public Worksheet,
                   public contracts::IViewExecutable,
                   public contracts::IRecoverable,
-                  public contracts::ide::IDataSheet {
+                  public contracts::ide::IDataSheet,
+                  public assistant::IAssistantable {
 public:
   using Connection = contracts::ide::IWorksheet::Connection;
 
@@ -87,6 +91,13 @@ public:
   datagrid::DataGridView* get_datagrid() override;
   Exporters& get_exporters() override { return m_exporters; }
 
+  editor::CodeView& get_host_editor() override { return *m_editor; }
+  widgets::ColorTextView& get_host_message() override { return *m_view_message; }
+  std::shared_ptr<setting::AssistantSetting> get_setting() const override;
+  assistant::Conversation& get_pending() override { return m_pending; }
+  assistant::Conversation& get_conversation() override { return m_conversation; }
+  assistant::OpenAIMessage& get_openai_message() override { return m_openai_message; }
+
   // The explain split button's menu for the connection's product; null for none.
   Glib::RefPtr<Gio::MenuModel> get_explain_menu() const;
   Gtk::ToggleButton& get_orientation_toggle() { return m_direction; }
@@ -123,6 +134,9 @@ private:
   // The bound file's tag as this page last read or wrote it: an event that leaves it so is our own.
   std::string m_known_etag;
   Exporters m_exporters;
+  assistant::Conversation m_conversation;
+  assistant::Conversation m_pending;
+  assistant::OpenAIMessage m_openai_message{m_conversation};
 };
 
 }  // namespace orvandel::interface::objects

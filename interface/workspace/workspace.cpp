@@ -613,6 +613,12 @@ void Workspace::show_pane(const std::string& name) {
   if (found != m_workpanels.end()) panel_frame_set_visible_child(m_frame_right, found->second);
 }
 
+void Workspace::reveal_pane(const std::string& name) {
+  if (!m_workpanels.count(name)) return;
+  show_pane(name);
+  panel_dock_set_reveal_end(m_dock, TRUE);
+}
+
 PanelFrame* Workspace::focused_frame() const {
   if (m_last_frame) return m_last_frame;
   PanelFrame* first = nullptr;

@@ -67,6 +67,7 @@ public:
 
   Gtk::Widget* get_pane(const std::string& name) override;
   void show_pane(const std::string& name);
+  void reveal_pane(const std::string& name) override;
   // The page at `index` of the frame used most recently; null when there is none.
   Gtk::Widget* get_page(int index);
   // Hides toolbar, status bar and dock columns when the toolbar shows, shows them otherwise;

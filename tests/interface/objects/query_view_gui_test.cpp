@@ -242,7 +242,7 @@ TEST_F(QueryViewTest, MenusFollowTheConnection) {
   GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view->get_view_editor().editor));
   ASSERT_TRUE(extra);
   const std::string items = menu_items(extra);
-  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\n";
+  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\nAI actions=\n";
   ASSERT_GE(items.size(), ours.size());
   EXPECT_EQ(items.substr(items.size() - ours.size()), ours) << items;
 }
