@@ -38,6 +38,7 @@ private:
   void action_sql_explain(const Glib::VariantBase& parameter);
   void action_sql_analyze();
   void action_sql_execute();
+  void action_sql_stop();
   void action_sql_orientation();
 
   std::function<Gtk::Widget*()> m_target;

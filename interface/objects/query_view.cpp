@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
@@ -74,6 +75,8 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
       m_toolbar(helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", toolbar_style())),
       m_explain(helpers::get_widget<Gtk::Widget>(builder, "explain")),
       m_direction(helpers::get_widget<Gtk::ToggleButton>(builder, "diretion")),
+      m_execute(helpers::get_widget<Gtk::Button>(builder, "id_execute")),
+      m_stop(helpers::get_widget<Gtk::Button>(builder, "id_stop")),
       m_paned(helpers::get_widget<Gtk::Paned>(builder, "paned")),
       m_book(helpers::get_widget<Gtk::Notebook>(builder, "notebook")),
       m_editor(Gtk::make_managed<editor::CodeView>()),
@@ -98,6 +101,12 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
+  m_execute.signal_clicked().connect([this] { m_execute.activate_action("query.execute"); });
+  m_stop.signal_clicked().connect([this] { m_stop.activate_action("query.stop"); });
+  signal_running().connect([this](bool running) {
+    m_execute.set_sensitive(!running);
+    m_stop.set_sensitive(running);
+  });
   signal_command_executed().connect([this](const std::string& statements) {
     m_message = vossa::supports::database::SqlText::mask_secrets(statements);
   });

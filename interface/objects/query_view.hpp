@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <giomm/file.h>
 #include <giomm/filemonitor.h>
@@ -14,6 +16,7 @@
 #include "interface/objects/worksheet.hpp"
 
 namespace Gtk {
+class Button;
 class Notebook;
 class Paned;
 class ToggleButton;
@@ -90,6 +93,8 @@ public:
   // The explain split button's menu for the connection's product; null for none.
   Glib::RefPtr<Gio::MenuModel> get_explain_menu() const;
   Gtk::ToggleButton& get_orientation_toggle() { return m_direction; }
+  Gtk::Button& get_execute_button() { return m_execute; }
+  Gtk::Button& get_stop_button() { return m_stop; }
 
   // What the file monitor reports about the bound file.
   void file_changed_handler(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
@@ -109,6 +114,8 @@ private:
   widgets::Toolbar& m_toolbar;
   Gtk::Widget& m_explain;
   Gtk::ToggleButton& m_direction;
+  Gtk::Button& m_execute;
+  Gtk::Button& m_stop;
   Gtk::Paned& m_paned;
   Gtk::Notebook& m_book;
   editor::CodeView* m_editor;
