@@ -7,6 +7,7 @@
 #include <giomm/menu.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -122,6 +123,7 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
 QueryView::~QueryView() { close(); }
 
 void QueryView::close() {
+  m_file_load.disconnect();
   if (m_monitor) m_monitor->cancel();
   cancel_runs();
   Worksheet::close();
@@ -196,21 +198,40 @@ void QueryView::set_filename(const std::string& path) {
   m_filename = path;
   panel_widget_set_title(panel_gobj(), Glib::path_get_basename(path).c_str());
   if (Glib::file_test(path, Glib::FileTest::EXISTS)) {
-    m_editor->load_async(path,
-                         [this, closing = get_cancellable(), path](const std::shared_ptr<AsyncResult<void>>& result) {
-                           if (closing->is_cancelled()) return;
-                           try {
-                             m_editor->load_finish(result);
-                           } catch (const Glib::Error& error) {
-                             LoggingService::error(nullptr, "Failed to load file: %s", error.what());
-                           }
-                         });
+    // The file comes in from the main loop's next turn: a backup restored at once (the layout
+    // reopening a page with unsaved text) takes its place instead of pouring into the same buffer.
+    m_file_load.disconnect();
+    m_file_load = Glib::signal_idle().connect([this, path] {
+      load_bound_file(path);
+      return false;
+    });
     watch_file();
   } else {
     if (m_monitor) m_monitor->cancel();
     m_monitor.reset();
   }
   signal_property_changed().emit("filename");
+}
+
+void QueryView::load_bound_file(const std::string& path) {
+  m_file_loading = true;
+  m_editor->load_async(path, [this, closing = get_cancellable()](const std::shared_ptr<AsyncResult<void>>& result) {
+    if (closing->is_cancelled()) return;
+    try {
+      m_editor->load_finish(result);
+    } catch (const Glib::Error& error) {
+      LoggingService::error(nullptr, "Failed to load file: %s", error.what());
+    }
+    m_file_loading = false;
+    auto waiting = std::move(m_after_file_load);
+    m_after_file_load.clear();
+    for (auto& next : waiting) next();
+  });
+}
+
+void QueryView::after_file_load(std::function<void()> next) {
+  if (m_file_loading || m_file_load.connected()) m_after_file_load.push_back(std::move(next));
+  else next();
 }
 
 std::string QueryView::current_etag() const {
@@ -493,17 +514,21 @@ std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::stri
 }
 
 void QueryView::restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) {
-  m_editor->load_async(filename, [this, closing = get_cancellable(), dirty,
-                                  callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (closing->is_cancelled()) return;
-    try {
-      m_editor->load_finish(result);
-      set_modified(dirty);
-      signal_changed().emit();
-    } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
-    }
-    complete(callback);
+  // The backup holds what the user had: the bound file is not read in under it.
+  m_file_load.disconnect();
+  after_file_load([this, filename, dirty, callback = std::move(callback)] {
+    m_editor->load_async(filename, [this, closing = get_cancellable(), dirty,
+                                    callback](const std::shared_ptr<AsyncResult<void>>& result) {
+      if (closing->is_cancelled()) return;
+      try {
+        m_editor->load_finish(result);
+        set_modified(dirty);
+        signal_changed().emit();
+      } catch (const Glib::Error& error) {
+        LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
+      }
+      complete(callback);
+    });
   });
 }
 

@@ -104,6 +104,9 @@ private:
   explicit QueryView(const Glib::RefPtr<Gtk::Builder>& builder);
 
   void watch_file();
+  void load_bound_file(const std::string& path);
+  // Runs `next` now, or once the bound file's load on its way is in.
+  void after_file_load(std::function<void()> next);
   std::string current_etag() const;
   void load_file(vossa::foundation::AsyncCallback<void> callback);
   void write_file(vossa::foundation::AsyncCallback<void> callback);
@@ -127,6 +130,9 @@ private:
   std::string m_introduction;
   std::string m_filename;
   Glib::RefPtr<Gio::FileMonitor> m_monitor;
+  sigc::connection m_file_load;
+  bool m_file_loading = false;
+  std::vector<std::function<void()>> m_after_file_load;
   // The bound file's tag as this page last read or wrote it: an event that leaves it so is our own.
   std::string m_known_etag;
   Exporters m_exporters;

@@ -128,6 +128,14 @@ protected:
     return tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20));
   }
 
+  // Whether a query page's file is in: its text holds `part` and the editor shows its own buffer
+  // again (a file streams in behind a stand-in).
+  static bool loaded(objects::QueryView& page, const std::string& part) {
+    auto& editor = page.get_view_editor();
+    return editor.get_text().find(part) != std::string::npos &&
+           gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.editor)) == GTK_TEXT_BUFFER(editor.buffer);
+  }
+
   static std::vector<std::string> child_names(const Row& row) {
     std::vector<std::string> names;
     for (guint i = 0; row; ++i) {
@@ -444,6 +452,52 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
   EXPECT_TRUE(restored->get_dirty());
   EXPECT_FALSE(pages[1]->get_dirty());
   EXPECT_FALSE(Glib::file_test(cached, Glib::FileTest::EXISTS));
+}
+
+// The real query page, bound to a file and left with unsaved text: it comes back with the text the
+// user had, still bound to the file, and the file is not poured in under it.
+TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  const std::string file = Glib::build_filename(m_folder, "script.sql");
+  Glib::file_set_contents(file, "SELECT 'as saved';\n");
+  auto text_of = [](IWorksheet* sheet) {
+    auto* page = dynamic_cast<objects::QueryView*>(sheet);
+    return page ? page->get_view_editor().get_text() : std::string("(no page)");
+  };
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* page = dynamic_cast<objects::QueryView*>(
+        workspace.build_page(*type, "script.sql", "orvandel-object-query", database(), "", "", file, false, false));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded(*page, "as saved"); }));
+    page->set_sql("SELECT 'typed since';");
+    ASSERT_TRUE(page->get_dirty());
+    bool saved = false;
+    workspace.save_layout_async([&](const auto&) { saved = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+
+  auto& reopened = open_workspace(m_connection);
+  int count = -1;
+  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
+  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  ASSERT_EQ(reopened.get_worksheets().size(), 1u);
+  auto* restored = dynamic_cast<objects::QueryView*>(reopened.get_worksheets()[0]);
+  ASSERT_TRUE(restored);
+  // Whatever was still on its way has come in.
+  tests::iterate_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(text_of(restored), "SELECT 'typed since';");
+  EXPECT_EQ(restored->get_filename(), file);
+  EXPECT_TRUE(restored->get_dirty());
+  EXPECT_EQ(Glib::file_get_contents(file), "SELECT 'as saved';\n");
+
+  // Saving writes the user's text over the file, and nothing else.
+  bool saved = false;
+  restored->save_async([&](const auto&) { saved = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_EQ(Glib::file_get_contents(file).rfind("SELECT 'typed since';", 0), 0u) << Glib::file_get_contents(file);
+  EXPECT_EQ(Glib::file_get_contents(file).find("as saved"), std::string::npos) << Glib::file_get_contents(file);
 }
 
 TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
