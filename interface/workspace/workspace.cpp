@@ -222,6 +222,7 @@ Workspace::~Workspace() {
   if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
+  m_backup_timer.disconnect();
 }
 
 void Workspace::build_dock() {
@@ -546,6 +547,7 @@ void Workspace::page_closed_handler(Worksheet* page) {
 void Workspace::watch_page(Worksheet* page) {
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  page->signal_changed().connect([this] { schedule_backup(); });
   // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
   // moved to another frame is back in a parent before the main loop goes idle.
   page->property_parent().signal_changed().connect([page] {
@@ -988,13 +990,45 @@ void Workspace::save_finish(const Result<void>& result) {
 
 std::string Workspace::cache_folder() const { return Glib::build_filename(m_folder, "AutoSave"); }
 
+void Workspace::schedule_backup() {
+  if (m_closed || m_folder.empty() || !m_connection) return;
+  m_backup_timer.disconnect();
+  m_backup_timer = Glib::signal_timeout().connect(
+      [this] {
+        backup_pages();
+        return false;
+      },
+      static_cast<unsigned>(m_backup_delay.count()));
+}
+
+void Workspace::backup_pages() {
+  if (m_closed) return;
+  if (m_saving_layout) {
+    m_backup_again = true;
+    return;
+  }
+  save_layout_async({});
+}
+
 void Workspace::save_layout_async(Callback<void> callback) {
   auto pages = std::make_shared<std::vector<Worksheet*>>(m_worksheets);
-  save_layout_from(0, pages, std::move(callback));
+  m_saving_layout = true;
+  save_layout_from(0, pages, [this, callback = std::move(callback)](const Result<void>& result) {
+    m_saving_layout = false;
+    if (callback) callback(result);
+    if (m_backup_again && !m_closed) {
+      m_backup_again = false;
+      backup_pages();
+    }
+  });
 }
 
 void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages,
                                  Callback<void> callback) {
+  // Only our own backups are ever removed, never a file a record names elsewhere.
+  auto drop_backup = [this](const std::string& path) {
+    if (!path.empty() && Glib::path_get_dirname(path) == cache_folder()) g_remove(path.c_str());
+  };
   for (; index < pages->size(); ++index) {
     auto* page = (*pages)[index];
     if (is_listing_page(*page)) continue;
@@ -1003,13 +1037,24 @@ void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<
     const auto& record = view->second;
     record->set_dirty(page->get_dirty());
     auto* recoverable = dynamic_cast<contracts::IRecoverable*>(page);
-    if (!recoverable || !page->get_dirty()) continue;
+    if (!recoverable) continue;
+    if (!page->get_dirty()) {
+      // A backup of text since saved would come back over the saved file.
+      drop_backup(record->get_cached());
+      record->set_cached("");
+      continue;
+    }
     // Unsaved content goes to the cache folder; the next open restores it.
     helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
-    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record,
-                                               weak](const std::shared_ptr<AsyncResult<std::string>>& result) {
+    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record, weak,
+                                               drop_backup](const std::shared_ptr<AsyncResult<std::string>>& result) {
       try {
-        if (weak.get()) record->set_cached(recoverable->backup_finish(result));
+        if (weak.get()) {
+          const std::string previous = record->get_cached();
+          const std::string written = recoverable->backup_finish(result);
+          record->set_cached(written);
+          if (!written.empty() && previous != written) drop_backup(previous);
+        }
       } catch (const Glib::Error& error) {
         LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
       }
@@ -1153,6 +1198,7 @@ void Workspace::closing_steps(AdwTabPage* page) {
   reference();
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
+  m_backup_timer.disconnect();
   m_cancellable->cancel();
   // The pages stop their work before the connection goes.
   for (auto* sheet : m_worksheets) sheet->close();

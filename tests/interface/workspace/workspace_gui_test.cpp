@@ -35,6 +35,7 @@
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::workspace {
@@ -498,6 +499,69 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
   ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
   EXPECT_EQ(Glib::file_get_contents(file).rfind("SELECT 'typed since';", 0), 0u) << Glib::file_get_contents(file);
   EXPECT_EQ(Glib::file_get_contents(file).find("as saved"), std::string::npos) << Glib::file_get_contents(file);
+}
+
+// Typing is backed up a moment after it stops, with no close at all: a program that dies loses at
+// most that moment. A page saved since gives its backup up, so it cannot come back over the file.
+TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  const std::string layout = Glib::build_filename(m_folder, "layout.json");
+  auto cached_text = [&]() -> std::string {
+    if (!Glib::file_test(layout, Glib::FileTest::IS_REGULAR)) return "(no layout)";
+    auto record = setting::LayoutSetting::create();
+    record->load(layout);
+    if (record->get_views().empty()) return "(no page)";
+    const std::string cached = record->get_views()[0]->get_cached();
+    if (cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) return "(no backup)";
+    return Glib::file_get_contents(cached);
+  };
+  auto& workspace = open_workspace(m_connection);
+  workspace.set_backup_delay(std::chrono::milliseconds(300));
+  auto* page = dynamic_cast<objects::QueryView*>(
+      workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+  ASSERT_TRUE(page);
+  page->set_sql("SELECT 'first words'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'first words'"; })) << cached_text();
+  page->set_sql("SELECT 'more words'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'more words'"; })) << cached_text();
+  // One backup per page: the earlier one made way.
+  auto backups = [&] {
+    std::size_t count = 0;
+    auto children = Gio::File::create_for_path(Glib::build_filename(m_folder, "AutoSave"))->enumerate_children();
+    while (children->next_file()) ++count;
+    return count;
+  };
+  EXPECT_EQ(backups(), 1u);
+
+  // Saved: the next round drops the backup rather than keep a text older than the file.
+  const std::string file = Glib::build_filename(m_folder, "kept.sql");
+  {
+    tests::FilePickerStub picker;
+    bool saved = false;
+    page->save_async([&](const auto&) { saved = true; });
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, file);
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+  EXPECT_FALSE(page->get_dirty());
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "(no backup)"; })) << cached_text();
+  EXPECT_EQ(backups(), 0u);
+
+  page->set_sql("SELECT 'after saving'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'after saving'"; })) << cached_text();
+
+  // A new workspace on the same folder, as after a crash, finds the text on its file.
+  auto& after_crash = open_workspace(m_connection);
+  int count = -1;
+  after_crash.load_layout_async([&](const auto& result) { count = after_crash.load_layout_finish(result); });
+  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  ASSERT_EQ(after_crash.get_worksheets().size(), 1u);
+  auto* restored = dynamic_cast<objects::QueryView*>(after_crash.get_worksheets()[0]);
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(tests::iterate_until([&] { return restored->get_view_editor().get_text() == "SELECT 'after saving'"; }))
+      << restored->get_view_editor().get_text();
+  EXPECT_EQ(restored->get_filename(), file);
+  EXPECT_TRUE(restored->get_dirty());
 }
 
 TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
