@@ -234,6 +234,22 @@ void QueryView::after_file_load(std::function<void()> next) {
   else next();
 }
 
+QueryView::Place QueryView::get_place() {
+  Place place;
+  place.has_cursor = true;
+  get_cursor_position(&place.row, &place.column);
+  place.has_extend = true;
+  place.extend = m_filename;
+  return place;
+}
+
+void QueryView::set_place(const Place& place) {
+  // The cursor belongs to the text: it waits for the bound file.
+  after_file_load([this, place] {
+    if (place.has_cursor) set_cursor_position(place.row, place.column);
+  });
+}
+
 std::string QueryView::current_etag() const {
   try {
     return Gio::File::create_for_path(m_filename)->query_info(G_FILE_ATTRIBUTE_ETAG_VALUE)->get_etag();

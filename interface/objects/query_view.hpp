@@ -11,6 +11,7 @@
 #include <gtkmm/builder.h>
 
 #include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -39,7 +40,8 @@ namespace orvandel::interface::objects {
 class QueryView : public Worksheet,
                   public contracts::IViewExecutable,
                   public contracts::IRecoverable,
-                  public contracts::ide::IDataSheet {
+                  public contracts::ide::IDataSheet,
+                  public contracts::ide::IKeepsPlace {
 public:
   using Connection = contracts::ide::IWorksheet::Connection;
 
@@ -60,6 +62,10 @@ public:
   Gtk::Widget* get_active();
   // Shows the results (centring the divider first) when hidden; hides them when shown.
   void toggle_output();
+
+  // The layout keeps the editor's cursor and the bound file.
+  Place get_place() override;
+  void set_place(const Place& place) override;
 
   const std::string& get_filename() const { return m_filename; }
   // Binds the page to `path` (always, even to the same path): loads it when it exists and watches it.

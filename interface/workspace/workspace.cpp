@@ -25,6 +25,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -990,6 +991,26 @@ void Workspace::save_finish(const Result<void>& result) {
 
 std::string Workspace::cache_folder() const { return Glib::build_filename(m_folder, "AutoSave"); }
 
+namespace {
+
+contracts::ide::IKeepsPlace::Place place_of(Worksheet& page) {
+  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) return keeps->get_place();
+  contracts::ide::IKeepsPlace::Place place;
+  if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page)) {
+    editor->get_cursor_position(&place.row, &place.column);
+    place.has_cursor = true;
+  }
+  return place;
+}
+
+void put_place(Worksheet& page, const contracts::ide::IKeepsPlace::Place& place) {
+  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) keeps->set_place(place);
+  else if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page))
+    editor->set_cursor_position(place.row, place.column);
+}
+
+}  // namespace
+
 void Workspace::schedule_backup() {
   if (m_closed || m_folder.empty() || !m_connection) return;
   m_backup_timer.disconnect();
@@ -1036,6 +1057,12 @@ void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<
     if (view == m_work_views.end()) continue;
     const auto& record = view->second;
     record->set_dirty(page->get_dirty());
+    const auto place = place_of(*page);
+    if (place.has_cursor) {
+      record->set_row(place.row);
+      record->set_column(place.column);
+    }
+    if (place.has_extend) record->set_extend(place.extend);
     auto* recoverable = dynamic_cast<contracts::IRecoverable*>(page);
     if (!recoverable) continue;
     if (!page->get_dirty()) {
@@ -1101,21 +1128,33 @@ void Workspace::restore_from(std::size_t index, Callback<int> callback) {
       LoggingService::warning(nullptr, "Page type is not registered: %s", record->get_view().c_str());
       continue;
     }
-    auto* sheet = build_page(*type, record->get_title(), record->get_icon(), record->get_database(),
-                             record->get_schema(), record->get_object(), record->get_extend(), false, true);
+    auto* sheet = dynamic_cast<Worksheet*>(build_page(*type, record->get_title(), record->get_icon(),
+                                                      record->get_database(), record->get_schema(),
+                                                      record->get_object(), record->get_extend(), false, true));
     if (!sheet) continue;
     set_work_view(*sheet, record);
+    contracts::ide::IKeepsPlace::Place place;
+    place.has_cursor = true;
+    place.row = record->get_row();
+    place.column = record->get_column();
+    place.has_extend = true;
+    place.extend = record->get_extend();
     auto* recoverable = dynamic_cast<contracts::IRecoverable*>(sheet);
     const std::string cached = record->get_cached();
-    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) continue;
+    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) {
+      put_place(*sheet, place);
+      continue;
+    }
+    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(sheet, [](Gtk::Widget*) {}));
     recoverable->restore_async(cached, record->get_dirty(),
-                               [this, index, callback, recoverable, cached](const auto& result) {
+                               [this, index, callback, recoverable, cached, sheet, place, weak](const auto& result) {
                                  try {
                                    recoverable->restore_finish(result);
                                  } catch (const Glib::Error& error) {
                                    LoggingService::warning(nullptr, "Failed to restore content: %s", error.what());
                                  }
                                  g_remove(cached.c_str());
+                                 if (weak.get()) put_place(*sheet, place);
                                  restore_from(index + 1, callback);
                                });
     return;

@@ -20,22 +20,27 @@
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/objects/content_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/search_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/layout_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::workspace {
@@ -499,6 +504,94 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
   ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
   EXPECT_EQ(Glib::file_get_contents(file).rfind("SELECT 'typed since';", 0), 0u) << Glib::file_get_contents(file);
   EXPECT_EQ(Glib::file_get_contents(file).find("as saved"), std::string::npos) << Glib::file_get_contents(file);
+}
+
+// A workspace reopens its pages where the user left them: query pages on their files (one bound by
+// Save As) with the cursor where it stood, the table browser's cursor and the search keyword.
+TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+  auto& registry = PageRegistry::get_default();
+  registry.add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  registry.add(contracts::ide::PageType::of<objects::SearchView>("SearchView"));
+  registry.add(contracts::ide::PageType::of<objects::ContentView>("ContentView"));
+  sql("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, "
+      "'c')");
+  const std::string opened = Glib::build_filename(m_folder, "opened.sql");
+  const std::string saved_as = Glib::build_filename(m_folder, "saved.sql");
+  Glib::file_set_contents(opened, "SELECT 1;\nSELECT 22;\nSELECT 333;\n");
+  auto text_of = [](IWorksheet* sheet) {
+    auto* page = dynamic_cast<objects::QueryView*>(sheet);
+    return page ? page->get_view_editor().get_text() : std::string("(no page)");
+  };
+  auto cursor_of = [](contracts::IViewExecutable* page) {
+    int line = 0, column = 0;
+    page->get_cursor_position(&line, &column);
+    return std::make_pair(line, column);
+  };
+  auto grid_cursor_of = [](objects::ContentView* page) {
+    int row = 0, column = 0;
+    page->get_datagrid()->get_cursor_position(row, column);
+    return std::make_pair(row, column);
+  };
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* on_file = dynamic_cast<objects::QueryView*>(workspace.build_page(
+        *registry.find("QueryView"), "opened.sql", "orvandel-object-query", database(), "", "", opened, false, false));
+    ASSERT_TRUE(on_file);
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded(*on_file, "333"); }));
+    on_file->set_cursor_position(3, 5);
+
+    auto* unbound = dynamic_cast<objects::QueryView*>(workspace.build_page(
+        *registry.find("QueryView"), "New query", "orvandel-object-query", database(), "", "", "", false, false));
+    unbound->set_sql("SELECT 'new';");
+    tests::FilePickerStub picker;
+    bool saved = false;
+    unbound->save_file_async("Save As", [&](const auto&) { saved = true; });
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, saved_as);
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+    ASSERT_EQ(unbound->get_filename(), saved_as);
+
+    auto* search = dynamic_cast<objects::SearchView*>(workspace.build_page(
+        *registry.find("SearchView"), "Search", "orvandel-object-search", database(), "", "", "", false, false));
+    search->set_keyword("items");
+
+    auto* browser = dynamic_cast<objects::ContentView*>(workspace.build_page(*registry.find("ContentView"), "items",
+                                                                             "orvandel-object-table", database(),
+                                                                             database(), "items", "", false, false));
+    ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
+    browser->get_datagrid()->set_cursor_position(3, 2);
+    ASSERT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
+
+    bool written = false;
+    workspace.save_layout_async([&](const auto&) { written = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return written; }));
+  }
+
+  auto& reopened = open_workspace(m_connection);
+  int count = -1;
+  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
+  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  auto pages = reopened.get_worksheets();
+  ASSERT_EQ(pages.size(), 4u);
+  auto* on_file = dynamic_cast<objects::QueryView*>(pages[0]);
+  ASSERT_TRUE(on_file);
+  EXPECT_EQ(on_file->get_filename(), opened);
+  ASSERT_TRUE(tests::iterate_until([&] { return loaded(*on_file, "333"); }));
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(cursor_of(on_file), std::make_pair(3, 5));
+  auto* was_unbound = dynamic_cast<objects::QueryView*>(pages[1]);
+  ASSERT_TRUE(was_unbound);
+  EXPECT_EQ(was_unbound->get_filename(), saved_as);
+  EXPECT_TRUE(tests::iterate_until([&] { return text_of(was_unbound) == "SELECT 'new';"; })) << text_of(was_unbound);
+  auto* search = dynamic_cast<objects::SearchView*>(pages[2]);
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->get_keyword(), "items");
+  auto* browser = dynamic_cast<objects::ContentView*>(pages[3]);
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
 }
 
 // Typing is backed up a moment after it stops, with no close at all: a program that dies loses at
