@@ -21,6 +21,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -95,7 +96,7 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_editor->signal_changed().connect([this] { make_dirty_and_event(); });
 
   auto* tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-  tab->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("orvandel-feature-history")));
+  tab->append(*helpers::icon_image("orvandel-feature-history"));
   tab->append(*Gtk::make_managed<Gtk::Label>(_("Message")));
   m_book.append_page(*m_view_message, *tab);
   m_book.get_page(*m_view_message)->property_tab_expand() = true;

@@ -31,6 +31,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -125,7 +126,7 @@ const ToolButton tools_second[] = {
 
 Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-  box->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  box->append(*helpers::icon_image(icon));
   box->append(*Gtk::make_managed<Gtk::Label>(label));
   return box;
 }

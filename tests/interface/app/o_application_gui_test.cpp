@@ -121,6 +121,14 @@ protected:
     return nullptr;
   }
 
+  // Whether a stack of the window is still sliding from one page to another.
+  static bool sliding(Gtk::Widget& widget) {
+    if (GTK_IS_STACK(widget.gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget.gobj()))) return true;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+      if (sliding(*child)) return true;
+    return false;
+  }
+
   template <class T> static T* toplevel_of() {
     for (auto* window : Gtk::Window::list_toplevels())
       if (auto* found = dynamic_cast<T*>(window); found && found->get_visible()) return found;
@@ -556,6 +564,13 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     EXPECT_EQ(rows->get_model_active()->get_n_rows(), 3u);
     EXPECT_NE(messages().find("SQL: SELECT * FROM " + t), std::string::npos) << messages();
     EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+    // The picture is of the workspace with its results: the window has slid over to it, and the
+    // results are the page in front.
+    EXPECT_TRUE(tests::iterate_until([&] { return window->get_visible_page() == "workbench" && !sliding(*window); }))
+        << window->get_visible_page();
+    EXPECT_EQ(window->get_current_worksheet(), view);
+    EXPECT_TRUE(book.get_mapped());
+    EXPECT_TRUE(book.get_nth_page(book.get_current_page())->get_mapped());
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_road_results");
 
