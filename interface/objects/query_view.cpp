@@ -251,16 +251,24 @@ void QueryView::set_place(const Place& place) {
   });
 }
 
-std::string QueryView::current_etag() const {
-  try {
-    return Gio::File::create_for_path(m_filename)->query_info(G_FILE_ATTRIBUTE_ETAG_VALUE)->get_etag();
-  } catch (const Glib::Error&) {
-    return "";
-  }
+void QueryView::read_etag(std::function<void(const std::string&)> done) {
+  // Asked of GIO's workers: a file on a slow mount must not hold the main loop.
+  auto file = Gio::File::create_for_path(m_filename);
+  file->query_info_async(
+      [file, done = std::move(done), closing = get_cancellable()](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled()) return;
+        std::string etag;
+        try {
+          etag = file->query_info_finish(result)->get_etag();
+        } catch (const Glib::Error&) {
+        }
+        done(etag);
+      },
+      get_cancellable(), G_FILE_ATTRIBUTE_ETAG_VALUE);
 }
 
 void QueryView::watch_file() {
-  m_known_etag = current_etag();
+  read_etag([this](const std::string& etag) { m_known_etag = etag; });
   if (m_monitor) m_monitor->cancel();
   m_monitor.reset();
   try {
@@ -302,30 +310,33 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
     event = Gio::FileMonitor::Event::CHANGES_DONE_HINT;
   switch (event) {
     case Gio::FileMonitor::Event::CHANGES_DONE_HINT: {
-      // The page's own save (or load) reports here too, and one change may report twice.
-      if (!exists || (!m_known_etag.empty() && current_etag() == m_known_etag)) break;
-      m_known_etag = current_etag();
-      const std::string text = get_dirty()
-                                   ? _("This file has been changed by another program, do you want to reload "
-                                       "it and lose the change made in here?")
-                                   : _("This file has been changed by another program, do you want to reload it?");
-      ask_reload(text, m_filename, [this, keep_modified](bool yes) {
-        if (!yes) {
-          keep_modified();
-          return;
-        }
-        set_modified(false);
-        m_editor->load_async(m_filename, [this, closing = get_cancellable()](
-                                             const std::shared_ptr<AsyncResult<void>>& result) {
-          if (closing->is_cancelled()) return;
-          try {
-            m_editor->load_finish(result);
-            m_known_etag = current_etag();
-            set_modified(false);
-            signal_changed().emit();
-          } catch (const Glib::Error& error) {
-            dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()), "");
+      if (!exists) break;
+      read_etag([this, keep_modified](const std::string& etag) {
+        // The page's own save (or load) reports here too, and one change may report twice.
+        if (etag.empty() || (!m_known_etag.empty() && etag == m_known_etag)) return;
+        m_known_etag = etag;
+        const std::string text = get_dirty()
+                                     ? _("This file has been changed by another program, do you want to reload "
+                                         "it and lose the change made in here?")
+                                     : _("This file has been changed by another program, do you want to reload it?");
+        ask_reload(text, m_filename, [this, keep_modified](bool yes) {
+          if (!yes) {
+            keep_modified();
+            return;
           }
+          set_modified(false);
+          m_editor->load_async(m_filename, [this, closing = get_cancellable()](
+                                               const std::shared_ptr<AsyncResult<void>>& result) {
+            if (closing->is_cancelled()) return;
+            try {
+              m_editor->load_finish(result);
+              read_etag([this](const std::string& etag) { m_known_etag = etag; });
+              set_modified(false);
+              signal_changed().emit();
+            } catch (const Glib::Error& error) {
+              dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()), "");
+            }
+          });
         });
       });
       break;

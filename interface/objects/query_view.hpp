@@ -113,7 +113,8 @@ private:
   void load_bound_file(const std::string& path);
   // Runs `next` now, or once the bound file's load on its way is in.
   void after_file_load(std::function<void()> next);
-  std::string current_etag() const;
+  // The bound file's tag, read off the main loop; empty when it cannot be read.
+  void read_etag(std::function<void(const std::string&)> done);
   void load_file(vossa::foundation::AsyncCallback<void> callback);
   void write_file(vossa::foundation::AsyncCallback<void> callback);
   std::string initial_folder() const;

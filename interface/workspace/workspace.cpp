@@ -911,16 +911,18 @@ bool Workspace::update_statusbar() {
   const auto colon = position.find(':');
   const std::string line = position.substr(0, colon);
   const std::string column = colon == std::string::npos ? "" : position.substr(colon + 1);
-  const Glib::ustring selection = view->get_selection();
+  // Counted from the bounds: the selection may be the whole of a large file, twice a second.
+  GtkTextIter start, end;
+  const bool selected = gtk_text_buffer_get_selection_bounds(GTK_TEXT_BUFFER(view->buffer), &start, &end);
   int count = 0;
-  if (selection.empty()) {
+  if (!selected) {
     int cursor = 0;
     g_object_get(view->buffer, "cursor-position", &cursor, nullptr);
     count = cursor + 1;
   } else {
-    count = static_cast<int>(selection.length());
+    count = gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(&start);
   }
-  const char* format = wide ? (selection.empty() ? "Ln %1, Col %2, Pos %3" : "Ln %1, Col %2, Sel %3") : "%1,%2,%3";
+  const char* format = wide ? (selected ? "Ln %1, Col %2, Sel %3" : "Ln %1, Col %2, Pos %3") : "%1,%2,%3";
   m_editor_position->set_label(Glib::ustring::compose(format, line, column, count));
   update_indent_style_label(*view);
   // Setting the same state would still emit "toggled" and rewrite the wrap mode.

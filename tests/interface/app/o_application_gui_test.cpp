@@ -499,6 +499,41 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   ASSERT_EQ(status, 0);
 }
 
+// A profile whose folder cannot be made still opens; the user is told once.
+TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Blocked");
+    server->set_host(account->host);
+    server->set_port(static_cast<std::uint16_t>(account->port));
+    server->set_username(account->user);
+    server->set_password(account->password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    // A file where the provider's folder should be.
+    Glib::file_set_contents(Glib::build_filename(app.get_document(), "MySQL"), "");
+    bool opened = false;
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened; }, std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(300));
+    int warnings = 0;
+    for (auto* toplevel : Gtk::Window::list_toplevels()) {
+      if (!toplevel->get_visible() || !ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) continue;
+      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
+      if (heading && g_str_has_prefix(heading, "Failed to create folder")) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(window->get_workspaces().size(), 1u);
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+}
+
 // The main road: a saved profile opens into its workspace, the Query command opens a worksheet, and
 // F5 runs what was typed there into result tabs and message lines.
 TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
