@@ -129,6 +129,20 @@ protected:
     return false;
   }
 
+  // A profile of the test server among the saved ones, its password stored encrypted.
+  static std::shared_ptr<model::setting::Server> saved_profile(const std::string& title,
+                                                               const tests::ServerAccount& account) {
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title(title);
+    server->set_host(account.host);
+    server->set_port(static_cast<std::uint16_t>(account.port));
+    server->set_username(account.user);
+    server->set_password(account.password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    return server;
+  }
+
   template <class T> static T* toplevel_of() {
     for (auto* window : Gtk::Window::list_toplevels())
       if (auto* found = dynamic_cast<T*>(window); found && found->get_visible()) return found;
@@ -446,14 +460,7 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   if (!account) GTEST_SKIP() << tests::no_server_message;
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title("Shared");
-    server->set_host(account->host);
-    server->set_port(static_cast<std::uint16_t>(account->port));
-    server->set_username(account->user);
-    server->set_password(account->password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto server = saved_profile("Shared", *account);
     auto& manager = business::ConnectionManager::get_singleton();
 
     // Two opens in a row give one workspace and one hold.
@@ -505,14 +512,7 @@ TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
   if (!account) GTEST_SKIP() << tests::no_server_message;
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title("Blocked");
-    server->set_host(account->host);
-    server->set_port(static_cast<std::uint16_t>(account->port));
-    server->set_username(account->user);
-    server->set_password(account->password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto server = saved_profile("Blocked", *account);
     // A file where the provider's folder should be.
     Glib::file_set_contents(Glib::build_filename(app.get_document(), "MySQL"), "");
     bool opened = false;
@@ -551,14 +551,7 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
                   .ok);
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title("Main road");
-    server->set_host(account->host);
-    server->set_port(static_cast<std::uint16_t>(account->port));
-    server->set_username(account->user);
-    server->set_password(account->password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto server = saved_profile("Main road", *account);
     bool opened = false;
     window->get_starter()->open_server(server, false, [&] { opened = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));

@@ -129,6 +129,14 @@ protected:
     return *workspace;
   }
 
+  // Reads the layout into `workspace` and waits for its pages; the count of records, -1 when it never ended.
+  static int load_layout(Workspace& workspace) {
+    int count = -1;
+    workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
+    EXPECT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+    return count;
+  }
+
   // Waits until the tree has read whatever it was asked to show.
   static bool settled(repository::RepositoryPane& pane) {
     return tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20));
@@ -447,9 +455,8 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
   EXPECT_EQ(record->get_views()[1]->get_title(), "2 - New query");
 
   auto& reopened = open_workspace(m_connection);
-  int count = -1;
-  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
   EXPECT_EQ(count, 2);
   auto pages = reopened.get_worksheets();
   ASSERT_EQ(pages.size(), 2u);
@@ -485,9 +492,8 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
   }
 
   auto& reopened = open_workspace(m_connection);
-  int count = -1;
-  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
   ASSERT_EQ(reopened.get_worksheets().size(), 1u);
   auto* restored = dynamic_cast<objects::QueryView*>(reopened.get_worksheets()[0]);
   ASSERT_TRUE(restored);
@@ -569,9 +575,8 @@ TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
   }
 
   auto& reopened = open_workspace(m_connection);
-  int count = -1;
-  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
   auto pages = reopened.get_worksheets();
   ASSERT_EQ(pages.size(), 4u);
   auto* on_file = dynamic_cast<objects::QueryView*>(pages[0]);
@@ -645,9 +650,8 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
 
   // A new workspace on the same folder, as after a crash, finds the text on its file.
   auto& after_crash = open_workspace(m_connection);
-  int count = -1;
-  after_crash.load_layout_async([&](const auto& result) { count = after_crash.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(after_crash);
+  ASSERT_GE(count, 0);
   ASSERT_EQ(after_crash.get_worksheets().size(), 1u);
   auto* restored = dynamic_cast<objects::QueryView*>(after_crash.get_worksheets()[0]);
   ASSERT_TRUE(restored);
@@ -697,9 +701,8 @@ TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas)
 
 TEST_F(WorkspaceGui, FirstOpenWithoutALayoutFileOpensNothing) {
   auto& workspace = open_workspace(m_connection);
-  int count = -1;
-  workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(workspace);
+  ASSERT_GE(count, 0);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(workspace.get_worksheets().empty());
 }
