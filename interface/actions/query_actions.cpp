@@ -73,6 +73,7 @@ QueryActions::QueryActions() {
   m_group->add_action(explain);
   add("analyze", [this] { action_sql_analyze(); });
   add("execute", [this] { action_sql_execute(); });
+  add("stop", [this] { action_sql_stop(); });
   add("snippet", [] {});
   add("orientation", [this] { action_sql_orientation(); });
   for (const char* name : {"fixcode", "diagnose"}) add(name, [this, name] { action_ai_chat(name); });
@@ -168,6 +169,12 @@ void QueryActions::action_sql_execute() {
   auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
   g_return_if_fail(view != nullptr);
   view->parse_and_execute_sql();
+}
+
+void QueryActions::action_sql_stop() {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  g_return_if_fail(view != nullptr);
+  view->stop();
 }
 
 void QueryActions::action_sql_orientation() {

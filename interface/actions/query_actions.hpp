@@ -54,6 +54,7 @@ private:
   void action_sql_explain(const Glib::VariantBase& parameter);
   void action_sql_analyze();
   void action_sql_execute();
+  void action_sql_stop();
   void action_sql_orientation();
   // text2sql, translate, format, compact: the answer replaces the selection.
   void action_ai_in_view(const std::string& action);

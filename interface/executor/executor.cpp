@@ -147,15 +147,48 @@ void Executor::entry_value_changed_handler() {
 void Executor::combo_encoding_changed_handler() { preview(); }
 
 void Executor::preview() {
+  if (m_preview) m_preview->cancel();
   const std::string path = get_filepath();
-  if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;
-  try {
-    editor_message.set_text(whole_characters(helpers::FilePreview::read_head(path, get_encoding(), preview_size)) +
-                            "\n\n");
-  } catch (const Glib::Error& error) {
+  if (path.empty()) return;
+  auto preview = m_preview = Gio::Cancellable::create();
+  const std::string charset = get_encoding();
+  auto file = Gio::File::create_for_path(path);
+  auto failed = [this](const Glib::Error& error) {
+    // A path still being typed names nothing yet.
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || error.matches(G_IO_ERROR, G_IO_ERROR_IS_DIRECTORY)) return;
     editor_message.set_text("");
     dialogs::MessageBox::error(this, Glib::ustring::compose(_("Load file failed: %1"), error.what()), "");
-  }
+  };
+  // A file on a slow disk or a network mount must not hold the window: GIO reads it on its workers.
+  file->read_async(
+      [this, file, charset, preview, failed, closing = m_cancellable](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled() || preview->is_cancelled()) return;
+        Glib::RefPtr<Gio::InputStream> stream;
+        try {
+          stream = file->read_finish(result);
+          if (charset != "UTF-8")
+            stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", charset));
+        } catch (const Glib::Error& error) {
+          failed(error);
+          return;
+        }
+        auto head = std::make_shared<std::string>(preview_size, '\0');
+        stream->read_all_async(
+            head->data(), head->size(),
+            [this, stream, head, preview, failed, closing](const Glib::RefPtr<Gio::AsyncResult>& read) {
+              if (closing->is_cancelled() || preview->is_cancelled()) return;
+              try {
+                gsize got = 0;
+                stream->read_all_finish(read, got);
+                head->resize(got);
+                editor_message.set_text(whole_characters(*head) + "\n\n");
+              } catch (const Glib::Error& error) {
+                failed(error);
+              }
+            },
+            preview);
+      },
+      preview);
 }
 
 void Executor::button_filepath_clicked_handler() {
@@ -190,6 +223,8 @@ void Executor::button_start_handler() {
   if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;
   auto connection = m_connection.lock();
   if (!connection) return;
+  // The run's lines take the message pane from here.
+  if (m_preview) m_preview->cancel();
   // The inputs follow the button's sensitivity, so this locks them too.
   button_start.set_sensitive(false);
   set_cursor(Glib::ustring("wait"));

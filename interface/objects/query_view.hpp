@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <giomm/file.h>
 #include <giomm/filemonitor.h>
@@ -11,11 +13,13 @@
 #include "interface/assistant/iassistantable.hpp"
 #include "interface/assistant/open_ai_message.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/worksheet.hpp"
 
 namespace Gtk {
+class Button;
 class Notebook;
 class Paned;
 class ToggleButton;
@@ -40,7 +44,8 @@ class QueryView : public Worksheet,
                   public contracts::IViewExecutable,
                   public contracts::IRecoverable,
                   public contracts::ide::IDataSheet,
-                  public assistant::IAssistantable {
+                  public assistant::IAssistantable,
+                  public contracts::ide::IKeepsPlace {
 public:
   using Connection = contracts::ide::IWorksheet::Connection;
 
@@ -61,6 +66,10 @@ public:
   Gtk::Widget* get_active();
   // Shows the results (centring the divider first) when hidden; hides them when shown.
   void toggle_output();
+
+  // The layout keeps the editor's cursor and the bound file.
+  Place get_place() override;
+  void set_place(const Place& place) override;
 
   const std::string& get_filename() const { return m_filename; }
   // Binds the page to `path` (always, even to the same path): loads it when it exists and watches it.
@@ -101,6 +110,8 @@ public:
   // The explain split button's menu for the connection's product; null for none.
   Glib::RefPtr<Gio::MenuModel> get_explain_menu() const;
   Gtk::ToggleButton& get_orientation_toggle() { return m_direction; }
+  Gtk::Button& get_execute_button() { return m_execute; }
+  Gtk::Button& get_stop_button() { return m_stop; }
 
   // What the file monitor reports about the bound file.
   void file_changed_handler(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
@@ -110,7 +121,11 @@ private:
   explicit QueryView(const Glib::RefPtr<Gtk::Builder>& builder);
 
   void watch_file();
-  std::string current_etag() const;
+  void load_bound_file(const std::string& path);
+  // Runs `next` now, or once the bound file's load on its way is in.
+  void after_file_load(std::function<void()> next);
+  // The bound file's tag, read off the main loop; empty when it cannot be read.
+  void read_etag(std::function<void(const std::string&)> done);
   void load_file(vossa::foundation::AsyncCallback<void> callback);
   void write_file(vossa::foundation::AsyncCallback<void> callback);
   std::string initial_folder() const;
@@ -120,6 +135,8 @@ private:
   widgets::Toolbar& m_toolbar;
   Gtk::Widget& m_explain;
   Gtk::ToggleButton& m_direction;
+  Gtk::Button& m_execute;
+  Gtk::Button& m_stop;
   Gtk::Paned& m_paned;
   Gtk::Notebook& m_book;
   editor::CodeView* m_editor;
@@ -131,6 +148,9 @@ private:
   std::string m_introduction;
   std::string m_filename;
   Glib::RefPtr<Gio::FileMonitor> m_monitor;
+  sigc::connection m_file_load;
+  bool m_file_loading = false;
+  std::vector<std::function<void()>> m_after_file_load;
   // The bound file's tag as this page last read or wrote it: an event that leaves it so is our own.
   std::string m_known_etag;
   Exporters m_exporters;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ public:
   const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
   // The connection's folder (layout.json, AutoSave, Script, Model).
   void set_folder(const std::string& folder) { m_folder = folder; }
+  // How long after the last edit the unsaved pages are backed up (and the layout written).
+  void set_backup_delay(std::chrono::milliseconds delay) { m_backup_delay = delay; }
   const std::string& get_folder() const override { return m_folder; }
   // The uuid of the bound connection's profile; empty before binding.
   const std::string& get_uuid() const { return m_uuid; }
@@ -159,6 +162,10 @@ private:
                         Callback<void> callback);
   void restore_from(std::size_t index, Callback<int> callback);
   std::string cache_folder() const;
+  // Backs up the unsaved pages once the typing has paused, so an end without a clean close loses
+  // at most that pause.
+  void schedule_backup();
+  void backup_pages();
   void refresh_favorites();
   // Shows the layout's favourites and recents; an activated one reopens its page here.
   void initialize_favorites();
@@ -190,6 +197,11 @@ private:
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
   sigc::connection m_files_timer;
+  sigc::connection m_backup_timer;
+  std::chrono::milliseconds m_backup_delay{3000};
+  // A layout save is on its way; another asked meanwhile follows it.
+  bool m_saving_layout = false;
+  bool m_backup_again = false;
   std::string m_icon;
   std::string m_title;
   std::string m_folder;
