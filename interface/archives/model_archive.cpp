@@ -55,7 +55,7 @@ void ModelArchive::prepare() {
   if (!Glib::file_test(content, Glib::FileTest::EXISTS)) Glib::file_set_contents(content, "");
 }
 
-NodeList ModelArchive::load(model::Canvas* canvas) {
+NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
   const std::string file = get_opened_file()->get_path();
   struct stat st;
   if (stat(file.c_str(), &st) != 0) fail_errno(errno, "Error opening " + file);
@@ -68,7 +68,9 @@ NodeList ModelArchive::load(model::Canvas* canvas) {
   NodeList nodes;
   try {
     extract(file, fresh);
-    model::Serialization::load(nodes, canvas, Glib::build_filename(fresh, "content.json"), fresh);
+    const std::string named =
+        model::Serialization::load(nodes, canvas, Glib::build_filename(fresh, "content.json"), fresh);
+    if (source) *source = named;
     // The model reads well: its folder becomes the working folder.
     const std::string location = get_unarchived_location()->get_path();
     remove_tree(location);
@@ -116,10 +118,10 @@ void ModelArchive::store_images(const NodeList& nodes) {
   }
 }
 
-void ModelArchive::save(const NodeList& nodes) {
+void ModelArchive::save(const NodeList& nodes, const std::string& source) {
   prepare();
   store_images(nodes);
-  model::Serialization::save(nodes, get_content_file()->get_path());
+  model::Serialization::save(nodes, get_content_file()->get_path(), source);
   save_archive();
 }
 

@@ -30,11 +30,13 @@ public:
 
   // The working folder with its "Images" and "Thumbnails" folders and "content.json".
   void prepare() override;
-  // The nodes of the model file, initialised on `canvas`. Throws Glib::Error.
-  NodeList load(model::Canvas* canvas);
+  // The nodes of the model file, initialised on `canvas`; `source` receives the model file a backup
+  // stands for. Throws Glib::Error.
+  NodeList load(model::Canvas* canvas, std::string* source = nullptr);
   // Writes the nodes and their pictures into the working folder (prepared when needed) and packs it
-  // into the model file. Pictures no node shows any more are left out. Throws Glib::Error.
-  void save(const NodeList& nodes);
+  // into the model file. Pictures no node shows any more are left out. A backup names the model file
+  // it stands for in `source`. Throws Glib::Error.
+  void save(const NodeList& nodes, const std::string& source = {});
   // Removes the working folder.
   void close() { clean(); }
 

@@ -208,9 +208,13 @@ void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int width,
 void Canvas::draw_all(cairo_t* cr, double x, double y, const std::optional<Rect>& clip) {
   g_return_if_fail(cr != nullptr);
   NodeList held;
+  // Each node starts without a path: a point left over by the one before (text leaves one) would
+  // join its first arc.
   auto draw_one = [&](Node& node) {
     cairo_save(cr);
+    cairo_new_path(cr);
     node.draw(cr, x, y);
+    cairo_new_path(cr);
     cairo_restore(cr);
   };
   for (const auto& node : *m_nodes) {

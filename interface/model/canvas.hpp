@@ -131,7 +131,6 @@ private:
   void sort_by_zindex();
   void set_cursor_named(const std::string& name);
   void watch_scrolling();
-  NodePtr node_copy(Node& source);
 
   std::shared_ptr<NodeList> m_nodes;
   Gtk::PaperSize m_paper_size;

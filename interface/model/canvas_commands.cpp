@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <glib.h>
-#include <json-glib/json-glib.h>
 
 #include "interface/model/canvas.hpp"
 #include "interface/model/entity.hpp"
@@ -75,26 +74,12 @@ void Canvas::add_point() {
   if (added) m_signal_edited.emit();
 }
 
-NodePtr Canvas::node_copy(Node& source) {
-  std::unique_ptr<JsonBuilder, decltype(&g_object_unref)> builder(json_builder_new(), g_object_unref);
-  source.save(builder.get());
-  JsonNode* root = json_builder_get_root(builder.get());
-  NodePtr copy;
-  if (root && JSON_NODE_HOLDS_OBJECT(root))
-    copy = Serialization::read_node(json_node_get_object(root), this, m_image_folder);
-  if (root) json_node_unref(root);
-  // A pasted picture has no file: the copy takes the picture itself.
-  if (auto* image = dynamic_cast<Image*>(copy.get()); image && !image->get_pixbuf())
-    if (auto* original = dynamic_cast<Image*>(&source)) image->set_pixbuf(original->get_pixbuf());
-  return copy;
-}
-
 void Canvas::paste_nodes(const NodeList& nodes, int) {
   NodeList pasted;
   double min_left = std::numeric_limits<double>::max(), min_top = std::numeric_limits<double>::max();
   for (const auto& source : nodes) {
     if (!source) continue;
-    NodePtr copy = node_copy(*source);
+    NodePtr copy = Serialization::copy_node(*source, this, m_image_folder);
     if (!copy) continue;
     m_nodes->push_back(copy);
     pasted.push_back(copy);

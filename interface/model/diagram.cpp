@@ -1,15 +1,23 @@
 #include "interface/model/diagram.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "interface/archives/model_archive.hpp"
+#include "interface/contracts/irecoverable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/popover_parent.hpp"
@@ -20,6 +28,7 @@
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
 #include "interface/model/relation.hpp"
+#include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 #include "interface/model/view.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -220,6 +229,52 @@ void Diagram::save_to_archive() {
 
 void Diagram::adopt_file(const std::string& filename) {
   switch_archive(filename.empty() ? nullptr : archives::ModelArchive::create(Gio::File::create_for_path(filename)));
+}
+
+std::string Diagram::write_backup(const std::string& folder) {
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+    throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(errno), "Cannot create " + folder);
+  NodeList copies;
+  for (const auto& node : *m_nodes)
+    if (auto copy = Serialization::copy_node(*node, nullptr, m_canvas->get_image_folder())) copies.push_back(copy);
+  std::string temp = Glib::build_filename(folder, ".orvandel-model-XXXXXX.ydm");
+  const int fd = g_mkstemp_full(temp.data(), O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(errno), "Cannot create a file in " + folder);
+  ::close(fd);
+  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(temp));
+  std::string content;
+  try {
+    archive->save(copies, m_filename);
+    archive->close();
+    content = Glib::file_get_contents(temp);
+  } catch (...) {
+    try {
+      archive->close();
+    } catch (const Glib::Error&) {
+    }
+    g_unlink(temp.c_str());
+    throw;
+  }
+  g_unlink(temp.c_str());
+  return contracts::IRecoverable::write_backup(folder, "orvandel-model-", ".ydm", content);
+}
+
+void Diagram::load_backup(const std::string& backup) {
+  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(backup));
+  std::string source;
+  NodeList nodes = archive->load(m_canvas, &source);
+  // The pictures are read: the backup's folder can go with the backup.
+  try {
+    archive->close();
+  } catch (const Glib::Error&) {
+  }
+  m_pressed.reset();
+  *m_nodes = std::move(nodes);
+  m_dataset->get_schemas().clear();
+  if (!source.empty()) m_filename = source;
+  adopt_file(m_filename);
+  grow_to_fit();
+  m_canvas->queue_draw();
 }
 
 void Diagram::switch_archive(std::shared_ptr<archives::ModelArchive> archive) {

@@ -47,9 +47,14 @@ public:
   bool save_to_file(const std::string& filename);
   // Saves again into the archive's file; throws Glib::Error. Without an archive, nothing.
   void save_to_archive();
-  // Makes `filename` the file a later save writes to, without reading it (a model restored from a
-  // backup of that file).
+  // Makes `filename` the file a later save writes to, without reading it.
   void adopt_file(const std::string& filename);
+  // Writes a copy of the model to a new file in `folder` that no other backup shares, and returns
+  // its path. The diagram, its file and its archive stay as they are. Throws Glib::Error.
+  std::string write_backup(const std::string& folder);
+  // Reads a backup: its nodes replace the diagram's, and a later save writes to the model file the
+  // backup stands for (or asks for one). Throws Glib::Error; the diagram is unchanged then.
+  void load_backup(const std::string& backup);
   // By the file name's suffix (any letter case): ".svg", ".png" (transparent), ".pdf"; any other
   // writes nothing. A failure is shown. True when a file was written.
   bool export_file(const std::string& filename);

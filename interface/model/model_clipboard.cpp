@@ -24,9 +24,9 @@ State& state() {
 gpointer copy_list(gpointer list) { return new NodeList(*static_cast<NodeList*>(list)); }
 void free_list(gpointer list) { delete static_cast<NodeList*>(list); }
 
+// A reference to the canvas that does not own it, for a weak reference to be made from.
 Glib::RefPtr<Gtk::Widget> widget_ref(Canvas& canvas) {
-  canvas.reference();
-  return Glib::RefPtr<Gtk::Widget>(&canvas);
+  return Glib::RefPtr<Gtk::Widget>(&canvas, [](Gtk::Widget*) {});
 }
 
 // The canvas again once the read completes, if it is still there.

@@ -27,8 +27,7 @@ std::function<std::string()>& folder_source() {
 // reported as the model file dialogs report them.
 void pick(Diagram& diagram, const FilePicker::Request& request, const char* failure,
           std::function<void(Diagram&, const std::string&)> chosen) {
-  diagram.reference();
-  helpers::WeakObject<Gtk::Widget> weak{Glib::RefPtr<Gtk::Widget>(&diagram)};
+  helpers::WeakObject<Gtk::Widget> weak{Glib::RefPtr<Gtk::Widget>(&diagram, [](Gtk::Widget*) {})};
   FilePicker::open(&diagram, request, [weak, failure, chosen = std::move(chosen)](const FilePicker::Answer& answer) {
     auto held = weak.get();
     auto* target = held ? dynamic_cast<Diagram*>(held.get()) : nullptr;

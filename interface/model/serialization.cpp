@@ -24,11 +24,15 @@ template <class T> struct GObjectDeleter {
 template <class T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 }  // namespace
 
-std::string Serialization::to_text(const NodeList& nodes, unsigned indent) {
+std::string Serialization::to_text(const NodeList& nodes, unsigned indent, const std::string& source) {
   GObjectPtr<JsonBuilder> builder(json_builder_new());
   json_builder_begin_object(builder.get());
   json_builder_set_member_name(builder.get(), "version");
   json_builder_add_string_value(builder.get(), VERSION);
+  if (!source.empty()) {
+    json_builder_set_member_name(builder.get(), "source");
+    json_builder_add_string_value(builder.get(), source.c_str());
+  }
   json_builder_set_member_name(builder.get(), "nodes");
   json_builder_begin_array(builder.get());
   for (const auto& node : nodes)
@@ -47,8 +51,8 @@ std::string Serialization::to_text(const NodeList& nodes, unsigned indent) {
   return text;
 }
 
-void Serialization::save(const NodeList& nodes, const std::string& filename) {
-  Glib::file_set_contents(filename, to_text(nodes, 4));
+void Serialization::save(const NodeList& nodes, const std::string& filename, const std::string& source) {
+  Glib::file_set_contents(filename, to_text(nodes, 4, source));
 }
 
 std::string Serialization::save_as_text(const NodeList& nodes) { return to_text(nodes, 2); }
@@ -68,7 +72,8 @@ NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::
   return node;
 }
 
-NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const std::string& image_folder) {
+NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
+                                  std::string* source) {
   GObjectPtr<JsonParser> parser(json_parser_new());
   GError* error = nullptr;
   if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error))
@@ -76,6 +81,7 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   JsonNode* root = json_parser_get_root(parser.get());
   if (!root || !JSON_NODE_HOLDS_OBJECT(root))
     throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_FAILED, "Load and get root object failed.");
+  if (source) *source = json_member::get_string(json_node_get_object(root), "source").value_or("");
   NodeList read;
   JsonObjectIter iter;
   const char* name = nullptr;
@@ -93,11 +99,27 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   return read;
 }
 
-void Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
-                         const std::string& image_folder) {
+std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
+                                const std::string& image_folder) {
   const std::string text = Glib::file_get_contents(filename);
-  NodeList read = read_text(text, canvas, image_folder);
+  std::string source;
+  NodeList read = read_text(text, canvas, image_folder, &source);
   nodes.insert(nodes.end(), read.begin(), read.end());
+  return source;
+}
+
+NodePtr Serialization::copy_node(Node& source, Canvas* canvas, const std::string& image_folder) {
+  GObjectPtr<JsonBuilder> builder(json_builder_new());
+  source.save(builder.get());
+  JsonNode* root = json_builder_get_root(builder.get());
+  NodePtr copy;
+  if (root && JSON_NODE_HOLDS_OBJECT(root)) copy = read_node(json_node_get_object(root), canvas, image_folder);
+  if (root) json_node_unref(root);
+  // A picture that is in no file yet goes with the copy.
+  if (auto* image = dynamic_cast<Image*>(copy.get()))
+    if (auto* original = dynamic_cast<Image*>(&source); original && original->get_pixbuf() && !image->get_pixbuf())
+      image->set_pixbuf(original->get_pixbuf());
+  return copy;
 }
 
 void Serialization::load_from_text(NodeList& nodes, Canvas* canvas, const std::string& nodes_json, int x, int y) {
