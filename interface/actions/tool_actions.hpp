@@ -4,10 +4,13 @@
 
 namespace orvandel::interface::actions {
 
-// The "tools" action group.
+// The "tools" action group: "diagram" opens a new model page in the current workspace.
 class ToolActions : public actions::core::ActionsBase {
 public:
   ToolActions();
+
+private:
+  void action_diagram();
 };
 
 }  // namespace orvandel::interface::actions

@@ -15,6 +15,7 @@
 #include <glibmm/ustring.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include "interface/archives/model_archive.hpp"
 #include "interface/contracts/irecoverable.hpp"
@@ -36,6 +37,7 @@
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_view.hpp"
+#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::model {
 
@@ -63,6 +65,8 @@ Diagram::Diagram()
   scroller->set_hexpand(true);
   scroller->set_vexpand(true);
   scroller->set_child(*m_canvas);
+  // The canvas takes the focus whenever the pointer enters it: that must not scroll the view.
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller->get_child())) viewport->set_scroll_to_focus(false);
   append(*scroller);
 
   auto builder = helpers::create_builder("/app/gtk/Objects/Model/menu.ui");
@@ -73,7 +77,15 @@ Diagram::Diagram()
   m_canvas->grab_focus();
 }
 
-Diagram::~Diagram() = default;
+Diagram::~Diagram() {
+  // The working folder goes with the model, also when its page was never closed on its own.
+  if (!m_archive) return;
+  try {
+    m_archive->close();
+  } catch (const Glib::Error& error) {
+    vossa::foundation::LoggingService::warning(nullptr, "Failed to close model: %s", error.what());
+  }
+}
 
 void Diagram::set_filename(const std::string& filename) { m_filename = filename; }
 

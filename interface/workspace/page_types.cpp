@@ -1,15 +1,25 @@
 #include <optional>
 #include <string>
 
+#include <glibmm/miscutils.h>
+
 #include "interface/actions/explorer_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
+#include "interface/helpers/action_helper.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/tools_view.hpp"
+#include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "interface/workspace/workspace.hpp"
+
+// Last: the names of the model area would hide those of the data-model library from the headers
+// above, which name it relatively.
+#include "interface/model/model_helper.hpp"
+#include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::workspace {
 
@@ -28,6 +38,15 @@ void register_page_types(PageRegistry& registry) {
   registry.add(PageRegistry::PageType::of<objects::HistoryView>("HistoryView"));
   registry.add(PageRegistry::PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageRegistry::PageType::of<objects::SearchView>("SearchView"));
+  registry.add(PageRegistry::PageType::of<model::ModelView>("ModelView"));
+
+  // The model file dialogs start in the "Model" folder of the current workspace's connection.
+  model::ModelHelper::set_model_folder_source([]() -> std::string {
+    auto* workbench = dynamic_cast<workbench::Workbench*>(helpers::ActionHelper::main_window());
+    auto* workspace = workbench ? workbench->get_workspace() : nullptr;
+    if (!workspace || workspace->get_folder().empty()) return {};
+    return Glib::build_filename(workspace->get_folder(), "Model");
+  });
 
   // The object lists and the object tree open pages by kind and fill query pages with SQL.
   actions::ExplorerActions::set_page_types([](const std::string& name) -> std::optional<PageRegistry::PageType> {

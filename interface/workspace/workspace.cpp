@@ -51,6 +51,12 @@
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
 
+// Last: the names of the model area would hide those of the data-model library from the headers
+// above, which name it relatively.
+#include "interface/model/diagram.hpp"
+#include "interface/model/inspector.hpp"
+#include "interface/model/model_view.hpp"
+
 namespace orvandel::interface::workspace {
 
 using contracts::ide::IWorksheet;
@@ -506,8 +512,12 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   std::string key = "favorite";
   if (page) {
     auto name = PageRegistry::get_default().name_of(typeid(*page));
-    if (name == "ModelView") key = "inspector";
-    else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
+    if (name == "ModelView") {
+      key = "inspector";
+      // The inspector follows the diagram of the model page shown.
+      if (auto* model_page = dynamic_cast<model::ModelView*>(page); model_page && m_inspector)
+        static_cast<model::Inspector*>(m_inspector)->initialize(model_page->get_diagram());
+    } else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
       key = m_workpanels.count("assistant") ? "assistant" : "snippet";
   }
   show_pane(key);
@@ -515,6 +525,8 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
 
 void Workspace::page_closed_handler(Worksheet* page) {
   if (m_disposing) return;
+  if (auto* model_page = dynamic_cast<model::ModelView*>(page); model_page && m_inspector)
+    static_cast<model::Inspector*>(m_inspector)->unbind(model_page->get_diagram());
   std::erase(m_worksheets, page);
   auto view = m_work_views.find(page);
   if (view != m_work_views.end()) {
@@ -676,6 +688,19 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
     panel_widget_set_child(widget, GTK_WIDGET(m_pane_snippet->gobj()));
     panel_frame_add(m_frame_right, widget);
     m_workpanels["snippet"] = widget;
+  }
+
+  if (!m_workpanels.count("inspector") && page_type.name == "ModelView") {
+    auto* inspector = Gtk::make_managed<model::Inspector>();
+    m_inspector = inspector;
+    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+    panel_widget_set_icon_name(widget, "document-properties-symbolic");
+    panel_widget_set_title(widget, _("Inspector"));
+    panel_widget_set_can_maximize(widget, FALSE);
+    panel_widget_set_child(widget, GTK_WIDGET(inspector->gobj()));
+    panel_frame_add(m_frame_right, widget);
+    m_workpanels["inspector"] = widget;
+    if (auto* model_page = dynamic_cast<model::ModelView*>(page)) inspector->initialize(model_page->get_diagram());
   }
 
   if (!restoring && !is_listing_page(*page)) {

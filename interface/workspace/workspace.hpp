@@ -176,6 +176,8 @@ private:
   panes::FilePane* m_pane_model = nullptr;
   panes::FavoritePane* m_pane_favorite = nullptr;
   panes::SnippetPane* m_pane_snippet = nullptr;
+  // The model inspector pane's panel, made with the first model page.
+  Gtk::Widget* m_inspector = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;

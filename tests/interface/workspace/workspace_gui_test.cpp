@@ -296,13 +296,16 @@ TEST_F(WorkspaceGui, QueryOpensNumberedPagesAndSearchReusesItsPage) {
   EXPECT_EQ(workspace.get_worksheets().back()->get_extend(), "/tmp/report.txt");
   EXPECT_EQ(workspace.get_worksheets().size(), 4u);
   actions.open_file("/tmp/shop.ydm");
-  EXPECT_EQ(workspace.get_worksheets().size(), 4u) << "no model page type is registered";
+  ASSERT_EQ(workspace.get_worksheets().size(), 5u);
+  EXPECT_EQ(workspace.get_worksheets().back()->get_extend(), "/tmp/shop.ydm");
+  // The first model page docks the model inspector.
+  EXPECT_NE(workspace.get_pane("inspector"), nullptr);
 
   // Closing the page in front goes through the dock and the layout forgets it.
-  EXPECT_EQ(workspace.get_layout()->get_views().size(), 4u);
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 5u);
   actions.get_group()->activate_action("tab_close_this");
-  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 3; }));
-  EXPECT_EQ(workspace.get_layout()->get_views().size(), 3u);
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 4; }));
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 4u);
 }
 
 TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents) {
