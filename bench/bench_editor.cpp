@@ -19,6 +19,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/editor/highlight_languages.hpp"
@@ -123,21 +124,8 @@ double run_reference(const std::string& path) {
 
 // Runs one side in a fresh process; its time in seconds, or -1.
 double measure(const std::string& self, const std::string& side, const std::string& path) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    execl(self.c_str(), self.c_str(), side.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  char text[64] = {};
-  ssize_t got = read(pipe_fds[0], text, sizeof text - 1);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atof(text) : -1;
+  const auto text = orvandel::bench::run_side(self, side, path);
+  return text && !text->empty() ? std::atof(text->c_str()) : -1;
 }
 
 }  // namespace

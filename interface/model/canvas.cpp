@@ -9,7 +9,6 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include "interface/helpers/style_helper.hpp"
 #include "interface/model/line.hpp"
@@ -60,17 +59,26 @@ Canvas::Canvas(std::shared_ptr<NodeList> nodes, bool designer_mode)
       m_designer_mode(designer_mode) {
   set_focusable(true);
   set_focus_on_click(true);
-  set_size_request(static_cast<int>(m_paper_size.get_width(Gtk::Unit::POINTS)),
+  set_hexpand(true);
+  set_vexpand(true);
+  m_hadjustment = Gtk::Adjustment::create(0, 0, 0, 20, 100, 0);
+  m_vadjustment = Gtk::Adjustment::create(0, 0, 0, 20, 100, 0);
+  // Only the part in view is drawn, so a scroll draws again.
+  m_hadjustment->signal_value_changed().connect([this] { queue_draw(); });
+  m_vadjustment->signal_value_changed().connect([this] { queue_draw(); });
+  signal_resize().connect([this](int, int) { update_adjustments(); });
+  set_content_size(static_cast<int>(m_paper_size.get_width(Gtk::Unit::POINTS)),
                    static_cast<int>(m_paper_size.get_height(Gtk::Unit::POINTS)));
   set_draw_func(sigc::mem_fun(*this, &Canvas::draw_sheet));
 
   m_click = Gtk::GestureClick::create();
   m_click->set_button(0);
   m_click->signal_pressed().connect([this](int n_press, double x, double y) {
-    press(n_press, x, y, m_click->get_current_button(), m_click->get_current_event_state());
+    press(n_press, sheet_x(x), sheet_y(y), m_click->get_current_button(), m_click->get_current_event_state());
   });
-  m_click->signal_released().connect(
-      [this](int n_press, double x, double y) { release(n_press, x, y, m_click->get_current_event_state()); });
+  m_click->signal_released().connect([this](int n_press, double x, double y) {
+    release(n_press, sheet_x(x), sheet_y(y), m_click->get_current_event_state());
+  });
   add_controller(m_click);
 
   auto keys = Gtk::EventControllerKey::create();
@@ -85,58 +93,54 @@ Canvas::Canvas(std::shared_ptr<NodeList> nodes, bool designer_mode)
   pointer->signal_leave().connect([this] { leave(); });
   add_controller(pointer);
 
-  // Scrolling belongs to the scrolled window around the canvas.
+  // The wheel and the touchpad scroll the sheet.
   auto scroll = Gtk::EventControllerScroll::create();
   scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
-  scroll->signal_scroll().connect([](double, double) { return false; }, false);
+  scroll->signal_scroll().connect(
+      [this](double dx, double dy) {
+        m_hadjustment->set_value(m_hadjustment->get_value() + dx * m_hadjustment->get_step_increment() * 2);
+        m_vadjustment->set_value(m_vadjustment->get_value() + dy * m_vadjustment->get_step_increment() * 2);
+        return true;
+      },
+      false);
   add_controller(scroll);
-
-  signal_realize().connect([this] { watch_scrolling(); });
-  signal_unrealize().connect([this] {
-    m_hscroll.disconnect();
-    m_vscroll.disconnect();
-    m_scroller = nullptr;
-  });
 }
 
-Canvas::~Canvas() {
-  m_hscroll.disconnect();
-  m_vscroll.disconnect();
+Canvas::~Canvas() = default;
+
+void Canvas::set_content_size(int width, int height) {
+  m_content_width = std::max(0, width);
+  m_content_height = std::max(0, height);
+  update_adjustments();
+  queue_draw();
 }
 
-void Canvas::watch_scrolling() {
-  m_hscroll.disconnect();
-  m_vscroll.disconnect();
-  m_scroller = nullptr;
-  for (Gtk::Widget* parent = get_parent(); parent; parent = parent->get_parent()) {
-    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(parent)) {
-      m_scroller = scroller;
-      break;
-    }
-  }
-  if (!m_scroller) return;
-  // Only the part in view is drawn, so a scroll draws again.
-  m_hscroll = m_scroller->get_hadjustment()->signal_value_changed().connect([this] { queue_draw(); });
-  m_vscroll = m_scroller->get_vadjustment()->signal_value_changed().connect([this] { queue_draw(); });
+void Canvas::update_adjustments() {
+  const double width = get_width(), height = get_height();
+  m_hadjustment->configure(std::min(m_hadjustment->get_value(), std::max(0.0, m_content_width - width)), 0,
+                           std::max<double>(m_content_width, width), 20, std::max(1.0, width * 0.9), width);
+  m_vadjustment->configure(std::min(m_vadjustment->get_value(), std::max(0.0, m_content_height - height)), 0,
+                           std::max<double>(m_content_height, height), 20, std::max(1.0, height * 0.9), height);
 }
 
-Canvas::Rect Canvas::visible_rect() {
-  const Rect whole{0, 0, static_cast<double>(get_width()), static_cast<double>(get_height())};
-  if (!m_scroller) return whole;
-  graphene_rect_t bounds;
-  if (!gtk_widget_compute_bounds(GTK_WIDGET(m_scroller->gobj()), GTK_WIDGET(gobj()), &bounds)) return whole;
-  const double x1 = std::max(0.0, static_cast<double>(bounds.origin.x));
-  const double y1 = std::max(0.0, static_cast<double>(bounds.origin.y));
-  const double x2 = std::min(whole.width, static_cast<double>(bounds.origin.x + bounds.size.width));
-  const double y2 = std::min(whole.height, static_cast<double>(bounds.origin.y + bounds.size.height));
-  if (x2 <= x1 || y2 <= y1) return {x1, y1, 0, 0};
-  return {x1, y1, x2 - x1, y2 - y1};
+double Canvas::sheet_x(double widget_x) const { return widget_x + m_hadjustment->get_value(); }
+double Canvas::sheet_y(double widget_y) const { return widget_y + m_vadjustment->get_value(); }
+double Canvas::widget_x(double sheet_x) const { return sheet_x - m_hadjustment->get_value(); }
+double Canvas::widget_y(double sheet_y) const { return sheet_y - m_vadjustment->get_value(); }
+
+Canvas::Rect Canvas::visible_rect() const {
+  return {m_hadjustment->get_value(), m_vadjustment->get_value(), static_cast<double>(get_width()),
+          static_cast<double>(get_height())};
 }
 
-void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int width, int height) {
+void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int, int) {
   cairo_t* cr = context->cobj();
   const Rect view = visible_rect();
   if (view.width <= 0 || view.height <= 0) return;
+  // The widget shows the sheet from the scroll position on; the sheet is at least as large as the view.
+  const int width = std::max(m_content_width, static_cast<int>(view.x + view.width));
+  const int height = std::max(m_content_height, static_cast<int>(view.y + view.height));
+  cairo_translate(cr, -view.x, -view.y);
   const double x1 = view.x, y1 = view.y, x2 = view.x + view.width, y2 = view.y + view.height;
 
   cairo_set_source_rgba(cr, 1, 1, 1, 1);

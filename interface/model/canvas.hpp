@@ -6,16 +6,13 @@
 #include <vector>
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/papersize.h>
 #include <sigc++/signal.h>
 
 #include "interface/model/node.hpp"
-
-namespace Gtk {
-class ScrolledWindow;
-}
 
 namespace orvandel::interface::model {
 
@@ -26,8 +23,9 @@ using NodeList = std::vector<NodePtr>;
 // drags, resizes, band-selects, places and moves them. It shares the diagram's node list and works
 // on it in place.
 //
-// Inside a scrolled window it draws only the part in view (and again whenever the view scrolls),
-// so a large model stays fluid.
+// The sheet (its content size) is larger than the widget: the widget is a window onto it that
+// scrolls by two adjustments, and draws only the part in view, so a large model stays fluid. All
+// coordinates of the interface below are sheet coordinates.
 class Canvas : public Gtk::DrawingArea {
 public:
   // A rectangle of the canvas.
@@ -94,8 +92,20 @@ public:
   // Redraws and announces an edit of the model made outside the canvas's own handlers.
   void notify_edited();
 
-  // The part of the canvas in view: the scrolled window's area, or the whole canvas outside one.
-  Rect visible_rect();
+  // The part of the sheet in view.
+  Rect visible_rect() const;
+  // The size of the sheet; the scroll range follows it.
+  void set_content_size(int width, int height);
+  int get_content_width() const { return m_content_width; }
+  int get_content_height() const { return m_content_height; }
+  // The scroll positions over the sheet, for scroll bars.
+  const Glib::RefPtr<Gtk::Adjustment>& get_hadjustment() const { return m_hadjustment; }
+  const Glib::RefPtr<Gtk::Adjustment>& get_vadjustment() const { return m_vadjustment; }
+  // Sheet coordinates of a point of the widget, and back.
+  double sheet_x(double widget_x) const;
+  double sheet_y(double widget_y) const;
+  double widget_x(double sheet_x) const;
+  double widget_y(double sheet_y) const;
 
   double get_press_x() const { return m_press_x; }
   double get_press_y() const { return m_press_y; }
@@ -130,7 +140,7 @@ private:
   void reset_others(const Node* keep);
   void sort_by_zindex();
   void set_cursor_named(const std::string& name);
-  void watch_scrolling();
+  void update_adjustments();
 
   std::shared_ptr<NodeList> m_nodes;
   Gtk::PaperSize m_paper_size;
@@ -145,8 +155,10 @@ private:
   std::string m_image_folder;
 
   Glib::RefPtr<Gtk::GestureClick> m_click;
-  Gtk::ScrolledWindow* m_scroller = nullptr;
-  sigc::connection m_hscroll, m_vscroll;
+  int m_content_width = 0;
+  int m_content_height = 0;
+  Glib::RefPtr<Gtk::Adjustment> m_hadjustment;
+  Glib::RefPtr<Gtk::Adjustment> m_vadjustment;
 
   sigc::signal<void(NodeKind)> m_signal_delete;
   sigc::signal<void(NodeKind, Gtk::GestureClick*, int, double, double)> m_signal_create;

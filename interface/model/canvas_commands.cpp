@@ -27,7 +27,7 @@ std::string stamped(const char* prefix) {
 }  // namespace
 
 Canvas::Rect Canvas::document_rectangle() const {
-  double x = get_width(), y = get_height();
+  double x = m_content_width, y = m_content_height;
   double right = -std::numeric_limits<double>::infinity(), bottom = right;
   bool any = false;
   auto take = [&](double left, double top, double r, double b) {

@@ -14,8 +14,8 @@
 #include <glibmm/miscutils.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/viewport.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/scrollbar.h>
 
 #include "interface/archives/model_archive.hpp"
 #include "interface/contracts/irecoverable.hpp"
@@ -52,22 +52,28 @@ Diagram::Diagram()
   m_canvas->signal_node_create_request().connect(
       [this](NodeKind kind, Gtk::GestureClick*, int, double x, double y) { create_node(kind, x, y); });
   m_canvas->signal_node_delete_request().connect([this](NodeKind kind) { delete_nodes(kind); });
-  m_canvas->signal_edited().connect([this] { m_signal_changed.emit(); });
+  m_canvas->signal_edited().connect([this] {
+    // A node moved past the sheet's edge makes the sheet larger.
+    grow_to_fit();
+    m_signal_changed.emit();
+  });
 
   auto click = Gtk::GestureClick::create();
   click->set_button(0);
   click->signal_pressed().connect([this, click = click.get()](int n_press, double x, double y) {
-    press(n_press, x, y, click->get_current_button(), click->get_current_event_state());
+    press(n_press, m_canvas->sheet_x(x), m_canvas->sheet_y(y), click->get_current_button(),
+          click->get_current_event_state());
   });
   m_canvas->add_controller(click);
 
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_hexpand(true);
-  scroller->set_vexpand(true);
-  scroller->set_child(*m_canvas);
-  // The canvas takes the focus whenever the pointer enters it: that must not scroll the view.
-  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller->get_child())) viewport->set_scroll_to_focus(false);
-  append(*scroller);
+  // The canvas scrolls itself over its sheet; the bars show where.
+  auto* grid = Gtk::make_managed<Gtk::Grid>();
+  grid->set_hexpand(true);
+  grid->set_vexpand(true);
+  grid->attach(*m_canvas, 0, 0);
+  grid->attach(*Gtk::make_managed<Gtk::Scrollbar>(m_canvas->get_vadjustment(), Gtk::Orientation::VERTICAL), 1, 0);
+  grid->attach(*Gtk::make_managed<Gtk::Scrollbar>(m_canvas->get_hadjustment(), Gtk::Orientation::HORIZONTAL), 0, 1);
+  append(*grid);
 
   auto builder = helpers::create_builder("/app/gtk/Objects/Model/menu.ui");
   m_canvas_menu = helpers::get_object<Gio::MenuModel>(builder, "canvas_menu");
@@ -169,14 +175,13 @@ void Diagram::press(int, double x, double y, unsigned button, Gdk::ModifierType 
     m_popover.set_menu_model(m_canvas_menu);
   }
   helpers::ActionHelper::update_action_sensitive("canvas", "paste", pasteable);
-  Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 0, 0);
+  Gdk::Rectangle at(static_cast<int>(m_canvas->widget_x(x)), static_cast<int>(m_canvas->widget_y(y)), 0, 0);
   m_popover.set_pointing_to(at);
   m_popover.popup();
 }
 
 void Diagram::grow_to_fit() {
-  int width = 0, height = 0;
-  m_canvas->get_size_request(width, height);
+  int width = m_canvas->get_content_width(), height = m_canvas->get_content_height();
   for (const auto& node : *m_nodes) {
     width = std::max(width, static_cast<int>(node->get_left() + node->get_width() + 50));
     height = std::max(height, static_cast<int>(node->get_top() + node->get_height() + 50));
@@ -186,7 +191,7 @@ void Diagram::grow_to_fit() {
         height = std::max(height, static_cast<int>(point.y + 50));
       }
   }
-  m_canvas->set_size_request(width, height);
+  m_canvas->set_content_size(width, height);
 }
 
 bool Diagram::load_from_file(const std::string& filename) {
@@ -330,8 +335,7 @@ void Diagram::import_from_model(const std::shared_ptr<meta::MetaDatabase>& datab
     x0 = std::max(x0, node->get_left() + node->get_width() + 50);
     y0 = std::max(y0, node->get_top());
   }
-  int width = 0, height = 0;
-  m_canvas->get_size_request(width, height);
+  const int width = m_canvas->get_content_width(), height = m_canvas->get_content_height();
   if (x0 + 200 > width) {
     x0 = 50;
     y0 += 280;
@@ -434,7 +438,7 @@ void Diagram::import_from_model(const std::shared_ptr<meta::MetaDatabase>& datab
   }
   std::stable_sort(m_nodes->begin(), m_nodes->end(),
                    [](const NodePtr& a, const NodePtr& b) { return a->get_zindex() < b->get_zindex(); });
-  m_canvas->set_size_request(static_cast<int>(w), static_cast<int>(h));
+  m_canvas->set_content_size(static_cast<int>(w), static_cast<int>(h));
   m_canvas->queue_draw();
   m_signal_changed.emit();
 }

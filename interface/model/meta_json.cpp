@@ -1,5 +1,6 @@
 #include "interface/model/meta_json.hpp"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,49 @@ const ClassInfo* find_class(const std::string& name) {
 }
 }  // namespace
 
+namespace {
+// The property members of `object`, as the serialisation contract writes them.
+JsonNode* property_members(const ::orvandel::model::core::Object& object) {
+  JsonBuilder* builder = json_builder_new();
+  json_builder_begin_object(builder);
+  IJsonSerializer::serialize_properties(builder, object);
+  json_builder_end_object(builder);
+  JsonNode* root = json_builder_get_root(builder);
+  g_object_unref(builder);
+  return root;
+}
+
+// The members a new object of the class has, kept for the life of the process.
+JsonObject* defaults_of(const ClassInfo& info) {
+  static std::map<const ClassInfo*, JsonNode*> defaults;
+  auto found = defaults.find(&info);
+  if (found != defaults.end()) return found->second ? json_node_get_object(found->second) : nullptr;
+  auto fresh = info.instantiable() ? info.create() : nullptr;
+  JsonNode* node = fresh ? property_members(*fresh) : nullptr;
+  defaults[&info] = node;
+  return node ? json_node_get_object(node) : nullptr;
+}
+}  // namespace
+
 void MetaJson::write(JsonBuilder* builder, const meta::MetaObject& object) {
   g_return_if_fail(builder != nullptr);
   json_builder_begin_object(builder);
   json_builder_set_member_name(builder, "class");
   json_builder_add_string_value(builder, object.get_class_info().name().c_str());
-  IJsonSerializer::serialize_properties(builder, object);
+  // A member that holds what a new object has anyway is left out: reading starts from a new object.
+  JsonObject* defaults = defaults_of(object.get_class_info());
+  JsonNode* members = property_members(object);
+  JsonObjectIter iter;
+  const char* name = nullptr;
+  JsonNode* value = nullptr;
+  json_object_iter_init_ordered(&iter, json_node_get_object(members));
+  while (json_object_iter_next_ordered(&iter, &name, &value)) {
+    JsonNode* standard = defaults ? json_object_get_member(defaults, name) : nullptr;
+    if (standard && json_node_equal(standard, value)) continue;
+    json_builder_set_member_name(builder, name);
+    json_builder_add_value(builder, json_node_copy(value));
+  }
+  json_node_unref(members);
   for (const auto& list : object.child_lists()) {
     json_builder_set_member_name(builder, list.name.c_str());
     json_builder_begin_array(builder);

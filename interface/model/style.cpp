@@ -92,13 +92,10 @@ void Style::draw_hover(cairo_t* cr, Node& node) {
 
 void Style::draw_editing(cairo_t* cr, Node&) {
   cairo_set_source_rgba(cr, 111 / 255.0, 111 / 255.0, 111 / 255.0, 0.5);
-  if (canvas) {
-    cairo_rectangle(cr, 0, 0, canvas->get_width(), canvas->get_height());
-  } else {
-    double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
-  }
+  // Everything that can be seen.
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
   cairo_fill(cr);
 }
 
