@@ -49,6 +49,25 @@ void show_layout_at(cairo_t* cr, const Glib::RefPtr<Pango::Layout>& layout, doub
   cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, layout->gobj());
 }
+
+// Draws an icon through a cairo copy kept with the pixbuf: converting it on every row of every
+// redraw costs more than the rest of the box.
+void paint_icon(cairo_t* cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x, double y) {
+  static const GQuark key = g_quark_from_static_string("orvandel-model-icon-surface");
+  auto* surface = static_cast<cairo_surface_t*>(g_object_get_qdata(G_OBJECT(icon->gobj()), key));
+  if (!surface) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->get_width(), icon->get_height());
+    cairo_t* copy = cairo_create(surface);
+    gdk_cairo_set_source_pixbuf(copy, icon->gobj(), 0, 0);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    g_object_set_qdata_full(G_OBJECT(icon->gobj()), key, surface,
+                            [](gpointer data) { cairo_surface_destroy(static_cast<cairo_surface_t*>(data)); });
+  }
+  cairo_set_source_surface(cr, surface, x, y);
+  cairo_rectangle(cr, x, y, icon->get_width(), icon->get_height());
+  cairo_fill(cr);
+}
 }  // namespace
 
 const ClassInfo& Entity::class_info() {
@@ -96,7 +115,7 @@ bool Entity::load_with_meta(JsonObject* object, const char* member, JsonObject*&
 
 void Entity::initialize(Canvas* on_canvas, double x, double y) {
   Node::initialize(on_canvas, x, y);
-  const int th = get_style().get_text_height("Hello world!");
+  const int th = get_style().get_line_height();
   m_key_icon = box_icon("orvandel-entity-key", th);
   m_checked_icon = box_icon("orvandel-entity-checked", th);
   m_unchecked_icon = box_icon("orvandel-entity-uncheck", th);
@@ -104,7 +123,7 @@ void Entity::initialize(Canvas* on_canvas, double x, double y) {
 
 void Entity::font_size_change_handler() {
   if (!get_style().text_layout) return;
-  const int th = get_style().get_text_height("Hello world!");
+  const int th = get_style().get_line_height();
   if (th <= 0) return;
   for (auto* icon : {&m_key_icon, &m_checked_icon, &m_unchecked_icon})
     if (*icon) *icon = (*icon)->scale_simple(th, th, Gdk::InterpType::BILINEAR);
@@ -113,7 +132,7 @@ void Entity::font_size_change_handler() {
 void Entity::size_to_fit() {
   Style& style = get_style();
   const int p = style.get_padding();
-  const int th = style.get_text_height("Hello world!");
+  const int th = style.get_line_height();
   const int hh = th + 2 * p;
   const auto& columns = get_columns();
   const double n = static_cast<double>(columns.size());
@@ -127,7 +146,7 @@ void Entity::size_to_fit() {
 int Entity::visible_rows(double height) {
   Style& style = get_style();
   const int p = style.get_padding();
-  const int th = style.get_text_height("Hello world!");
+  const int th = style.get_line_height();
   const int hh = th + 2 * p, row = th + p;
   const int n = static_cast<int>(get_columns().size());
   if (row <= 0 || height >= hh + static_cast<double>(n) * row) return n;
@@ -144,19 +163,18 @@ void Entity::draw_content(cairo_t* cr, double x, double y) {
   if (!layout) return;
   const double f = style.opacity_factor();
   const int p = style.get_padding(), lw = style.get_line_width();
-  const int th = style.get_text_height("Hello world!");
+  const int th = style.get_line_height();
   const int hh = th + 2 * p;
   const auto& columns = get_columns();
   const int n = static_cast<int>(columns.size());
   const int row = th + p;
 
   ModelHelper::set_color(cr, style.get_font_color(), f);
-  layout->set_width(static_cast<int>((w - 2 * p) * PANGO_SCALE));
-  layout->set_ellipsize(Pango::EllipsizeMode::END);
-  layout->set_text(get_name());
+  // Each text has its own kept layout: slot 0 the name, then a name and a type per row.
+  const auto& title = style.get_cached_layout(0, get_name(), static_cast<int>((w - 2 * p) * PANGO_SCALE));
   int tw = 0, text_height = 0;
-  layout->get_pixel_size(tw, text_height);
-  show_layout_at(cr, layout, l + p + (w - 2 * p - tw) * 0.5, t + p);
+  title->get_pixel_size(tw, text_height);
+  show_layout_at(cr, title, l + p + (w - 2 * p - tw) * 0.5, t + p);
 
   double s = hh + p + lw;
   const int visible = visible_rows(h);
@@ -182,34 +200,32 @@ void Entity::draw_content(cairo_t* cr, double x, double y) {
       Glib::RefPtr<Gdk::Pixbuf> icon;
       if (designer) icon = column->get_is_primary_key() ? m_key_icon : Glib::RefPtr<Gdk::Pixbuf>();
       else icon = column->get_is_selected() ? m_checked_icon : m_unchecked_icon;
-      if (icon) {
-        gdk_cairo_set_source_pixbuf(cr, icon->gobj(), l + p, yi + p / 2);
-        cairo_paint(cr);
-      }
+      if (icon) paint_icon(cr, icon, l + p, yi + p / 2);
       ModelHelper::set_color(cr, style.get_font_color(), f);
-      layout->set_width(-1);
-      layout->set_text(column->get_name());
+      const auto slot = 1 + 2 * static_cast<std::size_t>(i);
+      const auto& name = style.get_cached_layout(slot, column->get_name(), -1);
       int nw = 0, nh = 0;
-      layout->get_pixel_size(nw, nh);
-      show_layout_at(cr, layout, l + 2 * p + th, yi);
+      name->get_pixel_size(nw, nh);
+      show_layout_at(cr, name, l + 2 * p + th, yi);
 
       std::string type = column->get_raw_type();
       if (shows_length(column->get_data_type()))
         type += "(" + std::to_string(static_cast<unsigned long long>(column->get_length())) + ")";
       ModelHelper::set_color(cr, grey, f);
-      layout->set_width(static_cast<int>((w - (2 * p + th + nw + p) - p) * PANGO_SCALE));
-      layout->set_text(type);
-      show_layout_at(cr, layout, l + 2 * p + th + nw + p, yi);
+      show_layout_at(
+          cr, style.get_cached_layout(slot + 1, type, static_cast<int>((w - (2 * p + th + nw + p) - p) * PANGO_SCALE)),
+          l + 2 * p + th + nw + p, yi);
     }
     s += row;
   }
   if (visible < n) {
     if (visible == 0) ModelHelper::set_color(cr, style.get_font_color(), f);
-    layout->set_width(static_cast<int>((w - (th + 2 * p) - p) * PANGO_SCALE));
     gchar* summary = g_strdup_printf(_("%d more columns..."), n - visible);
-    layout->set_text(summary);
+    show_layout_at(cr,
+                   style.get_cached_layout(1 + 2 * static_cast<std::size_t>(visible), summary,
+                                           static_cast<int>((w - (th + 2 * p) - p) * PANGO_SCALE)),
+                   l + th + 2 * p, t + s);
     g_free(summary);
-    show_layout_at(cr, layout, l + th + 2 * p, t + s);
   }
 }
 

@@ -20,7 +20,7 @@ Gdk::RGBA white() {
 }
 }  // namespace
 
-int RoundStyle::header_height() { return get_text_height("Hello world!") + 2 * get_padding(); }
+int RoundStyle::header_height() { return get_line_height() + 2 * get_padding(); }
 
 void RoundStyle::build_outline_rectangle_path(cairo_t* cr, Node& node, int extra) {
   const int e = (get_line_width() + extra) / 2;

@@ -8,6 +8,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/model/canvas.hpp"
+#include "interface/model/content_pieces.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/json_member.hpp"
 #include "interface/model/line.hpp"
@@ -74,6 +75,21 @@ NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::
 
 NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
                                   std::string* source) {
+  // A large model parses on several threads, its nodes made here while the rest still parses.
+  NodeList read;
+  std::string root_source;
+  const bool pieces = parse_content_in_pieces(
+      text, [&](JsonObject* root) { root_source = json_member::get_string(root, "source").value_or(""); },
+      [&](JsonNode* element) {
+        JsonObject* object = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
+        if (auto node = read_node(object, canvas, image_folder)) read.push_back(node);
+      });
+  if (pieces) {
+    if (source) *source = root_source;
+    return read;
+  }
+  read.clear();
+
   GObjectPtr<JsonParser> parser(json_parser_new());
   GError* error = nullptr;
   if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error))
@@ -82,7 +98,6 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   if (!root || !JSON_NODE_HOLDS_OBJECT(root))
     throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_FAILED, "Load and get root object failed.");
   if (source) *source = json_member::get_string(json_node_get_object(root), "source").value_or("");
-  NodeList read;
   JsonObjectIter iter;
   const char* name = nullptr;
   JsonNode* member = nullptr;

@@ -1,5 +1,8 @@
 #include "interface/model/style.hpp"
 
+#include <cstdint>
+#include <map>
+
 #include <cairo.h>
 #include <gtkmm/init.h>
 #include <json-glib/json-glib.h>
@@ -129,6 +132,56 @@ int Style::get_text_height(const std::string& text) {
   int width = 0, height = 0;
   text_layout->get_pixel_size(width, height);
   return height;
+}
+
+void Style::check_cache() {
+  const guint serial = pango_context_get_serial(text_layout->get_context()->gobj());
+  if (serial == m_cached_serial && m_cached_font == font_description) return;
+  m_cached_texts.clear();
+  m_line_height = -1;
+  m_cached_serial = serial;
+  m_cached_font = font_description;
+}
+
+int Style::get_line_height() {
+  g_return_val_if_fail(text_layout, 0);
+  check_cache();
+  if (m_line_height >= 0) return m_line_height;
+  // The nodes of a model mostly share one font: it is measured once for all of them, under
+  // everything that changes the measure.
+  PangoContext* context = text_layout->get_context()->gobj();
+  PangoFontMap* font_map = pango_context_get_font_map(context);
+  const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+  const char* language = pango_language_to_string(pango_context_get_language(context));
+  const std::string key = font_description.to_string() + '|' + (language ? language : "") + '|' +
+                          std::to_string(pango_cairo_context_get_resolution(context)) + '|' +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(font_map)) + '|' +
+                          std::to_string(font_map ? pango_font_map_get_serial(font_map) : 0) + '|' +
+                          std::to_string(options ? cairo_font_options_hash(options) : 0);
+  static std::map<std::string, int> heights;
+  auto found = heights.find(key);
+  if (found == heights.end()) found = heights.emplace(key, get_text_height("Hello world!")).first;
+  m_line_height = found->second;
+  return m_line_height;
+}
+
+const Glib::RefPtr<Pango::Layout>& Style::get_cached_layout(std::size_t slot, const std::string& text, int width) {
+  static const Glib::RefPtr<Pango::Layout> none;
+  g_return_val_if_fail(text_layout, none);
+  check_cache();
+  if (slot >= m_cached_texts.size()) m_cached_texts.resize(slot + 1);
+  CachedText& cached = m_cached_texts[slot];
+  if (cached.layout && cached.width == width && cached.text == text) return cached.layout;
+  if (!cached.layout) {
+    cached.layout = Pango::Layout::create(text_layout->get_context());
+    cached.layout->set_font_description(font_description);
+    cached.layout->set_ellipsize(Pango::EllipsizeMode::END);
+  }
+  cached.layout->set_width(width);
+  cached.layout->set_text(text);
+  cached.text = text;
+  cached.width = width;
+  return cached.layout;
 }
 
 int Style::get_text_width(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gdkmm/rgba.h>
 #include <glibmm/refptr.h>
@@ -56,6 +57,12 @@ public:
 
   // Pixel extents of a text in the style's font, on one line.
   int get_text_height(const std::string& text);
+  // The height of a line of text, measured once for each font.
+  int get_line_height();
+  // A layout of its own for the text in place `slot` of the node, ellipsized at `width` (Pango
+  // units, -1 for none). It is kept while the text, width and font stay, so a redraw (a scroll
+  // above all) shapes no text again.
+  const Glib::RefPtr<Pango::Layout>& get_cached_layout(std::size_t slot, const std::string& text, int width);
   int get_text_width(const std::string& text);
   int get_char_width();
   // The eight square handles of a selected rectangle.
@@ -93,6 +100,18 @@ protected:
 
 private:
   void notify(const char* name) { m_signal_notify.emit(name); }
+  // Drops the kept layouts and line height when the font or the screen's font setup changed.
+  void check_cache();
+
+  struct CachedText {
+    std::string text;
+    int width = -1;
+    Glib::RefPtr<Pango::Layout> layout;
+  };
+  std::vector<CachedText> m_cached_texts;
+  int m_line_height = -1;
+  guint m_cached_serial = 0;
+  Pango::FontDescription m_cached_font;
 
   int m_padding = 5;
   int m_opacity = 100;
