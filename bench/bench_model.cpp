@@ -1,13 +1,9 @@
 // Opening a model of 1,000 entities and 1,500 relations until its first frame, against a bare
 // cairo program that draws the same boxes, texts and lines in a window of the same size; then the
-// model scrolled end to end, one step per frame. Each side runs in a fresh process on one X display
-// (an Xvfb of its own is started on a free display when DISPLAY is unset, and stopped on every way
-// out).
+// model scrolled end to end, one step per frame. Each side runs in a fresh process on one X display.
 //   model: ours <ms>, reference <ms>, ratio <ours/reference> (at most 2.0)
 //   scroll: median frame <ms> over <n> frames (under 16 ms), of which <ms> on the main thread's CPU
 // (the rest is waiting: on a busy machine the frame's wall time grows with the load)
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glib/gstdio.h>
@@ -40,6 +36,7 @@
 namespace {
 
 namespace model = orvandel::interface::model;
+using orvandel::bench::fail;
 using orvandel::bench::now_seconds;
 
 constexpr int ENTITIES = 1000;
@@ -47,6 +44,7 @@ constexpr int RELATIONS = 1500;
 constexpr int COLUMNS_PER_ROW = 32;
 constexpr int WIDTH = 1400, HEIGHT = 900;
 constexpr int ROUNDS = 3;
+constexpr double SIDE_LIMIT = 120;
 
 // The columns every box lists: name, type.
 const char* const COLUMN_NAMES[][2] = {{"id", "bigint"},           {"name", "varchar(120)"}, {"owner_id", "bigint"},
@@ -143,7 +141,7 @@ void quit_after_next_paint(GtkWidget* widget, Frames& frames) {
       &frames, nullptr);
 }
 
-int run_ours(const std::string& path) {
+void run_ours(const std::string& path) {
   // The application has its types and resources before it opens any model.
   Gtk::init_gtkmm_internals();
   orvandel::interface::helpers::ensure_widget_types();
@@ -155,7 +153,7 @@ int run_ours(const std::string& path) {
   auto* diagram = Gtk::make_managed<model::Diagram>();
   window->set_child(*diagram);
   window->present();
-  if (!diagram->load_from_file(path)) return 1;
+  if (!diagram->load_from_file(path)) fail("ours could not load the model");
   quit_after_next_paint(GTK_WIDGET(diagram->get_canvas().gobj()), frames);
   g_main_loop_run(frames.loop);
   const double first = frames.first_frame;
@@ -189,10 +187,9 @@ int run_ours(const std::string& path) {
   }
   g_signal_handler_disconnect(clock, on_start);
   g_signal_handler_disconnect(clock, on_paint);
-  std::printf("%.6f %.6f %zu %.6f\n", first, orvandel::bench::median(frames.durations), frames.durations.size(),
+  std::printf("result %.6f %.6f %zu %.6f\n", first, orvandel::bench::median(frames.durations), frames.durations.size(),
               orvandel::bench::median(frames.cpu));
   std::fflush(stdout);
-  return 0;
 }
 
 // The same picture with cairo alone: every box, title, column and line, no scrolling, no culling.
@@ -233,7 +230,7 @@ void draw_reference(cairo_t* cr, int, int) {
   }
 }
 
-int run_reference() {
+void run_reference() {
   Frames frames;
   frames.start = now_seconds();
   frames.loop = g_main_loop_new(nullptr, false);
@@ -248,113 +245,71 @@ int run_reference() {
   gtk_window_present(GTK_WINDOW(window));
   quit_after_next_paint(area, frames);
   g_main_loop_run(frames.loop);
-  std::printf("%.6f\n", frames.first_frame);
+  std::printf("result %.6f\n", frames.first_frame);
   std::fflush(stdout);
-  return 0;
 }
 
-// Runs one side in a fresh process; the numbers it prints, or none.
-std::vector<double> measure(const std::string& self, const std::string& side, const std::string& path) {
-  auto text = orvandel::bench::run_side(self, side, path);
-  if (!text) return {};
+// Runs one side in a fresh process, which prints "result <numbers>" as its last line.
+std::vector<double> measure(const std::string& self, const std::string& side, const std::string& path, int round) {
+  const auto captured = orvandel::bench::run_captured({self, side, path}, SIDE_LIMIT);
+  const std::string where = side + (round > 0 ? " in round " + std::to_string(round) : " in the warm-up");
+  if (captured.timed_out) fail(where + " did not finish within " + std::to_string(int(SIDE_LIMIT)) + " s");
+  std::istringstream lines(captured.output);
+  std::string line, last, failure;
+  while (std::getline(lines, line)) {
+    if (const auto at = line.find(": failed: "); at != std::string::npos) failure = line.substr(at + 10);
+    else if (line.rfind("result ", 0) == 0) last = line;
+  }
   std::vector<double> numbers;
-  char* cursor = text->data();
-  for (char* end = nullptr;; cursor = end) {
-    const double value = std::strtod(cursor, &end);
-    if (end == cursor) break;
-    numbers.push_back(value);
-  }
+  std::istringstream values(last.empty() ? "" : last.substr(7));
+  for (double value = 0; values >> value;) numbers.push_back(value);
+  if (captured.status != 0 || numbers.empty())
+    fail(where + ": " + (failure.empty() ? orvandel::bench::describe_status(captured.status) : failure));
   return numbers;
-}
-
-pid_t xvfb = 0;
-
-void stop_xvfb() {
-  if (xvfb <= 0) return;
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
-  xvfb = 0;
-}
-
-// A display of our own: Xvfb picks a free number and tells it through a pipe.
-void start_xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::atexit(stop_xvfb);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    signal(sig, [](int number) {
-      stop_xvfb();
-      _exit(128 + number);
-    });
-  std::string number;
-  char c = 0;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    std::exit(1);
-  }
-  setenv("DISPLAY", (":" + number).c_str(), 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("GSK_RENDERER", "cairo", 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (argc == 3 && std::string(argv[1]) == "write") {
-    write_model(argv[2]);
-    return 0;
-  }
-  if (argc == 3) {
-    gtk_init();
-    const int status = std::string(argv[1]) == "ours" ? run_ours(argv[2]) : run_reference();
-    _exit(status);
-  }
-  if (!std::getenv("DISPLAY")) start_xvfb();
-  const std::string folder = orvandel::bench::make_bench_folder("model");
-  const std::string path = folder + "/model.ydm";
-  write_model(path);
-  std::printf("model file: %d entities, %d relations, %lld bytes\n", ENTITIES, RELATIONS,
-              static_cast<long long>(orvandel::bench::folder_bytes(folder, "model.ydm")));
-  // A warm-up of both, so that neither pays for cold caches.
-  measure(argv[0], "ours", path);
-  measure(argv[0], "reference", path);
-  std::vector<double> ours, reference, frames, cpu;
-  int status = 0;
-  std::size_t frame_count = 0;
-  for (int round = 1; round <= ROUNDS; ++round) {
-    const auto o = measure(argv[0], "ours", path);
-    const auto r = measure(argv[0], "reference", path);
-    if (o.size() != 4 || r.size() != 1) {
-      std::fprintf(stderr, "a side failed in round %d\n", round);
-      status = 1;
-      break;
+  return orvandel::bench::run_main([&] {
+    if (argc == 3 && std::string(argv[1]) == "write") {
+      write_model(argv[2]);
+      return 0;
     }
-    std::printf("round %d: ours %.1f ms, reference %.1f ms, scroll median %.2f ms (cpu %.2f ms) over %.0f frames\n",
-                round, o[0] * 1e3, r[0] * 1e3, o[1] * 1e3, o[3] * 1e3, o[2]);
-    cpu.push_back(o[3] * 1e3);
-    ours.push_back(o[0] * 1e3);
-    reference.push_back(r[0] * 1e3);
-    frames.push_back(o[1] * 1e3);
-    frame_count = static_cast<std::size_t>(o[2]);
-  }
-  orvandel::bench::remove_folder(folder);
-  stop_xvfb();
-  if (status != 0) return status;
-  const double o = orvandel::bench::median(ours), r = orvandel::bench::median(reference);
-  std::printf("scroll: median frame %.2f ms over %zu frames (under 16 ms), of which %.2f ms on the CPU\n",
-              orvandel::bench::median(frames), frame_count, orvandel::bench::median(cpu));
-  std::printf("model: ours %.1f ms, reference %.1f ms, ratio %.2f (at most 2.0)\n", o, r, o / r);
-  return 0;
+    if (argc == 3) {
+      if (!gtk_init_check()) fail("cannot open the display");
+      if (std::string(argv[1]) == "ours") run_ours(argv[2]);
+      else run_reference();
+      _exit(0);
+    }
+    orvandel::bench::ensure_display();
+    const std::string folder = orvandel::bench::make_bench_folder("model");
+    const std::string path = folder + "/model.ydm";
+    write_model(path);
+    std::printf("model file: %d entities, %d relations, %lld bytes\n", ENTITIES, RELATIONS,
+                static_cast<long long>(orvandel::bench::folder_bytes(folder, "model.ydm")));
+    // A warm-up of both, so that neither pays for cold caches.
+    measure(argv[0], "ours", path, 0);
+    measure(argv[0], "reference", path, 0);
+    std::vector<double> ours, reference, frames, cpu;
+    std::size_t frame_count = 0;
+    for (int round = 1; round <= ROUNDS; ++round) {
+      const auto o = measure(argv[0], "ours", path, round);
+      const auto r = measure(argv[0], "reference", path, round);
+      if (o.size() != 4) fail("ours printed no frame times in round " + std::to_string(round));
+      std::printf("round %d: ours %.1f ms, reference %.1f ms, scroll median %.2f ms (cpu %.2f ms) over %.0f frames\n",
+                  round, o[0] * 1e3, r[0] * 1e3, o[1] * 1e3, o[3] * 1e3, o[2]);
+      ours.push_back(o[0] * 1e3);
+      reference.push_back(r[0] * 1e3);
+      frames.push_back(o[1] * 1e3);
+      cpu.push_back(o[3] * 1e3);
+      frame_count = static_cast<std::size_t>(o[2]);
+    }
+    orvandel::bench::remove_folder(folder);
+    const double o = orvandel::bench::median(ours), r = orvandel::bench::median(reference);
+    std::printf("scroll: median frame %.2f ms over %zu frames (under 16 ms), of which %.2f ms on the CPU\n",
+                orvandel::bench::median(frames), frame_count, orvandel::bench::median(cpu));
+    std::printf("model: ours %.1f ms, reference %.1f ms, ratio %.2f (at most 2.0)\n", o, r, o / r);
+    return 0;
+  });
 }

@@ -2,10 +2,7 @@
 
 #include <glibmm/i18n.h>
 
-#include "interface/app/o_application.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/page_registry.hpp"
-#include "interface/workspace/workspace.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
@@ -18,11 +15,9 @@ ToolActions::ToolActions() {
 }
 
 void ToolActions::action_diagram() {
-  auto* app = get_app();
-  auto* window = app ? app->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
+  auto* workspace = current_workspace();
   if (!workspace) return;
-  const auto* type = workspace::PageRegistry::get_default().find("ModelView");
+  const auto* type = workspace->get_page_type("ModelView");
   if (!type) {
     vossa::foundation::LoggingService::warning(nullptr, "Page type is not registered: %s", "ModelView");
     return;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
@@ -31,6 +32,10 @@ namespace orvandel::interface::setting {
 class UserSetting;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::editor {
 
 class SearchDriver;
@@ -43,6 +48,9 @@ class SearchDriver;
 // rest. Everything runs on the main loop; callers start at most one load or save at a time.
 class CodeView : public Glib::ExtraClassInit, public helpers::AdwBinBase {
 public:
+  // The editor's keys: find (Control+F), replace (Control+H) and go to line (Control+G).
+  static const helpers::KeyGroup& keys();
+
   CodeView();
   ~CodeView() override;
 
@@ -99,6 +107,8 @@ public:
 
   // Opens the search bar with `text`, in replace mode when asked.
   void show_search_replace(const std::string& text, bool replace_mode);
+  // Opens the go-to bar on the cursor's "line:column", its hint the last line and widest column.
+  void show_goto_line();
 
   // Every change of the text, a new line ending, and a new encoding on a clean editor without file.
   sigc::signal<void()>& signal_changed() { return m_signal_changed; }
@@ -119,11 +129,15 @@ private:
   void decorate();
   void apply_config(const std::string& filename);
   void reload_async(vossa::foundation::AsyncCallback<void> callback);
+  // While a file streams in, the view shows an empty stand-in and the buffer has no language (see
+  // code_view.cpp); both come back when the load ends.
+  void begin_streaming();
+  void end_streaming();
+  void apply_language(GtkSourceLanguage* language);
   void buffer_changed_handler();
   void move_cursor(int line, int column, bool skip_blanks, bool aligned);
 
   // Search and go-to bars.
-  bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void button_goto_line_clicked_handler();
   void search_icon_press_handler();
   void button_mode_toggled_handler();
@@ -155,9 +169,12 @@ private:
   std::shared_ptr<setting::UserSetting> m_setting;
   Glib::RefPtr<Gtk::CssProvider> m_style_provider;
   gulong m_buffer_changed_id = 0;
+  GtkSourceBuffer* m_stand_in = nullptr;
+  GtkSourceLanguage* m_streaming_language = nullptr;
+  bool m_streaming = false;
   sigc::connection m_setting_changed;
-  // Cleared on destruction so that a load finishing later leaves the dead editor alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled on destruction: file work finishing later leaves the editor alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_changed;
   sigc::signal<void(const std::string&)> m_signal_property_changed;
 };

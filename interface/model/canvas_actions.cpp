@@ -60,7 +60,7 @@ CanvasActions::CanvasActions() {
 }
 
 void CanvasActions::on_page(const std::function<void(ModelView&)>& operation) {
-  ModelView* page = ModelTarget::current(get_app());
+  ModelView* page = ModelTarget::current(*this);
   if (!page) return;
   // Held while the command runs.
   page->reference();

@@ -4,6 +4,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/model/diagram.hpp"
 #include "interface/model/entity_dialog.hpp"
 #include "interface/model/model_helper.hpp"
@@ -27,7 +28,7 @@ DiagramActions::DiagramActions() {
 }
 
 void DiagramActions::on_page(const std::function<void(ModelView&)>& operation) {
-  ModelView* page = ModelTarget::current(get_app());
+  ModelView* page = ModelTarget::current(*this);
   if (!page) return;
   // Held while the command runs.
   page->reference();
@@ -36,21 +37,23 @@ void DiagramActions::on_page(const std::function<void(ModelView&)>& operation) {
 }
 
 void DiagramActions::action_import() {
+  ModelView* page = ModelTarget::current(*this);
+  if (!page) return;
   auto* dialog = new EntityDialog();
-  dialog->signal_response().connect([this, dialog] {
-    dialog->get_dataset_async([this, dialog](const auto& result) {
-      // The page current when the tables arrive receives them.
-      on_page([&](ModelView& page) {
-        try {
-          page.get_diagram().import_from_model(dialog->get_dataset_finish(result));
-        } catch (const Glib::Error& error) {
-          dialogs::MessageBox::error(page, error.what(), "");
-        }
-      });
-    });
+  // The tables go to the page the command was given on; a page closed meanwhile gets none.
+  dialog->signal_response().connect([dialog, page, closing = page->get_cancellable()] {
+    if (closing->is_cancelled()) return;
+    dialog->get_dataset_async(
+        [page](const auto& result) {
+          try {
+            page->get_diagram().import_from_model(EntityDialog::get_dataset_finish(result));
+          } catch (const Glib::Error& error) {
+            dialogs::MessageBox::error(*page, error.what(), "");
+          }
+        },
+        closing);
   });
-  if (auto* window = helpers::ActionHelper::main_window()) dialog->set_transient_for(*window);
-  dialog->present();
+  helpers::present_owned(dialog, helpers::ActionHelper::main_window());
 }
 
 }  // namespace orvandel::interface::model

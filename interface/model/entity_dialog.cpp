@@ -101,9 +101,6 @@ EntityDialog::EntityDialog(const Glib::RefPtr<Gtk::Builder>& builder)
   });
   helpers::get_widget<Gtk::Button>(builder, "btn_cancel").signal_clicked().connect([this] { close(); });
   set_default_widget(ok);
-  // The dialog owns itself while it is shown.
-  set_hide_on_close(true);
-  signal_hide().connect([this] { Glib::signal_idle().connect_once([this] { delete this; }); });
 
   if (auto servers = helpers::ServiceHelper::servers()) {
     std::vector<Glib::ustring> titles;
@@ -121,7 +118,7 @@ EntityDialog::EntityDialog(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 EntityDialog::~EntityDialog() {
-  *m_alive = false;
+  m_cancellable->cancel();
   release_connection();
 }
 
@@ -218,7 +215,8 @@ void EntityDialog::connection_changed_handler() {
   set_names(m_model_databases, {});
   ++m_busy;
   business::ConnectionManager::get_singleton().open_async(
-      server, true, [this, alive = m_alive, server](const auto& result) {
+      server, true,
+      [this, server](const auto& result) {
         auto& manager = business::ConnectionManager::get_singleton();
         Connection connection;
         std::string failure;
@@ -226,10 +224,6 @@ void EntityDialog::connection_changed_handler() {
           connection = manager.open_finish(result);
         } catch (const Glib::Error& error) {
           failure = error.what();
-        }
-        if (!*alive) {
-          if (connection) manager.release(connection);
-          return;
         }
         --m_busy;
         if (!connection) {
@@ -249,19 +243,22 @@ void EntityDialog::connection_changed_handler() {
           int column = 0;
           const std::string sql = connection->statement()->show_databases(&column);
           ++m_busy;
-          connection->execute_as_model_async(sql, [this, alive, connection, column](const auto& rows) {
-            if (!*alive) return;
-            --m_busy;
-            try {
-              set_names(m_model_databases, first_texts(connection->execute_as_model_finish(rows), column));
-            } catch (const Glib::Error& error) {
-              gchar* text = g_strdup_printf(_("Load database failed: %s"), error.what());
-              show_error(text);
-              g_free(text);
-            }
-          });
+          connection->execute_as_model_async(
+              sql,
+              [this, connection, column](const auto& rows) {
+                --m_busy;
+                try {
+                  set_names(m_model_databases, first_texts(connection->execute_as_model_finish(rows), column));
+                } catch (const Glib::Error& error) {
+                  gchar* text = g_strdup_printf(_("Load database failed: %s"), error.what());
+                  show_error(text);
+                  g_free(text);
+                }
+              },
+              m_cancellable);
         }
-      });
+      },
+      m_cancellable);
 }
 
 void EntityDialog::database_changed_handler() {
@@ -290,26 +287,28 @@ void EntityDialog::database_changed_handler() {
   const std::string sql = m_connection->statement()->show_table_schemas(m_database, &column);
   ++m_busy;
   auto connection = m_connection;
-  connection->execute_as_model_async(sql, [this, alive = m_alive, connection, column, build](const auto& rows) {
-    if (!*alive) return;
-    --m_busy;
-    std::vector<std::string> names;
-    try {
-      names = first_texts(connection->execute_as_model_finish(rows), column);
-    } catch (const Glib::Error& error) {
-      gchar* text = g_strdup_printf(_("Load table space failed: %s"), error.what());
-      show_error(text);
-      g_free(text);
-    }
-    // The temporary and toast schemas are PostgreSQL's own; in MySQL a schema is a database, and
-    // one named "attempts" is one like any other.
-    if (m_provider == "PostgreSQL")
-      std::erase_if(names, [](const std::string& name) {
-        const std::string lower = Glib::ustring(name).lowercase();
-        return lower.find("temp") != std::string::npos || lower.find("toast") != std::string::npos;
-      });
-    build(names);
-  });
+  connection->execute_as_model_async(
+      sql,
+      [this, connection, column, build](const auto& rows) {
+        --m_busy;
+        std::vector<std::string> names;
+        try {
+          names = first_texts(connection->execute_as_model_finish(rows), column);
+        } catch (const Glib::Error& error) {
+          gchar* text = g_strdup_printf(_("Load table space failed: %s"), error.what());
+          show_error(text);
+          g_free(text);
+        }
+        // The temporary and toast schemas are PostgreSQL's own; in MySQL a schema is a database, and
+        // one named "attempts" is one like any other.
+        if (m_provider == "PostgreSQL")
+          std::erase_if(names, [](const std::string& name) {
+            const std::string lower = Glib::ustring(name).lowercase();
+            return lower.find("temp") != std::string::npos || lower.find("toast") != std::string::npos;
+          });
+        build(names);
+      },
+      m_cancellable);
 }
 
 Glib::RefPtr<Gio::ListModel> EntityDialog::children_of(const Glib::RefPtr<Glib::ObjectBase>& item) {
@@ -335,8 +334,7 @@ Glib::RefPtr<Gio::ListModel> EntityDialog::children_of(const Glib::RefPtr<Glib::
         connection->adapter()->fill_meta_object(*schema, false, true);
         return true;
       },
-      [this, alive = m_alive, schema, store, fill](const std::shared_ptr<AsyncResult<bool>>& result) {
-        if (!*alive) return;
+      [this, schema, store, fill](const std::shared_ptr<AsyncResult<bool>>& result) {
         --m_busy;
         try {
           result->get();
@@ -348,7 +346,8 @@ Glib::RefPtr<Gio::ListModel> EntityDialog::children_of(const Glib::RefPtr<Glib::
           show_error(error.what());
         }
         fill(store);
-      });
+      },
+      m_cancellable);
   return store;
 }
 
@@ -367,15 +366,16 @@ void EntityDialog::switch_row(const Glib::RefPtr<Gtk::TreeListRow>& row, bool on
       if (auto above = MetaItem::object_of(parent)) above->set_data(SELECTION, 0);
   // The rows show their switches again, after the switch that was turned has had its say.
   const guint position = row->get_position();
-  Glib::signal_idle().connect_once([this, alive = m_alive, position] {
-    if (!*alive || !m_tree) return;
+  Glib::signal_idle().connect_once([this, closing = m_cancellable, position] {
+    if (closing->is_cancelled() || !m_tree) return;
     m_selection->set_model({});
     m_selection->set_model(m_tree);
     m_selection->set_selected(position);
   });
 }
 
-void EntityDialog::get_dataset_async(AsyncCallback<Database> callback) {
+void EntityDialog::get_dataset_async(AsyncCallback<Database> callback,
+                                     const Glib::RefPtr<Gio::Cancellable>& cancellable) {
   auto database = meta::MetaDatabase::create_with_name(m_database);
   if (m_tree)
     for (guint i = 0; auto row = m_tree->get_row(i); ++i)
@@ -384,7 +384,10 @@ void EntityDialog::get_dataset_async(AsyncCallback<Database> callback) {
   auto hold = m_hold;
   if (!hold) {
     vossa::foundation::invoke_on_main_loop(
-        [callback, database] { callback(std::make_shared<AsyncResult<Database>>(database)); }, G_PRIORITY_DEFAULT);
+        [callback, database, cancellable] {
+          if (!cancellable || !cancellable->is_cancelled()) callback(std::make_shared<AsyncResult<Database>>(database));
+        },
+        G_PRIORITY_DEFAULT);
     return;
   }
   // The hold goes with the work, so the connection stays open after the dialog is gone.
@@ -407,7 +410,7 @@ void EntityDialog::get_dataset_async(AsyncCallback<Database> callback) {
         }
         return database;
       },
-      std::move(callback));
+      std::move(callback), cancellable);
 }
 
 EntityDialog::Database EntityDialog::get_dataset_finish(const std::shared_ptr<AsyncResult<Database>>& result) {

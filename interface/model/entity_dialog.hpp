@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <giomm/liststore.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/columnview.h>
@@ -33,7 +34,7 @@ namespace orvandel::interface::model {
 // with "response"; the chosen objects are then read in full on the connection's worker.
 //
 // Everything that reaches the server runs on the connection's worker; the dialog stays usable.
-// Use: new, connect "response", present; the dialog deletes itself once hidden.
+// Use: new, connect "response", helpers::present_owned.
 class EntityDialog : public helpers::AdwWindowBase {
 public:
   using Database = std::shared_ptr<::orvandel::model::meta::MetaDatabase>;
@@ -47,8 +48,11 @@ public:
 
   // A database object named after the chosen database whose schemas hold only the switched-on
   // tables and views (filled in full), in tree order; the first failure of a fill ends it.
-  void get_dataset_async(vossa::foundation::AsyncCallback<Database> callback);
-  Database get_dataset_finish(const std::shared_ptr<vossa::foundation::AsyncResult<Database>>& result);
+  // The work holds the connection, so it may go on after the dialog is gone; `cancellable` (the
+  // receiving page's) stops the answer.
+  void get_dataset_async(vossa::foundation::AsyncCallback<Database> callback,
+                         const Glib::RefPtr<Gio::Cancellable>& cancellable = {});
+  static Database get_dataset_finish(const std::shared_ptr<vossa::foundation::AsyncResult<Database>>& result);
 
   Gtk::DropDown& get_connections() { return m_combo_connections; }
   Gtk::DropDown& get_databases() { return m_combo_databases; }
@@ -86,7 +90,8 @@ private:
   std::string m_database;
   int m_busy = 0;
   // Answers that arrive after the dialog went are dropped.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the dialog goes: no answer of the server arrives after that.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_response;
 };
 

@@ -10,6 +10,8 @@ public:
   virtual ~IInspect() = default;
 
   virtual void bind(const NodePtr& node) = 0;
+  // Lets go of the node: its diagram is no longer shown, and may be gone.
+  virtual void release() = 0;
 };
 
 }  // namespace orvandel::interface::model

@@ -56,14 +56,17 @@ Inspector::Inspector() {
 Inspector::~Inspector() { m_node_changed.disconnect(); }
 
 void Inspector::initialize(Diagram& diagram) {
-  m_node_changed.disconnect();
+  if (m_diagram == &diagram) return;
+  unbind();
   m_diagram = &diagram;
   m_node_changed = diagram.signal_node_changed().connect([this](const NodePtr& node) { node_change_handler(node); });
 }
 
-void Inspector::unbind(Diagram&) {
+void Inspector::unbind() {
   m_node_changed.disconnect();
   m_diagram = nullptr;
+  // An edit must never reach a node of a diagram that is not shown.
+  for (const auto& [family, page] : m_pages) page->release();
 }
 
 NodeInspector* Inspector::get_page(const std::string& family) const {

@@ -25,8 +25,8 @@ public:
 
   // Follows `diagram` (and no other).
   void initialize(Diagram& diagram);
-  // Stops following the diagram it follows.
-  void unbind(Diagram& diagram);
+  // Stops following the diagram it follows, and lets go of its nodes.
+  void unbind();
 
   // The node's page to the front and bound to it; with none, the "Diagram" tab.
   void node_change_handler(const NodePtr& node);

@@ -32,6 +32,7 @@ public:
 
   // Keeps the node; when it is of the page's family, shows it in the rows.
   void bind(const NodePtr& node) override;
+  void release() override { m_node.reset(); }
 
   // The shared change handlers, each writing one value into the node (public for the tests and
   // for templates that connect them).

@@ -1,6 +1,7 @@
 #include "interface/model/model_target.hpp"
 
-#include "interface/actions/core/worksheet_target.hpp"
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::model {
@@ -12,9 +13,9 @@ ModelTarget::Source& source() {
 }
 }  // namespace
 
-ModelView* ModelTarget::current(app::OApplication* application) {
-  Gtk::Widget* page = source() ? source()() : actions::core::current_worksheet(application);
-  return dynamic_cast<ModelView*>(page);
+ModelView* ModelTarget::current(const actions::core::ActionsBase& group) {
+  if (source()) return dynamic_cast<ModelView*>(source()());
+  return dynamic_cast<ModelView*>(group.current_worksheet());
 }
 
 void ModelTarget::set_source(Source replacement) { source() = std::move(replacement); }

@@ -1,39 +1,33 @@
 #include "interface/repository/repository_pane.hpp"
+#include "interface/helpers/owned_window.hpp"
 
 #include <algorithm>
 
 #include <gtk/gtk.h>
 
-#include <gdkmm/contentprovider.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
-#include <gtkmm/box.h>
 #include <gtkmm/columnviewcolumn.h>
-#include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/expression.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/inscription.h>
-#include <gtkmm/listitem.h>
-#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringsorter.h>
-#include <gtkmm/treeexpander.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
 #include "interface/app/app_icons.hpp"
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/extensions/extension_manager.hpp"
-#include "interface/extensions/graphical.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
-#include "interface/objects/worksheet.hpp"
+#include "interface/helpers/tree_view_helper.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -98,33 +92,12 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_scroller->set_child(*m_view);
   set_child(*m_scroller);
 
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
-    gtk_tree_expander_set_indent_for_icon(expander->gobj(), FALSE);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_valign(Gtk::Align::CENTER);
-    auto* text = Gtk::make_managed<Gtk::Inscription>();
-    text->set_hexpand(true);
-    text->set_xalign(0);
-    box->append(*image);
-    box->append(*text);
-    expander->set_child(*box);
-    item->set_child(*expander);
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = dynamic_cast<Gtk::TreeExpander*>(item->get_child());
-    if (!expander) return;
-    auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(item->get_item());
-    expander->set_list_row(row);
-    auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
-    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
-    auto* text = dynamic_cast<Gtk::Inscription*>(box->get_last_child());
+  auto factory = helpers::tree_row_factory([](const Glib::RefPtr<Gtk::TreeListRow>& row, guint, Gtk::Image& image,
+                                              Gtk::Inscription& text) {
     auto meta = std::dynamic_pointer_cast<MetaItem>(row ? row->get_item() : nullptr);
     if (!meta || meta->is_placeholder()) {
-      image->set_from_icon_name("content-loading-symbolic");
-      text->set_text(_("Loading..."));
+      image.set_from_icon_name("content-loading-symbolic");
+      text.set_text(_("Loading..."));
       return;
     }
     const auto& object = *meta->get_object();
@@ -133,8 +106,8 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
     if (kind <= 46) icon = app::AppIcons::for_kind(kind);
     if (auto* column = dynamic_cast<const model::meta::MetaColumn*>(&object); column && column->get_is_primary_key())
       icon = app::AppIcons::for_kind(static_cast<int>(DbObject::PRIMARY));
-    image->set_from_icon_name(icon);
-    text->set_text(object.get_name());
+    image.set_from_icon_name(icon);
+    text.set_text(object.get_name());
   });
 
   auto column = Gtk::ColumnViewColumn::create(_("Database objects"), factory);
@@ -161,26 +134,26 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_context_menu->set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_context_menu->gobj()), GTK_WIDGET(m_view->gobj()));
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::key_pressed_handler), false);
-  m_view->add_controller(keys);
+  helpers::KeyActions::attach(
+      *m_view, keys(),
+      {{"rename",
+        [this] {
+          auto row = row_for_key(true);
+          if (row) tree_list_rename(row);
+          return row != nullptr;
+        }},
+       {"refresh",
+        [this] {
+          auto row = row_for_key(false);
+          if (row) tree_list_refresh(row);
+          return row != nullptr;
+        }},
+       {"open", [this] { return row_for_key(true) && helpers::ActionHelper::activate_action("repository", "open"); }}});
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::clicked_handler));
   m_view->add_controller(click);
-  auto drag = Gtk::DragSource::create();
-  drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  drag->signal_prepare().connect(
-      [this](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
-        std::string text = drag_text();
-        if (text.empty()) return {};
-        Glib::Value<Glib::ustring> value;
-        value.init(value.value_type());
-        value.set(text);
-        return Gdk::ContentProvider::create(value);
-      },
-      false);
-  m_view->add_controller(drag);
+  helpers::add_text_drag_source(*m_view, [this] { return drag_text(); });
   // Answers from the server stop with the pane, which may go before its C++ object does.
   helpers::cancel_on_destroy(GTK_WIDGET(gobj()), m_cancellable->gobj());
 }
@@ -486,10 +459,8 @@ void RepositoryPane::tree_list_rename(const Row& row) {
   dialog->set_title(_("Orvandel"));
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
   dialog->signal_response().connect([this, weak](const std::string& text) { rename_to(weak.get(), text); });
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
@@ -560,7 +531,7 @@ void RepositoryPane::tree_list_delete(const Row& row) {
           auto sheets = m_workspace->get_worksheets();
           for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
             if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database()) {
-              if (auto* page = dynamic_cast<objects::Worksheet*>(*it)) panel_widget_close(page->panel_gobj());
+              m_workspace->close_worksheet(**it);
               break;
             }
           }
@@ -611,23 +582,20 @@ void RepositoryPane::selection_changed_handler() {
   helpers::ActionHelper::activate_action("explorer", kind);
 }
 
-bool RepositoryPane::key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
-  if (m_selection->get_selection()->is_empty()) return false;
+const helpers::KeyGroup& RepositoryPane::keys() {
+  static const helpers::KeyGroup group{"tree",
+                                       _("Object tree keys"),
+                                       _("Keys of the object tree"),
+                                       {{"rename", {"F2"}}, {"refresh", {"F5"}}, {"open", {"Return", "KP_Enter"}}}};
+  return group;
+}
+
+RepositoryPane::Row RepositoryPane::row_for_key(bool objects_only) const {
+  if (m_selection->get_selection()->is_empty()) return nullptr;
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
-  if (!object) return false;
-  switch (keyval) {
-    case GDK_KEY_F2:
-      if (is_classifier(*object)) return false;
-      tree_list_rename(row);
-      return true;
-    case GDK_KEY_F5: tree_list_refresh(row); return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      if (is_classifier(*object)) return false;
-      return helpers::ActionHelper::activate_action("repository", "open");
-    default: return false;
-  }
+  if (!object || (objects_only && is_classifier(*object))) return nullptr;
+  return row;
 }
 
 void RepositoryPane::clicked_handler(int, double x, double y) {
@@ -636,10 +604,7 @@ void RepositoryPane::clicked_handler(int, double x, double y) {
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
   if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;
   // Extensions may change the menu before it shows.
-  if (auto application = Glib::wrap(g_application_get_default(), true))
-    if (auto* running = dynamic_cast<app::OApplication*>(application.get()))
-      if (auto* extensions = running->get_extensions())
-        extensions->get_ext_iface().signal_hook_popup_menu().emit(this, m_context_menu);
+  m_signal_popup_menu.emit(m_context_menu);
   Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 0, 0);
   m_context_menu->set_pointing_to(at);
   m_context_menu->popup();

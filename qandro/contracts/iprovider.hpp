@@ -51,6 +51,16 @@ public:
   // with NO_BACKSLASH_ESCAPES only the quote, doubled); without the surrounding quotes. Callable
   // from any thread at any time, also while a statement runs or after a close (the last mode).
   virtual std::string escape_string(std::string_view text) const = 0;
+
+  // What a LOAD DATA LOCAL INFILE statement did: the rows it stored and the warnings it raised.
+  struct LoadResult {
+    std::int64_t rows = 0;
+    unsigned warnings = 0;
+  };
+  // Runs a LOAD DATA LOCAL INFILE statement and answers the server's request for its file with
+  // `data`, whatever file the request names: no local file is ever read, and a request for a file
+  // at any other time is refused. A provider that cannot throws (code PROVIDER_ERROR_UNKNOWN).
+  virtual LoadResult execute_load(const std::string& sql, std::string_view data);
 };
 
 }  // namespace orvandel::providers::contracts

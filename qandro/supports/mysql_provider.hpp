@@ -55,6 +55,7 @@ public:
   std::vector<contracts::StatementResult> execute_statements(const std::string& script, int flag = 0) override;
 
   std::string escape_string(std::string_view text) const override;
+  LoadResult execute_load(const std::string& sql, std::string_view data) override;
 
 private:
   // The open handle, ready for a new statement; throws when closed or while a reader streams.

@@ -6,6 +6,7 @@
 
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/model/relation.hpp"
 #include "interface/model/table.hpp"
 #include "interface/model/view.hpp"
@@ -58,8 +59,7 @@ protected:
 
   // The dialog with the test server opened and the database chosen.
   EntityDialog* open_dialog() {
-    auto* dialog = new EntityDialog();
-    dialog->present();
+    auto* dialog = helpers::present_owned(new EntityDialog());
     EXPECT_TRUE(
         tests::iterate_until([&] { return !dialog->is_busy() && dialog->get_database_names()->get_n_items() > 0; },
                              std::chrono::seconds(20)));

@@ -2,6 +2,7 @@
 // node at once, and pictures of a model and of every page for a person to look at.
 #include <adwaita.h>
 
+#include "interface/app/features.hpp"
 #include "interface/model/diagram_inspector.hpp"
 #include "interface/model/inspector.hpp"
 #include "interface/model/line.hpp"
@@ -9,6 +10,7 @@
 #include "interface/model/relation.hpp"
 #include "interface/model/style.hpp"
 #include "interface/model/table.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/model/model_support.hpp"
@@ -113,9 +115,36 @@ TEST_F(ModelInspectorGui, FocusingANodeShowsItsPageAndEditsRedrawIt) {
   inspector->initialize(second.get_diagram());
   focus(150, 100);
   EXPECT_EQ(inspector->get_notebook().get_current_page(), 1);
-  inspector->unbind(second.get_diagram());
+  inspector->unbind();
+  EXPECT_EQ(inspector->get_page("shape")->get_node(), nullptr) << "no edit reaches a diagram not shown";
   EXPECT_NO_FATAL_FAILURE(second.get_diagram().press(1, 0, 0, 1, Gdk::ModifierType(0)));
   (void)line;
+}
+
+// The application registers model pages with the inspector pane, which follows the model page in
+// front and lets go of its nodes when that page closes.
+TEST_F(ModelInspectorGui, TheRegisteredPaneFollowsTheModelPageInFront) {
+  auto& registry = workspace::PageRegistry::get_default();
+  app::Features::register_page_types(registry);
+  const auto* type = registry.find("ModelView");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->panes, (std::vector<std::string>{"inspector"}));
+  const auto* pane = registry.find_pane("inspector");
+  ASSERT_TRUE(pane && pane->create && pane->follow);
+  auto* content = pane->create(pages->workspace());
+  auto* docked = dynamic_cast<Inspector*>(content);
+  ASSERT_NE(docked, nullptr);
+  window->set_child(*docked);
+
+  auto table = add(NodeKind::TABLE, 100, 100);
+  pane->follow(*docked, page);
+  focus(150, 150);
+  EXPECT_EQ(docked->get_notebook().get_current_page(), 0);
+  EXPECT_EQ(docked->get_page("entity")->get_node(), table);
+  pane->follow(*docked, nullptr);
+  EXPECT_EQ(docked->get_page("entity")->get_node(), nullptr);
+  registry.remove("ModelView");
+  registry.remove_pane("inspector");
 }
 
 TEST_F(ModelInspectorGui, LineStyleTexts) {

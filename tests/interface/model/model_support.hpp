@@ -73,6 +73,7 @@ public:
   }
 
   Gtk::Window& window() { return m_workspace->window(); }
+  TestWorkspace& workspace() { return *m_workspace; }
   const std::string& folder() const { return m_folder; }
   std::string path(const std::string& name) const { return m_folder + "/" + name; }
   interface::model::CanvasActions& canvas_actions() {

@@ -88,7 +88,7 @@ protected:
   void SetUp() override {
     tests::ServerGuiTest::SetUp();
     if (HasFatalFailure()) return;
-    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView"));
+    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView").with_panes({"snippet"}));
     PageRegistry::get_default().add(contracts::ide::PageType::of<StandInSearch>("SearchView"));
     // Frames start without an object list unless a test registers its stand-in.
     PageRegistry::get_default().remove("ExplorerView");
@@ -296,16 +296,13 @@ TEST_F(WorkspaceGui, QueryOpensNumberedPagesAndSearchReusesItsPage) {
   EXPECT_EQ(workspace.get_worksheets().back()->get_extend(), "/tmp/report.txt");
   EXPECT_EQ(workspace.get_worksheets().size(), 4u);
   actions.open_file("/tmp/shop.ydm");
-  ASSERT_EQ(workspace.get_worksheets().size(), 5u);
-  EXPECT_EQ(workspace.get_worksheets().back()->get_extend(), "/tmp/shop.ydm");
-  // The first model page docks the model inspector.
-  EXPECT_NE(workspace.get_pane("inspector"), nullptr);
+  EXPECT_EQ(workspace.get_worksheets().size(), 4u) << "no model page type is registered";
 
   // Closing the page in front goes through the dock and the layout forgets it.
-  EXPECT_EQ(workspace.get_layout()->get_views().size(), 5u);
-  actions.get_group()->activate_action("tab_close_this");
-  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 4; }));
   EXPECT_EQ(workspace.get_layout()->get_views().size(), 4u);
+  actions.get_group()->activate_action("tab_close_this");
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 3; }));
+  EXPECT_EQ(workspace.get_layout()->get_views().size(), 3u);
 }
 
 TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents) {
@@ -366,7 +363,8 @@ TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
 }
 
 TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
-  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
   auto& workspace = open_workspace(m_connection);
   auto* explorer = workspace.get_explorer();
   ASSERT_NE(dynamic_cast<StandInExplorer*>(explorer), nullptr);
@@ -385,7 +383,8 @@ TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
 
 TEST_F(WorkspaceGui, SelectingANodePointsTheObjectListAtItsKind) {
   load_shop();
-  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
   auto& workspace = open_workspace(m_connection);
   auto& pane = workspace.get_repository_pane();
   ASSERT_TRUE(settled(pane));
