@@ -42,6 +42,7 @@
 
 // Last: these declare orvandel::interface::model, which hides orvandel::model (the data-model
 // library) from headers that name it from inside orvandel::interface.
+#include "interface/model/canvas.hpp"
 #include "interface/model/canvas_actions.hpp"
 #include "interface/model/diagram_actions.hpp"
 #include "interface/model/inspector.hpp"
@@ -121,6 +122,7 @@ std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action
       std::make_shared<KeyGroupActions>(editor::CodeView::keys()),
       std::make_shared<KeyGroupActions>(objects::ExplorerView::keys()),
       std::make_shared<KeyGroupActions>(repository::RepositoryPane::keys()),
+      std::make_shared<KeyGroupActions>(model::Canvas::keys()),
   };
 }
 

@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
 
@@ -81,10 +80,7 @@ Canvas::Canvas(std::shared_ptr<NodeList> nodes, bool designer_mode)
   });
   add_controller(m_click);
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType state) { return key_pressed(keyval, state); }, false);
-  add_controller(keys);
+  attach_keys();
 
   auto pointer = Gtk::EventControllerMotion::create();
   pointer->signal_enter().connect([this](double x, double y) { enter(x, y); });

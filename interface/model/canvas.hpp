@@ -14,6 +14,10 @@
 
 #include "interface/model/node.hpp"
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::model {
 
 using NodeList = std::vector<NodePtr>;
@@ -132,8 +136,9 @@ public:
   void motion(double x, double y, Gdk::ModifierType state);
   void enter(double x, double y);
   void leave();
-  // True when the key was acted on.
-  bool key_pressed(guint keyval, Gdk::ModifierType state);
+  // The keys the canvas answers while it has the focus (select all, copy, cut, paste, cancel a
+  // pending creation, delete, arrow moves), saved and rebound with the other shortcuts.
+  static const helpers::KeyGroup& keys();
 
 private:
   void draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int width, int height);
@@ -141,6 +146,8 @@ private:
   void sort_by_zindex();
   void set_cursor_named(const std::string& name);
   void update_adjustments();
+  void attach_keys();
+  void move_focused_by(double dx, double dy);
 
   std::shared_ptr<NodeList> m_nodes;
   Gtk::PaperSize m_paper_size;

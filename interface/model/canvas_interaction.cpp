@@ -1,9 +1,12 @@
 // The canvas under the pointer and the keyboard: select, drag, resize, band-select, place, move.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/i18n.h>
 
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/style_helper.hpp"
 #include "interface/model/canvas.hpp"
 #include "interface/model/line.hpp"
@@ -156,35 +159,71 @@ void Canvas::leave() {
   if (m_create_pending) set_cursor_named("default");
 }
 
-bool Canvas::key_pressed(guint keyval, Gdk::ModifierType state) {
-  if (has(state, Gdk::ModifierType::SHIFT_MASK)) return false;
-  if (has(state, Gdk::ModifierType::CONTROL_MASK)) {
-    switch (keyval) {
-      case GDK_KEY_A:
-      case GDK_KEY_a: select_nodes_all(); return true;
-      case GDK_KEY_C:
-      case GDK_KEY_c: do_node_copy(); return true;
-      case GDK_KEY_X:
-      case GDK_KEY_x: do_node_cut(); return true;
-      case GDK_KEY_V: do_node_paste(1); return true;
-      case GDK_KEY_v: do_node_paste(0); return true;
-      default: return false;
-    }
-  }
-  double dx = 0, dy = 0;
-  switch (keyval) {
-    case GDK_KEY_Escape:
-      if (!m_create_pending) return false;
-      m_create_pending = false;
-      set_cursor_named("default");
+const helpers::KeyGroup& Canvas::keys() {
+  static const helpers::KeyGroup group{"modelcanvas",
+                                       _("Model canvas keys"),
+                                       _("Keys of the model canvas"),
+                                       {{"select_all", {"<Control>a"}},
+                                        {"copy", {"<Control>c"}},
+                                        {"cut", {"<Control>x"}},
+                                        {"paste", {"<Control>v"}},
+                                        {"cancel", {"Escape"}},
+                                        {"delete", {"Delete"}},
+                                        {"left", {"Left"}},
+                                        {"up", {"Up"}},
+                                        {"right", {"Right"}},
+                                        {"down", {"Down"}}}};
+  return group;
+}
+
+void Canvas::attach_keys() {
+  using helpers::KeyActions;
+  // Shift held turns every key of the canvas off, and Control the keys that go without it; other
+  // keys go on to the window (its shortcuts among them).
+  auto with_control = [](std::function<void()> act) -> KeyActions::Handler {
+    return [act = std::move(act)] {
+      if (has(KeyActions::current_state(), Gdk::ModifierType::SHIFT_MASK)) return false;
+      act();
       return true;
-    case GDK_KEY_Left: dx = -9; break;
-    case GDK_KEY_Up: dy = -9; break;
-    case GDK_KEY_Right: dx = 9; break;
-    case GDK_KEY_Down: dy = 9; break;
-    case GDK_KEY_Delete: m_signal_delete.emit(NodeKind::UNKNOWN); return true;
-    default: return false;
-  }
+    };
+  };
+  auto bare = [](std::function<bool()> act) -> KeyActions::Handler {
+    return [act = std::move(act)] {
+      const auto state = KeyActions::current_state();
+      if (has(state, Gdk::ModifierType::SHIFT_MASK) || has(state, Gdk::ModifierType::CONTROL_MASK)) return false;
+      return act();
+    };
+  };
+  auto arrow = [this](double dx, double dy) {
+    return [this, dx, dy] {
+      move_focused_by(dx, dy);
+      return true;
+    };
+  };
+  KeyActions::attach(
+      *this, keys(),
+      {{"select_all", with_control([this] { select_nodes_all(); })},
+       {"copy", with_control([this] { do_node_copy(); })},
+       {"cut", with_control([this] { do_node_cut(); })},
+       // An upper-case V (Caps Lock) pastes with the flag set.
+       {"paste", with_control([this] { do_node_paste(KeyActions::current_keyval() == GDK_KEY_V ? 1 : 0); })},
+       {"cancel", bare([this] {
+          if (!m_create_pending) return false;
+          m_create_pending = false;
+          set_cursor_named("default");
+          return true;
+        })},
+       {"delete", bare([this] {
+          m_signal_delete.emit(NodeKind::UNKNOWN);
+          return true;
+        })},
+       {"left", bare(arrow(-9, 0))},
+       {"up", bare(arrow(0, -9))},
+       {"right", bare(arrow(9, 0))},
+       {"down", bare(arrow(0, 9))}});
+}
+
+void Canvas::move_focused_by(double dx, double dy) {
   // Arrows set the anchor directly: a line keeps its points.
   const auto focused = get_node_focused();
   for (const auto& node : focused) {
@@ -193,7 +232,6 @@ bool Canvas::key_pressed(guint keyval, Gdk::ModifierType state) {
   }
   queue_draw();
   if (!focused.empty()) m_signal_edited.emit();
-  return true;
 }
 
 }  // namespace orvandel::interface::model

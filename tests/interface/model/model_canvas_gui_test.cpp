@@ -4,6 +4,7 @@
 #include <gtkmm/popovermenu.h>
 
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
 #include "interface/model/note.hpp"
@@ -169,29 +170,32 @@ TEST_F(ModelCanvasGui, KeysMoveDeleteAndEndAPendingCreation) {
   auto a = create(page, "table", 100, 100);
   auto b = create(page, "view", 400, 100);
   auto line = std::dynamic_pointer_cast<Line>(create(page, "vertical", 50, 50));
-  canvas.key_pressed(GDK_KEY_Left, NONE);
+  helpers::KeyActions::press(canvas, "Left");
   EXPECT_EQ(a->get_left(), 100) << "nothing selected: nothing moves";
 
   click(canvas, 150, 200);
-  canvas.key_pressed(GDK_KEY_Right, NONE);
-  canvas.key_pressed(GDK_KEY_Down, NONE);
+  helpers::KeyActions::press(canvas, "Right");
+  helpers::KeyActions::press(canvas, "Down");
   EXPECT_EQ(a->get_left(), 109);
   EXPECT_EQ(a->get_top(), 109);
   // Arrows move a line's anchor alone.
   click(canvas, 50, 150);
-  canvas.key_pressed(GDK_KEY_Up, NONE);
+  helpers::KeyActions::press(canvas, "Up");
   EXPECT_EQ(line->get_top(), 41);
   EXPECT_EQ(line->points_to_string(), "50,250");
-  EXPECT_FALSE(canvas.key_pressed(GDK_KEY_c, Mod::CONTROL_MASK | Mod::SHIFT_MASK));
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "<Shift><Control>c")) << "Shift turns the keys off";
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "<Control>Left"));
+  EXPECT_EQ(line->get_top(), 41);
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "Escape")) << "nothing pending: the key goes on";
 
   activate("canvas", "table");
-  EXPECT_TRUE(canvas.key_pressed(GDK_KEY_Escape, NONE));
+  EXPECT_TRUE(helpers::KeyActions::press(canvas, "Escape"));
   EXPECT_FALSE(canvas.get_create_pending());
 
   click(canvas, 450, 200);
   auto schema = page.get_diagram().get_dataset()->get_schemas().front();
   ASSERT_EQ(schema->get_views().size(), 1u);
-  canvas.key_pressed(GDK_KEY_Delete, NONE);
+  helpers::KeyActions::press(canvas, "Delete");
   EXPECT_EQ(page.get_diagram().get_nodes()->size(), 2u);
   EXPECT_TRUE(schema->get_views().empty());
   EXPECT_EQ(std::count(page.get_diagram().get_nodes()->begin(), page.get_diagram().get_nodes()->end(), b), 0);
