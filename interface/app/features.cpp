@@ -59,8 +59,12 @@
 
 // Last: these declare orvandel::interface::model, which hides orvandel::model (the data-model
 // library) from headers that name it from inside orvandel::interface.
+#include "interface/model/canvas.hpp"
 #include "interface/model/canvas_actions.hpp"
 #include "interface/model/diagram_actions.hpp"
+#include "interface/model/inspector.hpp"
+#include "interface/model/model_helper.hpp"
+#include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::app {
 
@@ -97,6 +101,25 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
+
+  // Model pages dock the inspector, which follows the diagram of the model page in front.
+  registry.add(PageType::of<model::ModelView>("ModelView").with_panes({"inspector"}));
+  registry.add_pane({"inspector", "document-properties-symbolic", _("Inspector"),
+                     [](contracts::ide::IWorkspace&) -> Gtk::Widget* { return Gtk::make_managed<model::Inspector>(); },
+                     [](Gtk::Widget& content, contracts::ide::IWorksheet* page) {
+                       auto* inspector = dynamic_cast<model::Inspector*>(&content);
+                       if (!inspector) return;
+                       if (auto* model_page = dynamic_cast<model::ModelView*>(page))
+                         inspector->initialize(model_page->get_diagram());
+                       else inspector->unbind();
+                     }});
+  // The model file dialogs start in the "Model" folder of the connection of the workspace in front.
+  model::ModelHelper::set_model_folder_source([]() -> std::string {
+    auto* workspace = actions::core::current_workspace(contracts::ide::IApplication::get_default());
+    if (!workspace || workspace->get_folder().empty()) return {};
+    return Glib::build_filename(workspace->get_folder(), "Model");
+  });
+
   // Object editors, by the names objects::EditorPage gives the object tree and the object list.
   registry.add(PageType::of<objects::TableView>("TableView"));
   registry.add(PageType::of<objects::IndexView>("IndexView"));
@@ -166,6 +189,7 @@ std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action
       std::make_shared<KeyGroupActions>(editor::CodeView::keys()),
       std::make_shared<KeyGroupActions>(objects::ExplorerView::keys()),
       std::make_shared<KeyGroupActions>(repository::RepositoryPane::keys()),
+      std::make_shared<KeyGroupActions>(model::Canvas::keys()),
   };
 }
 
