@@ -950,9 +950,10 @@ void Workspace::initialize_favorites() {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
       return;
     }
-    auto* page = build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
-                            view->get_object(), view->get_extend(), false, false);
-    if (page) set_work_view(*page, view);
+    // The page gets a record of its own in the open layout: the favourite or recent it came from
+    // stays what it is, and closing the page forgets the page.
+    build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(), view->get_object(),
+               view->get_extend(), false, false);
   });
 }
 

@@ -89,6 +89,10 @@ TEST_F(CellValueActionsTest, FillsWriteTheCellAndCopyTheOtherForm) {
   CellValueActions::fill(m_grid, "value_timestamp");
   EXPECT_EQ(cell(1).find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ(clipboard_text().size(), 19u);
+  // NULL is the value, not a text that reads like it.
+  CellValueActions::fill(m_grid, "value_null");
+  EXPECT_TRUE(m_model->get_row(0)->get_value_at(1)->get_is_null());
+  EXPECT_EQ(m_model->get_row(0)->get_version(), 8);
 }
 
 TEST_F(CellValueActionsTest, EncryptedCopyDecryptsAgain) {

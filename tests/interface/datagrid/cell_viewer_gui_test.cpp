@@ -179,8 +179,7 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
 
   // Moving a marker rewrites the cell and tells the host; the re-bind draws the new text.
   map.move_point(1, 40, 100);
-  EXPECT_EQ(row->get_value_at(3)->to_string(),
-            "LINESTRING(30.00000 120.00000), (40.00000 100.00000), (32.00000 119.50000)");
+  EXPECT_EQ(row->get_value_at(3)->to_string(), "LINESTRING(30 120, 40 100, 32 119.5)");
   EXPECT_EQ(m_panel_changes, 1);
   EXPECT_EQ(m_last_column, 3);
   EXPECT_FALSE(map.get_dirty());

@@ -325,9 +325,19 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   pane->get_search().set_text("");
   ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 2; }));
 
-  // Opening a favourite makes a new page of its kind and title.
+  // Opening a favourite makes a new page of its kind and title; closing it takes that page, and
+  // only that one, out of the open layout.
+  auto titles = [&] {
+    std::vector<std::string> list;
+    for (const auto& view : workspace.get_layout()->get_views()) list.push_back(view->get_title());
+    return list;
+  };
   pane->open(workspace.get_layout()->get_favorites().front());
   EXPECT_EQ(workspace.get_worksheets().size(), 3u);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock", "2 - Orders report"}));
+  workspace.close_worksheet(*workspace.get_worksheets().back());
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock"}));
 
   workspace.show_pane("favorite");
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
