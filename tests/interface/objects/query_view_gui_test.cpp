@@ -186,6 +186,21 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
     EXPECT_EQ(other->get_dirty(), dirty);
   }
 
+  // The backup is UTF-8 whatever the page's encoding, which stays the page's.
+  auto* latin = dynamic_cast<QueryView*>(m_workspace->build_page(
+      PageType::of<QueryView>("QueryView"), "Latin", "", m_db.database(), m_db.database(), "", "", false, true));
+  ASSERT_TRUE(latin);
+  const auto* latin1 = gtk_source_encoding_get_from_charset("ISO-8859-15");
+  latin->get_view_editor().set_encoding(latin1);
+  bool restored = false;
+  latin->restore_async(first, true, [&](const auto& result) {
+    latin->restore_finish(result);
+    restored = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return restored; }));
+  EXPECT_EQ(latin->get_view_editor().get_text(), m_view->get_view_editor().get_text());
+  EXPECT_EQ(latin->get_view_editor().get_encoding(), latin1);
+
   // A bound page that is clean gives its own file and writes nothing.
   other->set_filename(first);
   ASSERT_TRUE(tests::iterate_until(
