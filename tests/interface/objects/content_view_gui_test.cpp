@@ -238,6 +238,20 @@ TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
   EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");
 }
 
+TEST_F(ContentViewTest, FiltersByAColumnWhoseNameHoldsADot) {
+  sql("CREATE TABLE dotted (id INT PRIMARY KEY, `a.b` INT); INSERT INTO dotted VALUES (1, 10), (2, 20), (3, 20);");
+  auto& page = open("dotted");
+  auto& builder = page.get_builder();
+  builder.add_where_condition();
+  auto& condition = *builder.get_where_widgets().back();
+  condition.column->set_label("a.b");
+  builder.set_operation(condition, "=");
+  condition.value->set_text("20");
+  ASSERT_EQ(reload(page), "");
+  EXPECT_EQ(page.get_rows(), 2) << page.get_message();
+  EXPECT_EQ(close_message_boxes(), 0);
+}
+
 // In live mode leaving a row saves it; edits made while that save runs belong to the next one.
 TEST_F(ContentViewTest, LiveModeKeepsEditsMadeWhileARowSaves) {
   sql("CREATE TABLE live (id INT PRIMARY KEY, v VARCHAR(20)); "
