@@ -238,6 +238,21 @@ TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
   EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");
 }
 
+TEST_F(ContentViewTest, GeometryShowsItsTextAndAnEditLeavesOtherColumnsToTheServer) {
+  sql("CREATE TABLE places (id INT PRIMARY KEY, name VARCHAR(20), g GEOMETRY, "
+      "changed TIMESTAMP NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP);"
+      "INSERT INTO places (id, name, g) VALUES (1, 'here', ST_GeomFromText('POINT(30 120)', 4326))");
+  auto& page = open("places");
+  auto& grid = *page.get_datagrid();
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return tests::find_label(GTK_WIDGET(grid.gobj()), "POINT(30 120)") != nullptr; }));
+
+  edit(grid, grid.get_model_origin()->get_row(0), 1, "there");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT CONCAT_WS(' ', name, ST_SRID(g), changed > '2000-01-01 00:00:00') FROM places"),
+            "there 4326 1\n");
+}
+
 TEST_F(ContentViewTest, FiltersByAColumnWhoseNameHoldsADot) {
   sql("CREATE TABLE dotted (id INT PRIMARY KEY, `a.b` INT); INSERT INTO dotted VALUES (1, 10), (2, 20), (3, 20);");
   auto& page = open("dotted");
