@@ -3,10 +3,17 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
+#include "interface/actions/snippet_actions.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/intellisense/code_unit.hpp"
 #include "interface/objects/query_view.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
@@ -31,13 +38,12 @@ QueryActions::QueryActions() {
   m_group->add_action(explain);
   add("analyze", [this] { action_sql_analyze(); });
   add("execute", [this] { action_sql_execute(); });
-  add("snippet", [] {});
+  add("snippet", [this] { action_sql_snippet(); });
   add("orientation", [this] { action_sql_orientation(); });
   for (const char* name : {"fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
     add(name, [] {});
-  // Their dialogs and the assistant are not part of the application yet.
-  for (const char* name :
-       {"snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
+  // The assistant is not part of the application yet.
+  for (const char* name : {"fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
     disable(name);
 }
 
@@ -126,6 +132,21 @@ void QueryActions::action_sql_execute() {
   auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
   g_return_if_fail(view != nullptr);
   view->parse_and_execute_sql();
+}
+
+void QueryActions::action_sql_snippet() {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  g_return_if_fail(view != nullptr);
+  const std::string selection = view->get_view_editor().get_selection();
+  g_return_if_fail(!selection.empty());
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  auto unit = intellisense::CodeUnit::create();
+  unit->set_text(selection);
+  auto connection = view->get_connection();
+  if (connection && connection->get_server()) unit->set_database(connection->get_server()->get_provider());
+  auto* workbench = current_workbench();
+  SnippetActions::append(workspace->get_snippets(), workbench ? workbench->get_window() : nullptr, unit);
 }
 
 void QueryActions::action_sql_orientation() {

@@ -15,8 +15,7 @@ namespace orvandel::interface::actions {
 
 // The "query" action group: the commands of the SQL worksheet, acting on the current worksheet.
 // Commands that need only the executable-view contract also serve the view and routine editors.
-// The AI commands and the snippet command stay disabled until their dialogs and the assistant
-// exist.
+// The AI commands stay disabled until the assistant exists.
 class QueryActions : public actions::core::ActionsBase {
 public:
   QueryActions();
@@ -38,6 +37,7 @@ private:
   void action_sql_explain(const Glib::VariantBase& parameter);
   void action_sql_analyze();
   void action_sql_execute();
+  void action_sql_snippet();
   void action_sql_orientation();
 
   std::function<Gtk::Widget*()> m_target;
