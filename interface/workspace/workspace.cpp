@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
@@ -173,6 +174,11 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   set_size_request(360, 200);
   m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   set_child(*m_root);
+  // A line of no height across the workspace that tells its width whenever it changes.
+  auto* width_probe = Gtk::make_managed<Gtk::DrawingArea>();
+  width_probe->set_hexpand(true);
+  width_probe->signal_resize().connect([this](int width, int) { follow_width(width); });
+  m_root->append(*width_probe);
 
   auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
   m_menu_page = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page"));
@@ -930,6 +936,23 @@ bool Workspace::update_statusbar() {
   m_editor_encoding->set_label(encoding ? gtk_source_encoding_get_charset(encoding) : "UTF-8");
   m_editor_language->set_label(view->get_language());
   return true;
+}
+
+void Workspace::follow_width(int width) {
+  const bool wide = width >= 600, narrow = width <= 480;
+  if (m_wide == wide && m_narrow == narrow) return;
+  const bool wide_changed = m_wide != wide, narrow_changed = m_narrow != narrow;
+  m_wide = wide;
+  m_narrow = narrow;
+  // Not while allocating: revealing a dock asks for a new allocation.
+  Glib::signal_idle().connect_once([this, closing = m_cancellable, wide, narrow, wide_changed, narrow_changed] {
+    if (closing->is_cancelled() || !m_dock) return;
+    if (wide_changed) panel_dock_set_reveal_end(m_dock, wide);
+    if (narrow_changed) {
+      panel_dock_set_reveal_start(m_dock, !narrow);
+      m_client_message->set_visible(!narrow);
+    }
+  });
 }
 
 bool Workspace::toggle_layout() {

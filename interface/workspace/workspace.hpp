@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ public:
   void set_work_view(contracts::ide::IWorksheet& sheet, std::shared_ptr<setting::WorkView> view);
 
 private:
+  // Reveals the side docks by the workspace's width: the right one from 600 pixels, the left one
+  // (and the status bar's message) only above 480. Each applies when the width crosses its mark,
+  // so a dock the user toggled stays so until then.
+  void follow_width(int width);
   void build_dock();
   void build_statusbar(Gtk::Box& root);
   PanelFrame* create_frame_handler();
@@ -188,6 +193,7 @@ private:
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
+  std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
   std::string m_icon;
   std::string m_title;

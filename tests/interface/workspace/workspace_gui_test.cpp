@@ -350,6 +350,23 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
 }
 
+TEST_F(WorkspaceGui, SideDocksFollowTheWidthOfTheWindow) {
+  auto& workspace = open_workspace(m_connection);
+  auto* dock = PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK));
+  auto& window = *m_windows.back();
+  // Wide: the favourites on the right show; narrow: the right dock, then the left one, go.
+  EXPECT_TRUE(tests::iterate_until([&] { return panel_dock_get_reveal_end(dock); }));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(540, 600);
+  EXPECT_TRUE(tests::iterate_until([&] { return !panel_dock_get_reveal_end(dock); }));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(420, 600);
+  EXPECT_TRUE(tests::iterate_until([&] { return !panel_dock_get_reveal_start(dock); }));
+  window.set_default_size(1200, 760);
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return panel_dock_get_reveal_start(dock) && panel_dock_get_reveal_end(dock); }));
+}
+
 TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
   auto& workspace = open_workspace(m_connection);
   EXPECT_EQ(workspace.get_pane("snippet"), nullptr);
