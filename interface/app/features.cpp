@@ -1,5 +1,7 @@
 #include "interface/app/features.hpp"
 
+#include <algorithm>
+
 #include "interface/actions/content_actions.hpp"
 #include "interface/actions/core/application_actions.hpp"
 #include "interface/actions/core/key_group_actions.hpp"
@@ -23,13 +25,21 @@
 #include "interface/actions/tool_actions.hpp"
 #include "interface/actions/trigger_actions.hpp"
 #include "interface/actions/user_actions.hpp"
+#include "interface/contracts/ide/iapplication.hpp"
+#include "interface/contracts/ide/irepository.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/objects/content_view.hpp"
+#include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
+#include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/table_view.hpp"
 #include "interface/objects/tools_view.hpp"
+#include "interface/objects/trigger_view.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/preferences_section.hpp"
 #include "interface/workbench/connection_view.hpp"
@@ -44,6 +54,27 @@ namespace orvandel::interface::app {
 
 using contracts::ide::PageType;
 
+namespace {
+
+// A saved table shows in the object tree of the workspace that holds its designer.
+void refresh_tree_of(objects::TableView& view) {
+  auto* application = contracts::ide::IApplication::get_default();
+  auto* workbench = application ? application->get_workbench2() : nullptr;
+  if (!workbench) return;
+  for (auto* workspace : workbench->get_workspaces()) {
+    auto sheets = workspace->get_worksheets();
+    if (std::find(sheets.begin(), sheets.end(), static_cast<contracts::ide::IWorksheet*>(&view)) == sheets.end())
+      continue;
+    auto* repository = workspace->get_repository();
+    if (!repository) return;
+    contracts::ide::IRepository::Row row;
+    repository->tree_list_refresh(repository->tree_list_selected(row) ? row : nullptr);
+    return;
+  }
+}
+
+}  // namespace
+
 void Features::register_page_types(workspace::PageRegistry& registry) {
   using Role = PageType::Role;
   // Pages that edit SQL dock the snippets and, once it exists, the assistant.
@@ -54,6 +85,12 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
+  // Object editors, by the names objects::EditorPage gives the object tree and the object list.
+  registry.add(PageType::of<objects::TableView>("TableView"));
+  registry.add(PageType::of<objects::IndexView>("IndexView"));
+  registry.add(PageType::of<objects::DatabaseView>("DatabaseView"));
+  registry.add(PageType::of<objects::TriggerView>("TriggerView"));
+  objects::TableView::set_saved_handler(refresh_tree_of);
 }
 
 void Features::register_preferences_sections() {

@@ -145,6 +145,13 @@ private:
   std::string index_parts(const model::meta::MetaIndex& index) const;
   std::string definer_clause(const std::string& definer) const;
   Strings patch_view(model::meta::MetaView& view) const;
+  // A changed index is replaced in one ALTER TABLE, so that a failure leaves the old one standing.
+  Strings patch_index(const model::meta::MetaIndex& index) const;
+  // A changed trigger is replaced in one statement where the server can (MariaDB), and a renamed
+  // one is created before the old one goes.
+  Strings patch_trigger(const model::meta::MetaTrigger& trigger) const;
+  // ", ALGORITHM=..., LOCK=..." of an index, with `separator` before each clause.
+  std::string index_copying(const model::meta::MetaIndex& index, const std::string& separator) const;
 
   // Routines (mysql_builder_routine.cpp).
   std::string build_routine(const model::meta::MetaRoutine& routine) const;
