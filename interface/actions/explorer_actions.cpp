@@ -14,6 +14,7 @@
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/path_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/mixin/exploration.hpp"
 #include "interface/objects/editor_pages.hpp"
@@ -531,10 +532,7 @@ void ExplorerActions::object_dump(bool with_data) {
 }
 
 std::string ExplorerActions::dump_file_name(const std::string& name) {
-  std::string file;
-  for (char c : name) file += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
-  while (!file.empty() && file.front() == '.') file.erase(file.begin());
-  return (file.empty() ? std::string("_") : file) + ".sql";
+  return helpers::PathHelper::safe_component(name) + ".sql";
 }
 
 void ExplorerActions::dump_to_folder(objects::ExplorerView& explorer, const std::string& folder,

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+
 #include "interface/actions/content_actions.hpp"
 #include "interface/actions/core/application_actions.hpp"
 #include "interface/actions/core/key_group_actions.hpp"
 #include "interface/actions/core/workbench_actions.hpp"
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/data_grid_actions.hpp"
 #include "interface/actions/database_actions.hpp"
@@ -25,23 +29,31 @@
 #include "interface/actions/tool_actions.hpp"
 #include "interface/actions/trigger_actions.hpp"
 #include "interface/actions/user_actions.hpp"
+#include "interface/app/o_application.hpp"
+#include "interface/assistant/assistant_setting_page.hpp"
+#include "interface/assistant/chat_pane.hpp"
 #include "interface/contracts/ide/iapplication.hpp"
 #include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/objects/account_view.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/history_view.hpp"
 #include "interface/objects/index_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/routine_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/standard_view.hpp"
 #include "interface/objects/table_view.hpp"
 #include "interface/objects/tools_view.hpp"
 #include "interface/objects/trigger_view.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/preferences_section.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 
@@ -77,7 +89,7 @@ void refresh_tree_of(objects::TableView& view) {
 
 void Features::register_page_types(workspace::PageRegistry& registry) {
   using Role = PageType::Role;
-  // Pages that edit SQL dock the snippets and, once it exists, the assistant.
+  // Pages that edit SQL dock the snippets and the assistant.
   const std::vector<std::string> sql_panes = {"snippet", "assistant"};
   registry.add(PageType::of<objects::QueryView>("QueryView").with_panes(sql_panes));
   registry.add(PageType::of<objects::ExplorerView>("ExplorerView").with_role(Role::EXPLORER));
@@ -90,13 +102,35 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   registry.add(PageType::of<objects::IndexView>("IndexView"));
   registry.add(PageType::of<objects::DatabaseView>("DatabaseView"));
   registry.add(PageType::of<objects::TriggerView>("TriggerView"));
+  registry.add(PageType::of<objects::StandardView>("StandardView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::FunctionView>("FunctionView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::ProcedureView>("ProcedureView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::ExternalView>("ExternalView"));
+  registry.add(PageType::of<objects::UserView>("UserView"));
+  registry.add(PageType::of<objects::RoleView>("RoleView"));
+
   objects::TableView::set_saved_handler(refresh_tree_of);
+
+  registry.add_pane({"assistant", "orvandel-feature-ai", _("AI Assistant"), [](contracts::ide::IWorkspace& workspace) {
+                       auto connection = workspace.get_connection();
+                       auto settings = helpers::ServiceHelper::setting();
+                       // A workspace not yet bound to its connection gets the pane with a later page.
+                       if (!connection || !settings) return static_cast<Gtk::Widget*>(nullptr);
+                       auto* chat = Gtk::make_managed<assistant::ChatPane>();
+                       chat->initialize_async(connection, settings);
+                       return static_cast<Gtk::Widget*>(chat);
+                     }});
 }
 
 void Features::register_preferences_sections() {
   // Each start registers them anew.
   setting::PreferencesSection::clear_types();
-  // One line per feature page: setting::PreferencesSection::add_type([] { return std::make_unique<...>(); });
+  setting::PreferencesSection::add_type([] {
+    auto page = std::make_unique<assistant::AssistantSettingPage>();
+    const std::string& profile = OApplication::get_singleton().get_profile();
+    if (!profile.empty()) page->set_catalogue_source("", Glib::build_filename(profile, "Cache", "models.json"));
+    return page;
+  });
 }
 
 std::vector<std::shared_ptr<actions::core::ActionsBase>> Features::create_action_groups() {

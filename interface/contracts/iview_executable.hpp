@@ -60,9 +60,19 @@ public:
   void parse_and_explain_sql_finish(const Result<void>& result);
   void parse_and_analyze_sql(const std::string& format, Callback<void> callback = {});
   void parse_and_analyze_sql_finish(const Result<void>& result);
-  // Runs `statements` as one text and shows the message lines and result tabs.
+  // Runs `statements` as one text and shows the message lines and result tabs. Result pages the run
+  // does not fill are dimmed as an earlier run's; a run that fails or shows no rows brings the
+  // messages forward. The keyboard goes back to the editor when it ends.
   void execute_and_show(const std::string& statements, Callback<void> callback = {});
   void execute_and_show_finish(const Result<void>& result);
+
+  // Whether a run is on its way; one run at a time.
+  bool is_running() const { return m_running; }
+  // Ends the run on its way: its call is cancelled, which makes the connection stop the statement
+  // on the server, and the view is ready for the next run at once. Its callback never comes.
+  void stop();
+  // Whether result page `index` holds an earlier run's rows.
+  bool is_from_earlier_run(int index);
 
   // Puts `model` (when given) on results page `index` and brings the results forward.
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
@@ -93,6 +103,8 @@ public:
 
   // The text of a run that ended without a failure.
   sigc::signal<void(const std::string&)>& signal_command_executed() { return m_signal_command_executed; }
+  // A run started (true) or ended, stopped included (false).
+  sigc::signal<void(bool)>& signal_running() { return m_signal_running; }
 
 protected:
   // Cancels what the view started; a view calls it when it closes (the destructor does too).
@@ -101,9 +113,14 @@ protected:
 private:
   std::string take_text();
   void run_plan(const std::string& format, bool analyze, Callback<void> callback);
+  void set_running(bool running);
+  // Marks result pages `first` and later as an earlier run's, those before as this run's.
+  void mark_earlier_from(int first);
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  bool m_running = false;
   sigc::signal<void(const std::string&)> m_signal_command_executed;
+  sigc::signal<void(bool)> m_signal_running;
 };
 
 }  // namespace orvandel::interface::contracts

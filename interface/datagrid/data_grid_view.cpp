@@ -829,8 +829,39 @@ void DataGridView::transpose(bool on) {
 
 void DataGridView::set_transposed(bool on) { m_btn_layout_transpose->set_active(on); }
 
+namespace {
+// Each row becomes a column of the transposed layout: past this many it takes long to build and is
+// of little use, so the user is asked first.
+constexpr guint transpose_question_rows = 2000;
+constexpr const char* transpose_agreed = "orvandel-transpose-agreed";
+}  // namespace
+
 void DataGridView::transpose_toggled() {
-  transpose(get_transposed());
+  const bool on = get_transposed();
+  auto* button = G_OBJECT(m_btn_layout_transpose->gobj());
+  if (on && !m_other && m_shown && m_shown->get_n_rows() > transpose_question_rows &&
+      !g_object_get_data(button, transpose_agreed)) {
+    const guint rows = m_shown->get_n_rows();
+    // Off until the answer; turning it off again here only redraws the same rows.
+    m_btn_layout_transpose->set_active(false);
+    dialogs::MessageBox::ask_yes_no_async(
+        *this, Glib::ustring::compose(_("Transpose %1 rows?"), rows),
+        _("Each row becomes a column: so many take long to show and are hard to read."), false, "", "",
+        [this, closing = m_cancellable, button](const dialogs::MessageBox::AnswerResult& result) {
+          if (closing->is_cancelled()) return;
+          std::string answer;
+          try {
+            answer = dialogs::MessageBox::ask_yes_no_finish(result);
+          } catch (const std::exception&) {
+          }
+          if (answer != "yes") return;
+          g_object_set_data(button, transpose_agreed, GINT_TO_POINTER(1));
+          m_btn_layout_transpose->set_active(true);
+          g_object_set_data(button, transpose_agreed, nullptr);
+        });
+    return;
+  }
+  transpose(on);
   redisplay();
 }
 

@@ -26,6 +26,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -64,6 +65,11 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
   set_child(m_stack);
   set_hexpand(true);
   set_vexpand(true);
+}
+
+ObjectEditor::~ObjectEditor() {
+  // The notebook outlives this part of the object while the widget goes, and switches pages then.
+  m_switch_page.disconnect();
 }
 
 void ObjectEditor::add_page(PageMaker make, const std::string& icon, const std::string& label) {
@@ -142,7 +148,7 @@ void ObjectEditor::initialize(const Connection& connection, const std::string& d
     });
   m_book.set_current_page(0);
   m_current = get_page(0);
-  m_book.signal_switch_page().connect(sigc::mem_fun(*this, &ObjectEditor::switch_page_handler));
+  m_switch_page = m_book.signal_switch_page().connect(sigc::mem_fun(*this, &ObjectEditor::switch_page_handler));
   current_page_changed();
 }
 
@@ -278,7 +284,8 @@ void ObjectEditor::update_preview() {
   if (!preview) return;
   std::string text;
   try {
-    text = make();
+    // A password typed on a page never shows.
+    text = vossa::supports::database::SqlText::mask_secrets(make());
   } catch (const Glib::Error& error) {
     text = std::string("-- ") + error.what();
   }
@@ -385,21 +392,36 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
   auto applied = std::make_shared<std::size_t>(0);
   auto* raw = connection.get();
   connection->run_async<bool>(
-      [raw, statements, applied] {
-        for (const auto& statement : statements) {
-          raw->execute_no_query(statement);
-          ++*applied;
+      [raw, statements, applied, recovery = recovery_statements()] {
+        try {
+          for (const auto& statement : statements) {
+            raw->execute_no_query(statement);
+            ++*applied;
+          }
+        } catch (...) {
+          if (*applied > 0)
+            for (const auto& statement : recovery) {
+              try {
+                raw->execute_no_query(statement);
+              } catch (const Glib::Error&) {
+                // The origin is still there (or gone for good); the first failure is the one shown.
+              }
+            }
+          throw;
         }
         return true;
       },
-      [this, callback, applied, count = statements.size()](const std::shared_ptr<AsyncResult<bool>>& result) {
+      [this, callback, applied, statements](const std::shared_ptr<AsyncResult<bool>>& result) {
         set_cursor_name("default");
         if (!result->failed()) {
           saved(callback);
           return;
         }
         m_saving = false;
-        const std::string message = helpers::error_message(result->error());
+        const std::size_t count = statements.size();
+        // A parse error echoes the statement, which may hold a password.
+        const std::string message = vossa::supports::database::SqlText::mask_error(
+            helpers::error_message(result->error()), *applied < count ? statements[*applied] : std::string());
         if (*applied > 0) {
           // What ran before the failure stays: the server commits DDL statement by statement.
           vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", *applied,

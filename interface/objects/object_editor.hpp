@@ -66,6 +66,8 @@ public:
   // Adds a page's tab (a vendor's page factory calls it for each of its pages, in order).
   using AddPage = std::function<void(PageMaker make, const std::string& icon, const std::string& label)>;
 
+  ~ObjectEditor() override;
+
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
   void load_async(vossa::foundation::AsyncCallback<void> callback) override;
@@ -128,6 +130,9 @@ protected:
   virtual void take_names(const model::meta::MetaObject& saved);
   // After a successful save that ran statements.
   virtual void after_save() {}
+  // What puts the origin back when a save fails after some of its statements ran (a routine
+  // dropped before its new body was refused); nothing by default.
+  virtual std::vector<std::string> recovery_statements() { return {}; }
   // After the pages of a new object were initialised (they load nothing).
   virtual void pages_ready() {}
   // After the current page changed (tool-bar buttons).
@@ -188,6 +193,7 @@ private:
   bool m_ready = false;
   bool m_saving = false;
   sigc::signal<void()> m_signal_ready;
+  sigc::connection m_switch_page;
 };
 
 }  // namespace orvandel::interface::objects

@@ -83,7 +83,7 @@ void UserSetting::load(const std::string& path) {
 
   auto assistant = AssistantSetting::create();
   if (JsonNode* node = json_object_get_member(object, "assistant"); node && JSON_NODE_HOLDS_OBJECT(node))
-    assistant->set_members(json_node_get_object(node));
+    assistant = AssistantSetting::read_json(json_node_get_object(node));
   auto network = read_section<NetworkSetting>(object, "network");
   vossa::helpers::PasswordHelper::decrypt_password(*network);
 
@@ -104,14 +104,9 @@ std::string UserSetting::to_text() const {
   json_builder_begin_object(b);
 
   json_builder_set_member_name(b, "assistant");
-  if (JsonObject* members = m_assistant ? m_assistant->get_members() : nullptr) {
-    JsonNode* node = json_node_alloc();
-    json_node_init_object(node, members);
-    json_builder_add_value(b, node);
-  } else {
-    json_builder_begin_object(b);
-    json_builder_end_object(b);
-  }
+  json_builder_begin_object(b);
+  if (m_assistant) m_assistant->write_json(b);
+  json_builder_end_object(b);
 
   auto section = [b](const char* name, const model::core::Object* object) {
     json_builder_set_member_name(b, name);

@@ -30,27 +30,6 @@ struct Shot : tests::GuiTest {
 
 class ObjectEditorTest : public tests::EditorTest {
 protected:
-  // Saves a new object, answering the name prompt with `name`.
-  std::string save_as(ObjectEditor& editor, const std::string& name) {
-    bool done = false;
-    std::string error;
-    editor.save_async([&](const auto& result) {
-      try {
-        editor.save_finish(result);
-      } catch (const Glib::Error& e) {
-        error = e.what();
-      }
-      done = true;
-    });
-    EXPECT_TRUE(tests::iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; }));
-    auto* dialog = dynamic_cast<dialogs::InputDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelInputDialog"))));
-    if (!dialog) return "no prompt";
-    dialog->entry_user_text.set_text(name);
-    tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
-    EXPECT_TRUE(tests::iterate_until([&] { return done && editor.get_ready() && !editor.get_saving(); },
-                                     std::chrono::seconds(20)));
-    return error;
-  }
   // Selects `value` in the form row titled `title` of the editor's current page.
   static void choose(ObjectEditor& editor, const std::string& title, const std::string& value) {
     auto* row = find_row(*editor.get_book().get_nth_page(editor.get_book().get_current_page()), title);

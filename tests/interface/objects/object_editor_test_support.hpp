@@ -13,11 +13,13 @@
 #include "interface/actions/index_actions.hpp"
 #include "interface/actions/table_actions.hpp"
 #include "interface/actions/trigger_actions.hpp"
+#include "interface/dialogs/input_dialog.hpp"
 #include "interface/objects/meta_cells.hpp"
 #include "interface/objects/object_editor.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/foundation/services.hpp"
 
@@ -87,7 +89,9 @@ protected:
   }
 
   // Saves and waits for the end of the save; the error's message, or "".
-  std::string save(interface::objects::ObjectEditor& editor) {
+  std::string save(interface::objects::ObjectEditor& editor) { return save_as(editor, ""); }
+  // Saves, answering the name prompt with `name` unless it is empty.
+  std::string save_as(interface::objects::ObjectEditor& editor, const std::string& name) {
     bool done = false;
     std::string error;
     editor.save_async([&](const auto& result) {
@@ -98,6 +102,14 @@ protected:
       }
       done = true;
     });
+    if (!name.empty()) {
+      EXPECT_TRUE(iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; }));
+      auto* dialog =
+          dynamic_cast<interface::dialogs::InputDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelInputDialog"))));
+      if (!dialog) return "no prompt";
+      dialog->entry_user_text.set_text(name);
+      click(find_button(GTK_WIDGET(dialog->gobj()), "Save"));
+    }
     EXPECT_TRUE(
         iterate_until([&] { return done && editor.get_ready() && !editor.get_saving(); }, std::chrono::seconds(20)));
     return error;

@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/shortcutcontroller.h>
@@ -84,6 +85,69 @@ TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(messages(), before);
+}
+
+// Rows left from an earlier run must not read as the answer to a run that failed.
+TEST_F(QueryViewTest, AFailedRunShowsItsMessagesAndDimsTheEarlierRows) {
+  auto& book = m_view->get_book_results();
+  auto* editor = GTK_WIDGET(m_view->get_view_editor().editor);
+  auto focus_in_editor = [&] { return gtk_window_get_focus(GTK_WINDOW(m_workspace->window().gobj())) == editor; };
+  run("SELECT 1 AS a; SELECT 2 AS b");
+  ASSERT_EQ(book.get_n_pages(), 3);
+  EXPECT_EQ(book.get_current_page(), 2);
+  EXPECT_FALSE(m_view->is_from_earlier_run(1));
+  EXPECT_FALSE(m_view->is_from_earlier_run(2));
+  EXPECT_TRUE(focus_in_editor());
+
+  run("SELECT * FROM missing_table");
+  EXPECT_EQ(book.get_current_page(), 0);
+  EXPECT_TRUE(m_view->is_from_earlier_run(1));
+  EXPECT_TRUE(m_view->is_from_earlier_run(2));
+  EXPECT_TRUE(focus_in_editor());
+  tests::iterate_for(std::chrono::milliseconds(200));
+  book.set_current_page(1);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(m_workspace->window(), "query-view-earlier-rows");
+
+  // A run with one result renews page 1 only; a run without rows shows its counts.
+  run("SELECT 3 AS z");
+  EXPECT_EQ(book.get_current_page(), 1);
+  EXPECT_FALSE(m_view->is_from_earlier_run(1));
+  EXPECT_TRUE(m_view->is_from_earlier_run(2));
+  run("DO 1");
+  EXPECT_EQ(book.get_current_page(), 0);
+  EXPECT_TRUE(m_view->is_from_earlier_run(1));
+}
+
+TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
+  auto& execute = m_view->get_execute_button();
+  auto& stop = m_view->get_stop_button();
+  EXPECT_TRUE(execute.get_sensitive());
+  EXPECT_FALSE(stop.get_sensitive());
+  m_view->set_sql("SELECT SLEEP(5) AS slept");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  EXPECT_TRUE(m_view->is_running());
+  EXPECT_FALSE(execute.get_sensitive());
+  EXPECT_TRUE(stop.get_sensitive());
+  // F5 again starts nothing while the statement runs.
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  auto runs = [&] {
+    const auto text = messages();
+    std::size_t count = 0;
+    for (auto at = text.find("SQL: "); at != std::string::npos; at = text.find("SQL: ", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(runs(), 1u);
+  tests::iterate_for(std::chrono::milliseconds(300));
+  save_png(m_workspace->window(), "query-view-running");
+
+  gtk_widget_activate(GTK_WIDGET(stop.gobj()));
+  EXPECT_TRUE(tests::iterate_until([&] { return !m_view->is_running(); }));
+  EXPECT_TRUE(execute.get_sensitive());
+  EXPECT_FALSE(stop.get_sensitive());
+  EXPECT_NE(messages().find("Stopped"), std::string::npos) << messages();
+  EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(m_workspace->window().gobj())),
+            GTK_WIDGET(m_view->get_view_editor().editor));
 }
 
 TEST_F(QueryViewTest, SelectionRunsOnlyItself) {
@@ -281,7 +345,7 @@ TEST_F(QueryViewTest, MenusFollowTheConnection) {
   GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view->get_view_editor().editor));
   ASSERT_TRUE(extra);
   const std::string items = menu_items(extra);
-  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\n";
+  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\nAI actions=\n";
   ASSERT_GE(items.size(), ours.size());
   EXPECT_EQ(items.substr(items.size() - ours.size()), ours) << items;
 }

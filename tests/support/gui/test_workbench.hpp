@@ -67,6 +67,7 @@ public:
   // The application's page registry.
   const interface::contracts::ide::PageType* get_page_type(const std::string& name) const override;
   Gtk::Widget* get_pane(const std::string&) override { return nullptr; }
+  void reveal_pane(const std::string&) override {}
   const std::string& get_folder() const override { return m_folder; }
   Glib::RefPtr<Gio::Cancellable> get_cancellable() const override { return m_cancellable; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }

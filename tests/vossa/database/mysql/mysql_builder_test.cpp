@@ -502,13 +502,51 @@ TEST(MySQLBuilderTest, PatchesRoutines) {
   EXPECT_EQ(builder->build_patch(*edited, true),
             "ALTER FUNCTION `shop`.`f`\n    SQL SECURITY INVOKER\n    COMMENT 'it\\'s';");
 
-  edited->set_name("g");
+  // A new body replaces the routine in one statement where the server can; elsewhere the loaded one
+  // goes first. A new name is made before the old one goes.
   edited->set_body("RETURN 2");
   Patcher::create()->diff_model(*origin, *edited);
-  EXPECT_EQ(builder->patch_statements(*edited, true),
-            (std::vector<std::string>{"DROP FUNCTION IF EXISTS `shop`.`f`",
-                                      "CREATE FUNCTION `shop`.`g`() RETURNS int\n    SQL SECURITY INVOKER\n"
-                                      "    COMMENT 'it\\'s'\nRETURN 2"}));
+  const std::string created =
+      "FUNCTION `shop`.`f`() RETURNS int\n    SQL SECURITY INVOKER\n    COMMENT 'it\\'s'\nRETURN 2";
+  EXPECT_EQ(builder->patch_statements(*edited, true), (std::vector<std::string>{"CREATE OR REPLACE " + created}));
+  EXPECT_EQ(builder_for(MYSQL)->patch_statements(*edited, true),
+            (std::vector<std::string>{"DROP FUNCTION IF EXISTS `shop`.`f`", "CREATE " + created}));
+  edited->set_name("g");
+  Patcher::create()->diff_model(*origin, *edited);
+  for (const char* version : {MARIADB, MYSQL})
+    EXPECT_EQ(builder_for(version)->patch_statements(*edited, true),
+              (std::vector<std::string>{"CREATE FUNCTION `shop`.`g`() RETURNS int\n    SQL SECURITY INVOKER\n"
+                                        "    COMMENT 'it\\'s'\nRETURN 2",
+                                        "DROP FUNCTION IF EXISTS `shop`.`f`"}));
+}
+
+// Running a routine with the test values of its parameters: each value a literal of its type.
+TEST(MySQLBuilderTest, CallsRoutinesWithTestValues) {
+  auto builder = builder_for(MARIADB);
+  struct Case {
+    std::shared_ptr<MetaRoutine> routine;
+    std::vector<std::string> parameters;
+    std::string caller;
+  };
+  const std::vector<Case> cases = {
+      {MetaFunction::create_with_names("shop", "shop", "f"), {}, "SELECT `shop`.`f`();"},
+      {MetaFunction::create_with_names("shop", "shop", "f"),
+       {"a int => 5", "b varchar(20) => it's", "c decimal(10,2) => 1.50", "d int(10) unsigned => 7"},
+       "SELECT `shop`.`f`(5, 'it\\'s', 1.50, 7);"},
+      // A number column given text gets a literal, never bare text; NULL and empty values are NULL.
+      {MetaFunction::create_with_names("shop", "shop", "f"),
+       {"a int => 1; DROP TABLE t", "b int => null", "c date =>", "d char(3) => '0012'"},
+       "SELECT `shop`.`f`('1; DROP TABLE t', NULL, NULL, '0012');"},
+      {MetaProcedure::create_with_names("shop", "shop", "p w"),
+       {"IN a int => 1", "OUT `b``x` varchar(9) =>", "INOUT c decimal(10,2) => 2.5"},
+       "SET @`c` = 2.5;\nCALL `shop`.`p w`(1, @`b``x`, @`c`);\nSELECT @`b``x` AS `b``x`, @`c` AS `c`;"},
+      {MetaProcedure::create_with_names("shop", "shop", "p"), {"IN a text => x"}, "CALL `shop`.`p`('x');"},
+  };
+  for (const auto& c : cases) {
+    c.routine->get_parameters() = c.parameters;
+    EXPECT_EQ(builder->build_caller(*c.routine), c.caller);
+  }
+  EXPECT_EQ(builder->build_caller(*MetaExternal::create_with_names("", "", "udf")), "");
 }
 
 TEST(MySQLBuilderTest, DropsCarryTheirSchema) {

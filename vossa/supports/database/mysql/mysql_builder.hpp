@@ -79,6 +79,12 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
+  // The statements that run a routine with the test values of its parameter entries
+  // ("IN a int => 5"): SELECT f(...) of a function; CALL p(...) of a procedure, whose OUT and
+  // INOUT parameters go through session variables (an INOUT one set to its value first) that a
+  // SELECT shows afterwards. Each value is a literal of its parameter's type: a number bare when
+  // it is one, NULL for an empty value or NULL, a text between single quotes taken as that text.
+  std::string build_caller(const model::meta::MetaRoutine& routine) const override;
 
   // A table option's value as the option takes it: a string literal for the options that take
   // one, the value itself for a word or number, and the empty text for anything else.
