@@ -3,12 +3,15 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
+#include "interface/actions/snippet_actions.hpp"
 #include "interface/assistant/chat_pane.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/intellisense/code_unit.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
@@ -74,14 +77,12 @@ QueryActions::QueryActions() {
   add("analyze", [this] { action_sql_analyze(); });
   add("execute", [this] { action_sql_execute(); });
   add("stop", [this] { action_sql_stop(); });
-  add("snippet", [] {});
+  add("snippet", [this] { action_sql_snippet(); });
   add("orientation", [this] { action_sql_orientation(); });
   for (const char* name : {"fixcode", "diagnose"}) add(name, [this, name] { action_ai_chat(name); });
   for (const char* name : {"text2sql", "translate", "format", "compact"})
     add(name, [this, name] { action_ai_in_view(name); });
   for (const char* name : {"generate", "session"}) add(name, [this, name] { action_ai_chat(name); });
-  // Its dialog is not part of the application yet.
-  disable("snippet");
 }
 
 void QueryActions::disable(const char* name) {
@@ -169,6 +170,21 @@ void QueryActions::action_sql_execute() {
   auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
   g_return_if_fail(view != nullptr);
   view->parse_and_execute_sql();
+}
+
+void QueryActions::action_sql_snippet() {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  g_return_if_fail(view != nullptr);
+  const std::string selection = view->get_view_editor().get_selection();
+  g_return_if_fail(!selection.empty());
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  auto unit = intellisense::CodeUnit::create();
+  unit->set_text(selection);
+  auto connection = view->get_connection();
+  if (connection && connection->get_server()) unit->set_database(connection->get_server()->get_provider());
+  auto* workbench = current_workbench();
+  SnippetActions::append(workspace->get_snippets(), workbench ? workbench->get_window() : nullptr, unit);
 }
 
 void QueryActions::action_sql_stop() {

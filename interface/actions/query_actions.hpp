@@ -20,8 +20,7 @@ namespace orvandel::interface::actions {
 // The "query" action group: the commands of the SQL worksheet, acting on the current worksheet.
 // Commands that need only the executable-view contract also serve the view and routine editors.
 // The AI commands work on the editor's selection: four ask in the worksheet itself and put the
-// answer's SQL in place of the selection, the others ask in the workspace's chat pane. The snippet
-// command stays disabled until its dialog exists.
+// answer's SQL in place of the selection, the others ask in the workspace's chat pane.
 class QueryActions : public actions::core::ActionsBase {
 public:
   // The workspace's chat pane, and how it is brought forward.
@@ -54,6 +53,7 @@ private:
   void action_sql_explain(const Glib::VariantBase& parameter);
   void action_sql_analyze();
   void action_sql_execute();
+  void action_sql_snippet();
   void action_sql_stop();
   void action_sql_orientation();
   // text2sql, translate, format, compact: the answer replaces the selection.

@@ -39,10 +39,11 @@ panes::SnippetPane* current_pane(contracts::ide::IWorkspace& workspace) {
 }
 }  // namespace
 
-dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent) {
+dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent,
+                                               Glib::RefPtr<intellisense::CodeUnit> unit) {
   auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
   g_return_val_if_fail(store != nullptr, nullptr);
-  auto unit = intellisense::CodeUnit::create();
+  if (!unit) unit = intellisense::CodeUnit::create();
   store->append(unit);
   return open_dialog(unit, _("Append snippet"), parent);
 }

@@ -45,6 +45,7 @@
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -545,7 +546,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
   if (row && m_stack->get_visible_child_name() == "table" && m_btn_record_form->get_active()) load_form(model, row);
 }
 
-void DataGridView::update_cell_value(const std::string& new_value) {
+void DataGridView::update_cell_value(const std::optional<std::string>& new_value) {
   auto positions = selected_positions();
   g_return_if_fail(!positions.empty());
   g_return_if_fail(!get_transposed());
@@ -554,7 +555,12 @@ void DataGridView::update_cell_value(const std::string& new_value) {
   if (!row) return;
   const auto type = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_data_type();
   edit(row);
-  update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), new_value);
+  if (new_value) {
+    update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), *new_value);
+  } else {
+    row->set_value_at(static_cast<std::size_t>(m_column_active), model::data::ValueNull::create(type));
+    update_direct(row);
+  }
   const int index = m_shown->index_of(*row);
   if (index >= 0) m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
 }

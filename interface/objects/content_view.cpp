@@ -283,9 +283,10 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
         }
         // What reached the table is saved; every other row stays pending.
         const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);
+        // Rows edited while the save ran keep their edits for the next one.
+        m_grid->settle_dirty();
         if (errors.empty()) {
-          m_grid->discard();
-          set_modified(false);
+          if (!m_grid->get_data_dirty()) set_modified(false);
           signal_changed().emit();
           return complete(callback);
         }

@@ -543,19 +543,23 @@ std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::stri
 void QueryView::restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) {
   // The backup holds what the user had: the bound file is not read in under it.
   m_file_load.disconnect();
-  after_file_load([this, filename, dirty, callback = std::move(callback)] {
-    m_editor->load_async(filename, [this, closing = get_cancellable(), dirty,
-                                    callback](const std::shared_ptr<AsyncResult<void>>& result) {
-      if (closing->is_cancelled()) return;
-      try {
-        m_editor->load_finish(result);
-        set_modified(dirty);
-        signal_changed().emit();
-      } catch (const Glib::Error& error) {
-        LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
-      }
-      complete(callback);
-    });
+  // A backup holds the editor's text as UTF-8, whatever the encoding of the file it came from.
+  const GtkSourceEncoding* encoding = filename == m_filename ? nullptr : gtk_source_encoding_get_utf8();
+  after_file_load([this, filename, dirty, encoding, callback = std::move(callback)] {
+    m_editor->load_async(
+        filename,
+        [this, closing = get_cancellable(), dirty, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
+          try {
+            m_editor->load_finish(result);
+            set_modified(dirty);
+            signal_changed().emit();
+          } catch (const Glib::Error& error) {
+            LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
+          }
+          complete(callback);
+        },
+        encoding);
   });
 }
 

@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
@@ -175,6 +176,11 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   set_size_request(360, 200);
   m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   set_child(*m_root);
+  // A line of no height across the workspace that tells its width whenever it changes.
+  auto* width_probe = Gtk::make_managed<Gtk::DrawingArea>();
+  width_probe->set_hexpand(true);
+  width_probe->signal_resize().connect([this](int width, int) { follow_width(width); });
+  m_root->append(*width_probe);
 
   auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
   m_menu_page = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page"));
@@ -944,6 +950,23 @@ bool Workspace::update_statusbar() {
   return true;
 }
 
+void Workspace::follow_width(int width) {
+  const bool wide = width >= 600, narrow = width <= 480;
+  if (m_wide == wide && m_narrow == narrow) return;
+  const bool wide_changed = m_wide != wide, narrow_changed = m_narrow != narrow;
+  m_wide = wide;
+  m_narrow = narrow;
+  // Not while allocating: revealing a dock asks for a new allocation.
+  Glib::signal_idle().connect_once([this, closing = m_cancellable, wide, narrow, wide_changed, narrow_changed] {
+    if (closing->is_cancelled() || !m_dock) return;
+    if (wide_changed) panel_dock_set_reveal_end(m_dock, wide);
+    if (narrow_changed) {
+      panel_dock_set_reveal_start(m_dock, !narrow);
+      m_client_message->set_visible(!narrow);
+    }
+  });
+}
+
 bool Workspace::toggle_layout() {
   bool shown = m_toolview->get_visible();
   m_toolview->set_visible(!shown);
@@ -962,9 +985,10 @@ void Workspace::initialize_favorites() {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
       return;
     }
-    auto* page = build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
-                            view->get_object(), view->get_extend(), false, false);
-    if (page) set_work_view(*page, view);
+    // The page gets a record of its own in the open layout: the favourite or recent it came from
+    // stays what it is, and closing the page forgets the page.
+    build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(), view->get_object(),
+               view->get_extend(), false, false);
   });
 }
 

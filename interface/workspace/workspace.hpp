@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ public:
   void set_work_view(contracts::ide::IWorksheet& sheet, std::shared_ptr<setting::WorkView> view);
 
 private:
+  // Reveals the side docks by the workspace's width: the right one from 600 pixels, the left one
+  // (and the status bar's message) only above 480. Each applies when the width crosses its mark,
+  // so a dock the user toggled stays so until then.
+  void follow_width(int width);
   void build_dock();
   void build_statusbar(Gtk::Box& root);
   PanelFrame* create_frame_handler();
@@ -196,6 +201,7 @@ private:
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
+  std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
   sigc::connection m_backup_timer;
   std::chrono::milliseconds m_backup_delay{3000};

@@ -21,6 +21,7 @@
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/business/subscribe_updater.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -173,6 +174,11 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     ASSERT_EQ(selection->get_n_items(), 1u);
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_connections");
+
+    // The version notice shows the announced version as it reads.
+    business::SubscribeUpdater::get_singleton().signal_announced().emit("9.1 <beta> & more", "https://example.org/d");
+    EXPECT_TRUE(tests::iterate_until(
+        [&] { return tests::find_label(GTK_WIDGET(window->gobj()), "9.1 <beta> & more") != nullptr; }));
 
     // A dirty workspace: Ctrl+Q asks, Cancel keeps the window.
     EXPECT_EQ(app.get_accels_for_action("app.quit"), (std::vector<Glib::ustring>{"<Control>q", "<Alt>F4"}));

@@ -171,6 +171,18 @@ TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {
   EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 4u);
 }
 
+TEST_F(DataGridViewTest, FormTitlesShowColumnNamesAsTheyRead) {
+  grid->initialize(setting::UserSetting::create(), true);
+  grid->load(
+      tests::make_model({column("R&D", DataType::STRING, 0, 20), column("<b>x</b>", DataType::INT)}, {{"x", "1"}}));
+  grid->get_selector().select_item(0, true);
+  grid->set_form_shown(true);
+  ASSERT_TRUE(grid->get_form_ready());
+  auto* form = GTK_WIDGET(grid->get_form().gobj());
+  EXPECT_NE(tests::find_label(form, "R&D"), nullptr);
+  EXPECT_NE(tests::find_label(form, "<b>x</b>"), nullptr);
+}
+
 // Transposing makes one column per row: a large result asks first, and "no" keeps the rows.
 TEST_F(DataGridViewTest, TransposingManyRowsAsksFirst) {
   grid->initialize(setting::UserSetting::create(), false);

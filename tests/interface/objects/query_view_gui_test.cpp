@@ -15,6 +15,7 @@
 #include "interface/actions/query_actions.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/intellisense/snippet_setting.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/query_view_test.hpp"
@@ -250,6 +251,21 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
     EXPECT_EQ(other->get_dirty(), dirty);
   }
 
+  // The backup is UTF-8 whatever the page's encoding, which stays the page's.
+  auto* latin = dynamic_cast<QueryView*>(m_workspace->build_page(
+      PageType::of<QueryView>("QueryView"), "Latin", "", m_db.database(), m_db.database(), "", "", false, true));
+  ASSERT_TRUE(latin);
+  const auto* latin1 = gtk_source_encoding_get_from_charset("ISO-8859-15");
+  latin->get_view_editor().set_encoding(latin1);
+  bool restored = false;
+  latin->restore_async(first, true, [&](const auto& result) {
+    latin->restore_finish(result);
+    restored = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return restored; }));
+  EXPECT_EQ(latin->get_view_editor().get_text(), m_view->get_view_editor().get_text());
+  EXPECT_EQ(latin->get_view_editor().get_encoding(), latin1);
+
   // A bound page that is clean gives its own file and writes nothing.
   other->set_filename(first);
   ASSERT_TRUE(tests::iterate_until(
@@ -269,6 +285,29 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
   Glib::Dir dir(folder);
   for (const auto& name : dir) g_remove(Glib::build_filename(folder, name).c_str());
   g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, SnippetCommandAppendsTheSelectionAsASnippet) {
+  auto snippets = intellisense::SnippetSetting::Model::create();
+  m_workspace->set_snippets(snippets);
+  m_actions.set_workspace_source([this] { return m_workspace.get(); });
+  m_view->set_sql("SELECT 1;\nSELECT name FROM t;");
+  m_view->get_view_editor().set_cursor_position(2, 1);
+  auto buffer = GTK_TEXT_BUFFER(m_view->get_view_editor().buffer);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line(buffer, &start, 1);
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_select_range(buffer, &start, &end);
+  ASSERT_TRUE(m_actions.get_group()->get_action_enabled("snippet"));
+  m_actions.get_group()->activate_action("snippet");
+  ASSERT_EQ(snippets->get_n_items(), 1u);
+  EXPECT_EQ(snippets->get_item(0)->get_text(), "SELECT name FROM t;");
+  EXPECT_EQ(snippets->get_item(0)->get_database(), m_connection->get_server()->get_provider());
+  Gtk::Window* dialog = nullptr;
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (window->get_visible() && window->get_title() == "Append snippet") dialog = window;
+  ASSERT_NE(dialog, nullptr);
+  dialog->close();
 }
 
 // Menu items as "label=action" lines, sections flattened.

@@ -347,9 +347,19 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   pane->get_search().set_text("");
   ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 2; }));
 
-  // Opening a favourite makes a new page of its kind and title.
+  // Opening a favourite makes a new page of its kind and title; closing it takes that page, and
+  // only that one, out of the open layout.
+  auto titles = [&] {
+    std::vector<std::string> list;
+    for (const auto& view : workspace.get_layout()->get_views()) list.push_back(view->get_title());
+    return list;
+  };
   pane->open(workspace.get_layout()->get_favorites().front());
   EXPECT_EQ(workspace.get_worksheets().size(), 3u);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock", "2 - Orders report"}));
+  workspace.close_worksheet(*workspace.get_worksheets().back());
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock"}));
 
   workspace.show_pane("favorite");
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
@@ -360,6 +370,23 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
   EXPECT_EQ(shown(pane->get_selection_favorites()), 0u);
   EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
+}
+
+TEST_F(WorkspaceGui, SideDocksFollowTheWidthOfTheWindow) {
+  auto& workspace = open_workspace(m_connection);
+  auto* dock = PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK));
+  auto& window = *m_windows.back();
+  // A resize goes through the display server, slow while other tests run beside this one.
+  const auto limit = std::chrono::seconds(30);
+  // Wide: the favourites on the right show; narrower than 600 pixels they go.
+  EXPECT_TRUE(tests::iterate_until([&] { return panel_dock_get_reveal_end(dock); }, limit));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(540, 600);
+  EXPECT_TRUE(tests::iterate_until([&] { return !panel_dock_get_reveal_end(dock); }, limit));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(1200, 760);
+  EXPECT_TRUE(tests::iterate_until([&] { return panel_dock_get_reveal_start(dock) && panel_dock_get_reveal_end(dock); },
+                                   limit));
 }
 
 TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
