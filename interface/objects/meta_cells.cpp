@@ -53,9 +53,9 @@ Binding& binding_of(Gtk::Widget& widget) {
 
 }  // namespace
 
-Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(Spec spec) {
+Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(CellRecipe recipe) {
   auto factory = Gtk::SignalListItemFactory::create();
-  auto shared = std::make_shared<Spec>(std::move(spec));
+  auto shared = std::make_shared<CellRecipe>(std::move(recipe));
   factory->signal_setup().connect([shared](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* widget = shared->create();
     widget->set_valign(Gtk::Align::CENTER);

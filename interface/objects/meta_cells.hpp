@@ -38,13 +38,13 @@ public:
   // change signals up to writing the object (and `changed`) and returns the connections. When the
   // object announces a change of a property named in `watch` (set elsewhere: a preset, a key
   // click), the cell shows it again with its handlers blocked.
-  struct Spec {
+  struct CellRecipe {
     std::function<Gtk::Widget*()> create;
     std::function<void(Gtk::Widget&, Object&)> show;
     std::function<std::vector<sigc::connection>(Gtk::Widget&, const ObjectPtr&)> connect;
     std::vector<std::string> watch;
   };
-  static Glib::RefPtr<Gtk::ListItemFactory> make(Spec spec);
+  static Glib::RefPtr<Gtk::ListItemFactory> make(CellRecipe recipe);
 
   // A text entry. With `on_icon` it gets the large-window icon, whose press calls on_icon.
   static Glib::RefPtr<Gtk::ListItemFactory> entry(std::function<std::string(Object&)> get,
