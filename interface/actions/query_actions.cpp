@@ -85,11 +85,6 @@ QueryActions::QueryActions() {
   for (const char* name : {"generate", "session"}) add(name, [this, name] { action_ai_chat(name); });
 }
 
-void QueryActions::disable(const char* name) {
-  if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
-    action->set_enabled(false);
-}
-
 Gtk::Widget* QueryActions::worksheet() const {
   return m_target ? m_target() : dynamic_cast<Gtk::Widget*>(current_worksheet());
 }

@@ -41,7 +41,6 @@ public:
 
 private:
   Gtk::Widget* worksheet() const;
-  void disable(const char* name);
 
   void action_sql_output();
   void action_sql_load();
