@@ -80,7 +80,10 @@ Gtk::ScrolledWindow& scrolled_grid(Gtk::ColumnView& view, const Glib::RefPtr<Gtk
 }
 
 // A context menu that lives while it shows: a popover left on a list outlives the list's children.
+// A click on a column's title is left to the title, which shows that column's own menu.
 void popup_at(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
+  for (auto* picked = anchor.pick(x, y); picked && picked != &anchor; picked = picked->get_parent())
+    if (std::string(G_OBJECT_TYPE_NAME(picked->gobj())) == "GtkColumnViewTitle") return;
   auto* popover = new Gtk::PopoverMenu(menu);
   popover->set_has_arrow(false);
   popover->set_parent(anchor);
