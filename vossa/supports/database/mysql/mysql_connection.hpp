@@ -32,6 +32,7 @@ public:
 protected:
   MySQLConnection();
   void update_version() override;
+  std::shared_ptr<providers::contracts::IProvider> create_provider() const override;
 
 private:
   std::atomic<bool> m_mariadb{false};
