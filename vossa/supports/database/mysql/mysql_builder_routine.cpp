@@ -209,7 +209,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_routine(MetaRoutine& routine) const {
   if (other) {
     // Body, parameters, name or definer: only a new routine takes them. The loaded one goes first.
     Strings statements = drop_statement(routine, loaded_name(routine));
-    statements.push_back(build_routine(routine));
+    for (auto& statement : in_sql_mode(routine, {build_routine(routine)})) statements.push_back(std::move(statement));
     return statements;
   }
   if (characteristics.empty()) return {};
