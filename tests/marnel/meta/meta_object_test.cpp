@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_classify.hpp"
@@ -174,6 +175,26 @@ TEST(MetaObject, ObjectDataAndFilledMark) {
   EXPECT_EQ(column->get_data(MetaObject::SOURCE), 0);
   column->remove_data(MetaObject::SOURCE);
   EXPECT_FALSE(column->has_data(MetaObject::SOURCE));
+}
+
+TEST(MetaObject, ObjectDataTakesWritesFromTwoThreadsAtOnce) {
+  // A worker marks what it filled while the main loop marks what the user checked, on one object.
+  auto table = MetaTable::create();
+  constexpr int count = 20000;
+  auto mark = [&](const std::string& prefix) {
+    for (int i = 0; i < count; ++i) {
+      table->set_data(prefix + std::to_string(i), i);
+      if (i % 500 == 0) table->clone();
+    }
+  };
+  std::thread worker(mark, "fill.");
+  mark("selection.");
+  worker.join();
+  for (int i = 0; i < count; i += 997) {
+    EXPECT_EQ(table->get_data("fill." + std::to_string(i)), i);
+    EXPECT_EQ(table->get_data("selection." + std::to_string(i)), i);
+  }
+  EXPECT_EQ(table->clone()->get_data("fill." + std::to_string(count - 1)), count - 1);
 }
 
 std::shared_ptr<MetaTable> loaded_table() {
