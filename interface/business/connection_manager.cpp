@@ -2,6 +2,7 @@
 
 #include <glibmm/error.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
 
 #include "interface/intellisense/collector_thread.hpp"
 #include "interface/setting/storage_setting.hpp"
@@ -57,11 +58,14 @@ void deliver_async(std::function<ConnectionManager::ConnectionPtr()> work,
   });
 }
 
+// The folder whose Profile holds the completion lists: the settings file's.
 std::string user_document() {
   auto* container = vossa::foundation::Services::container();
   if (!container || !container->has<setting::UserSetting>()) return {};
   auto settings = container->resolve<setting::UserSetting>();
-  auto storage = settings ? settings->get_storage() : nullptr;
+  if (!settings) return {};
+  if (!settings->get_file().get_path().empty()) return Glib::path_get_dirname(settings->get_file().get_path());
+  auto storage = settings->get_storage();
   return storage ? storage->get_user_data() : std::string();
 }
 
