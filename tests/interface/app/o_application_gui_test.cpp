@@ -124,10 +124,14 @@ protected:
   }
 
   // The text of the notice over the main window, which it then closes; empty when none comes.
-  static std::string take_notice(Gtk::Window& window) {
+  static std::string take_notice(Gtk::Window& window, const std::string& screenshot = {}) {
     Gtk::Window* question = nullptr;
     EXPECT_TRUE(tests::iterate_until([&] { return (question = question_over(window)) != nullptr; }));
     if (!question) return {};
+    if (!screenshot.empty()) {
+      tests::iterate_for(std::chrono::milliseconds(300));
+      save_png(*question, screenshot);
+    }
     std::string text = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "close");
     return text;
@@ -191,6 +195,9 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(status, 0);
 
+  // The first start has its file log, in a log folder it made.
+  EXPECT_TRUE(
+      Glib::file_test(Glib::build_filename(document, "logs", "Orvandel MySQL AI-000.log"), Glib::FileTest::IS_REGULAR));
   // Settings, state and caches each in their home; the desktop names no Documents folder here, and
   // nothing is made straight in the home folder.
   EXPECT_EQ(profile, Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI"));
@@ -204,9 +211,6 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
   std::string theme = Glib::build_filename(profile, "Profile", "Theme");
   EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(theme, "stylesheet.css")),
             resource_text("/app/styles/stylesheet.css"));
-  // The first start has its file log, in a log folder it made.
-  EXPECT_TRUE(
-      Glib::file_test(Glib::build_filename(document, "logs", "Orvandel MySQL AI-000.log"), Glib::FileTest::IS_REGULAR));
 
   // The accelerator file was seeded from the built-in one and saved again at shut-down.
   JsonParser* parser = json_parser_new();
@@ -307,7 +311,7 @@ TEST_F(Application, AnUnreadableAcceleratorFileIsKeptAndTold) {
   Glib::file_set_contents(shortcut, text);
   std::string notice;
   int status = run([&](TestApplication& app) {
-    notice = take_notice(*app.get_workbench());
+    notice = take_notice(*app.get_workbench(), "settings_notice_shortcut");
     app.get_workbench()->close();
   });
   ASSERT_EQ(status, 0);

@@ -238,6 +238,7 @@ TEST_F(CompletionGui, NothingIsOfferedInsideAStringOrAComment) {
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(names.get_store())), 0u);
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(snippets.get_store())), 0u);
   }
+  screenshot("completion_quiet_in_comment");
   // Past the closing quote and comment the names come back.
   m_view->set_text("");
   type("SELECT 'x' /* y */ FROM sh");

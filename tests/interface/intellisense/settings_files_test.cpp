@@ -1,4 +1,5 @@
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ protected:
 TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
   auto set = SnippetSetting::create(m_folder.path());
   ASSERT_TRUE(Glib::file_test(m_folder.file("snippets.json"), Glib::FileTest::EXISTS));
+  struct stat info {};
+  ASSERT_EQ(stat(m_folder.file("snippets.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_TRUE(set->load());
   auto model = set->get_model();
   ASSERT_EQ(model->get_n_items(), 3u);
