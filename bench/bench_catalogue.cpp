@@ -76,16 +76,18 @@ void prepare(const BenchAccount& server, const Size& size) {
   }
 }
 
-double run_ours(const BenchAccount& server, const char* name, std::size_t& columns, std::size_t& details) {
+double run_ours(const BenchAccount& server, const char* name, std::size_t& tables, std::size_t& columns,
+                std::size_t& details) {
   auto connection = open(server, name);
   auto adapter = connection->adapter();
   const double start = orvandel::bench::now_seconds();
   auto database = MetaDatabase::create_with_name(name);
   adapter->fill_meta_object(*database, true, true);
   const double elapsed = orvandel::bench::now_seconds() - start;
-  columns = details = 0;
+  tables = columns = details = 0;
   for (const auto& schema : database->get_schemas())
     for (const auto& table : schema->get_tables()) {
+      ++tables;
       columns += table->get_columns().size();
       details += table->get_indexes().size() + table->get_constraints().size();
     }
@@ -104,25 +106,36 @@ double run_reference(const BenchAccount& server, const char* name) {
 int main() {
   Glib::init();
   const BenchAccount server = orvandel::bench::bench_account();
+  std::vector<double> medians;
   for (const Size& size : SIZES) {
     prepare(server, size);
     std::vector<double> ours, reference;
-    std::size_t columns = 0, details = 0;
+    std::size_t tables = 0, columns = 0, details = 0;
     // Alternating rounds, so that both see the same server caches.
     for (int round = 0; round < size.rounds; ++round) {
-      ours.push_back(run_ours(server, size.database, columns, details));
+      ours.push_back(run_ours(server, size.database, tables, columns, details));
       reference.push_back(run_reference(server, size.database));
       std::printf("%d tables, round %d: ours %.3f s, reference %.3f s\n", size.tables, round + 1, ours.back(),
                   reference.back());
     }
     std::printf("filled %d tables: %zu columns, %zu indexes and constraints\n", size.tables, columns, details);
+    // Each table has six columns, two indexes, a foreign key and the index that serves it.
+    if (tables != static_cast<std::size_t>(size.tables) || columns != 6u * size.tables || details != 4u * size.tables) {
+      std::fprintf(stderr, "filled %zu tables; expected %d, %d columns and %d indexes and constraints\n", tables,
+                   size.tables, 6 * size.tables, 4 * size.tables);
+      return 1;
+    }
     const double ours_median = orvandel::bench::median(ours);
     const double reference_median = orvandel::bench::median(reference);
     std::printf("catalogue %d tables: ours %.3f, reference %.3f, ratio %.2f\n", size.tables, ours_median,
                 reference_median, ours_median / reference_median);
-    if (&size == &SIZES[std::size(SIZES) - 1])
+    medians.push_back(ours_median);
+    if (&size == &SIZES[std::size(SIZES) - 1]) {
+      std::printf("%d tables cost %.1f times what %d tables cost\n", size.tables, ours_median / medians.front(),
+                  SIZES[0].tables);
       std::printf("catalogue: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
                   ours_median / reference_median);
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/database_provider.hpp"
@@ -82,9 +83,7 @@ double proposals(const DataHost& host, const std::string& word, std::size_t& cou
   return best;
 }
 
-}  // namespace
-
-int main() {
+int run_bench() {
   Glib::init();
   const BenchAccount server = orvandel::bench::bench_account();
   prepare(server);
@@ -96,6 +95,16 @@ int main() {
     std::printf("round %d: ours %.3f s, reference %.3f s\n", round + 1, ours.back(), reference.back());
   }
   std::printf("dictionary: %zu entries\n", host->size());
+  // The dictionary must hold what the schema has: every table, and every column of a table.
+  DataHost::Members members;
+  const std::size_t tables = host->get_members_by_schema(members, DATABASE, "t", 1000000);
+  members.clear();
+  const std::size_t columns = host->get_members_by_table(members, "t4999", "", 1000000);
+  std::printf("dictionary: %zu tables of %s, %zu columns of t4999\n", tables, DATABASE, columns);
+  if (tables != static_cast<std::size_t>(TABLES) || columns != static_cast<std::size_t>(COLUMNS)) {
+    std::fprintf(stderr, "expected %d tables and %d columns\n", TABLES, COLUMNS);
+    return 1;
+  }
   std::size_t count = 0;
   const double one = proposals(*host, "c", count);
   std::printf("proposals for \"c\": %zu in %.3f ms\n", count, one * 1000);
@@ -107,3 +116,7 @@ int main() {
               ours_median / reference_median);
   return 0;
 }
+
+}  // namespace
+
+int main() { return orvandel::bench::run_main(run_bench); }

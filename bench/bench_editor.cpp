@@ -1,16 +1,14 @@
 // Opening a 20 MB SQL file with highlighting until the first frame that shows it: the code editor
 // (the worksheet's editor, decorated and highlighted as the application does) against a bare
-// source view loading the same file with the same language. Each round runs each side in a
-// fresh process on one X display (Xvfb started here when DISPLAY is unset).
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// source view loading the same file with the same language. Each round runs each side in a fresh
+// process on one X display (Xvfb started here when DISPLAY is unset). Beside the times it prints the
+// longest stall of each side's main loop from the start of the load to a second after its first
+// frame: the window must keep drawing while a large file comes in.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glibmm/miscutils.h>
@@ -19,6 +17,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/editor/highlight_languages.hpp"
@@ -29,8 +28,15 @@
 
 namespace {
 
+using orvandel::bench::fail;
+using orvandel::bench::now_seconds;
+
 constexpr int ROUNDS = 3;
 constexpr std::size_t FILE_BYTES = 20u * 1024u * 1024u;
+// How long one side may take before the round counts as failed.
+constexpr double SIDE_LIMIT = 300;
+// The main loop is watched for this long after the first frame as well.
+constexpr double SETTLE_SECONDS = 1;
 
 void write_sample(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -42,34 +48,57 @@ void write_sample(const std::string& path) {
     out << line;
     written += line.size();
   }
+  if (!out) fail("cannot write " + path);
 }
 
+// One side's run in its own process: the time to the first frame after the load, and the longest
+// gap between two ticks of a high-priority 5 ms timer meanwhile.
 struct Run {
-  GMainLoop* loop;
-  GtkWidget* view;
-  double start;
+  GMainLoop* loop = g_main_loop_new(nullptr, false);
+  GtkWidget* view = nullptr;
+  double start = now_seconds();
   double seconds = -1;
+  double last_tick = 0;
+  double stall = 0;
+
+  void start_watch() {
+    last_tick = now_seconds();
+    g_timeout_add_full(
+        G_PRIORITY_HIGH, 5,
+        [](gpointer data) -> gboolean {
+          auto* run = static_cast<Run*>(data);
+          const double now = now_seconds();
+          run->stall = std::max(run->stall, now - run->last_tick);
+          run->last_tick = now;
+          return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+  }
+
+  // Ends at the first frame painted after the text is in the buffer, and a second later.
+  void finish_at_next_frame() {
+    gtk_widget_add_tick_callback(
+        view,
+        [](GtkWidget*, GdkFrameClock* clock, gpointer data) -> gboolean {
+          g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Run* run) {
+                                     if (run->seconds >= 0) return;
+                                     run->seconds = now_seconds() - run->start;
+                                     g_timeout_add(
+                                         static_cast<guint>(SETTLE_SECONDS * 1000),
+                                         [](gpointer data) {
+                                           g_main_loop_quit(static_cast<Run*>(data)->loop);
+                                           return G_SOURCE_REMOVE;
+                                         },
+                                         run);
+                                   }),
+                                   data);
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+  }
 };
 
-// Waits for the first frame painted after the text is in the buffer.
-void finish_at_next_frame(Run& run) {
-  gtk_widget_add_tick_callback(
-      run.view,
-      [](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
-        auto* run = static_cast<Run*>(data);
-        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Run* r) {
-                                   if (r->seconds < 0) r->seconds = orvandel::bench::now_seconds() - r->start;
-                                   g_main_loop_quit(r->loop);
-                                 }),
-                                 run);
-        (void)widget;
-        return G_SOURCE_REMOVE;
-      },
-      &run, nullptr);
-}
-
-double run_ours(const std::string& path) {
-  Run run{g_main_loop_new(nullptr, false), nullptr, orvandel::bench::now_seconds()};
+void run_ours(Run& run, const std::string& path) {
   orvandel::interface::helpers::ensure_widget_types();
   auto* window = new Gtk::Window();
   window->set_default_size(1000, 700);
@@ -80,21 +109,19 @@ double run_ours(const std::string& path) {
   view->initialize(setting, orvandel::model::setting::Server::create_with_provider("MySQL"), true);
   window->present();
   run.view = GTK_WIDGET(view->editor);
-  view->load_async(path, [&](const auto& result) {
+  run.start_watch();
+  view->load_async(path, [&run, view](const auto& result) {
     try {
       view->load_finish(result);
     } catch (const Glib::Error& e) {
-      std::fprintf(stderr, "load failed: %s\n", e.what());
-      std::exit(1);
+      fail(std::string("ours could not load the file: ") + e.what());
     }
-    finish_at_next_frame(run);
+    run.finish_at_next_frame();
   });
   g_main_loop_run(run.loop);
-  return run.seconds;
 }
 
-double run_reference(const std::string& path) {
-  Run run{g_main_loop_new(nullptr, false), nullptr, orvandel::bench::now_seconds()};
+void run_reference(Run& run, const std::string& path) {
   gtk_source_init();
   orvandel::interface::editor::HighlightLanguages::ensure_search_path();
   GtkWidget* window = gtk_window_new();
@@ -110,85 +137,85 @@ double run_reference(const std::string& path) {
   GFile* location = g_file_new_for_path(path.c_str());
   gtk_source_file_set_location(file, location);
   GtkSourceFileLoader* loader = gtk_source_file_loader_new(buffer, file);
+  run.start_watch();
   gtk_source_file_loader_load_async(
       loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        if (!gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, nullptr)) std::exit(1);
-        finish_at_next_frame(*static_cast<Run*>(data));
+        GError* error = nullptr;
+        if (!gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error))
+          fail(std::string("the reference could not load the file: ") + (error ? error->message : ""));
+        static_cast<Run*>(data)->finish_at_next_frame();
       },
       &run);
   g_main_loop_run(run.loop);
-  return run.seconds;
 }
 
-// Runs one side in a fresh process; its time in seconds, or -1.
-double measure(const std::string& self, const std::string& side, const std::string& path) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    execl(self.c_str(), self.c_str(), side.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+struct Side {
+  double seconds = 0;
+  double stall = 0;
+};
+
+// Runs one side in a fresh process, which prints "result <seconds> <stall>" as its last line.
+Side measure(const std::string& self, const std::string& side, const std::string& path, int round) {
+  const auto captured = orvandel::bench::run_captured({self, side, path}, SIDE_LIMIT);
+  const std::string where = side + (round > 0 ? " in round " + std::to_string(round) : " in the warm-up");
+  if (captured.timed_out) fail(where + " did not finish within " + std::to_string(int(SIDE_LIMIT)) + " s");
+  std::istringstream lines(captured.output);
+  std::string line, last, failure;
+  while (std::getline(lines, line)) {
+    // The side's own failure line carries the reason; anything else it printed is passed on.
+    if (const auto at = line.find(": failed: "); at != std::string::npos) failure = line.substr(at + 10);
+    else if (line.rfind("result ", 0) == 0) last = line;
+    else std::fprintf(stderr, "%s\n", line.c_str());
   }
-  close(pipe_fds[1]);
-  char text[64] = {};
-  ssize_t got = read(pipe_fds[0], text, sizeof text - 1);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atof(text) : -1;
+  Side result;
+  if (captured.status != 0 || std::sscanf(last.c_str(), "result %lf %lf", &result.seconds, &result.stall) != 2)
+    fail(where + ": " + (failure.empty() ? orvandel::bench::describe_status(captured.status) : failure));
+  return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("GSK_RENDERER", "cairo", 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (argc == 3) {
-    gtk_init();
-    const double seconds = std::string(argv[1]) == "ours" ? run_ours(argv[2]) : run_reference(argv[2]);
-    std::printf("%.6f\n", seconds);
-    std::fflush(stdout);
-    _exit(seconds < 0 ? 1 : 0);
-  }
-  pid_t xvfb = 0;
-  if (!std::getenv("DISPLAY")) {
-    xvfb = fork();
-    if (xvfb == 0) {
-      execlp("Xvfb", "Xvfb", ":190", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
+  return orvandel::bench::run_main([&] {
+    if (argc == 3) {
+      if (!gtk_init_check()) fail("cannot open the display");
+      Run run;
+      if (std::string(argv[1]) == "ours") run_ours(run, argv[2]);
+      else run_reference(run, argv[2]);
+      std::printf("result %.6f %.6f\n", run.seconds, run.stall);
+      std::fflush(stdout);
+      _exit(0);
     }
-    setenv("DISPLAY", ":190", 1);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-  }
-  const std::string folder = orvandel::bench::make_bench_folder("editor");
-  const std::string path = folder + "/big.sql";
-  write_sample(path);
-  std::vector<double> ours, reference;
-  measure(argv[0], "ours", path);  // warm-up of both, so that neither pays for a cold file cache
-  measure(argv[0], "reference", path);
-  int status = 0;
-  for (int round = 1; round <= ROUNDS; ++round) {
-    const double o = measure(argv[0], "ours", path);
-    const double r = measure(argv[0], "reference", path);
-    if (o < 0 || r < 0) {
-      std::fprintf(stderr, "a side failed in round %d\n", round);
-      status = 1;
-      break;
+    orvandel::bench::ensure_display();
+    const std::string folder = orvandel::bench::make_bench_folder("editor");
+    // Ours reads its settings from a scratch home: the defaults, whoever runs the bench.
+    g_setenv("HOME", folder.c_str(), TRUE);
+    g_setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), TRUE);
+    g_setenv("XDG_DATA_HOME", (folder + "/data").c_str(), TRUE);
+    const std::string path = folder + "/big.sql";
+    write_sample(path);
+    std::vector<double> ours, reference;
+    double ours_stall = 0, reference_stall = 0;
+    // A warm-up of both, so that neither pays for a cold file cache.
+    measure(argv[0], "ours", path, 0);
+    measure(argv[0], "reference", path, 0);
+    for (int round = 1; round <= ROUNDS; ++round) {
+      const Side o = measure(argv[0], "ours", path, round);
+      const Side r = measure(argv[0], "reference", path, round);
+      std::printf("round %d: ours %.1f ms (longest stall %.1f ms), reference %.1f ms (longest stall %.1f ms)\n", round,
+                  o.seconds * 1e3, o.stall * 1e3, r.seconds * 1e3, r.stall * 1e3);
+      std::fflush(stdout);
+      ours.push_back(o.seconds * 1e3);
+      reference.push_back(r.seconds * 1e3);
+      ours_stall = std::max(ours_stall, o.stall);
+      reference_stall = std::max(reference_stall, r.stall);
     }
-    std::printf("round %d: ours %.1f ms, reference %.1f ms\n", round, o * 1e3, r * 1e3);
-    ours.push_back(o * 1e3);
-    reference.push_back(r * 1e3);
-  }
-  orvandel::bench::remove_folder(folder);
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
-  if (status != 0) return status;
-  const double o = orvandel::bench::median(ours), r = orvandel::bench::median(reference);
-  std::printf("editor: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
-  return 0;
+    orvandel::bench::remove_folder(folder);
+    const double o = orvandel::bench::median(ours), r = orvandel::bench::median(reference);
+    std::printf("longest main-loop stall of all rounds: ours %.1f ms, reference %.1f ms\n", ours_stall * 1e3,
+                reference_stall * 1e3);
+    std::printf("editor: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
+    return 0;
+  });
 }

@@ -16,6 +16,7 @@
 #include <glibmm/miscutils.h>
 
 #include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_server.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/contracts/log/ilogger.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -94,25 +95,27 @@ int main() {
   LoggingService::initialize(APP, LogLevel::PLAIN, logs, 1048576);
   LoggingService::get_manager()->open(UUID)->initialize(SERVER, NAME);
 
-  double best_ours = 1e300, best_reference = 1e300;
+  std::vector<double> ours_rounds, reference_rounds;
   for (int round = 1; round <= ROUNDS; ++round) {
     const double ours = run_ours();
     const double reference = run_reference(folder);
     std::printf("round %d: ours %.1f ms, reference %.1f ms (%d lines to two files each)\n", round, ours, reference,
                 LINES);
-    best_ours = std::min(best_ours, ours);
-    best_reference = std::min(best_reference, reference);
+    ours_rounds.push_back(ours);
+    reference_rounds.push_back(reference);
   }
   LoggingService::shutdown();
+  const double ours_median = orvandel::bench::median(ours_rounds);
+  const double reference_median = orvandel::bench::median(reference_rounds);
 
   std::printf("ours: %lld bytes in application slices, %lld in the server's temporary file\n",
               static_cast<long long>(folder_bytes(logs, APP)),
               static_cast<long long>(folder_bytes(folder, "Orvandel-")));
   std::printf("reference: %lld bytes\n", static_cast<long long>(folder_bytes(folder, "reference-")));
-  std::printf("best of %d rounds: ours %.0f ns/line, reference %.0f ns/line\n", ROUNDS, best_ours * 1e6 / LINES,
-              best_reference * 1e6 / LINES);
+  std::printf("median of %d rounds: ours %.0f ns/line, reference %.0f ns/line\n", ROUNDS, ours_median * 1e6 / LINES,
+              reference_median * 1e6 / LINES);
   remove_folder(folder);
-  std::printf("logging: ours %.1f, reference %.1f, ratio %.2f\n", best_ours, best_reference,
-              best_ours / best_reference);
+  std::printf("logging: ours %.1f, reference %.1f, ratio %.2f\n", ours_median, reference_median,
+              ours_median / reference_median);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glib.h>
 #include <glibmm/fileutils.h>
@@ -66,26 +67,28 @@ int main() {
 
   auto connection = orvandel::bench::open_connection(account, {}, UUID);
 
-  double best_ours = 1e300, best_reference = 1e300;
+  std::vector<double> ours_rounds, reference_rounds;
   for (int round = 1; round <= ROUNDS; ++round) {
     const double ours = run_ours(*connection);
     // One session reads the whole file.
     const double reference = orvandel::bench::run_reference_client(account, {"--batch", "-e", "source " + script});
     std::printf("round %d: ours %.3f s, reference %.3f s (%d statements each)\n", round, ours, reference, STATEMENTS);
-    best_ours = std::min(best_ours, ours);
-    best_reference = std::min(best_reference, reference);
+    ours_rounds.push_back(ours);
+    reference_rounds.push_back(reference);
   }
   connection->close();
   connection.reset();
   LoggingService::shutdown();
+  const double ours_median = orvandel::bench::median(ours_rounds);
+  const double reference_median = orvandel::bench::median(reference_rounds);
 
   std::printf("ours logged %lld bytes to the application slices and %lld to the server's temporary file\n",
               static_cast<long long>(folder_bytes(logs, APP)),
               static_cast<long long>(folder_bytes(folder, "Orvandel-")));
-  std::printf("best of %d rounds: ours %.1f us/statement, reference %.1f us/statement\n", ROUNDS,
-              best_ours * 1e6 / STATEMENTS, best_reference * 1e6 / STATEMENTS);
+  std::printf("median of %d rounds: ours %.1f us/statement, reference %.1f us/statement\n", ROUNDS,
+              ours_median * 1e6 / STATEMENTS, reference_median * 1e6 / STATEMENTS);
   remove_folder(folder);
-  std::printf("statements: ours %.3f, reference %.3f, ratio %.2f\n", best_ours, best_reference,
-              best_ours / best_reference);
+  std::printf("statements: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, reference_median,
+              ours_median / reference_median);
   return 0;
 }

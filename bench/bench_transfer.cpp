@@ -1,8 +1,11 @@
 // Copying a table of 1,000,000 rows from one database to another: our transfer engine against the
 // reference client pair, a streamed dump of multi-row INSERTs piped into the command-line client.
 //   transfer: ours <seconds>, reference <seconds>, ratio <ours/reference>
-// With the argument "keyless" the table has no key, so that our engine streams it.
+// With the argument "keyless" the table has no key, so that our engine copies it in one stream.
+// With the argument "mydumper" the reference is mydumper and myloader with 4 threads each (the
+// dump written to a folder, then loaded), counted together.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@
 
 #include <glib.h>
 #include <glibmm/init.h>
+#include <glibmm/miscutils.h>
 
 #include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
 #include "vossa/contracts/thread_progress.hpp"
@@ -122,6 +127,41 @@ double run_reference(const bench::BenchAccount& account) {
   return took;
 }
 
+// mydumper into a folder, then myloader from it into the reference database; their account from an
+// options file of mode 0600, never a command line.
+double run_mydumper(const bench::BenchAccount& account, const std::string& folder) {
+  const std::string options = Glib::build_filename(folder, "account.cnf");
+  const std::string dump = Glib::build_filename(folder, "dump");
+  std::string text;
+  for (const char* group : {"client", "mydumper", "myloader"})
+    text += std::string("[") + group + "]\nhost=" + account.host + "\nport=" + std::to_string(account.port) +
+            "\nuser=" + account.user + "\npassword=" + account.password + "\n";
+  {
+    const int fd = ::open(options.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      std::perror("options file");
+      std::exit(1);
+    }
+    close(fd);
+  }
+  if (g_file_test(dump.c_str(), G_FILE_TEST_IS_DIR)) bench::remove_folder(dump);
+  // The source database holds the one table.
+  const std::vector<std::string> dumper = {"mydumper",
+                                           "--defaults-file=" + options,
+                                           "--threads=4",
+                                           "--rows=250000",
+                                           "--database=" + std::string(source_database),
+                                           "--outputdir=" + dump};
+  const std::vector<std::string> loader = {"myloader",
+                                           "--defaults-file=" + options,
+                                           "--threads=4",
+                                           "--directory=" + dump,
+                                           "--source-db=" + std::string(source_database),
+                                           "--database=" + std::string(reference_database),
+                                           "--overwrite-tables"};
+  return bench::run_reference(account, dumper) + bench::run_reference(account, loader);
+}
+
 std::string checksum(providers::contracts::IProvider& provider, const std::string& database) {
   auto model = provider.execute_model("CHECKSUM TABLE `" + database + "`.`" + table + "`");
   return std::string(model->get_text_at(1, 0).value_or(""));
@@ -132,7 +172,9 @@ std::string checksum(providers::contracts::IProvider& provider, const std::strin
 int main(int argc, char** argv) {
   Glib::init();
   const bool keyless = argc > 1 && std::string(argv[1]) == "keyless";
+  const bool mydumper = argc > 1 && std::string(argv[1]) == "mydumper";
   auto account = bench::bench_account();
+  const std::string folder = bench::make_bench_folder("transfer");
   try {
     auto provider = bench::open_provider(account);
     bench::ensure_rows_1m(*provider);
@@ -149,14 +191,17 @@ int main(int argc, char** argv) {
     std::vector<double> ours, theirs;
     for (int run = 0; run < 3; ++run) {
       fresh_database(*provider, reference_database);
-      theirs.push_back(run_reference(account));
+      theirs.push_back(mydumper ? run_mydumper(account, folder) : run_reference(account));
       fresh_database(*provider, ours_database);
       ours.push_back(run_ours(account));
-    }
-    const std::string expected = checksum(*provider, source_database);
-    if (checksum(*provider, ours_database) != expected || checksum(*provider, reference_database) != expected) {
-      std::cerr << "the copies differ from the source\n";
-      return 1;
+      // Both copies of every run have the source's rows.
+      const std::string expected = checksum(*provider, source_database);
+      if (checksum(*provider, ours_database) != expected || checksum(*provider, reference_database) != expected) {
+        std::cerr << "the copies differ from the source\n";
+        return 1;
+      }
+      std::cout << "run " << run + 1 << ": ours " << seconds(ours.back()) << " s, reference " << seconds(theirs.back())
+                << " s; checksums equal: " << expected << "\n";
     }
     std::cout << "ours:";
     for (double s : ours) std::cout << " " << seconds(s);
@@ -166,8 +211,12 @@ int main(int argc, char** argv) {
     for (const char* database : {source_database, ours_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
     const double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
-    std::cout << (keyless ? "transfer keyless: ours " : "transfer: ours ") << seconds(ours_median) << ", reference "
-              << seconds(theirs_median) << ", ratio " << seconds(ours_median / theirs_median) << "\n";
+    bench::remove_folder(folder);
+    std::cout << (keyless    ? "transfer keyless: ours "
+                  : mydumper ? "transfer mydumper: ours "
+                             : "transfer: ours ")
+              << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
+              << seconds(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {
     std::cerr << "transfer: " << error.what() << "\n";
     return 1;

@@ -1,7 +1,7 @@
 // Expands a database of 5,000 tables in the object tree of a workspace until its table nodes
 // exist, against `mariadb -e "SHOW FULL TABLES FROM ..."` in the same run. Beside the figures it
 // prints the longest stall of the main loop while the tree loads: the tree reads on the
-// connection's worker, so the window keeps drawing. Needs a display (Xvfb).
+// connection's worker, so the window keeps drawing. Xvfb is started here when DISPLAY is unset.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +16,7 @@
 #include <gtkmm/window.h>
 
 #include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -30,6 +31,7 @@ using orvandel::bench::BenchAccount;
 constexpr const char* DATABASE = "orvandel_bench_tree_5k";
 constexpr int TABLES = 5000;
 constexpr int ROUNDS = 5;
+constexpr double LOAD_LIMIT = 300;
 
 void prepare(const BenchAccount& server) {
   auto connection = orvandel::bench::open_connection(server, "", "bench-tree");
@@ -77,8 +79,20 @@ double run_ours(const BenchAccount& server, double& stall) {
   };
   const double start = orvandel::bench::now_seconds();
   last_tick = start;
-  pane->initialize_async(workspace, connection, [](const auto&) {});
-  while (!tables_shown()) g_main_context_iteration(nullptr, TRUE);
+  pane->initialize_async(workspace, connection, [](const auto& result) {
+    try {
+      result->get();
+    } catch (const std::exception& e) {
+      orvandel::bench::fail(std::string("the tree could not load: ") + e.what());
+    }
+  });
+  // The 5 ms ticker wakes the loop, so the deadline is seen even when nothing else happens.
+  while (!tables_shown()) {
+    if (orvandel::bench::now_seconds() - start > LOAD_LIMIT)
+      orvandel::bench::fail("the tree did not show the " + std::to_string(TABLES) + " tables within " +
+                            std::to_string(int(LOAD_LIMIT)) + " s");
+    g_main_context_iteration(nullptr, TRUE);
+  }
   const double elapsed = orvandel::bench::now_seconds() - start;
   ticker.disconnect();
   window.destroy();
@@ -88,14 +102,10 @@ double run_ours(const BenchAccount& server, double& stall) {
   return elapsed;
 }
 
-}  // namespace
-
-int main() {
+int run_bench() {
+  orvandel::bench::ensure_display();
   Glib::init();
-  if (!gtk_init_check()) {
-    std::fprintf(stderr, "bench tree needs a display: run it under Xvfb (DISPLAY)\n");
-    return 1;
-  }
+  if (!gtk_init_check()) orvandel::bench::fail(std::string("cannot open the display ") + g_getenv("DISPLAY"));
   adw_init();
   const BenchAccount server = orvandel::bench::bench_account();
   prepare(server);
@@ -117,3 +127,7 @@ int main() {
               ours_median / reference_median);
   return 0;
 }
+
+}  // namespace
+
+int main() { return orvandel::bench::run_main(run_bench); }

@@ -1,6 +1,6 @@
 #include "bench/support/bench_folder.hpp"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -9,15 +9,15 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "bench/support/bench_process.hpp"
+
 namespace orvandel::bench {
 
 std::string make_bench_folder(const std::string& name) {
   const char* base = std::getenv("TMPDIR");
   std::string folder = std::string(base && *base ? base : "/tmp") + "/orvandel-bench-" + name + "-XXXXXX";
-  if (!g_mkdtemp(folder.data())) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
+  if (!g_mkdtemp(folder.data())) fail("cannot make a folder " + folder + ": " + g_strerror(errno));
+  remove_on_failure(folder);
   g_setenv("TMPDIR", folder.c_str(), TRUE);
   return folder;
 }

@@ -7,7 +7,8 @@ namespace orvandel::bench {
 
 // A folder of the benchmark's own under $TMPDIR (or /tmp), made the process's temporary folder so
 // that every file a run writes (server temporary logs included) lands in it. Call before anything
-// asks GLib for the temporary folder. Exits the process when the folder cannot be made.
+// asks GLib for the temporary folder. A failing bench removes it; fails the bench when it cannot be
+// made.
 std::string make_bench_folder(const std::string& name);
 
 // The bytes of the files directly in `folder` whose names begin with `prefix`.

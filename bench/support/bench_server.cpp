@@ -1,13 +1,17 @@
 #include "bench/support/bench_server.hpp"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 
 #include <gio/gio.h>
+
+#include "bench/support/bench_process.hpp"
 
 #include "marnel/setting/server.hpp"
 #include "vossa/supports/database/connection_string.hpp"
@@ -19,11 +23,10 @@ BenchAccount bench_account() {
   const char* port = std::getenv("ORVANDEL_TEST_MYSQL_PORT");
   const char* user = std::getenv("ORVANDEL_TEST_MYSQL_USER");
   const char* password = std::getenv("ORVANDEL_TEST_MYSQL_PASSWORD");
-  if (!host || !port || !user || !password) {
-    std::cerr << "No test server: run through scripts/bench, or start one with\n"
-                 "  scripts/test-server start && eval \"$(scripts/test-server env)\"\n";
-    std::exit(2);
-  }
+  if (!host || !port || !user || !password)
+    fail(
+        "no test server: run it through scripts/bench, or start one with "
+        "scripts/test-server start && eval \"$(scripts/test-server env)\"");
   return {host, static_cast<unsigned>(std::strtoul(port, nullptr, 10)), user, password};
 }
 
@@ -70,6 +73,9 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
   const auto flags = output.empty() ? G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_PIPE
                                     : G_SUBPROCESS_FLAGS_STDERR_PIPE;
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(flags));
+  // A reference program does not outlive a bench that dies under it.
+  g_subprocess_launcher_set_child_setup(
+      launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
   if (!output.empty()) g_subprocess_launcher_set_stdout_file_path(launcher, output.c_str());
   g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
   GError* error = nullptr;
@@ -84,9 +90,12 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
   if (!ok) {
     gsize size = 0;
     const char* text = errors ? static_cast<const char*>(g_bytes_get_data(errors, &size)) : nullptr;
-    std::cerr << command.front()
-              << " failed: " << (error ? std::string(error->message) : std::string(text ? text : "", size)) << "\n";
-    std::exit(1);
+    std::string why = error ? std::string(error->message) : std::string(text ? text : "", size);
+    // One line: the program's own lines joined.
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    for (auto& c : why)
+      if (c == '\n') c = ' ';
+    fail(command.front() + " failed: " + why);
   }
   if (errors) g_bytes_unref(errors);
   return seconds;

@@ -22,7 +22,7 @@ struct BenchAccount {
   std::string password;
 };
 
-// From ORVANDEL_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD; exits with a message when they are missing.
+// From ORVANDEL_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD; fails the bench when they are missing.
 BenchAccount bench_account();
 
 // A server profile of the account, opening `database` (none when empty).
@@ -37,8 +37,8 @@ std::shared_ptr<providers::supports::MySQLProvider> open_provider(const BenchAcc
 std::vector<std::string> reference_command(const BenchAccount& account, const std::string& program);
 
 // Runs `command` (from reference_command) with the password in MYSQL_PWD and its standard output in
-// the file `output` (/dev/null when empty). Returns the seconds it took; exits with the program's
-// error when it fails.
+// the file `output` (/dev/null when empty). Returns the seconds it took; fails the bench with the
+// program's error when it fails.
 double run_reference(const BenchAccount& account, const std::vector<std::string>& command,
                      const std::string& output = {});
 

@@ -4,6 +4,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/actions/core/worksheet_target.hpp"
+#include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/objects/query_view.hpp"
@@ -23,7 +24,7 @@ QueryActions::QueryActions() {
   add("load", [this] { action_sql_load(); });
   add("save", [this] { action_sql_save(); });
   add("save_as", [this] { action_sql_save_as(); });
-  add("builder", [] {});
+  add("builder", [this] { action_sql_builder(); });
   add("beautify", [this] { action_sql_beautify(); });
   add("minify", [this] { action_sql_minify(); });
   auto explain = Gio::SimpleAction::create("explain", Glib::VariantType("s"), Glib::Variant<Glib::ustring>::create(""));
@@ -36,8 +37,8 @@ QueryActions::QueryActions() {
   for (const char* name : {"fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
     add(name, [] {});
   // Their dialogs and the assistant are not part of the application yet.
-  for (const char* name : {"builder", "snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact",
-                           "generate", "session"})
+  for (const char* name :
+       {"snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
     disable(name);
 }
 
@@ -79,6 +80,18 @@ void QueryActions::action_sql_save_as() {
       dialogs::MessageBox::error(view, Glib::ustring::compose(_("Failed to save file: %1"), error.what()), "");
     }
   });
+}
+
+void QueryActions::action_sql_builder() {
+  auto* sheet = worksheet();
+  auto* view = dynamic_cast<objects::QueryView*>(sheet);
+  g_return_if_fail(view != nullptr);
+  auto connection = view->get_connection();
+  g_return_if_fail(connection != nullptr);
+  // The dialog owns itself once presented, and goes when it closes.
+  auto* dialog = new builder::SqlBuilderDialog();
+  dialog->initialize(connection);
+  dialog->present_over(*sheet);
 }
 
 void QueryActions::action_sql_beautify() {

@@ -15,8 +15,8 @@ namespace orvandel::interface::actions {
 
 // The "query" action group: the commands of the SQL worksheet, acting on the current worksheet.
 // Commands that need only the executable-view contract also serve the view and routine editors.
-// The AI commands, the builder and the snippet command stay disabled until their dialogs and the
-// assistant exist.
+// The AI commands and the snippet command stay disabled until their dialogs and the assistant
+// exist.
 class QueryActions : public actions::core::ActionsBase {
 public:
   QueryActions();
@@ -32,6 +32,7 @@ private:
   void action_sql_load();
   void action_sql_save();
   void action_sql_save_as();
+  void action_sql_builder();
   void action_sql_beautify();
   void action_sql_minify();
   void action_sql_explain(const Glib::VariantBase& parameter);

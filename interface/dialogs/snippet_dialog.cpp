@@ -88,7 +88,8 @@ SnippetDialog::SnippetDialog(const Glib::RefPtr<Gtk::Builder>& builder)
       .connect(sigc::mem_fun(*this, &SnippetDialog::button_cancel_clicked_handler));
 }
 
-SnippetDialog::~SnippetDialog() { clear_placeholders(); }
+// The editor and its buffer may already be gone when the dialog is: the marks go with the buffer.
+SnippetDialog::~SnippetDialog() { m_ranges.clear(); }
 
 void SnippetDialog::initialize(const Glib::RefPtr<intellisense::CodeUnit>& code_unit) {
   g_return_if_fail(code_unit);

@@ -148,6 +148,8 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
 
 CodeView::~CodeView() {
   *m_alive = false;
+  if (m_stand_in) g_object_unref(m_stand_in);
+  if (m_streaming_language) g_object_unref(m_streaming_language);
   m_setting_changed.disconnect();
   if (m_buffer_changed_id) g_signal_handler_disconnect(buffer, m_buffer_changed_id);
   m_search.reset();
@@ -188,7 +190,7 @@ void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
   const std::string id = Glib::ustring(server->get_provider()).lowercase();
   if (GtkSourceLanguage* language =
           gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), id.c_str()))
-    gtk_source_buffer_set_language(buffer, language);
+    apply_language(language);
   // A new editor takes the editor settings of the folder its scripts are saved in.
   std::string scripts = helpers::UserFolders::connection_files(server->get_provider(), server->get_title(), "Script");
   m_default_path = Glib::build_filename(scripts.empty() ? Glib::get_home_dir() : scripts, "default.sql");
@@ -266,8 +268,49 @@ struct LoadState {
 
 }  // namespace
 
+// A file comes in as many small inserts at the end of the buffer. A view that sees them has not yet
+// measured the new lines, takes them all for visible and asks the highlighter for each one; every
+// such request walks the syntax tree from its start, so a large file loads in quadratic time. With
+// no view and no language the inserts are plain buffer work; the highlighter then reads the whole
+// text once, and the view asks only for what it shows.
+void CodeView::begin_streaming() {
+  if (m_streaming) return;
+  m_streaming = true;
+  m_streaming_language = gtk_source_buffer_get_language(buffer);
+  if (m_streaming_language) g_object_ref(m_streaming_language);
+  gtk_source_buffer_set_language(buffer, nullptr);
+  if (!m_stand_in) {
+    m_stand_in = gtk_source_buffer_new(nullptr);
+    // Nothing typed meanwhile may be lost in the stand-in: it takes no text.
+    const auto refuse = +[](GtkTextBuffer* stand_in) { g_signal_stop_emission_by_name(stand_in, "insert-text"); };
+    g_signal_connect(m_stand_in, "insert-text", G_CALLBACK(refuse), nullptr);
+  }
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(editor), GTK_TEXT_BUFFER(m_stand_in));
+}
+
+void CodeView::end_streaming() {
+  if (!m_streaming) return;
+  m_streaming = false;
+  gtk_source_buffer_set_language(buffer, m_streaming_language);
+  if (m_streaming_language) g_object_unref(m_streaming_language);
+  m_streaming_language = nullptr;
+  gtk_text_view_set_buffer(GTK_TEXT_VIEW(editor), GTK_TEXT_BUFFER(buffer));
+}
+
+// A language chosen while a file comes in takes effect when it is in.
+void CodeView::apply_language(GtkSourceLanguage* language) {
+  if (!m_streaming) {
+    gtk_source_buffer_set_language(buffer, language);
+    return;
+  }
+  if (language) g_object_ref(language);
+  if (m_streaming_language) g_object_unref(m_streaming_language);
+  m_streaming_language = language;
+}
+
 void CodeView::reload_async(AsyncCallback<void> callback) {
   g_signal_handler_block(buffer, m_buffer_changed_id);
+  begin_streaming();
   auto* state =
       new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
   GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
@@ -300,6 +343,7 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
               gtk_source_buffer_get_implicit_trailing_newline(self.buffer))
             self.m_line_ending = loaded_ending;
         }
+        self.end_streaming();
         g_signal_handler_unblock(self.buffer, self.m_buffer_changed_id);
         if (!error) self.m_signal_property_changed.emit("line-ending");
         std::shared_ptr<AsyncResult<void>> outcome =
@@ -419,7 +463,7 @@ void CodeView::buffer_changed_handler() {
 // ---- language, line numbers -------------------------------------------------------------------
 
 std::string CodeView::get_language() const {
-  GtkSourceLanguage* language = gtk_source_buffer_get_language(buffer);
+  GtkSourceLanguage* language = m_streaming ? m_streaming_language : gtk_source_buffer_get_language(buffer);
   return language ? gtk_source_language_get_name(language) : "";
 }
 
@@ -427,7 +471,7 @@ void CodeView::set_language(const std::string& name) {
   const std::string id = Glib::ustring(name).lowercase();
   GtkSourceLanguage* language =
       gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), id.c_str());
-  gtk_source_buffer_set_language(buffer, language);
+  apply_language(language);
   if (language && !m_default_path.empty()) {
     gchar** globs = gtk_source_language_get_globs(language);
     if (globs && globs[0]) {

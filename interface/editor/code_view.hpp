@@ -119,6 +119,11 @@ private:
   void decorate();
   void apply_config(const std::string& filename);
   void reload_async(vossa::foundation::AsyncCallback<void> callback);
+  // While a file streams in, the view shows an empty stand-in and the buffer has no language (see
+  // code_view.cpp); both come back when the load ends.
+  void begin_streaming();
+  void end_streaming();
+  void apply_language(GtkSourceLanguage* language);
   void buffer_changed_handler();
   void move_cursor(int line, int column, bool skip_blanks, bool aligned);
 
@@ -155,6 +160,9 @@ private:
   std::shared_ptr<setting::UserSetting> m_setting;
   Glib::RefPtr<Gtk::CssProvider> m_style_provider;
   gulong m_buffer_changed_id = 0;
+  GtkSourceBuffer* m_stand_in = nullptr;
+  GtkSourceLanguage* m_streaming_language = nullptr;
+  bool m_streaming = false;
   sigc::connection m_setting_changed;
   // Cleared on destruction so that a load finishing later leaves the dead editor alone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -99,6 +99,25 @@ DataHelper::Strings DataHelper::list_schemas(Connection& connection, const std::
   return column_texts(connection.execute_as_model(sql, 0), column);
 }
 
+DataHelper::Strings DataHelper::list_table_schemas(Connection& connection, const std::string& database) {
+  const auto provider = provider_of(connection);
+  if (provider == "SQLite") return {"main"};
+  if (!any_of(provider, {"MySQL", "MariaDB", "Oracle", "PostgreSQL", "SQLServer"})) {
+    vossa::foundation::LoggingService::warning(nullptr, "default: unknown database.");
+    return {};
+  }
+  if (database.empty()) return {};
+  auto names = list_schemas(connection, database);
+  // Only PostgreSQL keeps system schemas beside the user's ("pg_temp_1", "pg_toast"); elsewhere
+  // such a word is part of an ordinary name.
+  if (provider == "PostgreSQL") {
+    std::erase_if(names, [](const std::string& name) {
+      return vossa::helpers::StringHelper::contains_array(name, {"temp", "toast"}, false);
+    });
+  }
+  return names;
+}
+
 std::string DataHelper::load_privileges(Connection& connection, const std::string& excludes, const Strings& contexts) {
   const auto excluded = upper(excludes);
   int name_column = 0;

@@ -35,6 +35,10 @@ public:
   static std::map<std::string, std::string> list_databases(Connection& connection);
   static Strings load_databases(Connection& connection);
   static Strings list_schemas(Connection& connection, const std::string& database);
+  // The schemas that hold a database's tables, by the profile's provider: "main" for SQLite, the
+  // schema list for MySQL, MariaDB, Oracle, PostgreSQL and SQLServer (PostgreSQL's temporary and
+  // toast schemas left out), none for any other provider (with a warning).
+  static Strings list_table_schemas(Connection& connection, const std::string& database);
   // The server's privilege names, sorted and joined by ",": without those whose upper-cased name is
   // part of the upper-cased `excludes`, with `contexts` only those whose context contains one of
   // them (letter case ignored); "Event" is always there.

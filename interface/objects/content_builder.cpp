@@ -36,9 +36,6 @@ using Kind = ContentFilter::WhereRow::Kind;
 
 namespace {
 
-const char* const METHOD_SYMBOLS[] = {"NONE", "ASC", "DESC"};
-const char* const METHOD_LABELS[] = {N_("None"), N_("Ascending"), N_("Descending")};
-
 Gtk::Button* small_button(const char* label) {
   auto* button = Gtk::make_managed<Gtk::Button>(label);
   button->set_size_request(20, -1);
@@ -143,49 +140,13 @@ void ContentBuilder::add_context_menu(Gtk::Widget& widget, Gtk::PopoverMenu& pop
   widget.add_controller(click);
 }
 
-Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() const {
-  auto item = [](const ContentFilter::Operation& operation) {
-    auto entry = Gio::MenuItem::create(_(operation.label), "");
-    entry->set_action_and_target("contentbuilder.where-operator",
-                                 Glib::Variant<Glib::ustring>::create(operation.symbol));
-    return entry;
-  };
-  const auto& all = ContentFilter::operations();
-  auto menu = Gio::Menu::create();
-  auto compare = Gio::Menu::create();
-  for (int i = 0; i < 6; ++i) compare->append_item(item(all[i]));
-  menu->append_section(compare);
-  auto nulls = Gio::Menu::create();
-  for (int i = 6; i < 8; ++i) nulls->append_item(item(all[i]));
-  menu->append_section(nulls);
-  // Each operator beside its negation, a section a pair.
-  auto pairs = [&](int from, int to) {
-    auto submenu = Gio::Menu::create();
-    for (int i = from; i < to; i += 2) {
-      auto section = Gio::Menu::create();
-      section->append_item(item(all[i]));
-      section->append_item(item(all[i + 1]));
-      submenu->append_section(section);
-    }
-    return submenu;
-  };
-  auto groups = Gio::Menu::create();
-  groups->append_submenu(_("String"), pairs(8, 18));
-  groups->append_submenu(_("Multiple"), pairs(18, 22));
-  groups->append_item(item(all[22]));
-  menu->append_section(groups);
-  return menu;
+Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() {
+  return build_menu_operations("contentbuilder.where-operator");
 }
 
-Glib::RefPtr<Gio::Menu> ContentBuilder::build_method_menu() const {
-  auto menu = Gio::Menu::create();
-  for (int i = 0; i < 3; ++i) {
-    auto entry = Gio::MenuItem::create(_(METHOD_LABELS[i]), "");
-    entry->set_action_and_target("contentbuilder.order-method",
-                                 Glib::Variant<Glib::ustring>::create(METHOD_SYMBOLS[i]));
-    menu->append_item(entry);
-  }
-  return menu;
+Glib::RefPtr<Gio::Menu> ContentBuilder::build_method_menu() {
+  return build_menu_model("contentbuilder.order-method", methods_label(),
+                          {METHODS_SYMBOL.begin(), METHODS_SYMBOL.end()});
 }
 
 void ContentBuilder::build_actions() {
@@ -208,11 +169,10 @@ void ContentBuilder::build_actions() {
   });
   with_text("order-method", [this](const std::string& symbol) {
     if (!m_order_target || !m_order_target->method) return;
-    for (int i = 0; i < 3; ++i)
-      if (symbol == METHOD_SYMBOLS[i]) {
-        m_order_target->symbol = symbol;
-        m_order_target->method->set_label(_(METHOD_LABELS[i]));
-      }
+    const int index = find_symbol(METHODS_SYMBOL, symbol);
+    if (index < 0) return;
+    m_order_target->symbol = symbol;
+    m_order_target->method->set_label(_(METHODS_LABEL[index]));
   });
   m_actions->add_action("listbox-column-all", [this] {
     for (auto* check : m_column_checks)

@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
+#include "interface/builder/ioperations.hpp"
 #include "interface/objects/content_filter.hpp"
 
 namespace Gtk {
@@ -43,7 +44,7 @@ namespace orvandel::interface::objects {
 // conditions and the ORDER BY entries, a preview of the last page query, and the buttons that
 // reload ("sql-changed") or open the export and import wizards. The texts it hands over are
 // built by ContentFilter: names quoted, values literals, only a custom condition as typed.
-class ContentBuilder : public Gtk::Box {
+class ContentBuilder : public Gtk::Box, public builder::IOperations {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
 
@@ -122,8 +123,8 @@ private:
   void remove_where_row(WhereWidgets* row);
   void remove_order_row(OrderWidgets* row);
   void add_context_menu(Gtk::Widget& widget, Gtk::PopoverMenu& popover);
-  Glib::RefPtr<Gio::Menu> build_operation_menu() const;
-  Glib::RefPtr<Gio::Menu> build_method_menu() const;
+  Glib::RefPtr<Gio::Menu> build_operation_menu();
+  Glib::RefPtr<Gio::Menu> build_method_menu();
 
   Connection m_connection;
   widgets::Toolbar* m_toolbar = nullptr;

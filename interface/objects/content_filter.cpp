@@ -1,5 +1,6 @@
 #include "interface/objects/content_filter.hpp"
 
+#include "interface/builder/ioperations.hpp"
 #include "vossa/helpers/database_helper.hpp"
 
 namespace orvandel::interface::objects {
@@ -7,31 +8,14 @@ namespace orvandel::interface::objects {
 using vossa::helpers::DatabaseHelper;
 
 const std::vector<ContentFilter::Operation>& ContentFilter::operations() {
-  static const std::vector<Operation> table = {
-      {"=", "=", true},
-      {"!=", "!=", true},
-      {"<", "<", true},
-      {"<=", "<=", true},
-      {">", ">", true},
-      {">=", ">=", true},
-      {"NULL", "is null", false},
-      {"!NULL", "is not null", false},
-      {"EMPTY", "is empty", false},
-      {"!EMPTY", "is not empty", false},
-      {"CONTAINS", "contains", true},
-      {"!CONTAINS", "doesn't contain", true},
-      {"PREFIX", "starts with", true},
-      {"!PREFIX", "doesn't start with", true},
-      {"SUFFIX", "ends with", true},
-      {"!SUFFIX", "doesn't end with", true},
-      {"REGEXP", "match pattern", true},
-      {"!REGEXP", "doesn't match pattern", true},
-      {"BETWEEN", "is between", true},
-      {"!BETWEEN", "is not between", true},
-      {"IN", "is in list", true},
-      {"!IN", "is not in list", true},
-      {"CUSTOMIZE", "Customize", true},
-  };
+  static const std::vector<Operation> table = [] {
+    using builder::IOperations;
+    std::vector<Operation> all;
+    for (std::size_t i = 0; i < IOperations::N_OPERATIONS; ++i)
+      all.push_back({IOperations::OPERATIONS_SYMBOL[i], IOperations::OPERATIONS_LABEL[i],
+                     IOperations::OPERATIONS_WIDGET[i] != 0});
+    return all;
+  }();
   return table;
 }
 

@@ -4,21 +4,15 @@
 
 #include <gtk/gtk.h>
 
-#include <gdkmm/contentprovider.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
-#include <gtkmm/box.h>
 #include <gtkmm/columnviewcolumn.h>
-#include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/expression.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/inscription.h>
-#include <gtkmm/listitem.h>
-#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringsorter.h>
-#include <gtkmm/treeexpander.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
@@ -33,6 +27,7 @@
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/helpers/popover_parent.hpp"
+#include "interface/helpers/tree_view_helper.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
@@ -98,33 +93,12 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_scroller->set_child(*m_view);
   set_child(*m_scroller);
 
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
-    gtk_tree_expander_set_indent_for_icon(expander->gobj(), FALSE);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_valign(Gtk::Align::CENTER);
-    auto* text = Gtk::make_managed<Gtk::Inscription>();
-    text->set_hexpand(true);
-    text->set_xalign(0);
-    box->append(*image);
-    box->append(*text);
-    expander->set_child(*box);
-    item->set_child(*expander);
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* expander = dynamic_cast<Gtk::TreeExpander*>(item->get_child());
-    if (!expander) return;
-    auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(item->get_item());
-    expander->set_list_row(row);
-    auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
-    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
-    auto* text = dynamic_cast<Gtk::Inscription*>(box->get_last_child());
+  auto factory = helpers::tree_row_factory([](const Glib::RefPtr<Gtk::TreeListRow>& row, guint, Gtk::Image& image,
+                                              Gtk::Inscription& text) {
     auto meta = std::dynamic_pointer_cast<MetaItem>(row ? row->get_item() : nullptr);
     if (!meta || meta->is_placeholder()) {
-      image->set_from_icon_name("content-loading-symbolic");
-      text->set_text(_("Loading..."));
+      image.set_from_icon_name("content-loading-symbolic");
+      text.set_text(_("Loading..."));
       return;
     }
     const auto& object = *meta->get_object();
@@ -133,8 +107,8 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
     if (kind <= 46) icon = app::AppIcons::for_kind(kind);
     if (auto* column = dynamic_cast<const model::meta::MetaColumn*>(&object); column && column->get_is_primary_key())
       icon = app::AppIcons::for_kind(static_cast<int>(DbObject::PRIMARY));
-    image->set_from_icon_name(icon);
-    text->set_text(object.get_name());
+    image.set_from_icon_name(icon);
+    text.set_text(object.get_name());
   });
 
   auto column = Gtk::ColumnViewColumn::create(_("Database objects"), factory);
@@ -168,19 +142,7 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::clicked_handler));
   m_view->add_controller(click);
-  auto drag = Gtk::DragSource::create();
-  drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  drag->signal_prepare().connect(
-      [this](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
-        std::string text = drag_text();
-        if (text.empty()) return {};
-        Glib::Value<Glib::ustring> value;
-        value.init(value.value_type());
-        value.set(text);
-        return Gdk::ContentProvider::create(value);
-      },
-      false);
-  m_view->add_controller(drag);
+  helpers::add_text_drag_source(*m_view, [this] { return drag_text(); });
   // Answers from the server stop with the pane, which may go before its C++ object does.
   helpers::cancel_on_destroy(GTK_WIDGET(gobj()), m_cancellable->gobj());
 }

@@ -60,6 +60,15 @@ public:
   // provider reads as closed after it. Callable from any thread at any time; nothing happens when
   // the provider is not open.
   virtual void cancel() = 0;
+  // What a LOAD DATA LOCAL INFILE statement did: the rows it stored and the warnings it raised.
+  struct LoadResult {
+    std::int64_t rows = 0;
+    unsigned warnings = 0;
+  };
+  // Runs a LOAD DATA LOCAL INFILE statement and answers the server's request for its file with
+  // `data`, whatever file the request names: no local file is ever read, and a request for a file
+  // at any other time is refused. A provider that cannot throws (code PROVIDER_ERROR_UNKNOWN).
+  virtual LoadResult execute_load(const std::string& sql, std::string_view data);
 };
 
 }  // namespace orvandel::providers::contracts

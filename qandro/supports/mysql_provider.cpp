@@ -118,8 +118,9 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
 
   std::string charset = members.get("CHARSET").value_or("utf8mb4");
   mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.c_str());
-  // A server must not be able to ask for the client's files.
-  unsigned int local_files = 0;
+  // Local data may be loaded, but a server can never ask for the client's files: every request is
+  // answered by serve_local_files, from data the provider was given, or refused.
+  unsigned int local_files = 1;
   mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &local_files);
   set_timeout(mysql, MYSQL_OPT_CONNECT_TIMEOUT, members.get("CONNECT_TIMEOUT"), DEFAULT_CONNECT_TIMEOUT);
   set_timeout(mysql, MYSQL_OPT_READ_TIMEOUT, members.get("READ_TIMEOUT"), DEFAULT_READ_TIMEOUT);
@@ -140,6 +141,7 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
     }
   }
 
+  detail::serve_local_files(mysql, *m_session);
   unsigned long flags = CLIENT_MULTI_RESULTS;
   if (members.get("INTERACTIVE") == "1") flags |= CLIENT_INTERACTIVE;
   std::string host = members.get("SERVER").value_or("");
@@ -350,6 +352,21 @@ std::vector<contracts::StatementResult> MySQLProvider::run_statements(const std:
     if (status > 0) fail();
   }
   return results;
+}
+
+contracts::IProvider::LoadResult MySQLProvider::execute_load(const std::string& sql, std::string_view data) {
+  return guarded([&] {
+    MYSQL* mysql = ready();
+    struct Serving {
+      detail::Session& session;
+      ~Serving() { session.local_data = nullptr; }
+    } serving{*m_session};
+    m_session->local_data = &data;
+    if (mysql_real_query(mysql, sql.data(), sql.size())) fail_statement(mysql);
+    return finish_statement(mysql, [&] {
+      return LoadResult{static_cast<std::int64_t>(mysql_affected_rows(mysql)), mysql_warning_count(mysql)};
+    });
+  });
 }
 
 std::string MySQLProvider::escape_string(std::string_view text) const {

@@ -58,6 +58,7 @@ public:
   std::string escape_string(std::string_view text) const override;
   unsigned long get_thread_id() const override;
   void cancel() override;
+  LoadResult execute_load(const std::string& sql, std::string_view data) override;
 
 private:
   // The open handle, ready for a new statement; throws when closed or while a reader streams.

@@ -1,9 +1,12 @@
 #include "qandro/supports/mysql_session.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
 #include <errmsg.h>
+#include <glib.h>
 
 #include "qandro/contracts/provider_error.hpp"
 
@@ -102,6 +105,48 @@ Session::~Session() {
 
 void Session::note_status() const {
   if (mysql) mode->no_backslash_escapes = (mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
+namespace {
+
+// One request of the server for a local file.
+struct LocalRead {
+  std::string_view data;
+  std::size_t position = 0;
+  bool refused = false;
+};
+
+int local_init(void** state, const char*, void* userdata) {
+  auto* session = static_cast<Session*>(userdata);
+  auto* read = new LocalRead();
+  *state = read;
+  if (!session->local_data) {
+    read->refused = true;
+    return 1;
+  }
+  read->data = *session->local_data;
+  return 0;
+}
+
+int local_read(void* state, char* buffer, unsigned int size) {
+  auto* read = static_cast<LocalRead*>(state);
+  const std::size_t count = std::min<std::size_t>(size, read->data.size() - read->position);
+  std::memcpy(buffer, read->data.data() + read->position, count);
+  read->position += count;
+  return static_cast<int>(count);
+}
+
+void local_end(void* state) { delete static_cast<LocalRead*>(state); }
+
+int local_error(void*, char* buffer, unsigned int size) {
+  g_strlcpy(buffer, "Reading local files is not allowed", size);
+  return CR_UNKNOWN_ERROR;
+}
+
+}  // namespace
+
+void serve_local_files(MYSQL* mysql, Session& session) {
+  mysql_set_local_infile_handler(mysql, local_init, local_read, local_end, local_error, &session);
 }
 
 bool is_connection_lost(int code) {

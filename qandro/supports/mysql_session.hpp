@@ -46,7 +46,14 @@ struct Session {
   // Set when the provider closed while a reader streamed: the reader's next read fails.
   std::atomic<bool> closing{false};
   std::shared_ptr<EscapeMode> mode;
+  // The bytes that answer the server's request for a local file, set only while a LOAD DATA LOCAL
+  // INFILE statement of the provider runs; any other request is refused.
+  const std::string_view* local_data = nullptr;
 };
+
+// Answers the server's requests for local files on the handle from the session's local data: never
+// from a file.
+void serve_local_files(MYSQL* mysql, Session& session);
 
 // True for the errors after which the connection is gone (lost, gone away, killed).
 bool is_connection_lost(int code);

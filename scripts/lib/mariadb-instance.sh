@@ -1,6 +1,6 @@
 # A throw-away MariaDB server living in one folder, on 127.0.0.1 only.
 # Sourced by scripts/test-server and scripts/sandbox. Layout of the folder:
-#   data/  the data directory      port      the TCP port
+#   data/  the data directory      tmp/  the server's temporary files      port      the TCP port
 #   password  the account's password (mode 0600)   mysqld.pid, mysqld.sock, error.log
 
 MARIADB_ACCOUNT=${MARIADB_ACCOUNT:-orvandel}
@@ -42,11 +42,14 @@ _instance_client() {
   "$(_find_bin mariadb mysql)" --no-defaults --protocol=socket --socket="$dir/mysqld.sock" -u "$(id -un)" "$@"
 }
 
+# Answers only for this folder's own server: a ping alone also succeeds against another server that
+# took the port and refuses our account.
 instance_ping() {
   local dir=$1
   [[ -f "$dir/port" && -f "$dir/password" ]] || return 1
-  MYSQL_PWD=$(cat "$dir/password") "$(_find_bin mariadb-admin mysqladmin)" --no-defaults \
-    --protocol=tcp -h 127.0.0.1 -P "$(cat "$dir/port")" -u "$MARIADB_ACCOUNT" ping >/dev/null 2>&1
+  _instance_pid_alive "$dir" || return 1
+  MYSQL_PWD=$(cat "$dir/password") "$(_find_bin mariadb mysql)" --no-defaults \
+    --protocol=tcp -h 127.0.0.1 -P "$(cat "$dir/port")" -u "$MARIADB_ACCOUNT" -e 'SELECT 1' >/dev/null 2>&1
 }
 
 instance_start() {
@@ -78,6 +81,8 @@ instance_start() {
   fi
 
   # Another server may take the free port between the check and the bind: then the next one.
+  # The server's temporary files stay in its folder, not in the machine's shared /tmp.
+  mkdir -p "$dir/tmp"
   local port attempt i server
   port=$port_from
   for ((attempt = 0; attempt < 5; attempt++)); do
@@ -86,7 +91,7 @@ instance_start() {
     : >"$dir/error.log"
     "$(_find_bin mariadbd mysqld)" --no-defaults --datadir="$dir/data" --user="$(id -un)" \
       --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
-      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
+      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
       --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
       --max-allowed-packet=256M --local-infile=1 --event-scheduler=ON \

@@ -1,8 +1,15 @@
 #include "vossa/transform/row_copy.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <giomm/error.h>
 #include <glibmm/error.h>
@@ -16,6 +23,7 @@
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -47,6 +55,21 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
   if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
     return "X'" + supports::database::builder_text::to_hex(*text) + "'";
   return builder.quote_value(model::data::to_int(type), std::string(*text));
+}
+
+void RowCopy::append_literal(std::string& out, DataType type, std::optional<std::string_view> text) const {
+  // The common kinds straight into the statement, as literal() writes them.
+  if (!text) {
+    out += "NULL";
+  } else if (model::data::is_binary_type(type) || model::data::is_spatial_type(type) || type == DataType::RAW) {
+    out += literal(*m_builder, type, text);
+  } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
+    out += *text;
+  } else {
+    out += '\'';
+    out += m_target->escape_string(*text);
+    out += '\'';
+  }
 }
 
 void RowCopy::check_cancelled() const {
@@ -104,8 +127,374 @@ std::uint64_t RowCopy::copy(const Request& request) {
   if (m_statement_bytes == 0) m_statement_bytes = supports::data::extractors::BulkInsert::statement_bytes_of(*m_target);
   // Rows share a statement only where a failed statement leaves none of them behind.
   m_atomic = supports::data::extractors::BulkInsert::is_atomic(*m_target, request.target_schema, request.target_table);
+  std::uint64_t copied = 0;
+  if (copy_lanes(request, copied)) return copied;
   if (request.key_columns.empty()) return copy_streamed(request);
   return copy_keyset(request);
+}
+
+// ---- streamed copies -----------------------------------------------------------------------------
+
+// One reading and one writing session, and the rows they copy.
+struct RowCopy::Lane {
+  Connection reader;
+  Connection writer;
+  std::string where;
+  // Settings of the sessions opened for the lane, put back (and the sessions closed) at its end.
+  std::vector<std::unique_ptr<SessionSettings>> settings;
+  std::unique_ptr<ReadSnapshot> snapshot;
+  std::vector<Connection> opened;
+
+  ~Lane() {
+    // A reading session closed early has nothing to end or put back.
+    if (reader && reader->get_status() != contracts::database::DBStatus::Opened) {
+      if (snapshot) snapshot->forget();
+      for (auto& setting : settings) setting->forget();
+    }
+    snapshot.reset();
+    settings.clear();
+    for (auto& connection : opened) {
+      try {
+        if (connection->get_status() == contracts::database::DBStatus::Opened) connection->close();
+      } catch (const Glib::Error&) {
+      }
+    }
+  }
+};
+
+// What the lanes of one copy share.
+struct RowCopy::Shared {
+  std::mutex lock;
+  std::uint64_t copied = 0;
+  std::atomic<bool> stop{false};
+  std::exception_ptr error;
+  std::string failed_statement;
+
+  void fail(std::exception_ptr failure, std::string statement = {}) {
+    std::lock_guard guard(lock);
+    if (!error) {
+      error = std::move(failure);
+      failed_statement = std::move(statement);
+    }
+    stop = true;
+  }
+};
+
+namespace {
+
+// One INSERT statement of many rows: the head, the rows' values tuples joined by commas and a
+// closing ";", and where each tuple ends, so that the rows can be sent again one by one.
+struct Packed {
+  std::string sql;
+  std::vector<std::size_t> ends;
+
+  std::size_t rows() const { return ends.size(); }
+  // The rows as a group of their own tuples.
+  supports::data::extractors::RowGroup group(const std::string& head) const {
+    supports::data::extractors::RowGroup rows{head, ";", {}};
+    std::size_t start = head.size();
+    for (std::size_t end : ends) {
+      rows.rows.push_back(sql.substr(start, end - start));
+      start = end + 1;
+    }
+    return rows;
+  }
+};
+
+// Statements handed from a lane's reading thread to its writer, a few at a time; their buffers go
+// back to the reader, so that a copy of millions of rows reuses a handful of them.
+class GroupQueue {
+public:
+  static constexpr std::size_t CAPACITY = 3;
+
+  // False when the writer stopped.
+  bool push(Packed packed, const std::atomic<bool>& stop) {
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&] { return m_full.size() < CAPACITY || stop || m_closed; });
+    if (stop || m_closed) return false;
+    m_full.push_back(std::move(packed));
+    m_changed.notify_all();
+    return true;
+  }
+  // An emptied buffer to fill, reused when one came back.
+  Packed take_spare(std::size_t bytes) {
+    std::lock_guard guard(m_lock);
+    Packed packed;
+    if (!m_spare.empty()) {
+      packed = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    packed.sql.clear();
+    packed.ends.clear();
+    packed.sql.reserve(bytes);
+    return packed;
+  }
+  void give_back(Packed packed) {
+    std::lock_guard guard(m_lock);
+    if (m_spare.size() < CAPACITY + 1) m_spare.push_back(std::move(packed));
+  }
+  void finish(std::exception_ptr error) {
+    std::lock_guard guard(m_lock);
+    m_done = true;
+    m_error = std::move(error);
+    m_changed.notify_all();
+  }
+  // Wakes a reader waiting to push (the writer stopped).
+  void close() {
+    std::lock_guard guard(m_lock);
+    m_closed = true;
+    m_changed.notify_all();
+  }
+  // The next statement; false at the end (the reader's error, if any, is rethrown).
+  bool pop(Packed& packed) {
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&] { return !m_full.empty() || m_done; });
+    if (m_full.empty()) {
+      if (m_error) std::rethrow_exception(m_error);
+      return false;
+    }
+    packed = std::move(m_full.front());
+    m_full.pop_front();
+    m_changed.notify_all();
+    return true;
+  }
+
+private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<Packed> m_full;
+  std::vector<Packed> m_spare;
+  bool m_done = false;
+  bool m_closed = false;
+  std::exception_ptr m_error;
+};
+
+std::string both(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return "(" + a + ") AND " + b;
+}
+
+}  // namespace
+
+std::vector<std::string> RowCopy::split_ranges(const Request& request) {
+  if (request.key_columns.empty()) return {};
+  namespace text = supports::database::builder_text;
+  try {
+    auto estimate = m_source->execute_as_scalar(
+        "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = X'" +
+        text::to_hex(request.source_schema) + "' AND TABLE_NAME = X'" + text::to_hex(request.source_table) + "'");
+    if (!estimate || estimate->get_is_null() ||
+        std::strtoll(estimate->to_string().c_str(), nullptr, 10) < request.split_rows)
+      return {};
+    const std::string key = helpers::DatabaseHelper::quote_identifier(request.key_columns.front());
+    auto bounds = m_source->execute_as_model("SELECT MIN(" + key + "), MAX(" + key + ") FROM " +
+                                             helpers::DatabaseHelper::quote_identifier(request.source_schema) + "." +
+                                             helpers::DatabaseHelper::quote_identifier(request.source_table) +
+                                             (request.filter.empty() ? "" : " WHERE (" + request.filter + ")"));
+    if (!bounds || bounds->get_n_rows() != 1 ||
+        !model::data::is_integer_type(bounds->get_columns()[0]->get_data_type()))
+      return {};
+    auto low_text = bounds->get_text_at(0, 0), high_text = bounds->get_text_at(1, 0);
+    if (!low_text || !high_text) return {};
+    // Only keys within the signed range: the ranges' arithmetic stays exact.
+    char* end = nullptr;
+    errno = 0;
+    const long long low = std::strtoll(std::string(*low_text).c_str(), &end, 10);
+    const long long high = std::strtoll(std::string(*high_text).c_str(), &end, 10);
+    if (errno != 0) return {};
+    const __int128 span = static_cast<__int128>(high) - low + 1;
+    if (span < PARALLEL_RANGES) return {};
+    std::vector<std::string> ranges;
+    for (int i = 0; i < PARALLEL_RANGES; ++i) {
+      const auto from = static_cast<long long>(low + span * i / PARALLEL_RANGES);
+      const auto to = static_cast<long long>(low + span * (i + 1) / PARALLEL_RANGES);
+      std::string range = key + " >= " + std::to_string(from);
+      if (i + 1 < PARALLEL_RANGES) range += " AND " + key + " < " + std::to_string(to);
+      ranges.push_back(range);
+    }
+    return ranges;
+  } catch (const Glib::Error& error) {
+    g_debug("copied in one stream: %s", error.what());
+    return {};
+  }
+}
+
+bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
+  std::vector<std::unique_ptr<Lane>> lanes;
+  auto reading_copy = [this](Lane& lane) {
+    lane.reader = m_source->open_copy();
+    if (!lane.reader) return false;
+    lane.opened.push_back(lane.reader);
+    lane.settings.push_back(std::make_unique<SessionSettings>(lane.reader, SessionSettings::Side::SOURCE));
+    lane.snapshot = std::make_unique<ReadSnapshot>(lane.reader);
+    return true;
+  };
+  try {
+    const auto ranges = split_ranges(request);
+    for (const auto& range : ranges) {
+      auto lane = std::make_unique<Lane>();
+      if (!reading_copy(*lane)) break;
+      lane->writer = m_target->open_copy();
+      if (!lane->writer) break;
+      lane->opened.push_back(lane->writer);
+      lane->settings.push_back(std::make_unique<SessionSettings>(lane->writer, SessionSettings::Side::TARGET));
+      lane->where = both(request.filter, range);
+      lanes.push_back(std::move(lane));
+    }
+    if (lanes.size() != ranges.size()) lanes.clear();
+  } catch (const Glib::Error& error) {
+    g_debug("copied in one stream: %s", error.what());
+    lanes.clear();
+  }
+  if (lanes.empty()) {
+    auto lane = std::make_unique<Lane>();
+    lane->where = request.filter;
+    lane->writer = m_target;
+    if (m_source != m_target) {
+      lane->reader = m_source;
+    } else {
+      try {
+        if (!reading_copy(*lane)) return false;
+      } catch (const Glib::Error& error) {
+        g_debug("read in pages: %s", error.what());
+        return false;
+      }
+    }
+    lanes.push_back(std::move(lane));
+  }
+
+  Shared shared;
+  check_cancelled();
+  if (lanes.size() == 1) {
+    run_lane(request, *lanes.front(), shared);
+  } else {
+    std::vector<std::thread> threads;
+    for (auto& lane : lanes)
+      threads.emplace_back([this, &request, &lane, &shared] { run_lane(request, *lane, shared); });
+    for (auto& thread : threads) thread.join();
+  }
+  lanes.clear();
+  copied = shared.copied;
+  if (shared.error) {
+    m_failed_statement = shared.failed_statement;
+    std::rethrow_exception(shared.error);
+  }
+  return true;
+}
+
+void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
+  const std::string head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
+                           helpers::DatabaseHelper::quote_identifier(request.target_table) + " (" +
+                           quoted_list(request.target_columns) + ") VALUES";
+  const std::size_t buffer_bytes = m_statement_bytes + (64 << 10);
+  GroupQueue queue;
+  std::thread reading([&] {
+    std::shared_ptr<providers::contracts::IDataReader> reader;
+    try {
+      reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
+      std::vector<DataType> types;
+      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      const std::size_t n = std::min(types.size(), request.target_columns.size());
+      Packed packed = queue.take_spare(buffer_bytes);
+      packed.sql = head;
+      bool open = true;
+      std::string tuple;
+      while (open && reader->read()) {
+        tuple = "(";
+        for (std::size_t i = 0; i < n; ++i) {
+          if (i > 0) tuple += ", ";
+          append_literal(tuple, types[i], reader->get_text(static_cast<int>(i)));
+        }
+        tuple += ")";
+        // Rows go alone where a failed statement may leave some of them behind.
+        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + tuple.size() + 2 > m_statement_bytes)) {
+          packed.sql += ';';
+          open = queue.push(std::move(packed), shared.stop);
+          packed = queue.take_spare(buffer_bytes);
+          packed.sql = head;
+        }
+        if (packed.rows() > 0) packed.sql += ',';
+        packed.sql += tuple;
+        packed.ends.push_back(packed.sql.size());
+      }
+      if (open && packed.rows() > 0) {
+        packed.sql += ';';
+        queue.push(std::move(packed), shared.stop);
+      }
+      // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
+      if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
+      queue.finish(nullptr);
+    } catch (...) {
+      queue.finish(std::current_exception());
+    }
+  });
+
+  auto& writer = *lane.writer;
+  std::string restore_checks;
+  int in_transaction = 0;
+  try {
+    if (request.unique_rows) {
+      auto checks = writer.execute_as_scalar("SELECT @@unique_checks");
+      restore_checks = "SET unique_checks = " + std::string(checks && checks->to_string() == "0" ? "0" : "1");
+      writer.execute_no_query("SET unique_checks = 0");
+    }
+    Packed packed;
+    while (!shared.stop && queue.pop(packed)) {
+      if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
+      if (in_transaction == 0) writer.transaction();
+      std::int64_t stored = -1;
+      try {
+        stored = writer.execute_no_query(packed.sql);
+      } catch (const Glib::Error&) {
+        if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+      }
+      if (stored != static_cast<std::int64_t>(packed.rows())) {
+        // The statement changed nothing (or not what it should): its rows go again one by one, so that
+        // the failing row is the one named and the rows before it stay.
+        auto rows = packed.group(head);
+        supports::data::extractors::BulkInsert bulk(
+            [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, false, 1);
+        const auto outcomes = bulk.run(rows, true);
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+          if (outcomes[i].error) {
+            shared.fail(outcomes[i].error, rows.statement(i));
+            break;
+          }
+        if (stored > 0 && !shared.stop)
+          shared.fail(std::make_exception_ptr(Glib::Error(
+              g_quark_from_static_string("default"), -1,
+              "the statement stored " + std::to_string(stored) + " rows instead of " + std::to_string(packed.rows()))));
+      }
+      if (shared.stop) break;
+      if (++in_transaction == STATEMENTS_PER_COMMIT) {
+        writer.commit();
+        in_transaction = 0;
+      }
+      {
+        std::lock_guard guard(shared.lock);
+        shared.copied += packed.rows();
+        if (m_progress) m_progress(shared.copied);
+      }
+      queue.give_back(std::move(packed));
+    }
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+  // The rows written stay, also those before a failure.
+  try {
+    if (in_transaction > 0 || shared.stop) writer.commit();
+    if (!restore_checks.empty()) writer.execute_no_query(restore_checks);
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+  queue.close();
+  // A reading copy stopped early is closed at once rather than read to its end.
+  if (shared.stop && lane.reader != m_source) try {
+      lane.reader->close();
+    } catch (const Glib::Error&) {
+    }
+  reading.join();
 }
 
 std::uint64_t RowCopy::copy_keyset(const Request& request) {

@@ -21,13 +21,17 @@ class IConnection;
 namespace orvandel::vossa::transform {
 
 // Copies the rows of one table (or view) of the source into a table of the target, in multi-row
-// INSERTs under the server's packet limit (BulkInsert); a statement that fails is sent again row by
-// row so that the failing row is the one named.
+// INSERTs under the server's packet limit (BulkInsert), several statements per transaction; a
+// statement that fails is sent again row by row so that the failing row is the one named, and the
+// rows before it stay.
 //
-// A table with a key is read in pages ordered by the key, each page starting after the last key of the
-// one before, so no row is read twice or missed whatever the server's order. Without a key the rows
-// come from one streamed query, inside a consistent snapshot of the source; when source and target
-// are one connection, which cannot stream and write at once, that query is read whole first.
+// The rows come from one streamed query, read on a thread of its own while the statements are
+// written, inside a consistent snapshot of the reading session. A large table whose key begins with
+// an integer column is split into ranges of that column, each copied on a reading and a writing
+// connection of its own (IConnection::open_copy), each reader in a snapshot of its own. When source
+// and target are one connection, which cannot stream and write at once, a copy of it reads; where no
+// copy can be opened, a table with a key is read in pages ordered by the key, each page starting
+// after the last key of the one before, and one without is read whole first.
 class RowCopy {
 public:
   struct Request {
@@ -43,7 +47,17 @@ public:
     std::string filter;
     // Rows per page, and between two progress calls.
     std::int64_t batch = 1000;
+    // The target's unique checks may be off: the rows come from one query of a table whose own
+    // keys keep them unique.
+    bool unique_rows = false;
+    // A table of at least this many rows (by the server's estimate) is copied in parallel ranges.
+    std::int64_t split_rows = 100000;
   };
+
+  // Ranges a large table is split into.
+  static constexpr int PARALLEL_RANGES = 4;
+  // Statements of one transaction on the target.
+  static constexpr int STATEMENTS_PER_COMMIT = 8;
 
   // `cancelled` is asked between pages; `progress` is told the rows copied so far after each page.
   RowCopy(std::shared_ptr<contracts::database::IConnection> source,
@@ -62,6 +76,17 @@ public:
 
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
+  using Connection = std::shared_ptr<contracts::database::IConnection>;
+  struct Lane;
+  struct Shared;
+
+  // The streamed copy; false when it cannot be made (no connection to read from).
+  bool copy_lanes(const Request& request, std::uint64_t& copied);
+  // The key ranges of a large table, as conditions; none when it is not split.
+  std::vector<std::string> split_ranges(const Request& request);
+  void run_lane(const Request& request, Lane& lane, Shared& shared);
+  // Appends literal() of a cell, without the copies it makes for the common kinds.
+  void append_literal(std::string& out, model::data::DataType type, std::optional<std::string_view> text) const;
 
   void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
   // Sends the rows added since the last call.

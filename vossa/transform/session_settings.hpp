@@ -26,6 +26,9 @@ public:
   SessionSettings(const SessionSettings&) = delete;
   SessionSettings& operator=(const SessionSettings&) = delete;
 
+  // Nothing to put back: the session is gone.
+  void forget() { m_restore.clear(); }
+
 private:
   std::shared_ptr<contracts::database::IConnection> m_connection;
   std::string m_restore;  // the SET statement that puts the settings back; empty when none changed
@@ -43,6 +46,8 @@ public:
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
   bool get_started() const { return m_started; }
+  // Nothing to end: the session is gone.
+  void forget() { m_started = false; }
 
 private:
   std::shared_ptr<contracts::database::IConnection> m_connection;

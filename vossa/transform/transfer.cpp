@@ -398,6 +398,8 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
     target->execute_no_query(target->statement()->empty_table(target_schema, target_schema, request.target_table));
     report_line("truncate table: " + where + "......[done]");
     g_debug("Recordsets: %d -> %s", static_cast<int>(filters.size()), option(key(kind, name, "RECORDS")).c_str());
+    // Rows of one query of a table keep its keys unique; several conditions may select a row twice.
+    request.unique_rows = filters.size() == 1;
     for (const auto& filter : filters) {
       request.filter = filter;
       copy.copy(request);

@@ -60,6 +60,8 @@ void UserdataSynchronizer::initialize() {
   m_dataset_source->set_name(source_name);
   m_dataset_target = DataSetModel::create();
   m_dataset_target->set_name(target_name);
+  m_columns.clear();
+  m_target_triggers.clear();
   adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
   adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
 
@@ -93,6 +95,7 @@ void UserdataSynchronizer::initialize() {
       columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
     }
     if (columns.empty()) continue;
+    m_columns[name] = columns;
     for (const auto& [connection, schema, dataset] : {std::tuple{get_server_source(), source_name, m_dataset_source},
                                                       std::tuple{get_server_target(), target_name, m_dataset_target}}) {
       auto rows = connection->execute_as_model(
@@ -102,6 +105,42 @@ void UserdataSynchronizer::initialize() {
       dataset->get_tables().push_back(rows);
     }
   }
+
+  // A trigger of the target may rewrite what the patch writes.
+  if (!m_columns.empty()) {
+    auto triggers = get_server_target()->execute_as_model(
+        "SELECT EVENT_OBJECT_TABLE, TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
+        get_server_target()->escape_string(target_name) + "' ORDER BY EVENT_OBJECT_TABLE, TRIGGER_NAME");
+    for (guint row = 0; row < triggers->get_n_rows(); ++row) {
+      const std::string table(triggers->get_text_at(0, row).value_or(""));
+      if (!m_columns.count(table)) continue;
+      if (m_target_triggers.empty() || m_target_triggers.back().first != table)
+        m_target_triggers.push_back({table, {}});
+      m_target_triggers.back().second.emplace_back(triggers->get_text_at(1, row).value_or(""));
+    }
+  }
+}
+
+std::size_t UserdataSynchronizer::count_differences(const std::string& table) {
+  auto source = std::find_if(m_dataset_source->get_tables().begin(), m_dataset_source->get_tables().end(),
+                             [&](const auto& model) { return model->get_entity() == table; });
+  if (source == m_dataset_source->get_tables().end()) return 0;
+  const std::string schema = side_schema("TARGET")->get_name();
+  auto target = get_server_target();
+  auto rows = target->execute_as_model(
+      target->statement()->show_content(schema, schema, table, m_columns[table], "", "", 0, 0));
+  rows->set_schema(schema);
+  rows->set_entity(table);
+  auto source_set = DataSetModel::create();
+  source_set->get_tables().push_back(*source);
+  auto target_set = DataSetModel::create();
+  target_set->get_tables().push_back(rows);
+  std::shared_ptr<DataSetModel> differences;
+  if (m_patcher->diff_data_set(*source_set, *target_set, differences) == model::meta::IDENTICAL || !differences)
+    return 0;
+  std::size_t count = 0;
+  for (const auto& model : differences->get_tables()) count += model->get_n_rows();
+  return count;
 }
 
 SyncPreview UserdataSynchronizer::preview() {
@@ -188,6 +227,12 @@ void UserdataSynchronizer::handle() {
   }
   std::string broken;
   std::size_t statement_bytes = 0;
+  for (const auto& [table, triggers] : m_target_triggers) {
+    std::string names;
+    for (const auto& trigger : triggers) names += (names.empty() ? "" : ", ") + trigger;
+    report_line("target table " + table + " has triggers (" + names +
+                "): they may change the rows written, which are read back and compared");
+  }
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
     for (const auto& patch : build_patches()) {
@@ -227,6 +272,13 @@ void UserdataSynchronizer::handle() {
             }
           }
         }
+      }
+      if (failure.empty()) {
+        // What was written may not be what is stored: a trigger may have changed it.
+        if (const std::size_t differing = count_differences(patch.table); differing > 0)
+          failure = std::to_string(differing) + " rows read back different from the source after " +
+                    std::to_string(patch.deleted) + " deleted, " + std::to_string(patch.updated) + " updated, " +
+                    std::to_string(patch.inserted) + " inserted";
       }
       if (failure.empty()) {
         report(true, "synchronize data " + where + "......[done] " + std::to_string(patch.deleted) + " deleted, " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ namespace orvandel::vossa::transform {
 // the key), then multi-row INSERT statements; a statement that changes another number of rows than
 // it is meant to fails the table. handle() sizes the INSERTs under the target's packet limit and
 // sends the rows of a failed one again row by row, so that the row that failed is the one reported.
+//
+// The target's triggers may change the rows the patch writes: initialize() finds the compared
+// tables that have triggers, and handle() says so before the first patch. After its patch a table
+// is read back and compared again; rows that still differ from the source fail the table, counted
+// as differences, not as done.
 class UserdataSynchronizer : public TransformEngine, public ISynchronize {
 public:
   // Rows of one INSERT statement of the generated script are added up to this many bytes of SQL.
@@ -52,6 +58,11 @@ public:
   // Applies the patch of each table that differs, one counted step per table.
   void handle() override;
 
+  // The compared target tables that have triggers, each with its triggers' names, in name order.
+  const std::vector<std::pair<std::string, std::vector<std::string>>>& get_target_triggers() const {
+    return m_target_triggers;
+  }
+
   std::shared_ptr<model::data::DataSetModel> get_dataset_source() const { return m_dataset_source; }
   std::shared_ptr<model::data::DataSetModel> get_dataset_target() const { return m_dataset_target; }
 
@@ -61,10 +72,15 @@ protected:
 private:
   struct Patch;
   std::vector<Patch> build_patches() const;
+  // The rows of the target table that still differ from the source's, read back after its patch.
+  std::size_t count_differences(const std::string& table);
 
   std::shared_ptr<model::transform::Patcher> m_patcher;
   std::shared_ptr<model::data::DataSetModel> m_dataset_source;
   std::shared_ptr<model::data::DataSetModel> m_dataset_target;
+  // The columns compared of each table, as the reading query lists them.
+  std::map<std::string, std::string> m_columns;
+  std::vector<std::pair<std::string, std::vector<std::string>>> m_target_triggers;
 };
 
 }  // namespace orvandel::vossa::transform

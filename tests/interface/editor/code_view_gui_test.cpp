@@ -243,6 +243,41 @@ TEST_F(CodeViewTest, ANewEncodingReloadsACleanFile) {
   EXPECT_FALSE(view.get_dirty());
 }
 
+TEST_F(CodeViewTest, WhileAFileLoadsTheLanguageHoldsAndTheViewGetsItsBufferBack) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  } cases[] = {{"readable.sql", "select 1;\n", true}, {"undecodable.sql", "caf\xe9 \xff\xfe\n", false}};
+  for (const auto& c : cases) {
+    CodeView view;
+    const std::string path = folder.write(c.name, c.bytes);
+    bool done = false;
+    std::string error;
+    view.load_async(path, [&](const auto& result) {
+      try {
+        view.load_finish(result);
+      } catch (const Glib::Error& e) {
+        error = e.what();
+      }
+      done = true;
+    });
+    EXPECT_EQ(view.get_language(), "SQL") << c.name;
+    view.set_language("mysql");
+    EXPECT_EQ(view.get_language(), "MySQL") << c.name;
+    ASSERT_TRUE(iterate_until([&] { return done; })) << c.name;
+    EXPECT_EQ(error.empty(), c.loads) << c.name;
+    EXPECT_EQ(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view.editor)), GTK_TEXT_BUFFER(view.buffer)) << c.name;
+    GtkSourceLanguage* language = gtk_source_buffer_get_language(view.buffer);
+    ASSERT_NE(language, nullptr) << c.name;
+    EXPECT_STREQ(gtk_source_language_get_id(language), "mysql") << c.name;
+    if (c.loads) {
+      EXPECT_EQ(view.get_text(), c.bytes) << c.name;
+    }
+  }
+}
+
 // ---- settings ---------------------------------------------------------------------------------
 
 TEST_F(CodeViewTest, DecorationFollowsTheEditorSettings) {

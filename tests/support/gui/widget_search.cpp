@@ -63,4 +63,17 @@ bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
   return done;
 }
 
+bool press_key(GtkWidget* widget, unsigned keyval) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget);
+  gboolean handled = FALSE;
+  for (guint c = 0; !handled && c < g_list_model_get_n_items(controllers); ++c) {
+    auto* controller = G_OBJECT(g_list_model_get_item(controllers, c));
+    if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
+      g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, GdkModifierType(0), &handled);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  return handled;
+}
+
 }  // namespace orvandel::tests

@@ -15,5 +15,8 @@ void click(GtkWidget* button);
 // Activates the shortcut of `widget` triggered by `trigger` ("Escape", "Return"), as a key press
 // would; false when the widget has no such shortcut.
 bool press_shortcut(GtkWidget* widget, const std::string& trigger);
+// Hands a press of `keyval` to the key controllers of `widget` itself, as a key press that reaches
+// it would; true when one of them handled it.
+bool press_key(GtkWidget* widget, unsigned keyval);
 
 }  // namespace orvandel::tests

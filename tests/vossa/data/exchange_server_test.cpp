@@ -9,14 +9,12 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/data/data_test_support.hpp"
+#include "tests/vossa/data/main_log_capture.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
-#include "vossa/contracts/log/ilog_manager.hpp"
-#include "vossa/contracts/log/ilogger.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/json_extractor.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
-#include "vossa/supports/log/delegate_handler.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 namespace {
@@ -31,16 +29,11 @@ protected:
     m_connection = database::mysql::MySQLConnection::create();
     m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
     m_folder = tests::data::scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    m_main_log = log::DelegateHandler::create();
-    m_main_log->initialize([this](const std::string& line) { m_main_lines += line; });
-    foundation::LoggingService::get_manager()->get_main()->append_handler(m_main_log);
+    m_main_log = std::make_unique<tests::data::MainLogCapture>();
   }
 
   void TearDown() override {
-    if (m_main_log) {
-      foundation::LoggingService::get_manager()->get_main()->delete_handler(m_main_log);
-      m_main_log->close();
-    }
+    m_main_log.reset();
     ServerTest::TearDown();
   }
 
@@ -79,16 +72,12 @@ protected:
   }
 
   // The lines of the application log since the last call (as markup: "->" reads "-&gt;").
-  std::string main_log() {
-    tests::iterate_for(std::chrono::milliseconds(50));
-    return std::exchange(m_main_lines, std::string());
-  }
+  std::string main_log() { return m_main_log->take(); }
 
   tests::ServerLog m_log;
   std::shared_ptr<database::mysql::MySQLConnection> m_connection;
   std::string m_folder;
-  std::shared_ptr<log::DelegateHandler> m_main_log;
-  std::string m_main_lines;
+  std::unique_ptr<tests::data::MainLogCapture> m_main_log;
 };
 
 TEST_F(ExchangeServer, EveryValueSurvivesTheRoundTrip) {

@@ -85,4 +85,17 @@ TEST(FilterParser, StatementsQuoteWithTheirDialectsQuote) {
   EXPECT_EQ(generic->parse_expression(0, "a\"b<;>=<;>1"), "\"a\"\"b\" = '1'");
 }
 
+// A column that is SQL already (an aggregate) goes in as given; the value stays one literal even
+// when it holds the row separator, and only CUSTOMIZE lets a text through.
+TEST(FilterParser, ConditionsOfAColumnThatIsSqlAlready) {
+  auto statement = MySQLConnection::create()->statement();
+  EXPECT_EQ(statement->parse_condition("SUM(`o`.`qty`)", ">", "10"), "SUM(`o`.`qty`) > '10'");
+  EXPECT_EQ(statement->parse_condition("`o`.`note`", "=", "a<;>b'"), "`o`.`note` = 'a<;>b\\''");
+  EXPECT_EQ(statement->parse_condition("`n`", "CONTAINS", "5%_"), "`n` LIKE '%5\\\\%\\\\_%'");
+  EXPECT_EQ(statement->parse_condition("`n`", "", "x"), "`n` = 'x'");
+  EXPECT_EQ(statement->parse_condition("`n`", "CUSTOMIZE", "a = 1"), "a = 1");
+  EXPECT_EQ(statement->parse_condition("`n`", "; DROP", "x"), "");
+  EXPECT_EQ(statement->quote_column("o.`a.b`"), "`o`.`a.b`");
+}
+
 }  // namespace

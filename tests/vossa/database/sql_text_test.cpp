@@ -93,6 +93,10 @@ TEST(SqlText, CutsALongStatementForTheLogAndSaysItsLength) {
                                  "cd",
                                  3),
             "ab ... [cut: 6 bytes in all]");
+  // What is kept has its secrets masked, also one the cut leaves open.
+  EXPECT_EQ(SqlText::cut_for_log("CREATE USER u IDENTIFIED BY 'secret'", 100), "CREATE USER u IDENTIFIED BY '***'");
+  EXPECT_EQ(SqlText::cut_for_log("CREATE USER u IDENTIFIED BY 'secret'", 33),
+            "CREATE USER u IDENTIFIED BY '***' ... [cut: 36 bytes in all]");
 }
 
 TEST(SqlText, QuotesEscapesAndSplitsAccounts) {

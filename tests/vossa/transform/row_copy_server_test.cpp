@@ -55,4 +55,48 @@ TEST_F(RowCopyServer, KeylessRowsStreamWhileTheTargetWrites) {
   EXPECT_EQ(source_connection()->execute_no_query("DO 1"), 0);
 }
 
+// A keyed table is split into ranges of its key, each copied on connections of its own; source and
+// target on one connection read through a copy of it. Every row arrives once, and a failure in one
+// range stops the copy with that row's error.
+TEST_F(RowCopyServer, KeyedRowsAreCopiedInParallelRanges) {
+  sql("SET SESSION max_recursive_iterations = 100000; CREATE TABLE src (a INT PRIMARY KEY, b VARCHAR(200));"
+      "INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+      "SELECT i * 3, REPEAT(CHAR(65 + i % 26), 100 + i % 90) FROM n; ANALYZE TABLE src");
+  sql_in(target(), "CREATE TABLE dst (a INT PRIMARY KEY, b VARCHAR(200))");
+  auto keyed = [&] {
+    auto r = request(1000);
+    r.key_columns = {"a"};
+    r.split_rows = 1;
+    r.unique_rows = true;
+    return r;
+  };
+  std::uint64_t last_progress = 0;
+  RowCopy copy(source_connection(), target_connection(), {}, [&](std::uint64_t rows) { last_progress = rows; });
+  EXPECT_EQ(copy.copy(keyed()), 20000u);
+  EXPECT_EQ(last_progress, 20000u);
+  EXPECT_EQ(checksum(target(), "dst"), checksum(database(), "src"));
+  // The copies' connections are gone and the target's session has its checks back.
+  EXPECT_EQ(target_connection()->execute_as_scalar("SELECT @@unique_checks")->to_string(), "1");
+
+  // One connection for both sides.
+  sql("CREATE TABLE dst LIKE src");
+  RowCopy same(source_connection(), source_connection(), {}, {});
+  auto within = keyed();
+  within.target_schema = database();
+  EXPECT_EQ(same.copy(within), 20000u);
+  EXPECT_EQ(checksum(database(), "dst"), checksum(database(), "src"));
+
+  // A row of the third range breaks a check of the target.
+  sql_in(target(), "TRUNCATE TABLE dst; ALTER TABLE dst ADD CONSTRAINT no_45000 CHECK (a <> 45000)");
+  RowCopy failing(source_connection(), target_connection(), {}, {});
+  try {
+    failing.copy(keyed());
+    FAIL() << "the failing row was not reported";
+  } catch (const Glib::Error& error) {
+    EXPECT_EQ(error.code(), 4025) << error.what();
+  }
+  EXPECT_NE(failing.failed_statement().find("(45000, "), std::string::npos) << failing.failed_statement();
+  EXPECT_EQ(source_connection()->execute_no_query("DO 1"), 0);
+}
+
 }  // namespace

@@ -128,4 +128,29 @@ TEST_F(UserdataSynchronizerServer, AnInsertThatFailsIsNamedAndTheRowsBeforeItSta
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM pairs"), "1,2\n");
 }
 
+// A trigger of the target rewrites what the patch writes: it is named before the run, and the rows
+// it changed count as differences, not as done.
+TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreDifferencesAndItsTableIsNamedFirst) {
+  sql("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20), at DATE);"
+      "INSERT INTO notes VALUES (1, 'one', '2024-01-01'), (2, 'two', '2024-01-02'), (3, 'three', '2024-01-03');"
+      "CREATE TABLE plain (id INT PRIMARY KEY); INSERT INTO plain VALUES (1), (2)");
+  sql_in(target(),
+         "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20), at DATE);"
+         "INSERT INTO notes VALUES (1, 'one', '2024-01-01');"
+         "CREATE TRIGGER stamp BEFORE INSERT ON notes FOR EACH ROW SET NEW.at = '2000-01-01';"
+         "CREATE TRIGGER `loud'er` BEFORE UPDATE ON notes FOR EACH ROW SET NEW.body = UPPER(NEW.body);"
+         "CREATE TABLE plain (id INT PRIMARY KEY)");
+  auto synchronizer =
+      engine({{"OPTION|TABLE|notes", ""}, {"OPTION|TABLE|plain", ""}, {"OPTION|RESULT|CONTINUE", "true"}});
+  using Triggers = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(synchronizer->get_target_triggers(), (Triggers{{"notes", {"loud'er", "stamp"}}}));
+  auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
+  EXPECT_NE(text.find("target table notes has triggers (loud'er, stamp)"), std::string::npos) << text;
+  EXPECT_LT(text.find("has triggers"), text.find("synchronize data")) << text;
+  EXPECT_NE(text.find("2 rows read back different from the source"), std::string::npos) << text;
+  EXPECT_EQ(progress->error, 1u) << text;
+  EXPECT_EQ(progress->processed, 1u) << text;
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
+#include "qandro/contracts/iprovider.hpp"
 #include "qandro/contracts/statement_result.hpp"
 #include "vossa/contracts/database/db_status.hpp"
 #include "vossa/foundation/async.hpp"
@@ -25,7 +26,6 @@ class Server;
 
 namespace orvandel::providers::contracts {
 class IDataReader;
-class IProvider;
 }  // namespace orvandel::providers::contracts
 
 namespace orvandel::vossa::contracts::database {
@@ -170,6 +170,14 @@ public:
 
   virtual ConnectionSignal& signal_closed() = 0;
   virtual ConnectionSignal& signal_opened() = 0;
+
+  // A LOAD DATA LOCAL INFILE statement whose file is `data` (see IProvider::execute_load): the rows
+  // stored and the warnings raised. Logged like any statement; `data` is not.
+  virtual providers::contracts::IProvider::LoadResult execute_load(const std::string& sql, std::string_view data) = 0;
+  // A new connection of the same dialect opened on the same profile and network settings: a session
+  // of its own, for work beside this one (parallel copies). The caller closes it. Throws the open's
+  // error; null when the connection was never opened.
+  virtual std::shared_ptr<IConnection> open_copy() = 0;
 };
 
 }  // namespace orvandel::vossa::contracts::database

@@ -56,6 +56,32 @@ std::vector<std::string> split_list(std::string_view text, char separator) {
   return pieces;
 }
 
+std::vector<std::string> split_top_level(std::string_view list) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    char c = list[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      pieces.push_back(trim(piece));
+      piece.clear();
+      continue;
+    }
+    piece += c;
+  }
+  if (!trim(piece).empty() || !pieces.empty()) pieces.push_back(trim(piece));
+  return pieces;
+}
+
 std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
   std::string result;
   for (std::size_t i = 0; i < pieces.size(); ++i) {

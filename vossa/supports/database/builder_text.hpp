@@ -22,6 +22,9 @@ bool istarts_with(std::string_view text, std::string_view prefix);
 std::string trim(std::string_view text);
 // The pieces between separators, each trimmed; empty pieces are dropped.
 std::vector<std::string> split_list(std::string_view text, char separator = ',');
+// The pieces of a list between its top-level commas (not inside brackets or quotes), each trimmed;
+// a blank list gives none.
+std::vector<std::string> split_top_level(std::string_view list);
 std::string join(const std::vector<std::string>& pieces, std::string_view separator);
 
 // A name made of letters, digits, "_" and "$" only (a keyword, an engine, a character set...).

@@ -84,6 +84,9 @@ void log_success(const std::string& uuid, const model::data::ValuePtr&) {
 void log_success(const std::string& uuid, const std::shared_ptr<providers::contracts::IDataReader>&) {
   LoggingService::info(logger_id(uuid), "affected rows: %d", 0);
 }
+void log_success(const std::string& uuid, const providers::contracts::IProvider::LoadResult& result) {
+  log_success(uuid, result.rows);
+}
 void log_success(const std::string& uuid, const IConnection::Results& results) {
   for (const auto& result : results) {
     if (const auto* rows = std::get_if<Glib::RefPtr<model::data::TableModel>>(&result)) {
@@ -311,7 +314,7 @@ std::string ConnectionImpl::logger_uuid() const {
 }
 
 void ConnectionImpl::log_sql(const std::string& uuid, const std::string& sql) const {
-  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::cut_for_log(SqlText::mask_secrets(sql), LOGGED_SQL_LIMIT));
+  LoggingService::info(logger_id(uuid), "SQL: " + SqlText::cut_for_log(sql, LOGGED_SQL_LIMIT));
 }
 
 // ---- opening and closing -------------------------------------------------------------------------
@@ -772,6 +775,30 @@ std::string ConnectionImpl::escape_string(std::string_view text) {
     // A provider that cannot escape while closed: the client library's rules.
     return SqlText::escape_string(text);
   }
+}
+
+// ---- loading and copies --------------------------------------------------------------------------
+
+providers::contracts::IProvider::LoadResult ConnectionImpl::execute_load(const std::string& sql,
+                                                                         std::string_view data) {
+  return run_statement(sql, [&] { return m_provider->execute_load(sql, data); });
+}
+
+std::shared_ptr<IConnection> ConnectionImpl::open_copy() {
+  std::shared_ptr<model::setting::Server> server;
+  std::shared_ptr<model::setting::NetworkSetting> network;
+  std::string known_hosts;
+  {
+    std::lock_guard lock(m_field_lock);
+    server = m_server;
+    network = m_network;
+    known_hosts = m_known_hosts;
+  }
+  auto copy = server ? create_copy() : nullptr;
+  if (!copy) return nullptr;
+  copy->set_known_hosts_file(known_hosts);
+  copy->open(server, network);
+  return copy;
 }
 
 }  // namespace orvandel::vossa::supports::database

@@ -97,6 +97,9 @@ public:
   ConnectionSignal& signal_closed() override { return m_signal_closed; }
   ConnectionSignal& signal_opened() override { return m_signal_opened; }
 
+  providers::contracts::IProvider::LoadResult execute_load(const std::string& sql, std::string_view data) override;
+  std::shared_ptr<contracts::database::IConnection> open_copy() override;
+
   // The host-key file of the ssh tunnels; empty (the default): "known_hosts" in the user's cache
   // folder of the application.
   void set_known_hosts_file(const std::string& path);
@@ -113,6 +116,8 @@ protected:
   // Reads the server version after every provider open (the base reads nothing); a failure fails
   // the open.
   virtual void update_version() {}
+  // A new, unopened connection of the same dialect (open_copy); null where there is none.
+  virtual std::shared_ptr<ConnectionImpl> create_copy() const { return nullptr; }
   // The formatter that formatter() makes once.
   virtual std::shared_ptr<contracts::database::IFormattable> create_formatter();
   // A new provider of the dialect, for the short-lived connection that stops a statement; null

@@ -32,9 +32,11 @@ bool plain_operator(std::string_view token) {
   return true;
 }
 
-// "table.column" with each part quoted. A part already in `quote` (doubled inside) is one name,
-// dots and all, so that a column whose name holds a "." can be named.
-std::string column_reference(std::string_view column, char quote) {
+}  // namespace
+
+// A part already in `quote` (doubled inside) is one name, dots and all, so that a column whose name
+// holds a "." can be named.
+std::string FilterParser::quote_column(std::string_view column, char quote) {
   std::string name;
   std::size_t at = 0;
   for (;;) {
@@ -60,15 +62,16 @@ std::string column_reference(std::string_view column, char quote) {
   }
 }
 
-}  // namespace
-
 std::string FilterParser::parse(std::string_view expression, char quote, const Escape& escape) {
   const auto items = split(expression, "<;>");
-  const std::string_view column = items[0];
   const std::string_view op = items.size() > 1 && !items[1].empty() ? items[1] : std::string_view("=");
   const std::string_view value = items.size() > 2 ? items[2] : std::string_view();
+  return condition(quote_column(items[0], quote), op, value, escape);
+}
 
-  const std::string name = column_reference(column, quote);
+std::string FilterParser::condition(const std::string& name, std::string_view operation, std::string_view value,
+                                    const Escape& escape) {
+  const std::string_view op = operation.empty() ? std::string_view("=") : operation;
   auto literal = [&](std::string_view text) { return "'" + escape(text) + "'"; };
   auto pattern = [&](const char* before, const char* after) {
     return "'" + std::string(before) + escape(SqlText::escape_like(value)) + after + "'";

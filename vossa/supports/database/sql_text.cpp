@@ -189,11 +189,12 @@ std::string SqlText::mask_error(std::string_view message, std::string_view sql) 
 }
 
 std::string SqlText::cut_for_log(std::string_view sql, std::size_t limit) {
-  if (sql.size() <= limit) return std::string(sql);
+  if (sql.size() <= limit) return mask_secrets(sql);
   std::size_t cut = limit;
   // Never in the middle of a UTF-8 character.
   while (cut > 0 && (static_cast<unsigned char>(sql[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(sql.substr(0, cut)) + " ... [cut: " + std::to_string(sql.size()) + " bytes in all]";
+  // A literal the cut leaves open runs to the end of what is kept: masked like a closed one.
+  return mask_secrets(sql.substr(0, cut)) + " ... [cut: " + std::to_string(sql.size()) + " bytes in all]";
 }
 
 namespace {

@@ -40,8 +40,9 @@ public:
   // A server's error text about `sql` with its secrets masked: the statement a parse error echoes
   // ("near '...' at line N") as above, and every secret of `sql` wherever the text repeats it.
   static std::string mask_error(std::string_view message, std::string_view sql = {});
-  // `sql` as a log shows it: up to `limit` bytes (a whole UTF-8 character last), then, when cut,
-  // how long it was.
+  // `sql` as a log shows it: up to `limit` bytes (a whole UTF-8 character last) with their secrets
+  // masked, then, when cut, how long it was. Only what is kept is read, so that a statement of
+  // megabytes costs no more to log than its head.
   static std::string cut_for_log(std::string_view sql, std::size_t limit);
 };
 

@@ -258,4 +258,13 @@ std::string Statement::parse_expression(int kind, const std::string& expression)
   return FilterParser::parse(expression, identifier_quote(), [this](std::string_view text) { return escape(text); });
 }
 
+std::string Statement::parse_condition(const std::string& column, const std::string& operation,
+                                       const std::string& value) {
+  return FilterParser::condition(column, operation, value, [this](std::string_view text) { return escape(text); });
+}
+
+std::string Statement::quote_column(const std::string& column) {
+  return FilterParser::quote_column(column, identifier_quote());
+}
+
 }  // namespace orvandel::vossa::supports::database

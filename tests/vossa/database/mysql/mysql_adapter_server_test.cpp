@@ -570,6 +570,38 @@ TEST_F(MySQLAdapterServer, ADeepFillCostsTheSameQueriesForAnyNumberOfTables) {
   EXPECT_EQ(count_for(2), count_for(40));
 }
 
+// A large schema's details are read side by side on copies of the connection: what they fill is
+// what one connection reads.
+TEST_F(MySQLAdapterServer, DetailsReadSideBySideFillWhatOneConnectionFills) {
+  load_catalogue();
+  auto alone = MetaDatabase::create_with_name(database());
+  m_adapter->fill_meta_object(*alone, true, true);
+  auto side_by_side = MetaDatabase::create_with_name(database());
+  auto adapter = std::dynamic_pointer_cast<MySQLAdapterV8x>(m_adapter);
+  ASSERT_TRUE(adapter);
+  adapter->set_side_by_side_tables(1);
+  auto probes = [this] {
+    const auto lines = m_log.messages();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("SQL: select version();") != std::string::npos;
+    });
+  };
+  const auto before = probes();
+  adapter->fill_meta_object(*side_by_side, true, true);
+  adapter->set_side_by_side_tables(1000);
+  // Three copies of the connection were opened for the reads.
+  EXPECT_EQ(probes() - before, 3);
+  auto patcher = orvandel::model::transform::Patcher::create();
+  const auto& expected = *alone->get_schemas()[0];
+  auto& read = *side_by_side->get_schemas()[0];
+  ASSERT_EQ(names(read.get_tables()), names(expected.get_tables()));
+  for (const auto& table : expected.get_tables()) {
+    auto other = find(read.get_tables(), table->get_name());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(patcher->diff_model(*table, *other), IDENTICAL) << table->get_name();
+  }
+}
+
 TEST_F(MySQLAdapterServer, ServerErrorsReachTheCaller) {
   auto view = MetaView::create_with_names(database(), database(), "missing'view");
   try {

@@ -71,7 +71,7 @@ std::vector<BulkInsert::Outcome> BulkInsert::run(const RowGroup& group, bool sto
       // Whether the rows of a statement cut off by a lost connection were stored is unknown, and a
       // statement that stored another count did store rows: sending them again could store them
       // twice. They count as failed.
-      for (std::size_t i = first; i < end; ++i) outcomes[i] = {true, error};
+      for (std::size_t i = first; i < end; ++i) outcomes[i] = {true, error, {}};
       if (stop_on_error || is_connection_lost(error)) return outcomes;
     } else {
       // The statement changed nothing: its rows go again one by one to find the ones that fail.

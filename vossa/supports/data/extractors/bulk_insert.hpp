@@ -37,6 +37,7 @@ public:
   struct Outcome {
     bool ran = false;          // false: not sent, an earlier failure stopped the group
     std::exception_ptr error;  // null when its statement succeeded
+    std::string warning;       // what the server warned of for the row, where it says
   };
 
   // `statement_bytes`: the size a combined statement stays under (a single row may exceed it).

@@ -130,8 +130,7 @@ StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStr
   bool pending = has_rows && !reader->get_options().has_header;
   ImportPlan plan;
   plan.statements = std::make_shared<ImportStatements>(table, get_option(get_options(), "ACTION"), names, escape);
-  auto shared_names = std::make_shared<const std::vector<std::string>>(std::move(names));
-  plan.source = [reader, first, pending, width, shared_names, stream,
+  plan.source = [reader, first, pending, width, stream,
                  fields = std::vector<DsvReader::Field>()](ImportRow& row) mutable {
     if (pending) {
       pending = false;
@@ -140,7 +139,6 @@ StreamExtractor::ImportPlan DsvExtractor::plan_import(Glib::RefPtr<Gio::InputStr
       stream->close();
       return false;
     }
-    row.names = *shared_names;
     // A value without a column would be lost, one missing taken from the next column.
     if (fields.size() != width) {
       row.failure = short_row(fields.size(), width);

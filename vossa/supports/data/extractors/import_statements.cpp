@@ -1,5 +1,4 @@
 #include "vossa/supports/data/extractors/import_statements.hpp"
-#include "vossa/supports/database/sql_text.hpp"
 
 #include <algorithm>
 
@@ -11,6 +10,8 @@
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_unique.hpp"
+#include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
 
@@ -96,6 +97,11 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
     mapped.push_back(meta->get_name());
   }
   if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
+  if (source_names)
+    for (const auto& column : m_columns) {
+      auto found = std::find(source_names->begin(), source_names->end(), column.source);
+      m_source_index.emplace_back(static_cast<std::size_t>(found - source_names->begin()));
+    }
   if (m_action == Action::APPEND || m_action == Action::REPLACE) {
     set_group_form();
     return;
@@ -151,12 +157,25 @@ std::string ImportStatements::build(const std::vector<std::string>& names,
   return m_head + build_row(names, values) + m_tail;
 }
 
-std::string ImportStatements::literal(const Column& column, const std::vector<std::string>& names,
+std::optional<std::string_view> ImportStatements::source_text(
+    std::size_t column, const std::vector<std::string>& names,
+    const std::vector<std::optional<std::string>>& values) const {
+  std::size_t index = 0;
+  if (names.empty() && column < m_source_index.size()) {
+    index = *m_source_index[column];
+  } else {
+    auto found = std::find(names.begin(), names.end(), m_columns[column].source);
+    if (found == names.end()) return std::nullopt;
+    index = static_cast<std::size_t>(found - names.begin());
+  }
+  if (index < values.size() && values[index]) return std::string_view(*values[index]);
+  return std::nullopt;
+}
+
+std::string ImportStatements::literal(std::size_t index, const std::vector<std::string>& names,
                                       const std::vector<std::optional<std::string>>& values) const {
-  auto found = std::find(names.begin(), names.end(), column.source);
-  std::size_t index = static_cast<std::size_t>(found - names.begin());
-  std::optional<std::string_view> text;
-  if (found != names.end() && index < values.size() && values[index]) text = *values[index];
+  const Column& column = m_columns[index];
+  std::optional<std::string_view> text = source_text(index, names, values);
   if (text && is_numeric(column.type) && !is_numeric_text(*text))
     // A text in a numeric column would be read as 0 by the server: in a key, another row's.
     throw import_error(
@@ -175,7 +194,7 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
                                         const std::vector<std::optional<std::string>>& values) const {
   std::vector<std::string> literals;
   literals.reserve(m_columns.size());
-  for (const auto& column : m_columns) literals.push_back(literal(column, names, values));
+  for (std::size_t i = 0; i < m_columns.size(); ++i) literals.push_back(literal(i, names, values));
 
   auto join = [&](auto&& piece, const char* separator) {
     std::string text;
@@ -209,6 +228,171 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
     case Action::DELETE: return "DELETE FROM " + m_table + " WHERE " + where() + (m_has_key ? ";" : " LIMIT 1;");
   }
   return {};
+}
+
+// ---- the load form ------------------------------------------------------------------------------
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A field of a load line: the bytes with the characters the line format uses escaped, the runs
+// between them copied whole.
+void append_field(std::string& line, std::string_view text) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escaped = nullptr;
+    switch (text[i]) {
+      case '\\': escaped = "\\\\"; break;
+      case '\t': escaped = "\\t"; break;
+      case '\n': escaped = "\\n"; break;
+      case '\r': escaped = "\\r"; break;
+      case '\0': escaped = "\\0"; break;
+      default: continue;
+    }
+    line.append(text.data() + run, i - run);
+    line.append(escaped, 2);
+    run = i + 1;
+  }
+  line.append(text.data() + run, text.size() - run);
+}
+
+constexpr std::string_view NULL_FIELD = "\\N";
+
+// The hexadecimal digits of a text that is written in hexadecimal (with or without 0x), else none.
+std::optional<std::string_view> hex_digits(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  if (database::builder_text::is_hex(digits)) return digits;
+  return std::nullopt;
+}
+
+// The fields of a load line, escapes resolved; nullopt for \N.
+std::vector<std::optional<std::string>> load_fields(std::string_view line) {
+  std::vector<std::optional<std::string>> fields;
+  std::string field;
+  bool null = false;
+  for (std::size_t i = 0;; ++i) {
+    if (i == line.size() || line[i] == '\t') {
+      fields.push_back(null ? std::nullopt : std::optional<std::string>(field));
+      field.clear();
+      null = false;
+      if (i == line.size()) return fields;
+      continue;
+    }
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      switch (line[++i]) {
+        case 't': field += '\t'; break;
+        case 'n': field += '\n'; break;
+        case 'r': field += '\r'; break;
+        case '0': field += '\0'; break;
+        case 'N': null = true; break;
+        default: field += line[i];
+      }
+      continue;
+    }
+    field += line[i];
+  }
+}
+
+}  // namespace
+
+std::string ImportStatements::load_statement() const {
+  std::string fields, sets;
+  for (std::size_t i = 0; i < m_columns.size(); ++i) {
+    const Column& column = m_columns[i];
+    const std::string variable = "@v" + std::to_string(i);
+    if (!fields.empty()) fields += ", ";
+    if (model::data::is_spatial_type(column.type)) {
+      // The stored bytes in hexadecimal, or well-known text: one of the two fields is NULL.
+      fields += variable + "h, " + variable + "w";
+      sets += (sets.empty() ? "" : ", ") + column.quoted + " = IF(" + variable + "h IS NULL, ST_GeomFromText(" +
+              variable + "w), UNHEX(" + variable + "h))";
+    } else if (model::data::is_binary_type(column.type)) {
+      fields += variable;
+      sets += (sets.empty() ? "" : ", ") + column.quoted + " = UNHEX(" + variable + ")";
+    } else {
+      fields += column.quoted;
+    }
+  }
+  // The separators as hexadecimal literals, which read alike whatever the session's SQL mode.
+  return "LOAD DATA LOCAL INFILE 'rows' INTO TABLE " + m_table +
+         " CHARACTER SET utf8mb4 FIELDS TERMINATED BY X'09' ENCLOSED BY '' ESCAPED BY X'5C' LINES TERMINATED BY "
+         "X'0A' STARTING BY '' (" +
+         fields + ")" + (sets.empty() ? "" : " SET " + sets);
+}
+
+void ImportStatements::append_load_line(std::string& lines, const std::vector<std::string>& names,
+                                        const std::vector<std::optional<std::string>>& values) const {
+  const std::size_t start = lines.size();
+  try {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      if (i > 0) lines += '\t';
+      const Column& column = m_columns[i];
+      std::optional<std::string_view> text = source_text(i, names, values);
+      if (is_numeric(column.type)) {
+        if (text && !is_numeric_text(*text))
+          throw import_error(Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"),
+                                                    std::string(*text), column.quoted));
+        std::string_view number = text ? trimmed(*text) : std::string_view();
+        if (number.empty()) lines += NULL_FIELD;
+        else if (g_ascii_strncasecmp(number.data(), "true", number.size()) == 0 && number.size() == 4) lines += '1';
+        else if (g_ascii_strncasecmp(number.data(), "false", number.size()) == 0 && number.size() == 5) lines += '0';
+        else lines += number;
+      } else if (!text || (model::data::is_temporal_type(column.type) && trimmed(*text).empty())) {
+        lines += NULL_FIELD;
+        if (model::data::is_spatial_type(column.type)) lines += "\t\\N";
+      } else if (model::data::is_spatial_type(column.type)) {
+        if (is_blank(*text)) lines += "\\N\t\\N";
+        else if (auto hex = hex_digits(*text)) lines += std::string(*hex) + "\t\\N";
+        else {
+          lines += "\\N\t";
+          append_field(lines, *text);
+        }
+      } else if (model::data::is_binary_type(column.type)) {
+        auto hex = hex_digits(*text);
+        lines += hex ? std::string(*hex) : database::builder_text::to_hex(*text);
+      } else {
+        append_field(lines, *text);
+      }
+    }
+  } catch (...) {
+    lines.resize(start);
+    throw;
+  }
+  lines += '\n';
+}
+
+std::string ImportStatements::load_line_tuple(std::string_view line) const {
+  auto fields = load_fields(line);
+  std::size_t at = 0;
+  auto next = [&]() -> std::optional<std::string> { return at < fields.size() ? fields[at++] : std::nullopt; };
+  auto quoted = [this](const std::string& text) {
+    return "'" + (m_escape ? m_escape(text) : database::SqlText::escape_string(text)) + "'";
+  };
+  std::string tuple = "(";
+  for (std::size_t i = 0; i < m_columns.size(); ++i) {
+    if (i > 0) tuple += ", ";
+    const Column& column = m_columns[i];
+    auto field = next();
+    if (model::data::is_spatial_type(column.type)) {
+      auto wkt = next();
+      tuple += field ? "X'" + *field + "'" : wkt ? "ST_GeomFromText(" + quoted(*wkt) + ")" : "NULL";
+    } else if (!field) {
+      tuple += "NULL";
+    } else if (is_numeric(column.type)) {
+      tuple += *field;
+    } else if (model::data::is_binary_type(column.type)) {
+      tuple += "X'" + *field + "'";
+    } else {
+      tuple += quoted(*field);
+    }
+  }
+  return tuple + ")";
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

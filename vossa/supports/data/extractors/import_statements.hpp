@@ -41,7 +41,8 @@ public:
   Action get_action() const { return m_action; }
   const std::string& get_schema() const { return m_schema; }
   const std::string& get_table_name() const { return m_table_name; }
-  // The statement of one row; `values` are indexed like `names` (missing ones are NULL).
+  // The statement of one row; `values` are indexed like `names` (missing ones are NULL). Where the
+  // source names were given to the constructor, empty `names` means those, found once for all rows.
   std::string build(const std::vector<std::string>& names, const std::vector<std::optional<std::string>>& values) const;
   // The same split for combining rows (RowGroup): append, replace and merge give the head up to
   // VALUES, the tail after the tuple, and the row's values tuple; update and delete give empty head
@@ -50,6 +51,18 @@ public:
                         const std::vector<std::optional<std::string>>& values) const;
   const std::string& get_head() const { return m_head; }
   const std::string& get_tail() const { return m_tail; }
+
+  // Rows that add to the table may go in LOAD DATA LOCAL INFILE statements instead: each row is a
+  // line of its values converted as the INSERT's literals would be (tab between fields, backslash
+  // escapes, \N for NULL), and a failed load is sent again as INSERTs (load_line_tuple).
+  bool can_load() const { return m_action == Action::APPEND; }
+  // The statement that loads such lines, in UTF-8, into the mapped columns.
+  std::string load_statement() const;
+  // Appends the line of one row; throws Glib::Error as build_row does.
+  void append_load_line(std::string& lines, const std::vector<std::string>& names,
+                        const std::vector<std::optional<std::string>>& values) const;
+  // The INSERT's values tuple of a line append_load_line wrote (without its line break).
+  std::string load_line_tuple(std::string_view line) const;
 
 private:
   struct Column {
@@ -60,7 +73,10 @@ private:
   };
 
   void set_group_form();
-  std::string literal(const Column& column, const std::vector<std::string>& names,
+  // The source text of the column in a row (nullopt: NULL or missing).
+  std::optional<std::string_view> source_text(std::size_t column, const std::vector<std::string>& names,
+                                              const std::vector<std::optional<std::string>>& values) const;
+  std::string literal(std::size_t column, const std::vector<std::string>& names,
                       const std::vector<std::optional<std::string>>& values) const;
 
   Action m_action;
@@ -70,6 +86,8 @@ private:
   std::string m_head;
   std::string m_tail;
   std::vector<Column> m_columns;
+  // Each column's position among the source names given to the constructor (or none).
+  std::vector<std::optional<std::size_t>> m_source_index;
   bool m_has_key = false;
   BaseExtractor::Escape m_escape;
 };

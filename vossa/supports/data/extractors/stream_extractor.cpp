@@ -16,8 +16,8 @@ void StreamExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const
     TableImport::Settings settings;
     settings.continue_on_error = get_continue_on_error();
     settings.failure_line = std::move(plan.failure_line);
-    TableImport::start(std::move(settings), std::move(plan.source), std::move(plan.statements), target.runner,
-                       std::move(progress), std::move(callback));
+    TableImport::start(std::move(settings), std::move(plan.source), std::move(plan.statements), target.prepare,
+                       target.runner, std::move(progress), std::move(callback));
   } catch (...) {
     TableImport::fail(std::current_exception(), std::move(callback));
   }

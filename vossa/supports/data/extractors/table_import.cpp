@@ -23,7 +23,7 @@ std::string message_of(std::exception_ptr error) {
 }  // namespace
 
 void TableImport::start(Settings settings, RowSource source, std::shared_ptr<const ImportStatements> statements,
-                        Runner runner, contracts::data::ProgressCallback progress,
+                        Prepare prepare, Runner runner, contracts::data::ProgressCallback progress,
                         foundation::AsyncCallback<std::int64_t> callback) {
   std::shared_ptr<TableImport> self(new TableImport());
   self->m_settings = std::move(settings);
@@ -32,7 +32,14 @@ void TableImport::start(Settings settings, RowSource source, std::shared_ptr<con
   self->m_runner = std::move(runner);
   self->m_progress = std::move(progress);
   self->m_callback = std::move(callback);
-  foundation::invoke_on_main_loop([self] { self->pump(); });
+  if (!prepare || !self->m_statements->can_load()) {
+    foundation::invoke_on_main_loop([self] { self->read_ahead(); });
+    return;
+  }
+  prepare(*self->m_statements, [self](bool load) {
+    self->m_load = load;
+    self->read_ahead();
+  });
 }
 
 void TableImport::fail(std::exception_ptr error, foundation::AsyncCallback<std::int64_t> callback) {
@@ -45,11 +52,23 @@ TableImport::Pending TableImport::read_batch() {
   Pending pending;
   pending.batch = {m_statements->get_schema(),
                    m_statements->get_table_name(),
-                   {m_statements->get_head(), m_statements->get_tail(), {}}};
+                   {m_statements->get_head(), m_statements->get_tail(), {}},
+                   {},
+                   {},
+                   m_statements};
+  if (m_load) {
+    pending.batch.load_sql = m_statements->load_statement();
+    // Grown once: a batch's text is megabytes.
+    pending.batch.load_data.reserve(BATCH_BYTES + (64 << 10));
+  }
   std::vector<std::string>& statements = pending.batch.rows.rows;
+  std::string& lines = pending.batch.load_data;
   std::size_t bytes = 0;
-  while (statements.size() < BATCH_ROWS && bytes < BATCH_BYTES) {
-    ImportRow row;
+  ImportRow row;
+  while (pending.rows.size() < BATCH_ROWS && bytes < BATCH_BYTES) {
+    row.names.clear();
+    row.values.clear();
+    row.failure.clear();
     try {
       if (!m_source(row)) {
         pending.at_end = true;
@@ -60,11 +79,17 @@ TableImport::Pending TableImport::read_batch() {
       break;
     }
     ++m_row;
-    std::string sql;
     std::exception_ptr error;
     if (row.failure.empty()) {
       try {
-        sql = m_statements->build_row(row.names, row.values);
+        if (m_load) {
+          m_statements->append_load_line(lines, row.names, row.values);
+          bytes = lines.size();
+        } else {
+          std::string sql = m_statements->build_row(row.names, row.values);
+          bytes += sql.size();
+          statements.push_back(std::move(sql));
+        }
       } catch (...) {
         error = std::current_exception();
       }
@@ -74,31 +99,55 @@ TableImport::Pending TableImport::read_batch() {
       pending.unreadable = FailedRow{m_row, row.failure.empty() ? message_of(error) : row.failure, error};
       break;
     }
-    bytes += sql.size();
     pending.rows.push_back(m_row);
-    statements.push_back(std::move(sql));
   }
   return pending;
 }
 
-void TableImport::pump() {
-  while (!m_finished) {
-    Pending pending = m_ahead ? std::move(*m_ahead) : read_batch();
-    m_ahead.reset();
-    if (pending.rows.empty()) {
-      after_batch(pending);
-      continue;
-    }
-    const bool more = !pending.ends_reading();
-    auto self = shared_from_this();
-    auto shared = std::make_shared<Pending>(std::move(pending));
-    Batch batch = std::move(shared->batch);
-    m_runner(std::move(batch), !m_settings.continue_on_error,
-             [self, shared](std::vector<Outcome> outcomes) { self->sent(*shared, outcomes); });
-    // The worker sends those rows; the next ones are read meanwhile.
-    if (more) m_ahead = read_batch();
+void TableImport::read_ahead() {
+  if (m_finished || m_reading || m_read_paused || m_ahead) return;
+  m_reading = true;
+  auto self = shared_from_this();
+  foundation::run_on_worker([self] {
+    auto pending = std::make_shared<Pending>(self->read_batch());
+    foundation::invoke_on_main_loop([self, pending] {
+      self->m_reading = false;
+      self->on_read(std::move(*pending));
+    });
+  });
+}
+
+void TableImport::on_read(Pending pending) {
+  if (m_finished) {
+    // The source was kept for the read that was under way.
+    m_source = nullptr;
     return;
   }
+  // Nothing is read past a row that stops the reading until that row is dealt with.
+  if (pending.ends_reading()) m_read_paused = true;
+  m_ahead = std::move(pending);
+  send_next();
+}
+
+void TableImport::send_next() {
+  if (m_finished || m_sending || !m_ahead) return;
+  Pending pending = std::move(*m_ahead);
+  m_ahead.reset();
+  if (pending.rows.empty()) {
+    after_batch(pending);
+    read_ahead();
+    return;
+  }
+  m_sending = true;
+  auto self = shared_from_this();
+  auto shared = std::make_shared<Pending>(std::move(pending));
+  Batch batch = std::move(shared->batch);
+  m_runner(std::move(batch), !m_settings.continue_on_error, [self, shared](std::vector<Outcome> outcomes) {
+    self->m_sending = false;
+    self->sent(*shared, outcomes);
+  });
+  // The connection sends those rows; the next ones are read meanwhile.
+  read_ahead();
 }
 
 void TableImport::sent(const Pending& pending, const std::vector<Outcome>& outcomes) {
@@ -118,6 +167,9 @@ void TableImport::sent(const Pending& pending, const std::vector<Outcome>& outco
       }
       return finish(std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), code, message)));
     }
+    if (!outcomes[i].warning.empty())
+      foundation::LoggingService::warning(
+          nullptr, Glib::ustring::compose("create row warning:%1 -> %2", rows[i], outcomes[i].warning).raw());
     if (outcomes[i].error) {
       if (!failed_row(rows[i], message_of(outcomes[i].error), outcomes[i].error)) return;
       continue;
@@ -135,7 +187,8 @@ void TableImport::sent(const Pending& pending, const std::vector<Outcome>& outco
   rest.source_error = pending.source_error;
   rest.at_end = pending.at_end;
   after_batch(rest);
-  if (!m_finished) pump();
+  send_next();
+  read_ahead();
 }
 
 void TableImport::after_batch(Pending& pending) {
@@ -143,6 +196,7 @@ void TableImport::after_batch(Pending& pending) {
     FailedRow failed = std::move(*pending.unreadable);
     pending.unreadable.reset();
     if (!failed_row(failed.row, failed.message, failed.error)) return;
+    m_read_paused = false;
   }
   if (pending.source_error) return finish(pending.source_error);
   if (pending.at_end) return finish(nullptr);
@@ -164,7 +218,8 @@ void TableImport::finish(std::exception_ptr error) {
   m_ahead.reset();
   if (m_progress && !error) m_progress(m_settings.total, static_cast<std::uint64_t>(m_imported), {});
   auto callback = std::move(m_callback);
-  m_source = nullptr;
+  // A read under way still uses the source: it lets it go when it comes back.
+  if (!m_reading) m_source = nullptr;
   if (!callback) return;
   if (error) callback(std::make_shared<AsyncResult<std::int64_t>>(error));
   else callback(std::make_shared<AsyncResult<std::int64_t>>(m_imported));

@@ -48,6 +48,8 @@ void MySQLAdapterV5x::load_relation(model::meta::MetaRelation&) {}
 
 void MySQLAdapterV5x::fill_checks(TableSet&) {}
 
+std::string MySQLAdapterV5x::checks_query(const TableSet&) { return {}; }
+
 std::string MySQLAdapterV5x::index_extras() const { return "'YES', NULL"; }
 
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -17,6 +17,7 @@ public:
 
 protected:
   void fill_checks(TableSet& set) override;
+  std::string checks_query(const TableSet& set) override;
   std::string index_extras() const override;
 };
 

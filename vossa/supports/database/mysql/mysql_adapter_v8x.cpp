@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "marnel/data/table_model.hpp"
+
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_external.hpp"
@@ -47,7 +49,18 @@ std::shared_ptr<MySQLAdapterV8x> MySQLAdapterV8x::create(
   return std::make_shared<MySQLAdapterV8x>(connection);
 }
 
+MySQLAdapterV8x::Prefetched& MySQLAdapterV8x::prefetched() {
+  thread_local Prefetched rows;
+  return rows;
+}
+
 CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
+  auto& ahead = prefetched();
+  if (auto found = ahead.find(sql); found != ahead.end()) {
+    CatalogueRows rows(found->second);
+    ahead.erase(found);
+    return rows;
+  }
   return CatalogueRows(connection()->execute_as_model(sql));
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vossa/supports/database/adapter.hpp"
 
+#include <glibmm/refptr.h>
+
+namespace orvandel::model::data {
+class TableModel;
+}
 namespace orvandel::model::meta {
 class MetaDatabase;
 class MetaEvent;
@@ -88,6 +95,8 @@ public:
   static std::shared_ptr<MySQLAdapterV8x> create(const std::shared_ptr<contracts::database::IConnection>& connection);
 
   void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
+  // The size of a schema whose detail queries are read side by side (1000 tables).
+  void set_side_by_side_tables(std::size_t tables) { m_side_by_side_tables = tables; }
   void load_privileges(std::map<std::string, std::string>& matrix, const std::vector<std::string>& levels) override;
 
   virtual void fill_meta_database(model::meta::MetaDatabase& database, bool deep, bool detailed);
@@ -108,9 +117,18 @@ protected:
   };
 
   virtual void fill_checks(TableSet& set);
+  // The catalogue queries of a table set (an empty text where the server has no such catalogue).
+  std::string columns_query(const TableSet& set);
+  std::string indexes_query(const TableSet& set);
+  std::string triggers_query(const TableSet& set);
+  // The rules, then the columns, of the foreign keys.
+  std::pair<std::string, std::string> foreign_key_queries(const TableSet& set);
+  virtual std::string checks_query(const TableSet& set);
+  std::string options_query(const TableSet& set);
   // The visibility and expression columns of the index query.
   virtual std::string index_extras() const;
 
+  // The rows of a catalogue query, from those read ahead when there.
   CatalogueRows query(const std::string& sql);
   std::string literal(std::string_view text);
   bool is_mariadb();
@@ -126,6 +144,11 @@ protected:
   void fill_meta_role(model::meta::MetaRelation& role);
 
 private:
+  // The connections a large table set's detail queries are read on.
+  static constexpr int PREFETCH_CONNECTIONS = 4;
+  std::atomic<std::size_t> m_side_by_side_tables{1000};
+  // Reads the detail queries of the set ahead into prefetched().
+  void prefetch(const TableSet& set);
   void fill_tables(TableSet& set, bool detailed);
   void fill_columns(TableSet& set);
   // The columns of the views of a schema, all of them or the one named, read as a table's.
@@ -146,6 +169,10 @@ private:
                    const std::string& only);
   void load_account_privileges(model::meta::MetaRelation& relation);
   std::string global_privileges(const std::string& user, const std::string& host);
+
+  // The rows read ahead for the fill running on this thread (an adapter is shared by threads).
+  using Prefetched = std::map<std::string, Glib::RefPtr<model::data::TableModel>>;
+  static Prefetched& prefetched();
 };
 
 }  // namespace orvandel::vossa::supports::database::mysql

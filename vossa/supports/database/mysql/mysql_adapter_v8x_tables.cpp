@@ -3,10 +3,13 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v8x.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <glib.h>
 
+#include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
@@ -119,8 +122,60 @@ void MySQLAdapterV8x::fill_schema_table_options(MetaTable& table) {
   fill_options(set);
 }
 
+void MySQLAdapterV8x::prefetch(const TableSet& set) {
+  std::vector<std::string> queries = {columns_query(set),
+                                      indexes_query(set),
+                                      triggers_query(set),
+                                      foreign_key_queries(set).first,
+                                      foreign_key_queries(set).second,
+                                      checks_query(set),
+                                      options_query(set)};
+  std::erase(queries, std::string());
+  std::vector<std::shared_ptr<contracts::database::IConnection>> connections{connection()};
+  std::mutex lock;
+  // One after the other: the copies read the one profile they share.
+  for (int i = 1; i < PREFETCH_CONNECTIONS; ++i) {
+    try {
+      if (auto copy = connection()->open_copy()) connections.push_back(copy);
+    } catch (const Glib::Error& error) {
+      g_debug("catalogue read on fewer connections: %s", error.what());
+      break;
+    }
+  }
+  std::size_t next = 0;
+  Prefetched found;
+  std::vector<std::thread> readers;
+  for (const auto& reader : connections)
+    readers.emplace_back([&, reader] {
+      for (;;) {
+        std::string sql;
+        {
+          std::lock_guard guard(lock);
+          if (next == queries.size()) return;
+          sql = queries[next++];
+        }
+        try {
+          auto rows = reader->execute_as_model(sql);
+          std::lock_guard guard(lock);
+          found.emplace(sql, rows);
+        } catch (const Glib::Error&) {
+          // Read again, and failed for its caller, where it is needed.
+        }
+      }
+    });
+  for (auto& thread : readers) thread.join();
+  for (std::size_t i = 1; i < connections.size(); ++i) connections[i]->close();
+  prefetched() = std::move(found);
+}
+
 void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
   if (set.tables.empty()) return;
+  // Past the server's table cache every catalogue scan opens each table again: a large schema's
+  // scans run side by side, each on a connection of its own.
+  if (detailed && set.only.empty() && set.tables.size() >= m_side_by_side_tables) prefetch(set);
+  struct Forget {
+    ~Forget() { prefetched().clear(); }
+  } forget;
   fill_columns(set);
   g_debug("fill_schema_table_columns...[done]");
   if (detailed) {
@@ -138,9 +193,7 @@ void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
   for (auto& [name, table] : set.tables) table->set_filled(true);
 }
 
-void MySQLAdapterV8x::fill_columns(TableSet& set) {
-  const bool mariadb = is_mariadb();
-  auto inspector = connection()->inspector();
+std::string MySQLAdapterV8x::columns_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE, "
       "CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, CHARACTER_SET_NAME, "
@@ -148,8 +201,13 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = " +
       literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
-  sql += " ORDER BY TABLE_NAME ASC, ORDINAL_POSITION ASC;";
-  auto rows = query(sql);
+  return sql + " ORDER BY TABLE_NAME ASC, ORDINAL_POSITION ASC;";
+}
+
+void MySQLAdapterV8x::fill_columns(TableSet& set) {
+  const bool mariadb = is_mariadb();
+  auto inspector = connection()->inspector();
+  auto rows = query(columns_query(set));
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(C_TABLE, row));
     if (!table) continue;
@@ -225,14 +283,18 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
   }
 }
 
-void MySQLAdapterV8x::fill_indexes(TableSet& set) {
+std::string MySQLAdapterV8x::indexes_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, INDEX_TYPE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
       "COLLATION, INDEX_COMMENT, " +
       index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " + literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+  return sql + ";";
+}
+
+void MySQLAdapterV8x::fill_indexes(TableSet& set) {
   // In the server's own order of keys (the definition order), which the per-index grouping keeps.
-  auto rows = query(sql + ";");
+  auto rows = query(indexes_query(set));
 
   struct Pending {
     MetaTable* table;
@@ -297,14 +359,18 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
   }
 }
 
-void MySQLAdapterV8x::fill_triggers(TableSet& set) {
+std::string MySQLAdapterV8x::triggers_query(const TableSet& set) {
   std::string sql =
       "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
       "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER, SQL_MODE FROM information_schema.triggers WHERE "
       "EVENT_OBJECT_SCHEMA = " +
       literal(set.schema);
   if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
-  auto rows = query(sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;");
+  return sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;";
+}
+
+void MySQLAdapterV8x::fill_triggers(TableSet& set) {
+  auto rows = query(triggers_query(set));
   std::shared_ptr<MetaTrigger> previous;
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(1, row));
@@ -337,21 +403,26 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
   }
 }
 
-void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
+std::pair<std::string, std::string> MySQLAdapterV8x::foreign_key_queries(const TableSet& set) {
   // The two catalogues are read apart and paired here: joined, the server reads one for every row
   // of the other, which costs seconds on a schema of thousands of tables.
   const std::string schema = literal(set.schema);
-  const std::string only = set.only.empty() ? std::string() : literal(set.only);
-  auto rules = query(
+  const std::string only = set.only.empty() ? std::string() : " AND TABLE_NAME = " + literal(set.only);
+  return {
       "SELECT TABLE_NAME, CONSTRAINT_NAME, MATCH_OPTION, UPDATE_RULE, DELETE_RULE FROM "
       "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
-      schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + ";");
-  if (rules.empty()) return;
-  auto parts = query(
+          schema + only + ";",
       "SELECT TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, ORDINAL_POSITION, REFERENCED_TABLE_SCHEMA, "
       "REFERENCED_TABLE_NAME, REFERENCED_COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
       "TABLE_SCHEMA = " +
-      schema + (only.empty() ? "" : " AND TABLE_NAME = " + only) + " AND REFERENCED_TABLE_NAME IS NOT NULL;");
+          schema + only + " AND REFERENCED_TABLE_NAME IS NOT NULL;"};
+}
+
+void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
+  const auto [rules_sql, parts_sql] = foreign_key_queries(set);
+  auto rules = query(rules_sql);
+  if (rules.empty()) return;
+  auto parts = query(parts_sql);
   struct Part {
     long long ordinal;
     unsigned row;
@@ -392,6 +463,19 @@ void MySQLAdapterV8x::fill_foreign_keys(TableSet& set) {
 }
 
 void MySQLAdapterV8x::fill_checks(TableSet& set) {
+  auto rows = query(checks_query(set));
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(0, row));
+    if (!table) continue;
+    auto check =
+        MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row), rows.text(3, row));
+    check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
+    if (!rows.is_null(4, row)) check->set_attribute("LEVEL", rows.text(4, row));
+    table->get_constraints().push_back(check);
+  }
+}
+
+std::string MySQLAdapterV8x::checks_query(const TableSet& set) {
   const std::string schema = literal(set.schema);
   std::string sql;
   if (is_mariadb()) {
@@ -412,26 +496,21 @@ void MySQLAdapterV8x::fill_checks(TableSet& set) {
         schema;
     if (!set.only.empty()) sql += " AND cons.TABLE_NAME=" + literal(set.only);
   }
-  auto rows = query(sql + ";");
-  for (unsigned row = 0; row < rows.size(); ++row) {
-    MetaTable* table = table_of(set.tables, rows.text(0, row));
-    if (!table) continue;
-    auto check =
-        MetaCheck::create_with_names(table->get_database(), table->get_schema(), rows.text(1, row), rows.text(3, row));
-    check->set_enforced(MySQLCatalogue::strip(rows.text(2, row)) == "YES");
-    if (!rows.is_null(4, row)) check->set_attribute("LEVEL", rows.text(4, row));
-    table->get_constraints().push_back(check);
-  }
+  return sql + ";";
 }
 
-void MySQLAdapterV8x::fill_options(TableSet& set) {
+std::string MySQLAdapterV8x::options_query(const TableSet& set) {
   // By schema and name from the catalogue: never the session's current database, never a pattern.
   std::string sql =
       "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
       "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
       literal(set.schema);
   if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
-  auto rows = query(sql + ";");
+  return sql + ";";
+}
+
+void MySQLAdapterV8x::fill_options(TableSet& set) {
+  auto rows = query(options_query(set));
   std::vector<MetaTable*> partitioned;
   std::vector<std::pair<MetaTable*, std::vector<std::string>>> aria;
   for (unsigned row = 0; row < rows.size(); ++row) {

@@ -103,39 +103,12 @@ Parameter parse_parameter(std::string_view declaration) {
   return parameter;
 }
 
-// The pieces of a parameter list between its top-level commas.
-std::vector<std::string> split_parameters(std::string_view list) {
-  std::vector<std::string> pieces;
-  std::string piece;
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    char c = list[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      pieces.push_back(text::trim(piece));
-      piece.clear();
-      continue;
-    }
-    piece += c;
-  }
-  if (!text::trim(piece).empty() || !pieces.empty()) pieces.push_back(text::trim(piece));
-  return pieces;
-}
-
 // The parameter list as the server keeps it ("PARAMETER_LIST") while it still declares the
 // routine's parameters, one for one; otherwise the parameters joined.
 std::string parameter_list(const MetaRoutine& routine, bool procedure) {
   const auto& parameters = routine.get_parameters();
   if (auto written = routine.get_attribute("PARAMETER_LIST")) {
-    auto pieces = split_parameters(*written);
+    auto pieces = text::split_top_level(*written);
     bool same = pieces.size() == parameters.size();
     for (std::size_t i = 0; same && i < pieces.size(); ++i) {
       Parameter declared = parse_parameter(pieces[i]);

@@ -100,4 +100,6 @@ void MySQLConnection::update_version() {
   if (auto statement = std::dynamic_pointer_cast<MySQLStatement>(m_statement)) statement->set_mariadb(mariadb);
 }
 
+std::shared_ptr<ConnectionImpl> MySQLConnection::create_copy() const { return create(); }
+
 }  // namespace orvandel::vossa::supports::database::mysql

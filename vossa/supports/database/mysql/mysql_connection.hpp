@@ -33,6 +33,7 @@ protected:
   MySQLConnection();
   void update_version() override;
   std::shared_ptr<providers::contracts::IProvider> create_provider() const override;
+  std::shared_ptr<ConnectionImpl> create_copy() const override;
 
 private:
   std::atomic<bool> m_mariadb{false};
