@@ -158,11 +158,14 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
   paned.set_cursor(Glib::ustring("wait"));
   auto& message = get_view_message();
   message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
+  const unsigned id = ++m_last_run;
+  m_runs.emplace(id, std::move(callback));
+  if (m_runs.size() == 1) m_signal_running.emit(true);
 
+  // Cancelling the call (the view closes, or stop_sql) also stops its statement on the server.
   connection->execute_async(
       statements,
-      [this, connection, statements,
-       callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
+      [this, connection, statements, id](const Result<vossa::contracts::database::IConnection::Results>& result) {
         auto& message = get_view_message();
         try {
           auto results = connection->execute_finish(result);
@@ -192,12 +195,32 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, error.what());
           show_table_view_book(1, "", {});
         }
-        auto& paned = get_view_paned();
-        if (auto* end = paned.get_end_child()) end->set_visible(true);
-        paned.set_cursor(Glib::ustring("default"));
-        complete(callback);
+        if (auto* end = get_view_paned().get_end_child()) end->set_visible(true);
+        end_run(id);
       },
       m_cancellable);
+}
+
+void IViewExecutable::end_run(unsigned id) {
+  auto run = m_runs.find(id);
+  if (run == m_runs.end()) return;
+  auto callback = std::move(run->second);
+  m_runs.erase(run);
+  if (m_runs.empty()) {
+    get_view_paned().set_cursor(Glib::ustring("default"));
+    m_signal_running.emit(false);
+  }
+  complete(callback);
+}
+
+void IViewExecutable::stop_sql() {
+  if (m_runs.empty()) return;
+  // The runs' own answers never come once their calls are cancelled: they end here.
+  cancel_runs();
+  get_view_message().append_colored_text(LogLevel::RISKY, "%s", _("Stopped by the user"));
+  if (auto* end = get_view_paned().get_end_child()) end->set_visible(true);
+  get_book_results().set_current_page(0);
+  while (!m_runs.empty()) end_run(m_runs.begin()->first);
 }
 
 void IViewExecutable::execute_and_show_finish(const Result<void>& result) {

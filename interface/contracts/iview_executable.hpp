@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,12 @@ public:
   // Runs `statements` as one text and shows the message lines and result tabs.
   void execute_and_show(const std::string& statements, Callback<void> callback = {});
   void execute_and_show_finish(const Result<void>& result);
+  // Whether a run of this view has not ended yet.
+  bool is_running() const { return !m_runs.empty(); }
+  // Stops this view's runs: the statement that runs now is stopped on the server, the ones that
+  // wait never start, and each run ends at once with a message line saying so. Statements of other
+  // views on the same connection go on.
+  void stop_sql();
 
   // Puts `model` (when given) on results page `index` and brings the results forward.
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
@@ -91,6 +98,8 @@ public:
 
   // The text of a run that ended without a failure.
   sigc::signal<void(const std::string&)>& signal_command_executed() { return m_signal_command_executed; }
+  // Emitted when the view starts running (true) and when its last run has ended (false).
+  sigc::signal<void(bool)>& signal_running() { return m_signal_running; }
 
 protected:
   // Cancels what the view started; a view calls it when it closes (the destructor does too).
@@ -100,8 +109,15 @@ private:
   std::string take_text();
   void run_plan(const std::string& format, bool analyze, Callback<void> callback);
 
+  // Ends run `id` on the view's side and answers its caller.
+  void end_run(unsigned id);
+
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  // The callbacks of the runs that have not ended, by run number.
+  std::map<unsigned, Callback<void>> m_runs;
+  unsigned m_last_run = 0;
   sigc::signal<void(const std::string&)> m_signal_command_executed;
+  sigc::signal<void(bool)> m_signal_running;
 };
 
 }  // namespace orvandel::interface::contracts

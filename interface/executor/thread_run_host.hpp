@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ public:
   void run();
   // The thread body; run() calls it on the worker, tests may call it directly.
   void thread_func();
+  // Ends the run: no further statement starts, and the one that runs now is stopped on the server.
+  // Callable from any thread; the run then finishes with a line saying it was stopped.
+  void stop();
 
 private:
   ThreadRunHost() = default;
@@ -44,6 +48,9 @@ private:
   std::string m_encoding;
   bool m_continue_on_error = true;
   std::int64_t m_start = 0;
+  std::atomic<bool> m_stopped{false};
+  // Set while a statement of this run is handed to the connection.
+  std::atomic<bool> m_in_statement{false};
 };
 
 }  // namespace orvandel::interface::executor

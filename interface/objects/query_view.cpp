@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
@@ -90,6 +91,9 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
+  auto& stop = helpers::get_widget<Gtk::Button>(builder, "id_stop");
+  stop.signal_clicked().connect([this] { stop_sql(); });
+  signal_running().connect([&stop](bool running) { stop.set_sensitive(running); });
   signal_command_executed().connect([this](const std::string& statements) {
     m_message = vossa::supports::database::SqlText::mask_secrets(statements);
   });

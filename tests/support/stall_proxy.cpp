@@ -79,16 +79,20 @@ void StallProxy::run() {
         watched.push_back({pair.server, POLLIN, 0});
       }
     if (poll(watched.data(), watched.size(), 20) <= 0) continue;
+    // Only the pairs that were watched have answers in `watched`; a pair accepted now joins after.
+    std::vector<Pair> open;
     if (watched[0].revents & POLLIN) {
       const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
         const int server = stalled ? -1 : connect_to(m_host, m_target);
-        if (server >= 0) pairs.push_back({client, server});
+        if (server >= 0) open.push_back({client, server});
         else held.push_back(client);
       }
     }
-    if (stalled) continue;
-    std::vector<Pair> open;
+    if (stalled) {
+      pairs.insert(pairs.end(), open.begin(), open.end());
+      continue;
+    }
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       bool alive = true;
       for (int side = 0; side < 2 && alive; ++side) {
