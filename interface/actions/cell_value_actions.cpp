@@ -10,8 +10,8 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/cell_value_transforms.hpp"
-#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
@@ -23,8 +23,8 @@ namespace orvandel::interface::actions {
 
 namespace {
 
-datagrid::DataGridView* grid_of(app::OApplication* application) {
-  auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(core::current_worksheet(application));
+datagrid::DataGridView* grid_of(contracts::ide::IWorksheet* page) {
+  auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(page);
   return sheet ? sheet->get_datagrid() : nullptr;
 }
 
@@ -137,23 +137,25 @@ void CellValueActions::crypt(datagrid::DataGridView* grid, const std::string& ci
 
 std::vector<std::pair<std::string, CellValueActions::Handler>> CellValueActions::entries() {
   std::vector<std::pair<std::string, Handler>> list;
-  list.emplace_back("copy_directly", [](app::OApplication* app) { copy(grid_of(app), "directly"); });
+  list.emplace_back("copy_directly", [](contracts::ide::IWorksheet* page) { copy(grid_of(page), "directly"); });
   for (const char* transform : TRANSFORMS) {
     const std::string name = transform;
-    list.emplace_back("copy_" + name, [name](app::OApplication* app) { copy(grid_of(app), name); });
-    list.emplace_back("value_" + name, [name](app::OApplication* app) { rewrite(grid_of(app), name); });
+    list.emplace_back("copy_" + name, [name](contracts::ide::IWorksheet* page) { copy(grid_of(page), name); });
+    list.emplace_back("value_" + name, [name](contracts::ide::IWorksheet* page) { rewrite(grid_of(page), name); });
   }
   for (const char* name : FILLS) {
     const std::string action = name;
-    list.emplace_back(action, [action](app::OApplication* app) { fill(grid_of(app), action); });
+    list.emplace_back(action, [action](contracts::ide::IWorksheet* page) { fill(grid_of(page), action); });
   }
   return list;
 }
 
 std::vector<std::pair<std::string, CellValueActions::ParameterHandler>> CellValueActions::cipher_entries() {
   return {
-      {"copy_encrypt", [](app::OApplication* app, const std::string& cipher) { crypt(grid_of(app), cipher, true); }},
-      {"copy_decrypt", [](app::OApplication* app, const std::string& cipher) { crypt(grid_of(app), cipher, false); }},
+      {"copy_encrypt",
+       [](contracts::ide::IWorksheet* page, const std::string& cipher) { crypt(grid_of(page), cipher, true); }},
+      {"copy_decrypt",
+       [](contracts::ide::IWorksheet* page, const std::string& cipher) { crypt(grid_of(page), cipher, false); }},
   };
 }
 

@@ -7,8 +7,8 @@
 
 #include <glibmm/variant.h>
 
-namespace orvandel::interface::app {
-class OApplication;
+namespace orvandel::interface::contracts::ide {
+class IWorksheet;
 }
 namespace orvandel::interface::datagrid {
 class DataGridView;
@@ -21,8 +21,8 @@ namespace orvandel::interface::actions {
 // (NULL, empty, the current date and time, a new UUID, or its own text transformed).
 class CellValueActions {
 public:
-  using Handler = std::function<void(app::OApplication*)>;
-  using ParameterHandler = std::function<void(app::OApplication*, const std::string&)>;
+  using Handler = std::function<void(contracts::ide::IWorksheet*)>;
+  using ParameterHandler = std::function<void(contracts::ide::IWorksheet*, const std::string&)>;
 
   CellValueActions() = delete;
 

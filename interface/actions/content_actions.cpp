@@ -3,7 +3,7 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/widget.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
@@ -24,7 +24,7 @@ ContentActions::ContentActions() {
       [] { LoggingService::debug(nullptr, "Content: copy data with column title menu clicked."); });
   add("data_paste", [] { LoggingService::debug(nullptr, "Content: paste data menu clicked."); });
   add("data_page_first", [this] {
-    Gtk::Widget* sheet = core::current_worksheet(get_app());
+    auto* sheet = dynamic_cast<Gtk::Widget*>(current_worksheet());
     LoggingService::debug(nullptr, "action_data_page_first clicked: %s",
                           sheet ? std::string(sheet->get_name()).c_str() : "");
   });

@@ -7,12 +7,12 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/cell_value_actions.hpp"
-#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/goto_cell_dialog.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
@@ -39,15 +39,16 @@ DataGridActions::DataGridActions() {
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
   add("copy_as_table", [this] { action_copy_as_table(); });
-  for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(get_app()); });
+  for (auto& [name, handler] : CellValueActions::entries())
+    add(name, [this, handler] { handler(current_worksheet()); });
   for (auto& [name, handler] : CellValueActions::cipher_entries())
     add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
-      handler(get_app(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+      handler(current_worksheet(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
     });
 }
 
 void DataGridActions::run(const std::string& action) {
-  auto* page = actions::core::current_worksheet(get_app());
+  auto* page = current_worksheet();
   auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(page);
   // Paste and the selection commands end quietly where there is no grid.
   const bool quiet = action == "paste_rows" || action == "select_all" || action == "select_inverse";
@@ -56,7 +57,7 @@ void DataGridActions::run(const std::string& action) {
     if (!quiet) g_warning("datagrid.%s: the current worksheet shows no data grid", action.c_str());
     return;
   }
-  act(action, *grid, dynamic_cast<contracts::ide::IWorksheet*>(page));
+  act(action, *grid, page);
 }
 
 int DataGridActions::insert_position(DataGridView& grid) {
@@ -74,7 +75,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
   } else if (action == "clone_row") {
     grid.row_new_and_clone(insert_position(grid));
   } else if (action == "delete_rows") {
-    grid.rows_delete_clicked_handler();
+    grid.rows_delete();
   } else if (action == "copy_rows" || action == "copy_tsv_data") {
     grid.rows_copy_as_dsv("\t", DataAction::DATA_ONLY);
   } else if (action == "paste_rows") {
@@ -84,12 +85,10 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
   } else if (action == "select_inverse") {
     select_inverse(grid);
   } else if (action == "goto_cell") {
-    auto* dialog = new datagrid::GotoCellDialog(grid, _("Go to cell"));
-    if (auto* window = dynamic_cast<Gtk::Window*>(grid.get_root())) dialog->set_transient_for(*window);
-    dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-    dialog->present();
+    helpers::present_owned(new datagrid::GotoCellDialog(grid, _("Go to cell")),
+                           dynamic_cast<Gtk::Window*>(grid.get_root()));
   } else if (action == "refresh") {
-    grid.page_refresh_clicked_handler();
+    grid.page_refresh();
   } else if (action == "copy_column_short" || action == "copy_column_full") {
     grid.columns_copy_name(action == "copy_column_full");
   } else if (action == "copy_sql_insert" || action == "copy_sql_update" || action == "copy_sql_delete") {
@@ -126,7 +125,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
 
 void DataGridActions::action_copy_as_table() {
   // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
+  if (!current_worksheet()) return;
 }
 
 }  // namespace orvandel::interface::actions

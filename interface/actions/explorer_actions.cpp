@@ -12,18 +12,16 @@
 #include <gtkmm/recentmanager.h>
 #include <gtkmm/window.h>
 
-#include "interface/app/o_application.hpp"
-#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/mixin/exploration.hpp"
+#include "interface/objects/editor_pages.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -45,6 +43,12 @@ ExplorerActions::PageTypes& page_types() {
 ExplorerActions::SqlSetter& sql_setter() {
   static ExplorerActions::SqlSetter setter;
   return setter;
+}
+
+// Query pages take SQL into their editor.
+void put_sql(IWorksheet& page, const std::string& sql) {
+  if (sql_setter()) sql_setter()(page, sql);
+  else if (auto* view = dynamic_cast<contracts::IViewExecutable*>(&page)) view->set_text(sql);
 }
 
 std::string text_at(const RowModel& row, std::size_t index) {
@@ -211,11 +215,6 @@ ExplorerActions::ExplorerActions() {
     if (extend.empty()) extend = "database";
     switch_kind(DbObject::USER, extend == "server" ? "orvandel-object-login" : "orvandel-object-user", extend);
   });
-
-  m_workspace_source = []() -> contracts::ide::IWorkspace* {
-    auto* window = app::OApplication::get_singleton().get_workbench();
-    return window ? window->get_workspace() : nullptr;
-  };
 }
 
 ExplorerActions::~ExplorerActions() = default;
@@ -229,7 +228,7 @@ void ExplorerActions::add_kind(const std::string& name, DbObject kind, const std
 }
 
 objects::ExplorerView* ExplorerActions::explorer() const {
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
+  auto* workspace = current_workspace();
   auto* view = workspace ? dynamic_cast<objects::ExplorerView*>(workspace->get_explorer()) : nullptr;
   if (!view) g_critical("%s: assertion '%s' failed", "ExplorerActions::explorer", "NULL != explorer");
   return view;
@@ -238,8 +237,10 @@ objects::ExplorerView* ExplorerActions::explorer() const {
 IWorksheet* ExplorerActions::open_page(const std::string& type, const std::string& title, const std::string& icon,
                                        const std::string& database, const std::string& schema,
                                        const std::string& object, const std::string& extend) const {
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
-  auto found = page_types() ? page_types()(type) : std::nullopt;
+  auto* workspace = current_workspace();
+  std::optional<contracts::ide::PageType> found;
+  if (page_types()) found = page_types()(type);
+  else if (const auto* registered = workspace ? workspace->get_page_type(type) : nullptr) found = *registered;
   if (!workspace || !found) {
     g_warning("explorer: no page of type %s to open", type.c_str());
     return nullptr;
@@ -250,8 +251,7 @@ IWorksheet* ExplorerActions::open_page(const std::string& type, const std::strin
 void ExplorerActions::switch_kind(DbObject kind, const std::string& icon, const std::string& extend) {
   auto* view = explorer();
   if (!view) return;
-  auto* workspace = m_workspace_source ? m_workspace_source() : nullptr;
-  if (workspace) workspace->show_worksheet(*view);
+  if (auto* workspace = current_workspace()) workspace->show_worksheet(*view);
   // The list loads on the worker and shows its spinner meanwhile: no wait cursor is needed.
   view->explore(kind, view->get_database(), view->get_schema(), icon, extend);
 }
@@ -259,47 +259,33 @@ void ExplorerActions::switch_kind(DbObject kind, const std::string& icon, const 
 void ExplorerActions::object_append() {
   auto* view = explorer();
   if (!view) return;
-  const std::string& extend = view->get_extend();
-  auto page = [&](const char* type, const std::string& title, const char* icon, const std::string& with_extend = "") {
-    open_page(type, title, icon, view->get_database(), view->get_schema(), "", with_extend);
-  };
-  switch (view->get_kind()) {
-    case DbObject::DATABASE:
-      if (!is_sqlite(*view)) page("DatabaseView", _("New database"), "orvandel-object-database");
-      break;
-    case DbObject::EXTERNAL: page("ExternalView", _("New loadable function"), "orvandel-object-external"); break;
-    case DbObject::FUNCTION:
-    case DbObject::ROUTINE: page("FunctionView", _("New function"), "orvandel-object-function"); break;
-    case DbObject::INDEX: page("IndexView", _("New index"), "orvandel-object-index"); break;
-    case DbObject::PROCEDURE: page("ProcedureView", _("New procedure"), "orvandel-object-procedure"); break;
-    case DbObject::ROLE: {
-      std::string title = extend == "application" ? _("New application role")
-                          : extend == "database"  ? _("New database role")
-                          : extend == "server"    ? _("New server role")
-                                                  : _("New role");
-      page("RoleView", title, "orvandel-object-role", extend);
-      break;
+  const DbObject kind = view->get_kind();
+  const auto* editor = objects::EditorPage::of(kind);
+  if (!editor || (kind == DbObject::DATABASE && is_sqlite(*view))) return;
+  // Roles and users keep the list's scope; a server user is a login.
+  const std::string& scope = view->get_extend();
+  std::string title = _(editor->new_title), icon = editor->icon, extend;
+  if (kind == DbObject::ROLE) {
+    extend = scope;
+    title = scope == "application" ? _("New application role")
+            : scope == "database"  ? _("New database role")
+            : scope == "server"    ? _("New server role")
+                                   : title;
+  } else if (kind == DbObject::USER) {
+    extend = scope;
+    if (scope == "server") {
+      title = _("New login");
+      icon = "orvandel-object-login";
     }
-    case DbObject::TABLE: page("TableView", _("New table"), "orvandel-object-table"); break;
-    case DbObject::TRIGGER: page("TriggerView", _("New trigger"), "orvandel-object-trigger"); break;
-    case DbObject::USER:
-      if (extend == "server") page("UserView", _("New login"), "orvandel-object-login", extend);
-      else page("UserView", _("New user"), "orvandel-object-user", extend);
-      break;
-    case DbObject::VIEW: page("StandardView", _("New view"), "orvandel-object-view"); break;
-    default: break;
   }
+  open_page(editor->type, title, icon, view->get_database(), view->get_schema(), "", extend);
 }
 
 void ExplorerActions::object_append_routine(bool function) {
   auto* view = explorer();
-  if (!view) return;
-  if (function)
-    open_page("FunctionView", _("New function"), "orvandel-object-function", view->get_database(), view->get_schema(),
-              "", "");
-  else
-    open_page("ProcedureView", _("New procedure"), "orvandel-object-procedure", view->get_database(),
-              view->get_schema(), "", "");
+  const auto* editor = objects::EditorPage::of(function ? DbObject::FUNCTION : DbObject::PROCEDURE);
+  if (view)
+    open_page(editor->type, _(editor->new_title), editor->icon, view->get_database(), view->get_schema(), "", "");
 }
 
 void ExplorerActions::object_copy_names(bool full) {
@@ -441,25 +427,18 @@ void ExplorerActions::object_edit() {
   const std::string& database = view->get_database();
   const std::string& schema = view->get_schema();
   for (const auto& object : picked(*view)) {
-    auto page = [&](const char* type, const std::string& target, const std::string& extend) {
-      open_page(type, object.name, icon, database, schema, target, extend);
-    };
-    switch (view->get_kind()) {
-      case DbObject::DATABASE:
-        if (!is_sqlite(*view)) open_page("DatabaseView", object.name, icon, object.name, object.name, object.name, "");
-        break;
-      case DbObject::INDEX: page("IndexView", object.second, object.name); break;
-      case DbObject::ROLE: page("RoleView", object.name, view->get_extend()); break;
-      case DbObject::ROUTINE:
-        page(object.second == "PROCEDURE" ? "ProcedureView" : "FunctionView", object.name, "");
-        break;
-      case DbObject::PROCEDURE: page("ProcedureView", object.name, ""); break;
-      case DbObject::FUNCTION: page("FunctionView", object.name, ""); break;
-      case DbObject::TABLE: page("TableView", object.name, ""); break;
-      case DbObject::TRIGGER: page("TriggerView", object.name, ""); break;
-      case DbObject::VIEW: page("StandardView", object.name, ""); break;
-      case DbObject::USER: page("UserView", object.name, view->get_extend()); break;
-      default: break;
+    DbObject kind = view->get_kind();
+    if (kind == DbObject::ROUTINE) kind = object.second == "PROCEDURE" ? DbObject::PROCEDURE : DbObject::FUNCTION;
+    const auto* editor = objects::EditorPage::of(kind);
+    if (!editor) continue;
+    if (kind == DbObject::DATABASE) {
+      if (!is_sqlite(*view)) open_page(editor->type, object.name, icon, object.name, object.name, object.name, "");
+    } else if (kind == DbObject::INDEX) {
+      // An index is edited on its table.
+      open_page(editor->type, object.name, icon, database, schema, object.second, object.name);
+    } else {
+      const bool scoped = kind == DbObject::ROLE || kind == DbObject::USER;
+      open_page(editor->type, object.name, icon, database, schema, object.name, scoped ? view->get_extend() : "");
     }
   }
 }
@@ -481,7 +460,7 @@ void ExplorerActions::object_query() {
     else if (kind == DbObject::TABLE || kind == DbObject::VIEW) table = object.name;
     const std::string sql =
         connection->statement()->show_content(view->get_database(), schema, table, "*", "", "", 0, limit);
-    if (page && sql_setter()) sql_setter()(*page, sql);
+    if (page) put_sql(*page, sql);
   }
 }
 
@@ -527,7 +506,7 @@ void ExplorerActions::object_source() {
           auto* page =
               open_page("QueryView", Glib::ustring::compose(_("%1 - Source"), source.first), view->get_icon_name(),
                         view->get_database(), view->get_schema(), source.first, view->get_extend());
-          if (page && sql_setter()) sql_setter()(*page, source.second);
+          if (page) put_sql(*page, source.second);
         }
       },
       view->get_cancellable());

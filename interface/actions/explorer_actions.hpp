@@ -29,9 +29,7 @@ namespace orvandel::interface::actions {
 class ExplorerActions : public actions::core::ActionsBase {
 public:
   using DbObject = model::meta::DbObject;
-  using WorkspaceSource = std::function<contracts::ide::IWorkspace*()>;
-  // The page types the group opens, by type name ("QueryView", "TableView", "ContentView", ...):
-  // the workspace's registry of page types.
+  // The page types the group opens, by type name ("QueryView", "TableView", "ContentView", ...).
   using PageTypes = std::function<std::optional<contracts::ide::PageType>(const std::string& name)>;
   // Puts SQL into a query page the group opened.
   using SqlSetter = std::function<void(contracts::ide::IWorksheet& page, const std::string& sql)>;
@@ -39,8 +37,8 @@ public:
   ExplorerActions();
   ~ExplorerActions() override;
 
-  // Where the group finds the current workspace; by default the main window's.
-  void set_workspace_source(WorkspaceSource source) { m_workspace_source = std::move(source); }
+  // Replace the workspace's page registry and the executable page's editor (tests use stand-in
+  // pages); null goes back to those.
   static void set_page_types(PageTypes lookup);
   static void set_sql_setter(SqlSetter setter);
 
@@ -77,7 +75,6 @@ private:
   void object_source();
   void object_truncate();
 
-  WorkspaceSource m_workspace_source;
   std::unique_ptr<dialogs::InputDialog> m_rename_dialog;
 };
 

@@ -4,12 +4,10 @@
 
 #include "interface/actions/core/actions_base.hpp"
 
-namespace Gtk {
-class Widget;
-}
 namespace orvandel::interface::contracts::ide {
+class IWorksheet;
 class IWorkspace;
-}
+}  // namespace orvandel::interface::contracts::ide
 
 namespace orvandel::interface::actions {
 
@@ -21,7 +19,7 @@ public:
 
   // Applies `level` to `sheet` when the workspace has a connection and the sheet is a history
   // worksheet, then makes it the action's state; false, changing nothing, otherwise.
-  static bool level_filter(contracts::ide::IWorkspace* workspace, Gtk::Widget* sheet, int level,
+  static bool level_filter(contracts::ide::IWorkspace* workspace, contracts::ide::IWorksheet* sheet, int level,
                            Gio::SimpleAction& action);
 
 private:

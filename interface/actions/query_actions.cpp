@@ -3,7 +3,6 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -48,7 +47,7 @@ void QueryActions::disable(const char* name) {
 }
 
 Gtk::Widget* QueryActions::worksheet() const {
-  return m_target ? m_target() : actions::core::current_worksheet(get_app());
+  return m_target ? m_target() : dynamic_cast<Gtk::Widget*>(current_worksheet());
 }
 
 void QueryActions::action_sql_output() {

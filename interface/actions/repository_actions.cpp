@@ -12,8 +12,11 @@
 
 #include "interface/actions/explorer_actions.hpp"
 #include "interface/app/app_icons.hpp"
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/irepository.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/contracts/iview_executable.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/executor/executor.hpp"
@@ -21,14 +24,12 @@
 #include "interface/helpers/error_message.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/weak_object.hpp"
 #include "interface/mixin/exploration.hpp"
+#include "interface/objects/editor_pages.hpp"
 #include "interface/panes/file_pane.hpp"
-#include "interface/repository/repository_pane.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/page_registry.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_view.hpp"
@@ -54,35 +55,18 @@ RepositoryActions::TextSetter& text_setter() {
   return setter;
 }
 
-std::string provider_of(workspace::Workspace& workspace) {
+// Query pages take SQL into their editor.
+bool put_text(contracts::ide::IWorksheet& page, const std::string& text) {
+  if (text_setter()) return text_setter()(page, text);
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(&page);
+  if (view) view->set_text(text);
+  return view != nullptr;
+}
+
+std::string provider_of(contracts::ide::IWorkspace& workspace) {
   auto connection = workspace.get_connection();
   auto server = connection ? connection->get_server() : nullptr;
   return server ? server->get_provider() : std::string();
-}
-
-// Editor page types and the title of a new object, by kind.
-struct Editor {
-  const char* type;
-  const char* title;
-};
-const Editor* editor_for(DbObject kind) {
-  static const Editor database{"DatabaseView", N_("New database")}, function{"FunctionView", N_("New function")},
-      index{"IndexView", N_("New index")}, procedure{"ProcedureView", N_("New procedure")},
-      role{"RoleView", N_("New role")}, table{"TableView", N_("New table")}, trigger{"TriggerView", N_("New trigger")},
-      user{"UserView", N_("New user")}, view{"StandardView", N_("New view")};
-  switch (kind) {
-    case DbObject::DATABASE: return &database;
-    case DbObject::FUNCTION:
-    case DbObject::ROUTINE: return &function;
-    case DbObject::INDEX: return &index;
-    case DbObject::PROCEDURE: return &procedure;
-    case DbObject::ROLE: return &role;
-    case DbObject::TABLE: return &table;
-    case DbObject::TRIGGER: return &trigger;
-    case DbObject::USER: return &user;
-    case DbObject::VIEW: return &view;
-    default: return nullptr;
-  }
 }
 
 int records_limit() {
@@ -92,12 +76,14 @@ int records_limit() {
   return grid ? grid->get_records_limit() : 1000;
 }
 
-Gtk::Widget* message_parent(workspace::Workspace& workspace) {
-  if (auto* window = helpers::ActionHelper::main_window()) return window;
-  return &workspace;
-}
-
 }  // namespace
+
+Gtk::Widget* RepositoryActions::message_parent(contracts::ide::IWorkspace& workspace) const {
+  if (auto* window = helpers::ActionHelper::main_window()) return window;
+  auto* workbench = current_workbench();
+  if (auto* window = workbench ? workbench->get_window() : nullptr) return window;
+  return dynamic_cast<Gtk::Widget*>(&workspace);
+}
 
 void RepositoryActions::set_text_setter(TextSetter setter) { text_setter() = std::move(setter); }
 
@@ -112,8 +98,8 @@ RepositoryActions::RepositoryActions() {
   add("rename", [this] {
     auto* workspace = current_workspace();
     contracts::ide::IRepository::Row row;
-    if (workspace && workspace->get_repository_pane().tree_list_selected(row))
-      workspace->get_repository_pane().tree_list_rename(row);
+    auto* tree = workspace ? workspace->get_repository() : nullptr;
+    if (tree && tree->tree_list_selected(row)) tree->tree_list_rename(row);
   });
   add("attach", [this] {
     auto* workspace = current_workspace();
@@ -125,10 +111,11 @@ RepositoryActions::RepositoryActions() {
   add("delete", [this] { action_delete(); });
   add("refresh", [this] {
     auto* workspace = current_workspace();
-    if (!workspace) return;
+    auto* tree = workspace ? workspace->get_repository() : nullptr;
+    if (!tree) return;
     contracts::ide::IRepository::Row row;
-    workspace->get_repository_pane().tree_list_selected(row);
-    workspace->get_repository_pane().tree_list_refresh(row);
+    tree->tree_list_selected(row);
+    tree->tree_list_refresh(row);
   });
   add("source", [this] { action_source(); });
   add("dump_all", [this] { action_dump(true); });
@@ -144,18 +131,12 @@ RepositoryActions::RepositoryActions() {
   add("file-open", [this] { action_file_open(); });
 }
 
-workspace::Workspace* RepositoryActions::current_workspace() const {
-  if (m_source) return m_source();
-  auto* app = get_app();
-  auto* window = app ? app->get_workbench() : nullptr;
-  return window ? window->get_workspace() : nullptr;
-}
-
 std::shared_ptr<MetaObject> RepositoryActions::selected_object(bool& classifier) const {
   classifier = false;
   auto* workspace = current_workspace();
+  auto* tree = workspace ? workspace->get_repository() : nullptr;
   contracts::ide::IRepository::Row row;
-  if (!workspace || !workspace->get_repository_pane().tree_list_selected(row)) return nullptr;
+  if (!tree || !tree->tree_list_selected(row)) return nullptr;
   auto object = contracts::MetaItem::object_of(row);
   classifier = object && object->is_a<model::meta::MetaClassify>();
   return object;
@@ -165,8 +146,8 @@ contracts::ide::IWorksheet* RepositoryActions::open_page(const char* type_name, 
                                                          const std::string& icon, const std::string& database,
                                                          const std::string& schema, const std::string& object) {
   auto* workspace = current_workspace();
-  const auto* type = workspace::PageRegistry::get_default().find(type_name);
-  if (!workspace || !type) {
+  const auto* type = workspace ? workspace->get_page_type(type_name) : nullptr;
+  if (!type) {
     LoggingService::warning(nullptr, "Page type is not registered: %s", type_name);
     return nullptr;
   }
@@ -177,12 +158,12 @@ void RepositoryActions::action_editor(bool append) {
   bool classifier = false;
   auto object = selected_object(classifier);
   if (!object) return;
-  const auto* editor = editor_for(object->character());
+  const auto* editor = objects::EditorPage::of(object->character());
   if (!editor) return;
   if (object->character() == DbObject::DATABASE && provider_of(*current_workspace()) == "SQLite") return;
   const std::string icon = app::AppIcons::for_kind(static_cast<int>(object->character()));
   if (append) {
-    open_page(editor->type, _(editor->title), icon, object->get_database(), object->get_schema(), "");
+    open_page(editor->type, _(editor->new_title), icon, object->get_database(), object->get_schema(), "");
   } else if (object->character() == DbObject::DATABASE) {
     open_page(editor->type, object->get_name(), icon, object->get_name(), object->get_name(), object->get_name());
   } else {
@@ -241,8 +222,7 @@ void RepositoryActions::action_query() {
                 app::AppIcons::for_kind(static_cast<int>(kind)), object->get_database(), object->get_schema(), "");
   if (!page) return;
   std::string sql = connection->statement()->show_content(database, schema, table, "*", "", "", 0, records_limit());
-  if (!text_setter() || !text_setter()(*page, sql))
-    LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.query");
+  if (!put_text(*page, sql)) LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.query");
 }
 
 void RepositoryActions::action_executor() {
@@ -250,8 +230,10 @@ void RepositoryActions::action_executor() {
   if (!workspace || !workspace->get_connection()) return;
   bool classifier = false;
   auto object = selected_object(classifier);
+  auto* parent = message_parent(*workspace);
   executor::Executor::open(workspace->get_connection(), object ? object->get_database() : "",
-                           object ? object->get_schema() : "", dynamic_cast<Gtk::Window*>(workspace->get_root()));
+                           object ? object->get_schema() : "",
+                           parent ? dynamic_cast<Gtk::Window*>(parent->get_root()) : nullptr);
 }
 
 void RepositoryActions::action_dump(bool with_data) {
@@ -266,13 +248,13 @@ void RepositoryActions::action_dump(bool with_data) {
   request.filters = {{_("SQL script file"), {"*.sql"}}, {_("All files"), {"*.*"}}};
   request.folder = helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS);
   request.name = ExplorerActions::dump_file_name(object->get_name());
-  auto alive = std::make_shared<bool>(true);
-  workspace->signal_destroy().connect([alive] { *alive = false; });
-  helpers::FilePicker::open(workspace, request, [=](const helpers::FilePicker::Answer& answer) {
+  // The workspace may close while the dialog is open or the dump runs: its cancellable says so.
+  auto closing = workspace->get_cancellable();
+  helpers::FilePicker::open(message_parent(*workspace), request, [=, this](const helpers::FilePicker::Answer& answer) {
     if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) {
       if (answer.outcome == helpers::FilePicker::Outcome::FAILED) {
         LoggingService::error(nullptr, "Failed to dump sql: %s", answer.message.c_str());
-        if (*alive)
+        if (!closing->is_cancelled())
           dialogs::MessageBox::error(message_parent(*workspace),
                                      Glib::ustring::compose(_("Failed to dump sql: %1"), answer.message), "");
       } else {
@@ -281,7 +263,7 @@ void RepositoryActions::action_dump(bool with_data) {
       return;
     }
     helpers::FilePicker::add_recent(answer.file);
-    auto connection = *alive ? workspace->get_connection() : nullptr;
+    auto connection = closing->is_cancelled() ? nullptr : workspace->get_connection();
     if (!connection) return;
     // The dump reads every row, so it runs on the worker; the workspace may close meanwhile.
     auto exploration = std::make_shared<mixin::Exploration>(connection);
@@ -289,15 +271,14 @@ void RepositoryActions::action_dump(bool with_data) {
         [exploration, path = answer.file->get_path(), kind = object->character(), database = object->get_database(),
          schema = object->get_schema(), name = object->get_name(),
          with_data] { exploration->object_dump_to_file(path, kind, database, schema, name, with_data); },
-        [alive, workspace](const std::shared_ptr<AsyncResult<void>>& result) {
+        [this, workspace](const std::shared_ptr<AsyncResult<void>>& result) {
           if (!result->failed()) return;
           const std::string message = helpers::error_message(result->error());
           LoggingService::warning(nullptr, "Failed to dump sql: %s", message.c_str());
-          if (*alive)
-            dialogs::MessageBox::error(message_parent(*workspace),
-                                       Glib::ustring::compose(_("Failed to dump sql: %1"), message), "");
+          dialogs::MessageBox::error(message_parent(*workspace),
+                                     Glib::ustring::compose(_("Failed to dump sql: %1"), message), "");
         },
-        workspace->get_cancellable());
+        closing);
   });
 }
 
@@ -317,26 +298,23 @@ void RepositoryActions::action_source() {
   else if (object->character() == DbObject::VIEW)
     fresh = model::meta::MetaView::create_with_names(object->get_database(), object->get_schema(), object->get_name());
   if (!fresh) return;
-  // The definition is read on the worker; the page may be gone by the time it arrives.
-  auto* sheet = dynamic_cast<Gtk::Widget*>(page);
-  auto alive = std::make_shared<bool>(true);
-  sheet->signal_destroy().connect([alive] { *alive = false; });
+  // The definition is read on the worker; closing the page meanwhile cancels the read.
   connection->run_async<std::string>(
       [connection, fresh] {
         connection->adapter()->fill_meta_object(*fresh, false, true);
         return connection->builder()->build_create(*fresh, true);
       },
-      [page, alive, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {
-        if (!*alive) return;
+      [this, page, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {
         if (result->failed()) {
           dialogs::MessageBox::error(
               message_parent(*workspace),
               Glib::ustring::compose(_("Failed to dump schema: %1"), helpers::error_message(result->error())), "");
           return;
         }
-        if (!text_setter() || !text_setter()(*page, result->get()))
+        if (!put_text(*page, result->get()))
           LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.source");
-      });
+      },
+      page->get_cancellable());
 }
 
 void RepositoryActions::action_truncate() {
@@ -361,8 +339,9 @@ void RepositoryActions::action_truncate() {
 
 void RepositoryActions::action_delete() {
   auto* workspace = current_workspace();
+  auto* tree = workspace ? workspace->get_repository() : nullptr;
   contracts::ide::IRepository::Row row;
-  if (!workspace || !workspace->get_repository_pane().tree_list_selected(row)) return;
+  if (!tree || !tree->tree_list_selected(row)) return;
   auto object = contracts::MetaItem::object_of(row);
   if (!object || object->is_a<model::meta::MetaClassify>()) return;
   auto weak = helpers::WeakObject<Gtk::TreeListRow>(row);
@@ -372,8 +351,9 @@ void RepositoryActions::action_delete() {
                                         "", [this, weak](const auto& result) {
                                           if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
                                           auto row = weak.get();
-                                          if (auto* workspace = current_workspace(); workspace && row)
-                                            workspace->get_repository_pane().tree_list_delete(row);
+                                          auto* workspace = current_workspace();
+                                          auto* tree = workspace ? workspace->get_repository() : nullptr;
+                                          if (tree && row) tree->tree_list_delete(row);
                                         });
 }
 
@@ -397,7 +377,7 @@ void RepositoryActions::action_detach() {
             dialogs::MessageBox::error(
                 message_parent(*workspace),
                 Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
-          else workspace->get_repository_pane().tree_list_refresh(nullptr);
+          else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
         });
       });
 }
@@ -444,7 +424,7 @@ void RepositoryActions::action_file_open() {
   const bool model = g_str_has_suffix(name.c_str(), ".ydm");
   // The page binds itself to the file (its extend) when it loads.
   auto* workspace = current_workspace();
-  const auto* type = workspace::PageRegistry::get_default().find(model ? "ModelView" : "QueryView");
+  const auto* type = workspace ? workspace->get_page_type(model ? "ModelView" : "QueryView") : nullptr;
   if (!type) {
     LoggingService::warning(nullptr, "Page type is not registered: %s", model ? "ModelView" : "QueryView");
     return;

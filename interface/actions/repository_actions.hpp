@@ -9,12 +9,13 @@
 namespace orvandel::model::meta {
 class MetaObject;
 }
+namespace Gtk {
+class Widget;
+}
 namespace orvandel::interface::contracts::ide {
 class IWorksheet;
-}
-namespace orvandel::interface::workspace {
-class Workspace;
-}
+class IWorkspace;
+}  // namespace orvandel::interface::contracts::ide
 namespace orvandel::interface::panes {
 class FilePane;
 }
@@ -26,15 +27,12 @@ namespace orvandel::interface::actions {
 // opened through the page registry; a command whose page type is not registered logs a warning.
 class RepositoryActions : public actions::core::ActionsBase {
 public:
-  using WorkspaceSource = std::function<workspace::Workspace*()>;
   // Puts SQL text into a query page; true when the page took it.
   using TextSetter = std::function<bool(contracts::ide::IWorksheet&, const std::string&)>;
 
   RepositoryActions();
 
-  void set_workspace_source(WorkspaceSource source) { m_source = std::move(source); }
-  workspace::Workspace* current_workspace() const;
-  // How the query page takes its text (the query page registers this).
+  // Replaces how a page takes SQL text (by default the executable page's editor); null goes back.
   static void set_text_setter(TextSetter setter);
 
 private:
@@ -56,8 +54,8 @@ private:
   void action_file_delete();
   void action_file_open();
   void action_file_location();
-
-  WorkspaceSource m_source;
+  // Where questions and failures show: the main window, else the workspace itself.
+  Gtk::Widget* message_parent(contracts::ide::IWorkspace& workspace) const;
 };
 
 }  // namespace orvandel::interface::actions

@@ -2,12 +2,9 @@
 
 #include <optional>
 
-#include <giomm/cancellable.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
-#include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
@@ -18,9 +15,6 @@
 #include "interface/objects/search_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/page_registry.hpp"
-#include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
@@ -104,7 +98,7 @@ contracts::ide::IWorksheet* SearchActions::open(contracts::ide::IWorkspace& work
     return nullptr;
   }
   if (category != MemberType::TABLE && category != MemberType::VIEW && category != MemberType::COLUMN) return nullptr;
-  const auto* type = workspace::PageRegistry::get_default().find("ContentView");
+  const auto* type = workspace.get_page_type("ContentView");
   if (!type) {
     g_warning("Page type is not registered: %s", "ContentView");
     return nullptr;
@@ -137,18 +131,11 @@ objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace,
   }
   g_return_val_if_fail(kind.has_value(), page);
   // The page may close before the worker answers: closing it cancels the read.
-  auto cancellable = Gio::Cancellable::create();
-  auto alive = std::make_shared<bool>(true);
-  page->signal_destroy().connect([alive, cancellable] {
-    *alive = false;
-    cancellable->cancel();
-  });
   auto exploration = std::make_shared<mixin::Exploration>(connection);
   connection->run_async<std::string>(
       [exploration, kind = *kind, database = member->get_database(), schema = member->get_schema(),
        name = member->get_name()] { return exploration->object_source(kind, database, schema, name); },
-      [page, alive](const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) {
-        if (!*alive) return;
+      [page](const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) {
         if (result->failed()) {
           dialogs::MessageBox::error(
               page,
@@ -158,17 +145,12 @@ objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace,
         }
         page->set_sql(result->get());
       },
-      cancellable);
+      page->get_cancellable());
   return page;
 }
 
-contracts::ide::IWorkspace* SearchActions::current_workspace() const {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  return window ? window->get_workspace() : nullptr;
-}
-
 void SearchActions::action_query() {
-  auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
+  auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
   g_return_if_fail(view != nullptr);
   auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
@@ -176,7 +158,7 @@ void SearchActions::action_query() {
 }
 
 void SearchActions::action_open() {
-  auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
+  auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
   g_return_if_fail(view != nullptr);
   auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
@@ -184,7 +166,7 @@ void SearchActions::action_open() {
 }
 
 void SearchActions::action_source() {
-  auto* view = dynamic_cast<objects::SearchView*>(core::current_worksheet(get_app()));
+  auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
   g_return_if_fail(view != nullptr);
   auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);

@@ -44,7 +44,6 @@ private:
   void action_query();
   void action_open();
   void action_source();
-  contracts::ide::IWorkspace* current_workspace() const;
 };
 
 }  // namespace orvandel::interface::actions

@@ -5,13 +5,13 @@
 #include <gtkmm/window.h>
 #include <libpanel.h>
 
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/snippet_dialog.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "interface/panes/snippet_pane.hpp"
-#include "interface/workbench/workbench.hpp"
-#include "interface/workspace/workspace.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -30,21 +30,12 @@ dialogs::SnippetDialog* open_dialog(const Glib::RefPtr<intellisense::CodeUnit>& 
   auto* dialog = new dialogs::SnippetDialog();
   if (unit) dialog->initialize(unit);
   dialog->set_title(title);
-  if (parent) dialog->set_transient_for(*parent);
   dialog->set_modal(true);
-  // The dialog owns itself while it is open.
-  dialog->signal_close_request().connect(
-      [dialog] {
-        Glib::signal_idle().connect_once([dialog] { delete dialog; });
-        return false;
-      },
-      false);
-  dialog->present();
-  return dialog;
+  return helpers::present_owned(dialog, parent);
 }
 
 // The snippet pane docked in the current workspace; null when it has none yet.
-panes::SnippetPane* current_pane(workspace::Workspace& workspace) {
+panes::SnippetPane* current_pane(contracts::ide::IWorkspace& workspace) {
   auto* widget = workspace.get_pane("snippet");
   if (!widget || !PANEL_IS_WIDGET(widget->gobj())) return nullptr;
   GtkWidget* child = panel_widget_get_child(PANEL_WIDGET(widget->gobj()));
@@ -75,29 +66,27 @@ bool SnippetActions::remove(const panes::SnippetPane& pane, const Glib::RefPtr<G
   return true;
 }
 
-void SnippetActions::action_snippet_append() {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
-  g_return_if_fail(workspace != nullptr);
-  append(workspace->get_snippets(), window);
+Gtk::Window* SnippetActions::window() const {
+  auto* workbench = current_workbench();
+  return workbench ? workbench->get_window() : nullptr;
 }
 
-}  // namespace orvandel::interface::actions
-
-namespace orvandel::interface::actions {
+void SnippetActions::action_snippet_append() {
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  append(workspace->get_snippets(), window());
+}
 
 void SnippetActions::action_snippet_update() {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
+  auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
   auto* pane = current_pane(*workspace);
   g_return_if_fail(pane != nullptr);
-  update(*pane, window);
+  update(*pane, window());
 }
 
 void SnippetActions::action_snippet_delete() {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  auto* workspace = window ? window->get_workspace() : nullptr;
+  auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
   auto* pane = current_pane(*workspace);
   g_return_if_fail(pane != nullptr);

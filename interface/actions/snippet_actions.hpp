@@ -35,6 +35,7 @@ public:
   static bool remove(const panes::SnippetPane& pane, const Glib::RefPtr<Gio::ListModel>& snippets);
 
 private:
+  Gtk::Window* window() const;
   void action_snippet_append();
   void action_snippet_update();
   void action_snippet_delete();

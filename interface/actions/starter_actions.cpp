@@ -7,15 +7,15 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/istarter.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/organization.hpp"
 #include "interface/setting/server_group.hpp"
 #include "interface/setting/server_mate.hpp"
 #include "interface/setting/server_setting.hpp"
-#include "interface/workbench/connection_view.hpp"
-#include "interface/workbench/workbench.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -46,7 +46,7 @@ std::shared_ptr<setting::ServerMate> favorite_of(setting::ServerSetting& servers
 }  // namespace
 
 using helpers::ServiceHelper;
-using Kind = workbench::ConnectionItem::Kind;
+using Kind = contracts::ide::IStarter::Kind;
 using vossa::foundation::LoggingService;
 
 StarterActions::StarterActions() {
@@ -56,10 +56,10 @@ StarterActions::StarterActions() {
   add_with_parameter("new", "s", [this](const Glib::VariantBase& p) { action_connection_new(p); });
   add("open", [this] { open_connection_async({}); });
   add("edit", [this] {
-    auto* view = page();
-    auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-    if (!item || item->get_kind() != Kind::Server) return;
-    show_connection_dialog(item->get_server(), false);
+    Kind kind;
+    contracts::ide::IStarter::Server server;
+    if (auto* view = page(); view && view->get_selected(kind, server) && kind == Kind::Server)
+      show_connection_dialog(server, false);
   });
   add("clone", [this] { action_connection_clone(); });
   add("delete", [this] { action_connection_delete(); });
@@ -69,11 +69,9 @@ StarterActions::StarterActions() {
   add("favorite-delete", [this] {
     auto* view = page();
     if (!view) return;
-    auto item =
-        std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
     auto servers = ServiceHelper::servers();
-    if (item && item->get_server())
-      if (auto mate = favorite_of(*servers, item->get_server()->get_uuid())) servers->unfavor(mate);
+    if (auto server = view->get_selected_favorite())
+      if (auto mate = favorite_of(*servers, server->get_uuid())) servers->unfavor(mate);
     view->load_connections();
   });
   add("favorite-clear", [this] {
@@ -82,9 +80,14 @@ StarterActions::StarterActions() {
   });
 }
 
-workbench::ConnectionView* StarterActions::page() const {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  return window ? &window->get_starter() : nullptr;
+contracts::ide::IStarter* StarterActions::page() const {
+  auto* window = current_workbench();
+  return window ? dynamic_cast<contracts::ide::IStarter*>(window->get_starter()) : nullptr;
+}
+
+Gtk::Window* StarterActions::window() const {
+  auto* workbench = current_workbench();
+  return workbench ? workbench->get_window() : nullptr;
 }
 
 void StarterActions::save_list() {
@@ -93,8 +96,8 @@ void StarterActions::save_list() {
   try {
     servers->save();
   } catch (const Glib::Error& error) {
-    auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-    GtkWidget* box = adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr,
+    auto* parent = window();
+    GtkWidget* box = adw_message_dialog_new(parent ? GTK_WINDOW(parent->gobj()) : nullptr,
                                             _("Failed to save server list"), error.what());
     adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));
     gtk_window_present(GTK_WINDOW(box));
@@ -103,9 +106,9 @@ void StarterActions::save_list() {
 
 void StarterActions::ask(const Glib::ustring& heading, const Glib::ustring& body, bool destructive,
                          std::function<void()> on_yes) {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  auto* parent = window();
   GtkWidget* dialog =
-      adw_message_dialog_new(window ? GTK_WINDOW(window->gobj()) : nullptr, heading.c_str(), body.c_str());
+      adw_message_dialog_new(parent ? GTK_WINDOW(parent->gobj()) : nullptr, heading.c_str(), body.c_str());
   adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "no", _("_No"), "yes", _("_Yes"), nullptr);
   if (destructive)
     adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "yes", ADW_RESPONSE_DESTRUCTIVE);
@@ -121,9 +124,10 @@ void StarterActions::ask(const Glib::ustring& heading, const Glib::ustring& body
 }
 
 void StarterActions::action_connection_new(const Glib::VariantBase& parameter) {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  if (!window) return;
-  window->update_starter("connections");
+  auto* parent = window();
+  if (!parent) return;
+  // The connections page comes forward, as "workbench.tab_new" brings it.
+  gtk_widget_activate_action(GTK_WIDGET(parent->gobj()), "workbench.tab_new", nullptr);
   std::string kind = "UNKNOWN";
   if (parameter.gobj() && parameter.is_of_type(Glib::VARIANT_TYPE_STRING))
     kind = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
@@ -135,79 +139,78 @@ void StarterActions::action_connection_new(const Glib::VariantBase& parameter) {
 }
 
 void StarterActions::show_connection_dialog(const std::shared_ptr<model::setting::Server>& server, bool is_new) {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
-  if (!window || !server) return;
+  auto* parent = window();
+  if (!parent || !server) return;
   auto* dialog = new setting::ConnectionDialog();
   dialog->initialize(server, is_new, ServiceHelper::servers());
-  dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  dialog->present();
+  helpers::present_owned(dialog, parent);
 }
 
 void StarterActions::open_connection_async(std::function<void()> done) {
   auto* view = page();
-  auto row = view ? view->get_selected_row() : Glib::RefPtr<Gtk::TreeListRow>();
-  auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-  if (!item) {
+  Kind kind;
+  contracts::ide::IStarter::Server server;
+  if (!view || !view->get_selected(kind, server)) {
     if (done) done();
     return;
   }
-  switch (item->get_kind()) {
+  switch (kind) {
     case Kind::Group:
-    case Kind::Organization:
-      if (row && row->is_expandable()) row->set_expanded(!row->get_expanded());
-      break;
+    case Kind::Organization: view->toggle_selected(); break;
     case Kind::Placeholder: action_connection_new(Glib::Variant<Glib::ustring>::create("MySQL")); break;
-    case Kind::Server: view->open_server(item->get_server(), false, done); return;
+    case Kind::Server: view->open_server(server, false, done); return;
   }
   if (done) done();
 }
 
 void StarterActions::action_connection_clone() {
   auto* view = page();
-  auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-  if (!item || item->get_kind() != Kind::Server) return;
-  auto copy = item->get_server()->clone();
+  Kind kind;
+  contracts::ide::IStarter::Server server;
+  if (!view || !view->get_selected(kind, server) || kind != Kind::Server) return;
+  auto copy = server->clone();
   gchar* uuid = g_uuid_string_random();
   gchar* upper = g_ascii_strup(uuid, -1);
   copy->set_uuid(upper);
   g_free(upper);
   g_free(uuid);
-  copy->set_title(item->get_server()->get_title() + " clone");
+  copy->set_title(server->get_title() + " clone");
   ServiceHelper::servers()->append(copy, "", "");
 }
 
 void StarterActions::action_connection_delete() {
   auto* view = page();
-  auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-  if (!item || item->get_kind() == Kind::Placeholder) return;
-  Glib::ustring body = item->get_kind() == Kind::Organization ? _("Are you sure to delete this organization?")
-                       : item->get_kind() == Kind::Group      ? _("Are you sure to delete this group?")
-                                                              : _("Are you sure to delete this connection?");
-  ask(_("Delete connection"), body, true, [this, item] {
-    if (item->get_kind() == Kind::Server) remove_profile(*ServiceHelper::servers(), item->get_server());
+  Kind kind;
+  contracts::ide::IStarter::Server server;
+  if (!view || !view->get_selected(kind, server) || kind == Kind::Placeholder) return;
+  Glib::ustring body = kind == Kind::Organization ? _("Are you sure to delete this organization?")
+                       : kind == Kind::Group      ? _("Are you sure to delete this group?")
+                                                  : _("Are you sure to delete this connection?");
+  ask(_("Delete connection"), body, true, [this, kind, server] {
+    if (kind == Kind::Server) remove_profile(*ServiceHelper::servers(), server);
     save_list();
   });
 }
 
 void StarterActions::action_connection_rename() {
   auto* view = page();
-  auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-  if (!item || item->get_kind() != Kind::Server) return;
-  auto* window = get_app()->get_workbench();
-  GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(window->gobj()),
+  Kind kind;
+  contracts::ide::IStarter::Server server;
+  if (!view || !view->get_selected(kind, server) || kind != Kind::Server) return;
+  auto* parent = window();
+  GtkWidget* dialog = adw_message_dialog_new(parent ? GTK_WINDOW(parent->gobj()) : nullptr,
                                              (std::string(_("Rename")) + " - Orvandel").c_str(), _("Connection name"));
   GtkWidget* entry = gtk_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry), _("Input new connection name here"));
-  gtk_editable_set_text(GTK_EDITABLE(entry), item->get_server()->get_title().c_str());
+  gtk_editable_set_text(GTK_EDITABLE(entry), server->get_title().c_str());
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
   adw_message_dialog_set_extra_child(ADW_MESSAGE_DIALOG(dialog), entry);
   adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "ok", _("_OK"), nullptr);
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "ok");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
-  auto* handler = new std::function<void(const char*)>([this, item](const char* text) {
-    item->get_server()->set_title(text);
+  auto* handler = new std::function<void(const char*)>([this, server](const char* text) {
+    server->set_title(text);
     save_list();
   });
   g_object_set_data(G_OBJECT(dialog), "entry", entry);
@@ -224,19 +227,20 @@ void StarterActions::action_connection_rename() {
 
 void StarterActions::action_favorite_append() {
   auto* view = page();
-  auto item = view ? view->get_selected_item() : Glib::RefPtr<workbench::ConnectionItem>();
-  if (!item) return;
+  Kind kind;
+  contracts::ide::IStarter::Server server;
+  if (!view || !view->get_selected(kind, server)) return;
   auto servers = ServiceHelper::servers();
   if (servers->is_full()) {
     ask("Orvandel", _("The favorite pool is full, do you want to enlarge the count of the pool?"), false, [this] {
-      if (auto* window = get_app() ? get_app()->get_workbench() : nullptr)
-        gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.preferences", nullptr);
+      if (auto* parent = window())
+        gtk_widget_activate_action(GTK_WIDGET(parent->gobj()), "workbench.preferences", nullptr);
     });
     return;
   }
-  if (item->get_kind() != Kind::Server) return;
-  if (favorite_of(*servers, item->get_server()->get_uuid())) return;
-  servers->favor(item->get_server());
+  if (kind != Kind::Server) return;
+  if (favorite_of(*servers, server->get_uuid())) return;
+  servers->favor(server);
   try {
     servers->save();
   } catch (const Glib::Error& error) {
@@ -246,10 +250,8 @@ void StarterActions::action_favorite_append() {
 
 void StarterActions::action_favorite_open() {
   auto* view = page();
-  if (!view) return;
-  auto item =
-      std::dynamic_pointer_cast<workbench::ConnectionItem>(view->get_selection_favorites()->get_selected_item());
-  if (item && item->get_server()) view->open_server_mate(item->get_server()->get_uuid(), false);
+  auto server = view ? view->get_selected_favorite() : nullptr;
+  if (server) view->open_server_mate(server->get_uuid(), false);
 }
 
 }  // namespace orvandel::interface::actions

@@ -8,8 +8,11 @@
 namespace orvandel::model::setting {
 class Server;
 }
-namespace orvandel::interface::workbench {
-class ConnectionView;
+namespace orvandel::interface::contracts::ide {
+class IStarter;
+}
+namespace Gtk {
+class Window;
 }
 
 namespace orvandel::interface::actions {
@@ -23,7 +26,9 @@ public:
   void open_connection_async(std::function<void()> done);
 
 private:
-  workbench::ConnectionView* page() const;
+  // The main window's connections page; null before the window exists.
+  contracts::ide::IStarter* page() const;
+  Gtk::Window* window() const;
   void action_connection_new(const Glib::VariantBase& parameter);
   void action_connection_clone();
   void action_connection_delete();

@@ -19,12 +19,14 @@
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/app_database.hpp"
+#include "interface/app/features.hpp"
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -215,8 +217,15 @@ void OApplication::on_startup() {
   adw_init();
   panel_init();
   gtk_source_init();
-  // The page kinds and the commands that open them are known before the first window.
-  workspace::PageRegistry::get_default();
+  // The page kinds are known before the first window.
+  Features::register_page_types(workspace::PageRegistry::get_default());
+  Features::register_preferences_sections();
+  // Widgets answer their keys as the accelerators bind them now.
+  helpers::KeyActions::set_bindings([this](const std::string& name) {
+    std::vector<std::string> accels;
+    for (const auto& accel : get_accels_for_action(name)) accels.push_back(accel);
+    return accels;
+  });
   editor::HighlightLanguages::ensure_search_path();
   curl_global_init(CURL_GLOBAL_ALL);
 
@@ -294,6 +303,8 @@ void OApplication::install_menu() {
   LoggingService::info(nullptr, "app load menu.");
 }
 
+contracts::ide::IWorkbench* OApplication::get_workbench2() { return m_workbench.get(); }
+
 void OApplication::on_activate() {
   AdwApplicationBase::on_activate();
   business::SubscribeAnalytics::report("app_startup", "/timeline", "timeline");
@@ -328,6 +339,7 @@ void OApplication::show_setting_notice() {
 
 void OApplication::on_shutdown() {
   if (m_action) m_action->save_shortcut();
+  helpers::KeyActions::set_bindings({});
   if (m_extensions) m_extensions->shutdown();
   workbench::Workbench::close_connections();
   // The application and provider snippet sets outlive every connection: written last.

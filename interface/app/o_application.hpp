@@ -7,6 +7,7 @@
 #include <giomm/liststore.h>
 #include <gtkmm/filefilter.h>
 
+#include "interface/contracts/ide/iapplication.hpp"
 #include "interface/helpers/foreign_widget.hpp"
 
 namespace orvandel::interface::workbench {
@@ -24,7 +25,7 @@ namespace orvandel::interface::app {
 // The one application object: starts the services, chooses the folders, loads the settings and
 // profiles, builds the main window, the action groups and the extension hooks at each activation,
 // and saves and closes everything at shut-down.
-class OApplication : public helpers::AdwApplicationBase {
+class OApplication : public helpers::AdwApplicationBase, public contracts::ide::IApplication {
 public:
   // Created on the first call; the same object afterwards, never released while the process runs.
   static OApplication& get_singleton();
@@ -36,8 +37,9 @@ public:
   // lists, Theme).
   const std::string& get_profile() const { return m_profile; }
   // The user-data folder: one folder per connection (layout, backups) and the logs.
-  const std::string& get_document() const { return m_document; }
+  const std::string& get_document() const override { return m_document; }
   workbench::Workbench* get_workbench() const { return m_workbench.get(); }
+  contracts::ide::IWorkbench* get_workbench2() override;
   actions::core::ActionManager* get_action() const { return m_action.get(); }
   extensions::ExtensionManager* get_extensions() const { return m_extensions.get(); }
   Glib::RefPtr<Gio::ListStore<Gtk::FileFilter>> get_filters() const { return m_filters; }

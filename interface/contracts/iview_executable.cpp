@@ -278,6 +278,8 @@ int IViewExecutable::fill_or_build_table(int index, const std::string& sql, cons
   return appended;
 }
 
+void IViewExecutable::set_text(const std::string& text) { get_view_editor().set_text(text); }
+
 void IViewExecutable::beautify() {
   auto& editor = get_view_editor();
   const std::string selection = editor.get_selection();

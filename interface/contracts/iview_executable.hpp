@@ -76,6 +76,8 @@ public:
   // Fills the grid on page `index`, or appends a new one; the page index that holds the model.
   int fill_or_build_table(int index, const std::string& sql, const Rows& model, int limit);
 
+  // Replaces the editor's text (commands that open a page with SQL in it).
+  void set_text(const std::string& text);
   // Reformats the editor selection through the connection's formatter.
   void beautify();
   void minify();

@@ -59,7 +59,7 @@ CellViewer::CellViewer() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   m_stack->set_visible_child("image");
 }
 
-CellViewer::~CellViewer() = default;
+CellViewer::~CellViewer() { m_cancellable->cancel(); }
 
 void CellViewer::add_viewer(CellViewerBase& viewer) {
   const std::string name = viewer.get_name();
@@ -181,27 +181,26 @@ void CellViewer::run_file_dialog(bool save) {
   for (const auto& filter : filters) dialog->add_filter(filter);
   dialog->set_filter(filters.front());
   dialog->set_current_folder(initial_folder());
-  dialog->signal_response().connect(
-      [this, dialog, viewer, save, failure, alive = std::weak_ptr<int>(m_alive)](int response) {
-        dialog->hide();
-        if (alive.expired()) return;
-        auto file = dialog->get_file();
-        if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
-          report("Dismissed by user", failure, false);
-          return;
-        }
-        Gtk::RecentManager::get_default()->add_item(file->get_uri());
-        auto done = [this, viewer, save, failure, alive](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (alive.expired()) return;
-          try {
-            save ? viewer->export_finish(result) : viewer->import_finish(result);
-          } catch (const Glib::Error& error) {
-            report(error.what(), failure, false);
-          }
-        };
-        if (save) viewer->export_async(file->get_path(), done);
-        else viewer->import_async(file->get_path(), done);
-      });
+  dialog->signal_response().connect([this, dialog, viewer, save, failure, closing = m_cancellable](int response) {
+    dialog->hide();
+    if (closing->is_cancelled()) return;
+    auto file = dialog->get_file();
+    if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
+      report("Dismissed by user", failure, false);
+      return;
+    }
+    Gtk::RecentManager::get_default()->add_item(file->get_uri());
+    auto done = [this, viewer, save, failure, closing](const std::shared_ptr<AsyncResult<void>>& result) {
+      if (closing->is_cancelled()) return;
+      try {
+        save ? viewer->export_finish(result) : viewer->import_finish(result);
+      } catch (const Glib::Error& error) {
+        report(error.what(), failure, false);
+      }
+    };
+    if (save) viewer->export_async(file->get_path(), done);
+    else viewer->import_async(file->get_path(), done);
+  });
   dialog->show();
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/box.h>
 
 #include "interface/datagrid/icell_viewer.hpp"
@@ -79,7 +80,8 @@ private:
   ICellViewer::ChangedSignal m_signal_changing;
   sigc::signal<void()> m_signal_active_changed;
   sigc::signal<void()> m_signal_column_name_changed;
-  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+  // Cancelled when the panel goes: a file dialog answering later leaves it alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::datagrid

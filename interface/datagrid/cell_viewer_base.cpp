@@ -87,6 +87,8 @@ std::exception_ptr CellViewerBase::unsupported(const model::data::ValueObject& v
       Gio::Error(Gio::Error::NOT_SUPPORTED, Glib::ustring::compose(_("Value object(%1) not be supported"), name)));
 }
 
+CellViewerBase::~CellViewerBase() { m_cancellable->cancel(); }
+
 void CellViewerBase::set_cursor_name(const char* name) {
   if (auto* root = dynamic_cast<Gtk::Widget*>(get_root())) gtk_widget_set_cursor_from_name(root->gobj(), name);
 }
@@ -97,9 +99,9 @@ void CellViewerBase::import_bytes(const std::string& filename, std::function<boo
   // The value and the widgets stay on the main loop; only the file is read elsewhere.
   vossa::foundation::run_async<std::string>(
       [filename] { return Glib::file_get_contents(filename); },
-      [this, alive = alive(), apply = std::move(apply),
+      [this, closing = get_cancellable(), apply = std::move(apply),
        callback = std::move(callback)](const std::shared_ptr<AsyncResult<std::string>>& result) {
-        if (alive.expired()) return;
+        if (closing->is_cancelled()) return;
         set_cursor_name("default");
         std::shared_ptr<AsyncResult<void>> outcome;
         try {
@@ -147,8 +149,8 @@ bool CellViewerBase::on_file_drop(const Glib::ValueBase& value, double, double) 
                                                path.empty() ? file->get_uri().c_str() : path.c_str());
     return false;
   }
-  import_async(path, [this, alive = alive()](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (alive.expired()) return;
+  import_async(path, [this, closing = get_cancellable()](const std::shared_ptr<AsyncResult<void>>& result) {
+    if (closing->is_cancelled()) return;
     try {
       import_finish(result);
     } catch (const Glib::Error& error) {
@@ -171,13 +173,13 @@ void CellViewerBase::export_async(const std::string& filename, AsyncCallback<voi
     bytes = std::string(binary->get_bytes());
   else return complete_later(callback, std::make_exception_ptr(Gio::Error(Gio::Error::NOT_SUPPORTED, "Not supported")));
   set_cursor_name("wait");
-  vossa::foundation::run_async<void>(
-      [filename, bytes = std::move(bytes)] { Glib::file_set_contents(filename, bytes); },
-      [this, alive = alive(), callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-        if (alive.expired()) return;
-        set_cursor_name("default");
-        if (callback) callback(result);
-      });
+  vossa::foundation::run_async<void>([filename, bytes = std::move(bytes)] { Glib::file_set_contents(filename, bytes); },
+                                     [this, closing = get_cancellable(), callback = std::move(callback)](
+                                         const std::shared_ptr<AsyncResult<void>>& result) {
+                                       if (closing->is_cancelled()) return;
+                                       set_cursor_name("default");
+                                       if (callback) callback(result);
+                                     });
 }
 
 void CellViewerBase::export_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <glibmm/value.h>
 #include <gtkmm/box.h>
 
@@ -41,6 +42,7 @@ public:
 
 protected:
   CellViewerBase();
+  ~CellViewerBase() override;
 
   virtual void update_view_content() {}
 
@@ -58,8 +60,8 @@ protected:
   void set_cursor_name(const char* name);
   // Imports the first file dropped on the viewer; a failure is logged and shown.
   void add_file_drop_target();
-  // A token that lives as long as the viewer, for callbacks that may outlive it.
-  std::weak_ptr<int> alive() const { return m_alive; }
+  // Cancelled when the viewer goes: callbacks that may outlive it hold it and check it first.
+  const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }
 
   int m_column_index = 0;
   bool m_dirty = false;
@@ -72,7 +74,7 @@ private:
 
   ChangedSignal m_signal_changed;
   ChangedSignal m_signal_changing;
-  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 // Completes an asynchronous operation from the main loop, as if it had run elsewhere.

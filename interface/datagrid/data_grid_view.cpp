@@ -98,7 +98,7 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   bind_template(helpers::create_builder("/app/gtk/Datagrid/view_data.ui"));
 }
 
-DataGridView::~DataGridView() { *m_alive = false; }
+DataGridView::~DataGridView() { m_cancellable->cancel(); }
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
@@ -464,7 +464,7 @@ void DataGridView::data_discard_clicked_handler() {
   ask_discard(true, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
 }
 
-void DataGridView::page_refresh_clicked_handler() {
+void DataGridView::page_refresh() {
   if (!m_data_dirty) {
     m_signal_page_request.emit(m_page_active, m_page_limit);
     return;
@@ -618,8 +618,8 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
 void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
   auto clipboard = get_clipboard();
   clipboard->read_text_async(
-      [this, alive = m_alive, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
-        if (!*alive) return;
+      [this, closing = m_cancellable, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled()) return;
         Glib::RefPtr<RowModel> row;
         try {
           auto text = clipboard->read_text_finish(result);
@@ -629,7 +629,8 @@ void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::Ref
                                      "");
         }
         if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
-      });
+      },
+      m_cancellable);
 }
 
 Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
@@ -637,7 +638,7 @@ Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
   return result->get();
 }
 
-void DataGridView::rows_delete_clicked_handler() {
+void DataGridView::rows_delete() {
   auto positions = selected_positions();
   if (positions.empty()) return;
   auto origin = get_model_origin();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
@@ -96,8 +97,10 @@ public:
     return m_signal_viewer_bind;
   }
 
-  // Refresh: asks first when edits are pending, then requests the active page.
-  void page_refresh_clicked_handler();
+  // Requests the active page again, asking first when edits are pending.
+  void page_refresh();
+  // The Refresh button.
+  void page_refresh_clicked_handler() { page_refresh(); }
   void page_first();
   void page_previous();
   void page_next();
@@ -115,7 +118,10 @@ public:
       const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::RowModel>>>& result);
   // Writes clipboard text into rows, as a paste does; returns the last row written.
   Glib::RefPtr<model::data::RowModel> paste_text(const std::string& text);
-  void rows_delete_clicked_handler();
+  // Deletes the selected rows (transposed: the active column's row); saving sends the deletes.
+  void rows_delete();
+  // The Delete button.
+  void rows_delete_clicked_handler() { rows_delete(); }
   // 1-based; row 0 when no row of the shown model is active.
   virtual void get_cursor_position(int& row, int& column) const;
   virtual void set_cursor_position(int row, int column);
@@ -237,8 +243,8 @@ private:
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
   std::string m_viewer_name = "hide";
-  // Read by callbacks that may outlive the view.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the view goes: callbacks that may outlive it check it first.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
   sigc::signal<void(int, int)> m_signal_page_request;

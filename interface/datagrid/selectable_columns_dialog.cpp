@@ -55,21 +55,24 @@ void SelectableColumnsDialog::load_with_table(const model::meta::MetaTable& tabl
 void SelectableColumnsDialog::load_with_sql(const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
                                             const std::string& sql, unsigned index, std::function<void()> done) {
   g_return_if_fail(connection);
-  connection->execute_as_model_async(sql, [this, alive = m_alive, connection, index, done](const auto& result) {
-    if (!*alive) return;
-    std::vector<std::string> names;
-    try {
-      auto rows = connection->execute_as_model_finish(result);
-      for (guint i = 0; rows && i < rows->get_n_rows(); ++i) {
-        auto text = rows->get_text_at(index, i);
-        names.push_back(text ? std::string(*text) : std::string());
-      }
-    } catch (const std::exception& e) {
-      g_warning("query data failed: %s.", e.what());
-    }
-    load_with_names(names);
-    if (done) done();
-  });
+  connection->execute_as_model_async(
+      sql,
+      [this, closing = m_cancellable, connection, index, done](const auto& result) {
+        if (closing->is_cancelled()) return;
+        std::vector<std::string> names;
+        try {
+          auto rows = connection->execute_as_model_finish(result);
+          for (guint i = 0; rows && i < rows->get_n_rows(); ++i) {
+            auto text = rows->get_text_at(index, i);
+            names.push_back(text ? std::string(*text) : std::string());
+          }
+        } catch (const std::exception& e) {
+          g_warning("query data failed: %s.", e.what());
+        }
+        load_with_names(names);
+        if (done) done();
+      },
+      m_cancellable);
 }
 
 void SelectableColumnsDialog::finish() {

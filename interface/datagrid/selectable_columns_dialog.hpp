@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
+
 #include "interface/datagrid/columns_dialog.hpp"
 
 namespace orvandel::model::meta {
@@ -31,10 +33,11 @@ public:
 
 private:
   void finish();
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the dialog goes: a column list arriving later is dropped.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 
 public:
-  ~SelectableColumnsDialog() override { *m_alive = false; }
+  ~SelectableColumnsDialog() override { m_cancellable->cancel(); }
 };
 
 }  // namespace orvandel::interface::datagrid

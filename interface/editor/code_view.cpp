@@ -22,6 +22,7 @@
 #include "interface/editor/code_utils.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/editor/search_driver.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
@@ -122,11 +123,24 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_buffer_changed_id = g_signal_connect_swapped(
       buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
 
-  auto keys = Gtk::EventControllerKey::create();
   // Ahead of the view's own keys, which would take Control+F and the others for text.
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &CodeView::editor_key_pressed_handler), false);
-  Glib::wrap(GTK_WIDGET(editor))->add_controller(keys);
+  helpers::KeyActions::attach(*Glib::wrap(GTK_WIDGET(editor)), keys(),
+                              {{"find",
+                                [this] {
+                                  show_search_replace(get_selection(), false);
+                                  return true;
+                                }},
+                               {"replace",
+                                [this] {
+                                  show_search_replace(get_selection(), true);
+                                  return true;
+                                }},
+                               {"goto",
+                                [this] {
+                                  show_goto_line();
+                                  return true;
+                                }}},
+                              Gtk::PropagationPhase::CAPTURE);
   m_search->bind({entry_search, entry_replace, button_previous, button_next, button_replace, button_replace_all});
   entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
   entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
@@ -147,7 +161,7 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 CodeView::~CodeView() {
-  *m_alive = false;
+  m_cancellable->cancel();
   if (m_stand_in) g_object_unref(m_stand_in);
   if (m_streaming_language) g_object_unref(m_streaming_language);
   m_setting_changed.disconnect();
@@ -259,7 +273,7 @@ void CodeView::apply_config(const std::string& filename) {
 namespace {
 
 struct LoadState {
-  std::weak_ptr<bool> alive;
+  Glib::RefPtr<Gio::Cancellable> closing;
   CodeView* view;
   AsyncCallback<void> callback;
   GtkSourceFileLoader* loader;
@@ -312,18 +326,18 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
   g_signal_handler_block(buffer, m_buffer_changed_id);
   begin_streaming();
   auto* state =
-      new LoadState{m_alive, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
+      new LoadState{m_cancellable, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
   GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
   gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
   gtk_source_file_loader_load_async(
-      state->loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
+      state->loader, G_PRIORITY_DEFAULT, m_cancellable->gobj(), nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
         GError* error = nullptr;
         gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
         const GtkSourceNewlineType loaded_ending = gtk_source_file_loader_get_newline_type(state->loader);
         g_object_unref(state->loader);
-        if (state->alive.expired() || !*state->alive.lock()) {
+        if (state->closing->is_cancelled()) {
           if (error) g_error_free(error);
           return;
         }
@@ -365,10 +379,9 @@ void CodeView::load_async(const std::string& filename, AsyncCallback<void> callb
   CodeConfig config;
   config.load(filename);
   gtk_source_buffer_set_implicit_trailing_newline(buffer, config.get_insert_final_newline());
-  std::weak_ptr<bool> alive = m_alive;
-  reload_async([this, alive, filename, config,
+  reload_async([this, closing = m_cancellable, filename, config,
                 callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (alive.expired() || !*alive.lock()) return;
+    if (closing->is_cancelled()) return;
     if (!result->failed()) config.apply(*this);
     if (callback) callback(result);
   });
@@ -389,9 +402,8 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
   if (gtk_source_file_is_readonly(m_file)) {
     auto error = std::make_exception_ptr(Glib::Error(G_FILE_ERROR, G_FILE_ERROR_ROFS, _("file is read-only.")));
     auto result = std::make_shared<AsyncResult<void>>(error);
-    std::weak_ptr<bool> alive = m_alive;
-    vossa::foundation::invoke_on_main_loop([alive, callback = std::move(callback), result] {
-      if (!alive.expired() && *alive.lock() && callback) callback(result);
+    vossa::foundation::invoke_on_main_loop([closing = m_cancellable, callback = std::move(callback), result] {
+      if (!closing->is_cancelled() && callback) callback(result);
     });
     return;
   }
@@ -400,11 +412,12 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
   gtk_source_file_saver_set_newline_type(saver, m_line_ending);
   // Changes made by others are the page's question to ask, not a reason to refuse the save.
   gtk_source_file_saver_set_flags(saver, GTK_SOURCE_FILE_SAVER_FLAGS_IGNORE_MODIFICATION_TIME);
+  // A save in flight is left to finish when the editor goes; only its answer is dropped.
   struct SaveState {
-    std::weak_ptr<bool> alive;
+    Glib::RefPtr<Gio::Cancellable> closing;
     AsyncCallback<void> callback;
   };
-  auto* state = new SaveState{m_alive, std::move(callback)};
+  auto* state = new SaveState{m_cancellable, std::move(callback)};
   gtk_source_file_saver_save_async(
       saver, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -412,7 +425,7 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
         GError* error = nullptr;
         gtk_source_file_saver_save_finish(GTK_SOURCE_FILE_SAVER(source), result, &error);
         g_object_unref(source);
-        if (state->alive.expired() || !*state->alive.lock()) {
+        if (state->closing->is_cancelled()) {
           if (error) g_error_free(error);
           return;
         }
@@ -611,16 +624,17 @@ void CodeView::show_search_replace(const std::string& text, bool replace_mode) {
   entry_search.set_text(text);
 }
 
-bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType state) {
-  if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType::CONTROL_MASK) return false;
-  const guint key = gdk_keyval_to_lower(keyval);
-  if (key == GDK_KEY_f || key == GDK_KEY_h) {
-    entry_search.set_text(get_selection());
-    revealer_search.set_reveal_child(true);
-    if (key == GDK_KEY_h) button_mode.set_active(true);
-    return true;
-  }
-  if (key == GDK_KEY_g) {
+const helpers::KeyGroup& CodeView::keys() {
+  static const helpers::KeyGroup group{
+      "editor",
+      _("Code editor keys"),
+      _("Keys of the code editor"),
+      {{"find", {"<Control>f"}}, {"replace", {"<Control>h"}}, {"goto", {"<Control>g"}}}};
+  return group;
+}
+
+void CodeView::show_goto_line() {
+  {
     auto* text_buffer = GTK_TEXT_BUFFER(buffer);
     GtkTextIter iter = cursor_iter(buffer);
     entry_goto_line.set_text(
@@ -636,9 +650,7 @@ bool CodeView::editor_key_pressed_handler(guint keyval, guint, Gdk::ModifierType
     entry_goto_line.set_placeholder_text(hint);
     g_free(hint);
     revealer_goto.set_reveal_child(true);
-    return true;
   }
-  return false;
 }
 
 void CodeView::button_goto_line_clicked_handler() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <glibmm/extraclassinit.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/cssprovider.h>
@@ -31,6 +32,10 @@ namespace orvandel::interface::setting {
 class UserSetting;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::editor {
 
 class SearchDriver;
@@ -43,6 +48,9 @@ class SearchDriver;
 // rest. Everything runs on the main loop; callers start at most one load or save at a time.
 class CodeView : public Glib::ExtraClassInit, public helpers::AdwBinBase {
 public:
+  // The editor's keys: find (Control+F), replace (Control+H) and go to line (Control+G).
+  static const helpers::KeyGroup& keys();
+
   CodeView();
   ~CodeView() override;
 
@@ -99,6 +107,8 @@ public:
 
   // Opens the search bar with `text`, in replace mode when asked.
   void show_search_replace(const std::string& text, bool replace_mode);
+  // Opens the go-to bar on the cursor's "line:column", its hint the last line and widest column.
+  void show_goto_line();
 
   // Every change of the text, a new line ending, and a new encoding on a clean editor without file.
   sigc::signal<void()>& signal_changed() { return m_signal_changed; }
@@ -128,7 +138,6 @@ private:
   void move_cursor(int line, int column, bool skip_blanks, bool aligned);
 
   // Search and go-to bars.
-  bool editor_key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
   void button_goto_line_clicked_handler();
   void search_icon_press_handler();
   void button_mode_toggled_handler();
@@ -164,8 +173,8 @@ private:
   GtkSourceLanguage* m_streaming_language = nullptr;
   bool m_streaming = false;
   sigc::connection m_setting_changed;
-  // Cleared on destruction so that a load finishing later leaves the dead editor alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled on destruction: file work finishing later leaves the editor alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_changed;
   sigc::signal<void(const std::string&)> m_signal_property_changed;
 };

@@ -23,6 +23,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/executor/thread_run_host.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -111,6 +112,7 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 Executor::~Executor() {
+  m_cancellable->cancel();
   m_poll.disconnect();
   // The handlers above hold this object without a reference.
   g_signal_handlers_disconnect_by_data(m_filepath, this);
@@ -182,8 +184,8 @@ void Executor::button_filepath_clicked_handler() {
   auto server = connection ? connection->get_server() : nullptr;
   const std::string name = (server ? server->get_initial() : std::string()) + ".sql";
   SqlFileChooser::choose(*this, false, _("Open file"), SqlFileChooser::initial_folder(documents), name,
-                         [this, alive = std::weak_ptr<std::recursive_mutex>(m_lock)](const std::string& path) {
-                           if (alive.expired()) return;
+                         [this, closing = m_cancellable](const std::string& path) {
+                           if (closing->is_cancelled()) return;
                            if (path.empty()) {
                              vossa::foundation::LoggingService::warning(nullptr, "Open file dismissed");
                              return;
@@ -199,12 +201,7 @@ Executor* Executor::open(const Connection& connection, const std::string& databa
                          Gtk::Window* parent) {
   auto* dialog = new Executor();
   dialog->initialize(connection, database, schema);
-  if (parent) dialog->set_transient_for(*parent);
-  // Closing only hides, so that the delete below is the one place the dialog ends.
-  dialog->set_hide_on_close(true);
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  dialog->present();
-  return dialog;
+  return helpers::present_owned(dialog, parent);
 }
 
 void Executor::button_start_handler() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
 #include <sigc++/connection.h>
 
@@ -100,6 +101,8 @@ private:
   std::shared_ptr<vossa::contracts::ThreadProgress> m_progress;
   std::shared_ptr<std::recursive_mutex> m_lock;
   std::shared_ptr<ThreadRunHost> m_host;
+  // Cancelled when the dialog goes: a file dialog answering later leaves it alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_poll;
 };
 

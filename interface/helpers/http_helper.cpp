@@ -44,10 +44,17 @@ std::exception_ptr error_of(GError* error) {
   return std::make_exception_ptr(wrapped);
 }
 
+using Cancellable = HttpHelper::Cancellable;
+
+GCancellable* c_of(const Cancellable& cancellable) { return cancellable ? cancellable->gobj() : nullptr; }
+
+bool cancelled(const Cancellable& cancellable) { return cancellable && cancellable->is_cancelled(); }
+
 // The request of a "request_..." call, alive until its answer has been read.
 struct Request {
   SoupSession* session = nullptr;
   SoupMessage* message = nullptr;
+  Cancellable cancellable;
   std::function<void(GBytes*, GError*)> done;
   ~Request() {
     unref(message);
@@ -55,19 +62,22 @@ struct Request {
   }
 };
 
-// Sends `message` through a new session and hands the body (or the error) to `done` on the main loop.
-void send(SoupMessage* message, std::function<void(GBytes*, GError*)> done) {
+// Sends `message` through a new session and hands the body (or the error) to `done` on the main
+// loop; nothing once `cancellable` is cancelled.
+void send(SoupMessage* message, const Cancellable& cancellable, std::function<void(GBytes*, GError*)> done) {
   auto* request = new Request;
   request->session = HttpHelper::make_session();
   request->message = message;
+  request->cancellable = cancellable;
   request->done = std::move(done);
   soup_session_send_and_read_async(
-      request->session, message, G_PRIORITY_DEFAULT, nullptr,
+      request->session, message, G_PRIORITY_DEFAULT, c_of(cancellable),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
         GError* error = nullptr;
         GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-        vossa::foundation::detail::call_guarded([&] { request->done(body, error); }, "in an HTTP callback");
+        if (!cancelled(request->cancellable))
+          vossa::foundation::detail::call_guarded([&] { request->done(body, error); }, "in an HTTP callback");
         if (body) g_bytes_unref(body);
         if (error) g_error_free(error);
       },
@@ -84,12 +94,14 @@ SoupMessage* new_message(const std::string& method, const std::string& url, GErr
 }
 
 void request(const std::string& method, const std::string& url, const std::string* json,
-             HttpHelper::Callback<std::string> callback) {
+             HttpHelper::Callback<std::string> callback, const Cancellable& cancellable) {
   GError* error = nullptr;
   SoupMessage* message = new_message(method, url, &error);
   if (!message) {
     auto failure = std::make_shared<AsyncResult<std::string>>(error_of(error));
-    vossa::foundation::invoke_on_main_loop([callback, failure] { callback(failure); });
+    vossa::foundation::invoke_on_main_loop([callback, failure, cancellable] {
+      if (!cancelled(cancellable)) callback(failure);
+    });
     return;
   }
   soup_message_headers_append(soup_message_get_request_headers(message), "Accept", "application/json");
@@ -98,7 +110,7 @@ void request(const std::string& method, const std::string& url, const std::strin
     soup_message_set_request_body_from_bytes(message, "application/json", body);
     g_bytes_unref(body);
   }
-  send(message, [callback](GBytes* body, GError* error) {
+  send(message, cancellable, [callback](GBytes* body, GError* error) {
     if (error) return callback(std::make_shared<AsyncResult<std::string>>(error_of(g_error_copy(error))));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
@@ -156,7 +168,7 @@ bool download_failed(int code, const std::string& message) {
 }
 
 bool download_with(const model::setting::NetworkSetting* network, const std::string& filename, const std::string& url,
-                   const std::string& referer) {
+                   const std::string& referer, GCancellable* cancellable) {
   GError* error = nullptr;
   SoupMessage* message = new_message("GET", url, &error);
   if (!message) {
@@ -167,7 +179,7 @@ bool download_with(const model::setting::NetworkSetting* network, const std::str
   if (!referer.empty())
     soup_message_headers_append(soup_message_get_request_headers(message), "referer", referer.c_str());
   SoupSession* session = HttpHelper::make_session(network);
-  GInputStream* in = soup_session_send(session, message, nullptr, &error);
+  GInputStream* in = soup_session_send(session, message, cancellable, &error);
   bool ok = false;
   if (!in) {
     download_failed(error->code, error->message);
@@ -181,7 +193,7 @@ bool download_with(const model::setting::NetworkSetting* network, const std::str
     } else {
       char buffer[16384];
       for (;;) {
-        const gssize read = g_input_stream_read(in, buffer, sizeof buffer, nullptr, &error);
+        const gssize read = g_input_stream_read(in, buffer, sizeof buffer, cancellable, &error);
         if (read < 0) {
           download_failed(error->code, error->message);
           g_clear_error(&error);
@@ -243,25 +255,27 @@ SoupSession* HttpHelper::make_session() {
   return make_session(setting.get());
 }
 
-void HttpHelper::request_simple_async(const std::string& method, const std::string& url,
-                                      Callback<std::string> callback) {
-  request(method, url, nullptr, std::move(callback));
+void HttpHelper::request_simple_async(const std::string& method, const std::string& url, Callback<std::string> callback,
+                                      const Cancellable& cancellable) {
+  request(method, url, nullptr, std::move(callback), cancellable);
 }
 
 void HttpHelper::request_with_json_async(const std::string& method, const std::string& url,
-                                         const std::string& json_data, Callback<std::string> callback) {
-  request(method, url, &json_data, std::move(callback));
+                                         const std::string& json_data, Callback<std::string> callback,
+                                         const Cancellable& cancellable) {
+  request(method, url, &json_data, std::move(callback), cancellable);
 }
 
 std::string HttpHelper::request_finish(const Result<std::string>& result) { return result->get(); }
 
-bool HttpHelper::download_file(const std::string& filename, const std::string& url, const std::string& referer) {
+bool HttpHelper::download_file(const std::string& filename, const std::string& url, const std::string& referer,
+                               const Cancellable& cancellable) {
   auto setting = network();
-  return download_with(setting.get(), filename, url, referer);
+  return download_with(setting.get(), filename, url, referer, c_of(cancellable));
 }
 
 void HttpHelper::download_file_async(const std::string& filename, const std::string& url, const std::string& referer,
-                                     Callback<bool> callback) {
+                                     Callback<bool> callback, const Cancellable& cancellable) {
   // The settings are read here, on the caller's thread; the worker gets its own copy.
   std::shared_ptr<model::setting::NetworkSetting> copy;
   if (auto setting = network()) {
@@ -274,18 +288,22 @@ void HttpHelper::download_file_async(const std::string& filename, const std::str
     copy->set_proxy_password(setting->get_proxy_password());
   }
   vossa::foundation::run_async<bool>(
-      [copy, filename, url, referer] { return download_with(copy.get(), filename, url, referer); },
-      std::move(callback));
+      [copy, filename, url, referer, cancellable] {
+        return download_with(copy.get(), filename, url, referer, c_of(cancellable));
+      },
+      std::move(callback), G_PRIORITY_DEFAULT_IDLE, cancellable);
 }
 
-void HttpHelper::download_file_simple(const std::string& url, const std::string& filename, Callback<bool> callback) {
+void HttpHelper::download_file_simple(const std::string& url, const std::string& filename, Callback<bool> callback,
+                                      const Cancellable& cancellable) {
   vossa::foundation::run_async<bool>(
-      [url, filename] {
+      [url, filename, cancellable] {
         GFile* source = g_file_new_for_uri(url.c_str());
         TempFile file(filename);
         GFile* target = g_file_new_for_path(file.path().c_str());
         GError* error = nullptr;
-        bool ok = file.ok() && g_file_copy(source, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, &error);
+        bool ok = file.ok() &&
+                  g_file_copy(source, target, G_FILE_COPY_OVERWRITE, c_of(cancellable), nullptr, nullptr, &error);
         if (ok) ok = file.commit();
         if (!ok)
           LoggingService::error(nullptr, "failed to download file: %s", error ? error->message : g_strerror(errno));
@@ -294,7 +312,7 @@ void HttpHelper::download_file_simple(const std::string& url, const std::string&
         g_object_unref(source);
         return ok;
       },
-      std::move(callback));
+      std::move(callback), G_PRIORITY_DEFAULT_IDLE, cancellable);
 }
 
 bool HttpHelper::download_finish(const Result<bool>& result) { return result->get(); }
@@ -326,20 +344,22 @@ std::vector<std::string> HttpHelper::parse_models(const std::string& body) {
 }
 
 void HttpHelper::models(const std::string& api_url, const std::string& api_key,
-                        Callback<std::vector<std::string>> callback) {
+                        Callback<std::vector<std::string>> callback, const Cancellable& cancellable) {
   using Ids = std::vector<std::string>;
   GError* error = nullptr;
   SoupMessage* message = new_message("GET", api_url + "/models", &error);
   if (!message) {
     LoggingService::debug(nullptr, "Failed to get models: %s", error->message);
     g_error_free(error);
-    vossa::foundation::invoke_on_main_loop([callback] { callback(std::make_shared<AsyncResult<Ids>>(Ids{})); });
+    vossa::foundation::invoke_on_main_loop([callback, cancellable] {
+      if (!cancelled(cancellable)) callback(std::make_shared<AsyncResult<Ids>>(Ids{}));
+    });
     return;
   }
   auto* headers = soup_message_get_request_headers(message);
   soup_message_headers_append(headers, "Accept", "application/json");
   if (!api_key.empty()) soup_message_headers_append(headers, "Authorization", ("Bearer " + api_key).c_str());
-  send(message, [callback](GBytes* body, GError* error) {
+  send(message, cancellable, [callback](GBytes* body, GError* error) {
     Ids ids;
     if (error) {
       LoggingService::debug(nullptr, "Failed to get models: %s", error->message);

@@ -2,8 +2,6 @@
 
 #include <glibmm/i18n.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
-
 namespace orvandel::interface::model {
 
 DiagramActions::DiagramActions() {
@@ -17,17 +15,17 @@ DiagramActions::DiagramActions() {
 
 void DiagramActions::action_save() {
   // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
+  if (!current_worksheet()) return;
 }
 
 void DiagramActions::action_save_as() {
   // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
+  if (!current_worksheet()) return;
 }
 
 void DiagramActions::action_export() {
   // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!actions::core::current_worksheet(get_app())) return;
+  if (!current_worksheet()) return;
 }
 
 }  // namespace orvandel::interface::model

@@ -67,7 +67,6 @@ struct Page {
 }  // namespace
 
 ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
-  m_cancellable = Gio::Cancellable::create();
   auto builder = helpers::create_builder("/app/gtk/Objects/Content/content.ui");
   set_child(helpers::get_widget<Gtk::Box>(builder, "root"));
   m_paned = &helpers::get_widget<Gtk::Paned>(builder, "paned");
@@ -94,7 +93,7 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));
 }
 
-ContentView::~ContentView() { m_cancellable->cancel(); }
+ContentView::~ContentView() { close(); }
 
 void ContentView::show_error(const std::string& format, const std::string& message) {
   dialogs::MessageBox::error(*this, Glib::ustring::compose(format, message), "");
@@ -128,7 +127,7 @@ void ContentView::initialize(const Connection& connection, const std::string& da
         m_initialized = true;
         build_content_view_async("*", "", "", 1, m_page_size, {});
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ContentView::build_content_view_async(const std::string& columns, const std::string& wheres,
@@ -187,7 +186,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         m_grid->update_toolbar_classes(false);
         complete(callback);
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ContentView::page_request_handler(int page, int limit) {
@@ -277,7 +276,7 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
         show_error(_("Failed to save data: %1"), errors.front());
         complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, errors.front())));
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ContentView::save_data_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }

@@ -87,7 +87,6 @@ private:
   bool m_initialized = false;
   // Each load takes a number; an answer to an older load than the last is dropped.
   std::uint64_t m_generation = 0;
-  Glib::RefPtr<Gio::Cancellable> m_cancellable;
 };
 
 }  // namespace orvandel::interface::objects

@@ -23,6 +23,8 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/key_actions.hpp"
+#include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -145,7 +147,7 @@ int compare_rows(gconstpointer a, gconstpointer b, gpointer column) {
 
 }  // namespace
 
-ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cancellable(Gio::Cancellable::create()) {
+ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   for (const char* title : kind_titles) m_titles.emplace_back(_(title));
 
   auto builder = helpers::create_builder("/app/gtk/Objects/Explorer/explorer.ui");
@@ -198,26 +200,33 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView"), m_cance
 
   m_view_detail->signal_activate().connect([this](guint) { m_view_detail->activate_action("explorer.open"); });
   m_pop_menu_detail.set_has_arrow(false);
-  m_pop_menu_detail.set_parent(*m_view_detail);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_detail.gobj()), GTK_WIDGET(m_view_detail->gobj()));
   m_pop_menu_iconic.set_has_arrow(false);
-  m_pop_menu_iconic.set_parent(*m_view_iconic);
+  helpers::attach_popover(GTK_WIDGET(m_pop_menu_iconic.gobj()), GTK_WIDGET(m_view_iconic->gobj()));
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
   pressed->signal_pressed().connect([this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
   m_view_detail->add_controller(pressed);
 
+  helpers::KeyActions::attach(*this, keys(), {{"rename", [this] {
+                                                 return gtk_widget_activate_action(GTK_WIDGET(gobj()),
+                                                                                   "explorer.rename", nullptr) != FALSE;
+                                               }}});
+}
+
+const helpers::KeyGroup& ExplorerView::keys() {
   // F2 renames the selected object, as in file managers.
-  auto keys = Gtk::ShortcutController::create();
-  keys->add_shortcut(
-      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_F2), Gtk::NamedAction::create("explorer.rename")));
-  add_controller(keys);
+  static const helpers::KeyGroup group{
+      "objects", _("Object list keys"), _("Keys of the object list"), {{"rename", {"F2"}}}};
+  return group;
 }
 
 ExplorerView::~ExplorerView() {
-  // Loads still running must not call back into a page that is gone.
-  m_cancellable->cancel();
-  m_pop_menu_detail.unparent();
-  m_pop_menu_iconic.unparent();
+  // Loads still running must not call back into a page that is going.
+  close();
+  // The views took their menus away when they went; a view still here gives its menu back now.
+  for (auto* menu : {&m_pop_menu_detail, &m_pop_menu_iconic})
+    if (menu->get_parent()) menu->unparent();
 }
 
 const std::string& ExplorerView::get_title_of(DbObject kind) const {
@@ -308,7 +317,7 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         show_layout();
         m_signal_explored.emit(true);
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 void ExplorerView::show_layout() { m_stack->set_visible_child(m_layout); }
@@ -492,7 +501,7 @@ void ExplorerView::execute(const std::string& command) {
         }
         explore(m_kind, get_database(), get_schema(), m_icon, get_extend());
       },
-      m_cancellable);
+      get_cancellable());
 }
 
 }  // namespace orvandel::interface::objects

@@ -32,6 +32,10 @@ namespace orvandel::interface::widgets {
 class Toolbar;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::objects {
 
 // The object list of one kind (tables, views, routines, users, ...) of a database and schema, as
@@ -48,6 +52,9 @@ public:
 
   ExplorerView();
   ~ExplorerView() override;
+
+  // The list's keys: rename (F2) the selected object.
+  static const helpers::KeyGroup& keys();
 
   // Builds the menus and lists the tables of `database`.`schema`.
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
@@ -70,8 +77,6 @@ public:
   Gtk::ColumnView& get_grid() { return *m_view_detail; }
   // While a list loads, and until it is filtered and sorted.
   bool get_loading() const { return m_loading || m_filter_model->get_pending() > 0 || m_sort_model->get_pending() > 0; }
-  // Cancelled when the page goes: work started for the page passes it along.
-  const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }
   // The selected rows in ascending position of the shown (sorted, filtered) list.
   std::vector<Glib::RefPtr<model::data::RowModel>> get_selected_rows() const;
   // The context menu for the current kind, extend and selection; null when the map has none.
@@ -106,7 +111,6 @@ private:
   Glib::RefPtr<Gtk::Filter> m_custom_filter;
   Glib::RefPtr<Gtk::FilterListModel> m_filter_model;
   Glib::RefPtr<Gtk::SortListModel> m_sort_model;
-  Glib::RefPtr<Gio::Cancellable> m_cancellable;
 
   DbObject m_kind = DbObject::UNKNOWN;
   std::string m_icon;

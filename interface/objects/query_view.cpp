@@ -106,10 +106,12 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   });
 }
 
-QueryView::~QueryView() {
-  *m_alive = false;
+QueryView::~QueryView() { close(); }
+
+void QueryView::close() {
   if (m_monitor) m_monitor->cancel();
   cancel_runs();
+  Worksheet::close();
 }
 
 void QueryView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
@@ -181,14 +183,15 @@ void QueryView::set_filename(const std::string& path) {
   m_filename = path;
   panel_widget_set_title(panel_gobj(), Glib::path_get_basename(path).c_str());
   if (Glib::file_test(path, Glib::FileTest::EXISTS)) {
-    m_editor->load_async(path, [this, alive = m_alive, path](const std::shared_ptr<AsyncResult<void>>& result) {
-      if (!*alive) return;
-      try {
-        m_editor->load_finish(result);
-      } catch (const Glib::Error& error) {
-        LoggingService::error(nullptr, "Failed to load file: %s", error.what());
-      }
-    });
+    m_editor->load_async(path,
+                         [this, closing = get_cancellable(), path](const std::shared_ptr<AsyncResult<void>>& result) {
+                           if (closing->is_cancelled()) return;
+                           try {
+                             m_editor->load_finish(result);
+                           } catch (const Glib::Error& error) {
+                             LoggingService::error(nullptr, "Failed to load file: %s", error.what());
+                           }
+                         });
     watch_file();
   } else {
     if (m_monitor) m_monitor->cancel();
@@ -224,8 +227,8 @@ void QueryView::watch_file() {
 void QueryView::ask_reload(const std::string& text, const std::string& detail, std::function<void(bool)> answer) {
   dialogs::MessageBox::ask_yes_no_async(
       *this, text, detail, true, "", "",
-      [alive = m_alive, answer = std::move(answer)](const dialogs::MessageBox::AnswerResult& result) {
-        if (!*alive) return;
+      [closing = get_cancellable(), answer = std::move(answer)](const dialogs::MessageBox::AnswerResult& result) {
+        if (closing->is_cancelled()) return;
         std::string id;
         try {
           id = dialogs::MessageBox::ask_yes_no_finish(result);
@@ -261,8 +264,9 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
           return;
         }
         set_modified(false);
-        m_editor->load_async(m_filename, [this, alive = m_alive](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (!*alive) return;
+        m_editor->load_async(m_filename, [this, closing = get_cancellable()](
+                                             const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
           try {
             m_editor->load_finish(result);
             m_known_etag = current_etag();
@@ -313,15 +317,15 @@ std::string QueryView::initial_folder() const {
 void QueryView::load_file(AsyncCallback<void> callback) {
   executor::SqlFileChooser::choose(
       *this, false, _("Open file"), initial_folder(), "",
-      [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
-        if (!*alive) return;
+      [this, closing = get_cancellable(), callback = std::move(callback)](const std::string& path) {
+        if (closing->is_cancelled()) return;
         if (path.empty()) {
           LoggingService::warning(nullptr, "Failed to open the file: %s", "dismissed");
           complete(callback);
           return;
         }
-        m_editor->load_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (!*alive) return;
+        m_editor->load_async(path, [this, closing, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
           try {
             m_editor->load_finish(result);
             set_filename(path);
@@ -344,9 +348,9 @@ void QueryView::load_async(AsyncCallback<void> callback) {
   if (!m_filename.empty()) {
     dialogs::MessageBox::ask_yes_no_async(
         *this, _("This file has been changed, do you want to save it?"), m_filename, true, "", "",
-        [this, alive = m_alive,
+        [this, closing = get_cancellable(),
          callback = std::move(callback)](const dialogs::MessageBox::AnswerResult& result) mutable {
-          if (!*alive) return;
+          if (closing->is_cancelled()) return;
           std::string answer;
           try {
             answer = dialogs::MessageBox::ask_yes_no_finish(result);
@@ -356,8 +360,8 @@ void QueryView::load_async(AsyncCallback<void> callback) {
             load_file(std::move(callback));
             return;
           }
-          m_editor->save_async(m_filename, [this, alive, callback](const std::shared_ptr<AsyncResult<void>>& saved) {
-            if (!*alive) return;
+          m_editor->save_async(m_filename, [this, closing, callback](const std::shared_ptr<AsyncResult<void>>& saved) {
+            if (closing->is_cancelled()) return;
             try {
               m_editor->save_finish(saved);
               load_file(callback);
@@ -373,8 +377,9 @@ void QueryView::load_async(AsyncCallback<void> callback) {
   dialogs::MessageBox::ask_yes_no_async(
       *this, _("Load content from local file"),
       _("This content has been changed, do you want to open file and lose the change made in here?"), true, "", "",
-      [this, alive = m_alive, callback = std::move(callback)](const dialogs::MessageBox::AnswerResult& result) mutable {
-        if (!*alive) return;
+      [this, closing = get_cancellable(),
+       callback = std::move(callback)](const dialogs::MessageBox::AnswerResult& result) mutable {
+        if (closing->is_cancelled()) return;
         std::string answer;
         try {
           answer = dialogs::MessageBox::ask_yes_no_finish(result);
@@ -389,9 +394,9 @@ void QueryView::load_async(AsyncCallback<void> callback) {
 void QueryView::write_file(AsyncCallback<void> callback) {
   if (m_monitor) m_monitor->cancel();
   m_monitor.reset();
-  m_editor->save_async(m_filename, [this, alive = m_alive,
+  m_editor->save_async(m_filename, [this, closing = get_cancellable(),
                                     callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (!*alive) return;
+    if (closing->is_cancelled()) return;
     try {
       m_editor->save_finish(result);
       set_modified(false);
@@ -423,15 +428,15 @@ void QueryView::save_file_async(const std::string& title, AsyncCallback<void> ca
   const std::string name = (server ? server->get_initial() : std::string()) + ".sql";
   executor::SqlFileChooser::choose(
       *this, true, title, initial_folder(), name,
-      [this, alive = m_alive, callback = std::move(callback)](const std::string& path) {
-        if (!*alive) return;
+      [this, closing = get_cancellable(), callback = std::move(callback)](const std::string& path) {
+        if (closing->is_cancelled()) return;
         if (path.empty()) {
           LoggingService::warning(nullptr, "Failed to save the file: %s", "dismissed");
           complete(callback);
           return;
         }
-        m_editor->save_async(path, [this, alive, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (!*alive) return;
+        m_editor->save_async(path, [this, closing, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
           try {
             m_editor->save_finish(result);
             set_filename(path);
@@ -474,9 +479,9 @@ std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::stri
 }
 
 void QueryView::restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) {
-  m_editor->load_async(filename, [this, alive = m_alive, dirty,
+  m_editor->load_async(filename, [this, closing = get_cancellable(), dirty,
                                   callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (!*alive) return;
+    if (closing->is_cancelled()) return;
     try {
       m_editor->load_finish(result);
       set_modified(dirty);

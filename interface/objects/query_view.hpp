@@ -45,6 +45,8 @@ public:
 
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
+  // Stops the running statements and the file watch.
+  void close() override;
 
   // Replaces the editor's text.
   void set_sql(const std::string& content);
@@ -121,8 +123,6 @@ private:
   // The bound file's tag as this page last read or wrote it: an event that leaves it so is our own.
   std::string m_known_etag;
   Exporters m_exporters;
-  // Cleared on destruction, so that a file operation finishing later leaves the page alone.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::objects

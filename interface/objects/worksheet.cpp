@@ -18,6 +18,22 @@ void complete_later(AsyncCallback<void> callback) {
 
 Worksheet::Worksheet() = default;
 
+Worksheet::~Worksheet() { m_cancellable->cancel(); }
+
+void Worksheet::close() { m_cancellable->cancel(); }
+
+void Worksheet::agree_to_close_async(AsyncCallback<bool> callback) {
+  if (!callback) return;
+  const bool agree = !get_dirty();
+  vossa::foundation::invoke_on_main_loop(
+      [callback = std::move(callback), agree] { callback(std::make_shared<AsyncResult<bool>>(agree)); },
+      G_PRIORITY_DEFAULT);
+}
+
+bool Worksheet::agree_to_close_finish(const std::shared_ptr<AsyncResult<bool>>& result) {
+  return result && result->get();
+}
+
 void Worksheet::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                            const std::string& object, const std::string& extend) {
   g_return_if_fail(connection != nullptr);

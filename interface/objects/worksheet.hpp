@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
+#include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
 #include "interface/contracts/ide/iworksheet.hpp"
@@ -18,8 +20,14 @@ namespace orvandel::interface::objects {
 // A subclass names its own GType (Glib::ObjectBase("OrvandelQueryView")), overrides initialize
 // (calling this one first), load_async and save_async (ending with the flag cleared; save emits
 // "changed"), and calls make_dirty_and_event when the user changes the content.
+//
+// The page owns its lifetime: every asynchronous call it starts passes get_cancellable(), which
+// close() (called by the workspace when the page leaves it) and the destructor cancel, so a closed
+// page gets no callback.
 class Worksheet : public helpers::PanelWidgetBase, public contracts::ide::IWorksheet {
 public:
+  ~Worksheet() override;
+
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
   // Clears the modified flag and completes; emits nothing.
@@ -47,6 +55,17 @@ public:
   // Marks the page modified and emits "changed".
   void make_dirty_and_event();
 
+  // Cancelled when the page closes: pass it to every asynchronous call made for the page.
+  const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const override { return m_cancellable; }
+  // Ends the page's work; the workspace calls it when the page leaves the dock. An override
+  // stops what the page runs outside the cancellable and calls this one.
+  virtual void close();
+  bool is_closed() const { return m_cancellable->is_cancelled(); }
+  // Whether the page may close now without losing work: a clean page agrees; a dirty one leaves
+  // the question to the workspace, which asks once for all of its pages.
+  virtual void agree_to_close_async(vossa::foundation::AsyncCallback<bool> callback);
+  bool agree_to_close_finish(const std::shared_ptr<vossa::foundation::AsyncResult<bool>>& result);
+
   sigc::signal<void()>& signal_changed() override { return m_signal_changed; }
   sigc::signal<void(const char*)>& signal_property_changed() override { return m_signal_property_changed; }
 
@@ -60,6 +79,7 @@ protected:
   std::weak_ptr<vossa::contracts::database::IConnection> m_connection;
 
 private:
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   std::string m_database;
   std::string m_schema;
   std::string m_extend;

@@ -15,9 +15,6 @@
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
-#include "interface/workspace/page_registry.hpp"
-#include "interface/workspace/workspace.hpp"
-#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::panes {
 
@@ -91,13 +88,13 @@ FavoritePane::FavoritePane() : Glib::ObjectBase("OrvandelFavoritePane") {
   });
   m_actions->add_action("delete", [this] {
     auto view = selected(m_selection_favorites);
-    if (!view || !m_workspace) return;
-    m_workspace->get_layout()->unfavor(view);
+    if (!view || !m_layout) return;
+    m_layout->unfavor(view);
     refresh();
   });
   m_actions->add_action("clear", [this] {
-    if (!m_workspace) return;
-    m_workspace->get_layout()->clear();
+    if (!m_layout) return;
+    m_layout->clear();
     refresh();
   });
   insert_action_group("favorite", m_actions);
@@ -176,33 +173,26 @@ std::shared_ptr<setting::WorkView> FavoritePane::selected(const Glib::RefPtr<Gtk
   return item ? item->get_view() : nullptr;
 }
 
-void FavoritePane::initialize(workspace::Workspace& workspace) {
-  m_workspace = &workspace;
+void FavoritePane::initialize(std::shared_ptr<setting::LayoutSetting> layout, Opener open) {
+  m_layout = std::move(layout);
+  m_open = std::move(open);
   refresh();
 }
 
 void FavoritePane::refresh() {
-  if (!m_workspace || !m_workspace->get_layout()) return;
+  if (!m_layout) return;
   auto fill = [](const Glib::RefPtr<Gio::ListStore<WorkViewItem>>& store, const setting::LayoutSetting::Views& views) {
     std::vector<Glib::RefPtr<WorkViewItem>> items;
     for (const auto& view : views)
       if (view) items.push_back(WorkViewItem::create(view));
     store->splice(0, store->get_n_items(), items);
   };
-  fill(m_recents, m_workspace->get_layout()->get_recents());
-  fill(m_favorites, m_workspace->get_layout()->get_favorites());
+  fill(m_recents, m_layout->get_recents());
+  fill(m_favorites, m_layout->get_favorites());
 }
 
 void FavoritePane::open(const std::shared_ptr<setting::WorkView>& view) {
-  if (!m_workspace || !view) return;
-  const auto* type = workspace::PageRegistry::get_default().find(view->get_view());
-  if (!type) {
-    vossa::foundation::LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
-    return;
-  }
-  auto* page = m_workspace->build_page(*type, view->get_title(), view->get_icon(), view->get_database(),
-                                       view->get_schema(), view->get_object(), view->get_extend(), false, false);
-  if (page) m_workspace->set_work_view(*page, view);
+  if (m_open && view) m_open(view);
 }
 
 }  // namespace orvandel::interface::panes

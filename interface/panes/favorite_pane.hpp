@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <giomm/liststore.h>
@@ -13,8 +14,8 @@
 #include "interface/helpers/foreign_widget.hpp"
 #include "interface/panes/work_view_item.hpp"
 
-namespace orvandel::interface::workspace {
-class Workspace;
+namespace orvandel::interface::setting {
+class LayoutSetting;
 }
 
 namespace orvandel::interface::panes {
@@ -23,11 +24,14 @@ namespace orvandel::interface::panes {
 // entry filters both lists by title. Its own "favorite" actions open, delete and clear favourites.
 class FavoritePane : public helpers::AdwBinBase {
 public:
+  // Reopens the page a work view records (the workspace's page factory).
+  using Opener = std::function<void(const std::shared_ptr<setting::WorkView>& view)>;
+
   FavoritePane();
   ~FavoritePane() override;
 
-  // Remembers the workspace (which owns the pane) and shows its lists.
-  void initialize(workspace::Workspace& workspace);
+  // Shows the lists of the workspace's layout; `open` reopens an activated entry.
+  void initialize(std::shared_ptr<setting::LayoutSetting> layout, Opener open);
   // Shows the layout's recents and favourites as they are now.
   void refresh();
   // Reopens the page of a work view in the workspace.
@@ -41,7 +45,8 @@ private:
   Gtk::ListView* make_list(const Glib::RefPtr<Gtk::SingleSelection>& selection);
   std::shared_ptr<setting::WorkView> selected(const Glib::RefPtr<Gtk::SingleSelection>& selection) const;
 
-  workspace::Workspace* m_workspace = nullptr;
+  std::shared_ptr<setting::LayoutSetting> m_layout;
+  Opener m_open;
   Gtk::SearchEntry* m_search = nullptr;
   Gtk::PopoverMenu* m_popover_favorites = nullptr;
   Gtk::ListView* m_listview_favorites = nullptr;

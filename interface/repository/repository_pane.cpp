@@ -1,4 +1,5 @@
 #include "interface/repository/repository_pane.hpp"
+#include "interface/helpers/owned_window.hpp"
 
 #include <algorithm>
 
@@ -17,18 +18,16 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/app_icons.hpp"
-#include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
-#include "interface/extensions/extension_manager.hpp"
-#include "interface/extensions/graphical.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
-#include "interface/objects/worksheet.hpp"
 #include "interface/repository/database_proxy.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -135,9 +134,21 @@ RepositoryPane::RepositoryPane() : Glib::ObjectBase("OrvandelRepositoryPane") {
   m_context_menu->set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_context_menu->gobj()), GTK_WIDGET(m_view->gobj()));
 
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::key_pressed_handler), false);
-  m_view->add_controller(keys);
+  helpers::KeyActions::attach(
+      *m_view, keys(),
+      {{"rename",
+        [this] {
+          auto row = row_for_key(true);
+          if (row) tree_list_rename(row);
+          return row != nullptr;
+        }},
+       {"refresh",
+        [this] {
+          auto row = row_for_key(false);
+          if (row) tree_list_refresh(row);
+          return row != nullptr;
+        }},
+       {"open", [this] { return row_for_key(true) && helpers::ActionHelper::activate_action("repository", "open"); }}});
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect(sigc::mem_fun(*this, &RepositoryPane::clicked_handler));
@@ -448,10 +459,8 @@ void RepositoryPane::tree_list_rename(const Row& row) {
   dialog->set_title(_("Orvandel"));
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
   dialog->signal_response().connect([this, weak](const std::string& text) { rename_to(weak.get(), text); });
-  dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
   dialog->set_modal(true);
-  dialog->present();
+  helpers::present_owned(dialog, dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
@@ -522,7 +531,7 @@ void RepositoryPane::tree_list_delete(const Row& row) {
           auto sheets = m_workspace->get_worksheets();
           for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
             if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database()) {
-              if (auto* page = dynamic_cast<objects::Worksheet*>(*it)) panel_widget_close(page->panel_gobj());
+              m_workspace->close_worksheet(**it);
               break;
             }
           }
@@ -573,23 +582,20 @@ void RepositoryPane::selection_changed_handler() {
   helpers::ActionHelper::activate_action("explorer", kind);
 }
 
-bool RepositoryPane::key_pressed_handler(guint keyval, guint, Gdk::ModifierType) {
-  if (m_selection->get_selection()->is_empty()) return false;
+const helpers::KeyGroup& RepositoryPane::keys() {
+  static const helpers::KeyGroup group{"tree",
+                                       _("Object tree keys"),
+                                       _("Keys of the object tree"),
+                                       {{"rename", {"F2"}}, {"refresh", {"F5"}}, {"open", {"Return", "KP_Enter"}}}};
+  return group;
+}
+
+RepositoryPane::Row RepositoryPane::row_for_key(bool objects_only) const {
+  if (m_selection->get_selection()->is_empty()) return nullptr;
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
-  if (!object) return false;
-  switch (keyval) {
-    case GDK_KEY_F2:
-      if (is_classifier(*object)) return false;
-      tree_list_rename(row);
-      return true;
-    case GDK_KEY_F5: tree_list_refresh(row); return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      if (is_classifier(*object)) return false;
-      return helpers::ActionHelper::activate_action("repository", "open");
-    default: return false;
-  }
+  if (!object || (objects_only && is_classifier(*object))) return nullptr;
+  return row;
 }
 
 void RepositoryPane::clicked_handler(int, double x, double y) {
@@ -598,10 +604,7 @@ void RepositoryPane::clicked_handler(int, double x, double y) {
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
   if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;
   // Extensions may change the menu before it shows.
-  if (auto application = Glib::wrap(g_application_get_default(), true))
-    if (auto* running = dynamic_cast<app::OApplication*>(application.get()))
-      if (auto* extensions = running->get_extensions())
-        extensions->get_ext_iface().signal_hook_popup_menu().emit(this, m_context_menu);
+  m_signal_popup_menu.emit(m_context_menu);
   Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 0, 0);
   m_context_menu->set_pointing_to(at);
   m_context_menu->popup();

@@ -25,6 +25,10 @@ namespace orvandel::model::meta {
 class MetaObject;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::repository {
 
 class DatabaseProxy;
@@ -69,6 +73,11 @@ public:
   const Glib::RefPtr<Gtk::MultiSelection>& get_selection() const { return m_selection; }
   RepositoryMenu& get_menu() { return m_menu; }
   Gtk::PopoverMenu& get_context_menu() { return *m_context_menu; }
+  // The tree's keys: rename (F2), refresh (F5) and open (Return) the selected row.
+  static const helpers::KeyGroup& keys();
+  // Emitted with the context menu when it is about to show, so that others (extensions) may
+  // change it first.
+  sigc::signal<void(Gtk::PopoverMenu*)>& signal_popup_menu() { return m_signal_popup_menu; }
 
 private:
   void build_tree(vossa::foundation::AsyncCallback<void> callback);
@@ -81,7 +90,9 @@ private:
   Row first_selected_or_first() const;
   void rebuild_row(const Row& row);
   void selection_changed_handler();
-  bool key_pressed_handler(guint keyval, guint keycode, Gdk::ModifierType state);
+  // The object under the selection for a key; null (and the key goes on) for a classifier when
+  // `objects_only`, or with nothing selected.
+  Row row_for_key(bool objects_only) const;
   void clicked_handler(int n_press, double x, double y);
   void activated_handler(guint position);
   void show_error(const std::string& text);
@@ -105,6 +116,7 @@ private:
   std::string m_explored;
   // A table row waiting for its database's children before it can be expanded and selected.
   std::shared_ptr<std::function<void()>> m_pending_expand;
+  sigc::signal<void(Gtk::PopoverMenu*)> m_signal_popup_menu;
 };
 
 }  // namespace orvandel::interface::repository

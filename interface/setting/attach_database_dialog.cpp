@@ -75,6 +75,7 @@ AttachDatabaseDialog::AttachDatabaseDialog() : Glib::ObjectBase("OrvandelAttachD
 }
 
 AttachDatabaseDialog::~AttachDatabaseDialog() {
+  m_cancellable->cancel();
   g_signal_handlers_disconnect_by_data(gtk_builder_get_object(m_builder->gobj(), "entry_row_schema"), this);
 }
 
@@ -126,9 +127,8 @@ void AttachDatabaseDialog::button_filename_clicked_handler() {
                               _("Open"),
                               {{_("SQLite database"), {"*.db", "*.sqlite"}}},
                               FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS)};
-  std::weak_ptr<bool> alive = m_alive;
-  FilePicker::open(this, request, [this, alive](const FilePicker::Answer& answer) {
-    if (alive.expired()) return;
+  FilePicker::open(this, request, [this, closing = m_cancellable](const FilePicker::Answer& answer) {
+    if (closing->is_cancelled()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
       set_file(answer.file->get_path());
       FilePicker::add_recent(answer.file);

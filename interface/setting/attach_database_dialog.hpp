@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
 #include <sigc++/signal.h>
 
@@ -44,8 +45,8 @@ private:
   std::shared_ptr<model::setting::Server> m_server;
   sigc::signal<void(const std::string&)> m_signal_updated;
   std::string m_last_error;
-  // A picker's answer that comes after the dialog has gone finds it expired.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  // Cancelled when the dialog goes: a picker's answer that comes later leaves it alone.
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
 };
 
 }  // namespace orvandel::interface::setting

@@ -1,4 +1,5 @@
 #include "interface/setting/connection_dialog.hpp"
+#include "interface/helpers/owned_window.hpp"
 
 #include <array>
 #include <cerrno>
@@ -176,9 +177,7 @@ void ConnectionDialog::setup_databases_view() {
     auto* dialog = new AttachDatabaseDialog();
     dialog->initialize(m_server);
     dialog->signal_updated().connect([this](const std::string& entry) { append_database(entry); });
-    dialog->set_transient_for(*this);
-    dialog->signal_hide().connect([dialog] { Glib::signal_idle().connect_once([dialog] { delete dialog; }); });
-    dialog->present();
+    helpers::present_owned(dialog, this);
   });
   helpers::get_widget<Gtk::Button>(m_builder, "button_databases_delete").signal_clicked().connect([this] {
     for (guint i = m_databases->get_n_items(); i-- > 0;)
@@ -462,9 +461,8 @@ void ConnectionDialog::pick_into(FilePicker::Request request, PickInto target) {
   request.mode = FilePicker::Mode::OPEN;
   request.accept_label = _("Open");
   // The answer may come after the dialog has gone.
-  auto alive = m_cancellable;
-  FilePicker::open(this, request, [this, alive, target](const FilePicker::Answer& answer) {
-    if (alive->is_cancelled()) return;
+  FilePicker::open(this, request, [this, closing = m_cancellable, target](const FilePicker::Answer& answer) {
+    if (closing->is_cancelled()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
       const std::string path = answer.file->get_path();
       const std::string old = gtk_editable_get_text(GTK_EDITABLE(get_template_child(target.row)));
@@ -541,9 +539,8 @@ void ConnectionDialog::local_file_handler(LocalFileMode mode) {
                               create ? _("Create") : _("Open"),
                               {{_("SQLite database"), {"*.db", "*.sqlite"}}, {_("All files"), {"*.*"}}},
                               FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS)};
-  auto alive = m_cancellable;
-  FilePicker::open(this, request, [this, alive, create](const FilePicker::Answer& answer) {
-    if (alive->is_cancelled()) return;
+  FilePicker::open(this, request, [this, closing = m_cancellable, create](const FilePicker::Answer& answer) {
+    if (closing->is_cancelled()) return;
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
       std::string path = answer.file->get_path();
       if (create) path = new_database_path(path);

@@ -1,34 +1,35 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <giomm/actiongroup.h>
 #include <gtkmm/application.h>
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "interface/helpers/foreign_widget.hpp"
+#include "interface/setting/preferences_section.hpp"
 
 typedef struct _AdwPreferencesPage AdwPreferencesPage;
-typedef struct _AdwPreferencesGroup AdwPreferencesGroup;
 typedef struct _GtkSourceStyleSchemePreview GtkSourceStyleSchemePreview;
 typedef struct _GtkSourceBuffer GtkSourceBuffer;
 
-namespace orvandel::model::core {
-class Object;
-}
-
 namespace orvandel::interface::setting {
 
+class EditorSection;
+class GeneralSection;
+class StorageSection;
+class ToolsSection;
 class UserSetting;
 
-// The settings window: every row edits one option of the settings root in place. When it closes
-// after a change it emits the root's "changed" and saves orvandel.json; when nothing changed it
-// writes nothing. Its shortcut page assigns and clears the accelerators of every action group.
-class PreferencesDialog : public helpers::AdwPreferencesWindowBase {
+// The settings window: one page per section of the settings (a .ui file and a small class each,
+// see preferences_section.hpp), the shortcut page, then the pages features add. Every row
+// edits one option of the settings root in place. When the window closes after a change it emits
+// the root's "changed" and saves orvandel.json; when nothing changed it writes nothing. Its
+// shortcut page assigns and clears the accelerators of every action group.
+class PreferencesDialog : public helpers::AdwPreferencesWindowBase, private PreferencesHost {
 public:
   // One group of named actions as the application registers it.
   struct ActionGroupInfo {
@@ -61,9 +62,7 @@ public:
 
   // A background row ("titlebar", "welcome", "connections") changed: the main window restyles
   // that view at once with the row's text.
-  sigc::signal<void(const std::string&, const std::string&)>& signal_background_changed() {
-    return m_signal_background_changed;
-  }
+  sigc::signal<void(const std::string&, const std::string&)>& signal_background_changed();
   // The buttons of the background, storage and external editor rows; `row` is the row they fill.
   void button_background_image_handler(GtkWidget* row);
   // Returns the colour chooser on show (borrowed; it goes with any response).
@@ -74,58 +73,40 @@ public:
   static std::string background_image_css(const std::string& path);
   static std::string background_color_css(const GdkRGBA& color);
 
-  // Fills the style scheme carousel (done once, shortly after the editor page is first shown).
+  // The style scheme carousel of the editor page (filled shortly after the page is first shown).
   void build_style_schema_group();
   void scheme_preview_activated_handler(GtkSourceStyleSchemePreview* preview);
-  GtkWidget* get_style_carousel() const { return m_carousel; }
+  GtkWidget* get_style_carousel() const;
   // The sample script above the carousel, which follows the editor options.
-  GtkSourceBuffer* get_demo_buffer() const { return m_demo_buffer; }
-  const std::vector<GtkSourceStyleSchemePreview*>& get_scheme_previews() const { return m_previews; }
+  GtkSourceBuffer* get_demo_buffer() const;
+  const std::vector<GtkSourceStyleSchemePreview*>& get_scheme_previews() const;
 
 private:
-  AdwPreferencesGroup* add_group(AdwPreferencesPage* page, const char* title, const char* description = nullptr);
-  GtkWidget* add_switch(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                        const char* property, const char* name = nullptr);
-  GtkWidget* add_spin(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                      const char* property, double lower, double upper, double step, const char* name = nullptr);
-  GtkWidget* add_combo(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                       const char* property, const std::vector<const char*>& items, const char* name = nullptr,
-                       const std::vector<int>& values = {});
-  GtkWidget* add_entry(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                       const char* property, bool password = false, const char* name = nullptr);
-  GtkWidget* add_color(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                       const char* property);
-  GtkWidget* add_font(AdwPreferencesGroup* group, const char* id, const char* title, model::core::Object& section,
-                      const char* property, const char* name = nullptr);
+  // PreferencesHost
+  void row_changed(const std::string& name, bool restart) override;
+  bool is_built() const override { return m_state != 0; }
+  Gtk::Window& get_window() override { return *this; }
+
+  void add_section(std::unique_ptr<PreferencesSection> section);
   GtkWidget* shortcut_row(const std::string& action, const std::string& accel);
-  // A row changed: counts as a change once the dialog is built; editor rows re-apply editors.
-  void row_changed(const std::string& name, bool restart);
   void restart_notice();
-  void build_pages();
-  void add_background_buttons(GtkWidget* row);
-  void add_icon_size(AdwPreferencesGroup* group, model::core::Object& general);
-  void add_style_schema_group(AdwPreferencesPage* page);
-  void apply_editor_to_demo();
-  // Runs `work` once after `delay_ms`, unless the dialog is gone by then.
-  void later(unsigned delay_ms, std::function<void()> work);
+  void visible_page_changed();
 
   std::shared_ptr<UserSetting> m_settings;
   int m_state = 0;
   bool m_notice_shown = false;
   bool m_shortcuts_built = false;
-  std::vector<std::pair<std::string, GtkWidget*>> m_rows;
+  std::vector<std::unique_ptr<PreferencesSection>> m_sections;
+  std::set<std::string> m_shown;
+  GeneralSection* m_general = nullptr;
+  EditorSection* m_editor = nullptr;
+  StorageSection* m_storage = nullptr;
+  ToolsSection* m_tools = nullptr;
+  Glib::RefPtr<Gtk::Builder> m_shortcut_builder;
   AdwPreferencesPage* m_shortcut_page = nullptr;
+  GtkWidget* m_guide = nullptr;
   Glib::RefPtr<Gtk::Application> m_application;
   std::vector<ActionGroupInfo> m_groups;
-  sigc::signal<void(const std::string&, const std::string&)> m_signal_background_changed;
-  GtkWidget* m_carousel = nullptr;
-  GtkSourceBuffer* m_demo_buffer = nullptr;
-  GtkWidget* m_demo_view = nullptr;
-  std::vector<GtkSourceStyleSchemePreview*> m_previews;
-  bool m_schemes_built = false;
-  std::vector<sigc::connection> m_timers;
-  // A picker's answer that comes after the dialog has gone finds it expired.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::setting

@@ -7,6 +7,8 @@
 #include <glibmm/object.h>
 #include <glibmm/refptr.h>
 
+#include "interface/contracts/ide/istarter.hpp"
+
 namespace orvandel::model::setting {
 class Server;
 }
@@ -17,7 +19,7 @@ namespace orvandel::interface::workbench {
 // saved server profile, with the rows below it.
 class ConnectionItem : public Glib::Object {
 public:
-  enum class Kind { Placeholder, Organization, Group, Server };
+  using Kind = contracts::ide::IStarter::Kind;
 
   static Glib::RefPtr<ConnectionItem> create(Kind kind, std::string name,
                                              std::shared_ptr<model::setting::Server> server = nullptr,

@@ -24,6 +24,7 @@
 #include "interface/app/app_database.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
@@ -242,12 +243,28 @@ void ConnectionView::build_views() {
   });
   m_view_detail->add_controller(detail_click);
 
-  for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)}) {
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType state) { return key_pressed(keyval, state); }, false);
-    view->add_controller(keys);
-  }
+  // The keys of both views go on to the views themselves.
+  for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)})
+    helpers::KeyActions::attach(*view, keys(),
+                                {{"new",
+                                  [this] {
+                                    activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL"));
+                                    return false;
+                                  }},
+                                 {"open",
+                                  [this] {
+                                    activate("starter.open");
+                                    return false;
+                                  }},
+                                 {"delete",
+                                  [this] {
+                                    if (!is_placeholder(get_selected_item())) activate("starter.delete");
+                                    return false;
+                                  }}},
+                                Gtk::PropagationPhase::BUBBLE, [](guint keyval) {
+                                  const char* name = gdk_keyval_name(keyval);
+                                  LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
+                                });
 
   // Favourites and recents: icon, title and provider.
   auto mate_factory = Gtk::SignalListItemFactory::create();
@@ -388,6 +405,24 @@ Glib::RefPtr<ConnectionItem> ConnectionView::get_selected_item() const {
   return object ? item_of(object) : Glib::RefPtr<ConnectionItem>();
 }
 
+bool ConnectionView::get_selected(Kind& kind, Server& server) const {
+  auto item = get_selected_item();
+  if (!item) return false;
+  kind = item->get_kind();
+  server = item->get_server();
+  return true;
+}
+
+void ConnectionView::toggle_selected() {
+  auto row = get_selected_row();
+  if (row && row->is_expandable()) row->set_expanded(!row->get_expanded());
+}
+
+ConnectionView::Server ConnectionView::get_selected_favorite() const {
+  auto item = std::dynamic_pointer_cast<ConnectionItem>(m_selection_favorites->get_selected_item());
+  return item ? item->get_server() : nullptr;
+}
+
 void ConnectionView::activate(const char* detailed, const Glib::VariantBase& parameter) {
   if (!gtk_widget_activate_action_variant(GTK_WIDGET(gobj()), detailed, const_cast<GVariant*>(parameter.gobj())))
     LoggingService::warning(nullptr, "Failed to activate action: %s", detailed);
@@ -411,30 +446,13 @@ void ConnectionView::show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& r
   popover.popup();
 }
 
-bool ConnectionView::key_pressed(guint keyval, Gdk::ModifierType state) {
-  bool control = (state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType();
-  switch (keyval) {
-    case GDK_KEY_N:
-    case GDK_KEY_n:
-    case GDK_KEY_New: activate("starter.new", Glib::Variant<Glib::ustring>::create("MySQL")); break;
-    case GDK_KEY_O:
-    case GDK_KEY_o:
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_Open: activate("starter.open"); break;
-    case GDK_KEY_D:
-    case GDK_KEY_d:
-      if (!control) break;
-      [[fallthrough]];
-    case GDK_KEY_Delete:
-      if (!is_placeholder(get_selected_item())) activate("starter.delete");
-      break;
-    default: {
-      const char* name = gdk_keyval_name(keyval);
-      LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
-    }
-  }
-  return false;
+const helpers::KeyGroup& ConnectionView::keys() {
+  static const helpers::KeyGroup group{
+      "connections",
+      _("Connections page keys"),
+      _("Keys of the saved connections"),
+      {{"new", {"n", "New"}}, {"open", {"o", "Return", "KP_Enter", "Open"}}, {"delete", {"Delete", "<Control>d"}}}};
+  return group;
 }
 
 std::string ConnectionView::build_connection_folders(const model::setting::Server& server) {
@@ -478,10 +496,10 @@ void ConnectionView::open_server(const std::shared_ptr<model::setting::Server>& 
     if (done) done();
     return;
   }
-  for (auto* workspace : m_window.get_workspaces()) {
+  for (auto* workspace : m_window.get_open_workspaces()) {
     if (workspace->get_uuid() == uuid) {
-      AdwTabPage* page = adw_tab_view_get_page(m_window.get_tabs(), GTK_WIDGET(workspace->gobj()));
-      if (page) adw_tab_view_set_selected_page(m_window.get_tabs(), page);
+      AdwTabPage* page = adw_tab_view_get_page(m_window.get_tab_view(), GTK_WIDGET(workspace->gobj()));
+      if (page) adw_tab_view_set_selected_page(m_window.get_tab_view(), page);
       m_window.update_starter("");
       if (done) done();
       return;

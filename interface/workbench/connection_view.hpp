@@ -20,6 +20,7 @@
 #include <gtkmm/singleselection.h>
 #include <gtkmm/treelistmodel.h>
 
+#include "interface/contracts/ide/istarter.hpp"
 #include "interface/workbench/connection_item.hpp"
 
 namespace orvandel::model::setting {
@@ -29,6 +30,10 @@ namespace orvandel::vossa::contracts::database {
 class IConnection;
 }
 
+namespace orvandel::interface::helpers {
+struct KeyGroup;
+}
+
 namespace orvandel::interface::workbench {
 
 class Workbench;
@@ -36,14 +41,14 @@ class Workbench;
 // The page that lists the saved server profiles (as icons or as a table, on a carousel), keeps the
 // favourite and recent connections in a sidebar, and opens a workspace for the profile the user
 // picks. Its commands are the "starter" actions.
-class ConnectionView : public Gtk::Box {
+class ConnectionView : public Gtk::Box, public contracts::ide::IStarter {
 public:
   explicit ConnectionView(Workbench& window);
   ~ConnectionView() override;
 
   // Follows the saved profiles and loads the rows.
   void initialize();
-  void load_connections();
+  void load_connections() override;
   // 0 icon view, 1 table view; any other index changes nothing.
   void scroll_to_page(unsigned index);
   // Selects the first visible row of the server with this uuid.
@@ -55,14 +60,17 @@ public:
   // open of a profile runs, another request for it is dropped; an open workspace of the profile
   // is selected instead of opening a second. `done` runs at the end, whatever the outcome.
   void open_server(const std::shared_ptr<model::setting::Server>& server, bool from_recents,
-                   std::function<void()> done = {});
+                   std::function<void()> done = {}) override;
   // Opens the profile a favourite or recent entry names (by uuid); nothing when it is gone.
-  void open_server_mate(const std::string& uuid, bool from_recents, std::function<void()> done = {});
+  void open_server_mate(const std::string& uuid, bool from_recents, std::function<void()> done = {}) override;
   bool is_opening(const std::string& uuid) const { return m_opening.count(uuid) > 0; }
 
   // The item of the selected row, or null.
   Glib::RefPtr<ConnectionItem> get_selected_item() const;
   Glib::RefPtr<Gtk::TreeListRow> get_selected_row() const;
+  bool get_selected(Kind& kind, Server& server) const override;
+  void toggle_selected() override;
+  Server get_selected_favorite() const override;
   Glib::RefPtr<Gtk::SingleSelection> get_selection() const { return m_selection; }
   Glib::RefPtr<Gtk::SingleSelection> get_selection_favorites() const { return m_selection_favorites; }
   Gtk::Widget& get_header() { return *m_header; }
@@ -70,8 +78,9 @@ public:
   Gtk::GridView& get_view_iconic() { return *m_view_iconic; }
   // The folder of a connection: the user-data folder, the provider, the profile's title.
   std::string build_connection_folders(const model::setting::Server& server);
-  // Handles a key of either view; never marks it handled.
-  bool key_pressed(guint keyval, Gdk::ModifierType state);
+  // The keys of both views: new (N), open (O, Return) and delete (Delete, Control+D) a
+  // connection; every key goes on to the views.
+  static const helpers::KeyGroup& keys();
 
 private:
   void build_views();

@@ -24,6 +24,7 @@
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/worksheet.hpp"
+#include "interface/repository/repository_pane.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
@@ -348,19 +349,31 @@ workspace::Workspace& Workbench::create_workspace(std::shared_ptr<vossa::contrac
       }
       workspace->load_layout_async([](const auto&) {});
     });
+  // Extensions may change the object tree's menu before it shows.
+  auto& tree = workspace->get_repository_pane();
+  tree.signal_popup_menu().connect([this, &tree](Gtk::PopoverMenu* menu) {
+    if (auto* extensions = m_application.get_extensions())
+      extensions->get_ext_iface().signal_hook_popup_menu().emit(&tree, menu);
+  });
   if (auto* extensions = m_application.get_extensions())
     extensions->get_ext_iface().signal_hook_workspace().emit(workspace);
   return *workspace;
 }
 
-workspace::Workspace* Workbench::get_workspace() const {
+std::vector<contracts::ide::IWorkspace*> Workbench::get_workspaces() {
+  return {m_workspaces.begin(), m_workspaces.end()};
+}
+
+Gtk::Widget* Workbench::get_tabs() { return Glib::wrap(GTK_WIDGET(m_view_client)); }
+
+workspace::Workspace* Workbench::get_workspace() {
   if (m_workspaces.empty()) return nullptr;
   AdwTabPage* page = adw_tab_view_get_selected_page(m_view_client);
   if (!page) return nullptr;
   return dynamic_cast<workspace::Workspace*>(Glib::wrap(adw_tab_page_get_child(page)));
 }
 
-Gtk::Widget* Workbench::get_current_worksheet() const {
+Gtk::Widget* Workbench::get_current_worksheet() {
   auto* workspace = get_workspace();
   auto* sheet = workspace ? workspace->get_worksheet() : nullptr;
   return dynamic_cast<objects::Worksheet*>(sheet);

@@ -14,7 +14,10 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/windowhandle.h>
 
+#include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/helpers/foreign_widget.hpp"
+#include "interface/workbench/connection_view.hpp"
+#include "interface/workspace/workspace.hpp"
 
 namespace orvandel::model::setting {
 class Server;
@@ -25,20 +28,15 @@ class IConnection;
 namespace orvandel::interface::app {
 class OApplication;
 }
-namespace orvandel::interface::workspace {
-class Workspace;
-}
-
 namespace orvandel::interface::workbench {
 
-class ConnectionView;
 class HomeView;
 
 // The main window: a workbench page with a welcome screen or one tab per open connection, and the
 // connections and home pages the user navigates to. It restores and stores its geometry, applies
 // the user's colour scheme and style sheet, and closes through one sequence that asks about
 // unsaved work, saves the layouts, closes the connections and writes the settings.
-class Workbench : public helpers::AdwApplicationWindowBase {
+class Workbench : public helpers::AdwApplicationWindowBase, public contracts::ide::IWorkbench {
 public:
   explicit Workbench(app::OApplication& application);
   ~Workbench() override;
@@ -50,14 +48,22 @@ public:
   workspace::Workspace& create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
                                          std::shared_ptr<model::setting::Server> server,
                                          const std::string& folder = {});
-  const std::vector<workspace::Workspace*>& get_workspaces() const { return m_workspaces; }
-  // The selected tab's workspace; null without one.
-  workspace::Workspace* get_workspace() const;
+  // The open workspaces, in the order of opening.
+  const std::vector<workspace::Workspace*>& get_open_workspaces() const { return m_workspaces; }
   // The current worksheet of the current workspace; null while no worksheet is open.
-  Gtk::Widget* get_current_worksheet() const;
-  ConnectionView& get_starter() { return *m_connections; }
+  Gtk::Widget* get_current_worksheet();
   HomeView& get_home() { return *m_home; }
-  AdwTabView* get_tabs() const { return m_view_client; }
+  AdwTabView* get_tab_view() const { return m_view_client; }
+
+  // IWorkbench
+  std::vector<contracts::ide::IWorkspace*> get_workspaces() override;
+  // The main window closes through its own sequence (on_close_request): it never refuses here.
+  bool try_close() override { return true; }
+  Gtk::Window* get_window() override { return this; }
+  ConnectionView* get_starter() override { return m_connections; }
+  Gtk::Widget* get_tabs() override;
+  // The selected tab's workspace; null without one.
+  workspace::Workspace* get_workspace() override;
   AdwToastOverlay* get_overlay() const { return m_overlay; }
 
   // "connections" or "home" shows that page; the empty tag goes back to the workbench page when a

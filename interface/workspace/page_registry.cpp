@@ -6,11 +6,7 @@
 namespace orvandel::interface::workspace {
 
 PageRegistry& PageRegistry::get_default() {
-  static PageRegistry* registry = [] {
-    auto* made = new PageRegistry();
-    register_page_types(*made);
-    return made;
-  }();
+  static auto* registry = new PageRegistry();
   return *registry;
 }
 
@@ -30,15 +26,37 @@ const PageRegistry::PageType* PageRegistry::find(const std::string& name) const 
   return nullptr;
 }
 
-const PageRegistry::PageType* PageRegistry::find(const std::type_info& type) const {
+const PageRegistry::PageType* PageRegistry::find(std::type_index type) const {
   for (const auto& it : m_types)
-    if (it.type == std::type_index(type)) return &it;
+    if (it.type == type) return &it;
+  return nullptr;
+}
+
+const PageRegistry::PageType* PageRegistry::find(PageType::Role role) const {
+  for (const auto& type : m_types)
+    if (type.role == role) return &type;
   return nullptr;
 }
 
 std::string PageRegistry::name_of(const std::type_info& type) const {
   const auto* found = find(type);
   return found ? found->name : std::string();
+}
+
+void PageRegistry::add_pane(SidePane pane) {
+  auto same = std::find_if(m_panes.begin(), m_panes.end(), [&](const SidePane& it) { return it.key == pane.key; });
+  if (same != m_panes.end()) *same = std::move(pane);
+  else m_panes.push_back(std::move(pane));
+}
+
+void PageRegistry::remove_pane(const std::string& key) {
+  std::erase_if(m_panes, [&](const SidePane& pane) { return pane.key == key; });
+}
+
+const PageRegistry::SidePane* PageRegistry::find_pane(const std::string& key) const {
+  for (const auto& pane : m_panes)
+    if (pane.key == key) return &pane;
+  return nullptr;
 }
 
 }  // namespace orvandel::interface::workspace

@@ -148,11 +148,16 @@ Worksheet* worksheet_of(PanelWidget* widget) {
   return widget ? dynamic_cast<Worksheet*>(Glib::wrap(GTK_WIDGET(widget))) : nullptr;
 }
 
-bool is_listing_page(const Worksheet& page) {
-  // Object lists and history pages show the server's state: the layout never keeps them.
-  auto name = PageRegistry::get_default().name_of(typeid(page));
-  return name == "ExplorerView" || name == "HistoryView";
+using PageRole = contracts::ide::PageType::Role;
+
+// What the registry says a page is; a page of an unregistered kind is a document.
+PageRole role_of(const Worksheet& page) {
+  const auto* type = PageRegistry::get_default().find(typeid(page));
+  return type ? type->role : PageRole::DOCUMENT;
 }
+
+// Object lists and logs show the server's state: the layout never keeps them.
+bool is_listing_page(const Worksheet& page) { return role_of(page) != PageRole::DOCUMENT; }
 
 std::shared_ptr<setting::GeneralSetting> general() {
   // Pages and panes are built in tests without the application's services.
@@ -202,7 +207,7 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
     m_layout->initialize(static_cast<int>(settings->get_favorite()), static_cast<int>(settings->get_recent()));
   }
   m_workpanels["favorite"] = m_widget_favorite;
-  m_pane_favorite->initialize(*this);
+  initialize_favorites();
 
   // The grid makes its first frame (with its object list) at once, before any connection.
   panel_grid_get_column(m_grid, 0);
@@ -468,13 +473,13 @@ PanelFrame* Workspace::create_frame_handler() {
   panel_frame_tab_bar_set_expand_tabs(PANEL_FRAME_TAB_BAR(header), FALSE);
   panel_frame_set_header(frame, PANEL_FRAME_HEADER(header));
   // Each frame starts with its own pinned object list, when the application has one.
-  if (const auto* type = PageRegistry::get_default().find("ExplorerView")) {
+  if (const auto* type = PageRegistry::get_default().find(PageRole::EXPLORER)) {
     Worksheet* page = type->create();
     panel_widget_set_needs_attention(page->panel_gobj(), TRUE);
     if (m_connection) initialize_explorer(*page);
     panel_frame_add(frame, page->panel_gobj());
     m_worksheets.push_back(page);
-    page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+    watch_page(page);
   }
   g_signal_connect(frame, "notify::visible-child", G_CALLBACK(+[](PanelFrame* f, GParamSpec*, gpointer self) {
                      static_cast<Workspace*>(self)->frame_child_changed_handler(f);
@@ -503,18 +508,32 @@ void Workspace::initialize_explorer(IWorksheet& explorer) {
 void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   m_last_frame = frame;
   auto* page = worksheet_of(panel_frame_get_visible_child(frame));
+  const auto* type = page ? PageRegistry::get_default().find(typeid(*page)) : nullptr;
+  // The page's panes are made in the order it lists them; the last one made stands in front.
   std::string key = "favorite";
-  if (page) {
-    auto name = PageRegistry::get_default().name_of(typeid(*page));
-    if (name == "ModelView") key = "inspector";
-    else if (name == "QueryView" || name == "StandardView" || name == "FunctionView")
-      key = m_workpanels.count("assistant") ? "assistant" : "snippet";
+  if (type)
+    for (const auto& pane : type->panes)
+      if (m_workpanels.count(pane)) key = pane;
+  if (page && key != "favorite") {
+    const auto* side = PageRegistry::get_default().find_pane(key);
+    if (side && side->follow) {
+      side->follow(*Glib::wrap(panel_widget_get_child(m_workpanels[key])), page);
+      m_served[key] = page;
+    }
   }
   show_pane(key);
 }
 
 void Workspace::page_closed_handler(Worksheet* page) {
+  page->close();
   if (m_disposing) return;
+  for (auto it = m_served.begin(); it != m_served.end();) {
+    const auto* side = it->second == page ? PageRegistry::get_default().find_pane(it->first) : nullptr;
+    auto panel = m_workpanels.find(it->first);
+    if (side && side->follow && panel != m_workpanels.end())
+      side->follow(*Glib::wrap(panel_widget_get_child(panel->second)), nullptr);
+    it = it->second == page ? m_served.erase(it) : std::next(it);
+  }
   std::erase(m_worksheets, page);
   auto view = m_work_views.find(page);
   if (view != m_work_views.end()) {
@@ -522,6 +541,49 @@ void Workspace::page_closed_handler(Worksheet* page) {
     m_work_views.erase(view);
     m_pane_favorite->refresh();
   }
+}
+
+void Workspace::watch_page(Worksheet* page) {
+  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
+  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
+  // moved to another frame is back in a parent before the main loop goes idle.
+  page->property_parent().signal_changed().connect([page] {
+    if (page->get_parent()) return;
+    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
+    Glib::signal_idle().connect_once([weak] {
+      auto widget = weak.get();
+      auto* left = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
+      if (left && !left->get_parent()) left->close();
+    });
+  });
+}
+
+void Workspace::add_side_pane(const std::string& key) {
+  if (m_workpanels.count(key)) return;
+  Gtk::Widget* content = nullptr;
+  std::string icon, title;
+  if (key == "snippet") {
+    // The snippets are the workspace's own pane.
+    auto* snippets = Gtk::make_managed<panes::SnippetPane>();
+    snippets->initialize(get_snippets());
+    content = snippets;
+    icon = "orvandel-pane-snippet";
+    title = _("Snippets");
+  } else if (const auto* side = PageRegistry::get_default().find_pane(key); side && side->create) {
+    content = side->create(*this);
+    icon = side->icon;
+    title = side->title;
+  }
+  if (!content) return;
+  content->set_name(key);
+  PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
+  panel_widget_set_icon_name(widget, icon.c_str());
+  panel_widget_set_title(widget, title.c_str());
+  panel_widget_set_can_maximize(widget, FALSE);
+  panel_widget_set_child(widget, GTK_WIDGET(content->gobj()));
+  panel_frame_add(m_frame_right, widget);
+  m_workpanels[key] = widget;
 }
 
 void Workspace::set_tab_view(AdwTabView* view, AdwTabPage* page) {
@@ -580,7 +642,7 @@ IWorksheet* Workspace::get_explorer() {
   PanelFrame* frame = focused_frame();
   if (!frame || panel_frame_get_n_pages(frame) == 0) return nullptr;
   auto* page = worksheet_of(panel_frame_get_page(frame, 0));
-  return page && PageRegistry::get_default().name_of(typeid(*page)) == "ExplorerView" ? page : nullptr;
+  return page && role_of(*page) == PageRole::EXPLORER ? page : nullptr;
 }
 
 IWorksheet* Workspace::get_worksheet() { return visible_page(); }
@@ -631,6 +693,16 @@ void Workspace::close_worksheet(const std::string& name) {
   }
 }
 
+void Workspace::close_worksheet(IWorksheet& sheet) {
+  auto* page = dynamic_cast<Worksheet*>(&sheet);
+  if (page && std::find(m_worksheets.begin(), m_worksheets.end(), page) != m_worksheets.end())
+    panel_widget_close(page->panel_gobj());
+}
+
+const contracts::ide::PageType* Workspace::get_page_type(const std::string& name) const {
+  return PageRegistry::get_default().find(name);
+}
+
 std::shared_ptr<setting::WorkView> Workspace::get_work_view(IWorksheet& sheet) const {
   auto* page = dynamic_cast<Worksheet*>(&sheet);
   auto found = m_work_views.find(page);
@@ -661,24 +733,14 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
   m_worksheets.push_back(page);
-  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
-  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  watch_page(page);
 
-  if (!m_workpanels.count("snippet") &&
-      (page_type.name == "QueryView" || page_type.name == "StandardView" || page_type.name == "FunctionView")) {
-    m_pane_snippet = Gtk::make_managed<panes::SnippetPane>();
-    m_pane_snippet->set_name("snippet");
-    m_pane_snippet->initialize(get_snippets());
-    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
-    panel_widget_set_icon_name(widget, "orvandel-pane-snippet");
-    panel_widget_set_title(widget, _("Snippets"));
-    panel_widget_set_can_maximize(widget, FALSE);
-    panel_widget_set_child(widget, GTK_WIDGET(m_pane_snippet->gobj()));
-    panel_frame_add(m_frame_right, widget);
-    m_workpanels["snippet"] = widget;
-  }
+  // The registry's facts about the kind hold, however the caller spelled the page type.
+  const auto* registered = PageRegistry::get_default().find(page_type.type);
+  const auto& facts = registered ? *registered : page_type;
+  for (const auto& key : facts.panes) add_side_pane(key);
 
-  if (!restoring && !is_listing_page(*page)) {
+  if (!restoring && facts.role == PageRole::DOCUMENT) {
     auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);
     view->set_view(page_type.name);
     m_work_views[page] = view;
@@ -881,6 +943,19 @@ bool Workspace::toggle_layout() {
 
 void Workspace::refresh_favorites() { m_pane_favorite->refresh(); }
 
+void Workspace::initialize_favorites() {
+  m_pane_favorite->initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
+    const auto* type = get_page_type(view->get_view());
+    if (!type) {
+      LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
+      return;
+    }
+    auto* page = build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
+                            view->get_object(), view->get_extend(), false, false);
+    if (page) set_work_view(*page, view);
+  });
+}
+
 // --- saving, layout and closing ---
 
 void Workspace::save_async(Callback<void> callback) {
@@ -961,13 +1036,13 @@ void Workspace::load_layout_async(Callback<int> callback) {
     m_layout->load(Glib::build_filename(m_folder, "layout.json"));
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load workspace layout: %s", error.what());
-    m_pane_favorite->initialize(*this);
+    initialize_favorites();
     if (callback)
       vossa::foundation::invoke_on_main_loop([callback] { callback(std::make_shared<AsyncResult<int>>(0)); },
                                              G_PRIORITY_DEFAULT);
     return;
   }
-  m_pane_favorite->initialize(*this);
+  initialize_favorites();
   restore_from(0, std::move(callback));
 }
 
@@ -1021,16 +1096,41 @@ void Workspace::try_close(AdwTabPage* page) {
     m_signal_closed.emit();
     return;
   }
-  Worksheet* dirty = nullptr;
-  for (auto* sheet : m_worksheets)
-    if (sheet->get_dirty()) {
-      dirty = sheet;
-      break;
-    }
-  if (!dirty) {
-    save_layout_async([this, page](const auto&) { closing_steps(page); });
+  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(m_worksheets), true, [this, page](bool agreed) {
+    if (agreed) save_layout_async([this, page](const auto&) { closing_steps(page); });
+    else ask_to_save(page);
+  });
+}
+
+void Workspace::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages, bool agreed,
+                                   std::function<void(bool)> done) {
+  // A page that left meanwhile has nothing to say.
+  while (index < pages->size() &&
+         std::find(m_worksheets.begin(), m_worksheets.end(), (*pages)[index]) == m_worksheets.end())
+    ++index;
+  if (index == pages->size()) {
+    done(agreed);
     return;
   }
+  auto* sheet = (*pages)[index];
+  sheet->agree_to_close_async(
+      [this, index, pages, agreed, done = std::move(done), sheet, closing = m_cancellable](const auto& result) {
+        if (closing->is_cancelled()) return;
+        // A page that left while it answered is gone: nothing of it is lost.
+        bool yes = true;
+        if (std::find(m_worksheets.begin(), m_worksheets.end(), sheet) != m_worksheets.end()) {
+          try {
+            yes = sheet->agree_to_close_finish(result);
+          } catch (const Glib::Error& error) {
+            LoggingService::warning(nullptr, "Failed to ask a page: %s", error.what());
+            yes = false;
+          }
+        }
+        ask_pages_to_close(index + 1, pages, agreed && yes, done);
+      });
+}
+
+void Workspace::ask_to_save(AdwTabPage* page) {
   dialogs::MessageBox::ask_save_async(*this, _("Do you want to save changes?"),
                                       _("Warning: app will cache SQL only, not others."), "", "",
                                       [this, page](const auto& result) {
@@ -1048,9 +1148,14 @@ void Workspace::try_close(AdwTabPage* page) {
 }
 
 void Workspace::closing_steps(AdwTabPage* page) {
+  // Finishing the tab's close request may drop the tab view's hold on this widget: it stays until
+  // the steps are done.
+  reference();
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
   m_cancellable->cancel();
+  // The pages stop their work before the connection goes.
+  for (auto* sheet : m_worksheets) sheet->close();
   m_pane_repository->close();
   if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, TRUE);
   auto& registry = intellisense::DataHostManager::get_singleton();
@@ -1062,6 +1167,7 @@ void Workspace::closing_steps(AdwTabPage* page) {
   m_connection.reset();
   m_closed = true;
   m_signal_closed.emit();
+  unreference();
 }
 
 // --- page commands ---

@@ -41,7 +41,6 @@ class RepositoryPane;
 namespace orvandel::interface::panes {
 class FavoritePane;
 class FilePane;
-class SnippetPane;
 }  // namespace orvandel::interface::panes
 
 namespace orvandel::interface::workspace {
@@ -62,12 +61,11 @@ public:
   const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
   // The connection's folder (layout.json, AutoSave, Script, Model).
   void set_folder(const std::string& folder) { m_folder = folder; }
-  const std::string& get_folder() const { return m_folder; }
+  const std::string& get_folder() const override { return m_folder; }
   // The uuid of the bound connection's profile; empty before binding.
   const std::string& get_uuid() const { return m_uuid; }
 
-  // The side pane under `name` ("favorite", ...); null when none is registered.
-  Gtk::Widget* get_pane(const std::string& name);
+  Gtk::Widget* get_pane(const std::string& name) override;
   void show_pane(const std::string& name);
   // The page at `index` of the frame used most recently; null when there is none.
   Gtk::Widget* get_page(int index);
@@ -88,6 +86,7 @@ public:
   void try_close(AdwTabPage* page) override;
   void show_worksheet(contracts::ide::IWorksheet& sheet) override;
   void close_worksheet(const std::string& name) override;
+  void close_worksheet(contracts::ide::IWorksheet& sheet) override;
   std::vector<contracts::ide::IWorksheet*> find_worksheets(const std::string& title,
                                                            const std::type_info* page_type = nullptr) override;
   std::vector<contracts::ide::IWorksheet*> get_worksheets() override;
@@ -114,8 +113,8 @@ public:
   contracts::ide::IWorksheet* get_worksheet() override;
   contracts::ide::IRepository* get_repository() override;
   Connection get_connection() override { return m_connection; }
-  // Cancelled when the workspace closes: server work started for it passes this.
-  Glib::RefPtr<Gio::Cancellable> get_cancellable() const { return m_cancellable; }
+  Glib::RefPtr<Gio::Cancellable> get_cancellable() const override { return m_cancellable; }
+  const contracts::ide::PageType* get_page_type(const std::string& name) const override;
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 
@@ -138,6 +137,10 @@ private:
   PanelFrame* create_frame_handler();
   void frame_child_changed_handler(PanelFrame* frame);
   void page_closed_handler(objects::Worksheet* page);
+  // Follows a page the dock holds until it leaves: its work ends then.
+  void watch_page(objects::Worksheet* page);
+  // Makes the side pane of that key once: the snippets, or one a feature registered.
+  void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
   void load_local_files();
   void build_editor_controls(GtkWidget* bar);
@@ -145,12 +148,19 @@ private:
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
+  // Asks each page whether it may close, one after the other; `done` learns whether all agreed.
+  void ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages, bool agreed,
+                          std::function<void(bool)> done);
+  // The one save question for the pages that did not agree: save, discard or keep the tab.
+  void ask_to_save(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
   void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
                         Callback<void> callback);
   void restore_from(std::size_t index, Callback<int> callback);
   std::string cache_folder() const;
   void refresh_favorites();
+  // Shows the layout's favourites and recents; an activated one reopens its page here.
+  void initialize_favorites();
 
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;
@@ -175,7 +185,6 @@ private:
   panes::FilePane* m_pane_query = nullptr;
   panes::FilePane* m_pane_model = nullptr;
   panes::FavoritePane* m_pane_favorite = nullptr;
-  panes::SnippetPane* m_pane_snippet = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
@@ -191,6 +200,8 @@ private:
   AdwTabView* m_tab_view = nullptr;
   std::vector<objects::Worksheet*> m_worksheets;
   std::map<std::string, PanelWidget*> m_workpanels;
+  // The page each side pane with a follower serves now.
+  std::map<std::string, objects::Worksheet*> m_served;
   std::map<objects::Worksheet*, std::shared_ptr<setting::WorkView>> m_work_views;
   std::shared_ptr<setting::LayoutSetting> m_layout;
   PanelFrame* m_last_frame = nullptr;

@@ -13,7 +13,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/core/builtin_groups.hpp"
+#include "interface/app/features.hpp"
 #include "interface/app/o_application.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -133,7 +133,7 @@ void ActionManager::register_group(std::shared_ptr<ActionsBase> group) {
 }
 
 void ActionManager::register_builtin() {
-  for (auto& group : create_builtin_groups()) register_group(std::move(group));
+  for (auto& group : app::Features::create_action_groups()) register_group(std::move(group));
 }
 
 void ActionManager::load_shortcut() {
@@ -159,6 +159,14 @@ void ActionManager::load_shortcut() {
   }
   m_loaded = root;
   JsonObject* groups = json_node_get_object(root.get());
+  // A file of an older version does not name the actions added since: they keep their defaults.
+  for (const auto& [name, group] : m_actions) {
+    JsonNode* member = json_object_get_member(groups, name.c_str());
+    JsonObject* named = member && JSON_NODE_HOLDS_OBJECT(member) ? json_node_get_object(member) : nullptr;
+    for (const auto& [action, accels] : group->get_default_accels())
+      if (!named || !json_object_has_member(named, action.c_str()))
+        m_app.set_accels_for_action(Glib::ustring(name) + "." + action, accels);
+  }
   GList* group_names = json_object_get_members(groups);
   for (GList* g = group_names; g; g = g->next) {
     auto* group_name = static_cast<const char*>(g->data);

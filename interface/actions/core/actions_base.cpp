@@ -2,10 +2,13 @@
 
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <gtkmm/window.h>
 
 #include "interface/actions/core/action_manager.hpp"
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/app/o_application.hpp"
-#include "interface/workbench/workbench.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 
 namespace orvandel::interface::actions::core {
 
@@ -18,11 +21,23 @@ ActionsBase::~ActionsBase() {
   for (const auto& name : m_group->list_actions()) m_group->remove_action(name);
 }
 
-app::OApplication* ActionsBase::get_app() const { return m_manager ? &m_manager->get_app() : nullptr; }
+contracts::ide::IApplication* ActionsBase::get_app() const { return m_manager ? &m_manager->get_app() : nullptr; }
+
+contracts::ide::IWorkbench* ActionsBase::current_workbench() const { return core::current_workbench(get_app()); }
+
+contracts::ide::IWorkspace* ActionsBase::current_workspace() const {
+  return m_workspace_source ? m_workspace_source() : core::current_workspace(get_app());
+}
+
+contracts::ide::IWorksheet* ActionsBase::current_worksheet() const {
+  auto* workspace = current_workspace();
+  return workspace ? workspace->get_worksheet() : nullptr;
+}
 
 void ActionsBase::on_initialize(ActionManager& manager) {
   m_manager = &manager;
-  if (auto* window = manager.get_app().get_workbench()) window->insert_action_group(m_name, m_group);
+  auto* workbench = current_workbench();
+  if (auto* window = workbench ? workbench->get_window() : nullptr) window->insert_action_group(m_name, m_group);
 }
 
 void ActionsBase::add(const std::string& name, std::function<void()> handler) {

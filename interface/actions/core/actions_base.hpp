@@ -1,16 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
 #include <glibmm/variant.h>
 
-namespace orvandel::interface::app {
-class OApplication;
-}
+namespace orvandel::interface::contracts::ide {
+class IApplication;
+class IWorkbench;
+class IWorksheet;
+class IWorkspace;
+}  // namespace orvandel::interface::contracts::ide
 
 namespace orvandel::interface::actions::core {
 
@@ -19,8 +24,14 @@ class ActionManager;
 // A named group of actions, inserted into the main window under its name and addressed
 // "group.action" by menus, buttons and accelerators. Subclasses set the name, title and
 // description and add their actions in their constructors.
+//
+// A command finds its target when it runs, through the contracts: current_workspace() and
+// current_worksheet() walk from the application to the page in front. A group may cast the page
+// to its own page class or to a contract, never to a class of the shell.
 class ActionsBase {
 public:
+  using WorkspaceSource = std::function<contracts::ide::IWorkspace*()>;
+
   ActionsBase();
   virtual ~ActionsBase();
   ActionsBase(const ActionsBase&) = delete;
@@ -29,13 +40,23 @@ public:
   // Remembers the manager and inserts the group into the manager's main window.
   void initialize(ActionManager& manager) { on_initialize(manager); }
 
-  // The manager's application; null before initialisation.
-  app::OApplication* get_app() const;
+  // The manager's application, as the contract; null before initialisation.
+  contracts::ide::IApplication* get_app() const;
+  // The main window; null before the application has one.
+  contracts::ide::IWorkbench* current_workbench() const;
+  // The workspace of the main window's selected tab, or the source set below; null when none.
+  contracts::ide::IWorkspace* current_workspace() const;
+  // The page in front of that workspace; null when none.
+  contracts::ide::IWorksheet* current_worksheet() const;
+  // Where the commands find their workspace instead of the main window (tests, embedding).
+  void set_workspace_source(WorkspaceSource source) { m_workspace_source = std::move(source); }
   ActionManager* get_manager() const { return m_manager; }
   const std::string& get_name() const { return m_name; }
   const Glib::ustring& get_title() const { return m_title; }
   const Glib::ustring& get_description() const { return m_description; }
   const Glib::RefPtr<Gio::SimpleActionGroup>& get_group() const { return m_group; }
+  // Accelerators by action name for the actions the accelerator file does not name.
+  const std::map<std::string, std::vector<Glib::ustring>>& get_default_accels() const { return m_default_accels; }
 
 protected:
   virtual void on_initialize(ActionManager& manager);
@@ -53,6 +74,10 @@ protected:
   Glib::ustring m_description;
   ActionManager* m_manager = nullptr;
   Glib::RefPtr<Gio::SimpleActionGroup> m_group;
+  std::map<std::string, std::vector<Glib::ustring>> m_default_accels;
+
+private:
+  WorkspaceSource m_workspace_source;
 };
 
 }  // namespace orvandel::interface::actions::core

@@ -43,8 +43,12 @@ void ApplicationActions::on_initialize(ActionManager& manager) {
   add_application_actions();
 }
 
+workbench::Workbench* ApplicationActions::window() const {
+  return m_manager ? m_manager->get_app().get_workbench() : nullptr;
+}
+
 void ApplicationActions::forward(const char* detailed_name) {
-  auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+  auto* window = this->window();
   if (!window || !gtk_widget_activate_action_variant(GTK_WIDGET(window->gobj()), detailed_name, nullptr))
     LoggingService::warning(nullptr, "Failed to activate action: %s", detailed_name);
 }
@@ -58,7 +62,7 @@ void ApplicationActions::add_application_actions() {
   };
   auto connection = Gio::SimpleAction::create("connection", Glib::VariantType("s"));
   connection->signal_activate().connect([this](const Glib::VariantBase& parameter) {
-    auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+    auto* window = this->window();
     if (!window || !gtk_widget_activate_action_variant(GTK_WIDGET(window->gobj()), "starter.new",
                                                        const_cast<GVariant*>(parameter.gobj())))
       LoggingService::warning(nullptr, "Failed to activate action: %s", "starter.new");
@@ -71,14 +75,14 @@ void ApplicationActions::add_application_actions() {
   auto layout = Gio::SimpleAction::create_bool("layout", false);
   layout->signal_activate().connect([this, layout](const Glib::VariantBase&) {
     // Zen mode belongs to a workspace; with none the state stays off.
-    auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+    auto* window = this->window();
     auto* workspace = window ? window->get_workspace() : nullptr;
     layout->set_state(Glib::Variant<bool>::create(workspace ? workspace->toggle_layout() : false));
   });
   application.add_action(layout);
   auto fullscreen = Gio::SimpleAction::create_bool("fullscreen", false);
   fullscreen->signal_activate().connect([this, fullscreen](const Glib::VariantBase&) {
-    auto* window = get_app() ? get_app()->get_workbench() : nullptr;
+    auto* window = this->window();
     if (!window) return;
     bool was = window->is_fullscreen();
     window->toggle_fullscreen();
@@ -125,14 +129,14 @@ void ApplicationActions::action_notification(const Glib::VariantBase& parameter)
   auto timeline = business::SubscribeUpdater::get_singleton().get_timeline();
   for (const auto& item : timeline->get_broadcasts()) {
     if (item->id != id) continue;
-    if (auto* window = get_app() ? get_app()->get_workbench() : nullptr) window->get_home().view_message(item);
+    if (auto* window = this->window()) window->get_home().view_message(item);
     return;
   }
 }
 
 void ApplicationActions::action_exit() {
   // Through the window's close sequence, so unsaved work is asked about and the settings written.
-  if (auto* window = get_app() ? get_app()->get_workbench() : nullptr) window->close();
+  if (auto* window = this->window()) window->close();
 }
 
 }  // namespace orvandel::interface::actions::core

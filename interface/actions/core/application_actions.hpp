@@ -2,6 +2,10 @@
 
 #include "interface/actions/core/actions_base.hpp"
 
+namespace orvandel::interface::workbench {
+class Workbench;
+}
+
 namespace orvandel::interface::actions::core {
 
 // The "app" group: its own website, notification and exit actions in the main window, and the
@@ -20,6 +24,7 @@ protected:
   void on_initialize(ActionManager& manager) override;
 
 private:
+  workbench::Workbench* window() const;
   void add_application_actions();
   void forward(const char* detailed_name);
   void action_website(const Glib::VariantBase& parameter);

@@ -17,6 +17,7 @@
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -85,7 +86,9 @@ WorkbenchActions::WorkbenchActions() {
   add("preferences", [this] { action_preferences(); });
 }
 
-workbench::Workbench* WorkbenchActions::window() const { return get_app() ? get_app()->get_workbench() : nullptr; }
+workbench::Workbench* WorkbenchActions::window() const {
+  return m_manager ? m_manager->get_app().get_workbench() : nullptr;
+}
 
 void WorkbenchActions::action_update() {
   auto& updater = business::SubscribeUpdater::get_singleton();
@@ -107,24 +110,19 @@ void WorkbenchActions::action_preferences() {
     return;
   }
   auto* dialog = new setting::PreferencesDialog(settings);
-  if (auto* manager = get_app()->get_action()) {
+  if (auto* manager = m_manager) {
     std::vector<setting::PreferencesDialog::ActionGroupInfo> groups;
     for (const auto& [name, group] : manager->get_actions())
       groups.push_back({name, group->get_title(), group->get_description(), group->get_group()});
-    dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(get_app(), [](Gtk::Application*) {}), std::move(groups));
+    dialog->set_action_groups(Glib::RefPtr<Gtk::Application>(&manager->get_app(), [](Gtk::Application*) {}),
+                              std::move(groups));
   }
-  dialog->set_transient_for(*w);
   dialog->set_modal(true);
-  // Closing hides, so that the dialog is forgotten and deleted below rather than left dangling.
-  dialog->set_hide_on_close(true);
   dialog->signal_background_changed().connect(
       [w](const std::string& view, const std::string& style) { w->update_style(view, style); });
   open = dialog;
-  dialog->signal_hide().connect([dialog] {
-    open = nullptr;
-    Glib::signal_idle().connect_once([dialog] { delete dialog; });
-  });
-  dialog->present();
+  dialog->signal_hide().connect([] { open = nullptr; });
+  helpers::present_owned(dialog, w);
 }
 
 void WorkbenchActions::action_about() {

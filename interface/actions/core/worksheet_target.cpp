@@ -1,15 +1,23 @@
 #include "interface/actions/core/worksheet_target.hpp"
 
-#include "interface/app/o_application.hpp"
-#include "interface/workbench/workbench.hpp"
+#include "interface/contracts/ide/iapplication.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 
 namespace orvandel::interface::actions::core {
 
-Gtk::Widget* current_worksheet(app::OApplication* application) {
-  if (!application) return nullptr;
-  auto* window = application->get_workbench();
-  if (!window) return nullptr;
-  return window->get_current_worksheet();
+contracts::ide::IWorkbench* current_workbench(contracts::ide::IApplication* application) {
+  return application ? application->get_workbench2() : nullptr;
+}
+
+contracts::ide::IWorkspace* current_workspace(contracts::ide::IApplication* application) {
+  auto* workbench = current_workbench(application);
+  return workbench ? workbench->get_workspace() : nullptr;
+}
+
+contracts::ide::IWorksheet* current_worksheet(contracts::ide::IApplication* application) {
+  auto* workspace = current_workspace(application);
+  return workspace ? workspace->get_worksheet() : nullptr;
 }
 
 }  // namespace orvandel::interface::actions::core

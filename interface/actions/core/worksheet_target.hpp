@@ -1,16 +1,19 @@
 #pragma once
 
-namespace Gtk {
-class Widget;
-}
-
-namespace orvandel::interface::app {
-class OApplication;
-}
+namespace orvandel::interface::contracts::ide {
+class IApplication;
+class IWorkbench;
+class IWorksheet;
+class IWorkspace;
+}  // namespace orvandel::interface::contracts::ide
 
 namespace orvandel::interface::actions::core {
 
-// The current worksheet of the main window's current workspace, or null when there is none.
-Gtk::Widget* current_worksheet(app::OApplication* application);
+// The walk every command takes to its target, through the contracts only: application -> main
+// window -> workspace of the selected tab -> page in front. Each step yields null when there is
+// nothing there, and so does every later one.
+contracts::ide::IWorkbench* current_workbench(contracts::ide::IApplication* application);
+contracts::ide::IWorkspace* current_workspace(contracts::ide::IApplication* application);
+contracts::ide::IWorksheet* current_worksheet(contracts::ide::IApplication* application);
 
 }  // namespace orvandel::interface::actions::core

@@ -12,6 +12,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
+#include "interface/actions/core/action_manager.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/editor/code_view.hpp"
@@ -154,8 +155,7 @@ std::optional<Glib::VariantBase> WorkspaceActions::apply_editor_setting(editor::
 
 workspace::Workspace* WorkspaceActions::current_workspace() const {
   if (m_source) return m_source();
-  auto* app = get_app();
-  auto* window = app ? app->get_workbench() : nullptr;
+  auto* window = m_manager ? m_manager->get_app().get_workbench() : nullptr;
   return window ? window->get_workspace() : nullptr;
 }
 
@@ -175,8 +175,7 @@ void WorkspaceActions::action_open() {
   const helpers::FilePicker::Request request(helpers::FilePicker::Mode::OPEN, _("Open file"), _("Open"),
                                              std::move(filters),
                                              helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
-  auto* app = get_app();
-  helpers::FilePicker::open(app ? app->get_workbench() : nullptr, request,
+  helpers::FilePicker::open(m_manager ? m_manager->get_app().get_workbench() : nullptr, request,
                             [this](const helpers::FilePicker::Answer& answer) {
                               if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) return;
                               helpers::FilePicker::add_recent(answer.file);

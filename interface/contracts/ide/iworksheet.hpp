@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
+#include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
 #include "vossa/foundation/async.hpp"
@@ -48,6 +50,9 @@ public:
   virtual const std::string& get_message() const = 0;
   // Whether the page holds unsaved changes.
   virtual bool get_dirty() const = 0;
+  // Cancelled when the page closes: work started for the page (filling it, reading for it) passes
+  // it along, so that a closed page gets no callback.
+  virtual const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const = 0;
 
   // Emitted when the page becomes dirty and after it was saved.
   virtual sigc::signal<void()>& signal_changed() = 0;

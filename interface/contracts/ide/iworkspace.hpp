@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <giomm/listmodel.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/object.h>
@@ -35,16 +36,39 @@ class IRepository;
 class IWorksheet;
 
 // A kind of document page the workspace can build: its C++ type (find_worksheets matches it
-// exactly, so a subclass is another kind), the type name recorded in the layout file, and how to
-// make a new page of it.
+// exactly, so a subclass is another kind), the type name recorded in the layout file, how to make
+// a new page of it, and what the shell does for such a page. The workspace reads these facts and
+// names no page class of its own.
 struct PageType {
+  enum class Role {
+    // A page of its own: the layout file records it and the favourites may name it.
+    DOCUMENT,
+    // The object list every frame of the grid starts with; the layout leaves it out.
+    EXPLORER,
+    // A log of what happened on the server (the history); the layout leaves it out.
+    LOG,
+  };
+
   std::type_index type;
   std::string name;
   std::function<objects::Worksheet*()> create;
+  Role role = Role::DOCUMENT;
+  // The side panes the page works with, by key ("snippet", "assistant", "inspector"): the
+  // workspace makes each one once, in this order, when the first such page opens, and the last of
+  // them it has comes forward whenever the page shows.
+  std::vector<std::string> panes = {};
 
   // `T` derives from objects::Worksheet; its pages are managed widgets owned by the dock.
   template <class T> static PageType of(std::string name) {
     return {typeid(T), std::move(name), [] { return static_cast<objects::Worksheet*>(Gtk::make_managed<T>()); }};
+  }
+  PageType& with_role(Role value) {
+    role = value;
+    return *this;
+  }
+  PageType& with_panes(std::vector<std::string> keys) {
+    panes = std::move(keys);
+    return *this;
   }
 };
 
@@ -68,6 +92,8 @@ public:
   virtual void show_worksheet(IWorksheet& sheet) = 0;
   // Closes the most recently opened worksheet whose object is `name`; nothing when none is.
   virtual void close_worksheet(const std::string& name) = 0;
+  // Closes that worksheet through the dock, as its tab's close button does.
+  virtual void close_worksheet(IWorksheet& sheet) = 0;
   // The open worksheets whose title ends with `title` and, when `page_type` is given, whose exact
   // type it is; the most recently opened first.
   virtual std::vector<IWorksheet*> find_worksheets(const std::string& title,
@@ -110,6 +136,15 @@ public:
   virtual IRepository* get_repository() = 0;
   // The workspace's connection; null before build_repository.
   virtual Connection get_connection() = 0;
+  // The registered page kind of that name ("QueryView", "ContentView", ...); null when the
+  // application has none.
+  virtual const PageType* get_page_type(const std::string& name) const = 0;
+  // The side pane under `name` ("favorite", "snippet", ...); null when none is registered.
+  virtual Gtk::Widget* get_pane(const std::string& name) = 0;
+  // The connection's folder (layout.json, AutoSave, Script, Model); empty when it has none.
+  virtual const std::string& get_folder() const = 0;
+  // Cancelled when the workspace closes: work started for the workspace passes it along.
+  virtual Glib::RefPtr<Gio::Cancellable> get_cancellable() const = 0;
 
   virtual sigc::signal<void()>& signal_closed() = 0;
   virtual sigc::signal<void(const std::string&)>& signal_titled() = 0;

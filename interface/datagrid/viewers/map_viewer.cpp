@@ -434,8 +434,8 @@ void MapViewer::on_drag_end(GtkGestureDrag* gesture, double dx, double dy, gpoin
   viewer->drag_to(marker, dx, dy);
   shumate_marker_set_child(marker, marker_image("orvandel-location-normal"));
   // Writing the value redraws every marker, this one included: not while its gesture runs.
-  Glib::signal_idle().connect_once([viewer, alive = viewer->alive()] {
-    if (!alive.expired()) viewer->save_data();
+  Glib::signal_idle().connect_once([viewer, closing = viewer->get_cancellable()] {
+    if (!closing->is_cancelled()) viewer->save_data();
   });
 }
 

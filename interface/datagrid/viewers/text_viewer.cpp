@@ -135,8 +135,8 @@ void TextViewer::buffer_changed_handler() {
   }
   // Another kind (NULL) keeps its value, and the redraw that puts its text back must not run
   // inside the buffer's own change.
-  Glib::signal_idle().connect_once([this, alive = alive()] {
-    if (!alive.expired()) emit_changed();
+  Glib::signal_idle().connect_once([this, closing = get_cancellable()] {
+    if (!closing->is_cancelled()) emit_changed();
   });
 }
 

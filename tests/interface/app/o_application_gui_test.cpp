@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <giomm/simpleaction.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -163,7 +164,7 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     EXPECT_EQ(accels, std::vector<Glib::ustring>{"<Control>t"});
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "workbench.tab_new", nullptr));
     EXPECT_EQ(window->get_visible_page(), "connections");
-    auto selection = window->get_starter().get_selection();
+    auto selection = window->get_starter()->get_selection();
     ASSERT_EQ(selection->get_n_items(), 1u);
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_connections");
@@ -357,6 +358,35 @@ TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
   EXPECT_TRUE(Glib::file_test(Glib::build_filename(earlier_data, "Profile", "servers.json"), Glib::FileTest::EXISTS));
 }
 
+// Keys of widgets (the object tree's F2, the editor's Control+F) are commands of the file: a file
+// of an older version that does not name them gets their defaults, one that clears them keeps none.
+TEST_F(Application, WidgetKeysAreInTheAcceleratorFileWithTheirDefaults) {
+  std::string shortcut;
+  int status = run([&](TestApplication& app) {
+    shortcut = app.get_action()->get_shortcut_file();
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  std::string saved = Glib::file_get_contents(shortcut);
+  EXPECT_NE(saved.find("\"tree\" : {"), std::string::npos);
+  Glib::file_set_contents(shortcut, R"({"query": {"execute": ["F5"]}, "editor": {"find": []}})");
+  status = run([&](TestApplication& app) {
+    EXPECT_EQ(app.get_accels_for_action("tree.rename"), std::vector<Glib::ustring>{"F2"});
+    EXPECT_EQ(app.get_accels_for_action("objects.rename"), std::vector<Glib::ustring>{"F2"});
+    EXPECT_EQ(app.get_accels_for_action("editor.replace"), std::vector<Glib::ustring>{"<Control>h"});
+    EXPECT_TRUE(app.get_accels_for_action("editor.find").empty());
+    // In the window the keys are disabled, so they go on to other commands: the widget with the
+    // focus answers them.
+    auto tree = std::dynamic_pointer_cast<Gio::SimpleAction>(
+        app.get_action()->find("tree")->get_group()->lookup_action("rename"));
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(tree->get_enabled());
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  g_remove(shortcut.c_str());
+}
+
 TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart) {
   std::string shortcut;
   int status = run([&](TestApplication& app) {
@@ -442,7 +472,7 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
     EXPECT_EQ(profiles[0]->get_title(), SandboxProfile::title);
     EXPECT_EQ(Glib::file_get_contents(servers_file).find("sandbox-secret-7"), std::string::npos);
     auto* window = app.get_workbench();
-    EXPECT_EQ(window->get_starter().get_selection()->get_n_items(), 2u);
+    EXPECT_EQ(window->get_starter()->get_selection()->get_n_items(), 2u);
 
     EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "starter.new", "s", "MySQL"));
     setting::ConnectionDialog* connection = nullptr;
@@ -498,8 +528,8 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
 
     // Two opens in a row give one workspace and one hold.
     int done = 0;
-    window->get_starter().open_server(server, false, [&] { ++done; });
-    window->get_starter().open_server(server, false, [&] { ++done; });
+    window->get_starter()->open_server(server, false, [&] { ++done; });
+    window->get_starter()->open_server(server, false, [&] { ++done; });
     ASSERT_TRUE(tests::iterate_until([&] { return done == 2; }, std::chrono::seconds(20)));
     ASSERT_EQ(window->get_workspaces().size(), 1u);
     EXPECT_EQ(manager.holders(server->get_uuid()), 1);
@@ -510,7 +540,7 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
 
     // The tab is the connection's workspace: its toolbar offers the MySQL object kinds and its tree
     // opens the first database (the profile names none).
-    auto* workspace = window->get_workspaces().front();
+    auto* workspace = window->get_open_workspaces().front();
     EXPECT_EQ(workspace->get_title(), "Shared");
     int table_buttons = 0;
     for (auto* child = workspace->get_toolbar().get_first_child(); child; child = child->get_next_sibling())
@@ -529,9 +559,9 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
     save_png(*window, "main_window_workspace");
 
     // Closing the tab gives the hold back and the connection is forgotten.
-    AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tabs());
+    AdwTabPage* page = adw_tab_view_get_selected_page(window->get_tab_view());
     ASSERT_NE(page, nullptr);
-    adw_tab_view_close_page(window->get_tabs(), page);
+    adw_tab_view_close_page(window->get_tab_view(), page);
     EXPECT_TRUE(tests::iterate_until([&] { return manager.lookup(server->get_uuid()) == nullptr; }));
     EXPECT_TRUE(window->get_workspaces().empty());
     window->close();
@@ -565,7 +595,7 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     vossa::helpers::PasswordHelper::encrypt_password(*server);
     helpers::ServiceHelper::servers()->append(server, "", "");
     bool opened = false;
-    window->get_starter().open_server(server, false, [&] { opened = true; });
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
 
     ASSERT_TRUE(window->activate_action("workspace.query"));

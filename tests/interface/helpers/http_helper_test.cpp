@@ -186,6 +186,28 @@ TEST_F(HttpHelperTest, RequestsSendTheirHeadersAndReturnAnyBody) {
                Glib::Error);
 }
 
+TEST_F(HttpHelperTest, ACancelledRequestNeverCallsBack) {
+  // The server holds the answer until the request has been cancelled.
+  SoupServerMessage* held = nullptr;
+  m_server.on("/slow", [&](SoupServerMessage* message, const Seen&) {
+    held = message;
+    soup_server_message_pause(message);
+  });
+  auto cancellable = Gio::Cancellable::create();
+  bool called = false;
+  HttpHelper::request_simple_async(
+      "GET", m_server.base() + "/slow", [&](const auto&) { called = true; }, cancellable);
+  ASSERT_TRUE(tests::iterate_until([&] { return held != nullptr; }));
+  cancellable->cancel();
+  LocalServer::reply(held, 200, "late");
+  soup_server_message_unpause(held);
+  // A request sent after it comes back; the cancelled one still has not.
+  EXPECT_EQ(wait_for<std::string>([&](auto done) { HttpHelper::request_simple_async("GET", m_server.base(), done); }),
+            "not here");
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(called);
+}
+
 TEST_F(HttpHelperTest, ModelListReadsIdsWithTheBearerKey) {
   m_server.on("/v1/models", [](SoupServerMessage* message, const Seen&) {
     LocalServer::reply(message, 200, R"({"data":[{"id":"a"},{"id":"b","x":1},{"name":"c"},"d",{"id":7}]})");

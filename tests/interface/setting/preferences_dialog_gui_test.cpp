@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <adwaita.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/miscutils.h>
@@ -120,6 +122,51 @@ TEST_F(PreferencesDialogGui, ShortcutPageAssignsAndClearsAccelerators) {
   EXPECT_EQ(app->get_accels_for_action("query.execute"), std::vector<Glib::ustring>{"<Control>e"});
   EXPECT_TRUE(dialog->shortcut_key_press_handler(execute[0], GDK_KEY_BackSpace, GdkModifierType(0)));
   EXPECT_TRUE(app->get_accels_for_action("query.execute").empty());
+  delete dialog;
+}
+
+// A page a feature adds: here the logging page's file again, its level row bound to the level.
+class FeatureSection : public orvandel::interface::setting::PreferencesSection {
+public:
+  FeatureSection() : PreferencesSection("/app/gtk/Dialogs/Preferences/logging.ui") {}
+
+protected:
+  void bind(UserSetting& settings) override {
+    adw_preferences_page_set_name(get_page(), "feature");
+    bind_combo("combo_logging_loglevel", *settings.get_logging(), "logger-level");
+  }
+};
+
+TEST_F(PreferencesDialogGui, APageAFeatureAddsComesAfterTheShortcutsAndItsRowsCount) {
+  using orvandel::interface::setting::PreferencesSection;
+  PreferencesSection::add_type([] { return std::make_unique<FeatureSection>(); });
+  auto* dialog = new PreferencesDialog(m_settings);
+  PreferencesSection::clear_types();
+  // The window's pages, in order, as its stack lists them.
+  std::function<GtkWidget*(GtkWidget*)> stack_in = [&](GtkWidget* widget) -> GtkWidget* {
+    if (ADW_IS_VIEW_STACK(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      if (GtkWidget* found = stack_in(child)) return found;
+    return nullptr;
+  };
+  GtkWidget* stack = stack_in(GTK_WIDGET(dialog->gobj()));
+  ASSERT_NE(stack, nullptr);
+  std::vector<std::string> pages;
+  auto* listed = G_LIST_MODEL(adw_view_stack_get_pages(ADW_VIEW_STACK(stack)));
+  for (guint i = 0; i < g_list_model_get_n_items(listed); ++i) {
+    auto* page = ADW_VIEW_STACK_PAGE(g_list_model_get_item(listed, i));
+    pages.emplace_back(adw_view_stack_page_get_name(page) ? adw_view_stack_page_get_name(page) : "");
+    g_object_unref(page);
+  }
+  g_object_unref(listed);
+  EXPECT_EQ(pages, (std::vector<std::string>{"general", "datagrid", "editor", "network", "logging", "storage", "tools",
+                                             "shortcut", "feature"}));
+  EXPECT_EQ(dialog->get_change_state(), 1);
+  // The first section of that id answers get_row: the logging page's own row; the feature's
+  // row writes the same option.
+  adw_combo_row_set_selected(ADW_COMBO_ROW(dialog->get_row("combo_logging_loglevel")), 2);
+  EXPECT_EQ(m_settings->get_logging()->get_logger_level(), 2);
+  EXPECT_EQ(dialog->get_change_state(), 2);
   delete dialog;
 }
 

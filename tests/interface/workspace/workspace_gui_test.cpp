@@ -88,7 +88,7 @@ protected:
   void SetUp() override {
     tests::ServerGuiTest::SetUp();
     if (HasFatalFailure()) return;
-    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView"));
+    PageRegistry::get_default().add(contracts::ide::PageType::of<StandInQuery>("QueryView").with_panes({"snippet"}));
     PageRegistry::get_default().add(contracts::ide::PageType::of<StandInSearch>("SearchView"));
     // Frames start without an object list unless a test registers its stand-in.
     PageRegistry::get_default().remove("ExplorerView");
@@ -363,7 +363,8 @@ TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
 }
 
 TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
-  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
   auto& workspace = open_workspace(m_connection);
   auto* explorer = workspace.get_explorer();
   ASSERT_NE(dynamic_cast<StandInExplorer*>(explorer), nullptr);
@@ -382,7 +383,8 @@ TEST_F(WorkspaceGui, EachFrameStartsWithAnObjectListOnTheProfilesDatabase) {
 
 TEST_F(WorkspaceGui, SelectingANodePointsTheObjectListAtItsKind) {
   load_shop();
-  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView"));
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInExplorer>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
   auto& workspace = open_workspace(m_connection);
   auto& pane = workspace.get_repository_pane();
   ASSERT_TRUE(settled(pane));

@@ -5,6 +5,7 @@
 #include <libpanel.h>
 
 #include "interface/objects/worksheet.hpp"
+#include "interface/workspace/page_registry.hpp"
 
 namespace orvandel::tests {
 
@@ -56,6 +57,17 @@ void TestWorkspace::close_worksheet(const std::string& name) {
     panel_widget_close(page->panel_gobj());
     return;
   }
+}
+
+void TestWorkspace::close_worksheet(IWorksheet& sheet) {
+  auto* page = dynamic_cast<Worksheet*>(&sheet);
+  if (!page || std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) return;
+  std::erase(m_pages, page);
+  panel_widget_close(page->panel_gobj());
+}
+
+const interface::contracts::ide::PageType* TestWorkspace::get_page_type(const std::string& name) const {
+  return interface::workspace::PageRegistry::get_default().find(name);
 }
 
 std::vector<IWorksheet*> TestWorkspace::find_worksheets(const std::string& title, const std::type_info* page_type) {

@@ -36,6 +36,7 @@ public:
   void try_close(AdwTabPage* page) override;
   void show_worksheet(IWorksheet& sheet) override;
   void close_worksheet(const std::string& name) override;
+  void close_worksheet(IWorksheet& sheet) override;
   std::vector<IWorksheet*> find_worksheets(const std::string& title, const std::type_info* page_type) override;
   std::vector<IWorksheet*> get_worksheets() override;
   std::vector<Gtk::Widget*> get_workpanels() override { return {}; }
@@ -61,6 +62,11 @@ public:
     return nullptr;
   }
   Connection get_connection() override { return m_connection; }
+  // The application's page registry.
+  const interface::contracts::ide::PageType* get_page_type(const std::string& name) const override;
+  Gtk::Widget* get_pane(const std::string&) override { return nullptr; }
+  const std::string& get_folder() const override { return m_folder; }
+  Glib::RefPtr<Gio::Cancellable> get_cancellable() const override { return m_cancellable; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 
@@ -74,6 +80,8 @@ private:
   std::vector<interface::objects::Worksheet*> m_pages;
   std::string m_icon;
   std::string m_title;
+  std::string m_folder;
+  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_closed;
   sigc::signal<void(const std::string&)> m_signal_titled;
 };

@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <gtkmm/widget.h>
+
+#include "interface/helpers/key_actions.hpp"
+
 namespace orvandel::tests {
 
 namespace {
@@ -60,6 +64,8 @@ bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
     g_object_unref(controller);
   }
   g_object_unref(controllers);
+  // A key of the widget's own key groups.
+  if (!done) done = interface::helpers::KeyActions::press(*Glib::wrap(widget), trigger);
   return done;
 }
 

@@ -12,8 +12,8 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label);
 // Emits "clicked" on a button at once, as a click does (gtk_widget_activate clicks a realised
 // button only, after a short delay).
 void click(GtkWidget* button);
-// Activates the shortcut of `widget` triggered by `trigger` ("Escape", "Return"), as a key press
-// would; false when the widget has no such shortcut.
+// Activates the shortcut of `widget` triggered by `trigger` ("Escape", "Return"), or the action of
+// its key groups bound to it, as a key press would; false when the widget has no such shortcut.
 bool press_shortcut(GtkWidget* widget, const std::string& trigger);
 // Hands a press of `keyval` to the key controllers of `widget` itself, as a key press that reaches
 // it would; true when one of them handled it.

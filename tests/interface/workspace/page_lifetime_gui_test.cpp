@@ -1,0 +1,127 @@
+#include <future>
+#include <memory>
+
+#include <libpanel.h>
+
+#include <gtkmm/notebook.h>
+#include <gtkmm/window.h>
+
+#include "interface/objects/content_view.hpp"
+#include "interface/objects/explorer_view.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/repository/repository_pane.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/workspace/workspace.hpp"
+#include "tests/interface/contracts/contracts_test_support.hpp"
+#include "vossa/foundation/services.hpp"
+
+namespace orvandel::interface::workspace {
+namespace {
+
+using contracts::ide::PageType;
+using objects::Worksheet;
+
+// A page of each kind that reads from the server when it opens or runs, closed through the
+// workspace's dock while its work still waits on the connection's worker.
+struct Case {
+  const char* name;
+  PageType type;
+  // Starts work beyond what opening started; sets `answered` from its callback.
+  std::function<void(Worksheet& page, bool& answered)> start;
+  // Whether the page took an answer from the server.
+  std::function<bool(Worksheet& page)> took_answer;
+};
+
+class PageLifetime : public tests::ServerGuiTest {
+protected:
+  void SetUp() override {
+    tests::ServerGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+    sql("CREATE TABLE parts (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO parts VALUES (1, 'bolt')");
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->set_default_size(1000, 700);
+    m_workspace = Gtk::make_managed<Workspace>();
+    m_window->set_child(*m_workspace);
+    m_window->present();
+    bool bound = false;
+    m_workspace->build_repository_async(m_connection, [&](const auto&) { bound = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return bound && !m_workspace->get_repository_pane().is_loading(); }));
+  }
+  void TearDown() override {
+    if (m_window) m_window->destroy();
+    m_window.reset();
+    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::ServerGuiTest::TearDown();
+  }
+
+  // Holds the connection's one worker until the returned promise is kept: work queued meanwhile
+  // waits behind it.
+  std::shared_ptr<std::promise<void>> hold_worker() {
+    auto gate = std::make_shared<std::promise<void>>();
+    m_connection->submit([opened = gate->get_future().share()] { opened.wait(); });
+    return gate;
+  }
+
+  // Waits until every job queued so far has run and its answer reached the main loop.
+  void drain_worker() {
+    bool drained = false;
+    m_connection->run_async<int>([] { return 0; }, [&](const auto&) { drained = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return drained; }, std::chrono::seconds(20)));
+  }
+
+  std::unique_ptr<Gtk::Window> m_window;
+  Workspace* m_workspace = nullptr;
+};
+
+TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
+  const Case cases[] = {
+      {"query page", PageType::of<objects::QueryView>("QueryView"),
+       [](Worksheet& page, bool& answered) {
+         auto& query = dynamic_cast<objects::QueryView&>(page);
+         query.set_sql("SELECT name FROM parts");
+         query.parse_and_execute_sql([&answered](const auto&) { answered = true; });
+       },
+       [](Worksheet& page) {
+         // The message log holds the "SQL: ..." line of the run; an answer would add its outcome.
+         auto& query = dynamic_cast<objects::QueryView&>(page);
+         return query.get_book_results().get_n_pages() > 1;
+       }},
+      {"table browser", PageType::of<objects::ContentView>("ContentView"), nullptr,
+       [](Worksheet& page) {
+         auto& browser = dynamic_cast<objects::ContentView&>(page);
+         return browser.get_initialized() || browser.get_model() != nullptr;
+       }},
+      {"object list", PageType::of<objects::ExplorerView>("ExplorerView"), nullptr,
+       [](Worksheet& page) { return !dynamic_cast<objects::ExplorerView&>(page).get_loading(); }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto gate = hold_worker();
+    auto* sheet = m_workspace->build_page(each.type, "parts", "orvandel-object-table", database(), database(), "parts",
+                                          "", false, false);
+    auto* page = dynamic_cast<Worksheet*>(sheet);
+    ASSERT_NE(page, nullptr);
+    bool answered = false;
+    if (each.start) each.start(*page, answered);
+    // A clean page closes at once; a modified one would ask first.
+    panel_widget_set_modified(page->panel_gobj(), FALSE);
+    auto cancellable = page->get_cancellable();
+    // Kept alive past its closing, so that a late answer would land in a live page and show.
+    g_object_ref(page->gobj());
+    m_workspace->close_worksheet(*sheet);
+    EXPECT_TRUE(tests::iterate_until([&] { return cancellable->is_cancelled(); }));
+    EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(page->gobj())), nullptr);
+
+    gate->set_value();
+    drain_worker();
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(each.took_answer(*page));
+    g_object_unref(page->gobj());
+    tests::iterate_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+}  // namespace orvandel::interface::workspace
