@@ -71,10 +71,11 @@ void ThreadRunHost::stop() {
   // The flags are set and read in opposite order by the two threads: either the run sees the stop
   // before it hands its next statement over, or this sees that statement and stops it.
   m_stopped = true;
-  if (m_in_statement) m_connection->kill_query();
+  if (m_in_statement) m_connection->kill_query_from(m_thread);
 }
 
 void ThreadRunHost::thread_func() {
+  m_thread = std::this_thread::get_id();
   m_start = g_get_real_time();
   std::unique_ptr<ScriptReader> reader;
   Glib::RefPtr<Gio::InputStream> stream;

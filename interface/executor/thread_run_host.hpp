@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <giomm/file.h>
 #include <glibmm/refptr.h>
@@ -51,6 +52,8 @@ private:
   std::atomic<bool> m_stopped{false};
   // Set while a statement of this run is handed to the connection.
   std::atomic<bool> m_in_statement{false};
+  // The thread of the run, whose statements alone a stop ends.
+  std::atomic<std::thread::id> m_thread;
 };
 
 }  // namespace orvandel::interface::executor

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <functional>
@@ -100,6 +101,9 @@ public:
   // the connection (status Failed; a reopen brings it back). Cancelling the cancellable of a running
   // x_async call does the same.
   virtual void kill_query() = 0;
+  // The same, but only when the statement that runs now was called from the thread `caller`: a
+  // worker that runs its own statements one by one on a shared connection stops only its own.
+  virtual void kill_query_from(std::thread::id caller) = 0;
 
   // One statement. `provider_flag`: 0 from interactive callers, 1 from worker threads.
   // The number of rows the statement affected.

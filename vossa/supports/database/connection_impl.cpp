@@ -111,6 +111,8 @@ void critical_not_open(const char* function) {
 class ConnectionImpl::Running {
 public:
   explicit Running(ConnectionImpl& connection) : m_connection(connection) {
+    // The thread first: kill_query_from reads them in the other order.
+    m_connection.m_running_thread = std::this_thread::get_id();
     ++m_connection.m_serial;
     m_connection.m_running = true;
   }
@@ -527,7 +529,16 @@ void ConnectionImpl::close() {
 
 void ConnectionImpl::kill_query() {
   if (!m_running) return;
+  stop_call(m_serial);
+}
+
+void ConnectionImpl::kill_query_from(std::thread::id caller) {
   const std::uint64_t serial = m_serial;
+  if (!m_running || m_running_thread != caller || m_serial != serial) return;
+  stop_call(serial);
+}
+
+void ConnectionImpl::stop_call(std::uint64_t serial) {
   const unsigned long thread_id = m_provider->get_thread_id();
   if (thread_id == 0) return;
   // Reaching the server may take up to its time-out: never on the caller's thread.

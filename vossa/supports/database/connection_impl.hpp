@@ -58,6 +58,7 @@ public:
   void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void close() override;
   void kill_query() override;
+  void kill_query_from(std::thread::id caller) override;
 
   std::int64_t execute_no_query(const std::string& sql, int provider_flag = 0) override;
   Rows execute_as_model(const std::string& sql, int provider_flag = 0) override;
@@ -138,6 +139,8 @@ protected:
 private:
   // Marks a provider call as running for as long as it lives (under the lock).
   class Running;
+  // Stops the call `serial` if it still runs (see kill_query).
+  void stop_call(std::uint64_t serial);
   // Stops the call `serial` while it still runs on the session `thread_id` (see kill_query).
   void stop_statement(std::uint64_t serial, unsigned long thread_id);
   // Logs and runs one statement under the lock, then logs its success.
@@ -188,6 +191,8 @@ private:
   // Whether a provider call runs now, and the number of the last one started.
   std::atomic<bool> m_running{false};
   std::atomic<std::uint64_t> m_serial{0};
+  // The thread that made the running call (a worker's for asynchronous calls).
+  std::atomic<std::thread::id> m_running_thread;
   // The profile the provider opened with last (a tunnel's local end in place of the server); guarded
   // by m_field_lock.
   std::shared_ptr<model::setting::Server> m_endpoint;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,27 @@ TEST_F(StoppingStatements, KillQueryEndsTheRunningStatementAndKeepsTheSession) {
   EXPECT_EQ(connection->get_status(), DBStatus::Opened);
   EXPECT_EQ(connection->execute_as_scalar("SELECT CONNECTION_ID()")->to_string(), session);
   EXPECT_EQ(idle->execute_as_scalar("SELECT 1")->to_string(), "1");
+}
+
+TEST_F(StoppingStatements, KillQueryFromStopsOnlyTheCallsOfThatThread) {
+  auto connection = open();
+  std::thread worker([&] {
+    try {
+      connection->execute_no_query("DO SLEEP(120)", 1);
+    } catch (const Glib::Error&) {
+    }
+  });
+  ASSERT_TRUE(iterate_until([&] { return busy_on_server(*connection); }));
+  // Another thread's statement on a shared connection is left alone.
+  connection->kill_query_from(std::this_thread::get_id());
+  orvandel::tests::iterate_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(busy_on_server(*connection));
+  connection->kill_query_from(worker.get_id());
+  const bool ended = iterate_until([&] { return !busy_on_server(*connection); }, std::chrono::seconds(15));
+  if (!ended) connection->kill_query();
+  worker.join();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(connection->get_status(), DBStatus::Opened);
 }
 
 TEST_F(StoppingStatements, CancellingARunningCallStopsItsStatement) {
