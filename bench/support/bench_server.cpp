@@ -66,7 +66,8 @@ std::vector<std::string> reference_command(const BenchAccount& account, const st
           account.user};
 }
 
-double run_reference(const BenchAccount& account, const std::vector<std::string>& command, const std::string& output) {
+double run_reference(const BenchAccount& account, const std::vector<std::string>& command, const std::string& output,
+                     const std::string& input) {
   std::vector<const char*> argv;
   for (const auto& argument : command) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
@@ -77,6 +78,7 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
   g_subprocess_launcher_set_child_setup(
       launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }, nullptr, nullptr);
   if (!output.empty()) g_subprocess_launcher_set_stdout_file_path(launcher, output.c_str());
+  if (!input.empty()) g_subprocess_launcher_set_stdin_file_path(launcher, input.c_str());
   g_subprocess_launcher_setenv(launcher, "MYSQL_PWD", account.password.c_str(), TRUE);
   GError* error = nullptr;
   GBytes* errors = nullptr;
@@ -102,10 +104,10 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
 }
 
 double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments,
-                            const std::string& output) {
+                            const std::string& output, const std::string& input) {
   auto command = reference_command(account, "mariadb");
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_reference(account, command, output);
+  return run_reference(account, command, output, input);
 }
 
 double median(std::vector<double> values) {

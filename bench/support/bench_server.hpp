@@ -36,15 +36,15 @@ std::shared_ptr<providers::supports::MySQLProvider> open_provider(const BenchAcc
 // connection options; the password goes to it through MYSQL_PWD.
 std::vector<std::string> reference_command(const BenchAccount& account, const std::string& program);
 
-// Runs `command` (from reference_command) with the password in MYSQL_PWD and its standard output in
-// the file `output` (/dev/null when empty). Returns the seconds it took; fails the bench with the
-// program's error when it fails.
+// Runs `command` (from reference_command) with the password in MYSQL_PWD, its standard output in
+// the file `output` (/dev/null when empty) and its standard input from the file `input` (none when
+// empty). Returns the seconds it took; fails the bench with the program's error when it fails.
 double run_reference(const BenchAccount& account, const std::vector<std::string>& command,
-                     const std::string& output = {});
+                     const std::string& output = {}, const std::string& input = {});
 
 // run_reference of the `mariadb` client with the account's connection options followed by `arguments`.
 double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments,
-                            const std::string& output = {});
+                            const std::string& output = {}, const std::string& input = {});
 
 // Seconds since an arbitrary start, for timing.
 double now_seconds();

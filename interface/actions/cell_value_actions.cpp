@@ -68,10 +68,10 @@ void CellValueActions::rewrite(datagrid::DataGridView* grid, const std::string& 
 void CellValueActions::fill(datagrid::DataGridView* grid, const std::string& fill) {
   // One reading of the clock per command.
   const Glib::DateTime now = Glib::DateTime::create_now_local();
-  std::string cell;
+  std::optional<std::string> cell;  // none: NULL
   std::optional<std::string> copy;
   if (fill == "value_null") {
-    cell = "(Null)";
+    cell.reset();
   } else if (fill == "value_empty") {
     cell = "";
   } else if (fill == "value_year") {

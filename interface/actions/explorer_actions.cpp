@@ -8,14 +8,13 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 #include <gtkmm/bitset.h>
-#include <gtkmm/filechoosernative.h>
-#include <gtkmm/recentmanager.h>
 #include <gtkmm/window.h>
 
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/path_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/mixin/exploration.hpp"
 #include "interface/objects/editor_pages.hpp"
@@ -518,42 +517,22 @@ void ExplorerActions::object_dump(bool with_data) {
   std::vector<std::string> names;
   for (const auto& object : picked(*view)) names.push_back(object.name);
   if (names.empty()) return;
-  auto* window = dynamic_cast<Gtk::Window*>(view->get_root());
-  auto chooser = window ? Gtk::FileChooserNative::create(_("Open folder"), *window,
-                                                         Gtk::FileChooser::Action::SELECT_FOLDER, _("Select folder"))
-                        : Gtk::FileChooserNative::create(_("Open folder"), Gtk::FileChooser::Action::SELECT_FOLDER,
-                                                         _("Select folder"));
-  chooser->set_modal(true);
-  try {
-    chooser->set_current_folder(Gio::File::create_for_path(initial_folder()));
-  } catch (const Glib::Error& error) {
-    g_warning("Failed to open the folder: %s", error.what());
-  }
-  // The dialog keeps itself alive through its handler until it answers.
-  auto keep = std::make_shared<Glib::RefPtr<Gtk::FileChooserNative>>(chooser);
-  chooser->signal_response().connect([keep, view, names, with_data](int response) {
-    auto dialog = *keep;
-    keep->reset();
-    if (response != GTK_RESPONSE_ACCEPT) {
-      g_warning("Failed to open the folder: %s", "dismissed");
-      return;
-    }
-    auto folder = dialog->get_file();
-    if (!folder) return;
-    Gtk::RecentManager::get_default()->add_item(folder->get_uri());
-    dump_to_folder(*view, folder->get_path(), names, with_data, [view](std::vector<std::string> failures) {
+  helpers::FilePicker::Request request(helpers::FilePicker::Mode::SELECT_FOLDER, _("Open folder"), _("Select folder"),
+                                       {}, initial_folder());
+  helpers::FilePicker::open(view, request, [view, names, with_data](const helpers::FilePicker::Answer& answer) {
+    if (answer.outcome == helpers::FilePicker::Outcome::FAILED)
+      g_warning("Failed to open the folder: %s", answer.message.c_str());
+    if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) return;
+    helpers::FilePicker::add_recent(answer.file);
+    dump_to_folder(*view, answer.file->get_path(), names, with_data, [view](std::vector<std::string> failures) {
       for (const auto& message : failures)
         dialogs::MessageBox::error(view, Glib::ustring::compose(_("Failed to dump schema: %1"), message), "");
     });
   });
-  chooser->show();
 }
 
 std::string ExplorerActions::dump_file_name(const std::string& name) {
-  std::string file;
-  for (char c : name) file += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
-  while (!file.empty() && file.front() == '.') file.erase(file.begin());
-  return (file.empty() ? std::string("_") : file) + ".sql";
+  return helpers::PathHelper::safe_component(name) + ".sql";
 }
 
 void ExplorerActions::dump_to_folder(objects::ExplorerView& explorer, const std::string& folder,

@@ -1,13 +1,76 @@
 #include "interface/actions/index_actions.hpp"
 
 #include <glibmm/i18n.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/multiselection.h>
+#include <gtkmm/notebook.h>
+
+#include "interface/contracts/row_selection.hpp"
+#include "interface/objects/iindex_general.hpp"
+#include "interface/objects/index_view.hpp"
+#include "interface/objects/work_page.hpp"
 
 namespace orvandel::interface::actions {
+
+namespace {
+
+GListStore* store_of(const Glib::RefPtr<Gtk::MultiSelection>& selection) {
+  GListModel* model = selection->get_model() ? selection->get_model()->gobj() : nullptr;
+  return model && G_IS_LIST_STORE(model) ? G_LIST_STORE(model) : nullptr;
+}
+
+}  // namespace
 
 IndexActions::IndexActions() {
   m_name = "index";
   m_title = _("Index view");
   m_description = _("Index view actions");
+  add("save", [this] {
+    auto* view = m_finder.find_as<objects::IndexView>(get_app());
+    g_return_if_fail(view != nullptr);
+    view->save_async([](const auto&) {});
+  });
+  auto on_grid = [this](std::function<void(const Glib::RefPtr<Gtk::MultiSelection>&, GListStore*)> action) {
+    return [this, action] {
+      auto* grid = columns();
+      auto selection = grid ? std::dynamic_pointer_cast<Gtk::MultiSelection>(grid->get_model()) : nullptr;
+      GListStore* store = selection ? store_of(selection) : nullptr;
+      if (!store) return;
+      action(selection, store);
+      mark_changed();
+    };
+  };
+  add("move-up", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
+        contracts::detail::move_up(
+            selection, [store](guint from, guint to) { contracts::detail::move_store_item(store, from, to); });
+      }));
+  add("move-down", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
+        contracts::detail::move_down(
+            selection, [store](guint from, guint to) { contracts::detail::move_store_item(store, from, to); });
+      }));
+  add("append", [this] {
+    auto* view = m_finder.find_as<objects::IndexView>(get_app());
+    auto* general = view ? dynamic_cast<objects::IIndexGeneral*>(view->get_page(0)) : nullptr;
+    if (!general) return;
+    general->append_column();
+    mark_changed();
+  });
+  add("delete", on_grid([](const Glib::RefPtr<Gtk::MultiSelection>& selection, GListStore* store) {
+        auto positions = contracts::detail::selected_positions(selection);
+        for (auto it = positions.rbegin(); it != positions.rend(); ++it) g_list_store_remove(store, *it);
+      }));
+}
+
+void IndexActions::mark_changed() const {
+  // The key parts are part of the index: their editor is changed with them.
+  auto* view = m_finder.find_as<objects::IndexView>(get_app());
+  if (auto* page = view ? view->get_page(0) : nullptr) page->make_dirty_and_event();
+}
+
+Gtk::ColumnView* IndexActions::columns() const {
+  auto* view = m_finder.find_as<objects::IndexView>(get_app());
+  if (!view || !dynamic_cast<objects::IIndexGeneral*>(view->get_page(0))) return nullptr;
+  return view->get_columns();
 }
 
 }  // namespace orvandel::interface::actions

@@ -3,16 +3,61 @@
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
+#include "interface/actions/snippet_actions.hpp"
+#include "interface/assistant/chat_pane.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/intellisense/code_unit.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/setting/assistant_setting.hpp"
+#include "interface/widgets/color_text_view.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
 
 namespace {
+
+using vossa::contracts::log::LogLevel;
 using vossa::foundation::AsyncResult;
+
+// The name of the database product of the worksheet's connection ("MySQL", "MariaDB").
+std::string product_of(contracts::IViewExecutable& view) {
+  auto connection = view.get_connection();
+  auto server = connection ? connection->get_server() : nullptr;
+  return server ? server->get_provider() : std::string();
+}
+
+std::string fill(const char* format, const std::string& a, const std::string& b = {}) {
+  gchar* text = g_strdup_printf(_(format), a.c_str(), b.c_str());
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+}  // namespace
+
+const char* QueryActions::prompt_of(const std::string& action) {
+  if (action == "fixcode")
+    return N_(
+        "The SQL statement doesn't work, suggest based on the database `%s` to fix and give me the corrected "
+        "SQL statement.");
+  if (action == "diagnose")
+    return N_(
+        "Based on the database `%s` to analyze and diagnose the SQL statements and provide suggestions for "
+        "improving performance");
+  if (action == "text2sql") return N_("Generate the following text to sql in database `%s`:\n%s");
+  if (action == "translate") return N_("please translate the following text with locale `%s`:\n%s");
+  if (action == "format") return N_("please format the following statement in database `%s`:\n%s");
+  if (action == "compact") return N_("please minify the following statement in database `%s`:\n%s");
+  if (action == "generate")
+    return N_("Based on the database `%s` and the SQL statement and text, predict and generate subsequent code");
+  return nullptr;
 }
 
 QueryActions::QueryActions() {
@@ -31,19 +76,13 @@ QueryActions::QueryActions() {
   m_group->add_action(explain);
   add("analyze", [this] { action_sql_analyze(); });
   add("execute", [this] { action_sql_execute(); });
-  add("snippet", [] {});
+  add("stop", [this] { action_sql_stop(); });
+  add("snippet", [this] { action_sql_snippet(); });
   add("orientation", [this] { action_sql_orientation(); });
-  for (const char* name : {"fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
-    add(name, [] {});
-  // Their dialogs and the assistant are not part of the application yet.
-  for (const char* name :
-       {"snippet", "fixcode", "diagnose", "text2sql", "translate", "format", "compact", "generate", "session"})
-    disable(name);
-}
-
-void QueryActions::disable(const char* name) {
-  if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
-    action->set_enabled(false);
+  for (const char* name : {"fixcode", "diagnose"}) add(name, [this, name] { action_ai_chat(name); });
+  for (const char* name : {"text2sql", "translate", "format", "compact"})
+    add(name, [this, name] { action_ai_in_view(name); });
+  for (const char* name : {"generate", "session"}) add(name, [this, name] { action_ai_chat(name); });
 }
 
 Gtk::Widget* QueryActions::worksheet() const {
@@ -128,10 +167,81 @@ void QueryActions::action_sql_execute() {
   view->parse_and_execute_sql();
 }
 
+void QueryActions::action_sql_snippet() {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  g_return_if_fail(view != nullptr);
+  const std::string selection = view->get_view_editor().get_selection();
+  g_return_if_fail(!selection.empty());
+  auto* workspace = current_workspace();
+  g_return_if_fail(workspace != nullptr);
+  auto unit = intellisense::CodeUnit::create();
+  unit->set_text(selection);
+  auto connection = view->get_connection();
+  if (connection && connection->get_server()) unit->set_database(connection->get_server()->get_provider());
+  auto* workbench = current_workbench();
+  SnippetActions::append(workspace->get_snippets(), workbench ? workbench->get_window() : nullptr, unit);
+}
+
+void QueryActions::action_sql_stop() {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  g_return_if_fail(view != nullptr);
+  view->stop();
+}
+
 void QueryActions::action_sql_orientation() {
   auto* view = dynamic_cast<objects::QueryView*>(worksheet());
   g_return_if_fail(view != nullptr);
   view->toggle_pange_orientation();
+}
+
+}  // namespace orvandel::interface::actions
+
+namespace orvandel::interface::actions {
+
+void QueryActions::action_ai_in_view(const std::string& action) {
+  auto* widget = worksheet();
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(widget);
+  auto* assistable = dynamic_cast<assistant::IAssistantable*>(widget);
+  g_return_if_fail(view != nullptr && assistable != nullptr);
+  const std::string selection = view->get_view_editor().get_selection();
+  g_return_if_fail(!selection.empty());
+  const std::string first = action == "translate" ? std::string(g_get_language_names()[0]) : product_of(*view);
+  const std::string prompt = fill(prompt_of(action), first, selection);
+  auto setting = assistable->get_setting();
+  g_return_if_fail(setting != nullptr);
+  auto& messages = view->get_view_message();
+  messages.append_text(LogLevel::PLAIN, _("Me"));
+  messages.append_text(LogLevel::PLAIN, prompt);
+  assistable->chat_async(setting->get_default_provider(), setting->get_default_model(), prompt, "", "", false,
+                         [view, assistable](const std::shared_ptr<AsyncResult<void>>& result) {
+                           try {
+                             assistable->chat_finish(result);
+                           } catch (const Glib::Error& error) {
+                             view->get_view_message().append_colored_text(LogLevel::RISKY, "%s\n", error.what());
+                           }
+                         });
+}
+
+QueryActions::PaneTarget QueryActions::pane_target() const {
+  if (m_pane_target.find) return m_pane_target;
+  auto* workspace = current_workspace();
+  if (!workspace) return {};
+  return {[workspace] { return dynamic_cast<assistant::ChatPane*>(workspace->get_pane_content("assistant")); },
+          [workspace] { workspace->reveal_pane("assistant"); }};
+}
+
+void QueryActions::action_ai_chat(const std::string& action) {
+  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto target = pane_target();
+  auto* pane = target.find ? target.find() : nullptr;
+  g_return_if_fail(view != nullptr && pane != nullptr);
+  const std::string selection = view->get_view_editor().get_selection();
+  g_return_if_fail(!selection.empty());
+  if (target.show) target.show();
+  pane->update_introduction(selection);
+  // The question opens the new conversation.
+  pane->session();
+  if (const char* prompt = prompt_of(action)) pane->ask_async(fill(prompt, product_of(*view)));
 }
 
 }  // namespace orvandel::interface::actions

@@ -3,7 +3,6 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
-#include <libpanel.h>
 
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
@@ -36,17 +35,15 @@ dialogs::SnippetDialog* open_dialog(const Glib::RefPtr<intellisense::CodeUnit>& 
 
 // The snippet pane docked in the current workspace; null when it has none yet.
 panes::SnippetPane* current_pane(contracts::ide::IWorkspace& workspace) {
-  auto* widget = workspace.get_pane("snippet");
-  if (!widget || !PANEL_IS_WIDGET(widget->gobj())) return nullptr;
-  GtkWidget* child = panel_widget_get_child(PANEL_WIDGET(widget->gobj()));
-  return child ? dynamic_cast<panes::SnippetPane*>(Glib::wrap(child)) : nullptr;
+  return dynamic_cast<panes::SnippetPane*>(workspace.get_pane_content("snippet"));
 }
 }  // namespace
 
-dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent) {
+dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent,
+                                               Glib::RefPtr<intellisense::CodeUnit> unit) {
   auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
   g_return_val_if_fail(store != nullptr, nullptr);
-  auto unit = intellisense::CodeUnit::create();
+  if (!unit) unit = intellisense::CodeUnit::create();
   store->append(unit);
   return open_dialog(unit, _("Append snippet"), parent);
 }

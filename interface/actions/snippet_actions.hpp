@@ -11,6 +11,9 @@ class Window;
 namespace orvandel::interface::dialogs {
 class SnippetDialog;
 }
+namespace orvandel::interface::intellisense {
+class CodeUnit;
+}
 namespace orvandel::interface::panes {
 class SnippetPane;
 }
@@ -23,9 +26,11 @@ class SnippetActions : public actions::core::ActionsBase {
 public:
   SnippetActions();
 
-  // Appends a new, empty snippet to `snippets` at once (it stays when the dialog is cancelled) and
-  // opens the dialog titled "Append snippet" on it over `parent`; null without a snippet list.
-  static dialogs::SnippetDialog* append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent);
+  // Appends `unit` (by default a new, empty snippet) to `snippets` at once (it stays when the dialog
+  // is cancelled) and opens the dialog titled "Append snippet" on it over `parent`; null without a
+  // snippet list.
+  static dialogs::SnippetDialog* append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent,
+                                        Glib::RefPtr<intellisense::CodeUnit> unit = {});
 
   // Opens the dialog titled "Edit snippet" on the pane's selected snippet (without one, a dialog
   // whose Save changes nothing).

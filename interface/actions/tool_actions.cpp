@@ -1,13 +1,128 @@
 #include "interface/actions/tool_actions.hpp"
 
 #include <glibmm/i18n.h>
+#include <gtkmm/treelistrow.h>
+#include <gtkmm/window.h>
+
+#include "interface/contracts/ide/irepository.hpp"
+#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/dialogs/documents_dialog.hpp"
+#include "interface/dumper/dumper.hpp"
+#include "interface/helpers/owned_window.hpp"
+#include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/Import/import_assistant.hpp"
+#include "marnel/meta/meta_classify.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
+
+namespace {
+
+using model::meta::DbObject;
+
+// Opens a page of a registered kind in the workspace.
+void open_page(contracts::ide::IWorkspace& workspace, const char* kind, const std::string& title,
+               const std::string& icon, const std::string& database, const std::string& schema,
+               const std::string& object) {
+  const auto* type = workspace.get_page_type(kind);
+  if (!type) {
+    vossa::foundation::LoggingService::warning(nullptr, "Page type is not registered: %s", kind);
+    return;
+  }
+  workspace.build_page(*type, title, icon, database, schema, object, "", false, false);
+}
+
+}  // namespace
 
 ToolActions::ToolActions() {
   m_name = "tools";
   m_title = _("Tools view");
   m_description = _("Tools view actions");
+  add("import", [this] { action_import(); });
+  add("export", [this] { action_export(); });
+  add("history", [this] { action_history(); });
+  add("document", [this] { action_document(); });
+  add("diagram", [this] { action_diagram(); });
+  add("dumper", [this] { action_dumper(); });
+}
+
+ToolActions::Context ToolActions::selected_context() const {
+  Context context;
+  auto* workspace = current_workspace();
+  auto* tree = workspace ? workspace->get_repository() : nullptr;
+  contracts::ide::IRepository::Row row;
+  if (!tree || !tree->tree_list_selected(row)) return context;
+  auto object = contracts::MetaItem::object_of(row);
+  if (!object) return context;
+  context.selected = true;
+  const auto kind = object->character();
+  if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) {
+    // A MySQL database is its one schema.
+    context.database = kind == DbObject::DATABASE ? object->get_name() : object->get_database();
+    context.schema = object->get_name();
+    return context;
+  }
+  context.database = object->get_database();
+  context.schema = object->get_schema();
+  // A group node ("Tables") names no object of its own.
+  if (!object->is_a<model::meta::MetaClassify>()) context.name = object->get_name();
+  return context;
+}
+
+void ToolActions::action_import() {
+  auto* workspace = current_workspace();
+  auto connection = workspace ? workspace->get_connection() : nullptr;
+  if (!connection) return;
+  const auto context = selected_context();
+  auto* workbench = current_workbench();
+  helpers::present_owned(
+      storages::import::ImportAssistant::create(connection, context.database, context.schema, context.name).release(),
+      workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_export() {
+  auto* workspace = current_workspace();
+  auto connection = workspace ? workspace->get_connection() : nullptr;
+  if (!connection) return;
+  const auto context = selected_context();
+  auto* workbench = current_workbench();
+  helpers::present_owned(
+      storages::export_::ExportAssistant::create(connection, context.database, context.schema, context.name).release(),
+      workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_history() {
+  auto* workspace = current_workspace();
+  if (!workspace || !workspace->get_connection()) return;
+  open_page(*workspace, "HistoryView", _("History logs"), "orvandel-feature-history", "Unknown", "Unknown", "Unknown");
+}
+
+void ToolActions::action_document() {
+  auto* workspace = current_workspace();
+  auto* workbench = current_workbench();
+  dialogs::DocumentsDialog::open(workspace ? workspace->get_connection() : nullptr,
+                                 workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_diagram() {
+  auto* workspace = current_workspace();
+  if (!workspace || !workspace->get_connection()) return;
+  const auto context = selected_context();
+  if (!context.selected) return;
+  open_page(*workspace, "ModelView", _("Model"), "orvandel-file-model", context.database, context.schema, context.name);
+}
+
+void ToolActions::action_dumper() {
+  auto* workspace = current_workspace();
+  auto connection = workspace ? workspace->get_connection() : nullptr;
+  const auto context = selected_context();
+  if (!connection || !context.selected) return;
+  auto* workbench = current_workbench();
+  dumper::Dumper::open(connection, context.database, context.schema, context.name,
+                       workbench ? workbench->get_window() : nullptr);
 }
 
 }  // namespace orvandel::interface::actions

@@ -1,13 +1,35 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "interface/actions/core/actions_base.hpp"
 
 namespace orvandel::interface::actions {
 
-// The "tools" action group.
+// The "tools" action group: the export and import wizards, the SQL dumper, the schema documents
+// dialog, the model page and the connection's history. Each command takes its connection from the
+// current workspace and its database, schema and object from the object selected in its tree.
 class ToolActions : public actions::core::ActionsBase {
 public:
   ToolActions();
+
+  // The context of the object selected in the workspace's tree; `selected` is false when no row is
+  // selected or its item is no database object.
+  struct Context {
+    bool selected = false;
+    std::string database;
+    std::string schema;
+    std::string name;
+  };
+  Context selected_context() const;
+
+  void action_import();
+  void action_export();
+  void action_history();
+  void action_document();
+  void action_diagram();
+  void action_dumper();
 };
 
 }  // namespace orvandel::interface::actions

@@ -25,6 +25,7 @@
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -232,7 +233,7 @@ void OApplication::on_startup() {
   if (auto display = Gdk::Display::get_default()) {
     auto theme = Gtk::IconTheme::get_for_display(display);
     if (!m_app_home.empty()) theme->add_search_path(Glib::build_filename(m_app_home, "icons"));
-    theme->add_resource_path("/app/icons");
+    helpers::ensure_app_icons();
   }
   install_menu();
 }

@@ -31,7 +31,7 @@ namespace orvandel::interface::business {
 // its secrets in plain text; the saved profile keeps its stored form (get_saved_profile finds it).
 class ConnectionManager {
 public:
-  using Server = model::setting::Server;
+  using Server = ::orvandel::model::setting::Server;
   using Connection = vossa::contracts::database::IConnection;
   using ConnectionPtr = std::shared_ptr<Connection>;
 

@@ -7,32 +7,26 @@
 
 namespace orvandel::interface::contracts {
 
-namespace {
-
-GListStore* store_of(const Glib::RefPtr<Gtk::MultiSelection>& model) {
-  return G_LIST_STORE(model->get_model()->gobj());
+GListStore* IListModelActions::get_list_store() const {
+  auto model = get_model();
+  GListModel* items = model && model->get_model() ? model->get_model()->gobj() : nullptr;
+  return items && G_IS_LIST_STORE(items) ? G_LIST_STORE(items) : nullptr;
 }
-
-// Takes the item at `from` out and puts it in at `to`.
-void move_item(GListStore* store, guint from, guint to) {
-  GObject* item = G_OBJECT(g_list_model_get_item(G_LIST_MODEL(store), from));
-  g_list_store_remove(store, from);
-  g_list_store_insert(store, to, item);
-  g_object_unref(item);
-}
-
-}  // namespace
 
 void IListModelActions::rows_move_up() {
   auto model = get_model();
   g_return_if_fail(model);
-  detail::move_up(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+  auto* store = get_list_store();
+  g_return_if_fail(store != nullptr);
+  detail::move_up(model, [store](guint from, guint to) { detail::move_store_item(store, from, to); });
 }
 
 void IListModelActions::rows_move_down() {
   auto model = get_model();
   g_return_if_fail(model);
-  detail::move_down(model, [store = store_of(model)](guint from, guint to) { move_item(store, from, to); });
+  auto* store = get_list_store();
+  g_return_if_fail(store != nullptr);
+  detail::move_down(model, [store](guint from, guint to) { detail::move_store_item(store, from, to); });
 }
 
 void IListModelActions::rows_delete() {
@@ -40,7 +34,8 @@ void IListModelActions::rows_delete() {
   g_return_if_fail(model);
   auto positions = detail::selected_positions(model);
   if (positions.empty()) return;
-  auto* store = store_of(model);
+  auto* store = get_list_store();
+  g_return_if_fail(store != nullptr);
   for (auto it = positions.rbegin(); it != positions.rend(); ++it) g_list_store_remove(store, *it);
   const guint first = positions.front();
   const guint n = g_list_model_get_n_items(G_LIST_MODEL(store));

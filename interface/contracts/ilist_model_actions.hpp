@@ -2,6 +2,8 @@
 
 #include "interface/contracts/iselection_actions.hpp"
 
+typedef struct _GListStore GListStore;
+
 namespace orvandel::interface::contracts {
 
 // Standard row actions of a list view whose rows are the items of a Gio::ListStore under a
@@ -14,6 +16,10 @@ public:
   virtual void rows_move_down();
   // Removes the selected rows and selects the row that took the first one's place (or the new last).
   virtual void rows_delete();
+
+protected:
+  // The store whose items the rows are: by default the model under the selection.
+  virtual GListStore* get_list_store() const;
 };
 
 }  // namespace orvandel::interface::contracts

@@ -10,6 +10,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/date_time_helper.hpp"
 
 namespace orvandel::interface::contracts {
@@ -72,6 +73,23 @@ std::string IRecoverable::write_backup(const std::string& folder, const std::str
     g_unlink(temp.c_str());
     throw;
   }
+}
+
+void IRecoverable::complete_backup(std::string path, const std::string& folder, const std::string& prefix,
+                                   const std::string& content, vossa::foundation::AsyncCallback<std::string> callback) {
+  if (path.empty()) {
+    try {
+      path = write_backup(folder, prefix, ".sql", content);
+    } catch (const Glib::Error& error) {
+      vossa::foundation::LoggingService::error(nullptr, "Failed to cache content: %s", error.what());
+    }
+  }
+  if (!callback) return;
+  vossa::foundation::invoke_on_main_loop(
+      [callback = std::move(callback), path] {
+        callback(std::make_shared<vossa::foundation::AsyncResult<std::string>>(path));
+      },
+      G_PRIORITY_DEFAULT);
 }
 
 }  // namespace orvandel::interface::contracts

@@ -30,6 +30,11 @@ public:
   // (G_FILE_ERROR) when the file cannot be written.
   static std::string write_backup(const std::string& folder, const std::string& prefix, const std::string& extension,
                                   const std::string& content);
+  // Completes a backup: `path` when given, else `content` written as write_backup does (a failure
+  // is logged "Failed to cache content: %s" and gives an empty path); the callback runs from the
+  // main loop.
+  static void complete_backup(std::string path, const std::string& folder, const std::string& prefix,
+                              const std::string& content, vossa::foundation::AsyncCallback<std::string> callback);
 };
 
 }  // namespace orvandel::interface::contracts

@@ -4,6 +4,7 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
+#include <gtkmm/root.h>
 #include <gtkmm/textview.h>
 #include <gtksourceview/gtksource.h>
 
@@ -23,6 +24,7 @@
 #include "vossa/contracts/database/iformattable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/sql_splitter.hpp"
+#include "vossa/helpers/string_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
@@ -32,19 +34,11 @@ namespace {
 
 using vossa::contracts::log::LogLevel;
 using vossa::foundation::AsyncResult;
+using vossa::helpers::StringHelper;
 using vossa::supports::database::SqlText;
 
 void complete(const IViewExecutable::Callback<void>& callback) {
   if (callback) callback(std::make_shared<AsyncResult<void>>());
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string strip(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && is_blank(text[begin])) ++begin;
-  while (end > begin && is_blank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 // The user settings when the application registered them; tests run without.
@@ -89,7 +83,7 @@ void IViewExecutable::append_executable_menu() {
 std::string IViewExecutable::take_text() {
   auto& editor = get_view_editor();
   std::string selection = editor.get_selection();
-  return strip(selection.empty() ? editor.get_text() : selection);
+  return StringHelper::strip(selection.empty() ? editor.get_text() : selection);
 }
 
 void IViewExecutable::parse_and_execute_sql(Callback<void> callback) {
@@ -152,28 +146,32 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
     complete(callback);
     return;
   }
+  // A second run would only queue behind the first on the connection's one worker.
+  if (m_running) {
+    complete(callback);
+    return;
+  }
   // What was offered for the last word typed has no use once the text runs.
   if (auto* completion = get_view_editor().get_completion()) completion->hide();
-  auto& paned = get_view_paned();
-  paned.set_cursor(Glib::ustring("wait"));
   auto& message = get_view_message();
   message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
-  const unsigned id = ++m_last_run;
-  m_runs.emplace(id, std::move(callback));
-  if (m_runs.size() == 1) m_signal_running.emit(true);
+  set_running(true);
 
-  // Cancelling the call (the view closes, or stop_sql) also stops its statement on the server.
+  // Cancelling the call (the view closes, or stop) also stops its statement on the server.
   connection->execute_async(
       statements,
-      [this, connection, statements, id](const Result<vossa::contracts::database::IConnection::Results>& result) {
+      [this, connection, statements,
+       callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
         auto& message = get_view_message();
+        int index = 1;
+        bool failed = false;
         try {
           auto results = connection->execute_finish(result);
-          int index = 1;
           for (const auto& item : results) {
             if (auto* rows = std::get_if<Rows>(&item)) {
               if (!*rows) {
                 message.append_colored_text(LogLevel::RISKY, _("error found: %s"), "");
+                failed = true;
                 continue;
               }
               message.append_colored_text(LogLevel::PLAIN, _("affected rows: %u"), (*rows)->get_n_rows());
@@ -182,45 +180,77 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
             }
             const auto& value = std::get<model::data::ValuePtr>(item);
             const std::string text = value ? value->to_string() : std::string();
-            if (value && dynamic_cast<const model::data::IInteger*>(value.get()))
+            if (value && dynamic_cast<const model::data::IInteger*>(value.get())) {
               message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), text.c_str());
-            else message.append_colored_text(LogLevel::RISKY, _("error found: %s"), text.c_str());
+            } else {
+              message.append_colored_text(LogLevel::RISKY, _("error found: %s"), text.c_str());
+              failed = true;
+            }
           }
           m_signal_command_executed.emit(statements);
         } catch (const Glib::Error& error) {
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), error.code(),
                                       SqlText::mask_error(error.what(), statements).c_str());
-          show_table_view_book(1, "", {});
+          failed = true;
         } catch (const std::exception& error) {
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, error.what());
-          show_table_view_book(1, "", {});
+          failed = true;
         }
-        if (auto* end = get_view_paned().get_end_child()) end->set_visible(true);
-        end_run(id);
+        // Rows left on screen from before would read as this run's answer.
+        mark_earlier_from(index);
+        auto& book = get_book_results();
+        book.set_visible(true);
+        book.set_show_tabs(book.get_n_pages() > 1);
+        if (failed || index == 1) book.set_current_page(0);
+        set_running(false);
+        complete(callback);
       },
       m_cancellable);
 }
 
-void IViewExecutable::end_run(unsigned id) {
-  auto run = m_runs.find(id);
-  if (run == m_runs.end()) return;
-  auto callback = std::move(run->second);
-  m_runs.erase(run);
-  if (m_runs.empty()) {
-    get_view_paned().set_cursor(Glib::ustring("default"));
-    m_signal_running.emit(false);
+void IViewExecutable::set_running(bool running) {
+  m_running = running;
+  get_view_paned().set_cursor(Glib::ustring(running ? "wait" : "default"));
+  // The next statement is typed where the last one was, unless the user has gone elsewhere.
+  if (!running) {
+    auto& paned = get_view_paned();
+    auto* view = paned.get_parent() ? paned.get_parent() : &paned;
+    auto* root = paned.get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (!focus || focus->is_ancestor(*view) || focus == view)
+      gtk_widget_grab_focus(GTK_WIDGET(get_view_editor().editor));
   }
-  complete(callback);
+  m_signal_running.emit(running);
 }
 
-void IViewExecutable::stop_sql() {
-  if (m_runs.empty()) return;
-  // The runs' own answers never come once their calls are cancelled: they end here.
+void IViewExecutable::stop() {
+  if (!m_running) return;
   cancel_runs();
-  get_view_message().append_colored_text(LogLevel::RISKY, "%s", _("Stopped by the user"));
-  if (auto* end = get_view_paned().get_end_child()) end->set_visible(true);
+  get_view_message().append_text(LogLevel::RISKY, _("Stopped by the user"));
+  mark_earlier_from(1);
   get_book_results().set_current_page(0);
-  while (!m_runs.empty()) end_run(m_runs.begin()->first);
+  set_running(false);
+}
+
+void IViewExecutable::mark_earlier_from(int first) {
+  auto& book = get_book_results();
+  for (int page = 1; page < book.get_n_pages(); ++page) {
+    auto* view = book.get_nth_page(page);
+    if (!view) continue;
+    const bool earlier = page >= first;
+    auto* tab = book.get_tab_label(*view);
+    for (auto* widget : {view, tab}) {
+      if (!widget) continue;
+      if (earlier) widget->add_css_class("dim-label");
+      else widget->remove_css_class("dim-label");
+    }
+    if (tab) tab->set_tooltip_text(earlier ? _("Rows of an earlier run") : "");
+  }
+}
+
+bool IViewExecutable::is_from_earlier_run(int index) {
+  auto* view = get_book_results().get_nth_page(index);
+  return index > 0 && view && view->has_css_class("dim-label");
 }
 
 void IViewExecutable::execute_and_show_finish(const Result<void>& result) {

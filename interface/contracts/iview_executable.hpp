@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -61,15 +60,19 @@ public:
   void parse_and_explain_sql_finish(const Result<void>& result);
   void parse_and_analyze_sql(const std::string& format, Callback<void> callback = {});
   void parse_and_analyze_sql_finish(const Result<void>& result);
-  // Runs `statements` as one text and shows the message lines and result tabs.
+  // Runs `statements` as one text and shows the message lines and result tabs. Result pages the run
+  // does not fill are dimmed as an earlier run's; a run that fails or shows no rows brings the
+  // messages forward. The keyboard goes back to the editor when it ends.
   void execute_and_show(const std::string& statements, Callback<void> callback = {});
   void execute_and_show_finish(const Result<void>& result);
-  // Whether a run of this view has not ended yet.
-  bool is_running() const { return !m_runs.empty(); }
-  // Stops this view's runs: the statement that runs now is stopped on the server, the ones that
-  // wait never start, and each run ends at once with a message line saying so. Statements of other
-  // views on the same connection go on.
-  void stop_sql();
+
+  // Whether a run is on its way; one run at a time.
+  bool is_running() const { return m_running; }
+  // Ends the run on its way: its call is cancelled, which makes the connection stop the statement
+  // on the server, and the view is ready for the next run at once. Its callback never comes.
+  void stop();
+  // Whether result page `index` holds an earlier run's rows.
+  bool is_from_earlier_run(int index);
 
   // Puts `model` (when given) on results page `index` and brings the results forward.
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
@@ -100,7 +103,7 @@ public:
 
   // The text of a run that ended without a failure.
   sigc::signal<void(const std::string&)>& signal_command_executed() { return m_signal_command_executed; }
-  // Emitted when the view starts running (true) and when its last run has ended (false).
+  // A run started (true) or ended, stopped included (false).
   sigc::signal<void(bool)>& signal_running() { return m_signal_running; }
 
 protected:
@@ -110,14 +113,12 @@ protected:
 private:
   std::string take_text();
   void run_plan(const std::string& format, bool analyze, Callback<void> callback);
-
-  // Ends run `id` on the view's side and answers its caller.
-  void end_run(unsigned id);
+  void set_running(bool running);
+  // Marks result pages `first` and later as an earlier run's, those before as this run's.
+  void mark_earlier_from(int first);
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
-  // The callbacks of the runs that have not ended, by run number.
-  std::map<unsigned, Callback<void>> m_runs;
-  unsigned m_last_run = 0;
+  bool m_running = false;
   sigc::signal<void(const std::string&)> m_signal_command_executed;
   sigc::signal<void(bool)> m_signal_running;
 };

@@ -23,8 +23,7 @@ std::shared_ptr<model::meta::MetaColumn> column_at(const Glib::RefPtr<Gio::ListM
 
 }  // namespace
 
-void IViewPrimaryKey::build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& listitem) {
-  g_return_if_fail(listitem);
+Gtk::Widget* IViewPrimaryKey::make_primary_box() {
   auto* key = Gtk::make_managed<Gtk::Image>();
   key->set_halign(Gtk::Align::START);
   auto* place = Gtk::make_managed<Gtk::Label>();
@@ -41,19 +40,19 @@ void IViewPrimaryKey::build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& li
   gesture->signal_pressed().connect(
       [this, raw = gesture.get()](int n_press, double x, double y) { key_changed_handler(*raw, n_press, x, y); });
   box->add_controller(gesture);
-  listitem->set_child(*box);
+  return box;
 }
 
-void IViewPrimaryKey::bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& listitem) {
+void IViewPrimaryKey::build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& listitem) {
   g_return_if_fail(listitem);
-  auto* box = listitem->get_child();
-  if (!box) return;
-  auto* key = dynamic_cast<Gtk::Image*>(box->get_first_child());
-  auto* place = dynamic_cast<Gtk::Label*>(key->get_next_sibling());
-  auto* order = dynamic_cast<Gtk::Image*>(box->get_last_child());
-  auto item = listitem->get_item();
-  g_object_set_data_full(G_OBJECT(box->gobj()), LIST_ITEM, item ? g_object_ref(item->gobj()) : nullptr, g_object_unref);
-  auto column = std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(item));
+  listitem->set_child(*make_primary_box());
+}
+
+void IViewPrimaryKey::show_primary_value(Gtk::Widget& box, const model::meta::MetaColumn* column) {
+  auto* key = dynamic_cast<Gtk::Image*>(box.get_first_child());
+  auto* place = key ? dynamic_cast<Gtk::Label*>(key->get_next_sibling()) : nullptr;
+  auto* order = dynamic_cast<Gtk::Image*>(box.get_last_child());
+  if (!key || !place || !order) return;
   const bool in_key = column && column->get_is_primary_key();
   key->set_from_icon_name(in_key ? "orvandel-entity-key" : "");
   place->set_text(in_key ? std::to_string(column->get_primary_ordinal()) : "");
@@ -61,6 +60,16 @@ void IViewPrimaryKey::bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& list
   if (in_key && column->get_primary_order() == 1) sort = "view-sort-ascending-symbolic";
   if (in_key && column->get_primary_order() == 2) sort = "view-sort-descending-symbolic";
   order->set_from_icon_name(sort);
+}
+
+void IViewPrimaryKey::bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& listitem) {
+  g_return_if_fail(listitem);
+  auto* box = listitem->get_child();
+  if (!box) return;
+  auto item = listitem->get_item();
+  g_object_set_data_full(G_OBJECT(box->gobj()), LIST_ITEM, item ? g_object_ref(item->gobj()) : nullptr, g_object_unref);
+  auto column = std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(item));
+  show_primary_value(*box, column.get());
 }
 
 void IViewPrimaryKey::update_primary_ordinal(const Glib::RefPtr<Gio::ListModel>& model,

@@ -28,6 +28,10 @@ public:
   virtual void build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& listitem);
   // Shows the item's key state; the box keeps the item under "ListItem".
   virtual void bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& listitem);
+  // The cell's box alone (managed), its clicks going to key_changed_handler.
+  Gtk::Widget* make_primary_box();
+  // Shows a column's key state in a box of make_primary_box; none shows no key.
+  static void show_primary_value(Gtk::Widget& box, const model::meta::MetaColumn* column);
   virtual void key_changed_handler(Gtk::GestureClick& gesture, int n_press, double x, double y) {}
   // A column that joined the key gets the place after the last; one that left it frees its place
   // (the places after it move up one) and gets 0. Changes the columns only.

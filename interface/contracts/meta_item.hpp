@@ -17,21 +17,21 @@ namespace orvandel::interface::contracts {
 // still being read from the server.
 class MetaItem : public Glib::Object {
 public:
-  static Glib::RefPtr<MetaItem> create(std::shared_ptr<model::meta::MetaObject> object);
+  static Glib::RefPtr<MetaItem> create(std::shared_ptr<::orvandel::model::meta::MetaObject> object);
   static Glib::RefPtr<MetaItem> create_placeholder();
 
-  const std::shared_ptr<model::meta::MetaObject>& get_object() const { return m_object; }
+  const std::shared_ptr<::orvandel::model::meta::MetaObject>& get_object() const { return m_object; }
   bool is_placeholder() const { return !m_object; }
 
   // The meta object behind a list item: a MetaItem, or a Gtk::TreeListRow whose item is one; null
   // for anything else and for placeholders.
-  static std::shared_ptr<model::meta::MetaObject> object_of(const Glib::RefPtr<Glib::ObjectBase>& item);
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> object_of(const Glib::RefPtr<Glib::ObjectBase>& item);
 
 protected:
-  explicit MetaItem(std::shared_ptr<model::meta::MetaObject> object);
+  explicit MetaItem(std::shared_ptr<::orvandel::model::meta::MetaObject> object);
 
 private:
-  std::shared_ptr<model::meta::MetaObject> m_object;
+  std::shared_ptr<::orvandel::model::meta::MetaObject> m_object;
 };
 
 }  // namespace orvandel::interface::contracts

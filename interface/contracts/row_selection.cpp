@@ -1,5 +1,6 @@
 #include "interface/contracts/row_selection.hpp"
 
+#include <gio/gio.h>
 #include <gtkmm/bitset.h>
 #include <gtkmm/multiselection.h>
 
@@ -36,6 +37,13 @@ void move_down(const Glib::RefPtr<Gtk::MultiSelection>& model, const std::functi
     ++*it;
   }
   select_only(model, positions);
+}
+
+void move_store_item(GListStore* store, guint from, guint to) {
+  GObject* item = G_OBJECT(g_list_model_get_item(G_LIST_MODEL(store), from));
+  g_list_store_remove(store, from);
+  g_list_store_insert(store, to, item);
+  g_object_unref(item);
 }
 
 void select_inverse(const Glib::RefPtr<Gtk::MultiSelection>& model) {

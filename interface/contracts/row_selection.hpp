@@ -5,6 +5,8 @@
 
 #include <glibmm/refptr.h>
 
+typedef struct _GListStore GListStore;
+
 namespace Gtk {
 class MultiSelection;
 }
@@ -17,6 +19,8 @@ std::vector<guint> selected_positions(const Glib::RefPtr<Gtk::MultiSelection>& m
 void select_only(const Glib::RefPtr<Gtk::MultiSelection>& model, const std::vector<guint>& positions);
 void move_up(const Glib::RefPtr<Gtk::MultiSelection>& model, const std::function<void(guint, guint)>& move);
 void move_down(const Glib::RefPtr<Gtk::MultiSelection>& model, const std::function<void(guint, guint)>& move);
+// Takes the item of a list store at `from` out and puts it in at `to`.
+void move_store_item(GListStore* store, guint from, guint to);
 void select_inverse(const Glib::RefPtr<Gtk::MultiSelection>& model);
 void refresh(const Glib::RefPtr<Gtk::MultiSelection>& model);
 

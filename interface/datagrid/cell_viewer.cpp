@@ -9,10 +9,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/filechoosernative.h>
-#include <gtkmm/filefilter.h>
 #include <gtkmm/label.h>
-#include <gtkmm/recentmanager.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
@@ -141,16 +138,7 @@ void CellViewer::null_clicked_handler() {
 namespace {
 
 // The folder of the earliest-added recent file, else the Documents folder.
-Glib::RefPtr<Gio::File> initial_folder() {
-  return Gio::File::create_for_path(helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
-}
-
-Glib::RefPtr<Gtk::FileFilter> all_files() {
-  auto filter = Gtk::FileFilter::create();
-  filter->set_name(_("All files"));
-  filter->add_pattern("*.*");
-  return filter;
-}
+std::string initial_folder() { return helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS); }
 
 }  // namespace
 
@@ -169,39 +157,31 @@ void CellViewer::run_file_dialog(bool save) {
   auto* viewer = visible_viewer();
   if (!viewer) return;
   const char* failure = save ? _("Failed to export data to file: %1") : _("Failed to import data from file: %1");
-  m_dialog =
-      save
-          ? Gtk::FileChooserNative::create(_("Export data to file"), Gtk::FileChooser::Action::SAVE, _("Save"), "")
-          : Gtk::FileChooserNative::create(_("Import data from file"), Gtk::FileChooser::Action::OPEN, _("Import"), "");
-  auto* dialog = m_dialog.get();
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
-  dialog->set_modal(true);
-  auto filters = save ? std::vector<Glib::RefPtr<Gtk::FileFilter>>() : viewer->build_file_filter();
-  filters.push_back(all_files());
-  for (const auto& filter : filters) dialog->add_filter(filter);
-  dialog->set_filter(filters.front());
-  dialog->set_current_folder(initial_folder());
-  dialog->signal_response().connect([this, dialog, viewer, save, failure, closing = m_cancellable](int response) {
-    dialog->hide();
-    if (closing->is_cancelled()) return;
-    auto file = dialog->get_file();
-    if (response != static_cast<int>(Gtk::ResponseType::ACCEPT) || !file) {
-      report("Dismissed by user", failure, false);
-      return;
-    }
-    Gtk::RecentManager::get_default()->add_item(file->get_uri());
-    auto done = [this, viewer, save, failure, closing](const std::shared_ptr<AsyncResult<void>>& result) {
-      if (closing->is_cancelled()) return;
-      try {
-        save ? viewer->export_finish(result) : viewer->import_finish(result);
-      } catch (const Glib::Error& error) {
-        report(error.what(), failure, false);
-      }
-    };
-    if (save) viewer->export_async(file->get_path(), done);
-    else viewer->import_async(file->get_path(), done);
-  });
-  dialog->show();
+  auto filters = save ? std::vector<helpers::FilePicker::Filter>() : viewer->build_file_filter();
+  filters.emplace_back(_("All files"), std::vector<std::string>{"*.*"});
+  const helpers::FilePicker::Request request(save ? helpers::FilePicker::Mode::SAVE : helpers::FilePicker::Mode::OPEN,
+                                             save ? _("Export data to file") : _("Import data from file"),
+                                             save ? _("Save") : _("Import"), filters, initial_folder());
+  helpers::FilePicker::open(
+      this, request, [this, viewer, save, failure, closing = m_cancellable](const helpers::FilePicker::Answer& answer) {
+        if (closing->is_cancelled()) return;
+        if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) {
+          report(answer.message.empty() ? "Dismissed by user" : answer.message, failure,
+                 answer.outcome == helpers::FilePicker::Outcome::FAILED);
+          return;
+        }
+        helpers::FilePicker::add_recent(answer.file);
+        auto done = [this, viewer, save, failure, closing](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
+          try {
+            save ? viewer->export_finish(result) : viewer->import_finish(result);
+          } catch (const Glib::Error& error) {
+            report(error.what(), failure, false);
+          }
+        };
+        if (save) viewer->export_async(answer.file->get_path(), done);
+        else viewer->import_async(answer.file->get_path(), done);
+      });
 }
 
 void CellViewer::export_clicked_handler() { run_file_dialog(true); }

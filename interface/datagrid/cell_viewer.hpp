@@ -9,7 +9,6 @@
 #include "interface/datagrid/icell_viewer.hpp"
 
 namespace Gtk {
-class FileChooserNative;
 class Label;
 class Stack;
 }  // namespace Gtk
@@ -75,7 +74,6 @@ private:
   Gtk::Label* m_column = nullptr;
   Gtk::Stack* m_stack = nullptr;
   std::map<std::string, CellViewerBase*> m_viewers;
-  Glib::RefPtr<Gtk::FileChooserNative> m_dialog;
   ICellViewer::ChangedSignal m_signal_changed;
   ICellViewer::ChangedSignal m_signal_changing;
   sigc::signal<void()> m_signal_active_changed;

@@ -20,7 +20,7 @@ class CellViewerBase : public Gtk::Box, public ICellViewer {
 public:
   void initialize(Gtk::Box& toolbar) override;
   void deactivate(Gtk::Box& toolbar) override;
-  std::vector<Glib::RefPtr<Gtk::FileFilter>> build_file_filter() override { return {}; }
+  std::vector<helpers::FilePicker::Filter> build_file_filter() override { return {}; }
   // Keeps the models and the column, redraws, and clears the dirty flag.
   void bind(const Table& table_model, const Row& row_model, int column_index) override;
   // A text or binary value is read from the file in place; any other kind fails "not supported".

@@ -45,6 +45,7 @@
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -545,7 +546,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
   if (row && m_stack->get_visible_child_name() == "table" && m_btn_record_form->get_active()) load_form(model, row);
 }
 
-void DataGridView::update_cell_value(const std::string& new_value) {
+void DataGridView::update_cell_value(const std::optional<std::string>& new_value) {
   auto positions = selected_positions();
   g_return_if_fail(!positions.empty());
   g_return_if_fail(!get_transposed());
@@ -554,7 +555,12 @@ void DataGridView::update_cell_value(const std::string& new_value) {
   if (!row) return;
   const auto type = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_data_type();
   edit(row);
-  update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), new_value);
+  if (new_value) {
+    update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), *new_value);
+  } else {
+    row->set_value_at(static_cast<std::size_t>(m_column_active), model::data::ValueNull::create(type));
+    update_direct(row);
+  }
   const int index = m_shown->index_of(*row);
   if (index >= 0) m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
 }
@@ -823,8 +829,39 @@ void DataGridView::transpose(bool on) {
 
 void DataGridView::set_transposed(bool on) { m_btn_layout_transpose->set_active(on); }
 
+namespace {
+// Each row becomes a column of the transposed layout: past this many it takes long to build and is
+// of little use, so the user is asked first.
+constexpr guint transpose_question_rows = 2000;
+constexpr const char* transpose_agreed = "orvandel-transpose-agreed";
+}  // namespace
+
 void DataGridView::transpose_toggled() {
-  transpose(get_transposed());
+  const bool on = get_transposed();
+  auto* button = G_OBJECT(m_btn_layout_transpose->gobj());
+  if (on && !m_other && m_shown && m_shown->get_n_rows() > transpose_question_rows &&
+      !g_object_get_data(button, transpose_agreed)) {
+    const guint rows = m_shown->get_n_rows();
+    // Off until the answer; turning it off again here only redraws the same rows.
+    m_btn_layout_transpose->set_active(false);
+    dialogs::MessageBox::ask_yes_no_async(
+        *this, Glib::ustring::compose(_("Transpose %1 rows?"), rows),
+        _("Each row becomes a column: so many take long to show and are hard to read."), false, "", "",
+        [this, closing = m_cancellable, button](const dialogs::MessageBox::AnswerResult& result) {
+          if (closing->is_cancelled()) return;
+          std::string answer;
+          try {
+            answer = dialogs::MessageBox::ask_yes_no_finish(result);
+          } catch (const std::exception&) {
+          }
+          if (answer != "yes") return;
+          g_object_set_data(button, transpose_agreed, GINT_TO_POINTER(1));
+          m_btn_layout_transpose->set_active(true);
+          g_object_set_data(button, transpose_agreed, nullptr);
+        });
+    return;
+  }
+  transpose(on);
   redisplay();
 }
 

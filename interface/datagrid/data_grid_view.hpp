@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,8 @@ public:
   void data_discard_clicked_handler();
 
   // Row operations.
-  void update_cell_value(const std::string& new_value);
+  // Writes the text as a value of the cell's column; without a text the cell becomes NULL.
+  void update_cell_value(const std::optional<std::string>& new_value);
   model::data::ValuePtr query_cell_value() const;
   void rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<model::data::RowModel>> callback = {});
   Glib::RefPtr<model::data::RowModel> rows_new_and_paste_finish(

@@ -2,11 +2,29 @@
 
 #include "interface/datagrid/igridable.hpp"
 #include "marnel/data/value_binary.hpp"
+#include "marnel/data/value_spatial.hpp"
 #include "vossa/helpers/database_helper.hpp"
 
 namespace orvandel::interface::datagrid {
 
 using model::data::DataType;
+
+namespace {
+
+// A cell shows the start of a long geometry's text; the viewers show it whole.
+constexpr std::size_t SHOWN_CHARACTERS = 200;
+
+std::string shown_text(const model::data::ValueObject& value) {
+  if (auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(&value)) {
+    Glib::ustring text = spatial->to_string();
+    if (text.size() > SHOWN_CHARACTERS) text = text.substr(0, SHOWN_CHARACTERS) + "\u2026";
+    return text;
+  }
+  auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
+  return binary ? vossa::helpers::DatabaseHelper::summary(*binary) : value.to_string();
+}
+
+}  // namespace
 
 GridCell::GridCell(std::size_t index, DataType type) : m_index(index), m_type(type) {
   set_alignment(0);
@@ -39,8 +57,7 @@ void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {
         set_text(IGridable::null_text);
         set_style("datagrid-dbnull");
       } else {
-        auto* binary = dynamic_cast<model::data::ValueBinary*>(value.get());
-        set_text(binary ? vossa::helpers::DatabaseHelper::summary(*binary) : value->to_string());
+        set_text(shown_text(*value));
         set_style(IGridable::cell_class(m_type));
       }
     } else if (auto text = row->get_text_at(m_index)) {

@@ -13,29 +13,13 @@ namespace orvandel::interface::datagrid {
 
 using vossa::contracts::database::SqlAction;
 
-namespace {
-
-// An edit that typed the value a cell already had leaves the server's row as it is, and the server
-// counts no row for it.
-bool same_values(model::data::RowModel& a, model::data::RowModel& b) {
-  if (a.get_n_values() != b.get_n_values()) return false;
-  for (std::size_t i = 0; i < a.get_n_values(); ++i) {
-    auto x = a.get_value_at(i), y = b.get_value_at(i);
-    const bool xn = !x || x->get_is_null(), yn = !y || y->get_is_null();
-    if (xn != yn || (!xn && x->to_string() != y->to_string())) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::vector<GridChanges::Change> GridChanges::collect(const IStorable& grid,
                                                       const vossa::contracts::database::IBuildable& builder) {
   std::vector<Change> changes;
   auto origin = grid.get_model_origin();
   if (!origin) return changes;
   for (const auto& row : grid.get_pending_rows()) {
-    Change change{row, SqlAction::UPDATE, {}};
+    Change change{row, SqlAction::UPDATE, {}, {}};
     auto original = IStorable::get_original(*row);
     switch (row->get_version()) {
       case model::data::ROW_DELETED:
@@ -47,12 +31,15 @@ std::vector<GridChanges::Change> GridChanges::collect(const IStorable& grid,
         change.sql = builder.build_with_row(*origin, *row, SqlAction::INSERT);
         break;
       case model::data::ROW_UPDATED:
-        if (original && same_values(*original, *row)) break;  // saved as it is: nothing to send
+        // Typing the value a cell already had leaves the server's row as it is, and it counts no row.
+        if (original && IStorable::same_values(*original, *row)) break;
         change.sql = original ? builder.build_with_rows(*origin, *original, *row)
                               : builder.build_with_row(*origin, *row, SqlAction::UPDATE);
         break;
       default: continue;
     }
+    // What this save sends, for apply() to tell a row edited again while it ran.
+    if (change.action != SqlAction::DELETE) change.sent = row->clone();
     changes.push_back(std::move(change));
   }
   return changes;
@@ -106,7 +93,7 @@ std::vector<std::string> GridChanges::apply(IStorable& grid, const std::vector<C
   std::vector<std::string> errors;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     if (i < outcomes.size() && outcomes[i].error.empty()) {
-      grid.mark_saved(changes[i].row);
+      grid.mark_saved(changes[i].row, changes[i].sent);
     } else {
       errors.push_back(i < outcomes.size() ? outcomes[i].error : std::string(_("Not run")));
     }

@@ -30,6 +30,7 @@ public:
     Glib::RefPtr<model::data::RowModel> row;
     vossa::contracts::database::SqlAction action = vossa::contracts::database::SqlAction::UPDATE;
     std::string sql;
+    Glib::RefPtr<model::data::RowModel> sent;
   };
   // Per statement: the affected count, or the error that stopped it.
   struct Outcome {
@@ -42,8 +43,8 @@ public:
   // `transaction`, else each on its own. A count other than one is a failure.
   static std::vector<Outcome> execute(vossa::contracts::database::IConnection& connection,
                                       const std::vector<std::string>& statements, bool transaction);
-  // Marks the rows whose statement succeeded as saved; the others stay pending. Returns the errors,
-  // one text per failed statement; with none, the owner ends the save with discard() and reloads.
+  // Marks the rows whose statement succeeded as saved; the others, and rows edited again since
+  // collect(), stay pending. Returns the errors, one text per failed statement.
   static std::vector<std::string> apply(IStorable& grid, const std::vector<Change>& changes,
                                         const std::vector<Outcome>& outcomes);
 };

@@ -7,11 +7,11 @@
 #include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
+#include "interface/helpers/file_picker.hpp"
 #include "vossa/foundation/async.hpp"
 
 namespace Gtk {
 class Box;
-class FileFilter;
 }  // namespace Gtk
 
 namespace orvandel::model::data {
@@ -37,7 +37,7 @@ public:
   // Takes its own tool items out of the toolbar.
   virtual void deactivate(Gtk::Box& toolbar) = 0;
   // The filters the import dialog offers, in order.
-  virtual std::vector<Glib::RefPtr<Gtk::FileFilter>> build_file_filter() = 0;
+  virtual std::vector<helpers::FilePicker::Filter> build_file_filter() = 0;
   // Shows the value at `column_index` of the row's values.
   virtual void bind(const Table& table_model, const Row& row_model, int column_index) = 0;
   // Replaces the bound value from a local file / writes it to one.

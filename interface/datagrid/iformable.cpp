@@ -3,6 +3,7 @@
 #include <adwaita.h>
 
 #include <glibmm/datetime.h>
+#include <glibmm/markup.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/stringlist.h>
 
@@ -53,7 +54,9 @@ GtkWidget* plain_row(const std::string& title, Gtk::Widget& child) {
 
 }  // namespace
 
-Gtk::Widget* IFormable::build_widget(Element& element, const std::string& title) {
+Gtk::Widget* IFormable::build_widget(Element& element, const std::string& column) {
+  // Row titles are markup; a column may be named "R&D".
+  const std::string title = Glib::Markup::escape_text(column);
   GtkWidget* row = nullptr;
   switch (element.editor) {
     case Editor::SWITCH: {

@@ -62,7 +62,7 @@ public:
   void view_image_changed_handler(Element& element);
 
 private:
-  Gtk::Widget* build_widget(Element& element, const std::string& title);
+  Gtk::Widget* build_widget(Element& element, const std::string& column);
 
   std::vector<std::unique_ptr<Element>> m_elements;
   // True while load_form fills the editors: their handlers then record nothing.

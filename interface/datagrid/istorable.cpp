@@ -30,6 +30,16 @@ Glib::RefPtr<RowModel> IStorable::get_original(const RowModel& row) {
   return Glib::make_refptr_for_instance(dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(g_object_ref(data)), false)));
 }
 
+bool IStorable::same_values(RowModel& a, RowModel& b) {
+  if (a.get_n_values() != b.get_n_values()) return false;
+  for (std::size_t i = 0; i < a.get_n_values(); ++i) {
+    auto x = a.get_value_at(i), y = b.get_value_at(i);
+    const bool xn = !x || x->get_is_null(), yn = !y || y->get_is_null();
+    if (xn != yn || (!xn && x->to_string() != y->to_string())) return false;
+  }
+  return true;
+}
+
 int IStorable::index_in(const TableModel& model, const RowModel& row) { return model.index_of(row); }
 
 void IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
@@ -122,10 +132,17 @@ void IStorable::discard() {
   update_active(get_model_origin(), {}, 3, StoreAction::UPDATE);
 }
 
-void IStorable::mark_saved(const Glib::RefPtr<RowModel>& row) {
+void IStorable::mark_saved(const Glib::RefPtr<RowModel>& row, const Glib::RefPtr<RowModel>& stored) {
   g_return_if_fail(row);
   if (auto original = get_original(*row)) std::erase(m_cache, original);
   if (row->get_version() == model::data::ROW_DELETED) std::erase(m_cache, row);
+  if (stored && row->get_version() != model::data::ROW_DELETED && !same_values(*stored, *row)) {
+    m_cache.push_back(stored);
+    attach_original(*row, stored);
+    row->set_version(model::data::ROW_UPDATED);
+    if (std::find(m_changed.begin(), m_changed.end(), row) == m_changed.end()) m_changed.push_back(row);
+    return;
+  }
   g_object_set_qdata(G_OBJECT(row->gobj()), original_quark(), nullptr);
   row->set_version(model::data::ROW_UNCHANGED);
   std::erase(m_changed, row);

@@ -61,12 +61,19 @@ public:
   // Forgets every pending change; values stay as they are (the owner reloads).
   void discard();
 
+  // Whether two rows hold the same values (NULL equal to NULL).
+  static bool same_values(model::data::RowModel& a, model::data::RowModel& b);
   // The row as it was before its first change since loading or saving; null when it has none.
   static Glib::RefPtr<model::data::RowModel> get_original(const model::data::RowModel& row);
-  // After the row was saved: it is unchanged again, and its next edit keeps a fresh copy.
-  void mark_saved(const Glib::RefPtr<model::data::RowModel>& row);
+  // After the row was saved: it is unchanged again, and its next edit keeps a fresh copy. With
+  // `stored` (the values the save sent), a row edited again while the save ran stays pending, its
+  // stored values now its original.
+  void mark_saved(const Glib::RefPtr<model::data::RowModel>& row,
+                  const Glib::RefPtr<model::data::RowModel>& stored = {});
   // The rows with pending inserts or updates in the origin, in model order, then the deleted rows.
   Rows get_pending_rows() const;
+  // After a save: clean only when no row is left to save.
+  void settle_dirty() { update_dirty(!get_pending_rows().empty()); }
 
 protected:
   void emit_data_changed() { m_signal_data_changed.emit(); }

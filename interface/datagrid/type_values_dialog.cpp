@@ -5,6 +5,7 @@
 #include <gtkmm/listitem.h>
 
 #include "marnel/data/value_string.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -32,39 +33,7 @@ TypeValuesDialog::TypeValuesDialog(TextTarget target, const std::string& title)
 }
 
 std::vector<std::string> TypeValuesDialog::parse_values(const std::string& text) {
-  std::vector<std::string> values;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    if (i >= n) break;
-    std::string value;
-    if (text[i] == '\'') {
-      for (++i; i < n; ++i) {
-        if (text[i] == '\\' && i + 1 < n) {
-          value += text[++i];
-        } else if (text[i] == '\'') {
-          if (i + 1 < n && text[i + 1] == '\'') {
-            value += '\'';
-            ++i;
-          } else {
-            ++i;
-            break;
-          }
-        } else {
-          value += text[i];
-        }
-      }
-      while (i < n && text[i] != ',') ++i;
-    } else {
-      const auto end = text.find(',', i);
-      value = strip(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
-      i = end == std::string::npos ? n : end;
-    }
-    values.push_back(value);
-    if (i < n && text[i] == ',') ++i;
-  }
-  return values;
+  return vossa::supports::database::builder_text::value_list(text);
 }
 
 std::string TypeValuesDialog::format_values(const std::vector<std::string>& values) {

@@ -6,12 +6,13 @@
 namespace orvandel::interface::editor {
 
 GtkSourceNewlineType CodeUtils::get_line_ending(GtkSourceBuffer* buffer) {
-  g_return_val_if_fail(buffer != nullptr, GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  g_return_val_if_fail(buffer != nullptr, GTK_SOURCE_NEWLINE_TYPE_LF);
   auto* text_buffer = GTK_TEXT_BUFFER(buffer);
   GtkTextIter end;
   gtk_text_buffer_get_start_iter(text_buffer, &end);
   if (!gtk_text_iter_ends_line(&end)) gtk_text_iter_forward_to_line_end(&end);
-  if (gtk_text_iter_is_end(&end)) return GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  // A text of one line has no line ending of its own: new text is written with LF.
+  if (gtk_text_iter_is_end(&end)) return GTK_SOURCE_NEWLINE_TYPE_LF;
   if (gtk_text_iter_get_char(&end) != '\r') return GTK_SOURCE_NEWLINE_TYPE_LF;
   GtkTextIter next = end;
   return gtk_text_iter_forward_char(&next) && gtk_text_iter_get_char(&next) == '\n' ? GTK_SOURCE_NEWLINE_TYPE_CR_LF
@@ -39,8 +40,7 @@ void CodeUtils::convert_buffer_line_ending(GtkSourceBuffer* buffer, GtkSourceNew
     gtk_text_iter_forward_char(&after);
     const bool pair = found == '\r' && !gtk_text_iter_is_end(&after) && gtk_text_iter_get_char(&after) == '\n';
     if (pair) gtk_text_iter_forward_char(&after);
-    const bool kept = (found == '\r' && gtk_text_iter_is_end(&after)) ||
-                      (pair && type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) ||
+    const bool kept = (pair && type == GTK_SOURCE_NEWLINE_TYPE_CR_LF) ||
                       (!pair && found == '\r' && type == GTK_SOURCE_NEWLINE_TYPE_CR) ||
                       (found == '\n' && type == GTK_SOURCE_NEWLINE_TYPE_LF);
     if (kept) {

@@ -95,7 +95,7 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   // Held until the destructor, which outlives the view's own disposal.
   g_object_ref(buffer);
 
-  m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  m_line_ending = GTK_SOURCE_NEWLINE_TYPE_LF;
   m_encoding = gtk_source_encoding_get_utf8();
   HighlightLanguages::ensure_search_path();
   gtk_source_buffer_set_language(
@@ -322,12 +322,12 @@ void CodeView::apply_language(GtkSourceLanguage* language) {
   m_streaming_language = language;
 }
 
-void CodeView::reload_async(AsyncCallback<void> callback) {
+void CodeView::reload_async(AsyncCallback<void> callback, const GtkSourceEncoding* encoding) {
   g_signal_handler_block(buffer, m_buffer_changed_id);
   begin_streaming();
   auto* state =
       new LoadState{m_cancellable, this, std::move(callback), gtk_source_file_loader_new(buffer, m_file), get_text()};
-  GSList candidates{const_cast<GtkSourceEncoding*>(m_encoding), nullptr};
+  GSList candidates{const_cast<GtkSourceEncoding*>(encoding ? encoding : m_encoding), nullptr};
   gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
   gtk_source_file_loader_load_async(
       state->loader, G_PRIORITY_DEFAULT, m_cancellable->gobj(), nullptr, nullptr, nullptr,
@@ -368,7 +368,8 @@ void CodeView::reload_async(AsyncCallback<void> callback) {
       state);
 }
 
-void CodeView::load_async(const std::string& filename, AsyncCallback<void> callback) {
+void CodeView::load_async(const std::string& filename, AsyncCallback<void> callback,
+                          const GtkSourceEncoding* encoding) {
   g_return_if_fail(!filename.empty());
   if (!m_file) m_file = gtk_source_file_new();
   GFile* location = g_file_new_for_path(filename.c_str());
@@ -379,12 +380,14 @@ void CodeView::load_async(const std::string& filename, AsyncCallback<void> callb
   CodeConfig config;
   config.load(filename);
   gtk_source_buffer_set_implicit_trailing_newline(buffer, config.get_insert_final_newline());
-  reload_async([this, closing = m_cancellable, filename, config,
-                callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (closing->is_cancelled()) return;
-    if (!result->failed()) config.apply(*this);
-    if (callback) callback(result);
-  });
+  reload_async(
+      [this, closing = m_cancellable, filename, config,
+       callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
+        if (closing->is_cancelled()) return;
+        if (!result->failed()) config.apply(*this);
+        if (callback) callback(result);
+      },
+      encoding);
 }
 
 void CodeView::load_finish(const std::shared_ptr<AsyncResult<void>>& result) {

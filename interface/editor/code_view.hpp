@@ -59,8 +59,10 @@ public:
   void initialize(const std::shared_ptr<setting::UserSetting>& setting,
                   const std::shared_ptr<model::setting::Server>& server, bool follow);
 
-  // Loads the file with the editor's encoding as the only candidate; the editor is clean after.
-  void load_async(const std::string& filename, vossa::foundation::AsyncCallback<void> callback);
+  // Loads the file with the editor's encoding (or `encoding`, for this load only) as the only
+  // candidate; the editor is clean after.
+  void load_async(const std::string& filename, vossa::foundation::AsyncCallback<void> callback,
+                  const GtkSourceEncoding* encoding = nullptr);
   void load_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
   // Writes the whole text with the editor's encoding and line ending; the dirty flag stays.
   void save_async(const std::string& filename, vossa::foundation::AsyncCallback<void> callback);
@@ -128,7 +130,7 @@ private:
   void attach_completion();
   void decorate();
   void apply_config(const std::string& filename);
-  void reload_async(vossa::foundation::AsyncCallback<void> callback);
+  void reload_async(vossa::foundation::AsyncCallback<void> callback, const GtkSourceEncoding* encoding = nullptr);
   // While a file streams in, the view shows an empty stand-in and the buffer has no language (see
   // code_view.cpp); both come back when the load ends.
   void begin_streaming();
@@ -163,7 +165,7 @@ private:
   std::string m_default_path;
   GtkSourceFile* m_file = nullptr;
   const GtkSourceEncoding* m_encoding = nullptr;
-  GtkSourceNewlineType m_line_ending = GTK_SOURCE_NEWLINE_TYPE_CR_LF;
+  GtkSourceNewlineType m_line_ending = GTK_SOURCE_NEWLINE_TYPE_LF;
   std::unique_ptr<ICodeCompletion> m_completion;
   std::unique_ptr<SearchDriver> m_search;
   std::shared_ptr<setting::UserSetting> m_setting;

@@ -23,6 +23,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/executor/thread_run_host.hpp"
+#include "interface/helpers/file_preview.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
@@ -36,10 +37,6 @@ namespace orvandel::interface::executor {
 namespace {
 
 constexpr gsize preview_size = 512;
-
-template <class T> T* adw_child(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
-  return reinterpret_cast<T*>(helpers::get_widget<Gtk::Widget>(builder, id).gobj());
-}
 
 // The longest prefix of `text` that ends on a whole UTF-8 character; throws when the bytes
 // before that are no UTF-8 text.
@@ -63,16 +60,16 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
       button_start(helpers::get_widget<Gtk::Button>(builder, "button_start")),
       button_stop(helpers::get_widget<Gtk::Button>(builder, "button_stop")),
       editor_message(*Gtk::make_managed<editor::CodeView>()),
-      m_expander(adw_child<AdwExpanderRow>(builder, "expander_parameters")),
+      m_expander(helpers::get_c_widget<AdwExpanderRow>(builder, "expander_parameters")),
       m_context(helpers::get_widget<Gtk::Label>(builder, "label_context")),
-      m_filepath(adw_child<AdwEntryRow>(builder, "entry_row_filepath")),
-      m_encoding(adw_child<AdwComboRow>(builder, "combo_encoding")),
+      m_filepath(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_filepath")),
+      m_encoding(helpers::get_c_widget<AdwComboRow>(builder, "combo_encoding")),
       m_encoding_names(*helpers::get_object<Gtk::StringList>(builder, "model_encoding").get()),
       m_continue_on_error(helpers::get_widget<Gtk::Switch>(builder, "switch_continue_on_error")),
-      m_total(adw_child<AdwActionRow>(builder, "action_row_total")),
-      m_processed(adw_child<AdwActionRow>(builder, "action_row_processed")),
-      m_error(adw_child<AdwActionRow>(builder, "action_row_error")),
-      m_time(adw_child<AdwActionRow>(builder, "action_row_time")),
+      m_total(helpers::get_c_widget<AdwActionRow>(builder, "action_row_total")),
+      m_processed(helpers::get_c_widget<AdwActionRow>(builder, "action_row_processed")),
+      m_error(helpers::get_c_widget<AdwActionRow>(builder, "action_row_error")),
+      m_time(helpers::get_c_widget<AdwActionRow>(builder, "action_row_time")),
       m_progress_bar(helpers::get_widget<Gtk::ProgressBar>(builder, "widget_progress")),
       m_lock(std::make_shared<std::recursive_mutex>()) {
   set_content(helpers::get_widget<Gtk::Box>(builder, "root"));
@@ -85,13 +82,7 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   holder.append(editor_message);
   gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
 
-  for (GSList* item = gtk_source_encoding_get_all(); item; item = item->next) {
-    auto* encoding = static_cast<const GtkSourceEncoding*>(item->data);
-    m_charsets.emplace_back(gtk_source_encoding_get_charset(encoding));
-    char* display = gtk_source_encoding_to_string(encoding);
-    m_encoding_names.append(display);
-    g_free(display);
-  }
+  m_charsets = helpers::FilePreview::fill_encodings(m_encoding_names);
   adw_combo_row_set_selected(m_encoding, 0);
 
   m_progress = vossa::contracts::ThreadProgress::create();
@@ -158,23 +149,48 @@ void Executor::entry_value_changed_handler() {
 void Executor::combo_encoding_changed_handler() { preview(); }
 
 void Executor::preview() {
+  if (m_preview) m_preview->cancel();
   const std::string path = get_filepath();
-  if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;
-  try {
-    Glib::RefPtr<Gio::InputStream> stream = Gio::File::create_for_path(path)->read();
-    const std::string charset = get_encoding();
-    if (charset != "UTF-8")
-      stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", charset));
-    std::string head(preview_size, '\0');
-    gsize got = 0;
-    stream->read_all(head.data(), head.size(), got);
-    head.resize(got);
-    stream->close();
-    editor_message.set_text(whole_characters(head) + "\n\n");
-  } catch (const Glib::Error& error) {
+  if (path.empty()) return;
+  auto preview = m_preview = Gio::Cancellable::create();
+  const std::string charset = get_encoding();
+  auto file = Gio::File::create_for_path(path);
+  auto failed = [this](const Glib::Error& error) {
+    // A path still being typed names nothing yet.
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_NOT_FOUND) || error.matches(G_IO_ERROR, G_IO_ERROR_IS_DIRECTORY)) return;
     editor_message.set_text("");
     dialogs::MessageBox::error(this, Glib::ustring::compose(_("Load file failed: %1"), error.what()), "");
-  }
+  };
+  // A file on a slow disk or a network mount must not hold the window: GIO reads it on its workers.
+  file->read_async(
+      [this, file, charset, preview, failed, closing = m_cancellable](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled() || preview->is_cancelled()) return;
+        Glib::RefPtr<Gio::InputStream> stream;
+        try {
+          stream = file->read_finish(result);
+          if (charset != "UTF-8")
+            stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", charset));
+        } catch (const Glib::Error& error) {
+          failed(error);
+          return;
+        }
+        auto head = std::make_shared<std::string>(preview_size, '\0');
+        stream->read_all_async(
+            head->data(), head->size(),
+            [this, stream, head, preview, failed, closing](const Glib::RefPtr<Gio::AsyncResult>& read) {
+              if (closing->is_cancelled() || preview->is_cancelled()) return;
+              try {
+                gsize got = 0;
+                stream->read_all_finish(read, got);
+                head->resize(got);
+                editor_message.set_text(whole_characters(*head) + "\n\n");
+              } catch (const Glib::Error& error) {
+                failed(error);
+              }
+            },
+            preview);
+      },
+      preview);
 }
 
 void Executor::button_filepath_clicked_handler() {
@@ -209,6 +225,8 @@ void Executor::button_start_handler() {
   if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) return;
   auto connection = m_connection.lock();
   if (!connection) return;
+  // The run's lines take the message pane from here.
+  if (m_preview) m_preview->cancel();
   // The inputs follow the button's sensitivity, so this locks them too.
   button_start.set_sensitive(false);
   button_stop.set_sensitive(true);

@@ -103,6 +103,8 @@ private:
   std::shared_ptr<ThreadRunHost> m_host;
   // Cancelled when the dialog goes: a file dialog answering later leaves it alone.
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
+  // The preview's read on its way; a newer path or encoding cancels it.
+  Glib::RefPtr<Gio::Cancellable> m_preview;
   sigc::connection m_poll;
 };
 

@@ -8,6 +8,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/executor/script_reader.hpp"
+#include "interface/helpers/thread_helper.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -47,18 +48,7 @@ std::shared_ptr<ThreadRunHost> ThreadRunHost::create(Progress data, std::shared_
   return host;
 }
 
-void ThreadRunHost::run() {
-  auto* self = new std::shared_ptr<ThreadRunHost>(shared_from_this());
-  GThread* thread = g_thread_new(
-      "SQL execute",
-      [](gpointer data) -> gpointer {
-        std::unique_ptr<std::shared_ptr<ThreadRunHost>> host(static_cast<std::shared_ptr<ThreadRunHost>*>(data));
-        (*host)->thread_func();
-        return nullptr;
-      },
-      self);
-  g_thread_unref(thread);
-}
+void ThreadRunHost::run() { helpers::run_on_thread("SQL execute", shared_from_this(), &ThreadRunHost::thread_func); }
 
 void ThreadRunHost::finish(const std::string& line) {
   std::lock_guard guard(*m_lock);

@@ -143,7 +143,15 @@ bool ActionHelper::open_with_default_app(const std::string& url) {
 }
 
 void ActionHelper::load_image_file(Glib::ObjectBase& target, const std::string& property) {
-  auto* widget = dynamic_cast<Gtk::Widget*>(&target);
+  // Target is held until the picker answers.
+  GObject* held = G_OBJECT(g_object_ref(target.gobj()));
+  load_image_file(dynamic_cast<Gtk::Widget*>(&target), [held, property](const std::string& path) {
+    if (!path.empty()) g_object_set(held, property.c_str(), path.c_str(), nullptr);
+    g_object_unref(held);
+  });
+}
+
+void ActionHelper::load_image_file(Gtk::Widget* parent, std::function<void(const std::string&)> chosen) {
   FilePicker::Request request{FilePicker::Mode::OPEN,
                               _("Open file"),
                               _("Open"),
@@ -152,20 +160,19 @@ void ActionHelper::load_image_file(Glib::ObjectBase& target, const std::string& 
                                {_("PNG - Portable Network Graphics"), {"*.png"}},
                                {_("JPG/JPEG - JPEG Images"), {"*.jpg", "*.jpeg"}}},
                               FilePicker::special_dir(G_USER_DIRECTORY_PICTURES)};
-  // Target and parent are held until the picker answers.
-  GObject* held = G_OBJECT(g_object_ref(target.gobj()));
-  GtkWidget* parent = widget ? GTK_WIDGET(g_object_ref(widget->gobj())) : nullptr;
-  FilePicker::open(widget, request, [held, parent, property](const FilePicker::Answer& answer) {
+  // The parent is held until the picker answers.
+  GtkWidget* held = parent ? GTK_WIDGET(g_object_ref(parent->gobj())) : nullptr;
+  FilePicker::open(parent, request, [held, chosen = std::move(chosen)](const FilePicker::Answer& answer) {
     if (answer.outcome == FilePicker::Outcome::CHOSEN) {
-      g_object_set(held, property.c_str(), answer.file->get_path().c_str(), nullptr);
+      if (chosen) chosen(answer.file->get_path());
     } else {
       // Dismissing the picker is reported as a failure too.
       LoggingService::error(nullptr, "Failed to open the file: %s", answer.message.c_str());
-      dialogs::MessageBox::error(parent ? Glib::wrap(parent) : nullptr,
+      dialogs::MessageBox::error(held ? Glib::wrap(held) : nullptr,
                                  Glib::ustring::compose(_("Failed to open the file: %1"), answer.message), "");
+      if (chosen) chosen("");
     }
-    g_object_unref(held);
-    if (parent) g_object_unref(parent);
+    if (held) g_object_unref(held);
   });
 }
 

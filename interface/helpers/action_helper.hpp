@@ -11,8 +11,9 @@
 #include <glibmm/variant.h>
 
 namespace Gtk {
+class Widget;
 class Window;
-}
+}  // namespace Gtk
 
 namespace orvandel::interface::helpers {
 
@@ -52,6 +53,9 @@ public:
   // path in the string property `property` of `target`. A failure or a dismissal is logged and
   // shown in an error box; the property stays as it was.
   static void load_image_file(Glib::ObjectBase& target, const std::string& property);
+  // The same picker over the window of `parent`; `chosen` gets the path, or an empty text after a
+  // failure or dismissal (which is reported as above).
+  static void load_image_file(Gtk::Widget* parent, std::function<void(const std::string&)> chosen);
 
   static Glib::RefPtr<Gio::Menu> build_encoding_menu(const std::string& action_name, bool no_title);
   static Glib::RefPtr<Gio::Menu> build_language_menu(const std::string& action_name, bool no_title);

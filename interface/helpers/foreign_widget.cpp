@@ -55,6 +55,10 @@ AdwBinBase::AdwBinBase()
 
 Gtk::Widget* AdwBinBase::get_child() { return Glib::wrap(adw_bin_get_child(adw_gobj())); }
 
+AdwPreferencesPageBase::AdwPreferencesPageBase()
+    : Glib::ObjectBase(nullptr),
+      Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class, adw_preferences_page_get_type>())) {}
+
 PanelWidgetBase::PanelWidgetBase()
     : Glib::ObjectBase(nullptr),
       Gtk::Widget(Glib::ConstructParams(foreign_class<Gtk::Widget_Class, panel_widget_get_type>())) {}

@@ -100,6 +100,15 @@ protected:
   AdwBinBase();
 };
 
+// AdwPreferencesPage: a page of the preferences window.
+class AdwPreferencesPageBase : public Gtk::Widget {
+public:
+  AdwPreferencesPage* adw_gobj() { return ADW_PREFERENCES_PAGE(gobj()); }
+
+protected:
+  AdwPreferencesPageBase();
+};
+
 // PanelWidget: a page of the workspace's document grid, or a pane of a dock.
 class PanelWidgetBase : public Gtk::Widget {
 public:

@@ -19,6 +19,15 @@ std::vector<std::string> bound(const KeyGroup& group, const KeyGroup::Action& ac
   return action.defaults;
 }
 
+struct CurrentKey {
+  guint keyval = 0;
+  Gdk::ModifierType state = Gdk::ModifierType(0);
+};
+CurrentKey& current() {
+  static CurrentKey key;
+  return key;
+}
+
 // One group attached to a widget.
 struct Attached {
   KeyGroup group;
@@ -31,7 +40,13 @@ struct Attached {
       auto handler = handlers.find(action.name);
       if (handler == handlers.end() || !handler->second) continue;
       for (const auto& accelerator : bound(group, action))
-        if (KeyActions::matches(accelerator, keyval, state)) return handler->second();
+        if (KeyActions::matches(accelerator, keyval, state)) {
+          const CurrentKey outer = current();
+          current() = {keyval, state};
+          const bool taken = handler->second();
+          current() = outer;
+          return taken;
+        }
     }
     if (other) other(keyval);
     return false;
@@ -43,6 +58,10 @@ constexpr const char* attached_key = "orvandel-key-actions";
 }  // namespace
 
 void KeyActions::set_bindings(Bindings source) { bindings() = std::move(source); }
+
+guint KeyActions::current_keyval() { return current().keyval; }
+
+Gdk::ModifierType KeyActions::current_state() { return current().state; }
 
 bool KeyActions::matches(const std::string& accelerator, guint keyval, Gdk::ModifierType state) {
   guint key = 0;

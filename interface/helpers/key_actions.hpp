@@ -56,6 +56,11 @@ public:
   // to it: true when an action took the key.
   static bool press(Gtk::Widget& widget, const std::string& accelerator);
 
+  // The key a handler is running for, for one that looks closer than its accelerator (the case of
+  // a letter, modifiers beyond the accelerator's); 0 and no modifiers outside a handler.
+  static guint current_keyval();
+  static Gdk::ModifierType current_state();
+
   // Whether a key press is the accelerator's key with at least the accelerator's modifiers held
   // (letter case does not count: "n" takes Shift+N and Control+N, "<Control>d" takes Control+D).
   static bool matches(const std::string& accelerator, guint keyval, Gdk::ModifierType state);

@@ -7,11 +7,13 @@
 #include <gtkmm/init.h>
 
 #include "interface/editor/highlight_languages.hpp"
+#include "interface/helpers/app_icons.hpp"
 
 namespace orvandel::interface::helpers {
 
 Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
   ensure_widget_types();
+  ensure_app_icons();
   return Gtk::Builder::create_from_resource(resource_path);
 }
 
@@ -25,6 +27,7 @@ void ensure_widget_types() {
     return true;
   }();
   (void)done;
+  ensure_app_icons();
 }
 
 }  // namespace orvandel::interface::helpers

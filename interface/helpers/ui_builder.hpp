@@ -33,6 +33,11 @@ template <class T> Glib::RefPtr<T> get_object(const Glib::RefPtr<Gtk::Builder>& 
   return object;
 }
 
+// A widget of a library without a gtkmm binding (AdwComboRow, AdwEntryRow, ...), as its C type.
+template <class T> T* get_c_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
+  return reinterpret_cast<T*>(get_widget<Gtk::Widget>(builder, id).gobj());
+}
+
 template <class T, class... Args>
 T& get_derived_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id, Args&&... args) {
   auto* widget = Gtk::Builder::get_widget_derived<T>(builder, id, std::forward<Args>(args)...);

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include <giomm/error.h>
 #include <giomm/file.h>
 #include <giomm/memoryoutputstream.h>
 #include <glib.h>
@@ -35,7 +36,10 @@ using model::meta::DbObject;
 using vossa::contracts::database::IBuildable;
 using vossa::contracts::database::IConnection;
 
-void write(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& text) {
+void write(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& text,
+           const Glib::RefPtr<Gio::Cancellable>& cancellable = {}) {
+  // A buffered stream may not look at the cancellable while the text fits its buffer.
+  if (cancellable && cancellable->is_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Operation was cancelled");
   if (text.empty()) return;
   gsize written = 0;
   stream->write_all(text, written);
@@ -104,9 +108,11 @@ std::vector<std::string> stored_columns(const model::meta::MetaTable& table) {
   return names;
 }
 
-// One streamed SELECT of the table; one INSERT (without the schema) per row.
+// One streamed SELECT of the table; one INSERT (without the schema) per row, or with `batch_bytes`
+// INSERTs of as many rows as fit in about that many bytes.
 void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& connection, const std::string& database,
-                const std::string& schema, const std::string& table, const std::vector<std::string>& columns) {
+                const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
+                const Glib::RefPtr<Gio::Cancellable>& cancellable, std::size_t batch_bytes) {
   auto builder = connection.builder();
   const std::string list = columns.empty() ? std::string("*") : builder->quote_id_names(columns, ", ");
   const std::string select = connection.statement()->show_content(database, schema, table, list, "", "", 0, 0);
@@ -121,14 +127,35 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
       names.push_back(reader->get_name(i));
       types.push_back(reader->get_data_type(i));
     }
+    if (batch_bytes > 0) {
+      const std::string head = bare + " (" + builder->quote_id_names(names, ", ") + ") VALUES ";
+      std::string batch;
+      batch.reserve(batch_bytes + batch_bytes / 4);
+      while (reader->read()) {
+        batch += batch.empty() ? head : std::string(",");
+        batch += '(';
+        for (int i = 0; i < count; ++i) {
+          if (i) batch += ',';
+          vossa::transform::RowCopy::append_literal(batch, *builder, connection, types[i], reader->get_text(i));
+        }
+        batch += ')';
+        if (batch.size() >= batch_bytes) {
+          batch += ";\n";
+          write(stream, batch, cancellable);
+          batch.clear();
+        }
+      }
+      if (!batch.empty()) write(stream, batch + ";\n", cancellable);
+    }
     std::vector<std::string> values(count);
-    while (reader->read()) {
+    while (batch_bytes == 0 && reader->read()) {
       for (int i = 0; i < count; ++i)
         values[i] = vossa::transform::RowCopy::literal(*builder, types[i], reader->get_text(i));
       std::string insert = builder->build_with_array(schema, table, names, values,
                                                      vossa::contracts::database::SqlAction::INSERT, {}, {});
       if (starts_with(insert, qualified)) insert.replace(0, qualified.size(), bare);
-      write(stream, insert + "\n");
+      insert += "\n";
+      write(stream, insert, cancellable);
     }
   } catch (...) {
     if (!reader->get_is_closed()) reader->close();
@@ -195,13 +222,13 @@ void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& 
   auto table = model::meta::MetaTable::create_with_names(database, schema, name);
   conn->adapter()->fill_meta_object(*table, false, false);
   vossa::transform::ReadSnapshot snapshot(conn);
-  write_rows(stream, *conn, database, schema, name, stored_columns(*table));
+  write_rows(stream, *conn, database, schema, name, stored_columns(*table), {}, 0);
 }
 
 std::string IExploration::object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,
                                               const std::string& name, bool with_data) const {
   auto memory = Gio::MemoryOutputStream::create();
-  dump(memory, kind, database, schema, name, with_data);
+  object_dump(memory, kind, database, schema, name, with_data);
   memory->close();
   const char* data = static_cast<const char*>(memory->get_data());
   return data ? std::string(data, memory->get_data_size()) : std::string();
@@ -213,7 +240,7 @@ void IExploration::object_dump_to_file(const std::string& filename, DbObject kin
   const bool existed = file->query_exists();
   Glib::RefPtr<Gio::OutputStream> stream = file->replace("", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
   try {
-    dump(stream, kind, database, schema, name, with_data);
+    object_dump(stream, kind, database, schema, name, with_data);
   } catch (...) {
     // A cancelled close drops the new content and keeps the file that was there; a file the
     // dump created goes, so that no half dump is taken for a whole one.
@@ -232,8 +259,10 @@ void IExploration::object_dump_to_file(const std::string& filename, DbObject kin
   stream->close();
 }
 
-void IExploration::dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
-                        const std::string& schema, const std::string& name, bool with_data) const {
+void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind,
+                               const std::string& database, const std::string& schema, const std::string& name,
+                               bool with_data, const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                               std::size_t batch_bytes) const {
   auto conn = connection();
   auto builder = conn->builder();
   auto adapter = conn->adapter();
@@ -250,7 +279,8 @@ void IExploration::dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject 
     if (with_data)
       for (const auto& table : tables)
         writer.add_table(table->get_name(), [&, table] {
-          write_rows(stream, *conn, table->get_database(), schema_name, table->get_name(), stored_columns(*table));
+          write_rows(stream, *conn, table->get_database(), schema_name, table->get_name(), stored_columns(*table),
+                     cancellable, batch_bytes);
         });
     writer.statements(builder->create_statements(meta, true));
   };

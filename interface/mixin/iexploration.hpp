@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <giomm/outputstream.h>
 #include <glibmm/refptr.h>
 
@@ -59,11 +60,15 @@ public:
   // Creates or replaces `filename` (the old file stays whole until the new one is complete).
   void object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
                            const std::string& schema, const std::string& name, bool with_data) const;
+  // The dump of one object into `stream`, as object_dump_to_text writes it; with `batch_bytes` each
+  // INSERT carries as many rows as fit in about that many bytes. A cancelled `cancellable` stops it
+  // at the next row with G_IO_ERROR_CANCELLED.
+  void object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
+                   const std::string& schema, const std::string& name, bool with_data,
+                   const Glib::RefPtr<Gio::Cancellable>& cancellable = {}, std::size_t batch_bytes = 0) const;
 
 private:
   Connection connection() const;
-  void dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
-            const std::string& schema, const std::string& name, bool with_data) const;
 };
 
 }  // namespace orvandel::interface::mixin

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <functional>
+
 #include "interface/actions/core/actions_base.hpp"
 
 namespace orvandel::interface::model {
 
-// The "diagram" action group.
+class ModelView;
+
+// The "diagram" action group: import tables and views from a database, open, save, save as and
+// export the model of the current model page. "generate" and "database" are there for their
+// controls and do nothing yet.
 class DiagramActions : public actions::core::ActionsBase {
 public:
   DiagramActions();
 
 private:
-  void action_save();
-  void action_save_as();
-  void action_export();
+  void on_page(const std::function<void(ModelView&)>& operation);
+  void action_import();
 };
 
 }  // namespace orvandel::interface::model

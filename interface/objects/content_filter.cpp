@@ -35,7 +35,9 @@ std::string ContentFilter::build_columns(const std::vector<std::string>& chosen)
 }
 
 std::string ContentFilter::expression(const WhereRow& row) {
-  return row.column + "<;>" + row.operation + "<;>" + row.value;
+  // The parser reads a bare "a.b" as column b of table a: a picked name goes in quoted, as one name.
+  const std::string column = row.column.empty() ? std::string() : DatabaseHelper::quote_identifier(row.column);
+  return column + "<;>" + row.operation + "<;>" + row.value;
 }
 
 namespace {

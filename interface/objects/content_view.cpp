@@ -184,9 +184,26 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         m_grid->load(m_model);
         m_grid->update_page_info(m_rows, limit, m_pages, page);
         m_grid->update_toolbar_classes(false);
+        if (m_pending_place) {
+          m_grid->set_cursor_position(m_pending_place->row, m_pending_place->column);
+          m_pending_place.reset();
+        }
         complete(callback);
       },
       get_cancellable());
+}
+
+ContentView::Place ContentView::get_place() {
+  Place place;
+  m_grid->get_cursor_position(place.row, place.column);
+  place.has_cursor = true;
+  return place;
+}
+
+void ContentView::set_place(const Place& place) {
+  if (!place.has_cursor) return;
+  if (m_model) m_grid->set_cursor_position(place.row, place.column);
+  else m_pending_place = place;
 }
 
 void ContentView::page_request_handler(int page, int limit) {
@@ -266,9 +283,10 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
         }
         // What reached the table is saved; every other row stays pending.
         const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);
+        // Rows edited while the save ran keep their edits for the next one.
+        m_grid->settle_dirty();
         if (errors.empty()) {
-          m_grid->discard();
-          set_modified(false);
+          if (!m_grid->get_data_dirty()) set_modified(false);
           signal_changed().emit();
           return complete(callback);
         }

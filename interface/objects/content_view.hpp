@@ -10,6 +10,7 @@
 #include <glibmm/refptr.h>
 
 #include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/itransformable.hpp"
 #include "interface/objects/worksheet.hpp"
 
@@ -35,7 +36,10 @@ class ContentBuilder;
 // Pages and saves run on the connection's worker. A row is found by its table's primary or unique
 // key as it was before the edit (all columns and LIMIT 1 without a key); a statement that does not
 // affect exactly one row fails the save, and unsaved rows stay pending.
-class ContentView : public Worksheet, public contracts::ide::IDataSheet, public contracts::ITransformable {
+class ContentView : public Worksheet,
+                    public contracts::ide::IDataSheet,
+                    public contracts::ITransformable,
+                    public contracts::ide::IKeepsPlace {
 public:
   using Connection = contracts::ide::IWorksheet::Connection;
 
@@ -47,6 +51,9 @@ public:
   // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
   // transaction, "transaction" inside one; any other mode saves nothing).
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
+  // The layout keeps the grid's cursor; one put back before the rows are in takes them when they come.
+  Place get_place() override;
+  void set_place(const Place& place) override;
   void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
   void save_data_async(bool transaction, vossa::foundation::AsyncCallback<void> callback);
   void save_data_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
@@ -87,6 +94,7 @@ private:
   bool m_initialized = false;
   // Each load takes a number; an answer to an older load than the last is dropped.
   std::uint64_t m_generation = 0;
+  std::optional<Place> m_pending_place;
 };
 
 }  // namespace orvandel::interface::objects

@@ -7,6 +7,7 @@
 #include <giomm/menu.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -19,9 +20,11 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
+#include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
@@ -67,6 +70,8 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
       m_toolbar(helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", toolbar_style())),
       m_explain(helpers::get_widget<Gtk::Widget>(builder, "explain")),
       m_direction(helpers::get_widget<Gtk::ToggleButton>(builder, "diretion")),
+      m_execute(helpers::get_widget<Gtk::Button>(builder, "id_execute")),
+      m_stop(helpers::get_widget<Gtk::Button>(builder, "id_stop")),
       m_paned(helpers::get_widget<Gtk::Paned>(builder, "paned")),
       m_book(helpers::get_widget<Gtk::Notebook>(builder, "notebook")),
       m_editor(Gtk::make_managed<editor::CodeView>()),
@@ -84,16 +89,19 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_editor->signal_changed().connect([this] { make_dirty_and_event(); });
 
   auto* tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-  tab->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("orvandel-feature-history")));
+  tab->append(*helpers::icon_image("orvandel-feature-history"));
   tab->append(*Gtk::make_managed<Gtk::Label>(_("Message")));
   m_book.append_page(*m_view_message, *tab);
   m_book.get_page(*m_view_message)->property_tab_expand() = true;
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());
 
-  auto& stop = helpers::get_widget<Gtk::Button>(builder, "id_stop");
-  stop.signal_clicked().connect([this] { stop_sql(); });
-  signal_running().connect([&stop](bool running) { stop.set_sensitive(running); });
+  m_execute.signal_clicked().connect([this] { m_execute.activate_action("query.execute"); });
+  m_stop.signal_clicked().connect([this] { m_stop.activate_action("query.stop"); });
+  signal_running().connect([this](bool running) {
+    m_execute.set_sensitive(!running);
+    m_stop.set_sensitive(running);
+  });
   signal_command_executed().connect([this](const std::string& statements) {
     m_message = vossa::supports::database::SqlText::mask_secrets(statements);
   });
@@ -109,6 +117,8 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
 QueryView::~QueryView() { close(); }
 
 void QueryView::close() {
+  cancel_requests();
+  m_file_load.disconnect();
   if (m_monitor) m_monitor->cancel();
   cancel_runs();
   Worksheet::close();
@@ -126,6 +136,8 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   if (!gtk_text_view_get_extra_menu(text_view))
     gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
   append_executable_menu();
+  if (GMenuModel* extra = gtk_text_view_get_extra_menu(text_view); extra && G_IS_MENU(extra))
+    append_assistant_menu(Glib::wrap(G_MENU(extra), true));
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
 }
@@ -139,6 +151,11 @@ Glib::RefPtr<Gio::MenuModel> QueryView::get_explain_menu() const {
   if (provider == "PostgreSQL") return m_menu_postgresql;
   if (provider == "SQLServer") return m_menu_sqlserver;
   return {};
+}
+
+std::shared_ptr<setting::AssistantSetting> QueryView::get_setting() const {
+  auto settings = user_setting();
+  return settings ? settings->get_assistant() : nullptr;
 }
 
 void QueryView::set_sql(const std::string& content) { m_editor->set_text(content); }
@@ -183,15 +200,13 @@ void QueryView::set_filename(const std::string& path) {
   m_filename = path;
   panel_widget_set_title(panel_gobj(), Glib::path_get_basename(path).c_str());
   if (Glib::file_test(path, Glib::FileTest::EXISTS)) {
-    m_editor->load_async(path,
-                         [this, closing = get_cancellable(), path](const std::shared_ptr<AsyncResult<void>>& result) {
-                           if (closing->is_cancelled()) return;
-                           try {
-                             m_editor->load_finish(result);
-                           } catch (const Glib::Error& error) {
-                             LoggingService::error(nullptr, "Failed to load file: %s", error.what());
-                           }
-                         });
+    // The file comes in from the main loop's next turn: a backup restored at once (the layout
+    // reopening a page with unsaved text) takes its place instead of pouring into the same buffer.
+    m_file_load.disconnect();
+    m_file_load = Glib::signal_idle().connect([this, path] {
+      load_bound_file(path);
+      return false;
+    });
     watch_file();
   } else {
     if (m_monitor) m_monitor->cancel();
@@ -200,16 +215,61 @@ void QueryView::set_filename(const std::string& path) {
   signal_property_changed().emit("filename");
 }
 
-std::string QueryView::current_etag() const {
-  try {
-    return Gio::File::create_for_path(m_filename)->query_info(G_FILE_ATTRIBUTE_ETAG_VALUE)->get_etag();
-  } catch (const Glib::Error&) {
-    return "";
-  }
+void QueryView::load_bound_file(const std::string& path) {
+  m_file_loading = true;
+  m_editor->load_async(path, [this, closing = get_cancellable()](const std::shared_ptr<AsyncResult<void>>& result) {
+    if (closing->is_cancelled()) return;
+    try {
+      m_editor->load_finish(result);
+    } catch (const Glib::Error& error) {
+      LoggingService::error(nullptr, "Failed to load file: %s", error.what());
+    }
+    m_file_loading = false;
+    auto waiting = std::move(m_after_file_load);
+    m_after_file_load.clear();
+    for (auto& next : waiting) next();
+  });
+}
+
+void QueryView::after_file_load(std::function<void()> next) {
+  if (m_file_loading || m_file_load.connected()) m_after_file_load.push_back(std::move(next));
+  else next();
+}
+
+QueryView::Place QueryView::get_place() {
+  Place place;
+  place.has_cursor = true;
+  get_cursor_position(&place.row, &place.column);
+  place.has_extend = true;
+  place.extend = m_filename;
+  return place;
+}
+
+void QueryView::set_place(const Place& place) {
+  // The cursor belongs to the text: it waits for the bound file.
+  after_file_load([this, place] {
+    if (place.has_cursor) set_cursor_position(place.row, place.column);
+  });
+}
+
+void QueryView::read_etag(std::function<void(const std::string&)> done) {
+  // Asked of GIO's workers: a file on a slow mount must not hold the main loop.
+  auto file = Gio::File::create_for_path(m_filename);
+  file->query_info_async(
+      [file, done = std::move(done), closing = get_cancellable()](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (closing->is_cancelled()) return;
+        std::string etag;
+        try {
+          etag = file->query_info_finish(result)->get_etag();
+        } catch (const Glib::Error&) {
+        }
+        done(etag);
+      },
+      get_cancellable(), G_FILE_ATTRIBUTE_ETAG_VALUE);
 }
 
 void QueryView::watch_file() {
-  m_known_etag = current_etag();
+  read_etag([this](const std::string& etag) { m_known_etag = etag; });
   if (m_monitor) m_monitor->cancel();
   m_monitor.reset();
   try {
@@ -251,30 +311,33 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
     event = Gio::FileMonitor::Event::CHANGES_DONE_HINT;
   switch (event) {
     case Gio::FileMonitor::Event::CHANGES_DONE_HINT: {
-      // The page's own save (or load) reports here too, and one change may report twice.
-      if (!exists || (!m_known_etag.empty() && current_etag() == m_known_etag)) break;
-      m_known_etag = current_etag();
-      const std::string text = get_dirty()
-                                   ? _("This file has been changed by another program, do you want to reload "
-                                       "it and lose the change made in here?")
-                                   : _("This file has been changed by another program, do you want to reload it?");
-      ask_reload(text, m_filename, [this, keep_modified](bool yes) {
-        if (!yes) {
-          keep_modified();
-          return;
-        }
-        set_modified(false);
-        m_editor->load_async(m_filename, [this, closing = get_cancellable()](
-                                             const std::shared_ptr<AsyncResult<void>>& result) {
-          if (closing->is_cancelled()) return;
-          try {
-            m_editor->load_finish(result);
-            m_known_etag = current_etag();
-            set_modified(false);
-            signal_changed().emit();
-          } catch (const Glib::Error& error) {
-            dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()), "");
+      if (!exists) break;
+      read_etag([this, keep_modified](const std::string& etag) {
+        // The page's own save (or load) reports here too, and one change may report twice.
+        if (etag.empty() || (!m_known_etag.empty() && etag == m_known_etag)) return;
+        m_known_etag = etag;
+        const std::string text = get_dirty()
+                                     ? _("This file has been changed by another program, do you want to reload "
+                                         "it and lose the change made in here?")
+                                     : _("This file has been changed by another program, do you want to reload it?");
+        ask_reload(text, m_filename, [this, keep_modified](bool yes) {
+          if (!yes) {
+            keep_modified();
+            return;
           }
+          set_modified(false);
+          m_editor->load_async(m_filename, [this, closing = get_cancellable()](
+                                               const std::shared_ptr<AsyncResult<void>>& result) {
+            if (closing->is_cancelled()) return;
+            try {
+              m_editor->load_finish(result);
+              read_etag([this](const std::string& etag) { m_known_etag = etag; });
+              set_modified(false);
+              signal_changed().emit();
+            } catch (const Glib::Error& error) {
+              dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load file: %1"), error.what()), "");
+            }
+          });
         });
       });
       break;
@@ -458,20 +521,10 @@ void QueryView::save_file_finish(const std::shared_ptr<AsyncResult<void>>& resul
 // ---- Backup and restore ----
 
 void QueryView::backup_async(const std::string& auto_save_path, AsyncCallback<std::string> callback) {
-  std::string path;
-  if (!m_filename.empty() && !get_dirty()) {
-    path = m_filename;
-  } else {
-    try {
-      path = write_backup(auto_save_path, "orvandel-query-", ".sql", m_editor->get_text());
-    } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, "Failed to cache content: %s", error.what());
-    }
-  }
-  if (!callback) return;
-  vossa::foundation::invoke_on_main_loop(
-      [callback = std::move(callback), path] { callback(std::make_shared<AsyncResult<std::string>>(path)); },
-      G_PRIORITY_DEFAULT);
+  // A bound and clean page is its file.
+  const bool saved = !m_filename.empty() && !get_dirty();
+  complete_backup(saved ? m_filename : std::string(), auto_save_path, "orvandel-query-", m_editor->get_text(),
+                  std::move(callback));
 }
 
 std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::string>>& result) {
@@ -479,17 +532,25 @@ std::string QueryView::backup_finish(const std::shared_ptr<AsyncResult<std::stri
 }
 
 void QueryView::restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) {
-  m_editor->load_async(filename, [this, closing = get_cancellable(), dirty,
-                                  callback = std::move(callback)](const std::shared_ptr<AsyncResult<void>>& result) {
-    if (closing->is_cancelled()) return;
-    try {
-      m_editor->load_finish(result);
-      set_modified(dirty);
-      signal_changed().emit();
-    } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
-    }
-    complete(callback);
+  // The backup holds what the user had: the bound file is not read in under it.
+  m_file_load.disconnect();
+  // A backup holds the editor's text as UTF-8, whatever the encoding of the file it came from.
+  const GtkSourceEncoding* encoding = filename == m_filename ? nullptr : gtk_source_encoding_get_utf8();
+  after_file_load([this, filename, dirty, encoding, callback = std::move(callback)] {
+    m_editor->load_async(
+        filename,
+        [this, closing = get_cancellable(), dirty, callback](const std::shared_ptr<AsyncResult<void>>& result) {
+          if (closing->is_cancelled()) return;
+          try {
+            m_editor->load_finish(result);
+            set_modified(dirty);
+            signal_changed().emit();
+          } catch (const Glib::Error& error) {
+            LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
+          }
+          complete(callback);
+        },
+        encoding);
   });
 }
 

@@ -1,19 +1,25 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <giomm/file.h>
 #include <giomm/filemonitor.h>
 #include <giomm/menumodel.h>
 #include <gtkmm/builder.h>
 
+#include "interface/assistant/iassistantable.hpp"
+#include "interface/assistant/open_ai_message.hpp"
 #include "interface/contracts/ide/idata_sheet.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/worksheet.hpp"
 
 namespace Gtk {
+class Button;
 class Notebook;
 class Paned;
 class ToggleButton;
@@ -31,12 +37,15 @@ class Toolbar;
 namespace orvandel::interface::objects {
 
 // The SQL worksheet: a toolbar, the code editor and, below or beside it, the results book whose
-// page 0 holds the message log. Running SQL comes from IViewExecutable; the page may be bound to
-// a script file that it watches for changes by other programs, and backs up its unsaved text.
+// page 0 holds the message log. Running SQL comes from IViewExecutable and asking the AI service
+// from IAssistantable; the page may be bound to a script file that it watches for changes by other
+// programs, and backs up its unsaved text.
 class QueryView : public Worksheet,
                   public contracts::IViewExecutable,
                   public contracts::IRecoverable,
-                  public contracts::ide::IDataSheet {
+                  public contracts::ide::IDataSheet,
+                  public assistant::IAssistantable,
+                  public contracts::ide::IKeepsPlace {
 public:
   using Connection = contracts::ide::IWorksheet::Connection;
 
@@ -57,6 +66,10 @@ public:
   Gtk::Widget* get_active();
   // Shows the results (centring the divider first) when hidden; hides them when shown.
   void toggle_output();
+
+  // The layout keeps the editor's cursor and the bound file.
+  Place get_place() override;
+  void set_place(const Place& place) override;
 
   const std::string& get_filename() const { return m_filename; }
   // Binds the page to `path` (always, even to the same path): loads it when it exists and watches it.
@@ -87,9 +100,18 @@ public:
   datagrid::DataGridView* get_datagrid() override;
   Exporters& get_exporters() override { return m_exporters; }
 
+  editor::CodeView& get_host_editor() override { return *m_editor; }
+  widgets::ColorTextView& get_host_message() override { return *m_view_message; }
+  std::shared_ptr<setting::AssistantSetting> get_setting() const override;
+  assistant::Conversation& get_pending() override { return m_pending; }
+  assistant::Conversation& get_conversation() override { return m_conversation; }
+  assistant::OpenAIMessage& get_openai_message() override { return m_openai_message; }
+
   // The explain split button's menu for the connection's product; null for none.
   Glib::RefPtr<Gio::MenuModel> get_explain_menu() const;
   Gtk::ToggleButton& get_orientation_toggle() { return m_direction; }
+  Gtk::Button& get_execute_button() { return m_execute; }
+  Gtk::Button& get_stop_button() { return m_stop; }
 
   // What the file monitor reports about the bound file.
   void file_changed_handler(const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>& other,
@@ -99,7 +121,11 @@ private:
   explicit QueryView(const Glib::RefPtr<Gtk::Builder>& builder);
 
   void watch_file();
-  std::string current_etag() const;
+  void load_bound_file(const std::string& path);
+  // Runs `next` now, or once the bound file's load on its way is in.
+  void after_file_load(std::function<void()> next);
+  // The bound file's tag, read off the main loop; empty when it cannot be read.
+  void read_etag(std::function<void(const std::string&)> done);
   void load_file(vossa::foundation::AsyncCallback<void> callback);
   void write_file(vossa::foundation::AsyncCallback<void> callback);
   std::string initial_folder() const;
@@ -109,6 +135,8 @@ private:
   widgets::Toolbar& m_toolbar;
   Gtk::Widget& m_explain;
   Gtk::ToggleButton& m_direction;
+  Gtk::Button& m_execute;
+  Gtk::Button& m_stop;
   Gtk::Paned& m_paned;
   Gtk::Notebook& m_book;
   editor::CodeView* m_editor;
@@ -120,9 +148,15 @@ private:
   std::string m_introduction;
   std::string m_filename;
   Glib::RefPtr<Gio::FileMonitor> m_monitor;
+  sigc::connection m_file_load;
+  bool m_file_loading = false;
+  std::vector<std::function<void()>> m_after_file_load;
   // The bound file's tag as this page last read or wrote it: an event that leaves it so is our own.
   std::string m_known_etag;
   Exporters m_exporters;
+  assistant::Conversation m_conversation;
+  assistant::Conversation m_pending;
+  assistant::OpenAIMessage m_openai_message{m_conversation};
 };
 
 }  // namespace orvandel::interface::objects

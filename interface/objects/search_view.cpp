@@ -133,6 +133,17 @@ void SearchView::initialize(const Connection& connection, const std::string& dat
 
 std::string SearchView::get_keyword() const { return gtk_editable_get_text(GTK_EDITABLE(m_entry_row_keyword->gobj())); }
 
+SearchView::Place SearchView::get_place() {
+  Place place;
+  place.has_extend = true;
+  place.extend = get_keyword();
+  return place;
+}
+
+void SearchView::set_place(const Place& place) {
+  if (place.has_extend && !place.extend.empty()) set_keyword(place.extend);
+}
+
 void SearchView::set_keyword(const std::string& keyword) {
   gtk_editable_set_text(GTK_EDITABLE(m_entry_row_keyword->gobj()), keyword.c_str());
   signal_property_changed().emit("keyword");

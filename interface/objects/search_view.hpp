@@ -7,6 +7,7 @@
 #include <giomm/liststore.h>
 #include <gtkmm/singleselection.h>
 
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/intellisense/member_detail.hpp"
 #include "interface/objects/worksheet.hpp"
 
@@ -27,7 +28,7 @@ namespace orvandel::interface::objects {
 // A worksheet that searches the connection's completion dictionary by name prefix and lists the
 // databases, schemas, tables, views, columns, keywords and routines found, with where they live.
 // It sends nothing to the server: it shows what the collector has gathered so far.
-class SearchView : public Worksheet {
+class SearchView : public Worksheet, public contracts::ide::IKeepsPlace {
 public:
   using Member = intellisense::MemberDetail;
   // Hits read per search, before the category filter.
@@ -41,6 +42,9 @@ public:
 
   std::string get_keyword() const;
   void set_keyword(const std::string& keyword);
+  // The layout keeps the keyword.
+  Place get_place() override;
+  void set_place(const Place& place) override;
   void set_data_host(std::shared_ptr<intellisense::DataHost> host) { m_host = std::move(host); }
 
   // Runs the search of the keyword entry with the category of the drop-down.

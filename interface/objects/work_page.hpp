@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sigc++/signal.h>
 
@@ -10,6 +12,11 @@
 #include "interface/contracts/imeta_loader.hpp"
 #include "interface/helpers/foreign_widget.hpp"
 #include "vossa/foundation/async.hpp"
+
+namespace Gtk {
+class StringList;
+class Window;
+}  // namespace Gtk
 
 namespace orvandel::model::meta {
 class MetaObject;
@@ -55,6 +62,20 @@ public:
 
   // Marks the page dirty and emits "changed".
   void make_dirty_and_event();
+  // Presents a dialog made with new over the page's window; it is deleted once hidden.
+  void present_owned(Gtk::Window* dialog);
+
+  // One choice list that a page fills from a query: the texts of `column` of the rows `sql` gives,
+  // after an empty entry with `with_empty`.
+  struct ListFill {
+    Glib::RefPtr<Gtk::StringList> list;
+    std::string sql;
+    unsigned column = 0;
+    bool with_empty = true;
+  };
+  // Fills the lists one after another on the connection's worker; the first failure shows "Failed
+  // to load meta data" with the server's message and ends the run. `done` runs at the end either way.
+  void fill_lists_async(std::vector<ListFill> fills, std::function<void()> done);
   sigc::signal<void()>& signal_changed() { return m_signal_changed; }
 
 protected:

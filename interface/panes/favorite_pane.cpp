@@ -12,6 +12,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringfilter.h>
 
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
@@ -58,7 +59,7 @@ FavoritePane::FavoritePane() : Glib::ObjectBase("OrvandelFavoritePane") {
                          const Glib::RefPtr<Gtk::SingleSelection>& selection) {
     auto* expander = Gtk::make_managed<Gtk::Expander>();
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    heading->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+    heading->append(*helpers::icon_image(icon));
     auto* label = Gtk::make_managed<Gtk::Label>(title);
     label->add_css_class("heading");
     label->add_css_class("h4");
@@ -124,7 +125,7 @@ Gtk::ListView* FavoritePane::make_list(const Glib::RefPtr<Gtk::SingleSelection>&
   auto factory = Gtk::SignalListItemFactory::create();
   factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* icon = Gtk::make_managed<Gtk::Image>(Glib::ustring("orvandel-object-favorite"));
+    auto* icon = helpers::icon_image("orvandel-object-favorite");
     icon->set_icon_size(Gtk::IconSize::LARGE);
     box->append(*icon);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);

@@ -126,9 +126,10 @@ void FilePane::initialize(const std::string& location) {
   m_tree = Gtk::TreeListModel::create(
       root,
       [](const Glib::RefPtr<Glib::ObjectBase>& item) -> Glib::RefPtr<Gio::ListModel> {
-        auto file = file_of(info_of(item));
-        if (!file || file->query_file_type(Gio::FileQueryInfoFlags::NOFOLLOW_SYMLINKS) != Gio::FileType::DIRECTORY)
-          return {};
+        // The listing read the type already; asking the disk again would wait on the main loop.
+        auto info = info_of(item);
+        auto file = file_of(info);
+        if (!file || info->is_symlink() || info->get_file_type() != Gio::FileType::DIRECTORY) return {};
         auto list = Gtk::DirectoryList::create(attributes, file);
         list->set_monitored(true);
         return list;

@@ -1,31 +1,47 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "marnel/core/object.hpp"
 
+typedef struct _JsonBuilder JsonBuilder;
 typedef struct _JsonObject JsonObject;
 
 namespace orvandel::interface::setting {
 
-// The AI section of the settings. Until the assistant's own record lands, the section keeps the
-// members it was loaded with and writes them back unchanged, so no setting is lost on a save.
+class LanguageProvider;
+
+// The AI section of the settings: the AI services the user set up, in the order shown, and the
+// provider and model a request uses when it names none.
 class AssistantSetting : public model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
+  using Providers = std::vector<std::shared_ptr<LanguageProvider>>;
+
   AssistantSetting() = default;
-  ~AssistantSetting() override;
-  AssistantSetting(const AssistantSetting&) = delete;
-  AssistantSetting& operator=(const AssistantSetting&) = delete;
   static std::shared_ptr<AssistantSetting> create();
 
-  // The members as read (borrowed; null when none were read).
-  JsonObject* get_members() const { return m_members; }
-  // Keeps a reference to `members` (may be null).
-  void set_members(JsonObject* members);
+  // The JSON object of the section (the member "assistant" of the settings file, and the form of
+  // the model catalogue): its members into the object `builder` has open; read from one.
+  void write_json(JsonBuilder* builder) const;
+  static std::shared_ptr<AssistantSetting> read_json(JsonObject* object);
+
+  // The first provider whose name (title) is exactly `name` (`title`); null when none is.
+  std::shared_ptr<LanguageProvider> get_provider(const std::string& name) const;
+  std::shared_ptr<LanguageProvider> get_provider_with_title(const std::string& title) const;
+
+  ORVANDEL_PROPERTY(std::string, default_provider)
+  ORVANDEL_PROPERTY(std::string, default_model)
+public:
+  // Read and changed in place.
+  Providers& get_providers() { return m_providers; }
+  const Providers& get_providers() const { return m_providers; }
+  void set_providers(Providers providers);
 
 private:
-  JsonObject* m_members = nullptr;
+  Providers m_providers;
 };
 
 }  // namespace orvandel::interface::setting

@@ -11,6 +11,7 @@
 #include <giomm/fileoutputstream.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
@@ -444,7 +445,8 @@ std::string ConnectionDialog::save_setting_values(Server& s) {
 
 void ConnectionDialog::write_response(const std::string& text) {
   m_last_response = text;
-  AdwToast* toast = adw_toast_new(text.c_str());
+  // A toast's title is markup; answers carry the server's text.
+  AdwToast* toast = adw_toast_new(Glib::Markup::escape_text(text).c_str());
   adw_toast_set_timeout(toast, 300);
   adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(get_template_child("view_toast")), toast);
 }

@@ -39,8 +39,8 @@ public:
   static constexpr std::size_t TEXT_LIMIT = 65536;
 
   // Appends the members to the object that `builder` has open.
-  static void write(JsonBuilder* builder, const model::core::Object& section);
-  static Reading read(JsonObject* json, model::core::Object& section, std::size_t text_limit = TEXT_LIMIT);
+  static void write(JsonBuilder* builder, const ::orvandel::model::core::Object& section);
+  static Reading read(JsonObject* json, ::orvandel::model::core::Object& section, std::size_t text_limit = TEXT_LIMIT);
   // Appends members kept from a file to the object that `builder` has open.
   static void write_members(JsonBuilder* builder, const Members& members);
   // The members of `json` whose names `known` does not hold, copied.

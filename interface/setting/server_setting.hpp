@@ -29,10 +29,10 @@ class ServerMate;
 // (encrypted) form; save encrypts any that an older file held in the clear.
 //
 // It is a class of the object model so that the service container can hold the one instance.
-class ServerSetting : public model::core::Object {
+class ServerSetting : public ::orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
-  using Server = model::setting::Server;
+  using Server = ::orvandel::model::setting::Server;
   using Servers = std::vector<std::shared_ptr<Server>>;
   using Groups = std::vector<std::shared_ptr<ServerGroup>>;
   using Organizations = std::vector<std::shared_ptr<Organization>>;

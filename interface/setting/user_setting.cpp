@@ -101,7 +101,14 @@ void UserSetting::load(const std::string& path) {
   };
 
   auto assistant = AssistantSetting::create();
-  if (JsonObject* members = section_object("assistant")) assistant->set_members(members);
+  if (JsonObject* members = section_object("assistant")) {
+    assistant = AssistantSetting::read_json(members);
+    // The providers are the assistant's own; what else it does not know goes back on save.
+    auto reading = SectionJson::read(members, *AssistantSetting::create());
+    for (const auto& problem : reading.problems) problems.push_back("assistant." + problem);
+    std::erase_if(reading.unknown, [](const auto& member) { return member.first == "providers"; });
+    unknown["assistant"] = std::move(reading.unknown);
+  }
   auto network = read_section(NetworkSetting::create(), "network");
   vossa::helpers::PasswordHelper::decrypt_password(*network);
 
@@ -124,14 +131,10 @@ std::string UserSetting::to_text() const {
   json_builder_begin_object(b);
 
   json_builder_set_member_name(b, "assistant");
-  if (JsonObject* members = m_assistant ? m_assistant->get_members() : nullptr) {
-    JsonNode* node = json_node_alloc();
-    json_node_init_object(node, members);
-    json_builder_add_value(b, node);
-  } else {
-    json_builder_begin_object(b);
-    json_builder_end_object(b);
-  }
+  json_builder_begin_object(b);
+  if (m_assistant) m_assistant->write_json(b);
+  if (auto kept = m_unknown.find("assistant"); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
+  json_builder_end_object(b);
 
   auto section = [this, b](const char* name, const model::core::Object* object) {
     json_builder_set_member_name(b, name);

@@ -455,10 +455,14 @@ const helpers::KeyGroup& ConnectionView::keys() {
   return group;
 }
 
+std::string ConnectionView::connection_folder(const model::setting::Server& server) {
+  return Glib::build_filename(m_window.get_application_object().get_document(),
+                              UserFolders::component(server.get_provider()),
+                              UserFolders::component(server.get_title()));
+}
+
 std::string ConnectionView::build_connection_folders(const model::setting::Server& server) {
-  std::string folder =
-      Glib::build_filename(m_window.get_application_object().get_document(),
-                           UserFolders::component(server.get_provider()), UserFolders::component(server.get_title()));
+  std::string folder = connection_folder(server);
   // The connection's state stays with it; the user's own files go under Documents, when there is one.
   std::vector<std::string> folders = {Glib::build_filename(folder, "AutoSave")};
   for (const char* kind : {"Model", "Script"}) {
@@ -549,7 +553,8 @@ void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::
       show_error(error.what());
     }
   }
-  m_window.create_workspace(connection, saved, build_connection_folders(*saved));
+  // The folders were made (or their failure told) when the open began.
+  m_window.create_workspace(connection, saved, connection_folder(*saved));
   m_window.update_starter("");
 }
 

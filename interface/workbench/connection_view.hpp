@@ -76,8 +76,10 @@ public:
   Gtk::Widget& get_header() { return *m_header; }
   Gtk::MenuButton& get_menu_button() { return *m_menu_button; }
   Gtk::GridView& get_view_iconic() { return *m_view_iconic; }
-  // The folder of a connection: the user-data folder, the provider, the profile's title.
+  // The folder of a connection: the user-data folder, the provider, the profile's title. The first
+  // makes it with its AutoSave, Model and Script folders and tells a failure; the second only names it.
   std::string build_connection_folders(const model::setting::Server& server);
+  std::string connection_folder(const model::setting::Server& server);
   // The keys of both views: new (N), open (O, Return) and delete (Delete, Control+D) a
   // connection; every key goes on to the views.
   static const helpers::KeyGroup& keys();

@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -561,7 +562,9 @@ Glib::RefPtr<Gio::ActionMap> Workbench::workbench_actions() const {
 
 void Workbench::announce_version(const std::string& version, const std::string& page) {
   // The link is opened by the user's browser on request; nothing is downloaded or run here.
-  AdwToast* toast = adw_toast_new(Glib::ustring::compose(_("Orvandel %1 is available"), version).c_str());
+  // A toast's title is markup; the version comes from the network.
+  AdwToast* toast =
+      adw_toast_new(Glib::Markup::escape_text(Glib::ustring::compose(_("Orvandel %1 is available"), version)).c_str());
   adw_toast_set_button_label(toast, _("_Download page"));
   adw_toast_set_timeout(toast, 0);
   auto* link = new std::string(page);

@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
@@ -25,11 +26,13 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -124,7 +127,7 @@ const ToolButton tools_second[] = {
 
 Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-  box->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring(icon)));
+  box->append(*helpers::icon_image(icon));
   box->append(*Gtk::make_managed<Gtk::Label>(label));
   return box;
 }
@@ -173,6 +176,11 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   set_size_request(360, 200);
   m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   set_child(*m_root);
+  // A line of no height across the workspace that tells its width whenever it changes.
+  auto* width_probe = Gtk::make_managed<Gtk::DrawingArea>();
+  width_probe->set_hexpand(true);
+  width_probe->signal_resize().connect([this](int width, int) { follow_width(width); });
+  m_root->append(*width_probe);
 
   auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
   m_menu_page = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page"));
@@ -222,6 +230,7 @@ Workspace::~Workspace() {
   if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
+  m_backup_timer.disconnect();
 }
 
 void Workspace::build_dock() {
@@ -546,6 +555,7 @@ void Workspace::page_closed_handler(Worksheet* page) {
 void Workspace::watch_page(Worksheet* page) {
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
+  page->signal_changed().connect([this] { schedule_backup(); });
   // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
   // moved to another frame is back in a parent before the main loop goes idle.
   page->property_parent().signal_changed().connect([page] {
@@ -611,6 +621,12 @@ Gtk::Widget* Workspace::get_pane(const std::string& name) {
 void Workspace::show_pane(const std::string& name) {
   auto found = m_workpanels.find(name);
   if (found != m_workpanels.end()) panel_frame_set_visible_child(m_frame_right, found->second);
+}
+
+void Workspace::reveal_pane(const std::string& name) {
+  if (!m_workpanels.count(name)) return;
+  show_pane(name);
+  panel_dock_set_reveal_end(m_dock, TRUE);
 }
 
 PanelFrame* Workspace::focused_frame() const {
@@ -907,16 +923,18 @@ bool Workspace::update_statusbar() {
   const auto colon = position.find(':');
   const std::string line = position.substr(0, colon);
   const std::string column = colon == std::string::npos ? "" : position.substr(colon + 1);
-  const Glib::ustring selection = view->get_selection();
+  // Counted from the bounds: the selection may be the whole of a large file, twice a second.
+  GtkTextIter start, end;
+  const bool selected = gtk_text_buffer_get_selection_bounds(GTK_TEXT_BUFFER(view->buffer), &start, &end);
   int count = 0;
-  if (selection.empty()) {
+  if (!selected) {
     int cursor = 0;
     g_object_get(view->buffer, "cursor-position", &cursor, nullptr);
     count = cursor + 1;
   } else {
-    count = static_cast<int>(selection.length());
+    count = gtk_text_iter_get_offset(&end) - gtk_text_iter_get_offset(&start);
   }
-  const char* format = wide ? (selection.empty() ? "Ln %1, Col %2, Pos %3" : "Ln %1, Col %2, Sel %3") : "%1,%2,%3";
+  const char* format = wide ? (selected ? "Ln %1, Col %2, Sel %3" : "Ln %1, Col %2, Pos %3") : "%1,%2,%3";
   m_editor_position->set_label(Glib::ustring::compose(format, line, column, count));
   update_indent_style_label(*view);
   // Setting the same state would still emit "toggled" and rewrite the wrap mode.
@@ -930,6 +948,23 @@ bool Workspace::update_statusbar() {
   m_editor_encoding->set_label(encoding ? gtk_source_encoding_get_charset(encoding) : "UTF-8");
   m_editor_language->set_label(view->get_language());
   return true;
+}
+
+void Workspace::follow_width(int width) {
+  const bool wide = width >= 600, narrow = width <= 480;
+  if (m_wide == wide && m_narrow == narrow) return;
+  const bool wide_changed = m_wide != wide, narrow_changed = m_narrow != narrow;
+  m_wide = wide;
+  m_narrow = narrow;
+  // Not while allocating: revealing a dock asks for a new allocation.
+  Glib::signal_idle().connect_once([this, closing = m_cancellable, wide, narrow, wide_changed, narrow_changed] {
+    if (closing->is_cancelled() || !m_dock) return;
+    if (wide_changed) panel_dock_set_reveal_end(m_dock, wide);
+    if (narrow_changed) {
+      panel_dock_set_reveal_start(m_dock, !narrow);
+      m_client_message->set_visible(!narrow);
+    }
+  });
 }
 
 bool Workspace::toggle_layout() {
@@ -950,9 +985,10 @@ void Workspace::initialize_favorites() {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
       return;
     }
-    auto* page = build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(),
-                            view->get_object(), view->get_extend(), false, false);
-    if (page) set_work_view(*page, view);
+    // The page gets a record of its own in the open layout: the favourite or recent it came from
+    // stays what it is, and closing the page forgets the page.
+    build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(), view->get_object(),
+               view->get_extend(), false, false);
   });
 }
 
@@ -988,13 +1024,65 @@ void Workspace::save_finish(const Result<void>& result) {
 
 std::string Workspace::cache_folder() const { return Glib::build_filename(m_folder, "AutoSave"); }
 
+namespace {
+
+contracts::ide::IKeepsPlace::Place place_of(Worksheet& page) {
+  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) return keeps->get_place();
+  contracts::ide::IKeepsPlace::Place place;
+  if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page)) {
+    editor->get_cursor_position(&place.row, &place.column);
+    place.has_cursor = true;
+  }
+  return place;
+}
+
+void put_place(Worksheet& page, const contracts::ide::IKeepsPlace::Place& place) {
+  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) keeps->set_place(place);
+  else if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page))
+    editor->set_cursor_position(place.row, place.column);
+}
+
+}  // namespace
+
+void Workspace::schedule_backup() {
+  if (m_closed || m_folder.empty() || !m_connection) return;
+  m_backup_timer.disconnect();
+  m_backup_timer = Glib::signal_timeout().connect(
+      [this] {
+        backup_pages();
+        return false;
+      },
+      static_cast<unsigned>(m_backup_delay.count()));
+}
+
+void Workspace::backup_pages() {
+  if (m_closed) return;
+  if (m_saving_layout) {
+    m_backup_again = true;
+    return;
+  }
+  save_layout_async({});
+}
+
 void Workspace::save_layout_async(Callback<void> callback) {
   auto pages = std::make_shared<std::vector<Worksheet*>>(m_worksheets);
-  save_layout_from(0, pages, std::move(callback));
+  m_saving_layout = true;
+  save_layout_from(0, pages, [this, callback = std::move(callback)](const Result<void>& result) {
+    m_saving_layout = false;
+    if (callback) callback(result);
+    if (m_backup_again && !m_closed) {
+      m_backup_again = false;
+      backup_pages();
+    }
+  });
 }
 
 void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages,
                                  Callback<void> callback) {
+  // Only our own backups are ever removed, never a file a record names elsewhere.
+  auto drop_backup = [this](const std::string& path) {
+    if (!path.empty() && Glib::path_get_dirname(path) == cache_folder()) g_remove(path.c_str());
+  };
   for (; index < pages->size(); ++index) {
     auto* page = (*pages)[index];
     if (is_listing_page(*page)) continue;
@@ -1002,14 +1090,31 @@ void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<
     if (view == m_work_views.end()) continue;
     const auto& record = view->second;
     record->set_dirty(page->get_dirty());
+    const auto place = place_of(*page);
+    if (place.has_cursor) {
+      record->set_row(place.row);
+      record->set_column(place.column);
+    }
+    if (place.has_extend) record->set_extend(place.extend);
     auto* recoverable = dynamic_cast<contracts::IRecoverable*>(page);
-    if (!recoverable || !page->get_dirty()) continue;
+    if (!recoverable) continue;
+    if (!page->get_dirty()) {
+      // A backup of text since saved would come back over the saved file.
+      drop_backup(record->get_cached());
+      record->set_cached("");
+      continue;
+    }
     // Unsaved content goes to the cache folder; the next open restores it.
     helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
-    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record,
-                                               weak](const std::shared_ptr<AsyncResult<std::string>>& result) {
+    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record, weak,
+                                               drop_backup](const std::shared_ptr<AsyncResult<std::string>>& result) {
       try {
-        if (weak.get()) record->set_cached(recoverable->backup_finish(result));
+        if (weak.get()) {
+          const std::string previous = record->get_cached();
+          const std::string written = recoverable->backup_finish(result);
+          record->set_cached(written);
+          if (!written.empty() && previous != written) drop_backup(previous);
+        }
       } catch (const Glib::Error& error) {
         LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
       }
@@ -1056,21 +1161,33 @@ void Workspace::restore_from(std::size_t index, Callback<int> callback) {
       LoggingService::warning(nullptr, "Page type is not registered: %s", record->get_view().c_str());
       continue;
     }
-    auto* sheet = build_page(*type, record->get_title(), record->get_icon(), record->get_database(),
-                             record->get_schema(), record->get_object(), record->get_extend(), false, true);
+    auto* sheet = dynamic_cast<Worksheet*>(build_page(*type, record->get_title(), record->get_icon(),
+                                                      record->get_database(), record->get_schema(),
+                                                      record->get_object(), record->get_extend(), false, true));
     if (!sheet) continue;
     set_work_view(*sheet, record);
+    contracts::ide::IKeepsPlace::Place place;
+    place.has_cursor = true;
+    place.row = record->get_row();
+    place.column = record->get_column();
+    place.has_extend = true;
+    place.extend = record->get_extend();
     auto* recoverable = dynamic_cast<contracts::IRecoverable*>(sheet);
     const std::string cached = record->get_cached();
-    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) continue;
+    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) {
+      put_place(*sheet, place);
+      continue;
+    }
+    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(sheet, [](Gtk::Widget*) {}));
     recoverable->restore_async(cached, record->get_dirty(),
-                               [this, index, callback, recoverable, cached](const auto& result) {
+                               [this, index, callback, recoverable, cached, sheet, place, weak](const auto& result) {
                                  try {
                                    recoverable->restore_finish(result);
                                  } catch (const Glib::Error& error) {
                                    LoggingService::warning(nullptr, "Failed to restore content: %s", error.what());
                                  }
                                  g_remove(cached.c_str());
+                                 if (weak.get()) put_place(*sheet, place);
                                  restore_from(index + 1, callback);
                                });
     return;
@@ -1153,6 +1270,7 @@ void Workspace::closing_steps(AdwTabPage* page) {
   reference();
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
+  m_backup_timer.disconnect();
   m_cancellable->cancel();
   // The pages stop their work before the connection goes.
   for (auto* sheet : m_worksheets) sheet->close();

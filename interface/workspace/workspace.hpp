@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,12 +63,15 @@ public:
   const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
   // The connection's folder (layout.json, AutoSave, Script, Model).
   void set_folder(const std::string& folder) { m_folder = folder; }
+  // How long after the last edit the unsaved pages are backed up (and the layout written).
+  void set_backup_delay(std::chrono::milliseconds delay) { m_backup_delay = delay; }
   const std::string& get_folder() const override { return m_folder; }
   // The uuid of the bound connection's profile; empty before binding.
   const std::string& get_uuid() const { return m_uuid; }
 
   Gtk::Widget* get_pane(const std::string& name) override;
   void show_pane(const std::string& name);
+  void reveal_pane(const std::string& name) override;
   // The page at `index` of the frame used most recently; null when there is none.
   Gtk::Widget* get_page(int index);
   // Hides toolbar, status bar and dock columns when the toolbar shows, shows them otherwise;
@@ -132,6 +137,10 @@ public:
   void set_work_view(contracts::ide::IWorksheet& sheet, std::shared_ptr<setting::WorkView> view);
 
 private:
+  // Reveals the side docks by the workspace's width: the right one from 600 pixels, the left one
+  // (and the status bar's message) only above 480. Each applies when the width crosses its mark,
+  // so a dock the user toggled stays so until then.
+  void follow_width(int width);
   void build_dock();
   void build_statusbar(Gtk::Box& root);
   PanelFrame* create_frame_handler();
@@ -158,6 +167,10 @@ private:
                         Callback<void> callback);
   void restore_from(std::size_t index, Callback<int> callback);
   std::string cache_folder() const;
+  // Backs up the unsaved pages once the typing has paused, so an end without a clean close loses
+  // at most that pause.
+  void schedule_backup();
+  void backup_pages();
   void refresh_favorites();
   // Shows the layout's favourites and recents; an activated one reopens its page here.
   void initialize_favorites();
@@ -188,7 +201,13 @@ private:
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   sigc::connection m_statusbar_timer;
+  std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
+  sigc::connection m_backup_timer;
+  std::chrono::milliseconds m_backup_delay{3000};
+  // A layout save is on its way; another asked meanwhile follows it.
+  bool m_saving_layout = false;
+  bool m_backup_again = false;
   std::string m_icon;
   std::string m_title;
   std::string m_folder;

@@ -198,6 +198,17 @@ void PasswordHelper::decrypt_password(model::setting::Server& server) { decrypt_
 void PasswordHelper::encrypt_password(model::setting::NetworkSetting& network) { encrypt_fields(secrets_of(network)); }
 void PasswordHelper::decrypt_password(model::setting::NetworkSetting& network) { decrypt_fields(secrets_of(network)); }
 
+namespace {
+std::string crypt_text(const std::string& text, void (*crypt)(const std::vector<Field>&)) {
+  std::string value = text;
+  crypt({{[&value] { return value; }, [&value](const std::string& v) { value = v; }}});
+  return value;
+}
+}  // namespace
+
+std::string PasswordHelper::encrypt_text(const std::string& text) { return crypt_text(text, encrypt_fields); }
+std::string PasswordHelper::decrypt_text(const std::string& text) { return crypt_text(text, decrypt_fields); }
+
 std::string PasswordHelper::generate_password(int length) {
   static constexpr std::array<std::string_view, 4> groups = {
       "1234567890",

@@ -29,6 +29,10 @@ public:
   // The same for the proxy password of the network settings.
   static void encrypt_password(model::setting::NetworkSetting& network);
   static void decrypt_password(model::setting::NetworkSetting& network);
+  // The same for one secret held elsewhere (an AI service key): the stored form of `text`, and the
+  // plain text of a stored value. Empty stays empty.
+  static std::string encrypt_text(const std::string& text);
+  static std::string decrypt_text(const std::string& text);
 
   // `length` characters, each from one of four groups (digits, punctuation, vowels, consonants)
   // drawn with equal chance, then one character of the group with equal chance, from the crypto

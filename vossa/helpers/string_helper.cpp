@@ -62,14 +62,6 @@ bool starts_with(const std::string& s, const std::string& p) { return s.starts_w
 bool ends_with(const std::string& s, const std::string& p) { return s.ends_with(p); }
 bool contains(const std::string& s, const std::string& p) { return s.find(p) != std::string::npos; }
 
-std::string strip(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
-  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
 bool contains_element(const StringHelper::Strings& array, const std::string& value) {
   for (const auto& element : array) {
     if (element == value) return true;
@@ -193,8 +185,23 @@ StringHelper::Difference StringHelper::diff_array(const Strings& first, const St
   return difference;
 }
 
+std::string StringHelper::strip(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
+  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
 std::string StringHelper::trim_chars(const std::string& text, const std::string& chars) {
   return regex_replace(text, "^[" + chars + "]+|[" + chars + "]+$", "");
+}
+
+std::string StringHelper::trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && g_ascii_isspace(text[begin])) ++begin;
+  while (end > begin && g_ascii_isspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
 }
 
 std::string StringHelper::replace_chars(const std::string& text, const std::string& chars,

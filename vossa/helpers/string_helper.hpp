@@ -45,9 +45,13 @@ public:
   // Elements compared after stripping white space; see the source for which side is stripped.
   static Difference diff_array(const Strings& first, const Strings& second);
 
+  // The text without the ASCII white space at both ends.
+  static std::string strip(const std::string& text);
   // `chars` is the body of a regular-expression character class ("0-9", "\\s" work); a class that
   // does not compile leaves the text unchanged.
   static std::string trim_chars(const std::string& text, const std::string& chars);
+  // The text without ASCII white space at either end.
+  static std::string trim(const std::string& text);
   // Every run of `chars` becomes `replacement`, in which \0 stands for the run.
   static std::string replace_chars(const std::string& text, const std::string& chars, const std::string& replacement);
   // Each run of word characters and apostrophes in lower case, its first character upper-cased.

@@ -58,16 +58,27 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
 }
 
 void RowCopy::append_literal(std::string& out, DataType type, std::optional<std::string_view> text) const {
+  append_literal(out, *m_builder, *m_target, type, text);
+}
+
+void RowCopy::append_literal(std::string& out, const contracts::database::IBuildable& builder,
+                             contracts::database::IConnection& target, DataType type,
+                             std::optional<std::string_view> text) {
   // The common kinds straight into the statement, as literal() writes them.
   if (!text) {
     out += "NULL";
   } else if (model::data::is_binary_type(type) || model::data::is_spatial_type(type) || type == DataType::RAW) {
-    out += literal(*m_builder, type, text);
+    out += literal(builder, type, text);
   } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
     out += *text;
+  } else if (text->find_first_of(std::string_view("\0\n\r\\'\"\x1a", 7)) == std::string_view::npos) {
+    // Nothing the escaping would touch, whatever the character set: the text goes in as it is.
+    out += '\'';
+    out += *text;
+    out += '\'';
   } else {
     out += '\'';
-    out += m_target->escape_string(*text);
+    out += target.escape_string(*text);
     out += '\'';
   }
 }

@@ -73,6 +73,10 @@ public:
   // else the builder's literal of the text for the type.
   static std::string literal(const contracts::database::IBuildable& builder, model::data::DataType type,
                              std::optional<std::string_view> text);
+  // The same literal appended to `out`, common kinds written straight in with `target`'s escaping.
+  static void append_literal(std::string& out, const contracts::database::IBuildable& builder,
+                             contracts::database::IConnection& target, model::data::DataType type,
+                             std::optional<std::string_view> text);
 
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;

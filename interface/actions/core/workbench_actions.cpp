@@ -19,6 +19,7 @@
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/weak_object.hpp"
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
@@ -103,9 +104,9 @@ void WorkbenchActions::action_preferences() {
   auto* w = window();
   auto settings = helpers::ServiceHelper::setting();
   if (!w || !settings) return;
-  // One preferences window at a time: asking again brings the open one forward.
-  static setting::PreferencesDialog* open = nullptr;
-  if (open) {
+  // One preferences window per main window: asking again brings that window's one forward.
+  static constexpr const char* open_key = "orvandel-preferences";
+  if (auto* open = static_cast<setting::PreferencesDialog*>(g_object_get_data(G_OBJECT(w->gobj()), open_key))) {
     open->present();
     return;
   }
@@ -120,8 +121,11 @@ void WorkbenchActions::action_preferences() {
   dialog->set_modal(true);
   dialog->signal_background_changed().connect(
       [w](const std::string& view, const std::string& style) { w->update_style(view, style); });
-  open = dialog;
-  dialog->signal_hide().connect([] { open = nullptr; });
+  g_object_set_data(G_OBJECT(w->gobj()), open_key, dialog);
+  helpers::WeakObject<Gtk::Widget> owner(Glib::RefPtr<Gtk::Widget>(w, [](Gtk::Widget*) {}));
+  dialog->signal_hide().connect([owner] {
+    if (auto window = owner.get()) g_object_set_data(G_OBJECT(window->gobj()), open_key, nullptr);
+  });
   helpers::present_owned(dialog, w);
 }
 

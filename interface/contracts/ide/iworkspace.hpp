@@ -141,6 +141,10 @@ public:
   virtual const PageType* get_page_type(const std::string& name) const = 0;
   // The side pane under `name` ("favorite", "snippet", ...); null when none is registered.
   virtual Gtk::Widget* get_pane(const std::string& name) = 0;
+  // What the side pane under `name` shows (the widget its feature made); null when none is made.
+  Gtk::Widget* get_pane_content(const std::string& name);
+  // Brings the side pane forward and opens the dock edge that holds it; nothing when none is made.
+  virtual void reveal_pane(const std::string& name) = 0;
   // The connection's folder (layout.json, AutoSave, Script, Model); empty when it has none.
   virtual const std::string& get_folder() const = 0;
   // Cancelled when the workspace closes: work started for the workspace passes it along.

@@ -47,7 +47,62 @@ GtkWidget* marker_image(const char* icon) {
 
 std::string format_number(double value) {
   char buffer[G_ASCII_DTOSTR_BUF_SIZE];
-  return g_ascii_formatd(buffer, sizeof buffer, "%.5f", value);
+  return g_ascii_formatd(buffer, sizeof buffer, "%.15g", value);
+}
+
+std::string join_points(std::vector<MapViewer::Point>::const_iterator begin,
+                        std::vector<MapViewer::Point>::const_iterator end) {
+  std::string text;
+  for (auto it = begin; it != end; ++it) {
+    if (!text.empty()) text += ", ";
+    text += format_number(it->first) + " " + format_number(it->second);
+  }
+  return text;
+}
+
+// A geometry text with each run of coordinates (the points of one bracket) replaced by a mark, and
+// how many points each run held.
+struct Shape {
+  std::string type;
+  std::string skeleton;
+  std::vector<std::size_t> counts;
+};
+constexpr char RUN_MARK = '\x01';
+
+Shape shape_of(const std::string& text) {
+  Shape shape;
+  std::size_t i = 0;
+  while (i < text.size() && g_ascii_isspace(text[i])) ++i;
+  while (i < text.size() && g_ascii_isalpha(text[i])) shape.type += g_ascii_toupper(text[i++]);
+  // Per open bracket: whether a run of points started inside it.
+  std::vector<bool> in_run;
+  for (i = 0; i < text.size();) {
+    const char c = text[i];
+    const bool running = !in_run.empty() && in_run.back();
+    if (c == '(' || c == ')') {
+      if (c == '(') in_run.push_back(false);
+      else if (!in_run.empty()) in_run.pop_back();
+      shape.skeleton += c;
+      ++i;
+    } else if (g_ascii_isdigit(c) || c == '-' || c == '+' || c == '.') {
+      // One point: its numbers up to the next comma or bracket.
+      std::size_t end = i;
+      while (end < text.size() && text[end] != ',' && text[end] != '(' && text[end] != ')') ++end;
+      if (!running) {
+        if (!in_run.empty()) in_run.back() = true;
+        shape.skeleton += RUN_MARK;
+        shape.counts.push_back(0);
+      }
+      ++shape.counts.back();
+      i = end;
+    } else if (running && (c == ',' || g_ascii_isspace(c))) {
+      ++i;
+    } else {
+      shape.skeleton += c;
+      ++i;
+    }
+  }
+  return shape;
 }
 
 }  // namespace
@@ -211,26 +266,45 @@ std::vector<MapViewer::Point> MapViewer::parse_points(const std::string& text) {
 }
 
 std::string MapViewer::format_points(const std::string& old_text, const std::vector<Point>& points) {
-  static const auto regex = Glib::Regex::create(
-      "((?<name>\\w+)\\s*)?(?<bl31>\\()?((?<bl21>\\()?((\\(([\\d\\-\\.]+\\s+[\\d\\-\\.]+([\\,\\s]+)*)+\\))([\\s\\,]+)*)"
-      "+"
-      "(?<bl22>\\))?([\\s\\,]+)?)+(?<bl32>\\))?");
-  std::string name, bl31, bl21, bl22, bl32;
-  Glib::MatchInfo match;
-  // The match refers to its subject: it must outlive the match.
-  const Glib::ustring subject(old_text);
-  if (regex->match(subject, match)) {
-    name = match.fetch_named("name");
-    bl31 = match.fetch_named("bl31");
-    bl21 = match.fetch_named("bl21");
-    bl22 = match.fetch_named("bl22");
-    bl32 = match.fetch_named("bl32");
+  if (points.empty()) return {};
+  const Shape shape = shape_of(old_text);
+  std::size_t held = 0;
+  for (auto count : shape.counts) held += count;
+  const bool polygon = shape.type.find("POLYGON") != std::string::npos;
+  // A text without points, a point that gained more, or points taken away: the plain shape.
+  if (shape.counts.empty() || points.size() < held || (shape.type == "POINT" && points.size() > 1)) {
+    if (points.size() == 1) return "POINT(" + join_points(points.begin(), points.end()) + ")";
+    if (shape.type == "POINT" || shape.type == "MULTIPOINT")
+      return "MULTIPOINT(" + join_points(points.begin(), points.end()) + ")";
+    if (polygon && points.size() >= 3) {
+      auto ring = points;
+      if (ring.front() != ring.back()) ring.push_back(ring.front());
+      return "POLYGON((" + join_points(ring.begin(), ring.end()) + "))";
+    }
+    return "LINESTRING(" + join_points(points.begin(), points.end()) + ")";
   }
-  std::string text = name + bl31 + bl21;
-  for (const auto& [latitude, longitude] : points)
-    text += "(" + format_number(latitude) + " " + format_number(longitude) + "), ";
-  if (!points.empty()) text.resize(text.size() - 2);
-  return text + bl22 + bl32;
+  // Each run takes as many points as it held, the last one the points added.
+  std::string text;
+  std::size_t run = 0, next = 0;
+  for (const char c : shape.skeleton) {
+    if (c != RUN_MARK) {
+      text += c;
+      continue;
+    }
+    const std::size_t count = run + 1 == shape.counts.size() ? points.size() - next : shape.counts[run];
+    std::vector<Point> part(points.begin() + static_cast<std::ptrdiff_t>(next),
+                            points.begin() + static_cast<std::ptrdiff_t>(next + count));
+    // A ring ends where it starts, wherever its first marker was moved; points added go before
+    // its closing point.
+    if (polygon && part.size() > 1) {
+      part.erase(part.begin() + static_cast<std::ptrdiff_t>(shape.counts[run] - 1));
+      part.push_back(part.front());
+    }
+    text += join_points(part.begin(), part.end());
+    next += count;
+    ++run;
+  }
+  return text;
 }
 
 MapViewer::Point MapViewer::to_web_map(double latitude, double longitude) {

@@ -48,7 +48,8 @@ public:
 
   // The number pairs of a text, in order.
   static std::vector<Point> parse_points(const std::string& text);
-  // `old_text`'s leading word and brackets around the points, latitude first, five decimals.
+  // The points as well-known text in the shape of `old_text` (its type, brackets and the number of
+  // points of each part; rings closed), latitude first; empty without points.
   static std::string format_points(const std::string& old_text, const std::vector<Point>& points);
   // A WGS-84 location in the web map's coordinates (GCJ-02 inside China's bounds, then BD-09).
   static Point to_web_map(double latitude, double longitude);

@@ -1,9 +1,13 @@
 #include "interface/actions/cell_value_actions.hpp"
 
+#include <array>
+
 #include <gdkmm/clipboard.h>
+#include <giomm/menumodel.h>
 #include <gtkmm/window.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_int32.hpp"
@@ -89,6 +93,10 @@ TEST_F(CellValueActionsTest, FillsWriteTheCellAndCopyTheOtherForm) {
   CellValueActions::fill(m_grid, "value_timestamp");
   EXPECT_EQ(cell(1).find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ(clipboard_text().size(), 19u);
+  // NULL is the value, not a text that reads like it.
+  CellValueActions::fill(m_grid, "value_null");
+  EXPECT_TRUE(m_model->get_row(0)->get_value_at(1)->get_is_null());
+  EXPECT_EQ(m_model->get_row(0)->get_version(), 8);
 }
 
 TEST_F(CellValueActionsTest, EncryptedCopyDecryptsAgain) {
@@ -99,6 +107,49 @@ TEST_F(CellValueActionsTest, EncryptedCopyDecryptsAgain) {
   m_grid->update_cell_value(secret);
   CellValueActions::crypt(m_grid, "aes_256_cbc", false);
   EXPECT_EQ(clipboard_text(), "Hello World");
+}
+
+// (label, action, target) of every item of `menu`, its sections and submenus, in order.
+void menu_items(GMenuModel* menu, std::vector<std::array<std::string, 3>>& items) {
+  for (int i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+    char *label = nullptr, *action = nullptr, *target = nullptr;
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_TARGET, "s", &target);
+    if (action) items.push_back({label ? label : "", action, target ? target : ""});
+    g_free(label);
+    g_free(action);
+    g_free(target);
+    for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU})
+      if (GMenuModel* inner = g_menu_model_get_item_link(menu, i, link)) {
+        menu_items(inner, items);
+        g_object_unref(inner);
+      }
+  }
+}
+
+TEST_F(CellValueActionsTest, BothGridMenusOfferEncryptAndDecryptWithACipherThatWorks) {
+  auto builder = helpers::create_builder("/app/gtk/Datagrid/view_menu.ui");
+  for (const char* id : {"menu_content", "menu_query"}) {
+    SCOPED_TRACE(id);
+    std::vector<std::array<std::string, 3>> items;
+    menu_items(helpers::get_object<Gio::MenuModel>(builder, id)->gobj(), items);
+    std::string encrypt, decrypt;
+    for (const auto& [label, action, target] : items) {
+      if (label == "Encrypt..." && action == "datagrid.copy_encrypt") encrypt = target;
+      if (label == "Decrypt..." && action == "datagrid.copy_decrypt") decrypt = target;
+    }
+    ASSERT_FALSE(encrypt.empty());
+    ASSERT_FALSE(decrypt.empty());
+    m_grid->set_cursor_position(1, 2);
+    CellValueActions::crypt(m_grid, encrypt, true);
+    const std::string secret = clipboard_text();
+    EXPECT_NE(secret, "Hello World");
+    m_grid->update_cell_value(secret);
+    CellValueActions::crypt(m_grid, decrypt, false);
+    EXPECT_EQ(clipboard_text(), "Hello World");
+    m_grid->update_cell_value(std::string("Hello World"));
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/business/subscribe_updater.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -138,6 +139,28 @@ protected:
     return text;
   }
 
+  // Whether a stack of the window is still sliding from one page to another.
+  static bool sliding(Gtk::Widget& widget) {
+    if (GTK_IS_STACK(widget.gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget.gobj()))) return true;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+      if (sliding(*child)) return true;
+    return false;
+  }
+
+  // A profile of the test server among the saved ones, its password stored encrypted.
+  static std::shared_ptr<model::setting::Server> saved_profile(const std::string& title,
+                                                               const tests::ServerAccount& account) {
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title(title);
+    server->set_host(account.host);
+    server->set_port(static_cast<std::uint16_t>(account.port));
+    server->set_username(account.user);
+    server->set_password(account.password);
+    vossa::helpers::PasswordHelper::encrypt_password(*server);
+    helpers::ServiceHelper::servers()->append(server, "", "");
+    return server;
+  }
+
   template <class T> static T* toplevel_of() {
     for (auto* window : Gtk::Window::list_toplevels())
       if (auto* found = dynamic_cast<T*>(window); found && found->get_visible()) return found;
@@ -168,6 +191,11 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     ASSERT_EQ(selection->get_n_items(), 1u);
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_connections");
+
+    // The version notice shows the announced version as it reads.
+    business::SubscribeUpdater::get_singleton().signal_announced().emit("9.1 <beta> & more", "https://example.org/d");
+    EXPECT_TRUE(tests::iterate_until(
+        [&] { return tests::find_label(GTK_WIDGET(window->gobj()), "9.1 <beta> & more") != nullptr; }));
 
     // A dirty workspace: Ctrl+Q asks, Cancel keeps the window.
     EXPECT_EQ(app.get_accels_for_action("app.quit"), (std::vector<Glib::ustring>{"<Control>q", "<Alt>F4"}));
@@ -263,7 +291,7 @@ TEST_F(Application, EveryShippedAcceleratorReachesAnAction) {
     }
     g_list_free(groups);
     g_object_unref(parser);
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 10);
     app.get_workbench()->close();
   });
   EXPECT_EQ(status, 0);
@@ -516,14 +544,7 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   if (!account) GTEST_SKIP() << tests::no_server_message;
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title("Shared");
-    server->set_host(account->host);
-    server->set_port(static_cast<std::uint16_t>(account->port));
-    server->set_username(account->user);
-    server->set_password(account->password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto server = saved_profile("Shared", *account);
     auto& manager = business::ConnectionManager::get_singleton();
 
     // Two opens in a row give one workspace and one hold.
@@ -569,6 +590,34 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   ASSERT_EQ(status, 0);
 }
 
+// A profile whose folder cannot be made still opens; the user is told once.
+TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = saved_profile("Blocked", *account);
+    // A file where the provider's folder should be.
+    Glib::file_set_contents(Glib::build_filename(app.get_document(), "MySQL"), "");
+    bool opened = false;
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened; }, std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(300));
+    int warnings = 0;
+    for (auto* toplevel : Gtk::Window::list_toplevels()) {
+      if (!toplevel->get_visible() || !ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) continue;
+      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
+      if (heading && g_str_has_prefix(heading, "Failed to create folder")) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(window->get_workspaces().size(), 1u);
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+}
+
 // The main road: a saved profile opens into its workspace, the Query command opens a worksheet, and
 // F5 runs what was typed there into result tabs and message lines.
 TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
@@ -586,14 +635,7 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
                   .ok);
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title("Main road");
-    server->set_host(account->host);
-    server->set_port(static_cast<std::uint16_t>(account->port));
-    server->set_username(account->user);
-    server->set_password(account->password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
+    auto server = saved_profile("Main road", *account);
     bool opened = false;
     window->get_starter()->open_server(server, false, [&] { opened = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
@@ -634,6 +676,13 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     EXPECT_EQ(rows->get_model_active()->get_n_rows(), 3u);
     EXPECT_NE(messages().find("SQL: SELECT * FROM " + t), std::string::npos) << messages();
     EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+    // The picture is of the workspace with its results: the window has slid over to it, and the
+    // results are the page in front.
+    EXPECT_TRUE(tests::iterate_until([&] { return window->get_visible_page() == "workbench" && !sliding(*window); }))
+        << window->get_visible_page();
+    EXPECT_EQ(window->get_current_worksheet(), view);
+    EXPECT_TRUE(book.get_mapped());
+    EXPECT_TRUE(book.get_nth_page(book.get_current_page())->get_mapped());
     tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_road_results");
 

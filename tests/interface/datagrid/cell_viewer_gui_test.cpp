@@ -1,6 +1,7 @@
 #include "interface/datagrid/cell_viewer.hpp"
 
 #include <gdkmm/pixbuf.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
@@ -9,11 +10,13 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
+#include <unistd.h>
 
 #include "interface/datagrid/viewers/image_viewer.hpp"
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/data/table_model.hpp"
@@ -22,6 +25,7 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/picker_answers.hpp"
 #include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
@@ -179,8 +183,7 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
 
   // Moving a marker rewrites the cell and tells the host; the re-bind draws the new text.
   map.move_point(1, 40, 100);
-  EXPECT_EQ(row->get_value_at(3)->to_string(),
-            "LINESTRING(30.00000 120.00000), (40.00000 100.00000), (32.00000 119.50000)");
+  EXPECT_EQ(row->get_value_at(3)->to_string(), "LINESTRING(30 120, 40 100, 32 119.5)");
   EXPECT_EQ(m_panel_changes, 1);
   EXPECT_EQ(m_last_column, 3);
   EXPECT_FALSE(map.get_dirty());
@@ -190,6 +193,32 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
   EXPECT_TRUE(map.activate_action("SimpleMap.clear"));
   EXPECT_TRUE(map.get_points().empty());
   EXPECT_EQ(m_panel_changes, 1);
+}
+
+TEST_F(CellViewers, ExportAndImportAskThroughTheFilePicker) {
+  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("hello"),
+                      model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  m_panel->set_active("text");
+  m_panel->bind(m_model, row, 1);
+  const std::string path =
+      Glib::build_filename(Glib::get_tmp_dir(), "orvandel-viewer-export-" + std::to_string(getpid()) + ".txt");
+  std::vector<helpers::FilePicker::Request> asked;
+  tests::choose_in_pickers(path, asked);
+  m_panel->export_clicked_handler();
+  ASSERT_TRUE(tests::iterate_until([&] { return Glib::file_test(path, Glib::FileTest::EXISTS); }));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back().mode, helpers::FilePicker::Mode::SAVE);
+  EXPECT_TRUE(tests::iterate_until([&] { return Glib::file_get_contents(path) == "hello"; }));
+
+  Glib::file_set_contents(path, "from a file");
+  m_panel->import_clicked_handler();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked.back().mode, helpers::FilePicker::Mode::OPEN);
+  EXPECT_FALSE(asked.back().filters.empty());
+  EXPECT_TRUE(tests::iterate_until([&] { return row->get_value_at(1)->to_string() == "from a file"; }));
+  helpers::FilePicker::set_opener({});
+  g_remove(path.c_str());
 }
 
 TEST_F(CellViewers, TextViewerWritesWhatIsTypedIntoTheCell) {

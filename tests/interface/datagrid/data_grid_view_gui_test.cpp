@@ -1,5 +1,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 
+#include <adwaita.h>
+
 #include <gtest/gtest.h>
 
 #include <gtkmm/columnview.h>
@@ -167,6 +169,56 @@ TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {
   grid->set_layout("table");
   EXPECT_TRUE(grid->get_form_available());
   EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 4u);
+}
+
+TEST_F(DataGridViewTest, FormTitlesShowColumnNamesAsTheyRead) {
+  grid->initialize(setting::UserSetting::create(), true);
+  grid->load(
+      tests::make_model({column("R&D", DataType::STRING, 0, 20), column("<b>x</b>", DataType::INT)}, {{"x", "1"}}));
+  grid->get_selector().select_item(0, true);
+  grid->set_form_shown(true);
+  ASSERT_TRUE(grid->get_form_ready());
+  auto* form = GTK_WIDGET(grid->get_form().gobj());
+  EXPECT_NE(tests::find_label(form, "R&D"), nullptr);
+  EXPECT_NE(tests::find_label(form, "<b>x</b>"), nullptr);
+}
+
+// Transposing makes one column per row: a large result asks first, and "no" keeps the rows.
+TEST_F(DataGridViewTest, TransposingManyRowsAsksFirst) {
+  grid->initialize(setting::UserSetting::create(), false);
+  auto question = [] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) return ADW_MESSAGE_DIALOG(window->gobj());
+    return static_cast<AdwMessageDialog*>(nullptr);
+  };
+  auto model_of = [](guint rows) {
+    auto model = model::data::TableModel::create_with_columns({column("id", DataType::INT)});
+    for (guint i = 0; i < rows; ++i) {
+      const std::string text = std::to_string(i);
+      const char* cells[] = {text.c_str()};
+      const std::size_t lengths[] = {text.size()};
+      model->append_text_row(cells, lengths);
+    }
+    return model;
+  };
+  grid->load(model_of(10));
+  grid->set_transposed(true);
+  EXPECT_EQ(question(), nullptr);
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1u);
+  grid->set_transposed(false);
+
+  grid->load(model_of(2001));
+  for (const char* answer : {"no", "yes"}) {
+    grid->set_transposed(true);
+    AdwMessageDialog* asked = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (asked = question()) != nullptr; }));
+    EXPECT_FALSE(grid->get_transposed());
+    EXPECT_EQ(grid->get_model_active()->get_n_rows(), 2001u);
+    adw_message_dialog_response(asked, answer);
+    tests::iterate_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(grid->get_transposed());
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1u);
 }
 
 }  // namespace

@@ -21,12 +21,23 @@ TEST(MapViewerText, PointsReadAndWrittenLatitudeFirst) {
     const char* expected;
   };
   const Case cases[] = {
-      {"POLYGON((30 120, 31 121, 30 120))",
-       {{30, 120}, {31.5, 121.25}, {30, 120}},
-       "POLYGON((30.00000 120.00000), (31.50000 121.25000), (30.00000 120.00000))"},
-      {"MULTIPOLYGON(((30 120, 31 121)),((1 2, 3 4)))", {{1, 2}}, "MULTIPOLYGON(((1.00000 2.00000)))"},
-      {"no numbers here", {{-1.5, 2}}, "(-1.50000 2.00000)"},
-      {"POINT(1 2)", {}, "POINT"},
+      {"LINESTRING(30 120,31 121,32 119.5)",
+       {{30, 120}, {40.125, 100}, {32, 119.5}},
+       "LINESTRING(30 120, 40.125 100, 32 119.5)"},
+      // The first marker moved: the ring closes on it.
+      {"POLYGON((0 0,0 1,1 1,0 0))", {{2, 2}, {0, 1}, {1, 1}, {0, 0}}, "POLYGON((2 2, 0 1, 1 1, 2 2))"},
+      // An appended point goes before the closing one.
+      {"POLYGON((0 0,0 1,1 1,0 0))", {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}}, "POLYGON((0 0, 0 1, 1 1, 1 0, 0 0))"},
+      {"MULTIPOLYGON(((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))",
+       {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}, {5, 6}, {7, 7}, {5, 5}},
+       "MULTIPOLYGON(((0 0, 0 1, 1 1, 0 0)),((5 5, 5 6, 7 7, 5 5)))"},
+      {"MULTILINESTRING((1 2,3 4),(5 6,7 8))",
+       {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}},
+       "MULTILINESTRING((1 2, 3 4),(5 6, 7 8, 9 10))"},
+      {"POINT(1 2)", {{1, 2}, {3, 4}}, "MULTIPOINT(1 2, 3 4)"},
+      {"no numbers here", {{-1.5, 2}}, "POINT(-1.5 2)"},
+      {"", {{1, 2}, {3, 4}}, "LINESTRING(1 2, 3 4)"},
+      {"POINT(1 2)", {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.old_text);

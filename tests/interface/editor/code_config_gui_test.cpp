@@ -76,7 +76,7 @@ TEST_F(CodeConfigTest, AFreshRecordOnlySwitchesTheFinalNewlineOff) {
   EXPECT_EQ(gtk_source_view_get_indent_width(view.editor), 3);
   EXPECT_FALSE(gtk_source_view_get_show_right_margin(view.editor));
   EXPECT_FALSE(view.get_dirty());
-  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
 }
 
 TEST_F(CodeConfigTest, ApplyingSetsTheViewAndTheLineEnding) {
@@ -93,12 +93,14 @@ TEST_F(CodeConfigTest, ApplyingSetsTheViewAndTheLineEnding) {
   EXPECT_TRUE(gtk_source_view_get_show_right_margin(view.editor));
   EXPECT_TRUE(gtk_source_buffer_get_implicit_trailing_newline(view.buffer));
   EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
-  EXPECT_TRUE(view.get_dirty());
-  EXPECT_EQ(changes, 1) << "utf-8 on a UTF-8 editor changes nothing";
+  EXPECT_FALSE(view.get_dirty()) << "a new editor writes LF already";
+  EXPECT_EQ(changes, 0) << "utf-8 on a UTF-8 editor changes nothing";
 
   CodeConfig nested;
   ASSERT_TRUE(nested.load(m_folder.file("sub/b.sql")));
   nested.apply(view);
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  EXPECT_TRUE(view.get_dirty());
   EXPECT_FALSE(gtk_source_view_get_insert_spaces_instead_of_tabs(view.editor));
   EXPECT_EQ(gtk_source_view_get_indent_width(view.editor), 8);
   EXPECT_STREQ(gtk_source_encoding_get_charset(view.get_encoding()), "UTF-8") << "latin1 is not a charset name here";

@@ -45,8 +45,8 @@ protected:
 
 TEST_F(CodeUtilsTest, DetectionLooksAtTheFirstTerminatorOnly) {
   const std::vector<std::pair<std::string, GtkSourceNewlineType>> cases = {
-      {"", GTK_SOURCE_NEWLINE_TYPE_CR_LF},
-      {"select 1", GTK_SOURCE_NEWLINE_TYPE_CR_LF},
+      {"", GTK_SOURCE_NEWLINE_TYPE_LF},
+      {"select 1", GTK_SOURCE_NEWLINE_TYPE_LF},
       {"a\nb\r\n", GTK_SOURCE_NEWLINE_TYPE_LF},
       {"a\r\nb\n", GTK_SOURCE_NEWLINE_TYPE_CR_LF},
       {"a\rb\n", GTK_SOURCE_NEWLINE_TYPE_CR},
@@ -72,7 +72,9 @@ TEST_F(CodeUtilsTest, BufferConversionRewritesEveryTerminatorAsOneUndoStep) {
       {"a\r\nb\nc", GTK_SOURCE_NEWLINE_TYPE_LF, "a\nb\nc"},
       {"a\r\nb\nc", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "a\r\nb\r\nc"},
       {"a\r\nb\nc\rd", GTK_SOURCE_NEWLINE_TYPE_CR, "a\rb\rc\rd"},
-      {"a\rb\r", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "a\r\nb\r"},  // a CR ending the text stays
+      {"a\rb\r", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "a\r\nb\r\n"},
+      {"a\r\nb\r\n", GTK_SOURCE_NEWLINE_TYPE_LF, "a\nb\n"},  // the last terminator too
+      {"a\nb\r", GTK_SOURCE_NEWLINE_TYPE_LF, "a\nb\n"},
       {"a\rb\n\n", GTK_SOURCE_NEWLINE_TYPE_LF, "a\nb\n\n"},
       {"é\nü\r\n", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "é\r\nü\r\n"},
   };

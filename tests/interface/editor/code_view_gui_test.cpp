@@ -22,10 +22,10 @@ using interface::editor::CodeView;
 
 class CodeViewTest : public GuiTest {};
 
-TEST_F(CodeViewTest, StartsCleanWithCrLfUtf8AndStandardSql) {
+TEST_F(CodeViewTest, StartsCleanWithLfUtf8AndStandardSql) {
   CodeView view;
   EXPECT_FALSE(view.get_dirty());
-  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
   EXPECT_STREQ(gtk_source_encoding_get_charset(view.get_encoding()), "UTF-8");
   GtkSourceLanguage* language = gtk_source_buffer_get_language(view.buffer);
   ASSERT_NE(language, nullptr) << "the bundle's stdsql language was not found";
@@ -67,9 +67,12 @@ TEST_F(CodeViewTest, SetTextTakesTheLineEndingOfItsFirstLineAndRepairsBadBytes) 
   EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
   EXPECT_TRUE(view.get_dirty());
   EXPECT_GT(changes, 0);
+  view.set_text("a\r\nb");
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  // A text without a line break has none to keep: new lines get LF.
   view.set_text("");
   EXPECT_EQ(view.get_text(), "");
-  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
   view.set_text("x\ry\n");
   EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR);
   view.set_text(std::string("ab\xff", 3));
@@ -138,7 +141,7 @@ TEST_F(CodeViewTest, LineEndingAndEncodingChangesFollowTheDirtyRules) {
   CodeView view;
   int changes = 0;
   view.signal_changed().connect([&] { ++changes; });
-  view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR_LF);
+  view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_LF);
   EXPECT_FALSE(view.get_dirty());
   EXPECT_EQ(changes, 0);
   view.set_encoding(gtk_source_encoding_get_utf8());
@@ -147,9 +150,9 @@ TEST_F(CodeViewTest, LineEndingAndEncodingChangesFollowTheDirtyRules) {
   view.set_encoding(gtk_source_encoding_get_from_charset("ISO-8859-1"));
   EXPECT_TRUE(view.get_dirty());
   EXPECT_EQ(changes, 1);
-  view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_LF);
+  view.set_line_ending(GTK_SOURCE_NEWLINE_TYPE_CR_LF);
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
+  EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_CR_LF);
 }
 
 // ---- files ------------------------------------------------------------------------------------
@@ -169,7 +172,7 @@ TEST_F(CodeViewTest, FilesLoadAndSaveByteForByteInTheirEncodingAndLineEnding) {
       {"utf8-cr", "UTF-8", "a\rb\r", GTK_SOURCE_NEWLINE_TYPE_CR, "a\rb\r"},
       {"latin1-crlf", "ISO-8859-1", "caf\xe9\r\nna\xefve\r\n", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "café\r\nnaïve\r\n"},
       {"utf16le", "UTF-16LE", std::string("s\0e\0l\0\n\0\xe9\0", 10), GTK_SOURCE_NEWLINE_TYPE_LF, "sel\né"},
-      {"single-line", "UTF-8", "select 1", GTK_SOURCE_NEWLINE_TYPE_CR_LF, "select 1"},
+      {"single-line", "UTF-8", "select 1", GTK_SOURCE_NEWLINE_TYPE_LF, "select 1"},
   };
   TempFolder folder;
   for (const auto& c : cases) {

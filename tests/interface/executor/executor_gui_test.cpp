@@ -73,7 +73,8 @@ TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
                                  "INSERT INTO missing VALUES (1);\n"
                                  "INSERT INTO t VALUES ('d');\n");
   m_dialog->set_filepath(path);
-  EXPECT_EQ(m_dialog->editor_message.get_text().rfind("CREATE TABLE t", 0), 0u);
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return m_dialog->editor_message.get_text().rfind("CREATE TABLE t", 0) == 0; }));
 
   tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
   EXPECT_FALSE(m_dialog->button_start.get_sensitive());
@@ -121,11 +122,16 @@ TEST_F(ExecutorTest, PreviewFollowsTheEncodingAndCutsWholeCharacters) {
   // 511 ASCII bytes then "é": the limit falls inside the character.
   const std::string path = write("long.sql", std::string(511, 'a') + "\xc3\xa9 tail");
   m_dialog->set_filepath(path);
-  EXPECT_EQ(m_dialog->editor_message.get_text(), std::string(511, 'a') + "\n\n");
+  // The head is read off the main loop: nothing of it is in before the loop turns.
+  EXPECT_EQ(m_dialog->editor_message.get_text(), "");
+  EXPECT_TRUE(tests::iterate_until([&] {
+    return m_dialog->editor_message.get_text() == std::string(511, 'a') + "\n\n";
+  })) << m_dialog->editor_message.get_text();
 
   m_dialog->set_filepath(write("latin1.sql", "SELECT 'caf\xe9';"));
   m_dialog->set_encoding("ISO-8859-1");
-  EXPECT_EQ(m_dialog->editor_message.get_text(), "SELECT 'caf\xc3\xa9';\n\n");
+  EXPECT_TRUE(tests::iterate_until([&] { return m_dialog->editor_message.get_text() == "SELECT 'caf\xc3\xa9';\n\n"; }))
+      << m_dialog->editor_message.get_text();
 
   // A path that does not exist runs nothing.
   m_dialog->set_filepath(m_folder + "/none.sql");

@@ -55,6 +55,7 @@ TEST(ContentFilter, WhereTextFromRows) {
       {"hostile name and value",
        {condition("we`ird", "=", "it's \\ \"x\"\n")},
        "`we``ird` = 'it\\'s \\\\ \\\"x\\\"\\n'"},
+      {"a dot inside a name", {condition("a.b", "CONTAINS", "x")}, "`a.b` LIKE '%x%'"},
       {"or joins", {condition("a", "=", "1", "OR"), condition("b", "!=", "2")}, "`a` = '1' OR `b` != '2'"},
       {"missing conjunction reads as and",
        {condition("a", "=", "1"), condition("b", "=", "2")},

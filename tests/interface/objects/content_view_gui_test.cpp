@@ -96,6 +96,13 @@ protected:
                 static_cast<unsigned>(grid.get_model_origin()->get_columns()[column]->get_data_type()), text);
   }
 
+  // Waits for every call queued on the page's connection, and their callbacks, to have run.
+  void drain() {
+    bool done = false;
+    m_connection->run_async<bool>([] { return true; }, [&](const auto&) { done = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
+  }
+
   std::unique_ptr<tests::TestWorkspace> m_workspace;
 };
 
@@ -229,6 +236,80 @@ TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
   EXPECT_NE(Shot::save_png(m_workspace->window(), "content-view-text-viewer"), "");
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");
+}
+
+TEST_F(ContentViewTest, GeometryShowsItsTextAndAnEditLeavesOtherColumnsToTheServer) {
+  sql("CREATE TABLE places (id INT PRIMARY KEY, name VARCHAR(20), g GEOMETRY, "
+      "changed TIMESTAMP NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP);"
+      "INSERT INTO places (id, name, g) VALUES (1, 'here', ST_GeomFromText('POINT(30 120)', 4326))");
+  auto& page = open("places");
+  auto& grid = *page.get_datagrid();
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return tests::find_label(GTK_WIDGET(grid.gobj()), "POINT(30 120)") != nullptr; }));
+
+  edit(grid, grid.get_model_origin()->get_row(0), 1, "there");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT CONCAT_WS(' ', name, ST_SRID(g), changed > '2000-01-01 00:00:00') FROM places"),
+            "there 4326 1\n");
+}
+
+TEST_F(ContentViewTest, FiltersByAColumnWhoseNameHoldsADot) {
+  sql("CREATE TABLE dotted (id INT PRIMARY KEY, `a.b` INT); INSERT INTO dotted VALUES (1, 10), (2, 20), (3, 20);");
+  auto& page = open("dotted");
+  auto& builder = page.get_builder();
+  builder.add_where_condition();
+  auto& condition = *builder.get_where_widgets().back();
+  condition.column->set_label("a.b");
+  builder.set_operation(condition, "=");
+  condition.value->set_text("20");
+  ASSERT_EQ(reload(page), "");
+  EXPECT_EQ(page.get_rows(), 2) << page.get_message();
+  EXPECT_EQ(close_message_boxes(), 0);
+}
+
+// In live mode leaving a row saves it; edits made while that save runs belong to the next one.
+TEST_F(ContentViewTest, LiveModeKeepsEditsMadeWhileARowSaves) {
+  sql("CREATE TABLE live (id INT PRIMARY KEY, v VARCHAR(20)); "
+      "INSERT INTO live VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e'), (6, 'f');");
+  auto& page = open("live");
+  auto& grid = *page.get_datagrid();
+  grid.set_submit_mode("live");
+  auto origin = grid.get_model_origin();
+  ASSERT_EQ(origin->get_n_rows(), 6u);
+  const auto type = static_cast<unsigned>(origin->get_columns()[1]->get_data_type());
+  struct Case {
+    const char* name;
+    guint a, b;
+    bool b_during;  // B typed before the save of A answers (else after)
+    bool a_again;   // A typed again while its save runs
+    unsigned b_column;
+    const char* b_value;
+  };
+  // A row typed after the answer is found by the values it was read with, its key among them.
+  for (const Case& c : {Case{"B typed during the save", 0, 1, true, false, 1, "B1"},
+                        Case{"B's key typed after the save", 2, 3, false, false, 0, "104"},
+                        Case{"A typed again during its save", 4, 5, true, true, 1, "B1"}}) {
+    SCOPED_TRACE(c.name);
+    auto a = origin->get_row(c.a), b = origin->get_row(c.b);
+    const std::string a_key = a->get_value_at(0)->to_string(), b_key = b->get_value_at(0)->to_string();
+    const auto b_type = static_cast<unsigned>(origin->get_columns()[c.b_column]->get_data_type());
+    edit(grid, a, 1, "A1");
+    grid.edit(b);  // leaving A saves it
+    if (c.b_during) grid.update(b, c.b_column, b_type, c.b_value);
+    if (c.a_again) grid.update(a, 1, type, "A2");
+    drain();
+    EXPECT_EQ(sql("SELECT v FROM live WHERE id = " + a_key), "A1\n");
+    if (!c.b_during) grid.update(b, c.b_column, b_type, c.b_value);
+    EXPECT_TRUE(page.get_dirty());
+    EXPECT_EQ(b->get_version(), 8);
+    ASSERT_EQ(save(page), "");
+    EXPECT_EQ(sql(c.b_column == 1 ? "SELECT v FROM live WHERE id = " + b_key
+                                  : "SELECT CONCAT(id, v) FROM live WHERE id = " + std::string(c.b_value)),
+              c.b_column == 1 ? "B1\n" : std::string(c.b_value) + "d\n");
+    EXPECT_EQ(sql("SELECT v FROM live WHERE id = " + a_key), c.a_again ? "A2\n" : "A1\n");
+    EXPECT_FALSE(page.get_dirty());
+    EXPECT_EQ(close_message_boxes(), 0);
+  }
 }
 
 TEST_F(ContentViewTest, TableWithoutKeyChangesOneRowFoundWithNull) {

@@ -14,9 +14,11 @@
 #include "interface/actions/explorer_actions.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/picker_answers.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -482,6 +484,26 @@ TEST_F(ExplorerViewTest, DumpToFolderWritesOneFilePerObject) {
   // A failed dump leaves no file behind.
   EXPECT_FALSE(Glib::file_test(Glib::build_filename(folder, "_missing.sql"), Glib::FileTest::EXISTS));
   EXPECT_EQ(g_rmdir(folder.c_str()), 0) << "the folder holds nothing else";
+}
+
+TEST_F(ExplorerViewTest, DumpAsksForAFolderThroughThePicker) {
+  sql("CREATE TABLE a (id INT); INSERT INTO a VALUES (1);");
+  open_explorer();
+  const std::string folder = Glib::build_filename(g_get_tmp_dir(), database() + "-picked");
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  std::vector<helpers::FilePicker::Request> asked;
+  tests::choose_in_pickers(folder, asked);
+  select({"a"});
+  run("dump_all");
+  helpers::FilePicker::set_opener({});
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().mode, helpers::FilePicker::Mode::SELECT_FOLDER);
+  const std::string path = Glib::build_filename(folder, "a.sql");
+  ASSERT_TRUE(tests::iterate_until([&] { return Glib::file_test(path, Glib::FileTest::EXISTS); }));
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return Glib::file_get_contents(path).find("INSERT INTO `a`") != std::string::npos; }));
+  g_remove(path.c_str());
+  g_rmdir(folder.c_str());
 }
 
 }  // namespace

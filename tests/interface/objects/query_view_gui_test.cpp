@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/shortcutcontroller.h>
@@ -14,6 +15,7 @@
 #include "interface/actions/query_actions.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/intellisense/snippet_setting.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/query_view_test.hpp"
@@ -83,6 +85,69 @@ TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(messages(), before);
+}
+
+// Rows left from an earlier run must not read as the answer to a run that failed.
+TEST_F(QueryViewTest, AFailedRunShowsItsMessagesAndDimsTheEarlierRows) {
+  auto& book = m_view->get_book_results();
+  auto* editor = GTK_WIDGET(m_view->get_view_editor().editor);
+  auto focus_in_editor = [&] { return gtk_window_get_focus(GTK_WINDOW(m_workspace->window().gobj())) == editor; };
+  run("SELECT 1 AS a; SELECT 2 AS b");
+  ASSERT_EQ(book.get_n_pages(), 3);
+  EXPECT_EQ(book.get_current_page(), 2);
+  EXPECT_FALSE(m_view->is_from_earlier_run(1));
+  EXPECT_FALSE(m_view->is_from_earlier_run(2));
+  EXPECT_TRUE(focus_in_editor());
+
+  run("SELECT * FROM missing_table");
+  EXPECT_EQ(book.get_current_page(), 0);
+  EXPECT_TRUE(m_view->is_from_earlier_run(1));
+  EXPECT_TRUE(m_view->is_from_earlier_run(2));
+  EXPECT_TRUE(focus_in_editor());
+  tests::iterate_for(std::chrono::milliseconds(200));
+  book.set_current_page(1);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(m_workspace->window(), "query-view-earlier-rows");
+
+  // A run with one result renews page 1 only; a run without rows shows its counts.
+  run("SELECT 3 AS z");
+  EXPECT_EQ(book.get_current_page(), 1);
+  EXPECT_FALSE(m_view->is_from_earlier_run(1));
+  EXPECT_TRUE(m_view->is_from_earlier_run(2));
+  run("DO 1");
+  EXPECT_EQ(book.get_current_page(), 0);
+  EXPECT_TRUE(m_view->is_from_earlier_run(1));
+}
+
+TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
+  auto& execute = m_view->get_execute_button();
+  auto& stop = m_view->get_stop_button();
+  EXPECT_TRUE(execute.get_sensitive());
+  EXPECT_FALSE(stop.get_sensitive());
+  m_view->set_sql("SELECT SLEEP(5) AS slept");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  EXPECT_TRUE(m_view->is_running());
+  EXPECT_FALSE(execute.get_sensitive());
+  EXPECT_TRUE(stop.get_sensitive());
+  // F5 again starts nothing while the statement runs.
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  auto runs = [&] {
+    const auto text = messages();
+    std::size_t count = 0;
+    for (auto at = text.find("SQL: "); at != std::string::npos; at = text.find("SQL: ", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(runs(), 1u);
+  tests::iterate_for(std::chrono::milliseconds(300));
+  save_png(m_workspace->window(), "query-view-running");
+
+  gtk_widget_activate(GTK_WIDGET(stop.gobj()));
+  EXPECT_TRUE(tests::iterate_until([&] { return !m_view->is_running(); }));
+  EXPECT_TRUE(execute.get_sensitive());
+  EXPECT_FALSE(stop.get_sensitive());
+  EXPECT_NE(messages().find("Stopped"), std::string::npos) << messages();
+  EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(m_workspace->window().gobj())),
+            GTK_WIDGET(m_view->get_view_editor().editor));
 }
 
 TEST_F(QueryViewTest, SelectionRunsOnlyItself) {
@@ -186,6 +251,21 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
     EXPECT_EQ(other->get_dirty(), dirty);
   }
 
+  // The backup is UTF-8 whatever the page's encoding, which stays the page's.
+  auto* latin = dynamic_cast<QueryView*>(m_workspace->build_page(
+      PageType::of<QueryView>("QueryView"), "Latin", "", m_db.database(), m_db.database(), "", "", false, true));
+  ASSERT_TRUE(latin);
+  const auto* latin1 = gtk_source_encoding_get_from_charset("ISO-8859-15");
+  latin->get_view_editor().set_encoding(latin1);
+  bool restored = false;
+  latin->restore_async(first, true, [&](const auto& result) {
+    latin->restore_finish(result);
+    restored = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return restored; }));
+  EXPECT_EQ(latin->get_view_editor().get_text(), m_view->get_view_editor().get_text());
+  EXPECT_EQ(latin->get_view_editor().get_encoding(), latin1);
+
   // A bound page that is clean gives its own file and writes nothing.
   other->set_filename(first);
   ASSERT_TRUE(tests::iterate_until(
@@ -205,6 +285,29 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
   Glib::Dir dir(folder);
   for (const auto& name : dir) g_remove(Glib::build_filename(folder, name).c_str());
   g_rmdir(folder.c_str());
+}
+
+TEST_F(QueryViewTest, SnippetCommandAppendsTheSelectionAsASnippet) {
+  auto snippets = intellisense::SnippetSetting::Model::create();
+  m_workspace->set_snippets(snippets);
+  m_actions.set_workspace_source([this] { return m_workspace.get(); });
+  m_view->set_sql("SELECT 1;\nSELECT name FROM t;");
+  m_view->get_view_editor().set_cursor_position(2, 1);
+  auto buffer = GTK_TEXT_BUFFER(m_view->get_view_editor().buffer);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_iter_at_line(buffer, &start, 1);
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_select_range(buffer, &start, &end);
+  ASSERT_TRUE(m_actions.get_group()->get_action_enabled("snippet"));
+  m_actions.get_group()->activate_action("snippet");
+  ASSERT_EQ(snippets->get_n_items(), 1u);
+  EXPECT_EQ(snippets->get_item(0)->get_text(), "SELECT name FROM t;");
+  EXPECT_EQ(snippets->get_item(0)->get_database(), m_connection->get_server()->get_provider());
+  Gtk::Window* dialog = nullptr;
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (window->get_visible() && window->get_title() == "Append snippet") dialog = window;
+  ASSERT_NE(dialog, nullptr);
+  dialog->close();
 }
 
 // Menu items as "label=action" lines, sections flattened.
@@ -242,7 +345,7 @@ TEST_F(QueryViewTest, MenusFollowTheConnection) {
   GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(m_view->get_view_editor().editor));
   ASSERT_TRUE(extra);
   const std::string items = menu_items(extra);
-  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\n";
+  const std::string ours = "Run selection=query.execute\nCreate snippet=query.snippet\nAI actions=\n";
   ASSERT_GE(items.size(), ours.size());
   EXPECT_EQ(items.substr(items.size() - ours.size()), ours) << items;
 }

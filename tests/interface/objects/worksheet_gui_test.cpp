@@ -1,8 +1,14 @@
 #include "interface/objects/worksheet.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
 
+#include "interface/objects/query_view.hpp"
 #include "interface/objects/work_page.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -50,6 +56,33 @@ protected:
   std::unique_ptr<tests::TestWorkspace> workspace;
   std::unique_ptr<tests::TestWorkbench> workbench;
 };
+
+// Every image of the real worksheet, toolbar and results tabs included, shows the icon it names,
+// though no application runs here: none falls back to the missing-image placeholder.
+TEST_F(WorksheetTest, TheWorksheetsIconsAreFoundOutsideTheApplication) {
+  auto* page = open(PageType::of<QueryView>("QueryView"), "Query");
+  ASSERT_NE(page, nullptr);
+  auto* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
+  std::vector<std::string> names;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) != GTK_IMAGE_EMPTY) {
+      const char* name = gtk_image_get_icon_name(GTK_IMAGE(widget));
+      names.push_back(name ? name : "(not an icon)");
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(GTK_WIDGET(page->gobj()));
+  ASSERT_FALSE(names.empty());
+  EXPECT_NE(std::find(names.begin(), names.end(), "orvandel-feature-history"), names.end());
+  for (const auto& name : names) {
+    EXPECT_NE(name, "image-missing");
+    EXPECT_TRUE(gtk_icon_theme_has_icon(theme, name.c_str())) << name;
+  }
+  workspace->window().present();
+  tests::iterate_for(std::chrono::milliseconds(300));
+  save_png(workspace->window(), "worksheet-icons");
+}
 
 TEST_F(WorksheetTest, SecondPageOfOneTitleIsNumberedAndReuseShowsTheLatest) {
   auto query = PageType::of<QueryPage>("QueryPage");

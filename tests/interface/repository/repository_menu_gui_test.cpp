@@ -1,5 +1,7 @@
 #include "interface/repository/repository_menu.hpp"
 
+#include <algorithm>
+
 #include <gio/gio.h>
 
 #include <giomm/menumodel.h>
@@ -55,6 +57,9 @@ TEST_F(RepositoryMenuTest, EachKindOfNodeGetsItsOwnMenu) {
                                       "repository.dump_all", "repository.dump_structure", "repository.executor"}));
   EXPECT_EQ(of(*database).front(), "repository.open");
   EXPECT_EQ(of(*database).back(), "repository.refresh");
+  // Truncate empties tables; a database offers none.
+  const auto database_actions = of(*database);
+  EXPECT_EQ(std::count(database_actions.begin(), database_actions.end(), "repository.truncate"), 0);
   // A column (any other kind) gets the default container menu.
   EXPECT_EQ(of(*model::meta::MetaColumn::create()),
             (std::vector<std::string>{"repository.append", "repository.refresh"}));

@@ -13,6 +13,7 @@
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/local_sshd.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
@@ -69,6 +70,19 @@ protected:
   ScratchFolder m_folder;
   std::shared_ptr<ServerSetting> m_servers;
 };
+
+// A toast shows the server's answer as it reads, markup characters and all.
+TEST_F(ConnectionDialogGui, TestAnswersShowAsTheyRead) {
+  auto* dialog = new ConnectionDialog();
+  dialog->initialize(Server::create_with_provider("MySQL"), true, m_servers);
+  dialog->present();
+  fill_server(*dialog);
+  type(*dialog, "entry_server_username", "R&D <admin>");
+  EXPECT_NE(test(*dialog).find("R&D <admin>"), std::string::npos) << dialog->get_last_response();
+  EXPECT_TRUE(iterate_until(
+      [&] { return orvandel::tests::find_label(dialog->get_template_child("view_toast"), "R&D <admin>") != nullptr; }));
+  delete dialog;
+}
 
 TEST_F(ConnectionDialogGui, CreatesAProfileOfTheTestServer) {
   auto* dialog = new ConnectionDialog();

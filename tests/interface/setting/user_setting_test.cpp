@@ -18,6 +18,10 @@ using orvandel::tests::ScratchFolder;
 // The file of settings at their initial values.
 const char* const INITIAL = R"J({
   "assistant" : {
+    "default-provider" : "",
+    "default-model" : "",
+    "providers" : [
+    ]
   },
   "general" : {
     "broadcasting" : "",

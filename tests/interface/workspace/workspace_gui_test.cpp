@@ -20,21 +20,27 @@
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/objects/content_view.hpp"
 #include "interface/objects/query_view.hpp"
+#include "interface/objects/search_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/layout_setting.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
+#include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::workspace {
@@ -123,9 +129,25 @@ protected:
     return *workspace;
   }
 
+  // Reads the layout into `workspace` and waits for its pages; the count of records, -1 when it never ended.
+  static int load_layout(Workspace& workspace) {
+    int count = -1;
+    workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
+    EXPECT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+    return count;
+  }
+
   // Waits until the tree has read whatever it was asked to show.
   static bool settled(repository::RepositoryPane& pane) {
     return tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20));
+  }
+
+  // Whether a query page's file is in: its text holds `part` and the editor shows its own buffer
+  // again (a file streams in behind a stand-in).
+  static bool loaded(objects::QueryView& page, const std::string& part) {
+    auto& editor = page.get_view_editor();
+    return editor.get_text().find(part) != std::string::npos &&
+           gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.editor)) == GTK_TEXT_BUFFER(editor.buffer);
   }
 
   static std::vector<std::string> child_names(const Row& row) {
@@ -325,9 +347,19 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   pane->get_search().set_text("");
   ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 2; }));
 
-  // Opening a favourite makes a new page of its kind and title.
+  // Opening a favourite makes a new page of its kind and title; closing it takes that page, and
+  // only that one, out of the open layout.
+  auto titles = [&] {
+    std::vector<std::string> list;
+    for (const auto& view : workspace.get_layout()->get_views()) list.push_back(view->get_title());
+    return list;
+  };
   pane->open(workspace.get_layout()->get_favorites().front());
   EXPECT_EQ(workspace.get_worksheets().size(), 3u);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock", "2 - Orders report"}));
+  workspace.close_worksheet(*workspace.get_worksheets().back());
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock"}));
 
   workspace.show_pane("favorite");
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
@@ -338,6 +370,23 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
   EXPECT_EQ(shown(pane->get_selection_favorites()), 0u);
   EXPECT_EQ(shown(pane->get_selection_recents()), 3u);
+}
+
+TEST_F(WorkspaceGui, SideDocksFollowTheWidthOfTheWindow) {
+  auto& workspace = open_workspace(m_connection);
+  auto* dock = PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK));
+  auto& window = *m_windows.back();
+  // A resize goes through the display server, slow while other tests run beside this one.
+  const auto limit = std::chrono::seconds(30);
+  // Wide: the favourites on the right show; narrower than 600 pixels they go.
+  EXPECT_TRUE(tests::iterate_until([&] { return panel_dock_get_reveal_end(dock); }, limit));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(540, 600);
+  EXPECT_TRUE(tests::iterate_until([&] { return !panel_dock_get_reveal_end(dock); }, limit));
+  EXPECT_TRUE(panel_dock_get_reveal_start(dock));
+  window.set_default_size(1200, 760);
+  EXPECT_TRUE(tests::iterate_until([&] { return panel_dock_get_reveal_start(dock) && panel_dock_get_reveal_end(dock); },
+                                   limit));
 }
 
 TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
@@ -433,9 +482,8 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
   EXPECT_EQ(record->get_views()[1]->get_title(), "2 - New query");
 
   auto& reopened = open_workspace(m_connection);
-  int count = -1;
-  reopened.load_layout_async([&](const auto& result) { count = reopened.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
   EXPECT_EQ(count, 2);
   auto pages = reopened.get_worksheets();
   ASSERT_EQ(pages.size(), 2u);
@@ -444,6 +492,200 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
   EXPECT_TRUE(restored->get_dirty());
   EXPECT_FALSE(pages[1]->get_dirty());
   EXPECT_FALSE(Glib::file_test(cached, Glib::FileTest::EXISTS));
+}
+
+// The real query page, bound to a file and left with unsaved text: it comes back with the text the
+// user had, still bound to the file, and the file is not poured in under it.
+TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  const std::string file = Glib::build_filename(m_folder, "script.sql");
+  Glib::file_set_contents(file, "SELECT 'as saved';\n");
+  auto text_of = [](IWorksheet* sheet) {
+    auto* page = dynamic_cast<objects::QueryView*>(sheet);
+    return page ? page->get_view_editor().get_text() : std::string("(no page)");
+  };
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* page = dynamic_cast<objects::QueryView*>(
+        workspace.build_page(*type, "script.sql", "orvandel-object-query", database(), "", "", file, false, false));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded(*page, "as saved"); }));
+    page->set_sql("SELECT 'typed since';");
+    ASSERT_TRUE(page->get_dirty());
+    bool saved = false;
+    workspace.save_layout_async([&](const auto&) { saved = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+
+  auto& reopened = open_workspace(m_connection);
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
+  ASSERT_EQ(reopened.get_worksheets().size(), 1u);
+  auto* restored = dynamic_cast<objects::QueryView*>(reopened.get_worksheets()[0]);
+  ASSERT_TRUE(restored);
+  // Whatever was still on its way has come in.
+  tests::iterate_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(text_of(restored), "SELECT 'typed since';");
+  EXPECT_EQ(restored->get_filename(), file);
+  EXPECT_TRUE(restored->get_dirty());
+  EXPECT_EQ(Glib::file_get_contents(file), "SELECT 'as saved';\n");
+
+  // Saving writes the user's text over the file, and nothing else.
+  bool saved = false;
+  restored->save_async([&](const auto&) { saved = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  EXPECT_EQ(Glib::file_get_contents(file).rfind("SELECT 'typed since';", 0), 0u) << Glib::file_get_contents(file);
+  EXPECT_EQ(Glib::file_get_contents(file).find("as saved"), std::string::npos) << Glib::file_get_contents(file);
+}
+
+// A workspace reopens its pages where the user left them: query pages on their files (one bound by
+// Save As) with the cursor where it stood, the table browser's cursor and the search keyword.
+TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+  auto& registry = PageRegistry::get_default();
+  registry.add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  registry.add(contracts::ide::PageType::of<objects::SearchView>("SearchView"));
+  registry.add(contracts::ide::PageType::of<objects::ContentView>("ContentView"));
+  sql("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO items VALUES (1, 'a'), (2, 'b'), (3, "
+      "'c')");
+  const std::string opened = Glib::build_filename(m_folder, "opened.sql");
+  const std::string saved_as = Glib::build_filename(m_folder, "saved.sql");
+  Glib::file_set_contents(opened, "SELECT 1;\nSELECT 22;\nSELECT 333;\n");
+  auto text_of = [](IWorksheet* sheet) {
+    auto* page = dynamic_cast<objects::QueryView*>(sheet);
+    return page ? page->get_view_editor().get_text() : std::string("(no page)");
+  };
+  auto cursor_of = [](contracts::IViewExecutable* page) {
+    int line = 0, column = 0;
+    page->get_cursor_position(&line, &column);
+    return std::make_pair(line, column);
+  };
+  auto grid_cursor_of = [](objects::ContentView* page) {
+    int row = 0, column = 0;
+    page->get_datagrid()->get_cursor_position(row, column);
+    return std::make_pair(row, column);
+  };
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* on_file = dynamic_cast<objects::QueryView*>(workspace.build_page(
+        *registry.find("QueryView"), "opened.sql", "orvandel-object-query", database(), "", "", opened, false, false));
+    ASSERT_TRUE(on_file);
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded(*on_file, "333"); }));
+    on_file->set_cursor_position(3, 5);
+
+    auto* unbound = dynamic_cast<objects::QueryView*>(workspace.build_page(
+        *registry.find("QueryView"), "New query", "orvandel-object-query", database(), "", "", "", false, false));
+    unbound->set_sql("SELECT 'new';");
+    tests::FilePickerStub picker;
+    bool saved = false;
+    unbound->save_file_async("Save As", [&](const auto&) { saved = true; });
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, saved_as);
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+    ASSERT_EQ(unbound->get_filename(), saved_as);
+
+    auto* search = dynamic_cast<objects::SearchView*>(workspace.build_page(
+        *registry.find("SearchView"), "Search", "orvandel-object-search", database(), "", "", "", false, false));
+    search->set_keyword("items");
+
+    auto* browser = dynamic_cast<objects::ContentView*>(workspace.build_page(*registry.find("ContentView"), "items",
+                                                                             "orvandel-object-table", database(),
+                                                                             database(), "items", "", false, false));
+    ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
+    browser->get_datagrid()->set_cursor_position(3, 2);
+    ASSERT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
+
+    bool written = false;
+    workspace.save_layout_async([&](const auto&) { written = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return written; }));
+  }
+
+  auto& reopened = open_workspace(m_connection);
+  const int count = load_layout(reopened);
+  ASSERT_GE(count, 0);
+  auto pages = reopened.get_worksheets();
+  ASSERT_EQ(pages.size(), 4u);
+  auto* on_file = dynamic_cast<objects::QueryView*>(pages[0]);
+  ASSERT_TRUE(on_file);
+  EXPECT_EQ(on_file->get_filename(), opened);
+  ASSERT_TRUE(tests::iterate_until([&] { return loaded(*on_file, "333"); }));
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(cursor_of(on_file), std::make_pair(3, 5));
+  auto* was_unbound = dynamic_cast<objects::QueryView*>(pages[1]);
+  ASSERT_TRUE(was_unbound);
+  EXPECT_EQ(was_unbound->get_filename(), saved_as);
+  EXPECT_TRUE(tests::iterate_until([&] { return text_of(was_unbound) == "SELECT 'new';"; })) << text_of(was_unbound);
+  auto* search = dynamic_cast<objects::SearchView*>(pages[2]);
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->get_keyword(), "items");
+  auto* browser = dynamic_cast<objects::ContentView*>(pages[3]);
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
+}
+
+// Typing is backed up a moment after it stops, with no close at all: a program that dies loses at
+// most that moment. A page saved since gives its backup up, so it cannot come back over the file.
+TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  const std::string layout = Glib::build_filename(m_folder, "layout.json");
+  auto cached_text = [&]() -> std::string {
+    if (!Glib::file_test(layout, Glib::FileTest::IS_REGULAR)) return "(no layout)";
+    auto record = setting::LayoutSetting::create();
+    record->load(layout);
+    if (record->get_views().empty()) return "(no page)";
+    const std::string cached = record->get_views()[0]->get_cached();
+    if (cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) return "(no backup)";
+    return Glib::file_get_contents(cached);
+  };
+  auto& workspace = open_workspace(m_connection);
+  workspace.set_backup_delay(std::chrono::milliseconds(300));
+  auto* page = dynamic_cast<objects::QueryView*>(
+      workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+  ASSERT_TRUE(page);
+  page->set_sql("SELECT 'first words'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'first words'"; })) << cached_text();
+  page->set_sql("SELECT 'more words'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'more words'"; })) << cached_text();
+  // One backup per page: the earlier one made way.
+  auto backups = [&] {
+    std::size_t count = 0;
+    auto children = Gio::File::create_for_path(Glib::build_filename(m_folder, "AutoSave"))->enumerate_children();
+    while (children->next_file()) ++count;
+    return count;
+  };
+  EXPECT_EQ(backups(), 1u);
+
+  // Saved: the next round drops the backup rather than keep a text older than the file.
+  const std::string file = Glib::build_filename(m_folder, "kept.sql");
+  {
+    tests::FilePickerStub picker;
+    bool saved = false;
+    page->save_async([&](const auto&) { saved = true; });
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, file);
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+  EXPECT_FALSE(page->get_dirty());
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "(no backup)"; })) << cached_text();
+  EXPECT_EQ(backups(), 0u);
+
+  page->set_sql("SELECT 'after saving'");
+  EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'after saving'"; })) << cached_text();
+
+  // A new workspace on the same folder, as after a crash, finds the text on its file.
+  auto& after_crash = open_workspace(m_connection);
+  const int count = load_layout(after_crash);
+  ASSERT_GE(count, 0);
+  ASSERT_EQ(after_crash.get_worksheets().size(), 1u);
+  auto* restored = dynamic_cast<objects::QueryView*>(after_crash.get_worksheets()[0]);
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(tests::iterate_until([&] { return restored->get_view_editor().get_text() == "SELECT 'after saving'"; }))
+      << restored->get_view_editor().get_text();
+  EXPECT_EQ(restored->get_filename(), file);
+  EXPECT_TRUE(restored->get_dirty());
 }
 
 TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
@@ -486,9 +728,8 @@ TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas)
 
 TEST_F(WorkspaceGui, FirstOpenWithoutALayoutFileOpensNothing) {
   auto& workspace = open_workspace(m_connection);
-  int count = -1;
-  workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
-  ASSERT_TRUE(tests::iterate_until([&] { return count >= 0; }));
+  const int count = load_layout(workspace);
+  ASSERT_GE(count, 0);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(workspace.get_worksheets().empty());
 }

@@ -48,7 +48,9 @@ public:
   void save_layout_async(Callback<void> callback) override;
   void save_layout_finish(const Result<void>& result) override;
   PanelFrame* get_frame(int) override { return nullptr; }
-  Glib::RefPtr<Gio::ListModel> get_snippets() override { return {}; }
+  Glib::RefPtr<Gio::ListModel> get_snippets() override { return m_snippets; }
+  // The snippet set get_snippets gives; none by default.
+  void set_snippets(Glib::RefPtr<Gio::ListModel> snippets) { m_snippets = std::move(snippets); }
   IWorksheet* build_page(const interface::contracts::ide::PageType& page_type, const std::string& title,
                          const std::string& icon, const std::string& database, const std::string& schema,
                          const std::string& object, const std::string& extend, bool reuse, bool restoring) override;
@@ -65,6 +67,7 @@ public:
   // The application's page registry.
   const interface::contracts::ide::PageType* get_page_type(const std::string& name) const override;
   Gtk::Widget* get_pane(const std::string&) override { return nullptr; }
+  void reveal_pane(const std::string&) override {}
   const std::string& get_folder() const override { return m_folder; }
   Glib::RefPtr<Gio::Cancellable> get_cancellable() const override { return m_cancellable; }
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
@@ -77,6 +80,7 @@ private:
   Gtk::Window m_window;
   PanelGrid* m_grid;
   Connection m_connection;
+  Glib::RefPtr<Gio::ListModel> m_snippets;
   std::vector<interface::objects::Worksheet*> m_pages;
   std::string m_icon;
   std::string m_title;

@@ -38,6 +38,15 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label) {
   return nullptr;
 }
 
+GtkWidget* find_label(GtkWidget* root, const std::string& text) {
+  if (GTK_IS_LABEL(root) && std::string(gtk_label_get_text(GTK_LABEL(root))).find(text) != std::string::npos)
+    return root;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = find_label(child, text)) return found;
+  }
+  return nullptr;
+}
+
 void click(GtkWidget* button) {
   g_return_if_fail(GTK_IS_BUTTON(button));
   g_signal_emit_by_name(button, "clicked");

@@ -126,6 +126,11 @@ TEST(DsvReader, ReadsTextFromElsewhere) {
       // An unquoted field is NULL when it is the null text; a quoted one never is.
       {"a,b\n,\"\"\n", {}, {"a", "b"}, {{std::nullopt, ""}}},
       {"a,b\n\\N,\"\\N\"\n", {{"NULL_VALUE", "\\N"}}, {"a", "b"}, {{std::nullopt, "\\N"}}},
+      // A quote set given key by key may hold the quote list's separators.
+      {"a\n;x,;;y;\n",
+       {{"QUOTE_LEFT", ";"}, {"QUOTE_RIGHT", ";"}, {"ESCAPE_LEFT", ";;"}, {"ESCAPE_RIGHT", ";;"}},
+       {"a"},
+       {{"x,;y"}}},
       // Without a header the columns are numbered and the first line is data.
       {"1,2\n3,4\n", {{"HAS_HEADER", "false"}}, {"C0", "C1"}, {{"1", "2"}, {"3", "4"}}},
       // A row shorter than the header is skipped (and logged); a longer one keeps its first values.

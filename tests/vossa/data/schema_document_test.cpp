@@ -94,14 +94,14 @@ TEST(HtmlDocument, ListsEveryObjectAndItsColumns) {
            "            color: #e33e06\n        }\n    </style></head><body style='text-align:center;'>\n"
            "<div style='width:800px; margin:20px auto; text-align:left;'><a name='index'></a>\n"
            "<h2 style='text-align:center; line-height:50px;'>Shop</h2><div><b>Database: </b>db<br>"
-           "<b>Data version: </b>1.0<br/><b>Description: </b>About <it></div>\n",
+           "<b>Data version: </b>1.0<br/><b>Description: </b>About &lt;it&gt;</div>\n",
            "<tr><td style='text-align:center;'>3</td><td><a href='#a.v'>a.v</a></td><td>Data view</td>"
            "<td>a view</td></tr><tr><td style='text-align:center;'>4</td><td><a href='#b.t3'>b.t3</a></td>"
            "<td>Data table</td><td></td></tr></table><br/><br/><div style='margin-top:30px;'><a id='a.t1'></a>"
            "<a href='#index' style='float:right; margin-top:6px;'>Content</a><h3>Table: a.t1</h3></div>"
            "<div>Description: first</div><div>Columns:</div>",
            "<tr><td style='text-align:center;'>2</td><td>price</td><td>decimal(10,2)</td><td>10</td><td>2</td>"
-           "<td>Yes</td><td></td><td>0.00</td><td>in <euro></td></tr></table>",
+           "<td>Yes</td><td></td><td>0.00</td><td>in &lt;euro&gt;</td></tr></table>",
            "<a id='a.v'></a><a href='#index' style='float:right; margin-top:6px;'>Content</a>"
            "<h3>Table: a.v</h3></div>",
        })

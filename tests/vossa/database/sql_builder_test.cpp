@@ -123,11 +123,16 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
   EXPECT_EQ(
       builder.build_with_row(*unique, *row_of({ValueNull::create(), ValueString::create("n")}), SqlAction::DELETE),
       "DELETE FROM `shop`.`item` WHERE `code` IS NULL AND `name`='n' LIMIT 1;");
-  // An edited row is found by the values it was read with.
+  // An edited row is found by the values it was read with and writes only the columns changed.
   EXPECT_EQ(builder.build_with_rows(
                 *keyed, *row,
                 *row_of({ValueInteger::create(8, DataType::INT), ValueString::create("c2"), ValueNull::create()})),
-            "UPDATE `shop`.`item` SET `id`=8, `code`='c2', `name`=NULL WHERE `id`=7;");
+            "UPDATE `shop`.`item` SET `id`=8, `code`='c2' WHERE `id`=7;");
+  EXPECT_EQ(builder.build_with_rows(
+                *keyed, *row,
+                *row_of({ValueInteger::create(7, DataType::INT), ValueString::create("c1"), ValueString::create("")})),
+            "UPDATE `shop`.`item` SET `name`='' WHERE `id`=7;");
+  EXPECT_EQ(builder.build_with_rows(*keyed, *row, *row->clone()), "");
   auto plain = model_of({{"a", 0}, {"b", 0}});
   EXPECT_EQ(builder.build_with_row(*plain, *row_of({ValueBinary::create("\x01"), ValueString::create("x")}),
                                    SqlAction::UPDATE),
@@ -156,7 +161,7 @@ TEST(SqlBuilderTest, WritesTheColumnsAResultReadNotItsAliases) {
   auto read = row_of({ValueString::create("1"), ValueString::create("Ann"), ValueString::create("a@x")});
   auto edited = row_of({ValueString::create("1"), ValueString::create("Anna"), ValueString::create("a@x")});
   EXPECT_EQ(builder.build_with_rows(*swapped, *read, *edited),
-            "UPDATE `shop`.`item` SET `id`='1', `name`='Anna', `email`='a@x' WHERE `id`='1';");
+            "UPDATE `shop`.`item` SET `name`='Anna' WHERE `id`='1';");
   EXPECT_EQ(builder.build_with_row(*swapped, *read, SqlAction::INSERT),
             "INSERT INTO `shop`.`item`(`id`, `name`, `email`) VALUES('1', 'Ann', 'a@x');");
 

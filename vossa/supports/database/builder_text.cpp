@@ -56,6 +56,42 @@ std::vector<std::string> split_list(std::string_view text, char separator) {
   return pieces;
 }
 
+std::vector<std::string> value_list(std::string_view text) {
+  std::vector<std::string> values;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    if (i >= n) break;
+    std::string value;
+    if (text[i] == '\'') {
+      for (++i; i < n; ++i) {
+        if (text[i] == '\\' && i + 1 < n) {
+          value += text[++i];
+        } else if (text[i] == '\'') {
+          if (i + 1 < n && text[i + 1] == '\'') {
+            value += '\'';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          value += text[i];
+        }
+      }
+      while (i < n && text[i] != ',') ++i;
+    } else {
+      const auto end = text.find(',', i);
+      value = trim(text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+      i = end == std::string_view::npos ? n : end;
+    }
+    values.push_back(value);
+    if (i < n && text[i] == ',') ++i;
+  }
+  return values;
+}
+
 std::vector<std::string> split_top_level(std::string_view list) {
   std::vector<std::string> pieces;
   std::string piece;

@@ -321,11 +321,16 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
   const std::string limit = limit_one ? " LIMIT 1;" : ";";
   if (action == SqlAction::UPDATE) {
     RowLiterals changed = row_literals(*this, model, row);
-    if (changed.names.empty()) return {};
-    std::string sql = "UPDATE " + table + " SET ";
-    for (std::size_t i = 0; i < changed.names.size(); ++i)
-      sql += (i ? ", " : "") + quote_id_names({changed.names[i]}, "") + "=" + changed.literals[i];
-    return sql + where + limit;
+    // An edited row writes only what was changed: a column written back with its old value would
+    // keep its ON UPDATE value (a timestamp) from changing.
+    const bool edited = &found != &row;
+    std::string set;
+    for (std::size_t i = 0; i < changed.names.size(); ++i) {
+      if (edited && changed.nulls[i] == values.nulls[i] && changed.literals[i] == values.literals[i]) continue;
+      set += (set.empty() ? "" : ", ") + quote_id_names({changed.names[i]}, "") + "=" + changed.literals[i];
+    }
+    if (set.empty()) return {};
+    return "UPDATE " + table + " SET " + set + where + limit;
   }
   return "DELETE FROM " + table + where + limit;
 }

@@ -628,6 +628,8 @@ TEST_F(MySQLAdapterServer, PrivilegeLevels) {
   EXPECT_TRUE(listed("PROCEDURE", "Alter routine"));
   EXPECT_FALSE(listed("TABLE", "Process"));
   EXPECT_FALSE(matrix.count("INDEXE"));
+  // A column takes only the four privileges a column grant can carry.
+  EXPECT_EQ(matrix["COLUMN"], "Select,Insert,Update,References");
   // Each privilege once per level.
   const std::string database_list = "," + matrix["DATABASE"] + ",";
   EXPECT_EQ(database_list.find(",Create,"), database_list.rfind(",Create,"));

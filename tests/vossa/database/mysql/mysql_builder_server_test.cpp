@@ -653,6 +653,16 @@ TEST_F(MySQLBuilderServer, AnEditedResultWritesTheColumnsItRead) {
   EXPECT_EQ(m_connection->execute_no_query(update), 1) << update;
   EXPECT_EQ(cell("SELECT CONCAT(name, ' ', email) FROM people WHERE id = 1", 0), "Anna ann@x");
 
+  // A column the user left alone is not written back, so its ON UPDATE value changes as it should.
+  sql("CREATE TABLE stamped (id INT PRIMARY KEY, name VARCHAR(20), "
+      "changed TIMESTAMP NOT NULL DEFAULT '2000-01-01 00:00:00' ON UPDATE CURRENT_TIMESTAMP);"
+      "INSERT INTO stamped (id, name) VALUES (1, 'Ann')");
+  auto stamped = m_connection->execute_as_model("SELECT * FROM stamped");
+  auto renamed = stamped->get_row(0)->clone();
+  renamed->set_value_at(1, orvandel::model::data::ValueString::create("Anna"));
+  EXPECT_EQ(m_connection->execute_no_query(m_builder->build_with_rows(*stamped, *stamped->get_row(0), *renamed)), 1);
+  EXPECT_EQ(cell("SELECT changed > '2000-01-01 00:00:00' FROM stamped", 0), "1");
+
   // Rows that are not one table's columns are refused, never written somewhere else.
   for (const char* query : {"SELECT id, CONCAT(name, '!') AS name FROM people",
                             "SELECT p.id, q.name FROM people p JOIN people q ON q.id = p.id"}) {

@@ -502,13 +502,51 @@ TEST(MySQLBuilderTest, PatchesRoutines) {
   EXPECT_EQ(builder->build_patch(*edited, true),
             "ALTER FUNCTION `shop`.`f`\n    SQL SECURITY INVOKER\n    COMMENT 'it\\'s';");
 
-  edited->set_name("g");
+  // A new body replaces the routine in one statement where the server can; elsewhere the loaded one
+  // goes first. A new name is made before the old one goes.
   edited->set_body("RETURN 2");
   Patcher::create()->diff_model(*origin, *edited);
-  EXPECT_EQ(builder->patch_statements(*edited, true),
-            (std::vector<std::string>{"DROP FUNCTION IF EXISTS `shop`.`f`",
-                                      "CREATE FUNCTION `shop`.`g`() RETURNS int\n    SQL SECURITY INVOKER\n"
-                                      "    COMMENT 'it\\'s'\nRETURN 2"}));
+  const std::string created =
+      "FUNCTION `shop`.`f`() RETURNS int\n    SQL SECURITY INVOKER\n    COMMENT 'it\\'s'\nRETURN 2";
+  EXPECT_EQ(builder->patch_statements(*edited, true), (std::vector<std::string>{"CREATE OR REPLACE " + created}));
+  EXPECT_EQ(builder_for(MYSQL)->patch_statements(*edited, true),
+            (std::vector<std::string>{"DROP FUNCTION IF EXISTS `shop`.`f`", "CREATE " + created}));
+  edited->set_name("g");
+  Patcher::create()->diff_model(*origin, *edited);
+  for (const char* version : {MARIADB, MYSQL})
+    EXPECT_EQ(builder_for(version)->patch_statements(*edited, true),
+              (std::vector<std::string>{"CREATE FUNCTION `shop`.`g`() RETURNS int\n    SQL SECURITY INVOKER\n"
+                                        "    COMMENT 'it\\'s'\nRETURN 2",
+                                        "DROP FUNCTION IF EXISTS `shop`.`f`"}));
+}
+
+// Running a routine with the test values of its parameters: each value a literal of its type.
+TEST(MySQLBuilderTest, CallsRoutinesWithTestValues) {
+  auto builder = builder_for(MARIADB);
+  struct Case {
+    std::shared_ptr<MetaRoutine> routine;
+    std::vector<std::string> parameters;
+    std::string caller;
+  };
+  const std::vector<Case> cases = {
+      {MetaFunction::create_with_names("shop", "shop", "f"), {}, "SELECT `shop`.`f`();"},
+      {MetaFunction::create_with_names("shop", "shop", "f"),
+       {"a int => 5", "b varchar(20) => it's", "c decimal(10,2) => 1.50", "d int(10) unsigned => 7"},
+       "SELECT `shop`.`f`(5, 'it\\'s', 1.50, 7);"},
+      // A number column given text gets a literal, never bare text; NULL and empty values are NULL.
+      {MetaFunction::create_with_names("shop", "shop", "f"),
+       {"a int => 1; DROP TABLE t", "b int => null", "c date =>", "d char(3) => '0012'"},
+       "SELECT `shop`.`f`('1; DROP TABLE t', NULL, NULL, '0012');"},
+      {MetaProcedure::create_with_names("shop", "shop", "p w"),
+       {"IN a int => 1", "OUT `b``x` varchar(9) =>", "INOUT c decimal(10,2) => 2.5"},
+       "SET @`c` = 2.5;\nCALL `shop`.`p w`(1, @`b``x`, @`c`);\nSELECT @`b``x` AS `b``x`, @`c` AS `c`;"},
+      {MetaProcedure::create_with_names("shop", "shop", "p"), {"IN a text => x"}, "CALL `shop`.`p`('x');"},
+  };
+  for (const auto& c : cases) {
+    c.routine->get_parameters() = c.parameters;
+    EXPECT_EQ(builder->build_caller(*c.routine), c.caller);
+  }
+  EXPECT_EQ(builder->build_caller(*MetaExternal::create_with_names("", "", "udf")), "");
 }
 
 TEST(MySQLBuilderTest, DropsCarryTheirSchema) {
@@ -795,8 +833,77 @@ TEST(MySQLBuilderTest, FormatsOptionValues) {
   EXPECT_EQ(builder.option_format("COMPRESSION", "zl'ib"), "'zl\\'ib'");
   EXPECT_EQ(builder.option_format("compression", "zlib"), "zlib");
   EXPECT_EQ(builder.option_format("ENGINE", "InnoDB; DROP TABLE t"), "");
+  // Each option by its type: numbers checked, keywords from their list, merge tables as names.
+  const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> cases = {
+      {{"KEY_BLOCK_SIZE", "8"}, "8"},
+      {{"KEY_BLOCK_SIZE", "10"}, ""},
+      {{"AUTO_INCREMENT", "18446744073709551615"}, "18446744073709551615"},
+      {{"AUTO_INCREMENT", "abc"}, ""},
+      {{"MAX_ROWS", "-1"}, ""},
+      {{"CHECKSUM", "1"}, "1"},
+      {{"CHECKSUM", "2"}, ""},
+      {{"PACK_KEYS", "default"}, "DEFAULT"},
+      {{"STATS_SAMPLE_PAGES", "DEFAULT"}, "DEFAULT"},
+      {{"INSERT_METHOD", "last"}, "LAST"},
+      {{"INSERT_METHOD", "1"}, ""},
+      {{"ROW_FORMAT", "Dynamic"}, "DYNAMIC"},
+      {{"ROW_FORMAT", "WIDE"}, ""},
+      {{"UNION", "(t1, `we``ird`)"}, "(`t1`,`we``ird`)"},
+      {{"UNION", "a,b"}, "(`a`,`b`)"},
+  };
+  for (const auto& [option, expected] : cases)
+    EXPECT_EQ(builder.option_format(option.first, option.second), expected) << option.first << "=" << option.second;
   EXPECT_EQ(builder.quote_account("we@ird@host"), "'we@ird'@'host'");
   EXPECT_EQ(builder.quote_account("plain"), "'plain'");
+}
+
+TEST(MySQLBuilderTest, QuotesEveryValueOfAnEnumeration) {
+  auto builder = builder_for(MARIADB);
+  for (const auto& [typed, written] : std::vector<std::pair<std::string, std::string>>{
+           {"'it''s','a,b'", "enum('it\\'s','a,b')"},
+           {"a, b", "enum('a','b')"},
+           {"'x'); DROP TABLE t; --", "enum('x')"},
+       }) {
+    auto table = new_table();
+    add_column(*table, "mood", "enum")->set_enum_values(typed);
+    EXPECT_NE(create_table(*builder, *table).find("`mood` " + written), std::string::npos) << typed;
+  }
+}
+
+TEST(MySQLBuilderTest, ReplacesAnIndexAndATriggerWithoutLosingThem) {
+  auto builder = builder_for(MARIADB);
+  auto loaded = MetaIndex::create_with_names("shop", "shop", "orders", "ix_total");
+  loaded->append("total");
+  auto edited = loaded->clone_as<MetaIndex>();
+  edited->set_columns({"total DESC", "id"});
+  Patcher::create()->diff_model(*loaded, *edited);
+  EXPECT_EQ(builder->patch_statements(*edited, true),
+            (std::vector<std::string>{
+                "ALTER TABLE `shop`.`orders` DROP INDEX `ix_total`, ADD INDEX `ix_total` (`total` DESC, `id`)"}));
+
+  auto trigger = MetaTrigger::create_with_names("shop", "shop", "trg");
+  trigger->set_target("orders");
+  trigger->set_timing("BEFORE");
+  trigger->set_event("INSERT");
+  trigger->set_body("SET NEW.total = 1");
+  auto changed = trigger->clone_as<MetaTrigger>();
+  changed->set_body("SET NEW.total = 2");
+  Patcher::create()->diff_model(*trigger, *changed);
+  auto statements = builder->patch_statements(*changed, true);
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_EQ(statements.front().rfind("CREATE OR REPLACE TRIGGER `shop`.`trg` BEFORE INSERT", 0), 0u);
+  // A renamed trigger stands before the old one goes; MySQL has no replacing statement.
+  auto renamed = trigger->clone_as<MetaTrigger>();
+  renamed->set_name("trg2");
+  Patcher::create()->diff_model(*trigger, *renamed);
+  statements = builder->patch_statements(*renamed, true);
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[0].rfind("CREATE TRIGGER `shop`.`trg2`", 0), 0u);
+  EXPECT_EQ(statements[1], "DROP TRIGGER IF EXISTS `shop`.`trg`");
+  Patcher::create()->diff_model(*trigger, *changed);
+  statements = builder_for(MYSQL)->patch_statements(*changed, true);
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[0], "DROP TRIGGER IF EXISTS `shop`.`trg`");
 }
 
 }  // namespace

@@ -37,7 +37,15 @@ DsvOptions DsvOptions::resolve(const contracts::data::OptionMap& options) {
   resolved.column_delimiter = get_option(options, "DELIMITER_COLUMN", ",");
   resolved.row_delimiter = get_option(options, "DELIMITER_ROWNEW", "\n");
   std::string list = get_option(options, "QUOTATION_LIST");
-  if (!list.empty()) {
+  // A set given key by key may hold the list's own separators.
+  std::vector<std::string> whole = {get_option(options, "QUOTE_LEFT"), get_option(options, "QUOTE_RIGHT"),
+                                    get_option(options, "ESCAPE_LEFT"), get_option(options, "ESCAPE_RIGHT")};
+  if (std::none_of(whole.begin(), whole.end(), [](const std::string& part) { return part.empty(); })) {
+    resolved.quote_left = whole[0];
+    resolved.quote_right = whole[1];
+    resolved.escape_left = whole[2];
+    resolved.escape_right = whole[3];
+  } else if (!list.empty()) {
     auto parts = split(split(list, ';').front(), '-');
     // An incomplete set would leave a quote that can never be closed: keep the built-in one.
     bool complete = parts.size() >= 4;

@@ -20,8 +20,9 @@ struct DsvOptions {
   bool has_header = true;              // "HAS_HEADER"
   std::string column_delimiter = ",";  // "DELIMITER_COLUMN"
   std::string row_delimiter = "\n";    // "DELIMITER_ROWNEW"
-  // The first set of "QUOTATION_LIST" ("left-right-escape left-escape right"); the double quote,
-  // escaped by doubling, unless a complete set is given.
+  // "QUOTE_LEFT", "QUOTE_RIGHT", "ESCAPE_LEFT" and "ESCAPE_RIGHT" when all four are given, else the
+  // first set of "QUOTATION_LIST" ("left-right-escape left-escape right"); the double quote, escaped
+  // by doubling, unless a complete set is given.
   std::string quote_left = "\"";
   std::string quote_right = "\"";
   std::string escape_left = "\"\"";

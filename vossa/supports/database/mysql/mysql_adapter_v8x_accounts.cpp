@@ -280,6 +280,12 @@ void MySQLAdapterV8x::load_privileges(std::map<std::string, std::string>& matrix
     if (helpers::StringHelper::contains_array(contexts, {"Database", "Tables", "Function", "Procedures"}, false))
       grant("DATABASE", privilege);
   }
+  // A column takes only these of its table's privileges; the server's list names no column level.
+  auto table = matrix.find("TABLE");
+  if (table == matrix.end()) return;
+  for (const char* privilege : {"Select", "Insert", "Update", "References"})
+    if (("," + table->second + ",").find(std::string(",") + privilege + ",") != std::string::npos)
+      grant("COLUMN", privilege);
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

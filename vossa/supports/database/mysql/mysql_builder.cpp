@@ -87,11 +87,46 @@ std::string MySQLBuilder::quote_account(const std::string& name) const {
 }
 
 std::string MySQLBuilder::option_format(const std::string& key, const std::string& value) const {
-  if (key == "COMPRESSION" || key == "DATA DIRECTORY" || key == "INDEX DIRECTORY" || key == "ENCRYPTION" ||
-      key == "CONNECTION" || key == "PASSWORD" || key == "COMMENT")
+  namespace text = builder_text;
+  if (text::one_of(
+          key, {"COMPRESSION", "DATA DIRECTORY", "INDEX DIRECTORY", "ENCRYPTION", "CONNECTION", "PASSWORD", "COMMENT"}))
     return literal(value);
+  const std::string word = text::upper(text::trim(value));
+  const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+  if (key == "UNION") {
+    // The tables of a merge table, each a quoted name.
+    std::string list = text::trim(value);
+    if (list.size() >= 2 && list.front() == '(' && list.back() == ')') list = list.substr(1, list.size() - 2);
+    std::vector<std::string> names;
+    for (auto name : text::split_list(list)) {
+      if (name.size() >= 2 && name.front() == '`' && name.back() == '`') {
+        std::string plain;
+        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+          plain += name[i];
+          if (name[i] == '`' && name[i + 1] == '`') ++i;
+        }
+        name = plain;
+      }
+      names.push_back(name);
+    }
+    return names.empty() ? std::string() : "(" + quote_id_names(names, ",") + ")";
+  }
+  if (key == "KEY_BLOCK_SIZE") return text::one_of(word, {"0", "1", "2", "4", "8", "16"}) ? word : "";
+  if (text::one_of(key, {"AUTO_INCREMENT", "AVG_ROW_LENGTH", "MAX_ROWS", "MIN_ROWS", "AUTOEXTEND_SIZE",
+                         "ENCRYPTION_KEY_ID", "PAGE_COMPRESSION_LEVEL"}))
+    return digits ? word : "";
+  if (text::one_of(key, {"CHECKSUM", "DELAY_KEY_WRITE", "PAGE_CHECKSUM", "PAGE_COMPRESSED", "TRANSACTIONAL"}))
+    return text::one_of(word, {"0", "1"}) ? word : "";
+  if (text::one_of(key, {"PACK_KEYS", "STATS_AUTO_RECALC", "STATS_PERSISTENT"}))
+    return text::one_of(word, {"0", "1", "DEFAULT"}) ? word : "";
+  if (key == "STATS_SAMPLE_PAGES") return digits || word == "DEFAULT" ? word : "";
+  if (key == "INSERT_METHOD") return text::one_of(word, {"NO", "FIRST", "LAST"}) ? word : "";
+  if (key == "ROW_FORMAT")
+    return text::one_of(word, {"DEFAULT", "DYNAMIC", "FIXED", "COMPRESSED", "REDUNDANT", "COMPACT", "PAGE"}) ? word
+                                                                                                             : "";
+  if (key == "ENCRYPTED") return text::one_of(word, {"YES", "NO"}) ? word : "";
   // Everything else is a keyword, a name or a number; anything else would be SQL of its own.
-  if (builder_text::is_word(value) || builder_text::is_number(value)) return value;
+  if (text::is_word(value) || text::is_number(value)) return value;
   return {};
 }
 
@@ -210,7 +245,11 @@ MySQLBuilder::Strings MySQLBuilder::patch_statements(MetaObject& meta_object, bo
       if (auto* view = as<model::meta::MetaView>(meta_object)) return patch_view(*view);
       break;
     case DbObject::INDEX:
+      if (auto* index = as<model::meta::MetaIndex>(meta_object)) return patch_index(*index);
+      break;
     case DbObject::TRIGGER:
+      if (auto* trigger = as<model::meta::MetaTrigger>(meta_object)) return patch_trigger(*trigger);
+      break;
     case DbObject::EVENT:
     case DbObject::EXTERNAL: {
       // No ALTER reaches everything these carry: drop what was loaded, create what was edited.

@@ -79,6 +79,12 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
+  // The statements that run a routine with the test values of its parameter entries
+  // ("IN a int => 5"): SELECT f(...) of a function; CALL p(...) of a procedure, whose OUT and
+  // INOUT parameters go through session variables (an INOUT one set to its value first) that a
+  // SELECT shows afterwards. Each value is a literal of its parameter's type: a number bare when
+  // it is one, NULL for an empty value or NULL, a text between single quotes taken as that text.
+  std::string build_caller(const model::meta::MetaRoutine& routine) const override;
 
   // A table option's value as the option takes it: a string literal for the options that take
   // one, the value itself for a word or number, and the empty text for anything else.
@@ -148,6 +154,13 @@ private:
   std::string index_parts(const model::meta::MetaIndex& index) const;
   std::string definer_clause(const std::string& definer) const;
   Strings patch_view(model::meta::MetaView& view) const;
+  // A changed index is replaced in one ALTER TABLE, so that a failure leaves the old one standing.
+  Strings patch_index(const model::meta::MetaIndex& index) const;
+  // A changed trigger is replaced in one statement where the server can (MariaDB), and a renamed
+  // one is created before the old one goes.
+  Strings patch_trigger(const model::meta::MetaTrigger& trigger) const;
+  // ", ALGORITHM=..., LOCK=..." of an index, with `separator` before each clause.
+  std::string index_copying(const model::meta::MetaIndex& index, const std::string& separator) const;
 
   // Routines (mysql_builder_routine.cpp).
   std::string build_routine(const model::meta::MetaRoutine& routine) const;

@@ -51,17 +51,38 @@ std::string MySQLBuilder::definer_clause(const std::string& definer) const {
 
 // ---- indexes -----------------------------------------------------------------------------------
 
-std::string MySQLBuilder::build_index(const MetaIndex& index) const {
-  std::string kind = index_kind(index);
-  std::string sql = "CREATE " + (kind.empty() ? std::string() : kind + " ") + "INDEX " +
-                    quote_id_names({index.get_name()}, "") + " ON " + qualified(index, index.get_entity()) + " " +
-                    index_parts(index) + index_options(index, index.get_attribute_or("ENGINE", "InnoDB"));
+std::string MySQLBuilder::index_copying(const MetaIndex& index, const std::string& separator) const {
+  std::string clauses;
   std::string algorithm =
       text::upper(index.get_algorithm().empty() ? index.get_attribute_or("ALGORITHM") : index.get_algorithm());
-  if (one_of(algorithm, {"DEFAULT", "INPLACE", "COPY", "NOCOPY", "INSTANT"})) sql += " ALGORITHM=" + algorithm;
+  if (one_of(algorithm, {"DEFAULT", "INPLACE", "COPY", "NOCOPY", "INSTANT"}))
+    clauses += separator + "ALGORITHM=" + algorithm;
   std::string lock = text::upper(index.get_lock().empty() ? index.get_attribute_or("LOCK") : index.get_lock());
-  if (one_of(lock, {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"})) sql += " LOCK=" + lock;
-  return sql;
+  if (one_of(lock, {"DEFAULT", "NONE", "SHARED", "EXCLUSIVE"})) clauses += separator + "LOCK=" + lock;
+  return clauses;
+}
+
+std::string MySQLBuilder::build_index(const MetaIndex& index) const {
+  std::string kind = index_kind(index);
+  return "CREATE " + (kind.empty() ? std::string() : kind + " ") + "INDEX " + quote_id_names({index.get_name()}, "") +
+         " ON " + qualified(index, index.get_entity()) + " " + index_parts(index) +
+         index_options(index, index.get_attribute_or("ENGINE", "InnoDB")) + index_copying(index, " ");
+}
+
+MySQLBuilder::Strings MySQLBuilder::patch_index(const MetaIndex& index) const {
+  const auto& diff = index.diff();
+  if (diff.empty()) return {};
+  const std::string old_name = loaded_name(index);
+  auto loaded_table = index.slice().find("entity");
+  const std::string old_table =
+      diff.count("entity") && loaded_table != index.slice().end() ? loaded_table->second : index.get_entity();
+  if (old_table != index.get_entity())
+    return {build_index(index), "DROP INDEX " + quote_id_names({old_name}, "") + " ON " + qualified(index, old_table)};
+  std::string kind = index_kind(index);
+  return {"ALTER TABLE " + qualified(index, index.get_entity()) + " DROP INDEX " + quote_id_names({old_name}, "") +
+          ", ADD " + (kind.empty() ? std::string() : kind + " ") + "INDEX " + quote_id_names({index.get_name()}, "") +
+          " " + index_parts(index) + index_options(index, index.get_attribute_or("ENGINE", "InnoDB")) +
+          index_copying(index, ", ")};
 }
 
 // ---- views -------------------------------------------------------------------------------------
@@ -109,6 +130,18 @@ std::string MySQLBuilder::build_trigger(const MetaTrigger& trigger) const {
   if ((order == "FOLLOWS" || order == "PRECEDES") && !trigger.get_order_trigger().empty())
     sql += " " + order + " " + quote_id_names({trigger.get_order_trigger()}, "");
   return sql + "\n" + text::stored_body(trigger.get_attribute_or("BODY"), trigger.get_body());
+}
+
+MySQLBuilder::Strings MySQLBuilder::patch_trigger(const MetaTrigger& trigger) const {
+  if (trigger.diff().empty()) return {};
+  const std::string old_name = loaded_name(trigger);
+  const std::string created = build_trigger(trigger);
+  if (old_name != trigger.get_name()) return in_sql_mode(trigger, {created, drop_statement(trigger, old_name).front()});
+  if (server().mariadb)
+    return in_sql_mode(trigger, {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())});
+  Strings statements = drop_statement(trigger, old_name);
+  for (auto& statement : in_sql_mode(trigger, {created})) statements.push_back(std::move(statement));
+  return statements;
 }
 
 // ---- events ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <glib.h>
 
 #include "marnel/meta/meta_routine.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
@@ -128,6 +129,13 @@ std::string parameter_list(const MetaRoutine& routine, bool procedure) {
   return list;
 }
 
+// A parameter entry taken apart at its test value: "IN a int => 5".
+std::pair<std::string, std::string> split_test_value(const std::string& entry) {
+  const std::size_t arrow = entry.find(" =>");
+  if (arrow == std::string::npos) return {text::trim(entry), {}};
+  return {text::trim(std::string_view(entry).substr(0, arrow)), text::trim(std::string_view(entry).substr(arrow + 3))};
+}
+
 }  // namespace
 
 std::string MySQLBuilder::build_routine(const MetaRoutine& routine) const {
@@ -180,15 +188,73 @@ MySQLBuilder::Strings MySQLBuilder::patch_routine(MetaRoutine& routine) const {
     }
   }
   if (other) {
-    // Body, parameters, name or definer: only a new routine takes them. The loaded one goes first.
-    Strings statements = drop_statement(routine, loaded_name(routine));
-    for (auto& statement : in_sql_mode(routine, {build_routine(routine)})) statements.push_back(std::move(statement));
+    // Body, parameters, name or definer: only a new routine takes them. A new name is created
+    // before the old one goes, and MariaDB replaces a routine in one statement, so that a body
+    // the server refuses leaves the loaded routine in place. Elsewhere the loaded one goes first,
+    // and the caller makes it again when the new one fails (its CREATE statement).
+    const std::string old_name = loaded_name(routine);
+    const std::string created = build_routine(routine);
+    if (old_name != routine.get_name())
+      return in_sql_mode(routine, {created, drop_statement(routine, old_name).front()});
+    if (server().mariadb)
+      return in_sql_mode(routine, {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())});
+    Strings statements = drop_statement(routine, old_name);
+    for (auto& statement : in_sql_mode(routine, {created})) statements.push_back(std::move(statement));
     return statements;
   }
   if (characteristics.empty()) return {};
   bool procedure = routine.character() == DbObject::PROCEDURE;
   return {std::string(procedure ? "ALTER PROCEDURE " : "ALTER FUNCTION ") + qualified(routine, routine.get_name()) +
           characteristics};
+}
+
+std::string MySQLBuilder::build_caller(const MetaRoutine& routine) const {
+  const DbObject kind = routine.character();
+  if (routine.get_name().empty() || (kind != DbObject::FUNCTION && kind != DbObject::PROCEDURE)) return {};
+  const bool procedure = kind == DbObject::PROCEDURE;
+  auto test_literal = [this](const std::string& type, std::string value) {
+    if (value.empty() || text::iequals(value, "NULL")) return std::string("NULL");
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+      std::string inner;
+      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        inner += value[i];
+        if (value[i] == '\'' && value[i + 1] == '\'' && i + 2 < value.size()) ++i;
+      }
+      return literal(inner);
+    }
+    const std::string form = type_form(type);
+    std::size_t end = 0;
+    while (end < form.size() && g_ascii_isalpha(form[end])) ++end;
+    const std::string word = form.substr(0, end);
+    if (word == "bit" && text::is_number(value)) return value;
+    const int code = inspector()->get_data_type(word, form.find(" unsigned") != std::string::npos);
+    return quote_value(code, value);
+  };
+  std::vector<std::string> arguments;
+  Strings before;
+  std::vector<std::string> outputs;
+  for (const auto& entry : routine.get_parameters()) {
+    auto [declaration, value] = split_test_value(entry);
+    if (declaration.empty()) continue;
+    Parameter parameter = parse_parameter(declaration);
+    const std::string argument = test_literal(parameter.type, value);
+    const std::string mode = text::upper(parameter.mode);
+    if (!procedure || mode == "IN") {
+      arguments.push_back(argument);
+      continue;
+    }
+    // Session variables take what the procedure writes back.
+    const std::string variable = "@" + quote_id_names({parameter.name}, "");
+    if (mode == "INOUT") before.push_back("SET " + variable + " = " + argument);
+    arguments.push_back(variable);
+    outputs.push_back(variable + " AS " + quote_id_names({parameter.name}, ""));
+  }
+  const std::string call = qualified(routine, routine.get_name()) + "(" + text::join(arguments, ", ") + ")";
+  if (!procedure) return "SELECT " + call + ";";
+  Strings statements = std::move(before);
+  statements.push_back("CALL " + call);
+  if (!outputs.empty()) statements.push_back("SELECT " + text::join(outputs, ", "));
+  return join_statements(statements);
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -144,7 +144,10 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   std::string clause = quote_id_names({column.get_name()}, "") + " " + type.substr(0, head);
   if (type.find('(') == std::string::npos) {
     if (one_of(word, {"ENUM", "SET"})) {
-      if (!column.get_enum_values().empty()) clause += "(" + column.get_enum_values() + ")";
+      // Each value a literal of its own, whatever quoting the text came with.
+      std::vector<std::string> values;
+      for (const auto& value : text::value_list(column.get_enum_values())) values.push_back(literal(value));
+      if (!values.empty()) clause += "(" + text::join(values, ",") + ")";
     } else if (one_of(word, {"DECIMAL", "NUMERIC", "DEC", "FIXED"})) {
       if (length > 0) clause += "(" + std::to_string(length) + "," + std::to_string(scale) + ")";
     } else if (one_of(word, {"FLOAT", "DOUBLE", "REAL"})) {
@@ -376,6 +379,7 @@ const std::map<std::string, std::string>& table_options() {
       {"STATS_SAMPLE_PAGES", "STATS_SAMPLE_PAGES"},
       {"TABLESPACE", "TABLESPACE"},
       {"TRANSACTIONAL", "TRANSACTIONAL"},
+      {"UNION", "UNION"},
   };
   return options;
 }

@@ -1,0 +1,157 @@
+// SQL dump of a database of 10 tables with 1,000,000 rows in all: the dumper's worker writing the
+// file against `mariadb-dump --single-transaction --quick` of the same database, in the same run.
+// Our file is then loaded with the `mariadb` client into an empty database and every table's
+// CHECKSUM compared with the source's.
+//   dump: ours <seconds>, reference <seconds>, ratio <ours/reference>
+
+#include <clocale>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <giomm/file.h>
+#include <giomm/init.h>
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+
+#include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_folder.hpp"
+#include "bench/support/bench_server.hpp"
+#include "interface/dumper/thread_run_host.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "qandro/supports/mysql_provider.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace {
+
+using namespace orvandel;
+
+constexpr const char* source_database = "orvandel_bench_dump";
+constexpr const char* copy_database = "orvandel_bench_dump_copy";
+constexpr int table_count = 10;
+constexpr int rows_per_table = 100000;
+
+long long file_bytes(const std::string& path) {
+  GStatBuf info;
+  return g_stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+std::string client_output(const bench::BenchAccount& account, const std::string& sql) {
+  auto command = bench::reference_command(account, "mariadb");
+  command.insert(command.end(), {"--batch", "--skip-column-names", "-e", sql});
+  const std::string out = Glib::build_filename(g_get_tmp_dir(), "client.out");
+  bench::run_reference(account, command, out);
+  gchar* text = nullptr;
+  g_file_get_contents(out.c_str(), &text, nullptr, nullptr);
+  std::string result = text ? text : "";
+  g_free(text);
+  return result;
+}
+
+// The tables, made once: keys, texts with quotes and line breaks, decimals, dates, NULLs and bytes.
+void ensure_database(const bench::BenchAccount& account) {
+  const std::string count =
+      client_output(account, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '") +
+                                 source_database + "'");
+  if (count == std::to_string(table_count) + "\n") return;
+  std::string sql = std::string("DROP DATABASE IF EXISTS ") + source_database + "; CREATE DATABASE " + source_database +
+                    " CHARACTER SET utf8mb4; USE " + source_database + ";";
+  for (int t = 0; t < table_count; ++t) {
+    const std::string name = "t" + std::to_string(t);
+    sql += "CREATE TABLE " + name +
+           " (id INT PRIMARY KEY, `order` INT, label VARCHAR(60), amount DECIMAL(12,2), made DATETIME, "
+           "note TEXT NULL, data VARBINARY(16) NULL);"
+           "INSERT INTO " +
+           name +
+           " SELECT seq, seq % 97, CONCAT('row ''', seq, '''\\n', REPEAT('x', seq % 20)), seq * 1.5, "
+           "'2024-01-01' + INTERVAL seq MINUTE, IF(seq % 5 = 0, NULL, CONCAT('note ', seq)), "
+           "IF(seq % 3 = 0, NULL, UNHEX(LPAD(HEX(seq), 8, '0'))) FROM seq_1_to_" +
+           std::to_string(rows_per_table) + ";";
+  }
+  auto command = bench::reference_command(account, "mariadb");
+  command.insert(command.end(), {"-e", sql});
+  bench::run_reference(account, command);
+}
+
+double run_ours(const bench::BenchAccount& account, const std::string& file) {
+  auto connection = bench::open_connection(account, source_database, "4d2f0a61-93b7-4c85-a1e2-6b0f3c9d7e25");
+  auto progress = vossa::contracts::ThreadProgress::create();
+  auto lock = std::make_shared<std::recursive_mutex>();
+  interface::dumper::ThreadRunHost::Objects objects = {model::meta::MetaDatabase::create_with_name(source_database)};
+  auto host = interface::dumper::ThreadRunHost::create(progress, lock, connection, objects, "MySQL",
+                                                       Gio::File::create_for_path(file), "");
+  const double start = bench::now_seconds();
+  host->thread_func();
+  const double took = bench::now_seconds() - start;
+  connection->close();
+  if (progress->error != 0 || !progress->finished) {
+    std::fprintf(stderr, "the dump failed:\n");
+    for (const auto& line : progress->messages) std::fprintf(stderr, "%s\n", line.c_str());
+    std::exit(1);
+  }
+  return took;
+}
+
+std::string checksums(const bench::BenchAccount& account, const std::string& database) {
+  std::string tables;
+  for (int t = 0; t < table_count; ++t) tables += (t ? ", " : "") + database + ".t" + std::to_string(t);
+  std::string out = client_output(account, "CHECKSUM TABLE " + tables);
+  // Only the sums: the names differ by database.
+  std::string sums;
+  for (std::size_t at = 0; (at = out.find('\t', at)) != std::string::npos; ++at)
+    sums += out.substr(at + 1, out.find('\n', at) - at - 1) + " ";
+  return sums;
+}
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  auto account = bench::bench_account();
+  const std::string folder = bench::make_bench_folder("dump");
+  Gio::init();
+  try {
+    ensure_database(account);
+    const std::string ours_file = Glib::build_filename(folder, "ours.sql");
+    const std::string reference_file = Glib::build_filename(folder, "reference.sql");
+    auto reference = bench::reference_command(account, "mariadb-dump");
+    reference.insert(reference.end(), {"--single-transaction", "--quick", source_database});
+    bench::run_reference(account, reference, reference_file);  // warms the server's buffer pool
+
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < 3; ++run) {
+      theirs.push_back(bench::run_reference(account, reference, reference_file));
+      ours.push_back(run_ours(account, ours_file));
+      std::printf("run %d: ours %.3f s (%lld bytes), reference %.3f s (%lld bytes)\n", run + 1, ours.back(),
+                  file_bytes(ours_file), theirs.back(), file_bytes(reference_file));
+    }
+
+    client_output(account, std::string("DROP DATABASE IF EXISTS ") + copy_database + "; CREATE DATABASE " +
+                               copy_database + " CHARACTER SET utf8mb4");
+    auto load = bench::reference_command(account, "mariadb");
+    load.insert(load.end(), {copy_database, "-e", "source " + ours_file});
+    bench::run_reference(account, load);
+    const std::string source_sums = checksums(account, source_database);
+    const std::string copy_sums = checksums(account, copy_database);
+    if (source_sums != copy_sums) {
+      bench::remove_folder(folder);
+      // The copy stays for a look.
+      std::fprintf(stderr, "dump: the restored checksums differ from the source's (%s): %s against %s\n", copy_database,
+                   copy_sums.c_str(), source_sums.c_str());
+      return 1;
+    }
+    client_output(account, std::string("DROP DATABASE IF EXISTS ") + copy_database);
+    bench::remove_folder(folder);
+    std::printf("restored checksums equal the source's\n");
+    double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
+    std::printf("dump: ours %.3f, reference %.3f, ratio %.2f\n", ours_median, theirs_median,
+                ours_median / theirs_median);
+  } catch (const Glib::Error& error) {
+    std::fprintf(stderr, "dump: %s\n", error.what());
+    bench::remove_folder(folder);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "interface/archives/model_archive.hpp"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <set>
+
+#include <glib/gstdio.h>
+#include <glibmm/error.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
+
+#include "interface/archives/file_collector.hpp"
+#include "interface/model/image.hpp"
+#include "interface/model/serialization.hpp"
+
+namespace orvandel::interface::archives {
+
+namespace {
+[[noreturn]] void fail_errno(int code, const std::string& what) {
+  throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(code), what + ": " + g_strerror(code));
+}
+
+bool is_regular(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+ModelArchive::ModelArchive(const Glib::RefPtr<Gio::File>& file) : ArchiveBase(file) {}
+
+Glib::RefPtr<Gio::File> ModelArchive::get_images_folder() const {
+  return get_unarchived_location()->get_child("Images");
+}
+
+Glib::RefPtr<Gio::File> ModelArchive::get_thumbnails_folder() const {
+  return get_unarchived_location()->get_child("Thumbnails");
+}
+
+Glib::RefPtr<Gio::File> ModelArchive::get_content_file() const {
+  return get_unarchived_location()->get_child("content.json");
+}
+
+std::string ModelArchive::get_path() const {
+  auto parent = get_opened_file()->get_parent();
+  return (parent ? parent->get_path() : std::string()) + "/" + get_opened_file()->get_basename();
+}
+
+void ModelArchive::prepare() {
+  ArchiveBase::prepare();
+  for (const auto& folder : {get_images_folder(), get_thumbnails_folder()})
+    if (g_mkdir_with_parents(folder->get_path().c_str(), 0700) != 0)
+      fail_errno(errno, "Cannot create " + folder->get_path());
+  const std::string content = get_content_file()->get_path();
+  if (!Glib::file_test(content, Glib::FileTest::EXISTS)) Glib::file_set_contents(content, "");
+}
+
+NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
+  const std::string file = get_opened_file()->get_path();
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) fail_errno(errno, "Error opening " + file);
+  if (!S_ISREG(st.st_mode))
+    throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_FAILED, "Error opening " + file + ": not a file");
+  auto parent = get_opened_file()->get_parent();
+  const std::string folder = parent ? parent->get_path() : std::string("/");
+  std::string fresh = Glib::build_filename(folder, working_name(get_opened_file()->get_basename()) + ".XXXXXX");
+  if (!g_mkdtemp_full(fresh.data(), 0700)) fail_errno(errno, "Cannot create a folder beside " + file);
+  NodeList nodes;
+  try {
+    extract(file, fresh);
+    const std::string named =
+        model::Serialization::load(nodes, canvas, Glib::build_filename(fresh, "content.json"), fresh);
+    if (source) *source = named;
+    // The model reads well: its folder becomes the working folder.
+    const std::string location = get_unarchived_location()->get_path();
+    remove_tree(location);
+    if (g_rename(fresh.c_str(), location.c_str()) != 0) fail_errno(errno, "Cannot rename " + fresh);
+  } catch (...) {
+    try {
+      remove_tree(fresh);
+    } catch (const Glib::Error&) {
+    }
+    throw;
+  }
+  prepare();
+  for (const auto& node : nodes)
+    if (auto* image = dynamic_cast<model::Image*>(node.get()))
+      image->set_base_folder(get_unarchived_location()->get_path());
+  return nodes;
+}
+
+void ModelArchive::store_images(const NodeList& nodes) {
+  const std::string location = get_unarchived_location()->get_path();
+  const std::string images = get_images_folder()->get_path();
+  std::set<std::string> kept;
+  for (const auto& node : nodes) {
+    auto* image = dynamic_cast<model::Image*>(node.get());
+    if (!image || !image->get_pixbuf()) continue;
+    std::string name = image->get_filename();
+    const bool here = image->is_stored() && image->get_base_folder() == location && !Glib::path_is_absolute(name) &&
+                      is_regular(Glib::build_filename(location, name));
+    if (!here) {
+      // A picture from elsewhere (a file the user picked, the clipboard, another model) is copied in.
+      for (int n = 1;; ++n) {
+        name = "Images/image-" + std::to_string(node->get_id()) + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+        if (!Glib::file_test(Glib::build_filename(location, name), Glib::FileTest::EXISTS) && !kept.count(name)) break;
+      }
+      image->save_image(Glib::build_filename(location, name), "png");
+      image->stored_as(name, location);
+    }
+    kept.insert(name);
+  }
+  Glib::Dir dir(images);
+  for (const auto& entry : dir) {
+    const std::string name = "Images/" + entry;
+    if (!kept.count(name) && is_regular(Glib::build_filename(images, entry)))
+      get_file_collector()->mark_for_deletion(Gio::File::create_for_path(Glib::build_filename(images, entry)));
+  }
+}
+
+void ModelArchive::save(const NodeList& nodes, const std::string& source) {
+  prepare();
+  store_images(nodes);
+  model::Serialization::save(nodes, get_content_file()->get_path(), source);
+  save_archive();
+}
+
+std::vector<helpers::FilePicker::Filter> ModelArchive::filters() {
+  return {{_("Orvandel model files"), {"*.ydm"}}, {_("All files"), {"*.*"}}};
+}
+
+}  // namespace orvandel::interface::archives

@@ -1,0 +1,202 @@
+#include "interface/assistant/request_stream.hpp"
+
+#include <curl/curl.h>
+#include <gio/gio.h>
+#include <glibmm/error.h>
+#include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
+#include <json-glib/json-glib.h>
+
+#include "interface/exceptions/user_error.hpp"
+#include "vossa/helpers/string_helper.hpp"
+
+namespace orvandel::interface::assistant {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An error answer is kept up to this size for its message.
+constexpr std::size_t ERROR_BODY_LIMIT = 64 * 1024;
+
+bool is_loopback_host(const char* host) {
+  if (!host) return false;
+  if (g_ascii_strcasecmp(host, "localhost") == 0) return true;
+  GInetAddress* address = g_inet_address_new_from_string(host);
+  const bool loopback = address && g_inet_address_get_is_loopback(address);
+  if (address) g_object_unref(address);
+  return loopback;
+}
+
+// The string member `name` of `object`, or null.
+const char* string_member(JsonObject* object, const char* name) {
+  JsonNode* node = object ? json_object_get_member(object, name) : nullptr;
+  if (!node || !JSON_NODE_HOLDS_VALUE(node) || json_node_get_value_type(node) != G_TYPE_STRING) return nullptr;
+  return json_node_get_string(node);
+}
+
+}  // namespace
+
+RequestStream::RequestStream(StreamRequest request) : m_request(std::move(request)) {
+  static constexpr std::string_view prefix = "Authorization: Bearer ";
+  for (const auto& header : m_request.headers)
+    if (header.compare(0, prefix.size(), prefix) == 0) m_bearer = header.substr(prefix.size());
+}
+
+RequestStream::~RequestStream() = default;
+
+std::shared_ptr<RequestStream> RequestStream::start(StreamRequest request, EventHandler on_event,
+                                                    vossa::foundation::AsyncCallback<void> callback) {
+  auto stream = std::make_shared<RequestStream>(std::move(request));
+  stream->m_on_event = std::move(on_event);
+  vossa::foundation::run_async<void>([stream] { stream->run(); }, std::move(callback), G_PRIORITY_DEFAULT);
+  return stream;
+}
+
+void RequestStream::cancel() {
+  m_cancelled = true;
+  std::lock_guard guard(m_lock);
+  if (m_multi) curl_multi_wakeup(m_multi);
+}
+
+bool RequestStream::is_allowed_url(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  const char* scheme = g_uri_get_scheme(uri);
+  const bool allowed = (scheme && g_ascii_strcasecmp(scheme, "https") == 0) ||
+                       (scheme && g_ascii_strcasecmp(scheme, "http") == 0 && is_loopback_host(g_uri_get_host(uri)));
+  g_uri_unref(uri);
+  return allowed;
+}
+
+std::string RequestStream::error_message(const std::string& body) {
+  std::string message;
+  JsonParser* parser = json_parser_new();
+  if (json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr)) {
+    JsonNode* root = json_parser_get_root(parser);
+    JsonObject* object = root && JSON_NODE_HOLDS_OBJECT(root) ? json_node_get_object(root) : nullptr;
+    JsonNode* error = object ? json_object_get_member(object, "error") : nullptr;
+    if (error && JSON_NODE_HOLDS_OBJECT(error)) {
+      if (const char* text = string_member(json_node_get_object(error), "message")) message = text;
+    } else if (const char* text = string_member(object, "error")) {
+      message = text;
+    } else if (const char* text = string_member(object, "message")) {
+      message = text;
+    }
+  }
+  g_object_unref(parser);
+  if (message.empty()) message = vossa::helpers::StringHelper::strip(body);
+  // A page of HTML says little more than its first line.
+  Glib::ustring shown(message);
+  if (!shown.validate()) return "";
+  if (shown.size() > 300) shown = shown.substr(0, 300) + "...";
+  return shown;
+}
+
+std::string RequestStream::mask(std::string text) const {
+  if (m_bearer.empty()) return text;
+  for (std::size_t at = 0; (at = text.find(m_bearer, at)) != std::string::npos; at += 3)
+    text.replace(at, m_bearer.size(), "***");
+  return text;
+}
+
+void RequestStream::fail(GQuark domain, int code, const std::string& message) const {
+  throw Glib::Error(domain, code, mask(message));
+}
+
+std::size_t RequestStream::write_callback(char* data, std::size_t size, std::size_t count, void* self) {
+  static_cast<RequestStream*>(self)->received(data, size * count);
+  return size * count;
+}
+
+void RequestStream::received(const char* data, std::size_t size) {
+  m_last_read = Clock::now();
+  if (m_status == 0) curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &m_status);
+  if (m_status < 200 || m_status > 299) {
+    m_error_body.append(data, std::min(size, ERROR_BODY_LIMIT - std::min(ERROR_BODY_LIMIT, m_error_body.size())));
+    return;
+  }
+  m_events.feed(data, size, m_on_event);
+}
+
+void RequestStream::run() {
+  const auto user_error = exceptions::user_error_quark();
+  const int curl_code = static_cast<int>(exceptions::UserError::CURL);
+  if (!is_allowed_url(m_request.url))
+    fail(user_error, curl_code,
+         Glib::ustring::compose(_("Only https, or http to this computer, may reach an AI service: %1"), m_request.url));
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+  for (const auto& header : m_request.headers) {
+    curl_slist* list = curl_slist_append(headers.get(), header.c_str());
+    if (!list) fail(user_error, curl_code, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    headers.release();
+    headers.reset(list);
+  }
+  char error_text[CURL_ERROR_SIZE] = {};
+  const long timeout = m_request.timeout_seconds > 0 ? m_request.timeout_seconds : 120;
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_URL, m_request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!m_request.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, m_request.ca_file.c_str());
+  // Plain text allowed only because it stays on this computer must not go through a proxy.
+  if (g_str_has_prefix(m_request.url.c_str(), "http:")) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_request.body.c_str());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body.size()));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &RequestStream::write_callback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  m_easy = h;
+
+  CURLM* multi = curl_multi_init();
+  {
+    std::lock_guard guard(m_lock);
+    m_multi = multi;
+  }
+  curl_multi_add_handle(multi, h);
+  m_last_read = Clock::now();
+  CURLcode code = CURLE_OK;
+  bool timed_out = false;
+  for (int running = 1; running && !m_cancelled;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (!running || m_cancelled) break;
+    const auto idle = Clock::now() - m_last_read;
+    if (idle >= std::chrono::seconds(timeout)) {
+      timed_out = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(timeout) - idle);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min<long long>(left.count() + 1, 1000)), nullptr);
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+    if (message->msg == CURLMSG_DONE) code = message->data.result;
+  {
+    std::lock_guard guard(m_lock);
+    m_multi = nullptr;
+  }
+  curl_multi_remove_handle(multi, h);
+  curl_multi_cleanup(multi);
+  m_easy = nullptr;
+
+  if (m_cancelled) fail(G_IO_ERROR, G_IO_ERROR_CANCELLED, _("The request was cancelled."));
+  if (timed_out)
+    fail(user_error, curl_code, Glib::ustring::compose(_("The AI service did not answer within %1 seconds."), timeout));
+  if (code != CURLE_OK) fail(user_error, curl_code, error_text[0] ? error_text : curl_easy_strerror(code));
+  if (m_status == 0) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &m_status);
+  if (m_status < 200 || m_status > 299) {
+    std::string message = error_message(m_error_body);
+    if (message.empty()) message = Glib::ustring::compose(_("HTTP status %1"), m_status);
+    fail(g_quark_from_static_string("HTTP"), static_cast<int>(m_status),
+         Glib::ustring::compose(_("The AI service answered %1: %2"), m_status, message));
+  }
+  m_events.finish(m_on_event);
+}
+
+}  // namespace orvandel::interface::assistant

@@ -1,0 +1,163 @@
+#include "interface/dumper/thread_run_host.hpp"
+
+#include <set>
+#include <utility>
+
+#include <giomm/bufferedoutputstream.h>
+#include <glib.h>
+#include <glibmm/i18n.h>
+
+#include "interface/helpers/thread_helper.hpp"
+#include "marnel/meta/meta_object.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/helpers/date_time_helper.hpp"
+#include "vossa/transform/session_settings.hpp"
+
+namespace orvandel::interface::dumper {
+
+using model::meta::DbObject;
+
+namespace {
+
+// Loads as it was read: every value in one time zone, keys of 0 kept, tables in any order.
+constexpr const char* head =
+    "SET NAMES utf8mb4;\n"
+    "SET time_zone = '+00:00';\n"
+    "SET FOREIGN_KEY_CHECKS = 0;\n"
+    "SET SQL_MODE = CONCAT_WS(',', NULLIF(@@SQL_MODE, ''), 'NO_AUTO_VALUE_ON_ZERO');\n\n";
+constexpr const char* tail = "SET FOREIGN_KEY_CHECKS = 1;\n";
+constexpr gsize buffer_size = 1 << 20;
+// Rows per INSERT as the client sends them in one packet by default.
+constexpr std::size_t insert_bytes = 1 << 20;
+
+// The database an object belongs to (a database names itself).
+std::string database_of(const model::meta::MetaObject& object) {
+  return object.character() == DbObject::DATABASE ? object.get_name() : object.get_database();
+}
+
+}  // namespace
+
+std::shared_ptr<ThreadRunHost> ThreadRunHost::create(Progress progress, std::shared_ptr<std::recursive_mutex> lock,
+                                                     Connection connection, Objects objects, std::string vendor,
+                                                     Glib::RefPtr<Gio::File> file, std::string ddl) {
+  g_return_val_if_fail(progress != nullptr, nullptr);
+  g_return_val_if_fail(lock != nullptr, nullptr);
+  g_return_val_if_fail(connection != nullptr, nullptr);
+  g_return_val_if_fail(file, nullptr);
+  std::shared_ptr<ThreadRunHost> host(new ThreadRunHost());
+  host->m_progress = std::move(progress);
+  host->m_lock = std::move(lock);
+  host->m_connection = std::move(connection);
+  host->m_objects = std::move(objects);
+  host->m_vendor = std::move(vendor);
+  host->m_file = std::move(file);
+  host->m_ddl = std::move(ddl);
+  return host;
+}
+
+void ThreadRunHost::run() { helpers::run_on_thread("SQL Dump", shared_from_this(), &ThreadRunHost::thread_func); }
+
+void ThreadRunHost::step(const std::string& failure) {
+  std::lock_guard guard(*m_lock);
+  ++m_progress->processed;
+  m_progress->elapsed = g_get_real_time() - m_start;
+  if (!failure.empty()) {
+    ++m_progress->error;
+    m_progress->messages.push_back(vossa::helpers::DateTimeHelper::datetime_with_ms_normal() + " " + failure);
+  }
+}
+
+void ThreadRunHost::finish(const std::string& failure) {
+  const std::string now = vossa::helpers::DateTimeHelper::datetime_with_ms_normal();
+  std::lock_guard guard(*m_lock);
+  m_progress->elapsed = g_get_real_time() - m_start;
+  if (failure.empty()) {
+    m_progress->messages.push_back(Glib::ustring::compose(_("%1 Dump work finished"), now));
+  } else {
+    ++m_progress->error;
+    m_progress->messages.push_back(now + " " + failure);
+  }
+  m_progress->finished = true;
+}
+
+void ThreadRunHost::write_text(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& text) {
+  gsize written = 0;
+  stream->write_all(text, written, m_cancellable);
+}
+
+void ThreadRunHost::thread_func() {
+  m_start = g_get_real_time();
+  const bool existed = m_file->query_exists();
+  Glib::RefPtr<Gio::FileOutputStream> file;
+  Glib::RefPtr<Gio::OutputStream> stream;
+  std::string failure;
+  try {
+    // The dump reads on a session of its own, so the snapshot and the session settings stay
+    // private and the workspace is not kept waiting behind a long read.
+    m_session = m_connection->open_copy();
+    if (!m_session) throw Glib::Error(g_quark_from_static_string("default"), 0, "The connection is not open");
+    // Replacing writes beside the old file and renames only on a whole close.
+    file = m_file->replace(m_cancellable, "", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
+    stream = Gio::BufferedOutputStream::create(file);
+    std::dynamic_pointer_cast<Gio::BufferedOutputStream>(stream)->set_buffer_size(buffer_size);
+    vossa::transform::SessionSettings settings(m_session, vossa::transform::SessionSettings::Side::SOURCE);
+    vossa::transform::ReadSnapshot snapshot(m_session);
+    auto builder = m_session->builder();
+    std::set<std::string> databases;
+    for (const auto& object : m_objects) databases.insert(database_of(*object));
+    write_text(stream, head);
+    std::string current;
+    for (const auto& object : m_objects) {
+      if (m_cancellable->is_cancelled()) break;
+      const std::string database = database_of(*object);
+      // Several databases keep their names; one loads wherever the user loads it.
+      if (databases.size() > 1 && database != current) {
+        const std::string quoted = builder->quote_id_names({database}, "");
+        write_text(stream, "\nCREATE DATABASE IF NOT EXISTS " + quoted + ";\nUSE " + quoted + ";\n\n");
+        current = database;
+      }
+      try {
+        object_dump(stream, object->character(), object->get_database(), object->get_schema(), object->get_name(), true,
+                    m_cancellable, insert_bytes);
+        write_text(stream, "\n");
+        step();
+      } catch (const Glib::Error& error) {
+        if (m_cancellable->is_cancelled()) break;
+        step(object->fullname(true) + ": " + error.what());
+      }
+    }
+    if (m_cancellable->is_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, _("The dump was cancelled"));
+    write_text(stream, tail);
+    stream->close(m_cancellable);
+  } catch (const Glib::Error& error) {
+    failure = error.what();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (!failure.empty() && file) {
+    // A cancelled close drops what was written and keeps the old file; a file the dump created
+    // goes, so that no half dump is taken for a whole one.
+    auto abandon = Gio::Cancellable::create();
+    abandon->cancel();
+    try {
+      file->close(abandon);
+    } catch (const Glib::Error&) {
+    }
+    try {
+      if (!existed) m_file->remove();
+    } catch (const Glib::Error&) {
+    }
+  }
+  if (m_session) {
+    try {
+      m_session->close();
+    } catch (const Glib::Error&) {
+    }
+    m_session.reset();
+  }
+  finish(failure);
+}
+
+}  // namespace orvandel::interface::dumper

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+typedef struct _JsonObject JsonObject;
+typedef struct _JsonNode JsonNode;
+
+namespace orvandel::interface::model {
+
+// Parses a large content document on several threads. A scan that follows only strings and nesting
+// cuts the elements of the root object's array members into runs; each run is parsed on a thread
+// of its own, and the calling thread gets the elements in document order as soon as their run is
+// parsed, while later runs are still being parsed.
+//
+// `on_root` gets the root object with its arrays emptied (its other members as written), then
+// `on_element` every element of every array member, in order. False when the document is small,
+// not in the plain form this handles (not an object, repeated member names) or a run does not
+// parse: the caller then drops what it got and parses the whole text, for the parser's own error.
+bool parse_content_in_pieces(const std::string& text, const std::function<void(JsonObject* root)>& on_root,
+                             const std::function<void(JsonNode* element)>& on_element);
+
+}  // namespace orvandel::interface::model

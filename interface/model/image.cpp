@@ -1,0 +1,129 @@
+#include "interface/model/image.hpp"
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "interface/model/none_style.hpp"
+#include "vossa/foundation/logging_service.hpp"
+
+namespace orvandel::interface::model {
+
+using ::orvandel::model::core::ClassBuilder;
+using ::orvandel::model::core::ClassInfo;
+using vossa::foundation::LoggingService;
+
+const ClassInfo& Image::class_info() {
+  static const ClassInfo info = ClassBuilder<Image, Node>("OrvandelInterfaceModelImage")
+                                    .property("filename", &Image::get_filename, &Image::set_filename)
+                                    .build();
+  return info;
+}
+
+Image::Image() {
+  set_kind(NodeKind::IMAGE);
+  set_style(NoneStyle::create());
+}
+
+std::shared_ptr<Image> Image::create_with_file(const std::string& path) {
+  auto image = create();
+  image->m_filename = path;
+  return image;
+}
+
+std::string Image::resolve_filename(const std::string& filename) const {
+  if (filename.empty()) return {};
+  if (Glib::path_is_absolute(filename)) return filename;
+  if (m_base_folder.empty()) return {};
+  // A relative name stays inside the model's folder.
+  gchar** parts = g_strsplit_set(filename.c_str(), "/\\", -1);
+  bool escapes = false;
+  for (gchar** part = parts; *part; ++part)
+    if (g_strcmp0(*part, "..") == 0) escapes = true;
+  g_strfreev(parts);
+  if (escapes) return {};
+  return Glib::build_filename(m_base_folder, filename);
+}
+
+void Image::load_image(const std::string& path) {
+  if (path.empty()) return;
+  const std::string file = resolve_filename(path);
+  if (file.empty()) throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Cannot resolve " + path);
+  set_pixbuf(Gdk::Pixbuf::create_from_file(file));
+  m_stored = true;
+}
+
+void Image::set_filename(const std::string& filename) {
+  m_filename = filename;
+  try {
+    load_image(filename);
+  } catch (const Glib::Error& error) {
+    LoggingService::warning(nullptr, "Failed to load file: %s", error.what());
+  }
+  signal_notify().emit("filename");
+}
+
+void Image::set_pixbuf(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
+  m_pixbuf = pixbuf;
+  m_stored = false;
+  m_scaled.reset();
+  signal_notify().emit("pixbuf");
+}
+
+void Image::set_base_folder(const std::string& folder) {
+  m_base_folder = folder;
+  if (m_pixbuf || m_filename.empty() || Glib::path_is_absolute(m_filename)) return;
+  try {
+    load_image(m_filename);
+  } catch (const Glib::Error& error) {
+    LoggingService::warning(nullptr, "Failed to load image: %s", m_filename.c_str());
+  }
+}
+
+void Image::stored_as(const std::string& relative, const std::string& folder) {
+  m_filename = relative;
+  m_base_folder = folder;
+  m_stored = true;
+}
+
+void Image::save_image(const std::string& path, const std::string& type) const {
+  if (m_pixbuf) m_pixbuf->save(path, type);
+}
+
+void Image::reset() {
+  if (!m_pixbuf) return;
+  set_width(m_pixbuf->get_width());
+  set_height(m_pixbuf->get_height());
+}
+
+void Image::initialize(Canvas* on_canvas, double x, double y) {
+  Node::initialize(on_canvas, x, y);
+  if (m_filename.empty()) {
+    set_width(150);
+    set_height(150);
+    return;
+  }
+  try {
+    load_image(m_filename);
+  } catch (const Glib::Error&) {
+    LoggingService::warning(nullptr, "Failed to load image: %s", m_filename.c_str());
+  }
+}
+
+void Image::draw_content(cairo_t* cr, double, double) {
+  if (!m_pixbuf) return;
+  const int width = static_cast<int>(get_width()), height = static_cast<int>(get_height());
+  if (width <= 0 || height <= 0) return;
+  Glib::RefPtr<Gdk::Pixbuf> picture = m_pixbuf;
+  if (m_pixbuf->get_width() != width || m_pixbuf->get_height() != height) {
+    if (!m_scaled || m_scaled->get_width() != width || m_scaled->get_height() != height)
+      m_scaled = m_pixbuf->scale_simple(width, height, Gdk::InterpType::BILINEAR);
+    picture = m_scaled;
+  }
+  if (!picture) return;
+  gdk_cairo_set_source_pixbuf(cr, picture->gobj(), get_left(), get_top());
+  cairo_paint_with_alpha(cr, get_style().opacity_factor());
+}
+
+}  // namespace orvandel::interface::model

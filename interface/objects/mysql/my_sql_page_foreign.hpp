@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/stringlist.h>
+
+#include "interface/objects/list_page.hpp"
+
+namespace Gtk {
+class Entry;
+}
+
+namespace orvandel::interface::objects::mysql {
+
+// The "Foreign keys" page of the MySQL table designer: the table's foreign keys (name, local
+// columns, referenced database, table and columns, match, delete and update actions). The
+// referenced tables and columns offered are those of the database chosen in the row; each
+// database's tables are read once, on the connection's worker, when a row first needs them.
+class MySQLPageForeign : public ListPage {
+public:
+  MySQLPageForeign();
+  void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
+                        vossa::foundation::AsyncCallback<void> callback) override;
+  void activate(const MetaObjectPtr& object_editing) override;
+  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::FOREIGN_KEY; }
+
+  // The tables of `database` (the page's own when empty), read on first use.
+  Glib::RefPtr<Gtk::StringList> tables_of(const std::string& database);
+  const Glib::RefPtr<Gtk::StringList>& get_databases() const { return m_databases; }
+
+protected:
+  MetaList rows_of(const model::meta::MetaObject& object) const override;
+  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+
+private:
+  explicit MySQLPageForeign(const Glib::RefPtr<Gtk::Builder>& builder);
+  void pick_local_columns(Gtk::Entry& entry);
+  void pick_refer_columns(Gtk::Entry& entry, const MetaObjectPtr& object);
+
+  Glib::RefPtr<Gtk::StringList> m_actions = Gtk::StringList::create({});
+  Glib::RefPtr<Gtk::StringList> m_matches = Gtk::StringList::create({});
+  Glib::RefPtr<Gtk::StringList> m_databases = Gtk::StringList::create({});
+  std::map<std::string, Glib::RefPtr<Gtk::StringList>> m_tables;
+  std::weak_ptr<model::meta::MetaObject> m_edited;
+};
+
+}  // namespace orvandel::interface::objects::mysql

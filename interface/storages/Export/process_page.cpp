@@ -1,0 +1,115 @@
+#include "interface/storages/Export/process_page.hpp"
+
+#include <glib.h>
+
+#include "qandro/contracts/idata_reader.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/data/extractors/base_extractor.hpp"
+#include "vossa/transform/session_settings.hpp"
+
+namespace orvandel::interface::storages::export_ {
+
+using vossa::contracts::data::get_option;
+
+namespace {
+
+std::string format(const char* pattern, const std::string& name, const std::string& file,
+                   const std::string& message = {}) {
+  char* text = g_strdup_printf(pattern, name.c_str(), file.c_str(), message.c_str());
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+}  // namespace
+
+ProcessPage::ProcessPage(ExportAssistant& wizard) : RunPage(wizard), m_export(wizard) {}
+
+void ProcessPage::initialize() {
+  if (auto exporter = m_export.get_extractor())
+    for (const auto& [key, value] : m_wizard.get_options()) exporter->get_options()[key] = value;
+  m_state = PageState::INITIALIZED;
+  schedule([this] { export_data_to_file(); });
+}
+
+std::string ProcessPage::column_list(const vossa::contracts::database::IBuildable& builder,
+                                     const std::vector<ExportColumn>* columns) {
+  if (!columns || columns->empty()) return "*";
+  std::string list;
+  for (const auto& column : *columns) {
+    if (!list.empty()) list += ", ";
+    list += builder.quote_id_names({column.source}, "");
+    if (column.target != column.source) list += " AS " + builder.quote_id_names({column.target}, "");
+  }
+  return list;
+}
+
+void ProcessPage::export_data_to_file() {
+  set_busy(true);
+  attach_log();
+  progress.set_fraction(0);
+  const auto& options = m_wizard.get_options();
+  struct Job {
+    std::string database;
+    std::string schema;
+    std::vector<std::pair<ExportObject, std::string>> objects;  // with their SELECT lists
+  };
+  auto job = std::make_shared<Job>();
+  job->database = get_option(options, "DATABASE");
+  job->schema = get_option(options, "SCHEMA");
+  auto connection = m_export.get_connection();
+  auto exporter = m_export.get_extractor();
+  auto builder = connection->builder();
+  for (const auto& object : m_export.get_objects()) {
+    const std::vector<ExportColumn>* chosen = nullptr;
+    for (const auto& [name, columns] : m_export.get_columns())
+      if (name == object.name) chosen = &columns;
+    job->objects.emplace_back(object, column_list(*builder, chosen));
+  }
+  if (job->objects.empty() || !exporter) {
+    m_wizard.get_options()["SUMMARY"] = "";
+    finish();
+    return;
+  }
+  auto closing = m_wizard.get_cancellable();
+  connection->run_async<std::string>(
+      [this, job, connection, exporter, closing] {
+        // The files agree with each other: every object is read in one snapshot.
+        vossa::transform::ReadSnapshot snapshot(connection);
+        std::string summary;
+        const double count = static_cast<double>(job->objects.size());
+        for (std::size_t i = 0; i < job->objects.size() && !closing->is_cancelled(); ++i) {
+          const auto& [object, list] = job->objects[i];
+          try {
+            const std::string sql =
+                connection->statement()->show_content(job->database, job->schema, object.name, list, "", "", 0, 0);
+            exporter->get_options()["TABLENAME"] = object.name;
+            auto reader = connection->execute_reader(sql);
+            exporter->export_reader_to_file(*reader, object.file);
+            summary += format("exportint %s to file %s successfully.\n", object.name, object.file);
+          } catch (const std::exception& error) {
+            summary += format("exportint %s to file %s failed:\n\t===>%s\n", object.name, object.file, error.what());
+          }
+          const double fraction = static_cast<double>(i + 1) / count;
+          vossa::foundation::invoke_on_main_loop([this, closing, fraction] {
+            if (!closing->is_cancelled()) progress.set_fraction(fraction);
+          });
+        }
+        return summary;
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::string>>& result) {
+        std::string summary;
+        try {
+          summary = result->get();
+        } catch (const std::exception& error) {
+          summary = error.what();
+        }
+        m_wizard.get_options()["SUMMARY"] = summary;
+        finish();
+      },
+      closing);
+}
+
+}  // namespace orvandel::interface::storages::export_

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/run_page.hpp"
+
+namespace orvandel::vossa::contracts::database {
+class IBuildable;
+}
+
+namespace orvandel::interface::storages::export_ {
+
+// Runs the export: every chosen object is read in one streamed query (all of them in one consistent
+// snapshot) and written to its file by the wizard's exporter. One summary line per object; a failed
+// object is reported and the others are still written.
+class ProcessPage : public RunPage {
+public:
+  explicit ProcessPage(ExportAssistant& wizard);
+
+  // Hands the option map to the exporter and schedules the run.
+  void initialize() override;
+  // The run.
+  void export_data_to_file();
+
+  // The SELECT list of an object: its chosen columns, each quoted and under its title when that
+  // differs, or every column when none were chosen.
+  static std::string column_list(const vossa::contracts::database::IBuildable& builder,
+                                 const std::vector<ExportColumn>* columns);
+
+private:
+  ExportAssistant& m_export;
+};
+
+}  // namespace orvandel::interface::storages::export_

@@ -1,0 +1,91 @@
+#include "interface/widgets/list_cells.hpp"
+
+#include <gtkmm/inscription.h>
+#include <gtkmm/listitem.h>
+
+#include "interface/widgets/table_rows.hpp"
+
+namespace orvandel::interface::widgets {
+
+TextCell::TextCell(std::size_t column, Edited edited) : m_column(column), m_edited(std::move(edited)) {
+  signal_changed().connect([this] {
+    if (m_binding || !m_row || !m_edited) return;
+    // The handler may rebind this cell: it gets a reference of its own.
+    auto row = m_row;
+    m_edited(*row, m_column, get_text());
+  });
+}
+
+void TextCell::bind(const Glib::RefPtr<model::data::RowModel>& row) {
+  m_row = row;
+  m_binding = true;
+  set_text(row ? TableRows::text(*row, m_column) : std::string());
+  m_binding = false;
+}
+
+SwitchCell::SwitchCell(std::size_t column, Toggled toggled) : m_column(column), m_toggled(std::move(toggled)) {
+  property_active().signal_changed().connect([this] {
+    if (m_binding || !m_row || !m_toggled) return;
+    auto row = m_row;
+    m_toggled(*row, m_column, get_active());
+  });
+}
+
+void SwitchCell::bind(const Glib::RefPtr<model::data::RowModel>& row) {
+  m_row = row;
+  m_binding = true;
+  set_active(row && TableRows::flag(*row, m_column));
+  m_binding = false;
+}
+
+Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::text(std::size_t column, TextCell::Edited edited) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([column, edited](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = Gtk::make_managed<TextCell>(column, edited);
+    cell->set_hexpand(true);
+    item->set_child(*cell);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
+  });
+  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->unbind();
+  });
+  return factory;
+}
+
+Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::toggle(std::size_t column, SwitchCell::Toggled toggled) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([column, toggled](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = Gtk::make_managed<SwitchCell>(column, toggled);
+    cell->set_halign(Gtk::Align::CENTER);
+    cell->set_valign(Gtk::Align::CENTER);
+    item->set_child(*cell);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<SwitchCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
+  });
+  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<SwitchCell*>(item->get_child())) cell->unbind();
+  });
+  return factory;
+}
+
+Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::label(std::size_t column) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = Gtk::make_managed<Gtk::Inscription>();
+    cell->set_xalign(0);
+    cell->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    cell->set_hexpand(true);
+    item->set_child(*cell);
+  });
+  factory->signal_bind().connect([column](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* cell = dynamic_cast<Gtk::Inscription*>(item->get_child());
+    auto row = TableRows::row_of(*item);
+    if (cell) cell->set_text(row ? TableRows::text(*row, column) : std::string());
+  });
+  return factory;
+}
+
+}  // namespace orvandel::interface::widgets

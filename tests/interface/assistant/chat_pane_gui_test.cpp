@@ -1,0 +1,383 @@
+#include "interface/assistant/chat_pane.hpp"
+
+#include <adwaita.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
+#include <gtksourceview/gtksource.h>
+
+#include "interface/actions/query_actions.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/objects/query_view.hpp"
+#include "interface/setting/assistant_setting.hpp"
+#include "interface/setting/language_model.hpp"
+#include "interface/setting/language_provider.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/color_text_view.hpp"
+#include "tests/support/fake_ai_server.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/vossa/log/log_test_support.hpp"
+#include "vossa/contracts/log/ilog_manager.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+#include "vossa/supports/log/log_manager.hpp"
+
+namespace orvandel::interface::assistant {
+namespace {
+
+using tests::FakeAiServer;
+using vossa::foundation::LoggingService;
+using vossa::foundation::Services;
+
+constexpr const char* KEY = "sk-gui-secret-4711";
+
+std::string text_of(GtkTextBuffer* buffer) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ChatPaneTest : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    tests::GuiTest::SetUp();
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), "/app/icons");
+    Services::initialize();
+    Services::register_type<setting::UserSetting, setting::UserSetting>();
+    Services::register_type<vossa::contracts::log::ILogManager, vossa::supports::log::LogManager>();
+    LoggingService::initialize("Orvandel", vossa::contracts::log::LogLevel::DEBUG, m_logs.path(), 1048576);
+    m_settings = Services::get<setting::UserSetting>();
+    auto assistant = setting::AssistantSetting::create();
+    auto provider = setting::LanguageProvider::create();
+    provider->set_name("openai");
+    provider->set_title("Fake OpenAI");
+    provider->set_api_url(m_server.base_url());
+    provider->set_api_key(KEY);
+    provider->set_timeout_in_seconds(10);
+    for (const char* name : {"fake-model-1", "fake-model-2"}) {
+      auto model = setting::LanguageModel::create();
+      model->set_name(name);
+      provider->get_models().push_back(model);
+    }
+    assistant->get_providers().push_back(provider);
+    assistant->set_default_provider("openai");
+    assistant->set_default_model("fake-model-2");
+    m_settings->set_assistant(assistant);
+    m_provider = provider;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+  }
+  void TearDown() override {
+    m_window.reset();
+    tests::GuiTest::TearDown();
+    LoggingService::shutdown();
+    // Nothing of the key reaches a log.
+    for (const auto& name : m_logs.names()) {
+      const std::string log = m_logs.read(name);
+      EXPECT_FALSE(contains(log, KEY)) << name << ":\n" << log;
+      EXPECT_FALSE(contains(log, "sk-wrong")) << name << ":\n" << log;
+    }
+  }
+
+  ChatPane& open_pane() {
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->set_default_size(460, 640);
+    m_pane = Gtk::make_managed<ChatPane>();
+    m_window->set_child(*m_pane);
+    m_window->present();
+    bool ready = false;
+    m_pane->initialize_async(m_connection, m_settings, [&](const auto&) { ready = true; });
+    EXPECT_TRUE(tests::iterate_until([&] { return ready; }));
+    return *m_pane;
+  }
+  // Lets the pane draw what it holds, for a picture.
+  void settle() { tests::iterate_for(std::chrono::milliseconds(300)); }
+  std::string output() { return text_of(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer)); }
+  // The names of the output's tags on the first character of `part`.
+  std::string tags_at(const std::string& part) {
+    const std::string text = output();
+    const auto found = text.find(part);
+    if (found == std::string::npos) return "(not shown)";
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer), &at,
+                                       static_cast<int>(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + found)));
+    std::string names;
+    GSList* tags = gtk_text_iter_get_tags(&at);
+    for (GSList* tag = tags; tag; tag = tag->next) {
+      gchar* name = nullptr;
+      g_object_get(tag->data, "name", &name, nullptr);
+      // The editor's own highlighting has tags of its own; only the pane's are named plainly.
+      if (name && !g_str_has_prefix(name, "gtksourceview:")) names += (names.empty() ? "" : ",") + std::string(name);
+      g_free(name);
+    }
+    g_slist_free(tags);
+    return names;
+  }
+  // Asks and waits for the end of the answer.
+  void ask(const std::string& prompt) {
+    bool done = false;
+    m_pane->ask_async(prompt, [&](const auto&) { done = true; });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
+  }
+
+  tests::ScratchFolder m_logs;
+  FakeAiServer m_server{FakeAiServer::Flavour::OPENAI, KEY};
+  std::shared_ptr<setting::UserSetting> m_settings;
+  std::shared_ptr<setting::LanguageProvider> m_provider;
+  std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
+  std::unique_ptr<Gtk::Window> m_window;
+  ChatPane* m_pane = nullptr;
+};
+
+TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
+  FakeAiServer::Script script;
+  script.reasoning = "The user wants the orders.";
+  script.deltas = {"Here is the query:\n", "```sql\nSELECT id FROM orders;\n```", "\nDone."};
+  script.hold_after = 3;
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  EXPECT_EQ(pane.get_label_summary().get_text(), "AI Model: [Fake OpenAI] fake-model-2");
+  EXPECT_EQ(pane.get_stack().get_visible_child_name(), "welcome");
+
+  bool done = false;
+  pane.ask_async("List the orders", [&](const auto&) { done = true; });
+  EXPECT_EQ(pane.get_stack().get_visible_child_name(), "output");
+  ASSERT_TRUE(tests::iterate_until([&] { return contains(output(), "SELECT id FROM orders;") && m_server.holding(); }));
+  EXPECT_FALSE(contains(output(), "Done."));
+  EXPECT_TRUE(pane.get_button_stop().get_sensitive());
+  settle();
+  save_png(*m_window, "chat-pane-streaming");
+  m_server.release();
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  settle();
+  save_png(*m_window, "chat-pane-answer");
+
+  // One header line above the pieces run together, the reasoning set apart, a line break at the end.
+  const std::string text = output();
+  EXPECT_TRUE(contains(text,
+                       "List the orders\nassistant @ fake-model-2 22:13:20\nThe user wants the orders.Here is the "
+                       "query:\n```sql\nSELECT id FROM orders;\n```\nDone.\n"))
+      << text;
+  // Pieces drawn in one batch keep their own tags.
+  for (const auto& [part, tags] : std::vector<std::pair<std::string, std::string>>{{"Me @", "sender"},
+                                                                                   {"List the orders", "input"},
+                                                                                   {"assistant @", "assistant"},
+                                                                                   {"The user wants", "thinking"},
+                                                                                   {"Here is the query", "output"},
+                                                                                   {"Done.", "output"}})
+    EXPECT_EQ(tags_at(part), tags) << part;
+  EXPECT_FALSE(pane.get_button_stop().get_sensitive());
+  const auto& conversation = pane.get_conversation();
+  ASSERT_EQ(conversation.size(), 2u);
+  EXPECT_EQ(conversation[0]->get_role(), "user");
+  EXPECT_EQ(conversation[1]->get_role(), "assistant");
+  EXPECT_EQ(conversation[1]->get_content(), "Here is the query:\n```sql\nSELECT id FROM orders;\n```\nDone.");
+  EXPECT_TRUE(pane.get_pending().empty());
+  const auto request = m_server.requests().back();
+  EXPECT_EQ(request.path, "/v1/chat/completions");
+  EXPECT_TRUE(contains(request.body, R"J("model":"fake-model-2","stream":true)J")) << request.body;
+  EXPECT_TRUE(contains(request.body, "List the orders"));
+
+  // The next question repeats the conversation; a new session starts over.
+  ask("And the customers?");
+  EXPECT_TRUE(contains(m_server.requests().back().body, "SELECT id FROM orders;"));
+  EXPECT_EQ(pane.get_conversation().size(), 4u);
+  tests::click(tests::find_button(GTK_WIDGET(pane.gobj()), "New session"));
+  EXPECT_TRUE(pane.get_conversation().empty());
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(pane.get_stack().get_visible_child_name(), "welcome");
+}
+
+TEST_F(ChatPaneTest, ServiceErrorsAndTheTimeoutShowTheirMessages) {
+  open_pane();
+  m_provider->set_api_key("sk-wrong-0815");
+  ask("one");
+  EXPECT_TRUE(contains(output(), "The AI service answered 401: Incorrect API key provided: ***.\n")) << output();
+
+  m_provider->set_api_key(KEY);
+  FakeAiServer::Script failing;
+  failing.status = 500;
+  m_server.set_script(failing);
+  ask("two");
+  EXPECT_TRUE(
+      contains(output(), "The AI service answered 500: The server had an error while processing your request.\n"))
+      << output();
+
+  FakeAiServer::Script stalled;
+  stalled.hold_after = 0;
+  m_server.set_script(stalled);
+  m_provider->set_timeout_in_seconds(1);
+  ask("three");
+  EXPECT_TRUE(contains(output(), "The AI service did not answer within 1 seconds.\n")) << output();
+  settle();
+  save_png(*m_window, "chat-pane-errors");
+  // The messages are centred, red and underlined.
+  EXPECT_EQ(tags_at("The AI service answered 401"), "error");
+}
+
+TEST_F(ChatPaneTest, StopEndsTheTransfer) {
+  FakeAiServer::Script script;
+  script.hold_after = 1;
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  bool done = false;
+  pane.ask_async("Long answer please", [&](const auto&) { done = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding() && contains(output(), "Hello"); }));
+  tests::click(GTK_WIDGET(pane.get_button_stop().gobj()));
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(2)));
+  EXPECT_TRUE(contains(output(), "The request was cancelled.\n"));
+  EXPECT_TRUE(tests::iterate_until([&] { return m_server.abandoned() == 1; }));
+  EXPECT_EQ(m_server.completed(), 0);
+  EXPECT_FALSE(pane.get_button_stop().get_sensitive());
+}
+
+TEST_F(ChatPaneTest, ClosingThePaneEndsItsRequestCleanly) {
+  FakeAiServer::Script script;
+  script.hold_after = 1;
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  bool called = false;
+  pane.ask_async("bye", [&](const auto&) { called = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding(); }));
+  m_window.reset();
+  m_pane = nullptr;
+  EXPECT_TRUE(tests::iterate_until([&] { return m_server.abandoned() == 1; }));
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(ChatPaneTest, SelectionIsAttachedUntilTheUserDropsIt) {
+  auto& pane = open_pane();
+  pane.update_introduction("SELECT 1");
+  EXPECT_TRUE(pane.get_attach_selection().get_visible());
+  EXPECT_TRUE(pane.get_attach_selection().get_active());
+  pane.get_attach_selection().set_active(false);
+  EXPECT_FALSE(pane.get_attach_selection().get_visible());
+  EXPECT_EQ(pane.get_introduction(), "");
+  ask("no introduction");
+  EXPECT_FALSE(contains(m_server.requests().back().body, "SELECT 1"));
+
+  // Control+Return sends the input, an empty one too.
+  auto& input = pane.get_editor_input();
+  input.set_text("typed question");
+  ASSERT_TRUE(pane.key_press_event_handler(GDK_KEY_Return, 0, Gdk::ModifierType::CONTROL_MASK));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_server.requests().size() == 2 && !pane.has_requests(); }));
+  EXPECT_TRUE(contains(m_server.requests().back().body, "typed question"));
+  EXPECT_EQ(input.get_text(), "");
+  EXPECT_FALSE(pane.key_press_event_handler(GDK_KEY_Return, 0, Gdk::ModifierType(0)));
+  // The toolkit complains about a completion popover closed while it opens.
+  settle();
+}
+
+// The commands of the worksheet's "AI actions" menu.
+class AssistantActionsTest : public ChatPaneTest {
+protected:
+  void SetUp() override {
+    ChatPaneTest::SetUp();
+    m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
+    m_workbench = std::make_unique<tests::TestWorkbench>(*m_workspace);
+    m_page = dynamic_cast<objects::QueryView*>(
+        m_workspace->build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Query",
+                                "orvandel-object-query", "shop", "", "", "", false, false));
+    m_workspace->window().present();
+    tests::iterate_until([this] { return m_page->get_mapped(); });
+    // Tests beside this one select text on the same display: a buffer that loses the primary
+    // selection to them would drop its own selection while the request runs.
+    gtk_text_buffer_remove_selection_clipboard(GTK_TEXT_BUFFER(m_page->get_view_editor().buffer),
+                                               gdk_display_get_primary_clipboard(gdk_display_get_default()));
+    m_actions.set_target([this] { return static_cast<Gtk::Widget*>(m_page); });
+  }
+  void TearDown() override {
+    m_workbench.reset();
+    m_workspace.reset();
+    ChatPaneTest::TearDown();
+  }
+  void select(const std::string& text) {
+    m_page->set_sql(text);
+    m_page->get_view_editor().select_all();
+  }
+  void activate(const char* name) { m_actions.get_group()->activate_action(name); }
+  std::string messages() { return m_page->get_view_message().editor.get_buffer()->get_text(); }
+
+  std::unique_ptr<tests::TestWorkspace> m_workspace;
+  std::unique_ptr<tests::TestWorkbench> m_workbench;
+  objects::QueryView* m_page = nullptr;
+  actions::QueryActions m_actions;
+};
+
+TEST_F(AssistantActionsTest, TextToSqlReplacesTheSelectionWithTheFencedSql) {
+  FakeAiServer::Script script;
+  script.deltas = {"Here you go:\n```sql\nSELECT * FROM orders WHERE day = CURDATE();\n```\nEnjoy 100%!"};
+  m_server.set_script(script);
+  ASSERT_NE(m_page, nullptr);
+  select("the orders of today");
+  activate("text2sql");
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return m_page->get_view_editor().get_text() == "SELECT * FROM orders WHERE day = CURDATE();"; }));
+  const auto request = m_server.requests().back();
+  EXPECT_TRUE(contains(request.body, R"J("stream":false)J")) << request.body;
+  EXPECT_TRUE(contains(request.body, "Generate the following text to sql in database ``:\\nthe orders of today"))
+      << request.body;
+  ASSERT_TRUE(tests::iterate_until([&] { return contains(messages(), "Enjoy 100%!"); }));
+  const std::string log = messages();
+  EXPECT_TRUE(contains(log, "Me\n")) << log;
+  EXPECT_TRUE(contains(log, "assistant\n")) << log;
+  save_png(m_workspace->window(), "query-text2sql");
+
+  // Nothing selected: nothing asked.
+  const auto asked = m_server.requests().size();
+  m_page->set_sql("SELECT 1");
+  activate("format");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(m_server.requests().size(), asked);
+
+  // A failure goes to the message view.
+  FakeAiServer::Script failing;
+  failing.status = 500;
+  failing.error_message = "overloaded";
+  m_server.set_script(failing);
+  select("SELECT 1");
+  activate("compact");
+  ASSERT_TRUE(tests::iterate_until([&] { return contains(messages(), "The AI service answered 500: overloaded"); }));
+  EXPECT_EQ(m_page->get_view_editor().get_text(), "SELECT 1");
+}
+
+TEST_F(AssistantActionsTest, ChatCommandsAskInThePaneAboutTheSelection) {
+  auto& pane = open_pane();
+  bool shown = false;
+  m_actions.set_pane_target({[&] { return &pane; }, [&] { shown = true; }});
+  pane.get_conversation().push_back(TalkAction::create("user", "old question", ""));
+
+  select("SELECT * FROM t");
+  activate("session");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pane.get_introduction(), "SELECT * FROM t");
+  EXPECT_TRUE(pane.get_conversation().empty());
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(m_server.requests().empty());
+
+  activate("fixcode");
+  ASSERT_TRUE(tests::iterate_until([&] { return !m_server.requests().empty() && !pane.has_requests(); }));
+  const std::string body = m_server.requests().back().body;
+  EXPECT_TRUE(contains(body, R"J({"type":"text","text":"SELECT * FROM t"},{"type":"text","text":"The SQL statement)J"))
+      << body;
+  EXPECT_FALSE(contains(body, "old question"));
+  // Once answered, the selection is no longer attached.
+  EXPECT_EQ(pane.get_introduction(), "");
+}
+
+}  // namespace
+}  // namespace orvandel::interface::assistant

@@ -1,0 +1,165 @@
+// Large model documents parsed on several threads: the same elements in the same order as one
+// parse, and every document one parse refuses refused here too.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json-glib/json-glib.h>
+
+#include "interface/model/content_pieces.hpp"
+#include "interface/model/serialization.hpp"
+#include "interface/model/style.hpp"
+#include "interface/model/table.hpp"
+
+namespace {
+
+using namespace orvandel::interface::model;
+
+std::string compact(JsonNode* node) {
+  gchar* text = json_to_string(node, FALSE);
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
+// A document of `count` elements in "nodes" and three in "more", with strings that hold brackets,
+// commas, quotes and backslashes, nested arrays and objects, and values that are not objects.
+std::string document(int count, const std::string& nodes_tail = "", const std::string& after = "") {
+  std::string text = R"({
+  "version" : "1",
+  "source" : "a ] b, \" c",
+  "nodes" : [
+)";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ",\n";
+    text += R"(    {"kind" : )" + std::to_string(i % 7) + R"(, "name" : "n)" + std::to_string(i) +
+            R"( [x], {y}, \\ \"q\"", "points" : [[1, 2], [3, {"z" : "]"}]], "style" : {"a" : []}})";
+    if (i % 50 == 0)
+      text += R"(,
+    "text ] ,", 12, null, ["[\\"])";
+  }
+  text +=
+      nodes_tail + "\n  ],\n  \"empty\" : [],\n  \"count\" : 3,\n  \"more\" : [ 1 , {\"kind\" : 2} ,\"3\" ]\n}" + after;
+  return text;
+}
+
+// What one parse gives: every element of every array member, in order, and the root's "source".
+bool whole(const std::string& text, std::vector<std::string>& elements, std::string& source) {
+  JsonParser* parser = json_parser_new();
+  bool parsed = json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), nullptr);
+  JsonNode* root = parsed ? json_parser_get_root(parser) : nullptr;
+  if (root && JSON_NODE_HOLDS_OBJECT(root)) {
+    JsonObject* object = json_node_get_object(root);
+    source = json_object_get_string_member_with_default(object, "source", "");
+    JsonObjectIter iter;
+    const char* name = nullptr;
+    JsonNode* member = nullptr;
+    json_object_iter_init_ordered(&iter, object);
+    while (json_object_iter_next_ordered(&iter, &name, &member))
+      if (JSON_NODE_HOLDS_ARRAY(member))
+        for (guint i = 0; i < json_array_get_length(json_node_get_array(member)); ++i)
+          elements.push_back(compact(json_array_get_element(json_node_get_array(member), i)));
+  }
+  g_object_unref(parser);
+  return parsed;
+}
+
+bool in_pieces(const std::string& text, std::vector<std::string>& elements, std::string& source) {
+  return parse_content_in_pieces(
+      text, [&](JsonObject* root) { source = json_object_get_string_member_with_default(root, "source", ""); },
+      [&](JsonNode* element) { elements.push_back(compact(element)); });
+}
+
+TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
+  const std::string text = document(6000);
+  ASSERT_GT(text.size(), 512u * 1024u);
+  std::vector<std::string> expected, got;
+  std::string expected_source, got_source;
+  ASSERT_TRUE(whole(text, expected, expected_source));
+  ASSERT_TRUE(in_pieces(text, got, got_source));
+  EXPECT_EQ(got_source, expected_source);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got, expected);
+
+  // Small documents are left to one parse.
+  got.clear();
+  EXPECT_FALSE(in_pieces(document(10), got, got_source));
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(ContentPieces, WhatOneParseRefusesIsRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a comma before the closing bracket", document(6000, ",")},
+      {"two commas", document(6000, ",, 1")},
+      {"two values without a comma", document(6000, ", 1 2")},
+      {"a broken element far in", document(6000, ", {\"kind\" : }")},
+      {"a bracket that does not match", document(6000, ", [1}")},
+      {"text after the root", document(6000, "", " x")},
+      {"no end", document(6000).substr(0, document(6000).size() - 10)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> elements;
+    std::string source;
+    EXPECT_FALSE(whole(c.text, elements, source)) << c.what;
+    EXPECT_FALSE(in_pieces(c.text, elements, source)) << c.what;
+  }
+  // A repeated member keeps one value in a parse, and an array root is no document: the pieces
+  // leave both to one parse.
+  std::vector<std::string> elements;
+  std::string source;
+  std::string repeated = document(6000);
+  repeated.insert(repeated.rfind('}'), ", \"more\" : [4]");
+  EXPECT_FALSE(in_pieces(repeated, elements, source));
+  EXPECT_FALSE(in_pieces("[" + document(6000) + "]", elements, source));
+}
+
+TEST(ContentPieces, ALargeModelReadsBackAndAFaultyOneIsRefusedWhole) {
+  NodeList nodes;
+  for (int i = 0; i < 600; ++i) {
+    auto table = Table::create();
+    table->initialize(nullptr, 50.0 + i, 60.0 + i);
+    table->set_name("table_" + std::to_string(i));
+    nodes.push_back(table);
+  }
+  const std::string text = Serialization::to_text(nodes, 4);
+  ASSERT_GT(text.size(), 512u * 1024u);
+  NodeList read;
+  Serialization::load_from_text(read, nullptr, text, 0, 0);
+  ASSERT_EQ(read.size(), nodes.size());
+  EXPECT_EQ(read[599]->get_name(), "table_599");
+  EXPECT_EQ(Serialization::to_text(read, 4), text);
+
+  // One bad byte near the end: nothing is added, and the error is the parser's.
+  std::string broken = text;
+  broken.insert(broken.rfind("\"table_599\""), "?");
+  NodeList none;
+  EXPECT_THROW(Serialization::load_from_text(none, nullptr, broken, 0, 0), Glib::Error);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(StyleCaches, FollowTheFont) {
+  auto style = Style::create();
+  style->initialize(nullptr);
+  const int line = style->get_line_height();
+  EXPECT_EQ(line, style->get_text_height("Hello world!"));
+  const auto& layout = style->get_cached_layout(0, "orders", -1);
+  int small_width = 0, small_height = 0;
+  layout->get_pixel_size(small_width, small_height);
+  EXPECT_EQ(style->get_cached_layout(0, "orders", -1), layout);
+
+  style->set_font_size(22);
+  style->apply_font();
+  EXPECT_GT(style->get_line_height(), line);
+  int width = 0, height = 0;
+  style->get_cached_layout(0, "orders", -1)->get_pixel_size(width, height);
+  EXPECT_GT(width, small_width);
+  // Another text or width in the same place is laid out anew.
+  style->get_cached_layout(0, "orders and more", -1)->get_pixel_size(width, height);
+  EXPECT_GT(width, small_width * 2);
+}
+
+}  // namespace

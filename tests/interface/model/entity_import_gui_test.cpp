@@ -1,0 +1,152 @@
+// Tables and views of the test server imported into a model: the dialog lists the server's
+// databases, the schema tree reads its objects, and the diagram lays them out with their relations.
+#include "interface/model/entity_dialog.hpp"
+
+#include <gtkmm/stringobject.h>
+
+#include "interface/business/connection_manager.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/helpers/owned_window.hpp"
+#include "interface/model/relation.hpp"
+#include "interface/model/table.hpp"
+#include "interface/model/view.hpp"
+#include "interface/setting/server_setting.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/interface/model/model_support.hpp"
+#include "vossa/foundation/services.hpp"
+
+namespace orvandel::interface::model {
+namespace {
+
+using contracts::MetaItem;
+
+// The picture helper of the GUI tests, for a test against the server.
+struct Pictures : tests::GuiTest {
+  using GuiTest::save_png;
+};
+
+class EntityImportGui : public tests::ServerGuiTest {
+protected:
+  void SetUp() override {
+    ServerGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A database whose name holds "temp": it is a schema like any other.
+    m_attempts = database().substr(0, 40) + "_attempts";
+    sql("CREATE DATABASE `" + m_attempts + "`");
+    sql("USE `" + m_attempts +
+        "`; "
+        "CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40)); "
+        "CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, parent_id INT, "
+        "  FOREIGN KEY (customer_id) REFERENCES customers (id), FOREIGN KEY (parent_id) REFERENCES orders (id)); "
+        "CREATE TABLE audit (id INT); "
+        "CREATE VIEW big_orders AS SELECT id FROM orders");
+    m_servers = setting::ServerSetting::create();
+    m_servers->append(tests::test_profile(account(), m_attempts, "import-" + database()), "", "");
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_instance<setting::ServerSetting>(m_servers);
+    pages = std::make_unique<tests::ModelPages>();
+  }
+  void TearDown() override {
+    pages.reset();
+    tests::iterate_for(std::chrono::milliseconds(50));
+    close_message_boxes();
+    if (!m_attempts.empty()) sql("DROP DATABASE IF EXISTS `" + m_attempts + "`");
+    ServerGuiTest::TearDown();
+  }
+
+  // The dialog with the test server opened and the database chosen.
+  EntityDialog* open_dialog() {
+    auto* dialog = helpers::present_owned(new EntityDialog());
+    EXPECT_TRUE(
+        tests::iterate_until([&] { return !dialog->is_busy() && dialog->get_database_names()->get_n_items() > 0; },
+                             std::chrono::seconds(20)));
+    auto names = dialog->get_database_names();
+    for (guint i = 0; i < names->get_n_items(); ++i)
+      if (names->get_string(i).raw() == m_attempts) dialog->get_databases().set_selected(i);
+    EXPECT_TRUE(tests::iterate_until([&] { return !dialog->is_busy() && dialog->get_tree(); }));
+    return dialog;
+  }
+
+  std::string m_attempts;
+  std::shared_ptr<setting::ServerSetting> m_servers;
+  std::unique_ptr<tests::ModelPages> pages;
+};
+
+TEST_F(EntityImportGui, ImportedTablesAppearWithTheirRelations) {
+  auto& page = pages->open("Model");
+  EntityDialog* dialog = open_dialog();
+  auto names = dialog->get_database_names();
+  std::vector<std::string> listed;
+  for (guint i = 0; i < names->get_n_items(); ++i) listed.push_back(names->get_string(i).raw());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), m_attempts), listed.end());
+  auto tree = dialog->get_tree();
+  ASSERT_EQ(tree->get_n_items(), 1u);
+  auto schema_row = tree->get_row(0);
+  EXPECT_EQ(MetaItem::object_of(schema_row)->get_name(), m_attempts);
+
+  // Switched on before it is opened, the schema passes its state to its objects once they are read.
+  dialog->switch_row(schema_row, true);
+  schema_row->set_expanded(true);
+  ASSERT_TRUE(tests::iterate_until([&] { return !dialog->is_busy() && tree->get_n_items() == 5; }));
+  std::vector<std::string> entities;
+  for (guint i = 1; i < tree->get_n_items(); ++i) entities.push_back(MetaItem::object_of(tree->get_row(i))->get_name());
+  EXPECT_EQ(entities, (std::vector<std::string>{"audit", "customers", "orders", "big_orders"}));
+  // Switching one table off switches its schema off; the others keep their state.
+  dialog->switch_row(tree->get_row(1), false);
+  EXPECT_EQ(MetaItem::object_of(schema_row)->get_data("SELECTION"), 0);
+  EXPECT_EQ(MetaItem::object_of(tree->get_row(2))->get_data("SELECTION"), 1);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  Pictures::save_png(*dialog, "model-entity-dialog");
+
+  bool imported = false;
+  dialog->get_dataset_async([&](const auto& result) {
+    page.get_diagram().import_from_model(dialog->get_dataset_finish(result));
+    imported = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return imported; }, std::chrono::seconds(20)));
+  dialog->close();
+
+  const auto& nodes = *page.get_diagram().get_nodes();
+  std::vector<std::string> tables, views, relations;
+  for (const auto& node : nodes) {
+    if (auto table = std::dynamic_pointer_cast<Table>(node)) {
+      tables.push_back(table->get_name());
+      EXPECT_EQ(table->get_schema(), m_attempts);
+      EXPECT_FALSE(table->get_columns().empty()) << table->get_name();
+    } else if (std::dynamic_pointer_cast<View>(node)) {
+      views.push_back(node->get_name());
+    } else if (auto relation = std::dynamic_pointer_cast<model::Relation>(node)) {
+      relations.push_back(relation->get_entity_source() + "->" + relation->get_entity_target() + " " +
+                          relation->get_field_source());
+      EXPECT_FALSE(relation->get_points().empty());
+    }
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"customers", "orders"}));
+  EXPECT_EQ(views, (std::vector<std::string>{"big_orders"}));
+  std::sort(relations.begin(), relations.end());
+  EXPECT_EQ(relations, (std::vector<std::string>{"orders->customers customer_id", "orders->orders parent_id"}));
+  EXPECT_TRUE(page.get_dirty());
+  // The first row starts at the free spot of an empty model.
+  EXPECT_EQ(nodes.back()->get_top(), 50);
+  tests::iterate_for(std::chrono::milliseconds(100));
+  Pictures::save_png(pages->window(), "model-imported");
+}
+
+TEST_F(EntityImportGui, ALargeSchemaIsLaidOutWithinWhatAnExportCanDraw) {
+  auto& page = pages->open("Model");
+  auto database = ::orvandel::model::meta::MetaDatabase::create_with_name("big");
+  auto schema = database->append("big");
+  for (int i = 0; i < 900; ++i)
+    schema->get_tables().push_back(
+        ::orvandel::model::meta::MetaTable::create_with_names("big", "big", "t" + std::to_string(i)));
+  page.get_diagram().import_from_model(database);
+  const auto rect = page.get_diagram().get_canvas().document_rectangle();
+  EXPECT_LT(rect.width + 20, 32767);
+  EXPECT_LT(rect.height + 20, 32767);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::model

@@ -1,0 +1,305 @@
+// The model page as a person uses it: creating nodes through the commands, selecting, dragging,
+// resizing and band-selecting with the pointer, the keys, the clipboard and the context menus.
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/popovermenu.h>
+
+#include "interface/helpers/action_helper.hpp"
+#include "interface/helpers/key_actions.hpp"
+#include "interface/model/line.hpp"
+#include "interface/model/model_clipboard.hpp"
+#include "interface/model/note.hpp"
+#include "interface/model/table.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_schema.hpp"
+#include "tests/interface/model/model_support.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::model {
+namespace {
+
+using Mod = Gdk::ModifierType;
+constexpr auto NONE = Mod(0);
+constexpr auto BUTTON1 = Mod::BUTTON1_MASK;
+
+class ModelCanvasGui : public tests::ModelPagesTest {
+protected:
+  void activate(const char* group, const char* action) {
+    auto& actions = std::string(group) == "canvas" ? static_cast<actions::core::ActionsBase&>(pages->canvas_actions())
+                                                   : pages->diagram_actions();
+    actions.get_group()->activate_action(action);
+  }
+  // A click with the primary button: press and release at one place.
+  static void click(Canvas& canvas, double x, double y, Mod state = NONE, unsigned button = 1) {
+    canvas.press(1, x, y, button, state);
+    canvas.release(1, x, y, state);
+  }
+  static void drag(Canvas& canvas, double x1, double y1, double x2, double y2) {
+    canvas.press(1, x1, y1, 1, NONE);
+    for (int step = 1; step <= 4; ++step) canvas.motion(x1 + (x2 - x1) * step / 4, y1 + (y2 - y1) * step / 4, BUTTON1);
+    canvas.release(1, x2, y2, NONE);
+  }
+  // Arms `action` and places the node with a click.
+  NodePtr create(ModelView& page, const char* action, double x, double y) {
+    activate("canvas", action);
+    auto& canvas = page.get_diagram().get_canvas();
+    EXPECT_TRUE(canvas.get_create_pending());
+    const auto before = *page.get_diagram().get_nodes();
+    click(canvas, x, y);
+    // The list is kept in z-order: the new node is the one that was not there.
+    for (const auto& node : *page.get_diagram().get_nodes())
+      if (std::find(before.begin(), before.end(), node) == before.end()) return node;
+    return nullptr;
+  }
+  static std::vector<std::string> names(ModelView& page) {
+    std::vector<std::string> result;
+    for (const auto& node : *page.get_diagram().get_nodes()) result.push_back(node->get_name());
+    return result;
+  }
+};
+
+TEST_F(ModelCanvasGui, CommandsCreateNodesNamedByKindAndMarkThePage) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  EXPECT_FALSE(page.get_dirty());
+
+  // Arming another kind before the press replaces the pending one; another button places nothing.
+  activate("canvas", "table");
+  activate("canvas", "note");
+  canvas.press(1, 40, 40, 3, NONE);
+  EXPECT_TRUE(page.get_diagram().get_nodes()->empty());
+  click(canvas, 40, 40);
+  ASSERT_EQ(page.get_diagram().get_nodes()->size(), 1u);
+  EXPECT_NE(std::dynamic_pointer_cast<Note>(page.get_diagram().get_nodes()->front()), nullptr);
+  EXPECT_FALSE(canvas.get_create_pending());
+  EXPECT_TRUE(page.get_dirty());
+
+  auto first = create(page, "table", 300, 40);
+  auto second = create(page, "table", 300, 300);
+  create(page, "table", 300, 560);
+  second->set_name("Orders");
+  create(page, "table", 560, 40);
+  EXPECT_EQ(names(page),
+            (std::vector<std::string>{"New note 1", "New table 1", "Orders", "New table 3", "New table 3"}));
+  auto schema = page.get_diagram().get_dataset()->get_schemas().front();
+  EXPECT_EQ(schema->get_name(), "default");
+  EXPECT_EQ(schema->get_tables().size(), 4u);
+  EXPECT_EQ(first->get_left(), 300);
+
+  // Every shape and line command makes its kind.
+  const std::vector<std::pair<const char*, NodeKind>> kinds = {
+      {"horizontal", NodeKind::HORIZONTAL}, {"curve", NodeKind::CURVE}, {"ellipse", NodeKind::ELLIPSE},
+      {"cloud", NodeKind::CLOUD},           {"text", NodeKind::TEXT},   {"layer", NodeKind::LAYER}};
+  for (const auto& [action, kind] : kinds) EXPECT_EQ(create(page, action, 20, 700)->get_kind(), kind) << action;
+
+  // Without a model page current the commands do nothing.
+  pages->make_current(nullptr);
+  activate("canvas", "table");
+  EXPECT_FALSE(canvas.get_create_pending());
+}
+
+TEST_F(ModelCanvasGui, ClicksSelectAndControlKeepsTheSelection) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto a = create(page, "table", 100, 100);
+  auto b = create(page, "table", 400, 100);
+  click(canvas, 150, 200);
+  EXPECT_EQ(a->get_mode(), 6u);
+  EXPECT_EQ(b->get_mode(), 1u);
+  // A second click on the only selected node starts editing it.
+  click(canvas, 150, 200);
+  EXPECT_EQ(a->get_mode(), 14u);
+  click(canvas, 450, 200, Mod::CONTROL_MASK);
+  EXPECT_EQ(b->get_mode(), 6u);
+  EXPECT_TRUE(a->has_mode(NodeMode::FOCUSED));
+  click(canvas, 450, 200, Mod::CONTROL_MASK);
+  EXPECT_EQ(b->get_mode(), 6u);
+  // Empty space resets every node.
+  click(canvas, 20, 700);
+  EXPECT_EQ(a->get_mode(), 1u);
+  EXPECT_EQ(b->get_mode(), 1u);
+}
+
+TEST_F(ModelCanvasGui, DragsMoveResizeAndBandSelect) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto a = create(page, "table", 100, 100);
+  auto b = create(page, "table", 400, 100);
+  auto line = std::dynamic_pointer_cast<Line>(create(page, "horizontal", 100, 500));
+  int edits = 0;
+  page.get_diagram().signal_changed().connect([&] { ++edits; });
+
+  // Dragging the body moves, and tells the page once, when the drag ends.
+  click(canvas, 150, 200);
+  EXPECT_EQ(edits, 0);
+  drag(canvas, 150, 200, 170, 230);
+  EXPECT_EQ(a->get_left(), 120);
+  EXPECT_EQ(a->get_top(), 130);
+  EXPECT_EQ(b->get_left(), 400);
+  EXPECT_EQ(edits, 1);
+
+  // Dragging the top-left handle past the opposite corner leaves a positive extent.
+  drag(canvas, 120, 130, 420, 430);
+  EXPECT_EQ(a->get_width(), 100);
+  EXPECT_EQ(a->get_left(), 320);
+  EXPECT_EQ(a->get_height(), 70);
+  EXPECT_EQ(a->get_top(), 360);
+
+  // A line's handle drags its point.
+  click(canvas, 200, 500);
+  drag(canvas, 300, 500, 320, 540);
+  EXPECT_EQ(line->points_to_string(), "320,540");
+  EXPECT_EQ(line->get_left(), 100);
+
+  // A band from bottom right to top left selects what lies wholly inside and drops the rest.
+  click(canvas, 200, 500);
+  canvas.press(1, 620, 420, 1, NONE);
+  canvas.motion(380, 90, BUTTON1);
+  EXPECT_TRUE(b->has_mode(NodeMode::FOCUSED));
+  EXPECT_FALSE(line->has_mode(NodeMode::FOCUSED));
+  EXPECT_FALSE(a->has_mode(NodeMode::FOCUSED));
+  canvas.release(1, 380, 90, NONE);
+  EXPECT_EQ(edits, 3) << "a band selects and edits nothing";
+  tests::iterate_for(std::chrono::milliseconds(50));
+  tests::GuiTest::save_png(pages->window(), "model-canvas-drags");
+}
+
+TEST_F(ModelCanvasGui, KeysMoveDeleteAndEndAPendingCreation) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto a = create(page, "table", 100, 100);
+  auto b = create(page, "view", 400, 100);
+  auto line = std::dynamic_pointer_cast<Line>(create(page, "vertical", 50, 50));
+  helpers::KeyActions::press(canvas, "Left");
+  EXPECT_EQ(a->get_left(), 100) << "nothing selected: nothing moves";
+
+  click(canvas, 150, 200);
+  helpers::KeyActions::press(canvas, "Right");
+  helpers::KeyActions::press(canvas, "Down");
+  EXPECT_EQ(a->get_left(), 109);
+  EXPECT_EQ(a->get_top(), 109);
+  // Arrows move a line's anchor alone.
+  click(canvas, 50, 150);
+  helpers::KeyActions::press(canvas, "Up");
+  EXPECT_EQ(line->get_top(), 41);
+  EXPECT_EQ(line->points_to_string(), "50,250");
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "<Shift><Control>c")) << "Shift turns the keys off";
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "<Control>Left"));
+  EXPECT_EQ(line->get_top(), 41);
+  EXPECT_FALSE(helpers::KeyActions::press(canvas, "Escape")) << "nothing pending: the key goes on";
+
+  activate("canvas", "table");
+  EXPECT_TRUE(helpers::KeyActions::press(canvas, "Escape"));
+  EXPECT_FALSE(canvas.get_create_pending());
+
+  click(canvas, 450, 200);
+  auto schema = page.get_diagram().get_dataset()->get_schemas().front();
+  ASSERT_EQ(schema->get_views().size(), 1u);
+  helpers::KeyActions::press(canvas, "Delete");
+  EXPECT_EQ(page.get_diagram().get_nodes()->size(), 2u);
+  EXPECT_TRUE(schema->get_views().empty());
+  EXPECT_EQ(std::count(page.get_diagram().get_nodes()->begin(), page.get_diagram().get_nodes()->end(), b), 0);
+}
+
+TEST_F(ModelCanvasGui, AlignRestackAndFitTheSelection) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto reference = create(page, "table", 100, 100);
+  auto other = create(page, "rectangle", 400, 400);  // 100 x 100
+  canvas.select_nodes_all();
+  canvas.press(1, 150, 150, 1, NONE);  // the reference is the node under the last press
+  activate("canvas", "right");
+  EXPECT_EQ(other->get_left(), 200);
+  activate("canvas", "middle");
+  EXPECT_EQ(other->get_top(), 165);
+  activate("canvas", "first");
+  activate("canvas", "front");
+  EXPECT_EQ(other->get_zindex(), 100);
+  activate("canvas", "last");
+  EXPECT_EQ(page.get_diagram().get_nodes()->front()->get_zindex(), 0);
+
+  canvas.select_nodes_inverse();
+  EXPECT_FALSE(reference->has_mode(NodeMode::FOCUSED));
+  canvas.select_nodes_inverse();
+  activate("canvas", "size");
+  EXPECT_LT(reference->get_height(), 230);
+}
+
+TEST_F(ModelCanvasGui, CopiedNodesPasteAtThePointerAndTextBecomesANote) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto a = create(page, "rectangle", 10, 10);
+  auto b = create(page, "rectangle", 60, 30);
+  canvas.select_nodes_all();
+  activate("canvas", "copy");
+  ASSERT_TRUE(tests::iterate_until([&] { return ModelClipboard::node_pasteable(canvas); }));
+  a->set_left(20);  // the clipboard holds the live nodes
+  canvas.set_pointer(200, 300);
+  activate("canvas", "paste");
+  ASSERT_TRUE(tests::iterate_until([&] { return page.get_diagram().get_nodes()->size() == 4; }));
+  const auto& nodes = *page.get_diagram().get_nodes();
+  EXPECT_EQ(nodes[2]->get_left(), 200);
+  EXPECT_EQ(nodes[2]->get_top(), 300);
+  EXPECT_EQ(nodes[3]->get_left(), 240);
+  EXPECT_EQ(nodes[3]->get_top(), 320);
+  EXPECT_EQ(nodes[3]->get_mode(), static_cast<std::uint32_t>(NodeMode::FOCUSED));
+  EXPECT_EQ(b->get_left(), 60);
+
+  // Plain text from elsewhere becomes a note, shown as written.
+  canvas.get_clipboard()->set_text("a < b");
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return !gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(canvas.get_clipboard()->gobj()),
+                                              ModelClipboard::node_list_type());
+  }));
+  canvas.paste_text("a < b", 0);
+  auto note = std::dynamic_pointer_cast<Note>(nodes.back());
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->get_text(), "a &lt; b");
+  EXPECT_EQ(note->get_name().rfind("note-", 0), 0u);
+}
+
+TEST_F(ModelCanvasGui, TheContextMenuOffersAddPointOnLinesAlone) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  create(page, "table", 100, 100);
+  auto line = std::dynamic_pointer_cast<Line>(create(page, "horizontal", 100, 500));
+  auto point = pages->canvas_actions().get_group()->lookup_action("point");
+  auto* simple = dynamic_cast<Gio::SimpleAction*>(point.get());
+  // The action group is the registered one only through the action manager: set it directly.
+  helpers::ActionHelper::set_group_lookup([this](const std::string& name) {
+    return name == "canvas" ? pages->canvas_actions().get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
+  });
+  page.get_diagram().press(1, 200, 500, 3, NONE);
+  EXPECT_TRUE(simple->get_enabled());
+  EXPECT_TRUE(page.get_diagram().get_popover().get_visible());
+  page.get_diagram().get_popover().popdown();
+  page.get_diagram().press(1, 150, 150, 3, NONE);
+  EXPECT_FALSE(simple->get_enabled());
+  page.get_diagram().get_popover().popdown();
+  helpers::ActionHelper::set_group_lookup(nullptr);
+
+  click(canvas, 200, 500);
+  canvas.press(1, 150, 502, 1, NONE);
+  canvas.release(1, 150, 502, NONE);
+  line->add_mode(NodeMode::FOCUSED);
+  canvas.add_point();
+  EXPECT_EQ(line->points_to_string(), "200,500 300,500");
+}
+
+TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
+  auto& page = pages->open("Model");
+  tests::iterate_for(std::chrono::milliseconds(50));
+  for (const char* label : {"Foreign Key", "Auto layout", "Print preview"}) {
+    GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
+    ASSERT_NE(button, nullptr) << label;
+    EXPECT_FALSE(gtk_widget_is_sensitive(button)) << label;
+  }
+  for (const char* label : {"Table", "Save", "Export", "Import", "Generate"}) {
+    GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
+    ASSERT_NE(button, nullptr) << label;
+    EXPECT_TRUE(gtk_widget_is_sensitive(button)) << label;
+  }
+}
+
+}  // namespace
+}  // namespace orvandel::interface::model

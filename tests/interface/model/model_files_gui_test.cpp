@@ -1,0 +1,250 @@
+// Model files from the model page: Ctrl+S, reopening, backups of unsaved models, exports, and
+// files that cannot be read.
+#include <cairo.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/regex.h>
+
+#include "interface/archives/model_archive.hpp"
+#include "interface/model/image.hpp"
+#include "interface/model/model_helper.hpp"
+#include "interface/model/note.hpp"
+#include "interface/model/serialization.hpp"
+#include "interface/model/table.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "tests/interface/model/model_support.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::model {
+namespace {
+
+using helpers::FilePicker;
+
+class ModelFilesGui : public tests::ModelPagesTest {
+protected:
+  // A model of a table with a column, a note, a line and a picture without a file.
+  static void fill(ModelView& page) {
+    Diagram& diagram = page.get_diagram();
+    auto& canvas = diagram.get_canvas();
+    diagram.create_node(NodeKind::TABLE, 40, 40);
+    auto table = std::dynamic_pointer_cast<Table>(diagram.get_nodes()->back());
+    table->get_meta()->get_columns().push_back(::orvandel::model::meta::MetaColumn::create_with_type("id", 7, "int"));
+    diagram.create_node(NodeKind::NOTE, 300, 40);
+    diagram.create_node(NodeKind::CURVE, 40, 320);
+    auto picture = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 30, 20);
+    picture->fill(0x20a040ff);
+    canvas.set_pointer(400, 400);
+    canvas.paste_image(picture, 0);
+  }
+  static std::string content(ModelView& page) { return Serialization::save_as_text(*page.get_diagram().get_nodes()); }
+  static std::string without_file_names(const std::string& text) {
+    return Glib::Regex::create("\"filename\" : \"[^\"]*\"")
+        ->replace(text.c_str(), static_cast<gssize>(text.size()), 0, "\"filename\" : \"\"");
+  }
+};
+
+TEST_F(ModelFilesGui, ControlSWritesAModelThatReopensIdentically) {
+  tests::FilePickerStub picker;
+  auto& page = pages->open("Model");
+  fill(page);
+  ASSERT_TRUE(page.get_dirty());
+
+  // A model never saved asks where to, and gets the suffix it lacks.
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pages->window().gobj()), "<Control>s"));
+  ASSERT_EQ(picker.requests().size(), 1u);
+  EXPECT_EQ(picker.last().mode, FilePicker::Mode::SAVE);
+  EXPECT_EQ(tests::FilePickerStub::filter_names(picker.last()),
+            (std::vector<std::string>{"Orvandel model files", "All files"}));
+  picker.answer(FilePicker::Outcome::CHOSEN, pages->path("shop"));
+  const std::string file = pages->path("shop.ydm");
+  ASSERT_TRUE(Glib::file_test(file, Glib::FileTest::IS_REGULAR));
+  EXPECT_FALSE(page.get_dirty());
+  EXPECT_EQ(std::string(panel_widget_get_title(page.panel_gobj())), "shop.ydm");
+
+  // Once it has a file, Ctrl+S writes it again without asking.
+  auto note = std::dynamic_pointer_cast<Note>((*page.get_diagram().get_nodes())[1]);
+  note->set_text("changed");
+  page.get_diagram().get_canvas().notify_edited();
+  EXPECT_TRUE(page.get_dirty());
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pages->window().gobj()), "<Control>s"));
+  EXPECT_EQ(picker.requests().size(), 1u);
+  EXPECT_FALSE(page.get_dirty());
+
+  auto& reopened = pages->open("Again", file);
+  EXPECT_EQ(content(reopened), content(page));
+  EXPECT_FALSE(reopened.get_dirty());
+  auto image = std::dynamic_pointer_cast<Image>(reopened.get_diagram().get_nodes()->back());
+  ASSERT_TRUE(image && image->get_pixbuf());
+  EXPECT_EQ(image->get_pixbuf()->get_width(), 30);
+
+  // Saved under another name, the model keeps its pictures there too.
+  ASSERT_TRUE(reopened.get_diagram().save_to_file(pages->path("copy.ydm")));
+  reopened.get_diagram().close();
+  auto copy = archives::ModelArchive::create(Gio::File::create_for_path(pages->path("copy.ydm")))->load(nullptr);
+  ASSERT_EQ(copy.size(), 4u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<Image>(copy.back())->get_pixbuf());
+}
+
+TEST_F(ModelFilesGui, AFileThatCannotBeReadLeavesTheOpenModelAsItWas) {
+  auto& page = pages->open("Model");
+  fill(page);
+  ASSERT_TRUE(page.get_diagram().save_to_file(pages->path("good.ydm")));
+  const std::string before = content(page);
+  const std::string saved = Glib::file_get_contents(pages->path("good.ydm"));
+  Glib::file_set_contents(pages->path("broken.ydm"), "PK\x03\x04 not a real archive");
+  EXPECT_FALSE(page.get_diagram().load_from_file(pages->path("broken.ydm")));
+  EXPECT_EQ(content(page), before);
+  EXPECT_EQ(page.get_diagram().get_archive()->get_opened_file()->get_path(), pages->path("good.ydm"));
+  EXPECT_EQ(Glib::file_get_contents(pages->path("good.ydm")), saved);
+  const auto boxes = tests::take_message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Failed to load model: ", 0), 0u) << boxes[0];
+}
+
+TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
+  tests::FilePickerStub picker;
+  auto& unsaved = pages->open("Unsaved");
+  fill(unsaved);
+  auto& bound = pages->open("Bound");
+  fill(bound);
+  ASSERT_TRUE(bound.get_diagram().save_to_file(pages->path("bound.ydm")));
+  std::dynamic_pointer_cast<Note>((*bound.get_diagram().get_nodes())[1])->set_text("after the save");
+  bound.get_diagram().get_canvas().notify_edited();
+  const std::string user_file = Glib::file_get_contents(pages->path("bound.ydm"));
+
+  const std::string cache = pages->path("AutoSave");
+  std::vector<std::string> backups;
+  for (auto* page : {&unsaved, &bound}) {
+    page->backup_async(cache, [&, page](const auto& result) { backups.push_back(page->backup_finish(result)); });
+  }
+  ASSERT_TRUE(tests::iterate_until([&] { return backups.size() == 2; }));
+  ASSERT_NE(backups[0], backups[1]);
+  for (const auto& path : backups) {
+    EXPECT_EQ(Glib::path_get_dirname(path), cache);
+    EXPECT_EQ(Glib::path_get_basename(path).rfind("orvandel-model-", 0), 0u) << path;
+  }
+  // A backup leaves the page as it was: modified, bound to its own file.
+  EXPECT_TRUE(bound.get_dirty());
+  EXPECT_EQ(bound.get_diagram().get_archive()->get_opened_file()->get_path(), pages->path("bound.ydm"));
+  EXPECT_EQ(Glib::file_get_contents(pages->path("bound.ydm")), user_file);
+
+  std::vector<ModelView*> restored;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto& page = pages->open("Restored");
+    bool done = false;
+    page.restore_async(backups[i], true, [&](const auto& result) {
+      page.restore_finish(result);
+      done = true;
+    });
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+    EXPECT_TRUE(page.get_dirty());
+    EXPECT_EQ(std::string(panel_widget_get_title(page.panel_gobj())), i == 0 ? "Restored" : "2 - Restored");
+    restored.push_back(&page);
+  }
+  // The same model; its picture now has a file inside the backup.
+  EXPECT_EQ(without_file_names(content(*restored[0])), without_file_names(content(unsaved)));
+  EXPECT_EQ(without_file_names(content(*restored[1])), without_file_names(content(bound)));
+  EXPECT_TRUE(std::dynamic_pointer_cast<Image>(restored[0]->get_diagram().get_nodes()->back())->get_pixbuf());
+
+  // Save after a restore writes the model file the backup stood for, not the backup.
+  pages->make_current(restored[1]);
+  pages->diagram_actions().get_group()->activate_action("save");
+  EXPECT_TRUE(picker.requests().empty());
+  EXPECT_FALSE(restored[1]->get_dirty());
+  auto reread = archives::ModelArchive::create(Gio::File::create_for_path(pages->path("bound.ydm")))->load(nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<Note>(reread[1])->get_text(), "after the save");
+  // The unsaved model's restore still has no file: Save asks for one.
+  pages->make_current(restored[0]);
+  pages->diagram_actions().get_group()->activate_action("save");
+  EXPECT_EQ(picker.requests().size(), 1u);
+}
+
+TEST_F(ModelFilesGui, ExportsArePicturesAndDocumentsOrAnError) {
+  auto& page = pages->open("Model");
+  fill(page);
+  Diagram& diagram = page.get_diagram();
+  const auto rect = diagram.get_canvas().document_rectangle();
+
+  ASSERT_TRUE(diagram.export_file(pages->path("model.PNG")));
+  auto* png = cairo_image_surface_create_from_png(pages->path("model.PNG").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), static_cast<int>(rect.width + 20));
+  EXPECT_EQ(cairo_image_surface_get_height(png), static_cast<int>(rect.height + 20));
+  // Transparent outside the nodes.
+  EXPECT_EQ(cairo_image_surface_get_data(png)[3], 0);
+  cairo_surface_destroy(png);
+
+  ASSERT_TRUE(diagram.export_file(pages->path("model.svg")));
+  const std::string svg = Glib::file_get_contents(pages->path("model.svg"));
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"" + std::to_string(static_cast<int>(rect.width + 20))), std::string::npos);
+  ASSERT_TRUE(diagram.export_file(pages->path("model.pdf")));
+  EXPECT_EQ(Glib::file_get_contents(pages->path("model.pdf")).substr(0, 5), "%PDF-");
+
+  EXPECT_FALSE(diagram.export_file(pages->path("model.jpeg")));
+  EXPECT_FALSE(Glib::file_test(pages->path("model.jpeg"), Glib::FileTest::EXISTS));
+  EXPECT_TRUE(tests::take_message_boxes().empty());
+
+  // A folder that does not exist, and a picture past cairo's limit, are errors the user sees.
+  for (const char* name : {"missing/model.png", "missing/model.svg", "missing/model.pdf"}) {
+    EXPECT_FALSE(diagram.export_file(pages->path(name))) << name;
+    const auto boxes = tests::take_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u) << name;
+    EXPECT_EQ(boxes[0].rfind("Failed to export model: ", 0), 0u) << boxes[0];
+  }
+  diagram.get_nodes()->back()->set_left(40000);
+  EXPECT_FALSE(diagram.export_file(pages->path("huge.png")));
+  EXPECT_EQ(tests::take_message_boxes().size(), 1u);
+
+  // An empty model exports an empty picture.
+  auto& empty = pages->open("Empty");
+  ASSERT_TRUE(empty.get_diagram().export_file(pages->path("empty.png")));
+  auto* blank = cairo_image_surface_create_from_png(pages->path("empty.png").c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(blank), 20);
+  cairo_surface_destroy(blank);
+  EXPECT_TRUE(empty.get_diagram().export_file(pages->path("empty.pdf")));
+}
+
+TEST_F(ModelFilesGui, ANodeStartsWithoutThePathOfTheOneBefore) {
+  auto& page = pages->open("Model");
+  page.get_diagram().create_node(NodeKind::NOTE, 0, 0);
+  page.get_diagram().create_node(NodeKind::DATABASE, 300, 300);
+  ASSERT_TRUE(page.get_diagram().export_file(pages->path("two.png")));
+  auto* png = cairo_image_surface_create_from_png(pages->path("two.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  // Nothing joins the note's text to the database's first arc.
+  const int stride = cairo_image_surface_get_stride(png);
+  int painted = 0;
+  for (int y = 240; y < 300; ++y)
+    for (int x = 250; x < 300; ++x) painted += cairo_image_surface_get_data(png)[y * stride + x * 4 + 3] != 0;
+  EXPECT_EQ(painted, 0);
+  cairo_surface_destroy(png);
+}
+
+TEST_F(ModelFilesGui, TheDialogsStartWhereTheirCommandsWant) {
+  tests::FilePickerStub picker;
+  ModelHelper::set_model_folder_source([this] { return pages->path("Model"); });
+  auto& page = pages->open("Model");
+  fill(page);
+  pages->diagram_actions().get_group()->activate_action("export");
+  EXPECT_EQ(tests::FilePickerStub::filter_names(picker.last()),
+            (std::vector<std::string>{"All files", "SVG - Scalable Vector Graphics", "PNG - Portable Network Graphics",
+                                      "PDF - Portable Document Format"}));
+  picker.answer(FilePicker::Outcome::CHOSEN, pages->path("exported"));  // no suffix: nothing is written
+  EXPECT_FALSE(Glib::file_test(pages->path("exported"), Glib::FileTest::EXISTS));
+  pages->diagram_actions().get_group()->activate_action("open");
+  EXPECT_EQ(picker.last().folder, pages->path("Model"));
+  EXPECT_EQ(picker.last().mode, FilePicker::Mode::OPEN);
+  picker.answer(FilePicker::Outcome::DISMISSED, "", "dismissed");
+  EXPECT_TRUE(tests::take_message_boxes().empty());
+  pages->diagram_actions().get_group()->activate_action("save_as");
+  picker.answer(FilePicker::Outcome::CHOSEN, pages->path("upper.YDM"));
+  EXPECT_TRUE(Glib::file_test(pages->path("upper.YDM.ydm"), Glib::FileTest::IS_REGULAR));
+  ModelHelper::set_model_folder_source(nullptr);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::model

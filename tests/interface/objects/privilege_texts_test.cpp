@@ -1,0 +1,111 @@
+#include "interface/objects/privilege_texts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvandel::interface::objects {
+namespace {
+
+using Texts = PrivilegeTexts;
+
+// Look-alike account names: one name inside another, at its start or end, or differing in case.
+TEST(PrivilegeTextsTest, MembershipsCompareWholeAccounts) {
+  struct Case {
+    std::string text;
+    std::string name;
+    std::optional<bool> membership;
+  };
+  const std::vector<Case> cases = {
+      {"root@localhost=true", "t@localhost", std::nullopt},
+      {"root@localhost=true", "root@localhost", true},
+      {"root@localhost=false", "root@localhost", false},
+      {"root@localhost=true", "root@local", std::nullopt},
+      {"a@b.com@%=true", "b.com@%", std::nullopt},
+      {"a@b.com@%=false,b.com@%=true", "b.com@%", true},
+      {"a@b.com@%=false,b.com@%=true", "a@b.com@%", false},
+      {"Bob@%=true", "bob@%", std::nullopt},
+      {"reader@%=falsetrue", "reader@%", false},
+      {"", "reader@%", std::nullopt},
+      {"reader@%", "reader@%", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Texts::membership_of(c.text, c.name), c.membership) << c.text << " " << c.name;
+
+  struct NameCase {
+    std::string text;
+    std::string name;
+    bool present;
+  };
+  const std::vector<NameCase> names = {
+      {"reader", "reader", true},         {"reader@%", "der@%", false},     {"areader@%,b@%", "reader@%", false},
+      {"a@%,reader@%", "reader@%", true}, {"reader@%x", "reader@%", false}, {"", "", false},
+  };
+  for (const auto& c : names) EXPECT_EQ(Texts::has_name(c.text, c.name), c.present) << c.text << " " << c.name;
+
+  // A role some servers name without its empty host is the same account; another host is not.
+  EXPECT_TRUE(Texts::same_account("reader", "reader@"));
+  EXPECT_TRUE(Texts::same_account("reader@", "reader"));
+  EXPECT_FALSE(Texts::same_account("reader", "reader@%"));
+  EXPECT_FALSE(Texts::same_account("t@localhost", "root@localhost"));
+
+  const std::vector<Texts::Membership> written = {{"analyst@%", true}, {"reader@%", false}};
+  EXPECT_EQ(Texts::write_memberships(written), "analyst@%=true,reader@%=false");
+  EXPECT_EQ(Texts::read_memberships("analyst@%=true,reader@%=false"), written);
+  EXPECT_EQ(Texts::write_memberships({}), "");
+}
+
+TEST(PrivilegeTextsTest, PrivilegeStatesCompareWholeNames) {
+  struct Case {
+    std::string text;
+    std::string privilege;
+    std::string state;
+    bool granted;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT=W,INSERT=G", "Select", "W", true},
+      {"SELECT=W,INSERT=G", "Insert", "G", true},
+      {"SELECT=W,INSERT=G", "Update", "", false},
+      // "CREATE" is in "CREATE VIEW", "ALTER" in "ALTER ROUTINE": neither is granted by the other.
+      {"CREATE VIEW=G,ALTER ROUTINE=W", "Create", "", false},
+      {"CREATE VIEW=G,ALTER ROUTINE=W", "Alter", "", false},
+      {"CREATE VIEW=G,ALTER ROUTINE=W", "Create view", "G", true},
+      {"select=G", "Select", "G", true},
+      {"SELECT=D", "Select", "D", false},
+      // Bare lists, as the server's grants load.
+      {"SELECT,INSERT", "insert", "", true},
+      {"SHOW VIEW,DELETE HISTORY", "Delete", "", false},
+      {"GRANT OPTION,SELECT", "Grant option", "", true},
+      {"", "Select", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Texts::state_of(c.text, c.privilege), c.state) << c.text << " " << c.privilege;
+    EXPECT_EQ(Texts::has_privilege(c.text, c.privilege), c.granted) << c.text << " " << c.privilege;
+  }
+}
+
+TEST(PrivilegeTextsTest, StatesAndObjectKeys) {
+  EXPECT_EQ(Texts::state_letters(false), (std::vector<std::string>{"", "G", "W"}));
+  EXPECT_EQ(Texts::state_position("W", false), 2u);
+  EXPECT_EQ(Texts::state_position("D", false), std::nullopt);
+  EXPECT_EQ(Texts::state_position("D", true), 3u);
+  EXPECT_EQ(Texts::state_position("g", true), std::nullopt);
+
+  struct Case {
+    std::string key;
+    Texts::ObjectKey read;
+  };
+  const std::vector<Case> cases = {
+      {"TABLE:shop.orders", {"TABLE", "shop", "orders"}},
+      {"DATABASE:shop.*", {"DATABASE", "shop", "*"}},
+      {"COLUMN:shop.orders.note", {"COLUMN", "shop", "orders.note"}},
+      {"PROCEDURE:shop.place order", {"PROCEDURE", "shop", "place order"}},
+  };
+  for (const auto& c : cases) {
+    const auto read = Texts::read_key(c.key);
+    EXPECT_EQ(read.type, c.read.type);
+    EXPECT_EQ(read.database, c.read.database);
+    EXPECT_EQ(read.name, c.read.name);
+    EXPECT_EQ(Texts::write_key(read), c.key);
+  }
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects

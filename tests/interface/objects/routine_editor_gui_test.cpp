@@ -1,0 +1,120 @@
+#include "interface/objects/routine_view.hpp"
+
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/objects/mysql/function_general_my_sql.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/interface/objects/more_editors_fixture.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using RoutineEditorTest = tests::MoreEditorsTest;
+
+mysql::FunctionGeneralMySQL& definition_of(ObjectEditor& editor) {
+  auto* page = dynamic_cast<mysql::FunctionGeneralMySQL*>(editor.get_page(0));
+  EXPECT_NE(page, nullptr);
+  return *page;
+}
+
+// Opening a function and a procedure and saving them unchanged sends nothing.
+TEST_F(RoutineEditorTest, UnchangedRoutinesSendNothing) {
+  for (const std::string& kind : std::vector<std::string>{"FUNCTION", "PROCEDURE"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind == "FUNCTION" ? "f_add" : "p_io";
+    ObjectEditor* editor = kind == "FUNCTION"
+                               ? static_cast<ObjectEditor*>(&open<FunctionView>("FunctionView", name, name))
+                               : &open<ProcedureView>("ProcedureView", name, name);
+    EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+    show_pages(*editor);
+    EXPECT_EQ(editor->make(), "");
+    const std::string before = show_create(kind, name);
+    const std::size_t mark = log_size();
+    EXPECT_EQ(save(*editor), "");
+    EXPECT_TRUE(ddl_since(mark).empty()) << ddl_since(mark).front();
+    EXPECT_EQ(show_create(kind, name), before);
+    m_workspace->close_worksheet(name);
+  }
+}
+
+// "Execute routine" calls the saved procedure with its test values, IN, OUT and INOUT, and shows
+// what the OUT and INOUT parameters came back with.
+TEST_F(RoutineEditorTest, RunsAProcedureWithTestValues) {
+  auto& editor = open<ProcedureView>("ProcedureView", "p_io", "p_io");
+  auto& page = definition_of(editor);
+  ASSERT_EQ(page.get_store()->get_n_items(), 3u);
+  page.get_store()->get_item(0)->text.value = "3";
+  page.get_store()->get_item(2)->text.value = "4";
+  EXPECT_EQ(editor.make_caller(),
+            "SET @`c` = 4;\nCALL `" + database() + "`.`p_io`(3, @`b`, @`c`);\nSELECT @`b` AS `b`, @`c` AS `c`;");
+  activate("routine.debug");
+  ASSERT_TRUE(tests::iterate_until([&] { return editor.get_book_results().get_n_pages() > 1; }));
+  auto* grid = dynamic_cast<datagrid::DataGridView*>(editor.get_book_results().get_nth_page(1));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return grid->get_model_active() && grid->get_model_active()->get_n_rows() == 1; }));
+  EXPECT_EQ(grid->get_model_active()->get_text_at(0, 0), "x;3");
+  EXPECT_EQ(grid->get_model_active()->get_text_at(1, 0), "7");
+  // The test values stay out of the routine.
+  EXPECT_EQ(editor.make(), "");
+  shoot("routine_editor_run");
+}
+
+// A new body keeps the parameters' types as written; a body the server refuses leaves the
+// routine as it was.
+TEST_F(RoutineEditorTest, BodiesReplaceTheRoutineOrLeaveIt) {
+  auto& editor = open<ProcedureView>("ProcedureView", "p_io", "p_io");
+  auto& page = definition_of(editor);
+  page.get_editor().set_text("BEGIN\n  SET b = 'y;z';\n  SET c = c * 2;\nEND");
+  EXPECT_TRUE(editor.get_dirty());
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  std::string created = show_create("PROCEDURE", "p_io");
+  EXPECT_NE(created.find("SET b = 'y;z';"), std::string::npos) << created;
+  EXPECT_NE(created.find("INOUT c INT UNSIGNED"), std::string::npos) << created;
+  EXPECT_NE(created.find("OUT b VARCHAR(20)"), std::string::npos) << created;
+
+  page.get_editor().set_text("BEGIN\n  SET nope = 1;\nEND");
+  EXPECT_NE(save(editor), "");
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
+  EXPECT_EQ(message_headings().front().rfind("Failed to save routine: ", 0), 0u) << message_headings().front();
+  EXPECT_EQ(show_create("PROCEDURE", "p_io"), created);
+}
+
+// A new function takes its name from its definition page; it runs only once saved as shown.
+TEST_F(RoutineEditorTest, CreatesAFunction) {
+  auto& editor = open<FunctionView>("FunctionView", "New function", "");
+  auto& page = definition_of(editor);
+  page.get_name_entry().set_text("f_twice");
+  auto* return_type = tests::MoreEditorsTest::widgets_of(GTK_WIDGET(page.gobj()), GTK_TYPE_DROP_DOWN).front();
+  auto list = std::dynamic_pointer_cast<Gtk::StringList>(Glib::wrap(GTK_DROP_DOWN(return_type))->get_model());
+  ASSERT_TRUE(list);
+  for (guint i = 0; i < list->get_n_items(); ++i)
+    if (list->get_string(i) == "int") gtk_drop_down_set_selected(GTK_DROP_DOWN(return_type), i);
+  page.get_store()->append(mysql::ParameterRow::create(mysql::ParameterText::parse("n int unsigned => 21")));
+  page.get_editor().set_text("RETURN n * 2");
+  page.update_signature();
+  EXPECT_EQ(page.get_signature(), "int f_twice(n int unsigned)");
+  EXPECT_EQ(page.get_statement(), "SELECT f_twice(21)");
+  shoot("routine_editor_function");
+
+  activate("routine.debug");
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
+  EXPECT_EQ(message_headings().front(), "The function / procedure not yet saved");
+  ASSERT_TRUE(answer("close"));
+  ASSERT_TRUE(tests::iterate_until([] { return message_headings().empty(); }));
+
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(editor.get_object(), "f_twice");
+  EXPECT_EQ(sql("SELECT `f_twice`(5)"), "10\n");
+  activate("routine.debug");
+  ASSERT_TRUE(tests::iterate_until([&] { return editor.get_book_results().get_n_pages() > 1; }));
+  EXPECT_TRUE(message_headings().empty());
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects

@@ -1,0 +1,126 @@
+#include "interface/objects/standard_view.hpp"
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "interface/builder/builder_view.hpp"
+#include "interface/builder/sql_builder_dialog.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/objects/mysql/form_rows.hpp"
+#include "tests/interface/objects/more_editors_fixture.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using ViewEditorTest = tests::MoreEditorsTest;
+
+// Opening a view and saving it unchanged sends nothing; a new definition is saved and the old one
+// replaced; "Data preview" runs the definition on the worker and shows its rows.
+TEST_F(ViewEditorTest, EditsPreviewsAndSavesAView) {
+  auto& editor = open<StandardView>("StandardView", "v_region", "v_region");
+  EXPECT_TRUE(message_headings().empty());
+  show_pages(editor);
+  const std::string before = show_create("VIEW", "v_region");
+  std::size_t mark = log_size();
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(ddl_since(mark).empty()) << ddl_since(mark).front();
+  EXPECT_EQ(show_create("VIEW", "v_region"), before);
+
+  auto& definition = editor.get_definition();
+  EXPECT_NE(definition.get_editor().get_text().find("`region`"), std::string::npos);
+  definition.get_editor().set_text("SELECT id, name, price FROM region WHERE name <> 'a;b'");
+  EXPECT_TRUE(editor.get_dirty());
+  activate("sqlview.execute");
+  ASSERT_TRUE(tests::iterate_until([&] { return editor.get_book_results().get_n_pages() > 1; }));
+  EXPECT_TRUE(editor.get_book_results().get_visible());
+  shoot("view_editor_preview");
+
+  mark = log_size();
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(ddl_since(mark).size(), 1u);
+  const std::string created = show_create("VIEW", "v_region");
+  EXPECT_NE(created.find("`price`"), std::string::npos);
+  EXPECT_NE(created.find("'a;b'"), std::string::npos);
+  EXPECT_FALSE(editor.get_dirty());
+
+  activate("sqlview.output");
+  EXPECT_FALSE(editor.get_book_results().get_visible());
+  activate("sqlview.output");
+  EXPECT_TRUE(editor.get_book_results().get_visible());
+}
+
+// A new view asks for its name; its options come from the "Advanced" page.
+TEST_F(ViewEditorTest, CreatesAViewWithItsOptions) {
+  auto& editor = open<StandardView>("StandardView", "New view", "");
+  editor.get_definition().get_editor().set_text("SELECT id FROM region");
+  editor.get_book().set_current_page(1);
+  ASSERT_TRUE(tests::iterate_until([&] { return editor.get_page_ready(1); }));
+  auto* advanced = editor.get_page(1);
+  ASSERT_NE(advanced, nullptr);
+  auto rows = widgets_of(GTK_WIDGET(advanced->gobj()), ADW_TYPE_COMBO_ROW);
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_TRUE(mysql::FormRows::select(ADW_COMBO_ROW(rows[1]), "MERGE"));
+  ASSERT_TRUE(mysql::FormRows::select(ADW_COMBO_ROW(rows[3]), "LOCAL"));
+  shoot("view_editor_advanced");
+  EXPECT_EQ(save_as(editor, "v_new"), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(editor.get_object(), "v_new");
+  const std::string created = show_create("VIEW", "v_new");
+  EXPECT_NE(created.find("ALGORITHM=MERGE"), std::string::npos) << created;
+  EXPECT_NE(created.find("WITH LOCAL CHECK OPTION"), std::string::npos) << created;
+}
+
+// "SQL builder" opens the query builder over the view, whose statement goes into the definition.
+TEST_F(ViewEditorTest, TheQueryBuilderWritesTheDefinition) {
+  auto& editor = open<StandardView>("StandardView", "New view", "");
+  activate("sqlview.builder");
+  ASSERT_TRUE(tests::iterate_until([] { return find_window("OrvandelSqlBuilderDialog") != nullptr; }));
+  auto* dialog =
+      dynamic_cast<builder::SqlBuilderDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelSqlBuilderDialog"))));
+  ASSERT_NE(dialog, nullptr);
+  const std::string statement = dialog->get_builder().build_statements();
+  EXPECT_FALSE(statement.empty());
+  dialog->close_and_save_sql();
+  EXPECT_TRUE(tests::iterate_until([] { return find_window("OrvandelSqlBuilderDialog") == nullptr; }));
+  EXPECT_EQ(editor.get_definition().get_editor().get_text(), statement);
+  EXPECT_TRUE(editor.get_dirty());
+}
+
+// Backups of one editor never share a file, and a backup restores exactly, also over what the
+// editor read from the server meanwhile.
+TEST_F(ViewEditorTest, BackupsRestoreExactly) {
+  const std::string folder = Glib::build_filename(g_get_tmp_dir(), "ot_view_backup_" + database());
+  auto& editor = open<StandardView>("StandardView", "v_region", "v_region");
+  const std::string text = "SELECT 'é; \\' x' AS a\r\n  -- tail  ";
+  editor.get_definition().get_editor().set_text(text);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 2; ++i) {
+    bool done = false;
+    editor.backup_async(folder, [&](const auto& result) {
+      paths.push_back(editor.backup_finish(result));
+      done = true;
+    });
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  }
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0], paths[1]);
+  EXPECT_NE(paths[0].find("orvandel-view-"), std::string::npos);
+
+  m_workspace->close_worksheet("v_region");
+  auto* reopened = dynamic_cast<StandardView*>(
+      m_workspace->build_page(contracts::ide::PageType::of<StandardView>("StandardView"), "v_region",
+                              "orvandel-object-view", database(), database(), "v_region", "", false, false));
+  ASSERT_NE(reopened, nullptr);
+  bool restored = false;
+  reopened->restore_async(paths[1], true, [&](const auto&) { restored = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return restored && reopened->get_ready(); }));
+  EXPECT_EQ(reopened->get_definition().get_editor().get_text(), text);
+  EXPECT_TRUE(reopened->get_dirty());
+  for (const auto& path : paths) g_remove(path.c_str());
+  g_rmdir(folder.c_str());
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects

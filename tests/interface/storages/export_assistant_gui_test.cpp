@@ -1,0 +1,192 @@
+#include "interface/storages/Export/export_assistant.hpp"
+
+#include <adwaita.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/switch.h>
+
+#include "interface/storages/Export/columns_page.hpp"
+#include "interface/storages/Export/format_page.hpp"
+#include "interface/storages/Export/process_page.hpp"
+#include "interface/storages/Export/tables_page.hpp"
+#include "interface/storages/Export/xml_options_page.hpp"
+#include "interface/storages/dsv_options_page.hpp"
+#include "interface/storages/summary_page.hpp"
+#include "interface/widgets/table_rows.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/supports/data/extractors/dsv_extractor.hpp"
+#include "vossa/supports/data/extractors/markdown_extractor.hpp"
+
+namespace orvandel::interface::storages::export_ {
+namespace {
+
+using widgets::TableRows;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ExportAssistantTest : public tests::SqlPageTest {
+protected:
+  void SetUp() override {
+    SqlPageTest::SetUp();
+    // Pictures show the page reached, not a slide between two.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(m_temp.path().empty());
+    m_folder = m_temp.path();
+    m_db.sql(
+        "CREATE TABLE orders (id INT PRIMARY KEY, total DECIMAL(8,2), note VARCHAR(40));"
+        "INSERT INTO orders VALUES (1, 9.50, 'a,\"b\"'), (2, NULL, 'line\\nbreak');"
+        "CREATE TABLE `cust,=#;omers` (`na;me` VARCHAR(20));"
+        "INSERT INTO `cust,=#;omers` VALUES ('Ann'), (NULL);"
+        "CREATE VIEW big_orders AS SELECT id FROM orders WHERE total > 5;");
+    wizard = new ExportAssistant(m_connection, m_db.database(), m_db.database(), "orders");
+    wizard->process_page->set_start_delay(10);
+    wizard->present();
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
+  }
+  void TearDown() override {
+    if (wizard) wizard->destroy();
+    SqlPageTest::TearDown();
+  }
+  void next(unsigned expected) {
+    tests::click(GTK_WIDGET(wizard->button_next.gobj()));
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
+  }
+  model::data::RowModel& object_row(const std::string& name) {
+    for (auto row : wizard->tables_page->objects->get_rows())
+      if (TableRows::text(*row, TablesPage::NAME) == name) return *row;
+    throw std::runtime_error("no row " + name);
+  }
+  // Walks format, tables and columns; `choose` edits the tables page.
+  void walk_to_run(unsigned format, const std::function<void()>& choose) {
+    adw_combo_row_set_selected(wizard->format_page->combo_file_format, format);
+    wizard->format_page->set_folder(m_folder);
+    next(1);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_initialized(); }));
+    choose();
+    next(2);
+    ASSERT_TRUE(tests::iterate_until([&] { return !wizard->columns_page->get_shown().empty(); }));
+  }
+  void run_to_summary() {
+    const unsigned process = wizard->get_n_pages() - 2;
+    while (wizard->get_position() + 1 < process) next(wizard->get_position() + 1);
+    next(process);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->process_page->get_is_completed(); }));
+    save_png(*wizard, "storages_export_process");
+    next(process + 1);
+  }
+
+  tests::TempFolder m_temp{"orvandel-export"};
+  std::string m_folder;
+  ExportAssistant* wizard = nullptr;
+};
+
+TEST_F(ExportAssistantTest, PagesFollowTheFormat) {
+  EXPECT_EQ(wizard->get_title(), "Format & folder - Data export");
+  EXPECT_EQ(wizard->get_n_pages(), 6u);
+  auto* dsv = wizard->options_page;
+  ASSERT_TRUE(dynamic_cast<DsvOptionsPage*>(dsv));
+  save_png(*wizard, "storages_export_format");
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 2);  // txt keeps the page
+  EXPECT_EQ(wizard->options_page, dsv);
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 3);  // json has none
+  EXPECT_EQ(wizard->get_n_pages(), 5u);
+  EXPECT_EQ(wizard->options_page, nullptr);
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 4);
+  EXPECT_TRUE(dynamic_cast<XmlOptionsPage*>(wizard->get_page(3)));
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 0);
+  EXPECT_TRUE(dynamic_cast<DsvOptionsPage*>(wizard->get_page(3)));
+  EXPECT_EQ(wizard->get_n_pages(), 6u);
+
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 7);
+  wizard->format_page->set_folder("/no/such folder");
+  wizard->format_page->completion();
+  EXPECT_TRUE(std::dynamic_pointer_cast<vossa::supports::data::extractors::MarkdownExtractor>(wizard->get_extractor()));
+  EXPECT_EQ(wizard->get_options()["FORMAT"], "markdown");
+  EXPECT_EQ(wizard->get_options()["FILENAME"], "/no/such folder");
+  EXPECT_EQ(wizard->default_file("a/../b"), "/no/such folder/a_.._b.markdown");
+}
+
+TEST_F(ExportAssistantTest, ExportsTwoTablesToCsvWithAMapping) {
+  walk_to_run(0, [&] {
+    auto& preset = object_row("orders");
+    EXPECT_TRUE(TableRows::flag(preset, TablesPage::STATE));
+    EXPECT_EQ(TableRows::text(preset, TablesPage::FILE), Glib::build_filename(m_folder, "orders.csv"));
+    EXPECT_EQ(TableRows::text(object_row("big_orders"), TablesPage::TYPE), "View");
+    // The page completes only when the user turns a switch on.
+    EXPECT_FALSE(wizard->tables_page->get_is_completed());
+    wizard->tables_page->selection_changed_handler(object_row("cust,=#;omers"), true);
+    EXPECT_TRUE(wizard->tables_page->get_is_completed());
+    save_png(*wizard, "storages_export_tables");
+  });
+  // The objects come in list order; orders: keep id, write total as "amount", leave note out.
+  auto& page = *wizard->columns_page;
+  EXPECT_EQ(page.get_shown(), "cust,=#;omers");
+  adw_combo_row_set_selected(page.combo_row_tables, 1);
+  ASSERT_TRUE(tests::iterate_until([&] { return page.get_shown() == "orders"; }));
+  auto rows = page.columns->get_rows();
+  ASSERT_EQ(rows.size(), 3u);
+  page.column_target_value_changed(*rows[1], " amount ");
+  page.selection_changed_handler(*rows[2], false);
+  save_png(*wizard, "storages_export_columns");
+  next(3);
+  EXPECT_EQ(wizard->get_options()["COLUMNS"], "orders#id=id,total=amount");
+  dynamic_cast<DsvOptionsPage*>(wizard->options_page)->switch_has_header.set_active(true);
+  save_png(*wizard, "storages_export_dsv");
+  run_to_summary();
+
+  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "orders.csv")), "id,amount\r\n1,9.50\r\n2,\r\n");
+  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.csv")), "na;me\r\nAnn\r\n\r\n");
+  const std::string summary = wizard->get_options()["SUMMARY"];
+  EXPECT_NE(summary.find("exportint orders to file "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("exportint cust,=#;omers to file "), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("failed"), std::string::npos) << summary;
+  EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
+  save_png(*wizard, "storages_export_summary");
+}
+
+TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {
+  walk_to_run(3, [&] {
+    wizard->tables_page->selection_changed_handler(object_row("cust,=#;omers"), true);
+    wizard->tables_page->column_file_value_changed(object_row("orders"), "/no/such/folder/orders.json");
+  });
+  run_to_summary();
+  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.json")),
+            "[\n    {\n        \"na;me\" : \"Ann\"\n    },\n    {\n        \"na;me\" : null\n    }\n]");
+  const std::string summary = wizard->get_options()["SUMMARY"];
+  EXPECT_NE(summary.find("exportint orders to file /no/such/folder/orders.json failed:\n\t===>"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("exportint cust,=#;omers to file " + Glib::build_filename(m_folder, "cust,=#;omers.json") +
+                         " successfully.\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_DOUBLE_EQ(wizard->process_page->progress.get_fraction(), 1.0);
+}
+
+TEST_F(ExportAssistantTest, ColumnListsQuoteEveryName) {
+  auto builder = m_connection->builder();
+  std::vector<ExportColumn> columns = {{"id", "id"}, {"to`tal", "a,b"}};
+  EXPECT_EQ(ProcessPage::column_list(*builder, &columns), "`id`, `to``tal` AS `a,b`");
+  EXPECT_EQ(ProcessPage::column_list(*builder, nullptr), "*");
+  columns.clear();
+  EXPECT_EQ(ProcessPage::column_list(*builder, &columns), "*");
+}
+
+}  // namespace
+}  // namespace orvandel::interface::storages::export_

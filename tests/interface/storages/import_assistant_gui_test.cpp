@@ -1,0 +1,211 @@
+#include "interface/storages/Import/import_assistant.hpp"
+
+#include <adwaita.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/switch.h>
+
+#include "interface/storages/Import/columns_page.hpp"
+#include "interface/storages/Import/format_page.hpp"
+#include "interface/storages/Import/preview_page.hpp"
+#include "interface/storages/Import/process_page.hpp"
+#include "interface/storages/dsv_options_page.hpp"
+#include "interface/storages/summary_page.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/supports/data/extractors/dsv_extractor.hpp"
+#include "vossa/supports/data/extractors/json_extractor.hpp"
+#include "vossa/supports/data/extractors/xml_extractor.hpp"
+
+namespace orvandel::interface::storages::import {
+namespace {
+
+namespace extractors = vossa::supports::data::extractors;
+
+class ImportAssistantTest : public tests::SqlPageTest {
+protected:
+  void SetUp() override {
+    SqlPageTest::SetUp();
+    // Pictures show the page reached, not a slide between two.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(m_temp.path().empty());
+    m_folder = m_temp.path();
+    // The rows every format carries, and the table they must end up as.
+    const std::string columns = "(id INT PRIMARY KEY, `na,me` VARCHAR(40), amount DECIMAL(10,2), note TEXT)";
+    m_db.sql("CREATE TABLE expected " + columns + "; CREATE TABLE target " + columns +
+             ";"
+             "INSERT INTO expected SELECT seq, CONCAT('n', seq, ',;\"<&>'), seq * 1.25, "
+             "  IF(seq % 7 = 0, NULL, CONCAT('line ', seq)) FROM seq_1_to_700;");
+  }
+  void TearDown() override {
+    if (wizard) wizard->destroy();
+    SqlPageTest::TearDown();
+  }
+  // The expected rows as a file of the format, with the source names the mapping must pair.
+  std::string fixture(const std::string& format) {
+    auto rows = m_connection->execute_as_model(
+        "SELECT id AS ID, `na,me` AS ` Name `, amount, note, 'x' AS extra FROM expected ORDER BY id");
+    std::shared_ptr<extractors::BaseExtractor> writer;
+    if (format == "json") writer = extractors::JsonExtractor::create("json");
+    else if (format == "xml") writer = extractors::XmlExtractor::create("xml");
+    else writer = extractors::DsvExtractor::create("csv");
+    writer->get_options()["HAS_HEADER"] = "true";
+    writer->get_options()["TABLENAME"] = "expected";
+    if (format == "tsv") writer->get_options()["DELIMITER_COLUMN"] = "\t";
+    const std::string path = Glib::build_filename(m_folder, "rows." + format);
+    writer->export_to_file(*rows, path);
+    return path;
+  }
+  void open_wizard() {
+    wizard = new ImportAssistant(m_connection, m_db.database(), m_db.database(), "target");
+    wizard->process_page->set_start_delay(10);
+    wizard->present();
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped() && !wizard->columns_page->get_loading(); }));
+  }
+  void press(Gtk::Button& button, unsigned expected) {
+    tests::click(GTK_WIDGET(button.gobj()));
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
+  }
+  unsigned index_of(BasePage* page) {
+    for (unsigned i = 0; i < wizard->get_n_pages(); ++i)
+      if (wizard->get_page(i) == page) return i;
+    return 0;
+  }
+  // Chooses the file with the format page's button.
+  void choose(unsigned format, const std::string& path) {
+    tests::FilePickerStub picker;
+    adw_combo_row_set_selected(wizard->format_page->combo_file_format, format);
+    wizard->format_page->button_filepath_clicked_handler();
+    EXPECT_EQ(picker.last().title, "Open file");
+    picker.answer(tests::FilePickerStub::FilePicker::Outcome::CHOSEN, path);
+    EXPECT_TRUE(wizard->format_page->get_is_completed());
+  }
+  std::string client(const std::string& sql) {
+    auto result = tests::run_client(m_db.account(), m_db.database(), sql);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.output;
+  }
+
+  tests::TempFolder m_temp{"orvandel-import"};
+  std::string m_folder;
+  ImportAssistant* wizard = nullptr;
+};
+
+TEST_F(ImportAssistantTest, ImportsEachFormatWithAColumnMapping) {
+  struct Case {
+    unsigned index;
+    const char* format;
+  };
+  for (const Case& c : {Case{0, "csv"}, Case{1, "tsv"}, Case{2, "json"}, Case{3, "xml"}}) {
+    SCOPED_TRACE(c.format);
+    client("TRUNCATE TABLE target");
+    if (wizard) wizard->destroy();
+    open_wizard();
+    EXPECT_EQ(wizard->get_title(), "Source file - Data import");
+    // Without a chosen file Next refuses the page.
+    press(wizard->button_next, 0);
+    EXPECT_EQ(wizard->get_last_refusal(), "Source file yet completed.");
+    choose(c.index, fixture(c.format));
+    EXPECT_EQ(wizard->get_n_pages(), c.index < 2 ? 6u : 5u);
+    if (c.index == 0) save_png(*wizard, "storages_import_format");
+    if (wizard->options_page) {
+      press(wizard->button_next, 1);
+      wizard->options_page->switch_has_header.set_active(true);
+      EXPECT_EQ(wizard->get_options()["FORMAT"], c.format);
+    }
+    press(wizard->button_next, index_of(wizard->preview_page));
+    ASSERT_TRUE(wizard->get_model());
+    EXPECT_EQ(wizard->get_model()->get_n_rows(), 500u);
+    adw_combo_row_set_selected(wizard->preview_page->combo_record_limit, 4);
+    EXPECT_EQ(wizard->get_model()->get_n_rows(), 700u);
+    if (c.index == 0) save_png(*wizard, "storages_import_preview");
+    press(wizard->button_next, index_of(wizard->columns_page));
+    auto& page = *wizard->columns_page;
+    ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.targets->get_n_items() == 5; }));
+    EXPECT_EQ(page.get_table(), "target");
+    ASSERT_EQ(page.mappings->get_n_items(), 5u);
+    // A source pairs with the target of exactly its name, blanks aside; the rest the user pairs.
+    EXPECT_EQ(page.mappings->get_item(0)->get_target(), "");
+    EXPECT_EQ(page.mappings->get_item(2)->get_target(), "amount");
+    page.mappings->get_item(0)->set_target("id");
+    page.mappings->get_item(1)->set_target("na,me");
+    if (c.index == 0) save_png(*wizard, "storages_import_columns");
+    press(wizard->button_next, index_of(wizard->process_page));
+    EXPECT_EQ(wizard->get_options()["ACTION"], "append");
+    EXPECT_EQ(wizard->get_options()["CONTINUE"], "false");
+    EXPECT_EQ(wizard->get_options()["INCONVERTIBLE"], "default");
+    // Back and forward while the run waits or runs start no second run.
+    press(wizard->button_back, index_of(wizard->columns_page));
+    press(wizard->button_next, index_of(wizard->process_page));
+    press(wizard->button_back, index_of(wizard->columns_page));
+    press(wizard->button_next, index_of(wizard->process_page));
+    ASSERT_TRUE(
+        tests::iterate_until([&] { return wizard->process_page->get_is_completed(); }, std::chrono::seconds(60)));
+    if (c.index == 0) save_png(*wizard, "storages_import_process");
+    press(wizard->button_next, index_of(wizard->summary_page));
+    EXPECT_EQ(wizard->get_options()["SUMMARY"], "Import 700 data rows successfully.");
+    if (c.index == 0) save_png(*wizard, "storages_import_summary");
+    EXPECT_EQ(client("SELECT COUNT(*) FROM target"), "700\n");
+    auto checksum = [&](const char* table) {
+      std::string out = client(std::string("CHECKSUM TABLE ") + table);
+      return out.substr(out.find('\t'));
+    };
+    EXPECT_EQ(checksum("target"), checksum("expected"));
+  }
+}
+
+TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSummary) {
+  open_wizard();
+  EXPECT_EQ(wizard->get_options()["ACTION"], "append");
+  EXPECT_EQ(wizard->get_options()["CONTINUE"], "true");
+  EXPECT_EQ(wizard->get_options()["INCONVERTIBLE"], "null");
+  wizard->options_page->switch_has_header.set_active(true);
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 2);
+  EXPECT_EQ(wizard->get_n_pages(), 5u);
+  EXPECT_EQ(wizard->options_page, nullptr);
+  // A page made again starts with its defaults.
+  adw_combo_row_set_selected(wizard->format_page->combo_file_format, 1);
+  ASSERT_TRUE(wizard->options_page);
+  EXPECT_FALSE(wizard->options_page->switch_has_header.get_active());
+  EXPECT_EQ(wizard->get_page(1), wizard->options_page);
+
+  // A typed path previews the file but does not complete the page; a missing one changes nothing.
+  const std::string path = Glib::build_filename(m_folder, "bad.csv");
+  Glib::file_set_contents(path, "id,`na,me`\n<b>1</b>,x\n");
+  wizard->format_page->set_filepath(path);
+  EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
+  wizard->format_page->set_filepath(path + ".missing");
+  EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
+  EXPECT_FALSE(wizard->format_page->get_is_completed());
+
+  // A value that does not fit its column fails the import; the summary says so, escaped.
+  choose(0, path);
+  press(wizard->button_next, 1);
+  wizard->options_page->switch_has_header.set_active(true);
+  press(wizard->button_next, 2);
+  press(wizard->button_next, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->columns_page->targets->get_n_items() == 5; }));
+  wizard->columns_page->mappings->get_item(0)->set_target("id");
+  press(wizard->button_next, 4);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->process_page->get_is_completed(); }, std::chrono::seconds(60)));
+  press(wizard->button_next, 5);
+  const std::string summary = wizard->get_options()["SUMMARY"];
+  EXPECT_EQ(summary.rfind("Import data failed: ", 0), 0u) << summary;
+  EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
+  EXPECT_EQ(client("SELECT COUNT(*) FROM target"), "0\n");
+}
+
+}  // namespace
+}  // namespace orvandel::interface::storages::import
