@@ -56,7 +56,14 @@ protected:
   // Expands a row and waits until its children have been read.
   void expand(const Glib::RefPtr<Gtk::TreeListRow>& row) {
     row->set_expanded(true);
-    ASSERT_TRUE(tests::iterate_until([&] { return contracts::MetaItem::object_of(row)->is_filled(); }));
+    // Filled on the worker first; the rows come with the answer on the main loop.
+    ASSERT_TRUE(tests::iterate_until([&] {
+      if (!contracts::MetaItem::object_of(row)->is_filled()) return false;
+      auto children = row->get_children();
+      if (!children || children->get_n_items() == 0) return true;
+      auto first = std::dynamic_pointer_cast<contracts::MetaItem>(children->get_object(0));
+      return first && !first->is_placeholder();
+    }));
     tests::iterate_for(std::chrono::milliseconds(50));
   }
   void dump() {
