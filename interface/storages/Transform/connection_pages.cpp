@@ -80,10 +80,12 @@ void ConnectionPage::initialize() {
   if (setting)
     for (const auto& server : setting->unite_servers())
       if (lists(*server)) m_servers.push_back(server);
-  std::vector<std::string> titles;
+  // The first entry picks nothing: a list of one profile must still let the user pick it.
+  std::vector<std::string> titles{_("None")};
   for (const auto& server : m_servers) titles.push_back(server->get_title());
   m_filling = true;
   fill(servers, combo_connection, titles);
+  adw_combo_row_set_selected(combo_connection, 0);
   m_filling = false;
   auto changed = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ConnectionPage*>(self)->connection_changed_handler();
@@ -92,7 +94,12 @@ void ConnectionPage::initialize() {
   m_state = PageState::INITIALIZED;
 }
 
-void ConnectionPage::select_server(unsigned index) { adw_combo_row_set_selected(combo_connection, index); }
+void ConnectionPage::select_server(unsigned index) { adw_combo_row_set_selected(combo_connection, index + 1); }
+
+std::shared_ptr<ConnectionPage::Server> ConnectionPage::selected_server() const {
+  const guint position = adw_combo_row_get_selected(combo_connection);
+  return position >= 1 && position <= m_servers.size() ? m_servers[position - 1] : nullptr;
+}
 
 void ConnectionPage::select_database(const std::string& name) {
   const int index = helpers::DataHelper::find_string_list(databases, name, false);
@@ -118,12 +125,11 @@ void ConnectionPage::connection_changed_handler() {
   fill(databases, combo_database, {});
   fill(schemas, combo_schema, {});
   m_filling = false;
-  const guint position = adw_combo_row_get_selected(combo_connection);
-  if (position >= m_servers.size()) {
+  auto server = selected_server();
+  if (!server) {
     connection_opened(false);
     return;
   }
-  auto server = m_servers[position];
   if (std::string(m_side) == "TARGET" && server->get_provider() == "UNKNOWN") {
     connection_opened(false);
     return;
@@ -168,6 +174,9 @@ void ConnectionPage::connection_changed_handler() {
                 m_filling = true;
                 fill(databases, combo_database, names->get());
                 m_filling = false;
+                // A single choice cannot be picked from the list: it is taken.
+                if (databases->get_n_items() == 1 && m_pending_database.empty())
+                  adw_combo_row_set_selected(combo_database, 0);
               } catch (const Glib::Error& error) {
                 m_filling = false;
                 dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Load database failed: %1"), error.what()),
@@ -223,10 +232,9 @@ void ConnectionPage::schema_changed_handler() {
 
 void ConnectionPage::completion() {
   auto& options = m_wizard.get_options();
-  const guint position = adw_combo_row_get_selected(combo_connection);
-  if (position < m_servers.size()) {
-    if (std::string(m_side) == "SOURCE") options[key("PROVIDER")] = m_servers[position]->get_provider();
-    options[key("CHANNEL")] = m_servers[position]->get_title();
+  if (auto server = selected_server()) {
+    if (std::string(m_side) == "SOURCE") options[key("PROVIDER")] = server->get_provider();
+    options[key("CHANNEL")] = server->get_title();
   }
   if (!get_database().empty()) options[key("DATABASE")] = get_database();
   if (!get_schema().empty()) options[key("SCHEMA")] = get_schema();
@@ -269,8 +277,8 @@ void SourcePage::assistant_changed_handler() {
   const std::string database = get_option(options, "OPTION|SOURCE|DATABASE");
   const std::string schema = get_option(options, "OPTION|SOURCE|SCHEMA");
   auto channel = options.find("OPTION|SOURCE|CHANNEL");
-  const guint position = adw_combo_row_get_selected(combo_connection);
-  const std::string current = position < get_servers().size() ? get_servers()[position]->get_title() : std::string();
+  const auto selected = selected_server();
+  const std::string current = selected ? selected->get_title() : std::string();
   if (channel != options.end() && channel->second != current) {
     const auto& list = get_servers();
     auto found = std::find_if(list.begin(), list.end(),

@@ -36,9 +36,11 @@ public:
   void initialize() override;
   void completion() override;
 
-  // The profiles listed, in list order.
+  // The profiles listed, in list order (the list shows "None" before them).
   const std::vector<std::shared_ptr<Server>>& get_servers() const { return m_servers; }
-  // The user's picks; an index outside the list (or a name not listed) clears the choice.
+  std::shared_ptr<Server> selected_server() const;
+  // The user's picks, `index` in get_servers(); one outside the list (or a name not listed) clears
+  // the choice.
   void select_server(unsigned index);
   void select_database(const std::string& name);
   void select_schema(const std::string& name);
