@@ -208,6 +208,10 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
     for (const auto& table : schema.get_tables())
       if (table && !table->is_filled()) tables.tables.emplace(table->get_name(), table.get());
     fill_tables(tables, detailed);
+    std::vector<MetaView*> views;
+    for (const auto& view : schema.get_views())
+      if (view && !view->is_filled() && view->get_columns().empty()) views.push_back(view.get());
+    fill_view_columns(schema.get_name(), views, {});
     for (const auto& view : schema.get_views())
       if (view) fill_meta_view(*view);
     std::vector<MetaEvent*> events;

@@ -151,6 +151,9 @@ private:
   void prefetch(const TableSet& set);
   void fill_tables(TableSet& set, bool detailed);
   void fill_columns(TableSet& set);
+  // The columns of the views of a schema, all of them or the one named, read as a table's.
+  void fill_view_columns(const std::string& schema, const std::vector<model::meta::MetaView*>& views,
+                         const std::string& only);
   void fill_indexes(TableSet& set);
   void fill_triggers(TableSet& set);
   void fill_foreign_keys(TableSet& set);

@@ -362,7 +362,7 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
 std::string MySQLAdapterV8x::triggers_query(const TableSet& set) {
   std::string sql =
       "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
-      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
+      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER, SQL_MODE FROM information_schema.triggers WHERE "
       "EVENT_OBJECT_SCHEMA = " +
       literal(set.schema);
   if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
@@ -389,6 +389,7 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
                             previous->get_timing() == trigger->get_timing() &&
                             previous->get_event() == trigger->get_event();
     trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
+    trigger->set_attribute("SQL_MODE", rows.text(8, row));
     if (same_group) {
       trigger->set_order("FOLLOWS");
       trigger->set_order_trigger(previous->get_name());
