@@ -13,6 +13,7 @@
 #include "interface/helpers/owned_window.hpp"
 #include "interface/storages/Export/export_assistant.hpp"
 #include "interface/storages/Import/import_assistant.hpp"
+#include "interface/storages/Transform/transform_assistant.hpp"
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -47,6 +48,7 @@ ToolActions::ToolActions() {
   add("document", [this] { action_document(); });
   add("diagram", [this] { action_diagram(); });
   add("dumper", [this] { action_dumper(); });
+  add("transfer", [this] { action_transfer(); });
 }
 
 ToolActions::Context ToolActions::selected_context() const {
@@ -123,6 +125,12 @@ void ToolActions::action_dumper() {
   auto* workbench = current_workbench();
   dumper::Dumper::open(connection, context.database, context.schema, context.name,
                        workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_transfer() {
+  auto* workbench = current_workbench();
+  storages::transform::TransformAssistant::open(storages::transform::TransformMode::Transfer,
+                                                workbench ? workbench->get_window() : nullptr);
 }
 
 }  // namespace orvandel::interface::actions

@@ -7,8 +7,8 @@
 
 namespace orvandel::interface::actions {
 
-// The "tools" action group: the export and import wizards, the SQL dumper, the schema documents
-// dialog, the model page and the connection's history. Each command takes its connection from the
+// The "tools" action group: the export, import and transfer wizards, the SQL dumper, the schema
+// documents dialog, the model page and the connection's history. Each command takes its connection from the
 // current workspace and its database, schema and object from the object selected in its tree.
 class ToolActions : public actions::core::ActionsBase {
 public:
@@ -30,6 +30,7 @@ public:
   void action_document();
   void action_diagram();
   void action_dumper();
+  void action_transfer();
 };
 
 }  // namespace orvandel::interface::actions

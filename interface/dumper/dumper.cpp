@@ -27,6 +27,7 @@
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
+#include "interface/helpers/progress_rows.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -414,11 +415,7 @@ bool Dumper::poll() {
   std::string lines;
   {
     std::lock_guard guard(*m_lock);
-    adw_action_row_set_subtitle(action_row_total, std::to_string(m_progress->total).c_str());
-    adw_action_row_set_subtitle(action_row_processed, std::to_string(m_progress->processed).c_str());
-    adw_action_row_set_subtitle(action_row_error, std::to_string(m_progress->error).c_str());
-    adw_action_row_set_subtitle(action_row_time,
-                                vossa::helpers::DateTimeHelper::format_time_span(m_progress->elapsed).c_str());
+    helpers::show_progress(action_row_total, action_row_processed, action_row_error, action_row_time, *m_progress);
     // Every waiting line goes out now, so nothing is left behind when the dump ends.
     for (const auto& line : m_progress->messages) lines += line + "\n";
     m_progress->messages.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,11 @@ public:
 
   ~Assistant() override;
 
-  Options& get_options() { return m_options; }
-  const Options& get_options() const { return m_options; }
+  Options& get_options() { return *m_options; }
+  const Options& get_options() const { return *m_options; }
+  // The map itself, for an engine that must keep seeing what the pages write and may outlive the
+  // dialog.
+  const std::shared_ptr<Options>& get_shared_options() const { return m_options; }
   const std::string& get_caption() const { return m_caption; }
 
   void append_page(BasePage& page);
@@ -73,7 +77,7 @@ private:
   // The pages in order (the stack keeps no order of its own that callers could rely on).
   std::vector<BasePage*> m_order;
   unsigned m_position = 0;
-  Options m_options;
+  std::shared_ptr<Options> m_options = std::make_shared<Options>();
   std::string m_caption;
   std::string m_last_refusal;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;

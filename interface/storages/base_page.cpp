@@ -2,12 +2,14 @@
 
 namespace orvandel::interface::storages {
 
-BasePage::BasePage(Assistant& wizard) : Gtk::Box(Gtk::Orientation::VERTICAL), m_wizard(wizard) {
+BasePage::BasePage(Assistant& wizard)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), m_wizard(wizard), m_cancellable(Gio::Cancellable::create()) {
   set_hexpand(true);
   set_vexpand(true);
 }
 
 BasePage::~BasePage() {
+  m_cancellable->cancel();
   for (auto [instance, data] : m_handlers) {
     g_signal_handlers_disconnect_by_data(instance, data);
     g_object_unref(instance);

@@ -6,6 +6,7 @@
 
 #include <glib-object.h>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
@@ -35,6 +36,9 @@ public:
   virtual void completion();
 
   sigc::signal<void()>& signal_completed() { return m_signal_completed; }
+  // Cancelled when the page goes (which may be long before the wizard object): work the page
+  // started passes it, so that no answer reaches a page that is gone.
+  const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }
 
 protected:
   // Connects `handler` (called with `data` first) to a signal of a widget without a gtkmm binding.
@@ -48,6 +52,7 @@ protected:
 
 private:
   sigc::signal<void()> m_signal_completed;
+  Glib::RefPtr<Gio::Cancellable> m_cancellable;
   std::vector<std::pair<GObject*, gpointer>> m_handlers;
 };
 

@@ -126,6 +126,18 @@ std::shared_ptr<Transfer> Transfer::create(std::shared_ptr<TransformOptions> opt
 
 void Transfer::initialize() {}
 
+std::string Transfer::target_schema_of(const std::string& name) const {
+  if (option_flag(key(SCHEMA, name, "MODE"))) {
+    const std::string renamed = option(key(SCHEMA, name, "NAME"));
+    if (!renamed.empty()) return renamed;
+  }
+  // The target chosen for the run; without it the objects keep their schema, which on the same
+  // server is the source itself.
+  std::string target = option("OPTION|TARGET|SCHEMA");
+  if (target.empty()) target = option("OPTION|TARGET|DATABASE");
+  return target.empty() ? name : target;
+}
+
 std::string Transfer::collect_columns_all(const MetaTable& table) {
   std::vector<std::string> names;
   for (const auto& column : table.get_columns()) names.push_back(column->get_name());
@@ -195,9 +207,15 @@ void Transfer::do_restructure(Run& run, MetaDatabase& database) {
       schemas.erase(schemas.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    if (option_flag(mode)) {
-      const std::string target = option(key(SCHEMA, name, "NAME"), name);
-      if (!target.empty() && target != name) {
+    {
+      const std::string target = target_schema_of(name);
+      if (target == name && get_server_source() == get_server_target()) {
+        // Dropping and refilling the objects it reads from would lose them.
+        report(false, "The target schema is the source schema: " + name);
+        run.failed("The target schema is the source schema: " + name, true);
+        return;
+      }
+      if (target != name) {
         // Every object follows its schema, or its script would create it in the source's schema.
         SchemaRetarget::move(*schema, name, target);
         schema->set_name(target);
@@ -326,8 +344,7 @@ void Transfer::transfer_user_data(Run& run, const MetaDatabase& source) {
     const std::string name = schema->get_name();
     const std::string mode = key(SCHEMA, name, "MODE");
     if (!has_option(mode)) continue;
-    std::string target = option_flag(mode) ? option(key(SCHEMA, name, "NAME"), name) : name;
-    if (target.empty()) target = name;
+    const std::string target = target_schema_of(name);
     for (const auto& table : schema->get_tables()) {
       if (!has_option(key(TABLE, table->get_name(), "MODE"))) continue;
       transfer_table(run, *schema, *table, target, TABLE);

@@ -26,7 +26,8 @@ namespace orvandel::vossa::transform {
 //   OPTION|RESULT|CONTINUE        "true": a failed step is reported and the run goes on
 //   OPTION|RESULT|DROP_OBJECT     "true": the selected objects are dropped on the target first
 //   <KIND>|<name>|MODE            present: selected; "true": the object's other keys apply
-//   SCHEMA|<name>|NAME            the schema's name on the target
+//   SCHEMA|<name>|NAME            the schema's name on the target (with MODE "true")
+//   OPTION|TARGET|SCHEMA, OPTION|TARGET|DATABASE   the target schema of every other selected schema
 //   TABLE|<name>|NAME, VIEW|<name>|NAME   the object's name on the target
 //   TABLE|<name>|FIELDS           "ALL" or "source=target;..." pairs: the columns kept, renamed
 //   TABLE|<name>|BATCH            rows per page and per progress step (1000; below 1 means 1000)
@@ -55,6 +56,9 @@ protected:
 
 private:
   struct Run;
+
+  // The schema of the target that the source schema `name` is copied into.
+  std::string target_schema_of(const std::string& name) const;
 
   std::shared_ptr<model::meta::MetaDatabase> load_meta_data(Run& run);
   void do_restructure(Run& run, model::meta::MetaDatabase& database);
