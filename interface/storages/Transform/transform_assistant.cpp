@@ -19,7 +19,11 @@
 #include "interface/storages/Transform/objects_page.hpp"
 #include "interface/storages/Transform/options_dialog.hpp"
 #include "interface/storages/Transform/output_page.hpp"
+#include "interface/storages/Transform/result_page.hpp"
+#include "interface/storages/Transform/schema_page.hpp"
+#include "interface/storages/Transform/script_page.hpp"
 #include "interface/storages/Transform/summary_page.hpp"
+#include "interface/storages/Transform/tables_page.hpp"
 #include "marnel/meta/db_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -119,8 +123,20 @@ void TransformAssistant::append_mode_pages() {
       append_page(*objects_page);
       append_page(*summary_page);
       break;
-    case TransformMode::SynchronizeData: break;
-    case TransformMode::SynchronizeStructure: break;
+    case TransformMode::SynchronizeData:
+      tables_page = Gtk::make_managed<TablesPage>(*this);
+      result_page = Gtk::make_managed<ResultPage>(*this);
+      script_page = Gtk::make_managed<ScriptPage>(*this);
+      append_page(*tables_page);
+      append_page(*result_page);
+      append_page(*script_page);
+      break;
+    case TransformMode::SynchronizeStructure:
+      schema_page = Gtk::make_managed<SchemaPage>(*this);
+      script_page = Gtk::make_managed<ScriptPage>(*this);
+      append_page(*schema_page);
+      append_page(*script_page);
+      break;
   }
 }
 
