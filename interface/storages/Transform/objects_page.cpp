@@ -112,6 +112,7 @@ ObjectsPage::ObjectsPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Bui
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_hexpand(true);
     label->set_xalign(0);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
     box->append(*check);
     box->append(*label);
     expander->set_child(*box);

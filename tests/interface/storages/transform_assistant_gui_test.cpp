@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/multiselection.h>
@@ -9,6 +10,7 @@
 #include <gtkmm/treelistmodel.h>
 #include <gtkmm/treelistrow.h>
 
+#include "interface/actions/tool_actions.hpp"
 #include "interface/business/connection_manager.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/server_setting.hpp"
@@ -123,6 +125,27 @@ TEST_F(TransformAssistantTest, ModesHaveTheirPagesCaptionAndEngine) {
   odd.destroy();
 }
 
+TEST_F(TransformAssistantTest, TheToolsCommandOpensTheTransferWizardWithoutAWorkspace) {
+  actions::ToolActions tools;
+  tools.set_workspace_source([] { return nullptr; });
+  tools.get_group()->activate_action("transfer");
+  TransformAssistant* shown = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* each = dynamic_cast<TransformAssistant*>(window); each && each->get_visible()) shown = each;
+    return shown != nullptr;
+  }));
+  EXPECT_EQ(shown->get_mode(), TransformMode::Transfer);
+  EXPECT_EQ(shown->get_title(), "Connections source - Data transfer");
+  shown->close();
+  // Closed, it goes by itself.
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (dynamic_cast<TransformAssistant*>(window)) return false;
+    return true;
+  }));
+}
+
 TEST_F(TransformAssistantTest, ProfileSavesAndLoadsBackWithEveryKeyTheWizardKnows) {
   TransformAssistant first(TransformMode::Transfer);
   auto& options = first.get_options();
@@ -226,6 +249,9 @@ TEST_F(TransformAssistantTest, DefaultsWaitForBothSidesAndTheDialogWritesWhatItS
   EXPECT_EQ(dialog.get_options().at("OPTION|RESULT|CONTINUE"), "false");
   {
     OptionsDialog options(dialog);
+    options.present();
+    ASSERT_TRUE(tests::iterate_until([&] { return options.get_mapped(); }));
+    save_png(options, "storages_transform_options");
     for (auto* item : options.get_switches())
       if (item->get_name() == "CONTINUE") EXPECT_FALSE(item->get_active());
       else if (item->get_name() == "INDEX") item->set_active(false);
