@@ -9,8 +9,8 @@
 #include <glibmm/miscutils.h>
 #include <json-glib/json-glib.h>
 
-#include "interface/app/o_application.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/iapplication.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
@@ -248,7 +248,8 @@ void TransformAssistant::save_profile(const std::string& filename) const {
 }
 
 std::string TransformAssistant::profile_folder() const {
-  std::string folder = app::OApplication::get_singleton().get_document();
+  const auto* app = contracts::ide::IApplication::get_default();
+  std::string folder = app ? app->get_document() : std::string();
   if (folder.empty()) folder = Glib::get_user_data_dir();
   const auto source = get_server_source();
   const auto server = source ? source->get_server() : nullptr;
