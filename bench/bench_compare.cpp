@@ -84,6 +84,8 @@ double run_ours(const bench::BenchAccount& account, std::size_t& rows, std::size
       vossa::transform::StructureSynchronizer::create(std::make_shared<vossa::transform::TransformOptions>(options()));
   synchronizer->set_server_source(source);
   synchronizer->set_server_target(target);
+  // As the wizard: initialized on leaving its target page, compared on the next.
+  synchronizer->initialize();
   synchronizer->preview();
   using interface::storages::transform::SchemaRows;
   const auto list = SchemaRows::build(synchronizer->differences(), SchemaRows::ALL);

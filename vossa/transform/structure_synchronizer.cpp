@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -70,6 +71,8 @@ void StructureSynchronizer::initialize() {
   m_schema_source = side_schema("SOURCE");
   m_schema_target = side_schema("TARGET");
   load();
+  // The wizard initializes on leaving its target page and previews at once on the next one.
+  m_fresh = true;
 }
 
 void StructureSynchronizer::load() {
@@ -119,8 +122,9 @@ SyncPreview StructureSynchronizer::preview() {
     if (!require_connections(G_STRFUNC)) return {};
     m_schema_source = side_schema("SOURCE");
     m_schema_target = side_schema("TARGET");
+    m_fresh = false;
   }
-  load();
+  if (!std::exchange(m_fresh, false)) load();
   compare();
   // The comparison is handed back on the target schema, the side the script changes: its map holds
   // each object's state (2 only in the target, 4 only in the source, 8 different).
@@ -205,6 +209,7 @@ std::vector<std::string> StructureSynchronizer::script_of(const Difference& diff
 std::vector<std::string> StructureSynchronizer::generate() {
   std::vector<std::string> script;
   if (!m_schema_source || !m_schema_target) return script;
+  m_fresh = false;
   load();
   if (compare() == model::meta::IDENTICAL) return script;
   auto selected = [&](const MetaObject& object) {

@@ -51,8 +51,9 @@ public:
 
   // Makes both schemas and loads them, the source first; throws the first load failure.
   void initialize() override;
-  // Reloads both schemas (made first when initialize() has not run) and compares them; the target
-  // schema, whose difference map carries the state of each object as the comparison found it.
+  // Compares both schemas, reloaded unless initialize() has just loaded them (made first when it has
+  // not run); the target schema, whose difference map carries the state of each object as the
+  // comparison found it.
   SyncPreview preview() override;
   // Reloads both schemas, compares them and builds the script: tables, then views, routines and
   // events; within a group the creates and alters in the source's order, then the drops.
@@ -82,6 +83,7 @@ private:
   std::shared_ptr<model::transform::Patcher> m_patcher;
   std::shared_ptr<model::meta::MetaSchema> m_schema_source;
   std::shared_ptr<model::meta::MetaSchema> m_schema_target;
+  bool m_fresh = false;  // loaded by initialize() and not compared since
 };
 
 }  // namespace orvandel::vossa::transform

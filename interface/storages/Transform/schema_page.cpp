@@ -187,7 +187,7 @@ void SchemaPage::show_object(guint position) {
   view_target.set_text(create_of(m_transform.get_server_target(), difference.target));
   std::string patch;
   if (auto engine = synchronizer(); engine && m_transform.get_server_target())
-    for (const auto& statement : engine->script_of(difference)) patch += statement + ";\n";
+    patch = ScriptPage::script_text(engine->script_of(difference));
   view_script.set_text(patch);
 }
 

@@ -38,14 +38,18 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
 
 void ScriptPage::initialize() { generate(); }
 
+std::string ScriptPage::script_text(const std::vector<std::string>& statements) {
+  std::string text;
+  // Each statement closed, so that the text runs as it is shown.
+  for (const auto& statement : statements) text += statement + (statement.ends_with(';') ? "\n" : ";\n");
+  return text;
+}
+
 void ScriptPage::generate() {
   auto engine = std::dynamic_pointer_cast<vossa::transform::ISynchronize>(m_transform.get_transformer());
   if (!engine) return;
   try {
-    std::string text;
-    // Each statement closed, so that the text runs as it is shown.
-    for (const auto& statement : engine->generate()) text += statement + ";\n";
-    editor.set_text(text);
+    editor.set_text(script_text(engine->generate()));
     m_state = PageState::COMPLETED;
   } catch (const Glib::Error& error) {
     dialogs::MessageBox::error(*this, error.what(), "");

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <gtkmm/builder.h>
 
 #include "interface/storages/base_page.hpp"
@@ -22,6 +25,8 @@ public:
   void initialize() override;
   // Asks the engine for the script and shows it; an error box when it fails.
   void generate();
+  // The statements as one text, each closed by ";" on a line of its own.
+  static std::string script_text(const std::vector<std::string>& statements);
   // The next showing generates again.
   void invalidate() { m_state = PageState::ORIGINAL; }
 

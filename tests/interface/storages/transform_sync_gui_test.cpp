@@ -152,6 +152,7 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   EXPECT_EQ(text.find("`old`"), std::string::npos) << text;
   EXPECT_EQ(text.find("`new one`"), std::string::npos) << text;
   EXPECT_EQ(text.find(m_db.database() + "`"), std::string::npos) << text;
+  EXPECT_EQ(text.find(";;"), std::string::npos) << text;
   save_png(*wizard, "storages_sync_script");
 
   next(4);
