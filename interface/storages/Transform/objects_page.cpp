@@ -175,6 +175,14 @@ ObjectsPage::ObjectsPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Bui
   spin_table_batch.signal_value_changed().connect([this] { batch_limit_changed_handler(false); });
   spin_view_batch.signal_value_changed().connect([this] { batch_limit_changed_handler(true); });
   wizard.signal_changed().connect(sigc::mem_fun(*this, &ObjectsPage::assistant_changed_handler));
+  // Back on this page after another source was picked: the tree shows the new source.
+  signal_map().connect([this] {
+    if (m_state != PageState::ORIGINAL && loaded_source() != m_loaded) load_databases();
+  });
+}
+
+std::pair<const void*, std::string> ObjectsPage::loaded_source() const {
+  return {get_connection().get(), get_option(m_wizard.get_options(), "OPTION|SOURCE|DATABASE")};
 }
 
 ObjectsPage::~ObjectsPage() { forget_fills(); }
@@ -201,6 +209,7 @@ void ObjectsPage::assistant_changed_handler() {
 
 void ObjectsPage::load_databases() {
   auto connection = get_connection();
+  m_loaded = loaded_source();
   if (!connection) return;
   const unsigned generation = ++m_generation;
   ++m_loading;

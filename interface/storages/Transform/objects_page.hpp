@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtkmm/builder.h>
 
@@ -102,6 +103,8 @@ private:
   ObjectsPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
 
   void load_databases();
+  // The source connection and database the tree was read for.
+  std::pair<const void*, std::string> loaded_source() const;
   // The object whose settings are shown; null for none or one without settings.
   std::shared_ptr<model::meta::MetaObject> shown_object() const;
   void show_groups(const model::meta::MetaObject* object, bool advanced);
@@ -120,6 +123,7 @@ private:
   // Set while the page itself sets the widgets: such changes write nothing.
   bool m_showing = false;
   unsigned m_generation = 0;
+  std::pair<const void*, std::string> m_loaded;
 };
 
 }  // namespace orvandel::interface::storages::transform
