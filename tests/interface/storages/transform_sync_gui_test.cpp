@@ -5,6 +5,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/singleselection.h>
 
+#include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
 #include "interface/storages/Transform/output_page.hpp"
@@ -232,6 +233,29 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
     return text.substr(text.find('\t') + 1);
   };
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+}
+
+TEST_F(TransformSyncTest, TheToolsCommandsOpenTheSynchronisationWizards) {
+  actions::ToolActions tools;
+  tools.set_workspace_source([] { return nullptr; });
+  for (const auto& [action, mode] : {std::pair{"sync-data", TransformMode::SynchronizeData},
+                                     std::pair{"sync-structure", TransformMode::SynchronizeStructure}}) {
+    SCOPED_TRACE(action);
+    tools.get_group()->activate_action(action);
+    TransformAssistant* shown = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (auto* each = dynamic_cast<TransformAssistant*>(window); each && each->get_visible()) shown = each;
+      return shown != nullptr;
+    }));
+    EXPECT_EQ(shown->get_mode(), mode);
+    shown->close();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (dynamic_cast<TransformAssistant*>(window)) return false;
+      return true;
+    }));
+  }
 }
 
 }  // namespace
