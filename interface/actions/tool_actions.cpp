@@ -49,6 +49,8 @@ ToolActions::ToolActions() {
   add("diagram", [this] { action_diagram(); });
   add("dumper", [this] { action_dumper(); });
   add("transfer", [this] { action_transfer(); });
+  add("sync-data", [this] { action_sync_data(); });
+  add("sync-structure", [this] { action_sync_structure(); });
 }
 
 ToolActions::Context ToolActions::selected_context() const {
@@ -130,6 +132,18 @@ void ToolActions::action_dumper() {
 void ToolActions::action_transfer() {
   auto* workbench = current_workbench();
   storages::transform::TransformAssistant::open(storages::transform::TransformMode::Transfer,
+                                                workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_sync_data() {
+  auto* workbench = current_workbench();
+  storages::transform::TransformAssistant::open(storages::transform::TransformMode::SynchronizeData,
+                                                workbench ? workbench->get_window() : nullptr);
+}
+
+void ToolActions::action_sync_structure() {
+  auto* workbench = current_workbench();
+  storages::transform::TransformAssistant::open(storages::transform::TransformMode::SynchronizeStructure,
                                                 workbench ? workbench->get_window() : nullptr);
 }
 

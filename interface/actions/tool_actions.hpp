@@ -7,7 +7,7 @@
 
 namespace orvandel::interface::actions {
 
-// The "tools" action group: the export, import and transfer wizards, the SQL dumper, the schema
+// The "tools" action group: the export, import, transfer and synchronisation wizards, the SQL dumper, the schema
 // documents dialog, the model page and the connection's history. Each command takes its connection from the
 // current workspace and its database, schema and object from the object selected in its tree.
 class ToolActions : public actions::core::ActionsBase {
@@ -31,6 +31,8 @@ public:
   void action_diagram();
   void action_dumper();
   void action_transfer();
+  void action_sync_data();
+  void action_sync_structure();
 };
 
 }  // namespace orvandel::interface::actions

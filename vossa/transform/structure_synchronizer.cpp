@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -69,6 +71,8 @@ void StructureSynchronizer::initialize() {
   m_schema_source = side_schema("SOURCE");
   m_schema_target = side_schema("TARGET");
   load();
+  // The wizard initializes on leaving its target page and previews at once on the next one.
+  m_fresh = true;
 }
 
 void StructureSynchronizer::load() {
@@ -114,8 +118,13 @@ int StructureSynchronizer::compare() {
 }
 
 SyncPreview StructureSynchronizer::preview() {
-  if (!m_schema_source || !m_schema_target) return {};
-  load();
+  if (!m_schema_source || !m_schema_target) {
+    if (!require_connections(G_STRFUNC)) return {};
+    m_schema_source = side_schema("SOURCE");
+    m_schema_target = side_schema("TARGET");
+    m_fresh = false;
+  }
+  if (!std::exchange(m_fresh, false)) load();
   compare();
   // The comparison is handed back on the target schema, the side the script changes: its map holds
   // each object's state (2 only in the target, 4 only in the source, 8 different).
@@ -124,60 +133,102 @@ SyncPreview StructureSynchronizer::preview() {
   return m_schema_target;
 }
 
-std::vector<std::string> StructureSynchronizer::generate() {
-  std::vector<std::string> script;
-  if (!m_schema_source || !m_schema_target) return script;
-  load();
-  if (compare() == model::meta::IDENTICAL) return script;
-
-  auto builder = get_server_target()->builder();
-  auto statement = get_server_target()->statement();
+int StructureSynchronizer::state_of(const std::string& group, const std::string& name) const {
   const auto& diff = m_schema_source->diff();
-  auto state_of = [&](const std::string& group, const MetaObject& object) {
-    auto found = diff.find(group + "." + object.get_name());
-    return found == diff.end() ? 0 : found->second;
+  auto found = diff.find(group + "." + name);
+  return found == diff.end() ? 0 : found->second;
+}
+
+namespace {
+
+struct Group {
+  const char* name;
+  std::vector<std::shared_ptr<MetaObject>> source;
+  std::vector<std::shared_ptr<MetaObject>> target;
+};
+
+std::vector<Group> groups_of(const MetaSchema& source, const MetaSchema& target) {
+  return {
+      {"tables", objects(source.get_tables()), objects(target.get_tables())},
+      {"views", objects(source.get_views()), objects(target.get_views())},
+      {"routines", objects(source.get_routines()), objects(target.get_routines())},
+      {"events", objects(source.get_events()), objects(target.get_events())},
   };
-  auto selected = [&](const MetaObject& object) {
-    return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
-  };
+}
+
+}  // namespace
+
+std::vector<StructureSynchronizer::Difference> StructureSynchronizer::differences() const {
+  std::vector<Difference> result;
+  if (!m_schema_source || !m_schema_target) return result;
+  for (const auto& group : groups_of(*m_schema_source, *m_schema_target)) {
+    std::map<std::string, std::shared_ptr<MetaObject>> targets;
+    for (const auto& object : group.target) targets.emplace(object->get_name(), object);
+    for (const auto& object : group.source) {
+      auto target = targets.find(object->get_name());
+      // The map names only what differs: an object on both sides without an entry is the same.
+      int state = state_of(group.name, object->get_name());
+      if (state == 0) state = target == targets.end() ? model::meta::ADDED : model::meta::IDENTICAL;
+      result.push_back(
+          {group.name, object->get_name(), state, object, target == targets.end() ? nullptr : target->second});
+      if (target != targets.end()) targets.erase(target);
+    }
+    for (const auto& object : group.target)
+      if (targets.count(object->get_name()))
+        result.push_back({group.name, object->get_name(), model::meta::REMOVED, nullptr, object});
+  }
+  return result;
+}
+
+std::vector<std::string> StructureSynchronizer::script_of(const Difference& difference) const {
+  std::vector<std::string> script;
+  auto builder = get_server_target()->builder();
   auto drop = [&](const MetaObject& object) {
-    return statement->drop_object(object.character(), object.get_database(), object.get_schema(), object.get_name(),
-                                  "");
+    return get_server_target()->statement()->drop_object(object.character(), object.get_database(), object.get_schema(),
+                                                         object.get_name(), "");
   };
   auto append = [&](std::vector<std::string> statements) {
     for (auto& sql : statements)
       if (!text::trim(sql).empty()) script.push_back(std::move(sql));
   };
-
-  struct Group {
-    const char* name;
-    std::vector<std::shared_ptr<MetaObject>> source;
-    std::vector<std::shared_ptr<MetaObject>> target;
-  };
-  const Group groups[] = {
-      {"tables", objects(m_schema_source->get_tables()), objects(m_schema_target->get_tables())},
-      {"views", objects(m_schema_source->get_views()), objects(m_schema_target->get_views())},
-      {"routines", objects(m_schema_source->get_routines()), objects(m_schema_target->get_routines())},
-      {"events", objects(m_schema_source->get_events()), objects(m_schema_target->get_events())},
-  };
-  for (const auto& group : groups) {
-    const bool tables = std::string(group.name) == "tables";
-    for (const auto& object : group.source) {
-      if (!selected(*object)) continue;
-      const int state = state_of(group.name, *object);
-      if (state == model::meta::ADDED) {
-        append(builder->create_statements(*object, true));
-      } else if (state == model::meta::CHANGED) {
-        if (tables) {
-          append(builder->patch_statements(*object, true));
-        } else {
-          append({drop(*object)});
-          append(builder->create_statements(*object, true));
-        }
-      }
+  if (difference.state == model::meta::REMOVED && difference.target) {
+    append({drop(*difference.target)});
+  } else if (difference.state == model::meta::ADDED && difference.source) {
+    append(builder->create_statements(*difference.source, true));
+  } else if (difference.state == model::meta::CHANGED && difference.source) {
+    if (difference.group == "tables") {
+      append(builder->patch_statements(*difference.source, true));
+    } else {
+      append({drop(*difference.source)});
+      append(builder->create_statements(*difference.source, true));
     }
-    for (const auto& object : group.target)
-      if (selected(*object) && state_of(group.name, *object) == model::meta::REMOVED) append({drop(*object)});
+  }
+  return script;
+}
+
+std::vector<std::string> StructureSynchronizer::generate() {
+  std::vector<std::string> script;
+  if (!m_schema_source || !m_schema_target) return script;
+  m_fresh = false;
+  load();
+  if (compare() == model::meta::IDENTICAL) return script;
+  auto selected = [&](const MetaObject& object) {
+    return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
+  };
+  // Creates and alters in the source's order, then the drops, group by group.
+  const auto all = differences();
+  for (std::size_t first = 0; first < all.size();) {
+    std::size_t end = first;
+    while (end < all.size() && all[end].group == all[first].group) ++end;
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::size_t i = first; i < end; ++i) {
+        const auto& difference = all[i];
+        if ((difference.state == model::meta::REMOVED) != (pass == 1)) continue;
+        const auto& object = difference.source ? difference.source : difference.target;
+        if (!selected(*object)) continue;
+        for (auto& sql : script_of(difference)) script.push_back(std::move(sql));
+      }
+    first = end;
   }
   return script;
 }

@@ -8,8 +8,9 @@
 #include "vossa/transform/transform_engine.hpp"
 
 namespace orvandel::model::meta {
+class MetaObject;
 class MetaSchema;
-}
+}  // namespace orvandel::model::meta
 namespace orvandel::model::transform {
 class Patcher;
 }
@@ -38,16 +39,34 @@ public:
   static std::shared_ptr<StructureSynchronizer> create(std::shared_ptr<TransformOptions> options);
   ~StructureSynchronizer() override;
 
+  // One object of a comparison, in either schema or both.
+  struct Difference {
+    std::string group;  // "tables", "views", "routines" or "events"
+    std::string name;
+    // 1 the same on both sides, 2 only in the target, 4 only in the source, 8 different.
+    int state = 0;
+    std::shared_ptr<model::meta::MetaObject> source;  // null when only in the target
+    std::shared_ptr<model::meta::MetaObject> target;  // null when only in the source
+  };
+
   // Makes both schemas and loads them, the source first; throws the first load failure.
   void initialize() override;
-  // Reloads both schemas and compares them; the target schema, whose difference map carries the
-  // state of each object as the comparison found it.
+  // Compares both schemas, reloaded unless initialize() has just loaded them (made first when it has
+  // not run); the target schema, whose difference map carries the state of each object as the
+  // comparison found it.
   SyncPreview preview() override;
   // Reloads both schemas, compares them and builds the script: tables, then views, routines and
   // events; within a group the creates and alters in the source's order, then the drops.
   std::vector<std::string> generate() override;
   // Runs the script of a fresh generate(), one statement at a time.
   void handle() override;
+
+  // Every object of the last comparison: the source's objects of each group in their order, then the
+  // target's objects the source lacks; empty before one.
+  std::vector<Difference> differences() const;
+  // The statements that bring one object of the last comparison in line (empty when it is the same),
+  // as generate() writes them for it.
+  std::vector<std::string> script_of(const Difference& difference) const;
 
   // As last loaded; null before initialize().
   std::shared_ptr<model::meta::MetaSchema> get_schema_source() const { return m_schema_source; }
@@ -59,10 +78,12 @@ protected:
 private:
   void load();
   int compare();
+  int state_of(const std::string& group, const std::string& name) const;
 
   std::shared_ptr<model::transform::Patcher> m_patcher;
   std::shared_ptr<model::meta::MetaSchema> m_schema_source;
   std::shared_ptr<model::meta::MetaSchema> m_schema_target;
+  bool m_fresh = false;  // loaded by initialize() and not compared since
 };
 
 }  // namespace orvandel::vossa::transform

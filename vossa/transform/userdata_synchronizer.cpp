@@ -61,6 +61,7 @@ void UserdataSynchronizer::initialize() {
   m_dataset_target = DataSetModel::create();
   m_dataset_target->set_name(target_name);
   m_columns.clear();
+  m_source_names.clear();
   m_target_triggers.clear();
   adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
   adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
@@ -81,8 +82,11 @@ void UserdataSynchronizer::initialize() {
   for (const auto& source_table : source_schema->get_tables()) {
     const std::string& name = source_table->get_name();
     if (chosen && !has_option(key("OPTION", "TABLE", name))) continue;
+    // A selection key may name another target table; rows then pair under the target's name.
+    const std::string paired = option(key("OPTION", "TABLE", name));
+    const std::string& target_name_of = paired.empty() ? name : paired;
     auto target_table = std::find_if(target_schema->get_tables().begin(), target_schema->get_tables().end(),
-                                     [&](const auto& table) { return table->get_name() == name; });
+                                     [&](const auto& table) { return table->get_name() == target_name_of; });
     if (target_table == target_schema->get_tables().end()) continue;
     std::string columns;
     for (const auto& column : (*target_table)->get_columns()) {
@@ -94,14 +98,16 @@ void UserdataSynchronizer::initialize() {
         continue;
       columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
     }
-    if (columns.empty()) continue;
-    m_columns[name] = columns;
-    for (const auto& [connection, schema, dataset] : {std::tuple{get_server_source(), source_name, m_dataset_source},
-                                                      std::tuple{get_server_target(), target_name, m_dataset_target}}) {
+    if (columns.empty() || m_columns.count(target_name_of)) continue;
+    m_columns[target_name_of] = columns;
+    m_source_names[target_name_of] = name;
+    for (const auto& [connection, schema, table, dataset] :
+         {std::tuple{get_server_source(), source_name, name, m_dataset_source},
+          std::tuple{get_server_target(), target_name, target_name_of, m_dataset_target}}) {
       auto rows = connection->execute_as_model(
-          connection->statement()->show_content(schema, schema, name, columns, "", "", 0, 0));
+          connection->statement()->show_content(schema, schema, table, columns, "", "", 0, 0));
       rows->set_schema(schema);
-      rows->set_entity(name);
+      rows->set_entity(target_name_of);
       dataset->get_tables().push_back(rows);
     }
   }
@@ -150,6 +156,39 @@ SyncPreview UserdataSynchronizer::preview() {
   return differences;
 }
 
+std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries() const {
+  std::vector<TableSummary> result;
+  if (!m_dataset_source || !m_dataset_target) return result;
+  std::shared_ptr<DataSetModel> differences;
+  m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences);
+  const auto& sources = m_dataset_source->get_tables();
+  const auto& targets = m_dataset_target->get_tables();
+  for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
+    TableSummary summary;
+    summary.target = targets[i]->get_entity();
+    auto named = m_source_names.find(summary.target);
+    summary.source = named == m_source_names.end() ? summary.target : named->second;
+    summary.source_rows = sources[i];
+    summary.target_rows = targets[i];
+    if (differences)
+      for (const auto& model : differences->get_tables())
+        if (model->get_entity() == summary.target) summary.differences = model;
+    if (summary.differences)
+      for (guint position = 0; position < summary.differences->get_n_rows(); ++position)
+        switch (summary.differences->get_row(position)->get_version()) {
+          case model::data::ROW_DELETED: ++summary.deletes; break;
+          case model::data::ROW_UPDATED: ++summary.updates; break;
+          case model::data::ROW_INSERTED: ++summary.inserts; break;
+          default: break;
+        }
+    // Every target row is deleted, updated or left as it is.
+    const std::size_t rows = targets[i]->get_n_rows();
+    summary.identical = rows - std::min(rows, summary.deletes + summary.updates);
+    result.push_back(std::move(summary));
+  }
+  return result;
+}
+
 std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() const {
   std::vector<Patch> patches;
   if (!m_dataset_source || !m_dataset_target) return patches;
@@ -159,6 +198,7 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
   auto& builder = builder_of(get_server_target());
   using contracts::database::SqlAction;
   for (const auto& model : differences->get_tables()) {
+    if (m_excluded.count(model->get_entity())) continue;
     Patch patch;
     patch.schema = model->get_schema();
     patch.table = model->get_entity();

@@ -3,15 +3,19 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <glibmm/refptr.h>
 
 #include "vossa/transform/isynchronize.hpp"
 #include "vossa/transform/transform_engine.hpp"
 
 namespace orvandel::model::data {
 class DataSetModel;
-}
+class TableModel;
+}  // namespace orvandel::model::data
 namespace orvandel::model::transform {
 class Patcher;
 }
@@ -25,7 +29,8 @@ namespace orvandel::vossa::transform {
 // both tables have, in the target's column order, from both servers (each side in one consistent
 // snapshot). Rows pair by the target's primary key, or by all their columns when it has none, in
 // which case a changed row is deleted and inserted again. When the option map holds selection keys
-// "OPTION|TABLE|<name>", only those tables are compared.
+// "OPTION|TABLE|<name>", only those tables are compared, each with the target table the key's value
+// names (the table of the same name when the value is empty).
 //
 // Keys read: "OPTION|SOURCE|DATABASE", "OPTION|SOURCE|SCHEMA", "OPTION|TARGET|DATABASE",
 // "OPTION|TARGET|SCHEMA" (a schema defaults to its database), "OPTION|TABLE|<name>",
@@ -55,6 +60,21 @@ public:
   // sets are compared as they were read.
   SyncPreview preview() override;
   std::vector<std::string> generate() override;
+
+  // What the comparison found for one compared table.
+  struct TableSummary {
+    std::string source;  // the table's name in the source schema
+    std::string target;  // and in the target schema
+    std::size_t inserts = 0, updates = 0, deletes = 0, identical = 0;
+    // The rows that differ (the preview's table; null when none differ) and both sides as read.
+    Glib::RefPtr<model::data::TableModel> differences, source_rows, target_rows;
+  };
+  // One entry per compared table, in the source's order; empty before initialize().
+  std::vector<TableSummary> summaries() const;
+
+  // Target tables whose differences generate() and handle() leave alone, though compared.
+  void set_excluded(std::set<std::string> targets) { m_excluded = std::move(targets); }
+
   // Applies the patch of each table that differs, one counted step per table.
   void handle() override;
 
@@ -80,6 +100,9 @@ private:
   std::shared_ptr<model::data::DataSetModel> m_dataset_target;
   // The columns compared of each table, as the reading query lists them.
   std::map<std::string, std::string> m_columns;
+  // The source table read for each target table.
+  std::map<std::string, std::string> m_source_names;
+  std::set<std::string> m_excluded;
   std::vector<std::pair<std::string, std::vector<std::string>>> m_target_triggers;
 };
 

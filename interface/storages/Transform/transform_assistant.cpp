@@ -9,8 +9,8 @@
 #include <glibmm/miscutils.h>
 #include <json-glib/json-glib.h>
 
-#include "interface/app/o_application.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/iapplication.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
@@ -19,7 +19,11 @@
 #include "interface/storages/Transform/objects_page.hpp"
 #include "interface/storages/Transform/options_dialog.hpp"
 #include "interface/storages/Transform/output_page.hpp"
+#include "interface/storages/Transform/result_page.hpp"
+#include "interface/storages/Transform/schema_page.hpp"
+#include "interface/storages/Transform/script_page.hpp"
 #include "interface/storages/Transform/summary_page.hpp"
+#include "interface/storages/Transform/tables_page.hpp"
 #include "marnel/meta/db_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -119,8 +123,20 @@ void TransformAssistant::append_mode_pages() {
       append_page(*objects_page);
       append_page(*summary_page);
       break;
-    case TransformMode::SynchronizeData: break;
-    case TransformMode::SynchronizeStructure: break;
+    case TransformMode::SynchronizeData:
+      tables_page = Gtk::make_managed<TablesPage>(*this);
+      result_page = Gtk::make_managed<ResultPage>(*this);
+      script_page = Gtk::make_managed<ScriptPage>(*this);
+      append_page(*tables_page);
+      append_page(*result_page);
+      append_page(*script_page);
+      break;
+    case TransformMode::SynchronizeStructure:
+      schema_page = Gtk::make_managed<SchemaPage>(*this);
+      script_page = Gtk::make_managed<ScriptPage>(*this);
+      append_page(*schema_page);
+      append_page(*script_page);
+      break;
   }
 }
 
@@ -232,7 +248,8 @@ void TransformAssistant::save_profile(const std::string& filename) const {
 }
 
 std::string TransformAssistant::profile_folder() const {
-  std::string folder = app::OApplication::get_singleton().get_document();
+  const auto* app = contracts::ide::IApplication::get_default();
+  std::string folder = app ? app->get_document() : std::string();
   if (folder.empty()) folder = Glib::get_user_data_dir();
   const auto source = get_server_source();
   const auto server = source ? source->get_server() : nullptr;

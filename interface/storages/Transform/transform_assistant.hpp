@@ -18,6 +18,10 @@ class ITransform;
 namespace orvandel::interface::storages::transform {
 
 class ObjectsPage;
+class ResultPage;
+class SchemaPage;
+class ScriptPage;
+class TablesPage;
 class OutputPage;
 class SourcePage;
 class SummaryPage;
@@ -88,6 +92,10 @@ public:
   ObjectsPage* objects_page = nullptr;
   SummaryPage* summary_page = nullptr;
   OutputPage* output_page = nullptr;
+  SchemaPage* schema_page = nullptr;
+  ScriptPage* script_page = nullptr;
+  TablesPage* tables_page = nullptr;
+  ResultPage* result_page = nullptr;
 
 private:
   struct Hold;

@@ -1,5 +1,6 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,55 @@ TEST_F(StructureSynchronizerServer, PreviewHandsBackTheTargetSchemaMarkedWithEac
   auto script = synchronizer->generate();
   ASSERT_EQ(script.size(), 1u);
   EXPECT_NE(script[0].find("DROP COLUMN `weight`"), std::string::npos) << script[0];
+}
+
+// What the comparison page lists: each object once, with its state and the statements for it alone.
+TEST_F(StructureSynchronizerServer, DifferencesListEveryObjectOnceWithItsOwnScript) {
+  sql("CREATE TABLE only_here (id INT); CREATE VIEW v_both AS SELECT 1 AS one");
+  sql_in(target(),
+         "CREATE TABLE only_there (id INT); ALTER TABLE products ADD COLUMN weight INT;"
+         "CREATE VIEW v_both AS SELECT 2 AS one");
+  // Never initialized: the preview loads what it compares itself.
+  auto options = std::make_shared<TransformOptions>(
+      TransformOptions{{"OPTION|SOURCE|DATABASE", database()}, {"OPTION|TARGET|DATABASE", target()}});
+  auto synchronizer = StructureSynchronizer::create(options);
+  synchronizer->set_server_source(source_connection());
+  synchronizer->set_server_target(target_connection());
+  synchronizer->preview();
+
+  std::map<std::string, StructureSynchronizer::Difference> by_name;
+  for (const auto& difference : synchronizer->differences()) {
+    EXPECT_TRUE(by_name.emplace(difference.group + "." + difference.name, difference).second) << difference.name;
+  }
+  struct Case {
+    const char* key;
+    int state;
+    bool source, target;
+    const char* script;  // a piece of the object's first statement; null: no statement
+  };
+  const Case cases[] = {
+      {"tables.only_here", 4, true, false, "CREATE TABLE"},
+      {"tables.only_there", 2, false, true, "DROP TABLE"},
+      {"tables.products", 8, true, true, "DROP COLUMN `weight`"},
+      {"tables.customers", 1, true, true, nullptr},
+      {"views.v_both", 8, true, true, "DROP VIEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(by_name.count(c.key), 1u);
+    const auto& difference = by_name.at(c.key);
+    EXPECT_EQ(difference.state, c.state);
+    EXPECT_EQ(difference.source != nullptr, c.source);
+    EXPECT_EQ(difference.target != nullptr, c.target);
+    auto script = synchronizer->script_of(difference);
+    if (!c.script) {
+      EXPECT_TRUE(script.empty());
+      continue;
+    }
+    ASSERT_FALSE(script.empty());
+    EXPECT_NE(script[0].find(c.script), std::string::npos) << script[0];
+    for (const auto& statement : script) EXPECT_EQ(statement.find(database() + "`"), std::string::npos) << statement;
+  }
 }
 
 TEST_F(StructureSynchronizerServer, AFailedStatementEndsTheRunUnlessToldToGoOn) {

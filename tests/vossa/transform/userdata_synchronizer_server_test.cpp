@@ -1,5 +1,6 @@
 #include "vossa/transform/userdata_synchronizer.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
 
 namespace {
@@ -63,6 +65,23 @@ TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqua
   EXPECT_EQ(std::get<std::shared_ptr<DataSetModel>>(preview)->get_tables().size(), 4u);
   auto script = synchronizer->generate();
   EXPECT_FALSE(script.empty());
+  // customers: 1 insert, 3 updates; products: 1 delete (999) and the price changes; order_items:
+  // lines of 3001 in, lines of orders 3 and 4 out, line 10/2 back in.
+  std::map<std::string, UserdataSynchronizer::TableSummary> summaries;
+  for (const auto& summary : synchronizer->summaries()) summaries[summary.source] = summary;
+  ASSERT_EQ(summaries.count("customers"), 1u);
+  const auto& customers = summaries.at("customers");
+  EXPECT_EQ(customers.target, "customers");
+  EXPECT_EQ(customers.inserts, 1u);
+  EXPECT_EQ(customers.updates, 3u);
+  EXPECT_EQ(customers.deletes, 0u);
+  EXPECT_EQ(customers.identical + customers.updates, customers.target_rows->get_n_rows());
+  ASSERT_EQ(summaries.count("products"), 1u);
+  EXPECT_EQ(summaries.at("products").deletes, 1u);
+  EXPECT_EQ(summaries.at("products").inserts, 0u);
+  EXPECT_GT(summaries.at("products").updates, 0u);
+  EXPECT_GT(summaries.at("order_items").deletes, 0u);
+  EXPECT_EQ(summaries.at("order_items").inserts, 3u);
 
   auto progress = run(*synchronizer);
   EXPECT_TRUE(progress->finished);
@@ -75,6 +94,27 @@ TEST_F(UserdataSynchronizerServer, InsertsUpdatesAndDeletesUntilTheTablesAreEqua
   auto idle = run(*again);
   EXPECT_TRUE(idle->finished);
   EXPECT_EQ(idle->total, 0u);
+}
+
+TEST_F(UserdataSynchronizerServer, ASelectionKeyPairsATableWithAnotherTargetTable) {
+  sql("CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO people VALUES (1, 'a'), (2, 'b')");
+  sql_in(target(),
+         "CREATE TABLE persons (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO persons VALUES (2, 'x'), (3, 'c');"
+         "CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(20))");
+  auto synchronizer = engine({{"OPTION|TABLE|people", "persons"}});
+  auto summaries = synchronizer->summaries();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].source, "people");
+  EXPECT_EQ(summaries[0].target, "persons");
+  EXPECT_EQ(summaries[0].inserts + summaries[0].updates + summaries[0].deletes, 3u);
+  synchronizer->set_excluded({"persons"});
+  EXPECT_TRUE(synchronizer->generate().empty());
+  synchronizer->set_excluded({});
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(checksum(target(), "persons"), checksum(database(), "people"));
+  // The table of the same name was not the one chosen.
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM people"), "0\n");
 }
 
 TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {

@@ -1,0 +1,145 @@
+#include "interface/storages/Transform/result_page.hpp"
+
+#include <set>
+
+#include <glibmm/i18n.h>
+#include <gtkmm/box.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/singleselection.h>
+#include <gtkmm/togglebutton.h>
+
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/storages/Transform/data_preview.hpp"
+#include "interface/storages/Transform/script_page.hpp"
+#include "interface/storages/Transform/transform_assistant.hpp"
+#include "interface/widgets/list_cells.hpp"
+#include "interface/widgets/table_rows.hpp"
+
+namespace orvandel::interface::storages::transform {
+
+using vossa::transform::UserdataSynchronizer;
+using widgets::ListCells;
+using widgets::TableRows;
+
+namespace {
+
+DataPreview& preview_in(const Glib::RefPtr<Gtk::Builder>& builder, const char* box) {
+  auto* preview = Gtk::make_managed<DataPreview>();
+  preview->set_hexpand(true);
+  preview->set_vexpand(true);
+  helpers::get_widget<Gtk::Box>(builder, box).append(*preview);
+  return *preview;
+}
+
+std::string summary_text(const UserdataSynchronizer::TableSummary& summary) {
+  if (summary.inserts + summary.updates + summary.deletes == 0) return _("Identical");
+  return Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts, summary.updates,
+                                summary.deletes);
+}
+
+}  // namespace
+
+ResultPage::ResultPage(TransformAssistant& wizard)
+    : ResultPage(wizard, helpers::create_builder("/app/gtk/Storages/Transform/result.ui")) {}
+
+ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder)
+    : BasePage(wizard),
+      view_tables(helpers::get_widget<Gtk::ColumnView>(builder, "view_tables")),
+      view_source(preview_in(builder, "source_box")),
+      view_target(preview_in(builder, "target_box")),
+      m_transform(wizard) {
+  m_title = _("Result preview");
+  append(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary"},
+                            {true});
+  selection = Gtk::SingleSelection::create(table);
+  selection->set_autoselect(false);
+  selection->set_can_unselect(true);
+  view_tables.set_model(selection);
+  auto column = [&](const char* id) { return helpers::get_object<Gtk::ColumnViewColumn>(builder, id); };
+  column("column_selection")
+      ->set_factory(ListCells::toggle(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
+        TableRows::set_flag(row, SELECTION, active);
+      }));
+  const std::pair<const char*, Column> labels[] = {
+      {"column_table_source", SOURCE}, {"column_table_target", TARGET}, {"column_rows_insert", INSERT},
+      {"column_rows_update", UPDATE},  {"column_rows_delete", DELETE},  {"column_rows_identical", IDENTICAL},
+      {"column_rows_summary", SUMMARY}};
+  for (const auto& [id, which] : labels) column(id)->set_factory(ListCells::label(which));
+  selection->property_selected().signal_changed().connect([this] {
+    const guint position = selection->get_selected();
+    if (position != GTK_INVALID_LIST_POSITION) show_pair(position);
+  });
+  for (const char* name : {"all", "insert", "update", "delete", "identical"}) {
+    auto* button = &helpers::get_widget<Gtk::ToggleButton>(builder, name);
+    m_filters.push_back(button);
+    button->signal_toggled().connect([this] { toolbar_button_clicked(); });
+  }
+}
+
+void ResultPage::initialize() {
+  m_summaries.clear();
+  if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer())) {
+    try {
+      engine->set_excluded({});
+      engine->initialize();
+      m_summaries = engine->summaries();
+    } catch (const Glib::Error& error) {
+      dialogs::MessageBox::error(*this, _("Failed to load data"), error.what());
+    }
+  }
+  m_selected.assign(m_summaries.size(), true);
+  m_listed.clear();
+  toolbar_button_clicked();
+  if (!m_listed.empty()) selection->set_selected(0);
+  // A script generated from an earlier comparison is stale now.
+  if (m_transform.script_page) m_transform.script_page->invalidate();
+  m_state = PageState::COMPLETED;
+}
+
+void ResultPage::toolbar_button_clicked() {
+  const bool all = m_filters[0]->get_active();
+  record_selection();
+  table->clear();
+  m_listed.clear();
+  for (std::size_t i = 0; i < m_summaries.size(); ++i) {
+    const auto& summary = m_summaries[i];
+    const std::size_t counts[] = {summary.inserts, summary.updates, summary.deletes, summary.identical};
+    bool shown = all;
+    for (std::size_t k = 0; k < 4 && !shown; ++k) shown = m_filters[k + 1]->get_active() && counts[k] > 0;
+    if (!shown) continue;
+    TableRows::append(
+        *table, {m_selected[i] ? "true" : "false", summary.source, summary.target, std::to_string(summary.inserts),
+                 std::to_string(summary.updates), std::to_string(summary.deletes), std::to_string(summary.identical),
+                 summary_text(summary)});
+    m_listed.push_back(i);
+  }
+  table->notify_items_changed(0, 0, 0);
+}
+
+void ResultPage::record_selection() {
+  for (guint position = 0; position < m_listed.size(); ++position)
+    m_selected[m_listed[position]] = TableRows::flag(*table->get_row(position), SELECTION);
+}
+
+void ResultPage::show_pair(guint position) {
+  if (position >= m_listed.size()) return;
+  const auto& summary = m_summaries[m_listed[position]];
+  view_source.preview(_("Source") + std::string(": ") + summary.source, "orvandel-object-table", summary.source_rows);
+  view_target.preview(_("Target") + std::string(": ") + summary.target, "orvandel-object-table", summary.target_rows);
+}
+
+void ResultPage::completion() {
+  record_selection();
+  std::set<std::string> excluded;
+  for (std::size_t i = 0; i < m_summaries.size(); ++i)
+    if (!m_selected[i]) excluded.insert(m_summaries[i].target);
+  if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer()))
+    engine->set_excluded(std::move(excluded));
+  if (m_transform.script_page) m_transform.script_page->invalidate();
+  BasePage::completion();
+}
+
+}  // namespace orvandel::interface::storages::transform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/builder.h>
+
+#include "interface/storages/base_page.hpp"
+#include "marnel/data/table_model.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
+
+namespace Gtk {
+class ColumnView;
+class SingleSelection;
+class ToggleButton;
+}  // namespace Gtk
+
+namespace orvandel::interface::storages::transform {
+
+class DataPreview;
+class TransformAssistant;
+
+// What a data synchronisation would change: one row per compared table pair with its rows to insert,
+// update and delete and its identical rows, the rows of both sides of the selected pair below, and
+// filters by kind of change. The comparison runs when the page is shown while not yet completed; a
+// pair switched off is left out of the script and the run.
+class ResultPage : public BasePage {
+public:
+  enum Column : std::size_t {
+    SELECTION = 0,
+    SOURCE = 1,
+    TARGET = 2,
+    INSERT = 3,
+    UPDATE = 4,
+    DELETE = 5,
+    IDENTICAL = 6,
+    SUMMARY = 7
+  };
+
+  explicit ResultPage(TransformAssistant& wizard);
+
+  // Reads both sides, compares them and lists the pairs.
+  void initialize() override;
+  void completion() override;
+  // The next showing compares again.
+  void invalidate() { m_state = PageState::ORIGINAL; }
+
+  // Lists the pairs the active filters let through.
+  void toolbar_button_clicked();
+  // Shows both sides' rows of the listed pair at `position`.
+  void show_pair(guint position);
+
+  const std::vector<vossa::transform::UserdataSynchronizer::TableSummary>& summaries() const { return m_summaries; }
+
+  Gtk::ColumnView& view_tables;
+  Glib::RefPtr<Gtk::SingleSelection> selection;
+  Glib::RefPtr<model::data::TableModel> table;
+  DataPreview& view_source;
+  DataPreview& view_target;
+
+private:
+  ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
+  void record_selection();
+
+  TransformAssistant& m_transform;
+  std::vector<Gtk::ToggleButton*> m_filters;  // all, insert, update, delete, identical
+  std::vector<vossa::transform::UserdataSynchronizer::TableSummary> m_summaries;
+  std::vector<bool> m_selected;       // per summary
+  std::vector<std::size_t> m_listed;  // the summary of each listed row
+};
+
+}  // namespace orvandel::interface::storages::transform

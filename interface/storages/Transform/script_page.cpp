@@ -1,0 +1,59 @@
+#include "interface/storages/Transform/script_page.hpp"
+
+#include <glibmm/i18n.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include "interface/dialogs/message_box.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/storages/Transform/transform_assistant.hpp"
+#include "vossa/transform/isynchronize.hpp"
+
+namespace orvandel::interface::storages::transform {
+
+ScriptPage::ScriptPage(TransformAssistant& wizard)
+    : ScriptPage(wizard, helpers::create_builder("/app/gtk/Storages/Transform/script.ui")) {}
+
+ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder)
+    : BasePage(wizard), editor(*Gtk::make_managed<editor::CodeView>()), m_transform(wizard) {
+  m_title = _("Deployment script");
+  append(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  if (auto setting = helpers::ServiceHelper::setting()) editor.initialize(setting, nullptr, true);
+  editor.set_language("sql");
+  editor.set_hexpand(true);
+  editor.set_vexpand(true);
+  helpers::get_widget<Gtk::Box>(builder, "editor_box").append(editor);
+  helpers::get_widget<Gtk::Button>(builder, "button_save").signal_clicked().connect([this] { m_transform.save(); });
+  helpers::get_widget<Gtk::Button>(builder, "button_save_as").signal_clicked().connect([this] {
+    m_transform.save_prompt();
+  });
+  // Before the first showing nothing may have been compared yet: that showing generates.
+  wizard.signal_changed().connect([this] {
+    if (get_is_initialized()) generate();
+  });
+}
+
+void ScriptPage::initialize() { generate(); }
+
+std::string ScriptPage::script_text(const std::vector<std::string>& statements) {
+  std::string text;
+  // Each statement closed, so that the text runs as it is shown.
+  for (const auto& statement : statements) text += statement + (statement.ends_with(';') ? "\n" : ";\n");
+  return text;
+}
+
+void ScriptPage::generate() {
+  auto engine = std::dynamic_pointer_cast<vossa::transform::ISynchronize>(m_transform.get_transformer());
+  if (!engine) return;
+  try {
+    editor.set_text(script_text(engine->generate()));
+    m_state = PageState::COMPLETED;
+  } catch (const Glib::Error& error) {
+    dialogs::MessageBox::error(*this, error.what(), "");
+  }
+}
+
+}  // namespace orvandel::interface::storages::transform

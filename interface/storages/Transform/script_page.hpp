@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtkmm/builder.h>
+
+#include "interface/storages/base_page.hpp"
+
+namespace orvandel::interface::editor {
+class CodeView;
+}
+
+namespace orvandel::interface::storages::transform {
+
+class TransformAssistant;
+
+// The statements a synchronisation would run on the target, shown before anything runs. They are
+// generated when the page is shown while not yet completed, and again after a profile load; a page
+// whose choices changed behind it asks for a new generation with invalidate().
+class ScriptPage : public BasePage {
+public:
+  explicit ScriptPage(TransformAssistant& wizard);
+
+  void initialize() override;
+  // Asks the engine for the script and shows it; an error box when it fails.
+  void generate();
+  // The statements as one text, each closed by ";" on a line of its own.
+  static std::string script_text(const std::vector<std::string>& statements);
+  // The next showing generates again.
+  void invalidate() { m_state = PageState::ORIGINAL; }
+
+  editor::CodeView& editor;
+
+private:
+  ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
+
+  TransformAssistant& m_transform;
+};
+
+}  // namespace orvandel::interface::storages::transform

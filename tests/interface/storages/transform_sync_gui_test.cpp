@@ -1,0 +1,262 @@
+#include <adwaita.h>
+
+#include <string>
+
+#include <gtkmm/button.h>
+#include <gtkmm/singleselection.h>
+
+#include "interface/actions/tool_actions.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/storages/Transform/data_preview.hpp"
+#include "interface/storages/Transform/output_page.hpp"
+#include "interface/storages/Transform/result_page.hpp"
+#include "interface/storages/Transform/schema_page.hpp"
+#include "interface/storages/Transform/script_page.hpp"
+#include "interface/storages/Transform/tables_page.hpp"
+#include "interface/storages/Transform/transform_assistant.hpp"
+#include "interface/widgets/table_rows.hpp"
+#include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/transform/itransform.hpp"
+
+namespace orvandel::interface::storages::transform {
+namespace {
+
+using widgets::TableRows;
+
+class TransformSyncTest : public tests::SqlPageTest {
+protected:
+  void SetUp() override {
+    SqlPageTest::SetUp();
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    if (HasFatalFailure()) return;
+    m_target = m_db.database() + "_t";
+    m_db.sql("DROP DATABASE IF EXISTS `" + m_target + "`; CREATE DATABASE `" + m_target + "` CHARACTER SET utf8mb4");
+    m_target_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_target_connection->open(tests::test_profile(m_db.account(), m_target, "sync-gui-test"), nullptr);
+  }
+  void TearDown() override {
+    if (wizard) wizard->destroy();
+    if (m_target_connection) m_target_connection->close();
+    if (!m_target.empty()) m_db.sql("DROP DATABASE IF EXISTS `" + m_target + "`");
+    SqlPageTest::TearDown();
+  }
+
+  void open(TransformMode mode) {
+    wizard = new TransformAssistant(mode);
+    wizard->set_server_source(m_connection);
+    wizard->set_server_target(m_target_connection);
+    auto& options = wizard->get_options();
+    options["OPTION|SOURCE|DATABASE"] = m_db.database();
+    options["OPTION|TARGET|DATABASE"] = m_target;
+    wizard->output_page->set_start_delay(10);
+    wizard->set_default_size(1000, 700);
+    wizard->present();
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
+  }
+  // The connection pages are theirs to test: the walk starts on the page after them.
+  void jump(unsigned index) {
+    wizard->page_changed_handler(index);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == index; }));
+  }
+  void next(unsigned expected) {
+    tests::click(GTK_WIDGET(wizard->button_next.gobj()));
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
+  }
+  void back(unsigned expected) {
+    tests::click(GTK_WIDGET(wizard->button_back.gobj()));
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
+  }
+  void run_output() {
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->output_page->get_finished(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(wizard->get_transformer()->get_progress()->error, 0u) << wizard->output_page->get_messages();
+  }
+  // The statement's output in `database`, with both databases' names made the same.
+  std::string shown(const std::string& database, const std::string& statement) {
+    std::string text = m_db.sql("USE `" + database + "`; " + statement);
+    for (const auto& name : {m_target, m_db.database()})
+      for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
+        text.replace(at, name.size(), "DB");
+    return text;
+  }
+
+  std::string m_target;
+  std::shared_ptr<vossa::contracts::database::IConnection> m_target_connection;
+  TransformAssistant* wizard = nullptr;
+};
+
+int row_of(const SchemaPage& page, const std::string& name) {
+  for (std::size_t i = 0; i < page.rows().shown.size(); ++i)
+    if (page.rows().shown[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
+  m_db.sql(
+      "CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20), price DECIMAL(8,2), KEY ix_name (name));"
+      "CREATE TABLE same (id INT PRIMARY KEY);"
+      "CREATE TABLE `new one` (id INT);"
+      "CREATE VIEW cheap AS SELECT id, name FROM items WHERE price < 10;");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20)); CREATE TABLE same (id INT PRIMARY KEY);"
+           "CREATE TABLE old (id INT); CREATE VIEW cheap AS SELECT id FROM items;");
+  open(TransformMode::SynchronizeStructure);
+  EXPECT_EQ(wizard->get_n_pages(), 5u);
+  jump(2);
+  auto* page = dynamic_cast<SchemaPage*>(wizard->get_current_page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->get_is_completed());
+
+  struct Expect {
+    const char* name;
+    const char* source;
+    const char* action;
+    const char* target;
+  };
+  for (const auto& e : {Expect{"items", "items", "Update", "items"}, Expect{"cheap", "cheap", "Update", "cheap"},
+                        Expect{"same", "same", "Identical", "same"}, Expect{"new one", "new one", "Insert", ""},
+                        Expect{"old", "", "Delete", "old"}}) {
+    SCOPED_TRACE(e.name);
+    const int position = row_of(*page, e.name);
+    ASSERT_GE(position, 0);
+    auto row = page->rows().model->get_row(position);
+    EXPECT_EQ(TableRows::text(*row, SchemaRows::SOURCE), e.source);
+    EXPECT_EQ(TableRows::text(*row, SchemaRows::ACTION), e.action);
+    EXPECT_EQ(TableRows::text(*row, SchemaRows::TARGET), e.target);
+  }
+
+  // The selected object's CREATE on both sides and its own patch.
+  page->selection->set_selected(row_of(*page, "items"));
+  EXPECT_NE(page->view_source.get_text().find("`price`"), std::string::npos) << page->view_source.get_text();
+  EXPECT_EQ(page->view_target.get_text().find("`price`"), std::string::npos) << page->view_target.get_text();
+  EXPECT_NE(page->view_script.get_text().find("ADD COLUMN `price`"), std::string::npos) << page->view_script.get_text();
+  save_png(*wizard, "storages_sync_schema");
+
+  page->set_selected(row_of(*page, "old"), true);
+  page->completion();
+  EXPECT_EQ(wizard->get_options().count("OPTION|TABLE|old"), 1u);
+  page->set_selected(row_of(*page, "old"), false);
+  page->completion();
+  // Unticked after an earlier Next: not deployed after all.
+  EXPECT_EQ(wizard->get_options().count("OPTION|TABLE|old"), 0u);
+
+  page->set_selected(row_of(*page, "items"), true);
+  page->set_selected(row_of(*page, "cheap"), true);
+  next(3);
+  auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
+  ASSERT_NE(script, nullptr);
+  const std::string text = script->editor.get_text();
+  EXPECT_NE(text.find("ALTER TABLE"), std::string::npos) << text;
+  EXPECT_NE(text.find("VIEW"), std::string::npos) << text;
+  EXPECT_EQ(text.find("`old`"), std::string::npos) << text;
+  EXPECT_EQ(text.find("`new one`"), std::string::npos) << text;
+  EXPECT_EQ(text.find(m_db.database() + "`"), std::string::npos) << text;
+  EXPECT_EQ(text.find(";;"), std::string::npos) << text;
+  save_png(*wizard, "storages_sync_script");
+
+  next(4);
+  run_output();
+  for (const char* object : {"TABLE items", "VIEW cheap"}) {
+    const std::string kind = std::string(object).substr(0, std::string(object).find(' '));
+    const std::string name = std::string(object).substr(kind.size() + 1);
+    EXPECT_EQ(shown(m_target, "SHOW CREATE " + kind + " `" + name + "`"),
+              shown(m_db.database(), "SHOW CREATE " + kind + " `" + name + "`"))
+        << object;
+  }
+  // Not ticked: left as they were.
+  EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + m_target +
+                     "' AND TABLE_NAME IN ('old', 'new one')"),
+            "1\n");
+}
+
+TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
+  m_db.sql(
+      "CREATE TABLE stock (id INT PRIMARY KEY, name VARCHAR(20), qty INT);"
+      "INSERT INTO stock VALUES (1, 'a', 1), (2, 'b''s', 2), (3, 'c', 3), (4, NULL, 4), (5, 'e', 5);"
+      "CREATE TABLE only_here (id INT PRIMARY KEY);");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE stock (id INT PRIMARY KEY, name VARCHAR(20), qty INT);"
+           "INSERT INTO stock VALUES (1, 'a', 1), (2, 'b''s', 20), (4, NULL, 4), (5, 'e', 5), (6, 'f', 6);");
+  open(TransformMode::SynchronizeData);
+  EXPECT_EQ(wizard->get_n_pages(), 6u);
+  jump(2);
+  auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
+  ASSERT_NE(tables, nullptr);
+  ASSERT_TRUE(tables->get_is_completed());
+  ASSERT_EQ(tables->pairs->get_n_rows(), 2u);
+  auto only_here = tables->pairs->get_row(0);
+  EXPECT_EQ(TableRows::text(*only_here, TablesPage::SOURCE), "only_here");
+  EXPECT_FALSE(TableRows::flag(*only_here, TablesPage::SELECTION));
+  EXPECT_EQ(TableRows::text(*only_here, TablesPage::TARGET), "");
+  auto stock = tables->pairs->get_row(1);
+  EXPECT_TRUE(TableRows::flag(*stock, TablesPage::SELECTION));
+  EXPECT_EQ(TableRows::text(*stock, TablesPage::TARGET), "stock");
+  EXPECT_EQ(tables->target_names->get_n_items(), 2u);  // the empty entry and stock
+  save_png(*wizard, "storages_sync_tables");
+
+  next(3);
+  auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->summaries().size(), 1u);
+  ASSERT_EQ(result->table->get_n_rows(), 1u);
+  auto row = result->table->get_row(0);
+  EXPECT_EQ(TableRows::text(*row, ResultPage::SOURCE), "stock");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::INSERT), "1");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::UPDATE), "1");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::DELETE), "1");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::IDENTICAL), "3");
+  ASSERT_TRUE(tests::iterate_until([&] { return result->view_target.get_table() != nullptr; }));
+  EXPECT_EQ(result->view_target.get_table()->get_n_rows(), 5u);
+  save_png(*wizard, "storages_sync_result");
+
+  // A pair switched off is left out of the script; switched on again, it is back.
+  TableRows::set_flag(*row, ResultPage::SELECTION, false);
+  next(4);
+  auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->editor.get_text(), "");
+  back(3);
+  TableRows::set_flag(*result->table->get_row(0), ResultPage::SELECTION, true);
+  next(4);
+  const std::string text = script->editor.get_text();
+  EXPECT_NE(text.find("DELETE FROM"), std::string::npos) << text;
+  EXPECT_NE(text.find("UPDATE"), std::string::npos) << text;
+  EXPECT_NE(text.find("INSERT INTO"), std::string::npos) << text;
+  save_png(*wizard, "storages_sync_data_script");
+
+  next(5);
+  run_output();
+  auto checksum = [&](const std::string& database) {
+    std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.stock");
+    return text.substr(text.find('\t') + 1);
+  };
+  EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+}
+
+TEST_F(TransformSyncTest, TheToolsCommandsOpenTheSynchronisationWizards) {
+  actions::ToolActions tools;
+  tools.set_workspace_source([] { return nullptr; });
+  for (const auto& [action, mode] : {std::pair{"sync-data", TransformMode::SynchronizeData},
+                                     std::pair{"sync-structure", TransformMode::SynchronizeStructure}}) {
+    SCOPED_TRACE(action);
+    tools.get_group()->activate_action(action);
+    TransformAssistant* shown = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (auto* each = dynamic_cast<TransformAssistant*>(window); each && each->get_visible()) shown = each;
+      return shown != nullptr;
+    }));
+    EXPECT_EQ(shown->get_mode(), mode);
+    shown->close();
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (dynamic_cast<TransformAssistant*>(window)) return false;
+      return true;
+    }));
+  }
+}
+
+}  // namespace
+}  // namespace orvandel::interface::storages::transform
