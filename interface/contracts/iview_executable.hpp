@@ -28,6 +28,10 @@ namespace orvandel::vossa::contracts::database {
 class IStatement;
 }
 
+namespace orvandel::vossa::supports::database {
+class ResultStream;
+}
+
 namespace orvandel::interface::contracts {
 
 // A view that runs the SQL of its code editor and shows what comes back in its results book:
@@ -37,6 +41,10 @@ namespace orvandel::interface::contracts {
 //
 // The text goes to the connection's worker whole (the provider splits it); explain and analyze
 // split it with the SQL-aware splitter first. Runs are cancelled when the view goes.
+//
+// A text that is one query is streamed instead: its first page (the grid's records limit) shows as
+// soon as it is read, the rest follows on the worker with the running count and a Stop under the
+// grid, and the run completes when the last row is in (or the reading stopped).
 class IViewExecutable : public ITransformable {
 public:
   using Rows = Glib::RefPtr<model::data::TableModel>;
@@ -63,6 +71,11 @@ public:
   // Runs `statements` as one text and shows the message lines and result tabs.
   void execute_and_show(const std::string& statements, Callback<void> callback = {});
   void execute_and_show_finish(const Result<void>& result);
+
+  // True for a text that is one row-returning query, which is streamed.
+  static bool is_streamable(const std::string& text);
+  // Stops reading the rows of a streamed query; what was read stays shown.
+  void stop_fetching();
 
   // Puts `model` (when given) on results page `index` and brings the results forward.
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
@@ -101,6 +114,12 @@ protected:
 private:
   std::string take_text();
   void run_plan(const std::string& format, bool analyze, Callback<void> callback);
+  void stream_and_show(const std::string& sql, Callback<void> callback);
+  // Puts the cursor back and completes a run.
+  void end_run(const Callback<void>& callback);
+
+  // The streamed query being read, while it is.
+  std::shared_ptr<vossa::supports::database::ResultStream> m_stream;
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   sigc::signal<void(const std::string&)> m_signal_command_executed;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/table_rows.hpp"
 #include "qandro/contracts/idata_reader.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/async.hpp"
@@ -65,6 +66,7 @@ void ResultStream::run(contracts::database::IConnection& connection) {
     while (more && !cancelled()) {
       if (!first && !wait_for_turn(!m_settings.background)) break;
       auto rows = model::data::TableModel::create_with_columns(reader->get_columns());
+      model::data::name_by_columns(*rows);
       const unsigned wanted = first ? m_settings.first_rows : m_settings.batch_rows;
       while (rows->get_n_rows() < wanted && (more = reader->read())) {
         for (std::size_t c = 0; c < columns; ++c) {
@@ -75,9 +77,10 @@ void ResultStream::run(contracts::database::IConnection& connection) {
         }
         rows->append_text_row(cells.data(), lengths.data());
       }
-      first = false;
       const std::uint64_t count = m_count += rows->get_n_rows();
-      if (rows->get_n_rows() == 0 && !more) break;
+      // An empty result still hands over its columns, once.
+      if (rows->get_n_rows() == 0 && !more && !first) break;
+      first = false;
       {
         std::lock_guard guard(m_lock);
         ++m_in_flight;

@@ -41,7 +41,8 @@ public:
     // Reads on to the end without being asked.
     bool background = false;
   };
-  // A batch: its rows (with the result's columns) and the rows read so far, these included.
+  // A batch: its rows (with the result's columns) and the rows read so far, these included. The first
+  // batch comes even when the result has no rows.
   using RowsCallback = std::function<void(const Glib::RefPtr<model::data::TableModel>& rows, std::uint64_t count)>;
   // Once, at the end: the rows read, and the failure (null after the last row or a stop).
   using EndCallback = std::function<void(std::uint64_t count, std::exception_ptr error)>;
