@@ -1,5 +1,7 @@
 #include "interface/contracts/object_picker.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,7 @@ void ObjectPicker::initialize(const std::shared_ptr<vossa::contracts::database::
 }
 
 void ObjectPicker::set_roots(const Items& roots) {
+  m_roots = roots;
   m_tree = Gtk::TreeListModel::create(
       roots, [this](const Glib::RefPtr<Glib::ObjectBase>& item) { return create_model_handler(item); }, false, false);
   m_model_objects->set_model(m_tree);
@@ -120,6 +123,22 @@ ITreeModelActions::Objects ObjectPicker::selected_objects(bool as_names) {
   for (guint position = 0; position < m_tree->get_n_items(); ++position)
     if (auto row = m_tree->get_row(position)) collect_objects(row, objects, as_names);
   return objects;
+}
+
+std::vector<std::shared_ptr<MetaObject>> ObjectPicker::ticked_objects() {
+  std::vector<std::shared_ptr<MetaObject>> ticked;
+  // The ticks live on the meta objects, which a folded group keeps: walk those, not the rows shown.
+  std::function<void(const std::shared_ptr<MetaObject>&)> walk = [&](const std::shared_ptr<MetaObject>& object) {
+    if (!object) return;
+    const bool classify = object->is_a<model::meta::MetaClassify>();
+    if (!classify && object->get_data(MetaObject::SELECTION) != 0 &&
+        std::find(ticked.begin(), ticked.end(), object) == ticked.end())
+      ticked.push_back(object);
+    if (!classify && !object->is_filled()) return;
+    for (const auto& child : children_of(object)) walk(MetaItem::object_of(child));
+  };
+  for (guint i = 0; m_roots && i < m_roots->get_n_items(); ++i) walk(MetaItem::object_of(m_roots->get_item(i)));
+  return ticked;
 }
 
 void ObjectPicker::on_setup(const Glib::RefPtr<Gtk::ListItem>& item) {

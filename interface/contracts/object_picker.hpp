@@ -35,6 +35,10 @@ public:
   // The checked objects among the rows shown, in display order: MetaItems, or with `as_names`
   // Gtk::StringObjects of their full names.
   Objects selected_objects(bool as_names);
+  // Every ticked object read so far, also those inside groups folded again, in tree order.
+  std::vector<std::shared_ptr<model::meta::MetaObject>> ticked_objects();
+  // Whether a database also shows its routines (and, by provider, events).
+  void set_has_additional(bool additional) { m_has_additional = additional; }
 
   // Emitted when the root names have arrived (or failed).
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
@@ -42,7 +46,7 @@ public:
   Glib::RefPtr<Gtk::TreeListModel> get_tree_model() const { return m_tree; }
   Gtk::ColumnView& get_view() { return *m_view; }
 
-  bool get_has_additional() const override { return false; }
+  bool get_has_additional() const override { return m_has_additional; }
   bool get_has_classifier() const override { return true; }
   bool get_has_column() const override { return false; }
   bool get_is_repository() const override { return false; }
@@ -59,6 +63,8 @@ private:
   Gtk::ColumnView* m_view = nullptr;
   Glib::RefPtr<Gtk::SingleSelection> m_model_objects;
   Glib::RefPtr<Gtk::TreeListModel> m_tree;
+  Items m_roots;
+  bool m_has_additional = false;
   std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   sigc::signal<void()> m_signal_loaded;

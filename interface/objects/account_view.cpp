@@ -41,7 +41,8 @@ void AccountView::build_pages(const std::string& provider) {
       "orvandel-object-role", _("Members"));
   add_page([] { return Gtk::make_managed<StandardPrivilegePage>("SERVER", false); }, "orvandel-object-privilege",
            _("Server privileges"));
-  add_page([] { return Gtk::make_managed<ObjectPrivilegeSimple>(); }, "orvandel-object-privilege",
+  // The server has no denial: each object's privileges are granted, granted with the grant option, or not.
+  add_page([] { return Gtk::make_managed<ObjectPrivilegePage>(false); }, "orvandel-object-privilege",
            _("Database privileges"));
   if (m_user) add_page([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
@@ -49,14 +50,14 @@ void AccountView::build_pages(const std::string& provider) {
 std::string AccountView::load_error_format() const { return _("Failed to dump schema: %1"); }
 
 void AccountView::current_page_changed() {
-  const bool rows = dynamic_cast<ObjectPrivilegeSimple*>(get_current_page()) != nullptr;
+  const bool rows = dynamic_cast<ObjectPrivilegeGrid*>(get_current_page()) != nullptr;
   m_button_append.set_sensitive(rows);
   m_button_delete.set_sensitive(rows);
 }
 
 void AccountView::activate_on_page(const std::string& action) {
   // Another page has no such action, and nothing happens.
-  if (auto* page = dynamic_cast<ObjectPrivilegeSimple*>(get_current_page()))
+  if (auto* page = dynamic_cast<ObjectPrivilegeGrid*>(get_current_page()))
     page->activate_action("object-privilege-page." + action);
 }
 

@@ -4,7 +4,6 @@
 
 #include <glibmm/i18n.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/headerbar.h>
@@ -20,6 +19,7 @@
 #include <gtkmm/treelistrow.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/dialogs/object_dialog.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/objects/privilege_pages.hpp"
 #include "interface/objects/privilege_texts.hpp"
@@ -93,22 +93,9 @@ PrivilegeDialog::PrivilegeDialog(const std::vector<std::string>& privileges, boo
   paned->set_start_child(*scrolled);
   paned->set_end_child(*m_rights);
   body->append(*paned);
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-  buttons->set_halign(Gtk::Align::END);
-  auto* cancel = Gtk::make_managed<Gtk::Button>(_("_Cancel"), true);
-  cancel->add_css_class("destructive-action");
-  auto* save = Gtk::make_managed<Gtk::Button>(_("_Save"), true);
-  save->add_css_class("suggested-action");
-  buttons->append(*cancel);
-  buttons->append(*save);
-  body->append(*buttons);
+  body->append(dialogs::ObjectDialog::cancel_save_row(*this, m_signal_response));
   root->append(*body);
   set_content(*root);
-  cancel->signal_clicked().connect([this] { close(); });
-  save->signal_clicked().connect([this] {
-    m_signal_response.emit();
-    close();
-  });
 
   m_tree = Gtk::TreeListModel::create(
       m_roots, [this](const Glib::RefPtr<Glib::ObjectBase>& item) { return children_of(item); }, false, false);

@@ -22,6 +22,7 @@
 #include <gtkmm/switch.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/dialogs/object_dialog.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
@@ -79,7 +80,10 @@ Gtk::ScrolledWindow& scrolled_grid(Gtk::ColumnView& view, const Glib::RefPtr<Gtk
 }
 
 // A context menu that lives while it shows: a popover left on a list outlives the list's children.
+// A click on a column's title is left to the title, which shows that column's own menu.
 void popup_at(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y) {
+  for (auto* picked = anchor.pick(x, y); picked && picked != &anchor; picked = picked->get_parent())
+    if (std::string(G_OBJECT_TYPE_NAME(picked->gobj())) == "GtkColumnViewTitle") return;
   auto* popover = new Gtk::PopoverMenu(menu);
   popover->set_has_arrow(false);
   popover->set_parent(anchor);
@@ -93,27 +97,28 @@ void popup_at(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu, dou
   popover->popup();
 }
 
-Glib::RefPtr<Gio::Menu> state_menu(const std::string& group, const std::string& target, bool with_deny,
-                                   bool with_rows) {
+// The state items ("Grant", and with `states` "Grant with option" and, with deny, "Deny"), "Revoke",
+// and for the context menu the row commands.
+Glib::RefPtr<Gio::Menu> state_menu(const std::string& group, const std::string& target, bool states, bool with_deny,
+                                   const std::vector<std::pair<std::string, std::string>>& rows = {}) {
   auto menu = Gio::Menu::create();
-  auto states = Gio::Menu::create();
-  auto item = [&](Glib::RefPtr<Gio::Menu>& section, const char* label, const char* action) {
+  auto section = Gio::Menu::create();
+  auto item = [&](Glib::RefPtr<Gio::Menu>& in, const char* label, const char* action) {
     auto entry = Gio::MenuItem::create(label, "");
     entry->set_action_and_target(group + "." + action, Glib::Variant<Glib::ustring>::create(target));
-    section->append_item(entry);
+    in->append_item(entry);
   };
-  item(states, _("Grant"), "grant");
-  if (!with_rows) item(states, _("Grant with option"), "admin");
-  if (with_deny) item(states, _("Deny"), "deny");
-  menu->append_section(states);
+  item(section, _("Grant"), "grant");
+  if (states) item(section, _("Grant with option"), "admin");
+  if (with_deny) item(section, _("Deny"), "deny");
+  menu->append_section(section);
   auto revoke = Gio::Menu::create();
   item(revoke, _("Revoke"), "revoke");
   menu->append_section(revoke);
-  if (with_rows && target == "selection") {
-    auto rows = Gio::Menu::create();
-    rows->append(_("Append"), group + ".append");
-    rows->append(_("Delete"), group + ".delete");
-    menu->append_section(rows);
+  if (!rows.empty() && target == "selection") {
+    auto commands = Gio::Menu::create();
+    for (const auto& [label, action] : rows) commands->append(label, group + "." + action);
+    menu->append_section(commands);
   }
   return menu;
 }
@@ -182,7 +187,7 @@ PrivilegeStateList::PrivilegeStateList(bool with_deny)
   });
   auto state_column = Gtk::ColumnViewColumn::create(_("Action"), states);
   state_column->set_expand(true);
-  state_column->set_header_menu(state_menu("privilege-list", "column", with_deny, false));
+  state_column->set_header_menu(state_menu("privilege-list", "column", true, with_deny));
   m_view->append_column(state_column);
 
   auto actions = Gio::SimpleActionGroup::create();
@@ -198,7 +203,7 @@ PrivilegeStateList::PrivilegeStateList(bool with_deny)
   insert_action_group("privilege-list", actions);
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
-  click->signal_pressed().connect([this, menu = state_menu("privilege-list", "selection", with_deny, false)](
+  click->signal_pressed().connect([this, menu = state_menu("privilege-list", "selection", true, with_deny)](
                                       int, double x, double y) { popup_at(*m_view, menu, x, y); });
   m_view->add_controller(click);
 }
@@ -288,43 +293,46 @@ Glib::RefPtr<ObjectPrivilegeRow> ObjectPrivilegeRow::create(const std::string& t
   row->type = type;
   row->database = database;
   row->name = name;
-  row->on.assign(columns, false);
+  row->states.assign(columns, "");
   return row;
 }
 
-ObjectPrivilegeSimple::ObjectPrivilegeSimple()
-    : Glib::ObjectBase("OrvandelObjectPrivilegeSimple"), m_view(Gtk::make_managed<Gtk::ColumnView>()) {
+ObjectPrivilegeGrid::ObjectPrivilegeGrid(bool states, bool with_deny)
+    : m_states(states),
+      m_with_deny(states && with_deny),
+      m_choices(Gtk::StringList::create({""})),
+      m_view(Gtk::make_managed<Gtk::ColumnView>()) {
+  m_choices->append(_("Grant"));
+  m_choices->append(_("Grant with option"));
+  if (m_with_deny) m_choices->append(_("Deny"));
   m_selection = Gtk::MultiSelection::create(m_store);
   set_child(scrolled_grid(*m_view, m_selection));
 
-  auto on_target = [this](bool on) {
-    return [this, on](const Glib::VariantBase& parameter) {
+  auto on_target = [this](const std::string& letter) {
+    return [this, letter](const Glib::VariantBase& parameter) {
       const std::string target = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
-      if (target == "selection") set_selected(on);
-      else set_column(std::atoi(target.c_str()), on);
+      if (target == "selection") set_selected(letter);
+      else set_column(std::atoi(target.c_str()), letter);
     };
   };
-  m_actions->add_action_with_parameter("grant", Glib::VARIANT_TYPE_STRING, on_target(true));
-  m_actions->add_action_with_parameter("revoke", Glib::VARIANT_TYPE_STRING, on_target(false));
+  m_actions->add_action_with_parameter("grant", Glib::VARIANT_TYPE_STRING, on_target("G"));
+  if (m_states) m_actions->add_action_with_parameter("admin", Glib::VARIANT_TYPE_STRING, on_target("W"));
+  m_actions->add_action_with_parameter("revoke", Glib::VARIANT_TYPE_STRING, on_target(""));
   m_actions->add_action("append", [this] {
     auto connection = get_connection();
     if (!connection) return;
-    auto* dialog = new PrivilegeDialog(m_privileges, false);
+    auto* dialog = new PrivilegeDialog(m_privileges, m_with_deny);
     dialog->initialize(connection);
     dialog->signal_response().connect([this, dialog] { add_objects(dialog->selected_objects()); });
     present_owned(dialog);
   });
   m_actions->add_action("delete", [this] { delete_selected(); });
+  if (m_with_deny) m_actions->add_action_with_parameter("deny", Glib::VARIANT_TYPE_STRING, on_target("D"));
   insert_action_group("object-privilege-page", m_actions);
-  auto click = Gtk::GestureClick::create();
-  click->set_button(GDK_BUTTON_SECONDARY);
-  click->signal_pressed().connect([this, menu = state_menu("object-privilege-page", "selection", false, true)](
-                                      int, double x, double y) { popup_at(*m_view, menu, x, y); });
-  m_view->add_controller(click);
 }
 
-void ObjectPrivilegeSimple::initialize_async(const Connection& conn, const std::string& database,
-                                             const std::string& schema, AsyncCallback<void> callback) {
+void ObjectPrivilegeGrid::initialize_async(const Connection& conn, const std::string& database,
+                                           const std::string& schema, AsyncCallback<void> callback) {
   g_return_if_fail(conn != nullptr);
   WorkPage::initialize_async(conn, database, schema, {});
   struct Lists {
@@ -332,12 +340,14 @@ void ObjectPrivilegeSimple::initialize_async(const Connection& conn, const std::
     std::map<std::string, std::string> matrix;
   };
   const Strings contexts = {"Database", "Table", "Function", "Procedure"};
+  // A state grid holds the grant option in its states, not in a column of its own.
+  const std::string excluded = m_states ? "Grant option,Proxy" : "Proxy";
   auto* raw = conn.get();
   conn->run_async<Lists>(
-      [raw, contexts] {
+      [raw, contexts, excluded] {
         Lists lists;
         raw->adapter()->load_privileges(lists.matrix, contexts);
-        lists.privileges = helpers::DataHelper::load_privileges(*raw, "Proxy", contexts);
+        lists.privileges = helpers::DataHelper::load_privileges(*raw, excluded, contexts);
         return lists;
       },
       [this, callback](const std::shared_ptr<AsyncResult<Lists>>& result) {
@@ -354,7 +364,7 @@ void ObjectPrivilegeSimple::initialize_async(const Connection& conn, const std::
       get_load_cancellable());
 }
 
-bool ObjectPrivilegeSimple::applies(const std::string& type, std::size_t column) const {
+bool ObjectPrivilegeGrid::applies(const std::string& type, std::size_t column) const {
   if (column >= m_privileges.size()) return false;
   auto found = m_matrix.find(PrivilegeTexts::upper(type));
   // A kind the server's list does not name takes what the user sets.
@@ -362,7 +372,53 @@ bool ObjectPrivilegeSimple::applies(const std::string& type, std::size_t column)
   return PrivilegeTexts::has_privilege(found->second, m_privileges[column]);
 }
 
-void ObjectPrivilegeSimple::build_columns() {
+int ObjectPrivilegeGrid::column_of(const std::string& privilege) const {
+  for (std::size_t i = 0; i < m_privileges.size(); ++i)
+    if (PrivilegeTexts::upper(m_privileges[i]) == PrivilegeTexts::upper(privilege)) return static_cast<int>(i);
+  return -1;
+}
+
+Gtk::Widget* ObjectPrivilegeGrid::make_cell(const Glib::RefPtr<Gtk::ListItem>& item, std::size_t column) {
+  Gtk::ListItem* raw = item.get();
+  if (!m_states) {
+    auto* toggle = Gtk::make_managed<Gtk::Switch>();
+    toggle->set_valign(Gtk::Align::CENTER);
+    toggle->property_active().signal_changed().connect([this, raw, toggle, column] {
+      auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(raw->get_item());
+      if (m_showing || !row || row->on(column) == toggle->get_active()) return;
+      row->states[column] = toggle->get_active() ? "G" : "";
+      make_dirty_and_event();
+    });
+    return toggle;
+  }
+  auto* drop_down = Gtk::make_managed<Gtk::DropDown>(m_choices, string_expression());
+  drop_down->set_show_arrow(false);
+  drop_down->property_selected().signal_changed().connect([this, raw, drop_down, column] {
+    auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(raw->get_item());
+    const auto letters = PrivilegeTexts::state_letters(m_with_deny);
+    const guint position = drop_down->get_selected();
+    if (m_showing || !row || position >= letters.size() || row->states[column] == letters[position]) return;
+    row->states[column] = letters[position];
+    make_dirty_and_event();
+  });
+  return drop_down;
+}
+
+void ObjectPrivilegeGrid::bind_cell(const Glib::RefPtr<Gtk::ListItem>& item, std::size_t column) {
+  auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(item->get_item());
+  auto* cell = item->get_child();
+  if (!row || !cell) return;
+  m_showing = true;
+  if (auto* toggle = dynamic_cast<Gtk::Switch*>(cell)) toggle->set_active(row->on(column));
+  else if (auto* drop_down = dynamic_cast<Gtk::DropDown*>(cell)) {
+    auto position = PrivilegeTexts::state_position(row->states[column], m_with_deny);
+    drop_down->set_selected(position ? *position : GTK_INVALID_LIST_POSITION);
+  }
+  cell->set_sensitive(applies(row->type, column));
+  m_showing = false;
+}
+
+void ObjectPrivilegeGrid::build_columns() {
   auto text_column = [this](const std::string& title, int field) {
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([field](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -388,77 +444,75 @@ void ObjectPrivilegeSimple::build_columns() {
   for (std::size_t index = 0; index < m_privileges.size(); ++index) {
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this, index](const Glib::RefPtr<Gtk::ListItem>& item) {
-      auto* toggle = Gtk::make_managed<Gtk::Switch>();
-      toggle->set_halign(Gtk::Align::CENTER);
-      toggle->set_valign(Gtk::Align::CENTER);
-      Gtk::ListItem* raw = item.get();
-      toggle->property_active().signal_changed().connect([this, raw, toggle, index] {
-        auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(raw->get_item());
-        if (m_showing || !row || row->on[index] == toggle->get_active()) return;
-        row->on[index] = toggle->get_active();
-        make_dirty_and_event();
-      });
-      item->set_child(*toggle);
+      auto* cell = make_cell(item, index);
+      cell->set_halign(Gtk::Align::CENTER);
+      item->set_child(*cell);
     });
-    factory->signal_bind().connect([this, index](const Glib::RefPtr<Gtk::ListItem>& item) {
-      auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(item->get_item());
-      auto* toggle = dynamic_cast<Gtk::Switch*>(item->get_child());
-      if (!row || !toggle) return;
-      m_showing = true;
-      toggle->set_active(row->on[index]);
-      toggle->set_sensitive(applies(row->type, index));
-      m_showing = false;
-    });
+    factory->signal_bind().connect([this, index](const Glib::RefPtr<Gtk::ListItem>& item) { bind_cell(item, index); });
     auto column = Gtk::ColumnViewColumn::create(m_privileges[index], factory);
     column->set_resizable(true);
     // Each header acts on its own column.
-    column->set_header_menu(state_menu("object-privilege-page", std::to_string(index), false, true));
+    column->set_header_menu(state_menu("object-privilege-page", std::to_string(index), m_states, m_with_deny));
     m_view->append_column(column);
   }
+  std::vector<std::pair<std::string, std::string>> rows = {{_("Append"), "append"}, {_("Delete"), "delete"}};
+  if (m_actions->lookup_action("select")) rows.insert(rows.begin() + 1, {_("Select object..."), "select"});
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_SECONDARY);
+  click->signal_pressed().connect(
+      [this, menu = state_menu("object-privilege-page", "selection", m_states, m_with_deny, rows)](
+          int, double x, double y) { popup_at(*m_view, menu, x, y); });
+  m_view->add_controller(click);
 }
 
-void ObjectPrivilegeSimple::redraw() { redraw_rows(G_LIST_MODEL(m_store->gobj()), m_selection); }
+void ObjectPrivilegeGrid::redraw() { redraw_rows(G_LIST_MODEL(m_store->gobj()), m_selection); }
 
-void ObjectPrivilegeSimple::set_column(int column, bool on) {
+void ObjectPrivilegeGrid::set_cell(const Glib::RefPtr<ObjectPrivilegeRow>& row, std::size_t column,
+                                   const std::string& letter) {
+  // A privilege the object's kind cannot take is never set; clearing it is always allowed.
+  if (letter.empty() || applies(row->type, column)) row->states[column] = letter;
+}
+
+void ObjectPrivilegeGrid::set_column(int column, const std::string& letter) {
   if (column < 0 || static_cast<std::size_t>(column) >= m_privileges.size()) return;
-  for (guint i = 0; i < m_store->get_n_items(); ++i) {
-    auto row = m_store->get_item(i);
-    if (applies(row->type, static_cast<std::size_t>(column))) row->on[static_cast<std::size_t>(column)] = on;
-  }
+  for (guint i = 0; i < m_store->get_n_items(); ++i)
+    set_cell(m_store->get_item(i), static_cast<std::size_t>(column), letter);
   redraw();
   make_dirty_and_event();
 }
 
-void ObjectPrivilegeSimple::set_selected(bool on) {
+void ObjectPrivilegeGrid::set_selected(const std::string& letter) {
   for (guint position : selected_positions(m_selection)) {
     auto row = m_store->get_item(position);
-    for (std::size_t column = 0; column < m_privileges.size(); ++column)
-      if (applies(row->type, column)) row->on[column] = on;
+    for (std::size_t column = 0; column < m_privileges.size(); ++column) set_cell(row, column, letter);
   }
   redraw();
   make_dirty_and_event();
 }
 
-void ObjectPrivilegeSimple::add_objects(const std::map<std::string, std::string>& objects) {
+void ObjectPrivilegeGrid::add_objects(const std::map<std::string, std::string>& objects) {
   for (const auto& [key, states] : objects) {
     const auto parts = PrivilegeTexts::read_key(key);
     auto row = ObjectPrivilegeRow::create(parts.type, parts.database, parts.name, m_privileges.size());
-    for (std::size_t column = 0; column < m_privileges.size(); ++column)
-      row->on[column] = applies(parts.type, column) && PrivilegeTexts::has_privilege(states, m_privileges[column]) &&
-                        !PrivilegeTexts::state_of(states, m_privileges[column]).empty();
+    for (std::size_t column = 0; column < m_privileges.size(); ++column) {
+      std::string letter = PrivilegeTexts::state_of(states, m_privileges[column]);
+      // A switch tells only granted from not.
+      if (!m_states) letter = letter == "G" || letter == "W" ? "G" : "";
+      set_cell(row, column, letter);
+    }
     m_store->append(row);
   }
   if (!objects.empty()) make_dirty_and_event();
 }
 
-void ObjectPrivilegeSimple::delete_selected() {
+void ObjectPrivilegeGrid::delete_selected() {
   auto positions = selected_positions(m_selection);
   if (positions.empty()) return;
   for (auto it = positions.rbegin(); it != positions.rend(); ++it) m_store->remove(*it);
   make_dirty_and_event();
 }
 
-void ObjectPrivilegeSimple::load(const MetaObjectPtr& object) {
+void ObjectPrivilegeGrid::load(const MetaObjectPtr& object) {
   auto account = std::dynamic_pointer_cast<MetaRelation>(object);
   g_return_if_fail(account != nullptr);
   m_store->remove_all();
@@ -468,13 +522,14 @@ void ObjectPrivilegeSimple::load(const MetaObjectPtr& object) {
     const std::string list = account->get_privilege(key).value_or("");
     auto row = ObjectPrivilegeRow::create(parts.type, parts.database, parts.name, m_privileges.size());
     for (std::size_t column = 0; column < m_privileges.size(); ++column)
-      row->on[column] = PrivilegeTexts::has_privilege(list, m_privileges[column]);
+      row->states[column] = m_states ? PrivilegeTexts::object_state(list, m_privileges[column])
+                                     : (PrivilegeTexts::has_privilege(list, m_privileges[column]) ? "G" : "");
     m_store->append(row);
   }
   m_dirty = false;
 }
 
-void ObjectPrivilegeSimple::save(const MetaObjectPtr& object) {
+void ObjectPrivilegeGrid::save(const MetaObjectPtr& object) {
   auto account = std::dynamic_pointer_cast<MetaRelation>(object);
   g_return_if_fail(account != nullptr);
   // An object that lost its row loses its privileges.
@@ -482,16 +537,65 @@ void ObjectPrivilegeSimple::save(const MetaObjectPtr& object) {
   std::vector<std::string> keys;
   for (guint i = 0; i < m_store->get_n_items(); ++i) {
     auto row = m_store->get_item(i);
-    std::vector<std::string> names;
-    for (std::size_t column = 0; column < m_privileges.size(); ++column)
-      if (row->on[column] && applies(row->type, column)) names.push_back(PrivilegeTexts::upper(m_privileges[column]));
+    std::vector<std::string> items;
+    for (std::size_t column = 0; column < m_privileges.size(); ++column) {
+      const std::string& letter = row->states[column];
+      if (letter.empty() || !applies(row->type, column)) continue;
+      const std::string name = PrivilegeTexts::upper(m_privileges[column]);
+      if (m_states) items.push_back(name + "=" + letter);
+      else if (row->on(column)) items.push_back(name);
+    }
     const std::string key = PrivilegeTexts::write_key({row->type, row->database, row->name});
-    account->set_privilege(key, PrivilegeTexts::write_names(names));
-    if (!names.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    account->set_privilege(key, PrivilegeTexts::write_names(items));
+    if ((!items.empty() || m_states) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
   if (!keys.empty() || account->get_privilege("OBJECT"))
     account->set_privilege("OBJECT", PrivilegeTexts::write_names(keys));
   m_dirty = false;
+}
+
+ObjectPrivilegeSimple::ObjectPrivilegeSimple()
+    : Glib::ObjectBase("OrvandelObjectPrivilegeSimple"), ObjectPrivilegeGrid(false, false) {}
+
+ObjectPrivilegePage::ObjectPrivilegePage(bool with_deny)
+    : Glib::ObjectBase("OrvandelObjectPrivilegePage"), ObjectPrivilegeGrid(true, with_deny) {
+  get_actions()->add_action("select", [this] {
+    auto connection = get_connection();
+    if (!connection) return;
+    auto* dialog = new dialogs::ObjectDialog();
+    dialog->initialize(connection, "");
+    dialog->signal_response().connect([this, dialog] { add_picked(dialog->selected_objects()); });
+    present_owned(dialog);
+  });
+}
+
+std::string ObjectPrivilegePage::key_of(const model::meta::MetaObject& object) {
+  using model::meta::DbObject;
+  const std::string database = object.get_database().empty() ? object.get_schema() : object.get_database();
+  switch (object.character()) {
+    case DbObject::DATABASE: return PrivilegeTexts::write_key({"DATABASE", object.get_name(), "*"});
+    case DbObject::SCHEMA: return PrivilegeTexts::write_key({"DATABASE", object.get_schema(), "*"});
+    // A view takes the privileges of a table, and is granted as one.
+    case DbObject::TABLE:
+    case DbObject::VIEW: return PrivilegeTexts::write_key({"TABLE", database, object.get_name()});
+    case DbObject::FUNCTION: return PrivilegeTexts::write_key({"FUNCTION", database, object.get_name()});
+    case DbObject::PROCEDURE: return PrivilegeTexts::write_key({"PROCEDURE", database, object.get_name()});
+    default: return {};
+  }
+}
+
+void ObjectPrivilegePage::add_picked(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects) {
+  std::set<std::string> listed;
+  for (guint i = 0; i < get_store()->get_n_items(); ++i) {
+    auto row = get_store()->get_item(i);
+    listed.insert(PrivilegeTexts::write_key({row->type, row->database, row->name}));
+  }
+  std::map<std::string, std::string> added;
+  for (const auto& object : objects) {
+    const std::string key = object ? key_of(*object) : std::string();
+    if (!key.empty() && !listed.count(key)) added[key] = "";
+  }
+  add_objects(added);
 }
 
 // ---- account lists ---------------------------------------------------------------------------------

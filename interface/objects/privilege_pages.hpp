@@ -13,8 +13,13 @@
 
 namespace Gtk {
 class ColumnView;
+class ListItem;
 class MultiSelection;
 }  // namespace Gtk
+
+namespace orvandel::model::meta {
+class MetaObject;
+}
 
 namespace orvandel::interface::objects {
 
@@ -77,7 +82,8 @@ private:
   PrivilegeStateList m_list;
 };
 
-// One object of the simple privilege grid: its key parts and one switch per privilege column.
+// One object of a privilege grid: its key parts and one state letter per privilege column ("",
+// "G", "W", "D"; the switch grid knows only "" and "G").
 class ObjectPrivilegeRow : public Glib::Object {
 public:
   static Glib::RefPtr<ObjectPrivilegeRow> create(const std::string& type, const std::string& database,
@@ -85,50 +91,85 @@ public:
   std::string type;
   std::string database;
   std::string name;
-  std::vector<bool> on;
+  std::vector<std::string> states;
+  bool on(std::size_t column) const { return states[column] == "G" || states[column] == "W"; }
 
 protected:
   ObjectPrivilegeRow();
 };
 
 // The account's privileges on databases, tables, columns and routines: one row per object, one
-// switch per privilege. A switch whose privilege the object's kind cannot take is insensitive and
-// never set. Rows come from the privilege dialog ("object-privilege-page.append") and go by
-// selection ("object-privilege-page.delete"); "grant" and "revoke" set the selected rows
-// ("selection") or one privilege of every row (the index of the column whose header menu was used).
-class ObjectPrivilegeSimple : public WorkPage {
+// cell per privilege. A cell whose privilege the object's kind cannot take is insensitive and never
+// set. Rows come from the privilege dialog ("object-privilege-page.append") and go by selection
+// ("object-privilege-page.delete"); the state actions set the selected rows ("selection") or one
+// privilege of every row (the index of the column whose header menu was used).
+class ObjectPrivilegeGrid : public WorkPage {
 public:
-  ObjectPrivilegeSimple();
-
   void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                         vossa::foundation::AsyncCallback<void> callback) override;
   void load(const MetaObjectPtr& object) override;
   void save(const MetaObjectPtr& object) override;
 
-  // Adds one row per object key ("TABLE:shop.orders") of a dialog's answer, switched on as its
-  // state list grants.
+  // Adds one row per object key ("TABLE:shop.orders") of a dialog's answer, in the states its
+  // state list gives.
   void add_objects(const std::map<std::string, std::string>& objects);
   void delete_selected();
-  void set_column(int column, bool on);
-  void set_selected(bool on);
+  // Sets one privilege of every row, or every privilege of the selected rows, to a state letter.
+  void set_column(int column, const std::string& letter);
+  void set_selected(const std::string& letter);
   const std::vector<std::string>& get_privileges() const { return m_privileges; }
+  // The column of a privilege name (any letter case), or -1.
+  int column_of(const std::string& privilege) const;
   const Glib::RefPtr<Gio::ListStore<ObjectPrivilegeRow>>& get_store() const { return m_store; }
   const Glib::RefPtr<Gtk::MultiSelection>& get_selection() const { return m_selection; }
+  Gtk::ColumnView& get_view() { return *m_view; }
   // Whether an object of `type` can take the privilege of `column`.
   bool applies(const std::string& type, std::size_t column) const;
+
+protected:
+  // `states`: a drop-down of states per cell (written "SELECT=G"); else a switch (written "SELECT").
+  ObjectPrivilegeGrid(bool states, bool with_deny);
+
+  Glib::RefPtr<Gio::SimpleActionGroup> get_actions() const { return m_actions; }
 
 private:
   void build_columns();
   void redraw();
+  Gtk::Widget* make_cell(const Glib::RefPtr<Gtk::ListItem>& item, std::size_t column);
+  void bind_cell(const Glib::RefPtr<Gtk::ListItem>& item, std::size_t column);
+  void set_cell(const Glib::RefPtr<ObjectPrivilegeRow>& row, std::size_t column, const std::string& letter);
 
+  bool m_states;
+  bool m_with_deny;
   std::vector<std::string> m_privileges;
   std::map<std::string, std::string> m_matrix;
   std::vector<std::string> m_loaded_keys;
   Glib::RefPtr<Gio::ListStore<ObjectPrivilegeRow>> m_store = Gio::ListStore<ObjectPrivilegeRow>::create();
   Glib::RefPtr<Gtk::MultiSelection> m_selection;
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions = Gio::SimpleActionGroup::create();
+  Glib::RefPtr<Gtk::StringList> m_choices;
   Gtk::ColumnView* m_view;
   bool m_showing = false;
+};
+
+// The grid with one switch per privilege: on is granted.
+class ObjectPrivilegeSimple : public ObjectPrivilegeGrid {
+public:
+  ObjectPrivilegeSimple();
+};
+
+// The grid with a state per privilege: granted, granted with the grant option, denied (where the
+// server knows denial) or nothing. Objects come also from "Select object"
+// ("object-privilege-page.select"), with no state yet.
+class ObjectPrivilegePage : public ObjectPrivilegeGrid {
+public:
+  explicit ObjectPrivilegePage(bool with_deny);
+
+  // The object key of a picked object ("TABLE:shop.orders", "DATABASE:shop.*"); empty for a kind
+  // that takes no privileges.
+  static std::string key_of(const model::meta::MetaObject& object);
+  // Adds a row with no state for each object not listed yet.
+  void add_picked(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects);
 };
 
 // A list of accounts, each a switch row and, with an option, a check box ("With admin"), stored

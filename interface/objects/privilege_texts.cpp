@@ -89,6 +89,19 @@ std::string PrivilegeTexts::state_of(const std::string& text, const std::string&
   return {};
 }
 
+std::string PrivilegeTexts::object_state(const std::string& text, const std::string& privilege) {
+  const std::string wanted = upper(vossa::helpers::StringHelper::trim(privilege));
+  std::string state;
+  bool option = false;
+  for (const auto& item : items(text)) {
+    auto [name, value] = name_and_value(item);
+    const std::string upper_name = upper(name);
+    if (!value && upper_name == "GRANT OPTION") option = true;
+    else if (upper_name == wanted && state.empty()) state = value ? upper(*value) : "G";
+  }
+  return state == "G" && option ? "W" : state;
+}
+
 bool PrivilegeTexts::has_privilege(const std::string& text, const std::string& privilege) {
   const std::string wanted = upper(vossa::helpers::StringHelper::trim(privilege));
   for (const auto& item : items(text)) {

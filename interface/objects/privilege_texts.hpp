@@ -41,6 +41,9 @@ public:
 
   // The state letter of `privilege` in a state list, "" when it has none.
   static std::string state_of(const std::string& text, const std::string& privilege);
+  // The state letter of `privilege` in a per-object list of either form: its own letter in a state
+  // list; in a bare list "G", or "W" when the list also holds GRANT OPTION (as the server loads it).
+  static std::string object_state(const std::string& text, const std::string& privilege);
   // Whether a bare list (or a state list with a granting state) holds `privilege`.
   static bool has_privilege(const std::string& text, const std::string& privilege);
 

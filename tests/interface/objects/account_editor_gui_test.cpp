@@ -1,13 +1,22 @@
 #include "interface/objects/account_view.hpp"
 
+#include <map>
+
+#include <gtkmm/treelistmodel.h>
+#include <gtkmm/treelistrow.h>
+
 #include <glibmm/regex.h>
 #include <gtkmm/multiselection.h>
 
+#include "interface/contracts/meta_item.hpp"
+#include "interface/contracts/object_picker.hpp"
+#include "interface/dialogs/object_dialog.hpp"
 #include "interface/objects/code_page.hpp"
 #include "interface/objects/mysql/account_general_my_sql.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/privilege_dialog.hpp"
 #include "interface/objects/privilege_pages.hpp"
+#include "marnel/meta/meta_user.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
 
 namespace orvandel::interface::objects {
@@ -70,7 +79,7 @@ TEST_F(AccountEditorTest, UsersGrantAndRevokeEverything) {
   gtk_widget_activate_action(GTK_WIDGET(server.get_list().gobj()), "privilege-list.admin", "s", "selection");
   shoot("user_editor_server_privileges");
 
-  auto& objects = page_of<ObjectPrivilegeSimple>(editor, 5);
+  auto& objects = page_of<ObjectPrivilegePage>(editor, 5);
   objects.add_objects({{"DATABASE:" + db + ".*", "SELECT=G,INSERT=G"},
                        {"TABLE:" + db + ".region", "SELECT=G,UPDATE=W"},
                        {"COLUMN:" + db + ".region.name", "SELECT=G,INSERT=G,EXECUTE=G"},
@@ -100,7 +109,8 @@ TEST_F(AccountEditorTest, UsersGrantAndRevokeEverything) {
     if (line.find("`region`") != std::string::npos) region = line;
   for (const char* piece : {"SELECT (`name`)", "INSERT (`name`)", "UPDATE", "SELECT,", "GRANT "})
     EXPECT_NE(region.find(piece), std::string::npos) << piece << "\n" << granted;
-  EXPECT_EQ(region.find("GRANT OPTION"), std::string::npos) << region;
+  // Update was chosen with the grant option, which the server keeps for the whole table.
+  EXPECT_NE(region.find("WITH GRANT OPTION"), std::string::npos) << region;
   auto login = tests::run_client({account().host, account().port, fresh_user(), password}, "", "SELECT 1");
   EXPECT_TRUE(login.ok) << login.error;
   for (const auto& line : m_log->messages()) EXPECT_EQ(line.find("ss;word"), std::string::npos) << line;
@@ -108,7 +118,7 @@ TEST_F(AccountEditorTest, UsersGrantAndRevokeEverything) {
   // Everything off: the server privileges, every object, the role.
   auto& server_again = page_of<StandardPrivilegePage>(editor, 4);
   gtk_widget_activate_action(GTK_WIDGET(server_again.get_list().gobj()), "privilege-list.revoke", "s", "column");
-  auto& objects_again = page_of<ObjectPrivilegeSimple>(editor, 5);
+  auto& objects_again = page_of<ObjectPrivilegePage>(editor, 5);
   ASSERT_EQ(objects_again.get_store()->get_n_items(), 4u);
   objects_again.get_selection()->select_all();
   activate("user.delete");
@@ -123,34 +133,191 @@ TEST_F(AccountEditorTest, UsersGrantAndRevokeEverything) {
 }
 
 // A header menu acts on the column it was opened on, and never sets a privilege the object's kind
-// cannot take; the selection's grant does the same for its rows.
+// cannot take; the selection's states do the same for its rows. The server knows no denial.
 TEST_F(AccountEditorTest, ObjectGridSetsOnlyWhatApplies) {
   auto& editor = open<RoleView>("RoleView", "New role", "");
-  auto& grid = page_of<ObjectPrivilegeSimple>(editor, 5);
-  const auto& names = grid.get_privileges();
-  auto column = [&](const std::string& name) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (names[i] == name) return static_cast<int>(i);
-    return -1;
-  };
-  const int execute = column("Execute");
-  const int update = column("Update");
+  auto& grid = page_of<ObjectPrivilegePage>(editor, 5);
+  const int execute = grid.column_of("Execute");
+  const int update = grid.column_of("Update");
+  const int select = grid.column_of("Select");
   ASSERT_GE(execute, 0);
   ASSERT_GE(update, 0);
+  ASSERT_GE(select, 0);
+  // The grant option is a state of each privilege, not a privilege of its own.
+  EXPECT_EQ(grid.column_of("Grant option"), -1);
   grid.add_objects({{"TABLE:" + database() + ".region", ""}, {"PROCEDURE:" + database() + ".p_io", ""}});
-  gtk_widget_activate_action(GTK_WIDGET(grid.gobj()), "object-privilege-page.grant", "s",
-                             std::to_string(execute).c_str());
+  auto* widget = GTK_WIDGET(grid.gobj());
+  gtk_widget_activate_action(widget, "object-privilege-page.admin", "s", std::to_string(execute).c_str());
+  gtk_widget_activate_action(widget, "object-privilege-page.grant", "s", std::to_string(select).c_str());
   auto table =
       grid.get_store()->get_item(0)->type == "TABLE" ? grid.get_store()->get_item(0) : grid.get_store()->get_item(1);
   auto routine = table == grid.get_store()->get_item(0) ? grid.get_store()->get_item(1) : grid.get_store()->get_item(0);
-  EXPECT_FALSE(table->on[execute]);
-  EXPECT_TRUE(routine->on[execute]);
-  EXPECT_FALSE(routine->on[update]);
+  EXPECT_EQ(table->states[execute], "");
+  EXPECT_EQ(routine->states[execute], "W");
+  EXPECT_EQ(table->states[select], "G");
+  EXPECT_EQ(routine->states[select], "");
+  EXPECT_EQ(routine->states[update], "");
   grid.get_selection()->select_all();
-  gtk_widget_activate_action(GTK_WIDGET(grid.gobj()), "object-privilege-page.grant", "s", "selection");
-  EXPECT_TRUE(table->on[update]);
-  EXPECT_FALSE(table->on[execute]);
-  EXPECT_FALSE(routine->on[update]);
+  gtk_widget_activate_action(widget, "object-privilege-page.admin", "s", "selection");
+  EXPECT_EQ(table->states[update], "W");
+  EXPECT_EQ(table->states[execute], "");
+  EXPECT_EQ(routine->states[update], "");
+  EXPECT_EQ(routine->states[execute], "W");
+  EXPECT_FALSE(gtk_widget_activate_action(widget, "object-privilege-page.deny", "s", "selection"));
+  shoot("object_privilege_page");
+}
+
+// Both grids read what the server's grants load (bare names, the grant option apart) and what they
+// wrote; the state grid keeps the grant option of each object, and an object with nothing left is
+// written empty so that its privileges go.
+TEST_F(AccountEditorTest, ObjectGridsReadAndWriteTheirLists) {
+  const std::string db = "DATABASE:" + database() + ".*";
+  const std::string table = "TABLE:" + database() + ".region";
+  struct Case {
+    std::string stored;  // the table's entry
+    bool states;
+    std::string shown;  // Select, Insert
+    std::string saved;  // after clearing Insert
+  };
+  const std::vector<Case> cases = {
+      {"SELECT,INSERT,GRANT OPTION", true, "WW", "SELECT=W"},
+      {"SELECT=G,INSERT=W", true, "GW", "SELECT=G"},
+      {"select,insert", false, "GG", "SELECT"},
+      {"SELECT=W,INSERT=G", false, "GG", "SELECT"},
+  };
+  for (const auto& c : cases) {
+    ObjectPrivilegeGrid* grid = c.states
+                                    ? static_cast<ObjectPrivilegeGrid*>(Gtk::make_managed<ObjectPrivilegePage>(false))
+                                    : Gtk::make_managed<ObjectPrivilegeSimple>();
+    g_object_ref_sink(grid->gobj());
+    bool ready = false;
+    grid->initialize_async(m_connection, database(), database(), [&](const auto&) { ready = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return ready; }));
+    auto account = model::meta::MetaUser::create_with_names("", "", "someone@%");
+    account->set_privilege("OBJECT", db + "," + table);
+    account->set_privilege(db, "SELECT");
+    account->set_privilege(table, c.stored);
+    grid->load(account);
+    ASSERT_EQ(grid->get_store()->get_n_items(), 2u) << c.stored;
+    auto row = grid->get_store()->get_item(1);
+    const int select = grid->column_of("Select");
+    const int insert = grid->column_of("Insert");
+    std::string shown;
+    for (int column : {select, insert}) shown += row->states[column].empty() ? "-" : row->states[column];
+    EXPECT_EQ(shown, c.shown) << c.stored;
+
+    grid->get_selection()->select_item(0, true);
+    grid->delete_selected();
+    row->states[insert] = "";
+    auto edited = model::meta::MetaUser::create_with_names("", "", "someone@%");
+    grid->save(edited);
+    EXPECT_EQ(edited->get_privilege(table).value_or("?"), c.saved) << c.stored;
+    EXPECT_EQ(edited->get_privilege(db).value_or("?"), "") << c.stored;
+    EXPECT_EQ(edited->get_privilege("OBJECT").value_or("?"), table) << c.stored;
+    g_object_unref(grid->gobj());
+  }
+}
+
+// Through the page of the user whose name holds "@": an object chosen with "Select object" (its
+// group folded again before "Save"), privileges granted from a header menu and from the selection,
+// one revoked, then every one revoked; each save sends its statements to that account and the
+// server's grants agree.
+TEST_F(AccountEditorTest, ObjectPageGrantsAndRevokesOnTheServer) {
+  const std::string db = database();
+  const std::string who = "`" + user_name() + "`@`%`";
+  auto& editor = open<UserView>("UserView", user_name() + "@%", user_name() + "@%");
+  auto& page = page_of<ObjectPrivilegePage>(editor, 5);
+  ASSERT_EQ(page.get_store()->get_n_items(), 1u);
+  EXPECT_EQ(page.get_store()->get_item(0)->states[page.column_of("Select")], "G");
+
+  gtk_widget_activate_action(GTK_WIDGET(page.gobj()), "object-privilege-page.select", nullptr);
+  ASSERT_TRUE(tests::iterate_until([] { return find_window("OrvandelObjectDialog") != nullptr; }));
+  auto* dialog =
+      dynamic_cast<interface::dialogs::ObjectDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelObjectDialog"))));
+  ASSERT_NE(dialog, nullptr);
+  auto tree = dialog->get_picker().get_tree_model();
+  auto row_named = [&](const std::string& name, guint depth) -> Glib::RefPtr<Gtk::TreeListRow> {
+    for (guint i = 0; i < tree->get_n_items(); ++i) {
+      auto row = tree->get_row(i);
+      auto object = interface::contracts::MetaItem::object_of(row);
+      if (object && object->get_name() == name && row->get_depth() == depth) return row;
+    }
+    return {};
+  };
+  auto expand = [&](const std::string& name, guint depth) {
+    auto row = row_named(name, depth);
+    if (!row) return false;
+    row->set_expanded(true);
+    return tests::iterate_until([&] {
+      auto children = row->get_children();
+      return children && children->get_n_items() > 0 &&
+             interface::contracts::MetaItem::object_of(children->get_object(0)) != nullptr;
+    });
+  };
+  ASSERT_TRUE(tests::iterate_until([&] { return row_named(db, 0) != nullptr; }));
+  ASSERT_TRUE(expand(db, 0));
+  ASSERT_TRUE(expand("Tables", 1));
+  ASSERT_TRUE(expand("Functions", 1));
+  for (const char* name : {"region", "f_add"})
+    interface::contracts::MetaItem::object_of(row_named(name, 2))->set_data(model::meta::MetaObject::SELECTION, 1);
+  row_named("Tables", 1)->set_expanded(false);
+  shoot("object_dialog", dialog);
+  tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
+  ASSERT_EQ(page.get_store()->get_n_items(), 3u);
+  std::map<std::string, Glib::RefPtr<ObjectPrivilegeRow>> rows;
+  for (guint i = 0; i < 3; ++i) rows[page.get_store()->get_item(i)->type] = page.get_store()->get_item(i);
+  ASSERT_TRUE(rows.count("DATABASE") && rows.count("TABLE") && rows.count("FUNCTION"));
+  EXPECT_EQ(rows["TABLE"]->name, "region");
+
+  auto* widget = GTK_WIDGET(page.gobj());
+  const int update = page.column_of("Update");
+  gtk_widget_activate_action(widget, "object-privilege-page.grant", "s", std::to_string(update).c_str());
+  gtk_widget_activate_action(widget, "object-privilege-page.revoke", "s",
+                             std::to_string(page.column_of("Select")).c_str());
+  for (guint i = 0; i < 3; ++i)
+    if (page.get_store()->get_item(i) == rows["FUNCTION"]) page.get_selection()->select_item(i, true);
+  gtk_widget_activate_action(widget, "object-privilege-page.admin", "s", "selection");
+  EXPECT_EQ(rows["FUNCTION"]->states[update], "");
+  shoot("user_editor_object_page");
+
+  std::size_t mark = log_size();
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  auto sent = [&](std::size_t from) {
+    std::string text;
+    auto messages = m_log->messages();
+    for (std::size_t i = from; i < messages.size(); ++i)
+      if (messages[i].rfind("SQL: GRANT", 0) == 0 || messages[i].rfind("SQL: REVOKE", 0) == 0)
+        text += messages[i] + "\n";
+    return text;
+  };
+  const std::string quoted = "'" + user_name() + "'@'%'";
+  EXPECT_NE(sent(mark).find("REVOKE SELECT ON `" + db + "`.* FROM " + quoted), std::string::npos) << sent(mark);
+  std::string granted = grants(user_sql());
+  auto line_of = [&](const std::string& target) {
+    for (const auto& line : Glib::Regex::split_simple("\n", Glib::ustring(grants(user_sql()))))
+      if (line.find(" ON " + target + " TO " + who) != std::string::npos) return std::string(line);
+    return std::string();
+  };
+  EXPECT_EQ(line_of("`" + db + "`.*"), "GRANT UPDATE ON `" + db + "`.* TO " + who) << granted;
+  EXPECT_EQ(line_of("`" + db + "`.`region`"), "GRANT UPDATE ON `" + db + "`.`region` TO " + who) << granted;
+  const std::string routine = line_of("FUNCTION `" + db + "`.`f_add`");
+  for (const char* piece : {"EXECUTE", "ALTER ROUTINE", "WITH GRANT OPTION"})
+    EXPECT_NE(routine.find(piece), std::string::npos) << piece << "\n" << granted;
+  // Nothing went to an account that a split at the first "@" would make.
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM mysql.user WHERE user = 'a'"), "0\n");
+
+  // Everything revoked: the save sends the revokes, and only the role's grant stays beside USAGE.
+  auto& again = page_of<ObjectPrivilegePage>(editor, 5);
+  ASSERT_EQ(again.get_store()->get_n_items(), 3u);
+  again.get_selection()->select_all();
+  gtk_widget_activate_action(GTK_WIDGET(again.gobj()), "object-privilege-page.revoke", "s", "selection");
+  mark = log_size();
+  EXPECT_EQ(save(editor), "");
+  EXPECT_NE(sent(mark).find("REVOKE"), std::string::npos) << sent(mark);
+  granted = grants(user_sql());
+  EXPECT_EQ(granted.find("`" + db + "`"), std::string::npos) << granted;
+  EXPECT_EQ(page_of<ObjectPrivilegePage>(editor, 5).get_store()->get_n_items(), 0u);
 }
 
 // A new role with a role of its own and a member saves to the grants expected.

@@ -68,7 +68,11 @@ protected:
     m_workspace.reset();
     iterate_for(std::chrono::milliseconds(20));
     if (m_connection) m_connection->close();
-    run_client(account(), "", "DROP DATABASE IF EXISTS `" + ref_database() + "`");
+    // The test database's child table still refers to the parent in the second database, and the
+    // server refuses to drop a referenced table while it checks foreign keys.
+    auto dropped =
+        run_client(account(), "", "SET foreign_key_checks = 0; DROP DATABASE IF EXISTS `" + ref_database() + "`");
+    EXPECT_TRUE(dropped.ok) << dropped.error;
     m_log.reset();
     ServerTest::TearDown();
   }

@@ -1,5 +1,7 @@
 #include "interface/objects/privilege_texts.hpp"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace orvandel::interface::objects {
@@ -79,6 +81,19 @@ TEST(PrivilegeTextsTest, PrivilegeStatesCompareWholeNames) {
     EXPECT_EQ(Texts::state_of(c.text, c.privilege), c.state) << c.text << " " << c.privilege;
     EXPECT_EQ(Texts::has_privilege(c.text, c.privilege), c.granted) << c.text << " " << c.privilege;
   }
+}
+
+// An object's list is a state list when the grid wrote it and a bare list when the server's grants
+// loaded it; the grant option of a bare list belongs to every privilege it holds.
+TEST(PrivilegeTextsTest, ObjectStatesReadBothForms) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"SELECT=W,UPDATE=G", "Select", "W"},  {"SELECT=W,UPDATE=G", "update", "G"},
+      {"SELECT,INSERT", "Insert", "G"},      {"SELECT,GRANT OPTION,INSERT", "Select", "W"},
+      {"SELECT,GRANT OPTION", "Insert", ""}, {"CREATE VIEW,ALTER ROUTINE", "Create", ""},
+      {"SELECT=D", "Select", "D"},           {"", "Select", ""},
+  };
+  for (const auto& [text, privilege, state] : cases)
+    EXPECT_EQ(Texts::object_state(text, privilege), state) << text << " " << privilege;
 }
 
 TEST(PrivilegeTextsTest, StatesAndObjectKeys) {
