@@ -1,5 +1,8 @@
 #include "interface/contracts/iview_executable.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include <giomm/menu.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/notebook.h>
@@ -19,6 +22,7 @@
 #include "interface/widgets/color_text_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/data/iinteger.hpp"
+#include "marnel/data/table_rows.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iformattable.hpp"
@@ -26,6 +30,7 @@
 #include "vossa/helpers/sql_splitter.hpp"
 #include "vossa/helpers/string_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/database/result_stream.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::contracts {
@@ -59,6 +64,36 @@ IViewExecutable::~IViewExecutable() { cancel_runs(); }
 void IViewExecutable::cancel_runs() {
   m_cancellable->cancel();
   m_cancellable = Gio::Cancellable::create();
+  m_stream.reset();
+  m_stop_fetching = nullptr;
+}
+
+void IViewExecutable::stop_fetching() {
+  if (m_stop_fetching) m_stop_fetching();
+}
+
+bool IViewExecutable::is_streamable(const std::string& text) {
+  if (vossa::helpers::SqlSplitter::has_delimiter_command(text)) return false;
+  const auto pieces = vossa::helpers::SqlSplitter::split(text);
+  if (pieces.size() != 1) return false;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : pieces.front() + ' ') {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (words.empty()) return false;
+  const std::string& verb = words.front();
+  if (verb != "SELECT" && verb != "WITH" && verb != "TABLE" && verb != "VALUES") return false;
+  // These write rows elsewhere and return none: the whole run reports what they did. A word inside a
+  // quoted text only sends the query the unstreamed way.
+  for (const auto& each : words)
+    if (each == "INTO" || each == "UPDATE" || each == "DELETE" || each == "INSERT" || each == "REPLACE") return false;
+  return true;
 }
 
 void IViewExecutable::get_cursor_position(int* line, int* column) {
@@ -156,6 +191,10 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
   auto& message = get_view_message();
   message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
   set_running(true);
+  if (is_streamable(statements)) {
+    stream_and_show(statements, std::move(callback));
+    return;
+  }
 
   // Cancelling the call (the view closes, or stop) also stops its statement on the server.
   connection->execute_async(
@@ -225,6 +264,11 @@ void IViewExecutable::set_running(bool running) {
 
 void IViewExecutable::stop() {
   if (!m_running) return;
+  // Rows on screen stay: the reading ends, and the run with it.
+  if (m_stop_fetching) {
+    m_stop_fetching();
+    return;
+  }
   cancel_runs();
   get_view_message().append_text(LogLevel::RISKY, _("Stopped by the user"));
   mark_earlier_from(1);
@@ -251,6 +295,96 @@ void IViewExecutable::mark_earlier_from(int first) {
 bool IViewExecutable::is_from_earlier_run(int index) {
   auto* view = get_book_results().get_nth_page(index);
   return index > 0 && view && view->has_css_class("dim-label");
+}
+
+void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> callback) {
+  using vossa::supports::database::ResultStream;
+  auto settings = user_setting();
+  const int limit = settings && settings->get_datagrid() ? settings->get_datagrid()->get_records_limit() : 0;
+  ResultStream::Settings options;
+  options.first_rows = limit > 0 ? static_cast<unsigned>(limit) : 1000;
+  // Larger batches after the first page: fewer hand-overs to the main loop.
+  options.batch_rows = std::max(options.first_rows, 10000u);
+  options.background = true;
+
+  struct Run {
+    Rows shown;
+    std::weak_ptr<ResultStream> stream;
+    bool stopped = false;
+    sigc::connection stop;
+  };
+  auto run = std::make_shared<Run>();
+  // The grid that shows this run's rows; null once the tab is closed or shows another result.
+  auto grid_of = [this, run]() -> datagrid::DataGridView* {
+    auto& book = get_book_results();
+    if (!run->shown || book.get_n_pages() < 2) return nullptr;
+    auto* grid = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+    return grid && grid->get_model_origin() == run->shown ? grid : nullptr;
+  };
+  auto stop = [run] {
+    run->stopped = true;
+    if (auto stream = run->stream.lock()) stream->stop();
+  };
+
+  auto on_rows = [this, run, sql, grid_of, stop](const Rows& rows, std::uint64_t count) {
+    if (!run->shown) {
+      run->shown = rows;
+      show_table_view_book(1, sql, rows);
+      mark_earlier_from(2);
+      get_view_paned().set_cursor(Glib::ustring("default"));
+      m_stop_fetching = stop;
+      if (auto* grid = grid_of()) {
+        grid->show_fetching(count);
+        run->stop = grid->signal_stop_request().connect(stop);
+      }
+      return;
+    }
+    auto* grid = grid_of();
+    if (!grid) {
+      // Nobody shows the rows any more.
+      stop();
+      return;
+    }
+    const guint before = run->shown->get_n_rows();
+    model::data::append_rows(*run->shown, *rows);
+    run->shown->notify_items_changed(before, 0, run->shown->get_n_rows() - before);
+    grid->show_fetching(count);
+  };
+
+  auto on_end = [this, run, sql, grid_of, callback = std::move(callback)](std::uint64_t count,
+                                                                          std::exception_ptr error) {
+    run->stop.disconnect();
+    if (auto* grid = grid_of()) grid->end_fetching();
+    if (m_stream && m_stream == run->stream.lock()) m_stream.reset();
+    m_stop_fetching = nullptr;
+    auto& message = get_view_message();
+    bool failed = false;
+    try {
+      if (error) std::rethrow_exception(error);
+      message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), std::to_string(count).c_str());
+      if (run->stopped)
+        message.append_colored_text(LogLevel::RISKY, _("fetching stopped after %s rows"),
+                                    std::to_string(count).c_str());
+      m_signal_command_executed.emit(sql);
+    } catch (const Glib::Error& failure) {
+      message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), failure.code(),
+                                  SqlText::mask_error(failure.what(), sql).c_str());
+      failed = true;
+    } catch (const std::exception& failure) {
+      message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, failure.what());
+      failed = true;
+    }
+    mark_earlier_from(run->shown ? 2 : 1);
+    auto& book = get_book_results();
+    book.set_visible(true);
+    book.set_show_tabs(book.get_n_pages() > 1);
+    if (failed || !run->shown) book.set_current_page(0);
+    set_running(false);
+    complete(callback);
+  };
+
+  m_stream = ResultStream::start(get_connection(), sql, options, std::move(on_rows), std::move(on_end), m_cancellable);
+  run->stream = m_stream;
 }
 
 void IViewExecutable::execute_and_show_finish(const Result<void>& result) {

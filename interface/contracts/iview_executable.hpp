@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ namespace orvandel::vossa::contracts::database {
 class IStatement;
 }
 
+namespace orvandel::vossa::supports::database {
+class ResultStream;
+}
+
 namespace orvandel::interface::contracts {
 
 // A view that runs the SQL of its code editor and shows what comes back in its results book:
@@ -37,6 +42,10 @@ namespace orvandel::interface::contracts {
 //
 // The text goes to the connection's worker whole (the provider splits it); explain and analyze
 // split it with the SQL-aware splitter first. Runs are cancelled when the view goes.
+//
+// A text that is one query is streamed instead: its first page (the grid's records limit) shows as
+// soon as it is read, the rest follows on the worker with the running count and a Stop under the
+// grid, and the run completes when the last row is in (or the reading stopped).
 class IViewExecutable : public ITransformable {
 public:
   using Rows = Glib::RefPtr<model::data::TableModel>;
@@ -73,6 +82,10 @@ public:
   void stop();
   // Whether result page `index` holds an earlier run's rows.
   bool is_from_earlier_run(int index);
+  // True for a text that is one row-returning query, which is streamed.
+  static bool is_streamable(const std::string& text);
+  // Stops reading the rows of a streamed query; what was read stays shown.
+  void stop_fetching();
 
   // Puts `model` (when given) on results page `index` and brings the results forward.
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
@@ -116,6 +129,11 @@ private:
   void set_running(bool running);
   // Marks result pages `first` and later as an earlier run's, those before as this run's.
   void mark_earlier_from(int first);
+  void stream_and_show(const std::string& sql, Callback<void> callback);
+
+  // The streamed query being read, while it is, and what stops its reading once rows are shown.
+  std::shared_ptr<vossa::supports::database::ResultStream> m_stream;
+  std::function<void()> m_stop_fetching;
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   bool m_running = false;

@@ -105,6 +105,9 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
   auto& root = get_widget<Gtk::Box>(builder, "root");
   Gtk::Box::append(root);
+  m_fetch_bar = &get_widget<Gtk::Box>(builder, "box_fetching");
+  m_fetch_count = &get_widget<Gtk::Label>(builder, "lbl_fetching");
+  get_widget<Gtk::Button>(builder, "btn_fetch_stop").signal_clicked().connect([this] { m_signal_stop_request.emit(); });
   m_selector = helpers::get_object<Gtk::MultiSelection>(builder, "selector");
   m_collator = helpers::get_object<Gtk::SortListModel>(builder, "collator");
   m_languages = helpers::get_object<Gtk::StringList>(builder, "model_code_language");
@@ -272,6 +275,15 @@ void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   if (get_transposed()) transpose(true);
   redisplay();
 }
+
+void DataGridView::show_fetching(std::uint64_t rows) {
+  m_fetch_count->set_text(Glib::ustring::compose(_("Fetching: %1 rows"), rows));
+  m_fetch_bar->set_visible(true);
+}
+
+void DataGridView::end_fetching() { m_fetch_bar->set_visible(false); }
+
+bool DataGridView::get_fetching() const { return m_fetch_bar->get_visible(); }
 
 void DataGridView::redisplay() {
   if (m_btn_data_layout->get_name() != "table") {

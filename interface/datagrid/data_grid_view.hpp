@@ -23,6 +23,7 @@ class CheckButton;
 class ColumnView;
 class DropDown;
 class Entry;
+class Label;
 class ListBox;
 class MenuButton;
 class MultiSelection;
@@ -69,6 +70,13 @@ public:
   void update_page_info(std::int64_t rows, int limit, int pages, int page);
   void update_toolbar_classes(bool changing);
   void update_transform_languages(const std::vector<std::string>& languages);
+
+  // Rows still arriving behind the shown ones: the running count and a Stop button under the grid.
+  void show_fetching(std::uint64_t rows);
+  void end_fetching();
+  bool get_fetching() const;
+  // The Stop button.
+  sigc::signal<void()>& signal_stop_request() { return m_signal_stop_request; }
 
   // "live", "cache" or "transaction".
   std::string get_mode() const;
@@ -249,6 +257,9 @@ private:
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
+  Gtk::Box* m_fetch_bar = nullptr;
+  Gtk::Label* m_fetch_count = nullptr;
+  sigc::signal<void()> m_signal_stop_request;
   sigc::signal<void(int, int)> m_signal_page_request;
   sigc::signal<void()> m_signal_save_request;
   sigc::signal<void(const Glib::RefPtr<model::data::TableModel>&, const Glib::RefPtr<model::data::RowModel>&,

@@ -8,6 +8,7 @@
 #include <errmsg.h>
 #include <glib.h>
 
+#include "marnel/data/table_rows.hpp"
 #include "qandro/contracts/provider_error.hpp"
 
 namespace orvandel::providers::supports::detail {
@@ -208,18 +209,7 @@ void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model) 
   static_assert(std::is_same_v<unsigned long, std::size_t>, "row lengths are passed on as they are");
   model.get_columns() = columns_of(result);
   // A result from one table names it, so that its rows can be written back.
-  const auto& columns = model.get_columns();
-  if (!columns.empty() && !columns.front()->get_table().empty()) {
-    bool one_table = true;
-    for (const auto& column : columns)
-      one_table = one_table && column->get_table() == columns.front()->get_table() &&
-                  column->get_table_alias() == columns.front()->get_table_alias() &&
-                  column->get_database() == columns.front()->get_database();
-    if (one_table) {
-      model.set_schema(columns.front()->get_database());
-      model.set_entity(columns.front()->get_table());
-    }
-  }
+  model::data::name_by_columns(model);
   while (MYSQL_ROW row = mysql_fetch_row(result)) model.append_text_row(row, mysql_fetch_lengths(result));
   if (mysql_errno(mysql)) throw_error(mysql);
 }

@@ -44,5 +44,27 @@ TEST(IViewExecutablePlan, TransformFormatsNameTheirEditorLanguage) {
   for (const auto& c : cases) EXPECT_EQ(IViewExecutable::language_of_format(c.format), c.language) << c.format;
 }
 
+TEST(IViewExecutableStream, OnlyOneRowReturningQueryIsStreamed) {
+  struct Case {
+    const char* text;
+    bool streamed;
+  } cases[] = {
+      {"SELECT * FROM t", true},
+      {"  select a from t;\n", true},
+      {"WITH c AS (SELECT 1) SELECT * FROM c", true},
+      {"TABLE t", true},
+      {"SELECT 1; SELECT 2", false},
+      {"SELECT a INTO @x FROM t", false},
+      {"SELECT * FROM t INTO OUTFILE '/tmp/x'", false},
+      {"WITH c AS (SELECT 1) DELETE FROM t", false},
+      {"UPDATE t SET a = 1", false},
+      {"SHOW TABLES", false},
+      {"EXPLAIN SELECT 1", false},
+      {"DELIMITER $$\nSELECT 1$$", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IViewExecutable::is_streamable(c.text), c.streamed) << c.text;
+}
+
 }  // namespace
 }  // namespace orvandel::interface::contracts

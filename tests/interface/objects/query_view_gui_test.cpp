@@ -538,6 +538,66 @@ TEST_F(QueryViewTest, StopEndsTheRunningStatementOnTheServer) {
   EXPECT_EQ(m_view->get_book_results().get_n_pages(), 2);
 }
 
+TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
+  m_db.sql(
+      "SET SESSION max_recursive_iterations = 100000; CREATE TABLE n (i INT PRIMARY KEY, t VARCHAR(20) NULL);"
+      "INSERT INTO n WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 20000) "
+      "SELECT i, IF(i % 1000 = 0, NULL, CONCAT('row ', i)) FROM s");
+  auto& book = m_view->get_book_results();
+  auto& window = m_workspace->window();
+  datagrid::DataGridView* grid = nullptr;
+  auto start = [&](const std::string& sql) {
+    m_view->set_sql(sql);
+    m_done = false;
+    const auto before = grid ? grid->get_model_active() : Glib::RefPtr<model::data::TableModel>();
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(window.gobj()), "F5"));
+    ASSERT_TRUE(tests::iterate_until([&] {
+      grid = book.get_n_pages() > 1 ? dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1)) : nullptr;
+      return grid && grid->get_model_active() != before && grid->get_model_active()->get_n_rows() > 0;
+    }));
+  };
+  auto executed = m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
+
+  // The first page shows while the rest is still being read.
+  start("SELECT i, t FROM n ORDER BY i");
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
+  EXPECT_TRUE(grid->get_fetching());
+  ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
+  EXPECT_FALSE(grid->get_fetching());
+  // Complete, the result holds what an unstreamed run would: every row, NULLs across batches kept,
+  // and the table it came from.
+  auto rows = grid->get_model_active();
+  ASSERT_EQ(rows->get_n_rows(), 20000u);
+  EXPECT_EQ(rows->get_text_at(0, 19999).value_or(""), "20000");
+  EXPECT_FALSE(rows->get_text_at(1, 999).has_value());
+  EXPECT_FALSE(rows->get_text_at(1, 10999).has_value());
+  EXPECT_EQ(rows->get_text_at(1, 1000).value_or(""), "row 1001");
+  EXPECT_EQ(rows->get_entity(), "n");
+  EXPECT_NE(messages().find("affected rows: 20000"), std::string::npos) << messages();
+
+  // Stop ends the reading with what was read, and the connection serves the next run.
+  start("SELECT a.i, b.i AS j FROM n a JOIN n b WHERE b.i <= 50");
+  ASSERT_TRUE(grid->get_fetching());
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(window, "query-view-fetching");
+  gtk_widget_activate(tests::find_button(GTK_WIDGET(grid->gobj()), "Stop"));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
+  EXPECT_FALSE(grid->get_fetching());
+  const auto shown = grid->get_model_active()->get_n_rows();
+  EXPECT_LT(shown, 1000000u);
+  EXPECT_NE(messages().find("fetching stopped after " + std::to_string(shown) + " rows"), std::string::npos)
+      << messages();
+  run("SELECT COUNT(*) AS c FROM n");
+  EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_text_at(0, 0).value_or(""), "20000");
+
+  // An empty result still shows its columns.
+  run("SELECT i, t FROM n WHERE i < 0");
+  ASSERT_TRUE(m_view->get_datagrid());
+  EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_rows(), 0u);
+  EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_columns(), 2u);
+  EXPECT_FALSE(m_view->get_datagrid()->get_fetching());
+}
+
 TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
   m_view->set_sql("SELECT SLEEP(1)");
   gpointer page = m_view->gobj();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/table_rows.hpp"
 #include "qandro/contracts/idata_reader.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/async.hpp"
@@ -24,6 +25,7 @@ std::shared_ptr<ResultStream> ResultStream::start(std::shared_ptr<contracts::dat
     self->m_cancellable->signal_cancelled().connect([weak = std::weak_ptr<ResultStream>(self)] {
       if (auto stream = weak.lock()) stream->stop();
     });
+  self->m_connection = connection;
   auto* target = connection.get();
   connection->submit([self, connection, target] { self->run(*target); });
   return self;
@@ -36,9 +38,15 @@ void ResultStream::fetch_more() {
 }
 
 void ResultStream::stop() {
-  std::lock_guard guard(m_lock);
-  m_stopped = true;
-  m_changed.notify_all();
+  {
+    std::lock_guard guard(m_lock);
+    if (m_stopped) return;
+    m_stopped = true;
+    m_changed.notify_all();
+  }
+  // While the stream runs it holds the worker: the statement running there is its own.
+  if (m_reading)
+    if (auto connection = m_connection.lock()) connection->kill_query();
 }
 
 bool ResultStream::cancelled() const { return m_cancellable && m_cancellable->is_cancelled(); }
@@ -55,6 +63,7 @@ bool ResultStream::wait_for_turn(bool asked) {
 void ResultStream::run(contracts::database::IConnection& connection) {
   std::exception_ptr error;
   std::shared_ptr<providers::contracts::IDataReader> reader;
+  m_reading = true;
   try {
     reader = connection.execute_reader(m_sql);
     const auto columns = static_cast<std::size_t>(reader->get_field_count());
@@ -65,6 +74,7 @@ void ResultStream::run(contracts::database::IConnection& connection) {
     while (more && !cancelled()) {
       if (!first && !wait_for_turn(!m_settings.background)) break;
       auto rows = model::data::TableModel::create_with_columns(reader->get_columns());
+      model::data::name_by_columns(*rows);
       const unsigned wanted = first ? m_settings.first_rows : m_settings.batch_rows;
       while (rows->get_n_rows() < wanted && (more = reader->read())) {
         for (std::size_t c = 0; c < columns; ++c) {
@@ -75,9 +85,10 @@ void ResultStream::run(contracts::database::IConnection& connection) {
         }
         rows->append_text_row(cells.data(), lengths.data());
       }
-      first = false;
       const std::uint64_t count = m_count += rows->get_n_rows();
-      if (rows->get_n_rows() == 0 && !more) break;
+      // An empty result still hands over its columns, once.
+      if (rows->get_n_rows() == 0 && !more && !first) break;
+      first = false;
       {
         std::lock_guard guard(m_lock);
         ++m_in_flight;
@@ -93,7 +104,9 @@ void ResultStream::run(contracts::database::IConnection& connection) {
       });
     }
   } catch (...) {
-    error = std::current_exception();
+    // A stop ends the statement on the server, which reports it interrupted: no failure.
+    std::lock_guard guard(m_lock);
+    if (!m_stopped) error = std::current_exception();
   }
   // The rest of the result is let go, so that the connection runs its next call.
   if (reader && !reader->get_is_closed()) {
@@ -103,6 +116,7 @@ void ResultStream::run(contracts::database::IConnection& connection) {
       if (!error) error = std::current_exception();
     }
   }
+  m_reading = false;
   m_finished = true;
   auto self = shared_from_this();
   foundation::invoke_on_main_loop([self, error] {

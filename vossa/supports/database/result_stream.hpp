@@ -41,7 +41,8 @@ public:
     // Reads on to the end without being asked.
     bool background = false;
   };
-  // A batch: its rows (with the result's columns) and the rows read so far, these included.
+  // A batch: its rows (with the result's columns) and the rows read so far, these included. The first
+  // batch comes even when the result has no rows.
   using RowsCallback = std::function<void(const Glib::RefPtr<model::data::TableModel>& rows, std::uint64_t count)>;
   // Once, at the end: the rows read, and the failure (null after the last row or a stop).
   using EndCallback = std::function<void(std::uint64_t count, std::exception_ptr error)>;
@@ -52,7 +53,8 @@ public:
 
   // Asks for the next batch; nothing when one is asked for already or the stream ended.
   void fetch_more();
-  // Stops reading; the end callback follows with the rows read until then.
+  // Stops reading; the end callback follows with the rows read until then. A statement still running
+  // on the server is stopped there, so that the rest of its result is not read to be let go.
   void stop();
   // The rows read so far, from any thread.
   std::uint64_t get_count() const { return m_count.load(); }
@@ -68,6 +70,9 @@ private:
 
   std::string m_sql;
   Settings m_settings;
+  // The connection whose worker runs the stream, to stop its statement on the server.
+  std::weak_ptr<contracts::database::IConnection> m_connection;
+  std::atomic<bool> m_reading{false};
   RowsCallback m_on_rows;
   EndCallback m_on_end;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
