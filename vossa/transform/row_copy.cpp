@@ -1,8 +1,6 @@
 #include "vossa/transform/row_copy.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -22,6 +20,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/helpers/hand_off.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -31,6 +30,20 @@ namespace orvandel::vossa::transform {
 using model::data::DataType;
 
 namespace {
+
+// The bytes the escaping of a string literal may touch, whatever the character set.
+bool needs_escape(char c) {
+  switch (c) {
+    case '\0':
+    case '\n':
+    case '\r':
+    case '\\':
+    case '\'':
+    case '"':
+    case '\x1a': return true;
+    default: return false;
+  }
+}
 
 std::string quoted_list(const std::vector<std::string>& names) {
   std::string text;
@@ -72,7 +85,7 @@ void RowCopy::append_literal(std::string& out, const contracts::database::IBuild
     out += literal(builder, type, text);
   } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
     out += *text;
-  } else if (text->find_first_of(std::string_view("\0\n\r\\'\"\x1a", 7)) == std::string_view::npos) {
+  } else if (std::none_of(text->begin(), text->end(), needs_escape)) {
     // Nothing the escaping would touch, whatever the character set: the text goes in as it is.
     out += '\'';
     out += *text;
@@ -203,6 +216,13 @@ struct Packed {
   bool load = false;
 
   std::size_t rows() const { return ends.size(); }
+  // Emptied for the next statement, its buffer kept.
+  void reset(bool lines, std::size_t bytes) {
+    sql.clear();
+    ends.clear();
+    load = lines;
+    sql.reserve(bytes);
+  }
   // The rows as a group of their own tuples.
   supports::data::extractors::RowGroup group(const std::string& head) const {
     supports::data::extractors::RowGroup rows{head, ";", {}};
@@ -213,75 +233,6 @@ struct Packed {
     }
     return rows;
   }
-};
-
-// Statements handed from a lane's reading thread to its writer, a few at a time; their buffers go
-// back to the reader, so that a copy of millions of rows reuses a handful of them.
-class GroupQueue {
-public:
-  static constexpr std::size_t CAPACITY = 3;
-
-  // False when the writer stopped.
-  bool push(Packed packed, const std::atomic<bool>& stop) {
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return m_full.size() < CAPACITY || stop || m_closed; });
-    if (stop || m_closed) return false;
-    m_full.push_back(std::move(packed));
-    m_changed.notify_all();
-    return true;
-  }
-  // An emptied buffer to fill, reused when one came back.
-  Packed take_spare(std::size_t bytes) {
-    std::lock_guard guard(m_lock);
-    Packed packed;
-    if (!m_spare.empty()) {
-      packed = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
-    packed.sql.clear();
-    packed.ends.clear();
-    packed.load = false;
-    packed.sql.reserve(bytes);
-    return packed;
-  }
-  void give_back(Packed packed) {
-    std::lock_guard guard(m_lock);
-    if (m_spare.size() < CAPACITY + 1) m_spare.push_back(std::move(packed));
-  }
-  void finish(std::exception_ptr error) {
-    std::lock_guard guard(m_lock);
-    m_done = true;
-    m_error = std::move(error);
-    m_changed.notify_all();
-  }
-  // Wakes a reader waiting to push (the writer stopped).
-  void close() {
-    std::lock_guard guard(m_lock);
-    m_closed = true;
-    m_changed.notify_all();
-  }
-  // The next statement; false at the end (the reader's error, if any, is rethrown).
-  bool pop(Packed& packed) {
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return !m_full.empty() || m_done; });
-    if (m_full.empty()) {
-      if (m_error) std::rethrow_exception(m_error);
-      return false;
-    }
-    packed = std::move(m_full.front());
-    m_full.pop_front();
-    m_changed.notify_all();
-    return true;
-  }
-
-private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<Packed> m_full;
-  std::vector<Packed> m_spare;
-  bool m_done = false;
-  bool m_closed = false;
-  std::exception_ptr m_error;
 };
 
 // The character set a LOAD DATA statement names for the session's texts, when the server takes local
@@ -453,7 +404,9 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
   // Set by the reader before its first statement; the queue hands both over.
   std::string load_sql;
   std::vector<DataType> types;
-  GroupQueue queue;
+  // A few statements ahead of the writer; their buffers go back to the reader, so that a copy of
+  // millions of rows reuses a handful of them.
+  helpers::HandOff<Packed> queue(3);
   std::thread reading([&] {
     std::shared_ptr<providers::contracts::IDataReader> reader;
     try {
@@ -463,8 +416,8 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       const bool load = !charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
                                                          [](DataType type) { return type == DataType::RAW; });
       if (load) load_sql = load_statement(table, request.target_columns, types, n, charset);
-      Packed packed = queue.take_spare(buffer_bytes);
-      packed.load = load;
+      Packed packed = queue.take_spare();
+      packed.reset(load, buffer_bytes);
       if (!load) packed.sql = head;
       bool open = true;
       std::string row;
@@ -490,9 +443,9 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
         // Rows go alone where a failed statement may leave some of them behind.
         if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > m_statement_bytes)) {
           if (!load) packed.sql += ';';
-          open = queue.push(std::move(packed), shared.stop);
-          packed = queue.take_spare(buffer_bytes);
-          packed.load = load;
+          open = queue.push(std::move(packed), &shared.stop);
+          packed = queue.take_spare();
+          packed.reset(load, buffer_bytes);
           if (!load) packed.sql = head;
         }
         if (!load && packed.rows() > 0) packed.sql += ',';
@@ -501,7 +454,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       }
       if (open && packed.rows() > 0) {
         if (!load) packed.sql += ';';
-        queue.push(std::move(packed), shared.stop);
+        queue.push(std::move(packed), &shared.stop);
       }
       // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
       if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
