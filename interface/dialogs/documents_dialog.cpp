@@ -95,6 +95,8 @@ DocumentsDialog::DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_generate")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &DocumentsDialog::button_generate_clicked_handler));
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
 }
 
 DocumentsDialog::~DocumentsDialog() { m_cancellable->cancel(); }

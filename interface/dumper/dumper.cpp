@@ -148,6 +148,8 @@ Dumper::Dumper(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_close")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &Dumper::button_close_handler));
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   button_start.signal_clicked().connect(sigc::mem_fun(*this, &Dumper::button_start_handler));
   button_stop.signal_clicked().connect(sigc::mem_fun(*this, &Dumper::button_stop_handler));
   update_expander_title();

@@ -27,6 +27,9 @@ Assistant::Assistant(const Glib::RefPtr<Gtk::Builder>& builder)
   set_modal(true);
   button_back.signal_clicked().connect(sigc::mem_fun(*this, &Assistant::page_back_handler));
   button_next.signal_clicked().connect(sigc::mem_fun(*this, &Assistant::page_next_handler));
+  // Destroyed from outside (the application quitting, a parent going), the pages go before this
+  // object does: a late answer of the worker must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
 }
 
 Assistant::~Assistant() { m_cancellable->cancel(); }
