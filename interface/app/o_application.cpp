@@ -29,6 +29,7 @@
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
@@ -55,14 +56,7 @@ using vossa::foundation::Services;
 namespace {
 
 constexpr const char* application_id = "org.gnome.Orvandel";
-constexpr const char* application_title = "Orvandel MySQL AI";
-constexpr const char* vendor = "Pellwick";
-
-// The user's Documents folder, or the home folder when the desktop names none.
-std::string documents_folder() {
-  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-  return documents && *documents ? documents : g_get_home_dir();
-}
+constexpr const char* application_title = helpers::UserFolders::TITLE;
 
 bool make_folder(const std::string& path, bool with_parents, std::string& failure) {
   if (Glib::file_test(path, Glib::FileTest::IS_DIR)) return true;
@@ -123,7 +117,45 @@ std::string OApplication::choose_profile(const std::string& app_home) {
       (Glib::file_test(Glib::build_filename(app_home, ".profile-in-place"), Glib::FileTest::EXISTS) ||
        Glib::file_test(portable, Glib::FileTest::EXISTS)))
     return portable;
-  return Glib::build_filename(g_get_user_data_dir(), vendor, application_title);
+  return helpers::UserFolders::settings();
+}
+
+namespace {
+
+// Copies a file of an earlier version's folders to where it goes now, once; the old one stays.
+void adopt_file(const std::string& from, const std::string& to) {
+  if (!Glib::file_test(from, Glib::FileTest::IS_REGULAR) || Glib::file_test(to, Glib::FileTest::EXISTS)) return;
+  try {
+    g_mkdir_with_parents(Glib::path_get_dirname(to).c_str(), 0700);
+    Gio::File::create_for_path(from)->copy(Gio::File::create_for_path(to), Gio::File::CopyFlags::NONE);
+  } catch (const Glib::Error& error) {
+    g_warning("Failed to copy %s: %s", from.c_str(), error.what());
+  }
+}
+
+}  // namespace
+
+std::string OApplication::cache_folder() const {
+  return m_profile == helpers::UserFolders::settings() ? helpers::UserFolders::cache()
+                                                       : Glib::build_filename(m_profile, "Cache");
+}
+
+void OApplication::adopt_earlier_settings() const {
+  // An earlier version kept the settings file in the data home.
+  if (m_profile == helpers::UserFolders::settings())
+    adopt_file(Glib::build_filename(helpers::UserFolders::data(), "orvandel.json"),
+               Glib::build_filename(m_profile, "orvandel.json"));
+}
+
+void OApplication::adopt_earlier_profile() const {
+  // An earlier version kept the Profile folder in the user-data folder.
+  const std::string earlier = Glib::build_filename(m_document, "Profile");
+  const std::string profile = Glib::build_filename(m_profile, "Profile");
+  if (earlier == profile) return;
+  for (const char* name : {"servers.json", "shortcut.json", "intellisense.json", "snippets.json"})
+    adopt_file(Glib::build_filename(earlier, name), Glib::build_filename(profile, name));
+  adopt_file(Glib::build_filename(earlier, "Theme", "stylesheet.css"),
+             Glib::build_filename(profile, "Theme", "stylesheet.css"));
 }
 
 void OApplication::on_startup() {
@@ -134,6 +166,7 @@ void OApplication::on_startup() {
   std::string failure;
   bool profile_ready = make_folder(m_profile, true, failure);
   if (!profile_ready) LoggingService::error(nullptr, failure);
+  if (profile_ready) adopt_earlier_settings();
   auto settings = ServiceHelper::setting();
   std::string load_failure;
   if (profile_ready) {
@@ -145,10 +178,13 @@ void OApplication::on_startup() {
     }
   }
   auto storage = settings->get_storage();
-  if (storage->get_user_data().empty())
-    storage->set_user_data(Glib::build_filename(documents_folder(), vendor, application_title));
+  if (storage->get_user_data().empty()) storage->set_user_data(helpers::UserFolders::data());
   if (storage->get_user_logs().empty()) storage->set_user_logs(Glib::build_filename(storage->get_user_data(), "logs"));
   m_document = storage->get_user_data();
+  if (profile_ready) adopt_earlier_profile();
+  // The first start has no log folder yet: the file log opens into it right after.
+  std::string logs_failure;
+  if (!make_folder(storage->get_user_logs(), true, logs_failure)) g_warning("%s", logs_failure.c_str());
 
   // The slice size is computed in 64 bits, so large settings do not wrap.
   auto logging = settings->get_logging();
@@ -163,7 +199,7 @@ void OApplication::on_startup() {
   auto general = settings->get_general();
   auto servers = ServiceHelper::servers();
   servers->initialize(static_cast<int>(general->get_favorite()), static_cast<int>(general->get_recent()));
-  const std::string servers_path = Glib::build_filename(m_document, "Profile", "servers.json");
+  const std::string servers_path = Glib::build_filename(m_profile, "Profile", "servers.json");
   try {
     servers->load(servers_path);
   } catch (const Glib::Error& error) {
@@ -205,10 +241,10 @@ void OApplication::on_startup() {
 void OApplication::prepare_folders() {
   std::string failure;
   const std::pair<std::string, bool> folders[] = {
-      {Glib::build_filename(m_profile, "Cache"), false},
+      {cache_folder(), true},
       {m_document, true},
-      {Glib::build_filename(m_document, "Profile"), false},
-      {Glib::build_filename(m_document, "Profile", "Theme"), false},
+      {Glib::build_filename(m_profile, "Profile"), false},
+      {Glib::build_filename(m_profile, "Profile", "Theme"), false},
   };
   for (const auto& [path, with_parents] : folders) {
     if (!make_folder(path, with_parents, failure)) {
@@ -243,7 +279,7 @@ void OApplication::build_filters() {
 
 void OApplication::start_feed_refresh() {
   auto& updater = business::SubscribeUpdater::get_singleton();
-  updater.initialize(m_profile);
+  updater.initialize(cache_folder());
   auto general = ServiceHelper::setting()->get_general();
   updater.set_service_url(general->get_update_url());
   updater.update_timeline(general->get_broadcasting(), [general](bool downloaded) {
@@ -293,8 +329,9 @@ void OApplication::on_activate() {
 void OApplication::show_setting_notice() {
   // A settings file that could not be read is told about once, on the first window.
   std::string notice = ServiceHelper::setting()->get_file().take_notice();
-  std::string servers = ServiceHelper::servers()->get_file().take_notice();
-  if (!servers.empty()) notice += (notice.empty() ? "" : "\n\n") + servers;
+  for (const std::string& more : {ServiceHelper::servers()->get_file().take_notice(),
+                                  m_action ? m_action->get_file().take_notice() : std::string()})
+    if (!more.empty()) notice += (notice.empty() ? "" : "\n\n") + more;
   if (notice.empty() || !m_workbench) return;
   GtkWidget* box = adw_message_dialog_new(GTK_WINDOW(m_workbench->gobj()), _("Settings"), notice.c_str());
   adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(box), "close", _("_Close"));

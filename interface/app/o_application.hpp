@@ -33,9 +33,10 @@ public:
 
   const std::string& get_app_home() const { return m_app_home; }
   void set_app_home(const std::string& home);
-  // Folder of orvandel.json and the Cache folder.
+  // The settings folder: orvandel.json and Profile (server profiles, accelerators, completion
+  // lists, Theme).
   const std::string& get_profile() const { return m_profile; }
-  // The user-data folder: Profile (server profiles, accelerators, Theme) and one folder per connection.
+  // The user-data folder: one folder per connection (layout, backups) and the logs.
   const std::string& get_document() const override { return m_document; }
   workbench::Workbench* get_workbench() const { return m_workbench.get(); }
   contracts::ide::IWorkbench* get_workbench2() override;
@@ -53,7 +54,7 @@ public:
   static void register_service_classes();
 
   // The profile folder for an installation folder: portable beside it when the marker file or the
-  // portable folder exists there, else under the user's data folder.
+  // portable folder exists there, else the application's settings folder.
   static std::string choose_profile(const std::string& app_home);
 
 protected:
@@ -63,6 +64,10 @@ protected:
   void on_shutdown() override;
 
 private:
+  // The folder of the cache files: the cache home's, or the portable profile's "Cache".
+  std::string cache_folder() const;
+  void adopt_earlier_settings() const;
+  void adopt_earlier_profile() const;
   void prepare_folders();
   void apply_language();
   void build_filters();

@@ -2,6 +2,7 @@
 
 #include <glibmm/error.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
 
 #include "interface/intellisense/collector_thread.hpp"
 #include "interface/setting/storage_setting.hpp"
@@ -57,11 +58,14 @@ void deliver_async(std::function<ConnectionManager::ConnectionPtr()> work,
   });
 }
 
+// The folder whose Profile holds the completion lists: the settings file's.
 std::string user_document() {
   auto* container = vossa::foundation::Services::container();
   if (!container || !container->has<setting::UserSetting>()) return {};
   auto settings = container->resolve<setting::UserSetting>();
-  auto storage = settings ? settings->get_storage() : nullptr;
+  if (!settings) return {};
+  if (!settings->get_file().get_path().empty()) return Glib::path_get_dirname(settings->get_file().get_path());
+  auto storage = settings->get_storage();
   return storage ? storage->get_user_data() : std::string();
 }
 
@@ -118,25 +122,20 @@ ConnectionManager::ConnectionPtr ConnectionManager::open_shared(const std::share
   const std::string uuid = copy->get_uuid();
   std::shared_future<ConnectionPtr> pending;
   std::promise<ConnectionPtr> promise;
+  // A registered connection to open again, with one hold taken for this caller.
+  ConnectionPtr reopening;
   bool opener = false;
   {
     std::lock_guard lock(m_lock);
-    if (auto it = m_connections.find(uuid); it != m_connections.end()) {
-      auto& entry = it->second;
-      ConnectionPtr connection = entry.connection;
-      ++entry.holders;
-      if (connection->get_status() == DBStatus::Opened) return connection;
-      try {
-        connection->reopen();
-      } catch (...) {
-        --entry.holders;
-        throw;
-      }
-      return connection;
-    }
     if (auto it = m_opening.find(uuid); it != m_opening.end()) {
       pending = it->second;
     } else {
+      if (auto found = m_connections.find(uuid); found != m_connections.end()) {
+        auto& entry = found->second;
+        ++entry.holders;
+        if (entry.connection->get_status() == DBStatus::Opened) return entry.connection;
+        reopening = entry.connection;
+      }
       pending = promise.get_future().share();
       m_opening.emplace(uuid, pending);
       opener = true;
@@ -155,17 +154,26 @@ ConnectionManager::ConnectionPtr ConnectionManager::open_shared(const std::share
     return open_shared(server, copy);  // released in the meantime
   }
 
+  // Opening waits for the server (up to its connect time-out): never under the registry's lock,
+  // which every release and lookup of the main loop takes.
   try {
-    ConnectionPtr connection = create_connection(*copy);
-    open_connection(*connection, copy, *server);
+    ConnectionPtr connection = reopening;
+    if (reopening) {
+      reopening->reopen();
+    } else {
+      connection = create_connection(*copy);
+      open_connection(*connection, copy, *server);
+    }
     std::lock_guard lock(m_lock);
-    Entry entry;
-    entry.connection = connection;
-    entry.saved = server;
-    entry.holders = 1;
-    Connection* raw = connection.get();
-    entry.closed = connection->signal_closed().connect([this, uuid, raw](Connection&) { forget(uuid, *raw); });
-    m_connections[uuid] = std::move(entry);
+    if (!reopening) {
+      Entry entry;
+      entry.connection = connection;
+      entry.saved = server;
+      entry.holders = 1;
+      Connection* raw = connection.get();
+      entry.closed = connection->signal_closed().connect([this, uuid, raw](Connection&) { forget(uuid, *raw); });
+      m_connections[uuid] = std::move(entry);
+    }
     m_opening.erase(uuid);
     promise.set_value(connection);
     return connection;
@@ -173,6 +181,9 @@ ConnectionManager::ConnectionPtr ConnectionManager::open_shared(const std::share
     {
       std::lock_guard lock(m_lock);
       m_opening.erase(uuid);
+      if (auto it = m_connections.find(uuid);
+          reopening && it != m_connections.end() && it->second.connection == reopening)
+        --it->second.holders;
     }
     promise.set_exception(std::current_exception());
     throw;

@@ -62,7 +62,7 @@ SubscribeUpdater& SubscribeUpdater::get_singleton() {
   return updater;
 }
 
-void SubscribeUpdater::initialize(const std::string& user_profile) { m_profile = user_profile; }
+void SubscribeUpdater::initialize(const std::string& cache_folder) { m_cache = cache_folder; }
 
 std::shared_ptr<SubscribeTimeline> SubscribeUpdater::get_timeline() const {
   return m_timeline ? m_timeline : std::make_shared<SubscribeTimeline>();
@@ -79,8 +79,8 @@ std::string SubscribeUpdater::locale() {
 std::string SubscribeUpdater::features() { return "AI"; }
 
 std::string SubscribeUpdater::installation_id() const {
-  if (m_profile.empty()) return "unknown";
-  std::string path = Glib::build_filename(m_profile, "Cache", "installation");
+  if (m_cache.empty()) return "unknown";
+  std::string path = Glib::build_filename(m_cache, "installation");
   try {
     auto id = Glib::file_get_contents(path);
     if (g_uuid_string_is_valid(id.c_str())) return id;
@@ -105,9 +105,7 @@ std::string SubscribeUpdater::build_timeline_url() const {
   return m_service_url + "/app/" + escaped(installation_id()) + query();
 }
 
-std::string SubscribeUpdater::get_cache_path() const {
-  return Glib::build_filename(m_profile, "Cache", "timeline.json");
-}
+std::string SubscribeUpdater::get_cache_path() const { return Glib::build_filename(m_cache, "timeline.json"); }
 
 void SubscribeUpdater::update_version(std::function<void()> callback) {
   WebClient::get(build_version_url(), [this, callback](const WebClient::Reply& reply) {

@@ -20,8 +20,8 @@ public:
   SubscribeUpdater();
   static SubscribeUpdater& get_singleton();
 
-  // The profile folder; the feed is cached in its Cache folder.
-  void initialize(const std::string& user_profile);
+  // The folder the feed and the installation's identifier are cached in.
+  void initialize(const std::string& cache_folder);
   // The base address of the web service (https).
   void set_service_url(const std::string& url) { m_service_url = url; }
   const std::string& get_service_url() const { return m_service_url; }
@@ -47,14 +47,14 @@ public:
   // The first language name without its codeset; "en" when there is none.
   static std::string locale();
   static std::string features();
-  // A random identifier of this installation, kept in the profile's Cache folder.
+  // A random identifier of this installation, kept in the cache folder.
   std::string installation_id() const;
 
 private:
   void load_timeline();
   std::string query() const;
 
-  std::string m_profile;
+  std::string m_cache;
   std::string m_service_url = "https://updates.orvandel.org";
   std::shared_ptr<SubscribeTimeline> m_timeline;
   std::shared_ptr<AppVersion> m_version;

@@ -157,6 +157,7 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
   message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
   set_running(true);
 
+  // Cancelling the call (the view closes, or stop) also stops its statement on the server.
   connection->execute_async(
       statements,
       [this, connection, statements,
@@ -225,7 +226,7 @@ void IViewExecutable::set_running(bool running) {
 void IViewExecutable::stop() {
   if (!m_running) return;
   cancel_runs();
-  get_view_message().append_text(LogLevel::RISKY, _("Stopped"));
+  get_view_message().append_text(LogLevel::RISKY, _("Stopped by the user"));
   mark_earlier_from(1);
   get_book_results().set_current_page(0);
   set_running(false);

@@ -24,10 +24,10 @@
 #include "interface/editor/search_driver.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/general_setting.hpp"
-#include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
 
@@ -52,15 +52,6 @@ std::string valid_utf8(const std::string& text) {
   std::string result(valid);
   g_free(valid);
   return result;
-}
-
-// A server title becomes one folder name: no separators, no way up.
-std::string path_component(const std::string& name) {
-  std::string result = name;
-  std::replace(result.begin(), result.end(), '/', '_');
-  std::replace(result.begin(), result.end(), '\\', '_');
-  while (!result.empty() && result.front() == '.') result.erase(result.begin());
-  return result.empty() ? "_" : result;
 }
 
 void replace_all_text(std::string& text, const std::string& from, const std::string& to) {
@@ -214,9 +205,9 @@ void CodeView::initialize(const std::shared_ptr<setting::UserSetting>& setting,
   if (GtkSourceLanguage* language =
           gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), id.c_str()))
     apply_language(language);
-  const std::string user_data = setting->get_storage() ? setting->get_storage()->get_user_data() : std::string();
-  m_default_path = Glib::build_filename(user_data, path_component(server->get_provider()),
-                                        path_component(server->get_title()), "Script", "default.sql");
+  // A new editor takes the editor settings of the folder its scripts are saved in.
+  std::string scripts = helpers::UserFolders::connection_files(server->get_provider(), server->get_title(), "Script");
+  m_default_path = Glib::build_filename(scripts.empty() ? Glib::get_home_dir() : scripts, "default.sql");
   apply_config(m_default_path);
 }
 

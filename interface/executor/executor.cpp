@@ -58,6 +58,7 @@ Executor::Executor() : Executor(helpers::create_builder("/app/gtk/executor.ui"))
 Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelExecutor"),
       button_start(helpers::get_widget<Gtk::Button>(builder, "button_start")),
+      button_stop(helpers::get_widget<Gtk::Button>(builder, "button_stop")),
       editor_message(*Gtk::make_managed<editor::CodeView>()),
       m_expander(helpers::get_c_widget<AdwExpanderRow>(builder, "expander_parameters")),
       m_context(helpers::get_widget<Gtk::Label>(builder, "label_context")),
@@ -98,6 +99,7 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &Executor::button_close_handler));
   button_start.signal_clicked().connect(sigc::mem_fun(*this, &Executor::button_start_handler));
+  button_stop.signal_clicked().connect(sigc::mem_fun(*this, &Executor::button_stop_handler));
 }
 
 Executor::~Executor() {
@@ -227,6 +229,7 @@ void Executor::button_start_handler() {
   if (m_preview) m_preview->cancel();
   // The inputs follow the button's sensitivity, so this locks them too.
   button_start.set_sensitive(false);
+  button_stop.set_sensitive(true);
   set_cursor(Glib::ustring("wait"));
   {
     std::lock_guard guard(*m_lock);
@@ -237,6 +240,11 @@ void Executor::button_start_handler() {
   m_host->run();
   m_poll.disconnect();
   m_poll = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Executor::poll), 100);
+}
+
+void Executor::button_stop_handler() {
+  if (m_host) m_host->stop();
+  button_stop.set_sensitive(false);
 }
 
 void Executor::set_counters(const vossa::contracts::ThreadProgress& progress) {
@@ -261,6 +269,7 @@ bool Executor::poll() {
   if (!lines.empty()) editor_message.append(lines);
   if (!finished) return true;
   button_start.set_sensitive(true);
+  button_stop.set_sensitive(false);
   set_cursor(Glib::ustring("default"));
   m_host.reset();
   return false;

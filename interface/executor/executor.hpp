@@ -62,6 +62,8 @@ public:
   void button_filepath_clicked_handler();
   void button_close_handler();
   void button_start_handler();
+  // Ends the running script: no further statement starts and the running one is stopped.
+  void button_stop_handler();
 
   // The path typed or chosen, and the character set chosen.
   std::string get_filepath() const;
@@ -70,6 +72,8 @@ public:
   void set_encoding(const std::string& charset);
 
   Gtk::Button& button_start;
+  // Sensitive while a script runs.
+  Gtk::Button& button_stop;
   editor::CodeView& editor_message;
 
 private:

@@ -5,6 +5,7 @@
 #include <giomm/charsetconverter.h>
 #include <giomm/converterinputstream.h>
 #include <glib.h>
+#include <glibmm/i18n.h>
 
 #include "interface/executor/script_reader.hpp"
 #include "interface/helpers/thread_helper.hpp"
@@ -17,6 +18,22 @@
 namespace orvandel::interface::executor {
 
 using vossa::supports::database::SqlText;
+
+namespace {
+
+// Marks a statement as handed to the connection for as long as it lives.
+class InStatement {
+public:
+  explicit InStatement(std::atomic<bool>& flag) : m_flag(flag) { m_flag = true; }
+  ~InStatement() { m_flag = false; }
+  InStatement(const InStatement&) = delete;
+  InStatement& operator=(const InStatement&) = delete;
+
+private:
+  std::atomic<bool>& m_flag;
+};
+
+}  // namespace
 
 std::shared_ptr<ThreadRunHost> ThreadRunHost::create(Progress data, std::shared_ptr<std::recursive_mutex> lock,
                                                      Connection connection, Glib::RefPtr<Gio::File> file,
@@ -40,7 +57,15 @@ void ThreadRunHost::finish(const std::string& line) {
   m_data->finished = true;
 }
 
+void ThreadRunHost::stop() {
+  // The flags are set and read in opposite order by the two threads: either the run sees the stop
+  // before it hands its next statement over, or this sees that statement and stops it.
+  m_stopped = true;
+  if (m_in_statement) m_connection->kill_query_from(m_thread);
+}
+
 void ThreadRunHost::thread_func() {
+  m_thread = std::this_thread::get_id();
   m_start = g_get_real_time();
   std::unique_ptr<ScriptReader> reader;
   Glib::RefPtr<Gio::InputStream> stream;
@@ -54,15 +79,31 @@ void ThreadRunHost::thread_func() {
     return;
   }
 
+  auto close_stream = [&] {
+    try {
+      stream->close();
+    } catch (const Glib::Error& close_error) {
+      vossa::foundation::LoggingService::error(nullptr, "Failed to close connection: %s", close_error.what());
+    }
+  };
   std::string statement;
   while (true) {
+    if (m_stopped) {
+      close_stream();
+      finish(vossa::helpers::DateTimeHelper::datetime_with_ms_normal() + " " + _("Stopped by the user"));
+      return;
+    }
     bool reading = true;
     try {
       auto next = reader->next();
       if (!next) break;
       statement = std::move(*next);
       reading = false;
-      m_connection->execute_no_query(statement, 1);
+      {
+        InStatement running(m_in_statement);
+        if (m_stopped) continue;
+        m_connection->execute_no_query(statement, 1);
+      }
       std::lock_guard guard(*m_lock);
       ++m_data->total;
       ++m_data->processed;
@@ -81,20 +122,13 @@ void ThreadRunHost::thread_func() {
       }
       // A script that cannot be read any further ends the run whatever the switch says.
       if (reading) break;
-      if (m_continue_on_error) continue;
-      try {
-        stream->close();
-      } catch (const Glib::Error& close_error) {
-        vossa::foundation::LoggingService::error(nullptr, "Failed to close connection: %s", close_error.what());
-      }
+      if (m_continue_on_error || m_stopped) continue;
+      close_stream();
       finish(now + " " + SqlText::mask_error(error.what(), statement));
       return;
     }
   }
-  try {
-    stream->close();
-  } catch (const Glib::Error&) {
-  }
+  close_stream();
   finish("");
 }
 

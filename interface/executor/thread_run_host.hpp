@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <giomm/file.h>
 #include <glibmm/refptr.h>
@@ -32,6 +34,9 @@ public:
   void run();
   // The thread body; run() calls it on the worker, tests may call it directly.
   void thread_func();
+  // Ends the run: no further statement starts, and the one that runs now is stopped on the server.
+  // Callable from any thread; the run then finishes with a line saying it was stopped.
+  void stop();
 
 private:
   ThreadRunHost() = default;
@@ -44,6 +49,11 @@ private:
   std::string m_encoding;
   bool m_continue_on_error = true;
   std::int64_t m_start = 0;
+  std::atomic<bool> m_stopped{false};
+  // Set while a statement of this run is handed to the connection.
+  std::atomic<bool> m_in_statement{false};
+  // The thread of the run, whose statements alone a stop ends.
+  std::atomic<std::thread::id> m_thread;
 };
 
 }  // namespace orvandel::interface::executor

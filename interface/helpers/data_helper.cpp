@@ -188,8 +188,12 @@ bool DataHelper::save_resource_to_file(const std::string& resource, const std::s
     auto bytes = Gio::Resource::lookup_data_global(resource);
     gsize size = 0;
     const void* data = bytes->get_data(size);
-    // Written beside the target and renamed over it, so a failure never leaves half a file.
-    Glib::file_set_contents(filename, static_cast<const char*>(data), static_cast<gssize>(size));
+    // Written beside the target and renamed over it, so a failure never leaves half a file; the
+    // user's own copy is the user's alone.
+    GError* error = nullptr;
+    if (!g_file_set_contents_full(filename.c_str(), static_cast<const char*>(data), static_cast<gssize>(size),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error))
+      throw Glib::Error(error);
     return true;
   } catch (const Glib::Error& e) {
     vossa::foundation::LoggingService::error(nullptr, "failed to save resource to file: %s", e.what());

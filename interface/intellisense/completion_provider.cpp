@@ -8,6 +8,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/intellisense/proposal.hpp"
+#include "vossa/helpers/sql_splitter.hpp"
 
 // The GObject face of a CompletionProvider: the engine calls it, it calls the C++ object. The
 // object goes first (its destructor clears the pointer), so every entry point checks it.
@@ -199,9 +200,26 @@ GListModel* CompletionProvider::filtered_store(GtkSourceCompletionContext* conte
   return G_LIST_MODEL(gtk_filter_list_model_new(G_LIST_MODEL(g_object_ref(m_store)), filter));
 }
 
+bool CompletionProvider::is_quiet_at(GtkSourceCompletionContext* context) {
+  GtkTextIter start;
+  GtkTextIter end;
+  if (!gtk_source_completion_context_get_bounds(context, &start, &end)) return false;
+  GtkTextBuffer* buffer = gtk_text_iter_get_buffer(&end);
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  const bool quiet = text && vossa::helpers::SqlSplitter::ends_in_literal_or_comment(text);
+  g_free(text);
+  return quiet;
+}
+
 GListModel* CompletionProvider::populate(GtkSourceCompletionContext* context) {
   g_return_val_if_fail(context != nullptr, nullptr);
   remember_context(context);
+  if (is_quiet_at(context)) {
+    g_list_store_remove_all(m_store);
+    m_filled_word.clear();
+    return filtered_store(context);
+  }
   m_filled_word = get_context_word(context);
   fill_for(context, m_filled_word);
   return filtered_store(context);
@@ -213,6 +231,11 @@ void CompletionProvider::refilter(GtkSourceCompletionContext* context, GListMode
   // The engine keeps its popup while the user types on: narrowing the last proposals is enough
   // only while the word extends the one they were made for within the same dotted part. A new
   // word (after a blank) or a new part (after a dot) needs proposals of its own.
+  if (is_quiet_at(context)) {
+    g_list_store_remove_all(m_store);
+    m_filled_word.clear();
+    return;
+  }
   const std::string word = get_context_word(context);
   const bool narrows = !m_filled_word.empty() && word.size() >= m_filled_word.size() &&
                        word.compare(0, m_filled_word.size(), m_filled_word) == 0 &&

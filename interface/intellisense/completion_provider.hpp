@@ -59,6 +59,8 @@ public:
   static bool is_delimiter(gunichar ch, const char* delimiters);
   // A case-insensitive prefix filter on "name".
   static GtkFilter* create_filter(const std::string& word);
+  // Whether the cursor stands inside a string literal or a comment, where nothing is proposed.
+  static bool is_quiet_at(GtkSourceCompletionContext* context);
 
 protected:
   // A filter list model over the store, filtered by the engine's word for the context.

@@ -18,6 +18,14 @@ JsonNode* JsonFile::parse(const std::string& path) {
   } else {
     g_warning("Unable to parse the string: %s", error ? error->message : "");
     g_clear_error(&error);
+    // The file stays the user's: kept beside before anything can write over it.
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+      try {
+        setting::SettingFile::keep_dated_copy(path);
+      } catch (const Glib::Error& failure) {
+        g_warning("%s", failure.what());
+      }
+    }
   }
   g_object_unref(parser);
   return root;

@@ -14,7 +14,8 @@ public:
   JsonFile() = delete;
 
   // The parsed root (a new node, free with json_node_unref); null, with the warning "Unable to
-  // parse the string: %s", when the file does not parse.
+  // parse the string: %s", when the file does not parse, which is then kept beside as a dated copy
+  // (the next start seeds a new one).
   static JsonNode* parse(const std::string& path);
   // Writes the builder's root pretty-printed with `indent` blanks through a private temporary file;
   // false, with the warning "Save app setting failed: %s", when it cannot.

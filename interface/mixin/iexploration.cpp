@@ -268,6 +268,10 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
   auto adapter = conn->adapter();
   // Every table of one dump is read in one snapshot, so the rows agree with each other.
   vossa::transform::ReadSnapshot snapshot(conn);
+  // Tables load in name order and keys may point at rows that are gone or come later (or at each
+  // other): the reload checks no keys until its end.
+  const bool has_tables = kind == DbObject::DATABASE || kind == DbObject::SCHEMA || kind == DbObject::TABLE;
+  if (has_tables) write(stream, "SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n");
 
   auto dump_tables = [&](const std::string& schema_name, model::meta::MetaObject& meta,
                          const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) {
@@ -312,6 +316,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       break;
     }
   }
+  if (has_tables) write(stream, "SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS;\n");
   stream->flush();
 }
 

@@ -27,7 +27,9 @@ namespace orvandel::interface::mixin {
 // Dumps are relocatable: names are written without their schema and without CREATE DATABASE or
 // USE, so a dump loads into whatever database the session is in. Rows are read per table in one
 // streamed query inside a consistent snapshot and written one INSERT per row; views, generated
-// columns and objects without rows give no INSERT.
+// columns and objects without rows give no INSERT. A dump of tables turns the session's foreign key
+// checks off at its start and back to what they were at its end; triggers, routines and events are
+// created in the SQL mode they were made with.
 class IExploration {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;

@@ -16,7 +16,6 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/togglebutton.h>
 
-#include "interface/contracts/ide/iapplication.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
@@ -24,6 +23,7 @@
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -58,14 +58,6 @@ widgets::ToolbarStyle toolbar_style() {
   auto settings = user_setting();
   const bool minor = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
   return minor ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON;
-}
-
-// One path component from a profile's provider or title.
-std::string folder_name(std::string text) {
-  for (char& c : text)
-    if (c == '/' || c == '\\') c = '_';
-  while (!text.empty() && text.front() == '.') text.erase(0, 1);
-  return text.empty() ? "_" : text;
 }
 
 }  // namespace
@@ -376,14 +368,13 @@ void QueryView::file_changed_handler(const Glib::RefPtr<Gio::File>&, const Glib:
 }
 
 std::string QueryView::initial_folder() const {
-  auto* application = contracts::ide::IApplication::get_default();
-  std::string document = application ? application->get_document() : std::string();
-  if (document.empty()) document = Glib::get_home_dir();
+  // Scripts are the user's own files: under Documents, or the home folder without one.
   auto connection = Worksheet::get_connection();
   auto server = connection ? connection->get_server() : nullptr;
-  if (!server) return executor::SqlFileChooser::initial_folder(document);
-  return executor::SqlFileChooser::initial_folder(
-      Glib::build_filename(document, folder_name(server->get_provider()), folder_name(server->get_title()), "Script"));
+  std::string folder =
+      server ? helpers::UserFolders::connection_files(server->get_provider(), server->get_title(), "Script")
+             : helpers::UserFolders::documents();
+  return executor::SqlFileChooser::initial_folder(folder.empty() ? Glib::get_home_dir() : folder);
 }
 
 void QueryView::load_file(AsyncCallback<void> callback) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
 #include <json-glib/json-glib.h>
 
 #include "interface/setting/iso_date.hpp"
@@ -48,7 +50,8 @@ void write_value(JsonBuilder* builder, const PropertyValue& value) {
   }
 }
 
-// The member as the property's type, or an unset value when it is of another JSON type.
+// The member as the property's type, or an unset value when it is of another JSON type. A number
+// comes at its full width; whether the property holds it is tested on setting it.
 PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
   const GType type = value_type(node);
   const ValueKind kind = property.kind;
@@ -57,11 +60,6 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
   } else if (is_signed_kind(kind) || is_unsigned_kind(kind)) {
     if (type == G_TYPE_INT64) {
       const gint64 v = json_node_get_int(node);
-      // A 32-bit property keeps the low 32 bits of what the file says.
-      if (kind == ValueKind::INT || kind == ValueKind::ENUM)
-        return PropertyValue::from_signed(kind, static_cast<std::int32_t>(v));
-      if (kind == ValueKind::UINT || kind == ValueKind::FLAGS)
-        return PropertyValue::from_unsigned(kind, static_cast<std::uint32_t>(v));
       if (is_signed_kind(kind)) return PropertyValue::from_signed(kind, v);
       return PropertyValue::from_unsigned(kind, static_cast<std::uint64_t>(v));
     }
@@ -89,6 +87,25 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
   return {};
 }
 
+std::size_t text_size(const PropertyValue& value) {
+  if (value.kind() == ValueKind::STRING) return value.get_string().size();
+  std::size_t size = 0;
+  if (value.kind() == ValueKind::STRING_ARRAY)
+    for (const auto& text : value.get_strings()) size += text.size();
+  return size;
+}
+
+// Whether the property now holds the number it was given (a narrower property wraps it).
+bool holds(const PropertyValue& given, const PropertyValue& held) {
+  if (is_signed_kind(given.kind())) return held.get_int64() == given.get_int64();
+  if (is_unsigned_kind(given.kind())) return held.get_uint64() == given.get_uint64();
+  return true;
+}
+
+struct NodeUnref {
+  void operator()(JsonNode* node) const { json_node_unref(node); }
+};
+
 }  // namespace
 
 void SectionJson::write(JsonBuilder* builder, const Object& section) {
@@ -105,7 +122,8 @@ void SectionJson::write(JsonBuilder* builder, const Object& section) {
   }
 }
 
-void SectionJson::read(JsonObject* json, Object& section) {
+SectionJson::Reading SectionJson::read(JsonObject* json, Object& section, std::size_t text_limit) {
+  Reading reading;
   const auto& info = section.get_class_info();
   JsonObjectIter iter;
   const char* name = nullptr;
@@ -113,10 +131,54 @@ void SectionJson::read(JsonObject* json, Object& section) {
   json_object_iter_init_ordered(&iter, json);
   while (json_object_iter_next_ordered(&iter, &name, &node)) {
     const PropertyInfo* property = info.find_property(name);
-    if (!property || !property->writable()) continue;
+    if (!property) {
+      reading.unknown.emplace_back(name, std::shared_ptr<JsonNode>(json_node_copy(node), NodeUnref()));
+      continue;
+    }
+    if (!property->writable()) continue;
     PropertyValue value = read_value(*property, node);
-    if (value.is_set()) property->set(section, value);
+    if (!value.is_set()) {
+      reading.problems.push_back(std::string(name) + ": " + _("not of its type"));
+      continue;
+    }
+    if (text_size(value) > text_limit) {
+      reading.problems.push_back(std::string(name) + ": " +
+                                 Glib::ustring::compose(_("%1 bytes, more than %2"), text_size(value), text_limit));
+      continue;
+    }
+    const PropertyValue before = property->get ? property->get(section) : PropertyValue();
+    property->set(section, value);
+    if (property->get && !holds(value, property->get(section))) {
+      if (before.is_set()) property->set(section, before);
+      reading.problems.push_back(std::string(name) + ": " + _("out of range"));
+    }
   }
+  return reading;
+}
+
+void SectionJson::write_members(JsonBuilder* builder, const Members& members) {
+  for (const auto& [name, node] : members) {
+    json_builder_set_member_name(builder, name.c_str());
+    json_builder_add_value(builder, json_node_copy(node.get()));
+  }
+}
+
+SectionJson::Members SectionJson::copy_members(JsonObject* json, bool (*known)(const char*, const void*),
+                                               const void* data) {
+  Members members;
+  JsonObjectIter iter;
+  const char* name = nullptr;
+  JsonNode* node = nullptr;
+  json_object_iter_init_ordered(&iter, json);
+  while (json_object_iter_next_ordered(&iter, &name, &node))
+    if (!known(name, data)) members.emplace_back(name, std::shared_ptr<JsonNode>(json_node_copy(node), NodeUnref()));
+  return members;
+}
+
+std::string SectionJson::describe(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const auto& problem : problems) text += (text.empty() ? "" : "; ") + problem;
+  return text;
 }
 
 }  // namespace orvandel::interface::setting

@@ -8,6 +8,7 @@
 
 #include "interface/setting/iso_date.hpp"
 #include "interface/setting/organization.hpp"
+#include "interface/setting/section_json.hpp"
 #include "interface/setting/server_group.hpp"
 #include "interface/setting/server_mate.hpp"
 #include "marnel/setting/server.hpp"
@@ -45,17 +46,17 @@ template <class F> void each_object(JsonObject* object, const char* name, F each
   }
 }
 
-std::shared_ptr<Server> read_server(JsonObject* object) {
-  auto server = Server::create();
-  IJsonSerializer::deserialize_properties(object, *server);
-  return server;
-}
-
-std::shared_ptr<ServerGroup> read_group(JsonObject* object) {
+template <class ReadServer> std::shared_ptr<ServerGroup> read_group(JsonObject* object, ReadServer read_server) {
   auto group = ServerGroup::create();
   if (const char* name = member_string(object, "name")) group->set_name(name);
   each_object(object, "servers", [&](JsonObject* o) { group->get_servers().push_back(read_server(o)); });
   return group;
+}
+
+bool is_root_member(const char* name) {
+  for (const char* known : {"servers", "groups", "organizations", "recents", "favorites"})
+    if (g_strcmp0(name, known) == 0) return true;
+  return false;
 }
 
 std::shared_ptr<ServerMate> read_mate(JsonObject* object) {
@@ -67,19 +68,22 @@ std::shared_ptr<ServerMate> read_mate(JsonObject* object) {
   return mate;
 }
 
-void write_server(JsonBuilder* b, const Server& server) {
+using Unknown = std::map<std::string, SectionJson::Members>;
+
+void write_server(JsonBuilder* b, const Server& server, const Unknown& unknown) {
   json_builder_begin_object(b);
   IJsonSerializer::serialize_properties(b, server);
+  if (auto kept = unknown.find(server.get_uuid()); kept != unknown.end()) SectionJson::write_members(b, kept->second);
   json_builder_end_object(b);
 }
 
-void write_group(JsonBuilder* b, const ServerGroup& group) {
+void write_group(JsonBuilder* b, const ServerGroup& group, const Unknown& unknown) {
   json_builder_begin_object(b);
   json_builder_set_member_name(b, "name");
   json_builder_add_string_value(b, group.get_name().c_str());
   json_builder_set_member_name(b, "servers");
   json_builder_begin_array(b);
-  for (const auto& server : group.get_servers()) write_server(b, *server);
+  for (const auto& server : group.get_servers()) write_server(b, *server, unknown);
   json_builder_end_array(b);
   json_builder_end_object(b);
 }
@@ -140,12 +144,26 @@ void ServerSetting::load(const std::string& path) {
   Organizations organizations;
   Mates recents;
   Mates favorites;
+  // A value that cannot be read stays at its default and is said once; members that name nothing
+  // known go back into the file.
+  std::vector<std::string> problems;
+  Unknown unknown;
+  unknown[""] = SectionJson::unknown_members(object, is_root_member);
+  auto read_server = [&](JsonObject* o) {
+    auto server = Server::create();
+    auto reading = SectionJson::read(o, *server, PROFILE_TEXT_LIMIT);
+    std::string name = server->get_title().empty() ? server->get_uuid() : server->get_title();
+    if (g_utf8_strlen(name.c_str(), -1) > 60) name = Glib::ustring(name).substr(0, 60) + "...";
+    for (const auto& problem : reading.problems) problems.push_back("\"" + name + "\" " + problem);
+    if (!reading.unknown.empty()) unknown[server->get_uuid()] = std::move(reading.unknown);
+    return server;
+  };
   each_object(object, "servers", [&](JsonObject* o) { servers.push_back(read_server(o)); });
-  each_object(object, "groups", [&](JsonObject* o) { groups.push_back(read_group(o)); });
+  each_object(object, "groups", [&](JsonObject* o) { groups.push_back(read_group(o, read_server)); });
   each_object(object, "organizations", [&](JsonObject* o) {
     auto organization = Organization::create();
     if (const char* name = member_string(o, "name")) organization->set_name(name);
-    each_object(o, "groups", [&](JsonObject* g) { organization->get_groups().push_back(read_group(g)); });
+    each_object(o, "groups", [&](JsonObject* g) { organization->get_groups().push_back(read_group(g, read_server)); });
     organizations.push_back(organization);
   });
   each_object(object, "recents", [&](JsonObject* o) { recents.push_back(read_mate(o)); });
@@ -155,7 +173,9 @@ void ServerSetting::load(const std::string& path) {
   m_organizations = std::move(organizations);
   m_recents = std::move(recents);
   m_favorites = std::move(favorites);
+  m_unknown = std::move(unknown);
   rebuild_index();
+  if (!problems.empty()) m_file.mark_partly_read(SectionJson::describe(problems));
 }
 
 void ServerSetting::rebuild_index() {
@@ -187,11 +207,11 @@ std::string ServerSetting::to_text() const {
   json_builder_begin_object(b);
   json_builder_set_member_name(b, "servers");
   json_builder_begin_array(b);
-  for (const auto& server : m_servers) write_server(b, *server);
+  for (const auto& server : m_servers) write_server(b, *server, m_unknown);
   json_builder_end_array(b);
   json_builder_set_member_name(b, "groups");
   json_builder_begin_array(b);
-  for (const auto& group : m_groups) write_group(b, *group);
+  for (const auto& group : m_groups) write_group(b, *group, m_unknown);
   json_builder_end_array(b);
   json_builder_set_member_name(b, "organizations");
   json_builder_begin_array(b);
@@ -201,13 +221,14 @@ std::string ServerSetting::to_text() const {
     json_builder_add_string_value(b, organization->get_name().c_str());
     json_builder_set_member_name(b, "groups");
     json_builder_begin_array(b);
-    for (const auto& group : organization->get_groups()) write_group(b, *group);
+    for (const auto& group : organization->get_groups()) write_group(b, *group, m_unknown);
     json_builder_end_array(b);
     json_builder_end_object(b);
   }
   json_builder_end_array(b);
   write_mates(b, "recents", m_recents);
   write_mates(b, "favorites", m_favorites);
+  if (auto kept = m_unknown.find(""); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
   json_builder_end_object(b);
   std::unique_ptr<JsonNode, JsonNodeFree> root(json_builder_get_root(b));
   return SettingFile::to_text(root.get());

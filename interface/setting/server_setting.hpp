@@ -7,6 +7,7 @@
 
 #include <sigc++/signal.h>
 
+#include "interface/setting/section_json.hpp"
 #include "interface/setting/setting_file.hpp"
 #include "marnel/core/object.hpp"
 
@@ -37,6 +38,10 @@ public:
   using Organizations = std::vector<std::shared_ptr<Organization>>;
   using Mates = std::vector<std::shared_ptr<ServerMate>>;
 
+  // A profile's text longer than this (bytes) is not taken from the file: no title, host or path
+  // is that long, and showing one of megabytes would stall the window.
+  static constexpr std::size_t PROFILE_TEXT_LIMIT = 4096;
+
   ServerSetting() = default;
   static std::shared_ptr<ServerSetting> create();
 
@@ -44,7 +49,9 @@ public:
 
   // Remembers `path` first, then replaces the arrangement with the file's. Throws the reader's
   // Glib::Error unchanged, or ("ServerSetting", -2) for a root that is not an object; the
-  // arrangement is then unchanged. Emits no "changed".
+  // arrangement is then unchanged. Emits no "changed". A profile's value that cannot be read stays
+  // at its default and marks the file (see SettingFile); members that name nothing known are
+  // written back.
   void load(const std::string& path);
   // Writes the whole arrangement to the remembered path. Throws Glib::Error.
   void save();
@@ -82,6 +89,8 @@ private:
   void rebuild_index();
 
   SettingFile m_file;
+  // Members of the file that name nothing known: a profile's by its uuid, the root's under "".
+  std::map<std::string, SectionJson::Members> m_unknown;
   int m_recent_limit = 6;
   int m_favorite_limit = 6;
   std::map<std::string, std::shared_ptr<Server>> m_index;

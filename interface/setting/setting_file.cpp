@@ -85,6 +85,15 @@ void SettingFile::mark_damaged(const std::string& reason) const {
       m_path, reason);
 }
 
+void SettingFile::mark_partly_read(const std::string& what) const {
+  if (m_damaged) return;
+  m_damaged = true;
+  m_notice = Glib::ustring::compose(_("Some values of the file %1 could not be read and were left at their defaults "
+                                      "(%2). The file as it was is kept beside as a dated copy when the settings are "
+                                      "next saved."),
+                                    m_path, what);
+}
+
 std::string SettingFile::take_notice() const {
   std::string notice;
   notice.swap(m_notice);
@@ -120,21 +129,24 @@ void SettingFile::write_to(const std::string& path, JsonNode* root) const { writ
 void SettingFile::write_text(const std::string& path, const std::string& text) const {
   if (m_damaged && path == m_path && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     // The unreadable file may hold the user's only copy of what it held: keep it.
-    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> now(g_date_time_new_now_local(), g_date_time_unref);
-    gchar* stamp = g_date_time_format(now.get(), "%Y%m%d-%H%M%S");
-    std::string copy = path + "." + stamp + ".damaged";
-    g_free(stamp);
-    if (g_rename(path.c_str(), copy.c_str()) != 0) {
-      const int code = errno;
-      throw Glib::Error(G_IO_ERROR, g_io_error_from_errno(code),
-                        Glib::ustring::compose(_("Failed to keep the damaged file %1: %2"), path, g_strerror(code)));
-    }
-    vossa::foundation::LoggingService::warning(nullptr, "Kept the unreadable file %s as %s", path.c_str(),
-                                               copy.c_str());
-    m_kept_copy = copy;
+    m_kept_copy = keep_dated_copy(path);
     m_damaged = false;
   }
   write_private(path, text);
+}
+
+std::string SettingFile::keep_dated_copy(const std::string& path) {
+  std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> now(g_date_time_new_now_local(), g_date_time_unref);
+  gchar* stamp = g_date_time_format(now.get(), "%Y%m%d-%H%M%S");
+  std::string copy = path + "." + stamp + ".damaged";
+  g_free(stamp);
+  if (g_rename(path.c_str(), copy.c_str()) != 0) {
+    const int code = errno;
+    throw Glib::Error(G_IO_ERROR, g_io_error_from_errno(code),
+                      Glib::ustring::compose(_("Failed to keep the damaged file %1: %2"), path, g_strerror(code)));
+  }
+  vossa::foundation::LoggingService::warning(nullptr, "Kept the unreadable file %s as %s", path.c_str(), copy.c_str());
+  return copy;
 }
 
 }  // namespace orvandel::interface::setting

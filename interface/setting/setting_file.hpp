@@ -6,8 +6,8 @@ typedef struct _JsonNode JsonNode;
 
 namespace orvandel::interface::setting {
 
-// One JSON file of the user's settings (orvandel.json, servers.json, layout.json): where it lives,
-// how it is written, and what happens to a copy that could not be read.
+// One JSON file of the user's settings (orvandel.json, servers.json, shortcut.json, layout.json):
+// where it lives, how it is written, and what happens to a copy that could not be read whole.
 //
 // Writing goes to a temporary file that is renamed into place, readable by the user only, so a
 // crash never leaves half a file and secrets never reach other users. A file that exists but could
@@ -23,6 +23,9 @@ public:
   JsonNode* parse() const;
   // Marks the file damaged when its content is not what the reader wants (a wrong root).
   void mark_damaged(const std::string& reason) const;
+  // Marks a file that was read but for some values (`what`), which stayed at their defaults: kept
+  // as a dated copy by the next save as well, and told once.
+  void mark_partly_read(const std::string& what) const;
   bool is_damaged() const { return m_damaged; }
 
   // Writes `root` pretty-printed with a two-space indent to the path (see above). Throws
@@ -42,6 +45,9 @@ public:
   static std::string to_text(JsonNode* root, unsigned indent = 2);
   // Writes `text` to `path` through a temporary file and a rename, mode 0600.
   static void write_private(const std::string& path, const std::string& text);
+  // Renames the file at `path` to a dated name beside it ("<path>.<date>-<time>.damaged"), which
+  // it returns; throws Glib::Error when it cannot.
+  static std::string keep_dated_copy(const std::string& path);
 
 private:
   std::string m_path;

@@ -1,6 +1,9 @@
 #include "interface/setting/user_setting.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <glibmm/error.h>
 #include <glibmm/i18n.h>
@@ -31,14 +34,8 @@ struct GObjectUnref {
   void operator()(gpointer p) const { g_object_unref(p); }
 };
 
-// Reads one section member: an object fills a new section; anything else leaves a new section at
-// its initial values.
-template <class S> std::shared_ptr<S> read_section(JsonObject* root, const char* name) {
-  auto section = std::make_shared<S>();
-  JsonNode* node = json_object_get_member(root, name);
-  if (node && JSON_NODE_HOLDS_OBJECT(node)) SectionJson::read(json_node_get_object(node), *section);
-  return section;
-}
+constexpr const char* SECTIONS[] = {"assistant", "general", "storage",  "editor",   "datagrid",
+                                    "network",   "logging", "datatool", "extension"};
 
 }  // namespace
 
@@ -81,21 +78,51 @@ void UserSetting::load(const std::string& path) {
   }
   JsonObject* object = json_node_get_object(root.get());
 
+  // What cannot be read is left at its default and said once; what is unknown goes back on save.
+  std::vector<std::string> problems;
+  std::map<std::string, SectionJson::Members> unknown;
+  unknown[""] = SectionJson::unknown_members(object, [](const char* name) {
+    return std::find_if(std::begin(SECTIONS), std::end(SECTIONS),
+                        [name](const char* section) { return g_strcmp0(name, section) == 0; }) != std::end(SECTIONS);
+  });
+  auto section_object = [&](const char* name) -> JsonObject* {
+    JsonNode* node = json_object_get_member(object, name);
+    if (node && JSON_NODE_HOLDS_OBJECT(node)) return json_node_get_object(node);
+    if (node && !JSON_NODE_HOLDS_NULL(node)) problems.push_back(std::string(name) + ": " + _("not of its type"));
+    return nullptr;
+  };
+  auto read_section = [&](auto made, const char* name) {
+    if (JsonObject* members = section_object(name)) {
+      auto reading = SectionJson::read(members, *made);
+      for (const auto& problem : reading.problems) problems.push_back(std::string(name) + "." + problem);
+      unknown[name] = std::move(reading.unknown);
+    }
+    return made;
+  };
+
   auto assistant = AssistantSetting::create();
-  if (JsonNode* node = json_object_get_member(object, "assistant"); node && JSON_NODE_HOLDS_OBJECT(node))
-    assistant = AssistantSetting::read_json(json_node_get_object(node));
-  auto network = read_section<NetworkSetting>(object, "network");
+  if (JsonObject* members = section_object("assistant")) {
+    assistant = AssistantSetting::read_json(members);
+    // The providers are the assistant's own; what else it does not know goes back on save.
+    auto reading = SectionJson::read(members, *AssistantSetting::create());
+    for (const auto& problem : reading.problems) problems.push_back("assistant." + problem);
+    std::erase_if(reading.unknown, [](const auto& member) { return member.first == "providers"; });
+    unknown["assistant"] = std::move(reading.unknown);
+  }
+  auto network = read_section(NetworkSetting::create(), "network");
   vossa::helpers::PasswordHelper::decrypt_password(*network);
 
   set_assistant(assistant);
-  set_general(read_section<GeneralSetting>(object, "general"));
-  set_storage(read_section<StorageSetting>(object, "storage"));
-  set_editor(read_section<EditorSetting>(object, "editor"));
-  set_datagrid(read_section<DataGridSetting>(object, "datagrid"));
+  set_general(read_section(GeneralSetting::create(), "general"));
+  set_storage(read_section(StorageSetting::create(), "storage"));
+  set_editor(read_section(EditorSetting::create(), "editor"));
+  set_datagrid(read_section(DataGridSetting::create(), "datagrid"));
   set_network(network);
-  set_logging(read_section<LoggingSetting>(object, "logging"));
-  set_datatool(read_section<DataToolSetting>(object, "datatool"));
-  set_extension(read_section<ExtensionSetting>(object, "extension"));
+  set_logging(read_section(LoggingSetting::create(), "logging"));
+  set_datatool(read_section(DataToolSetting::create(), "datatool"));
+  set_extension(read_section(ExtensionSetting::create(), "extension"));
+  m_unknown = std::move(unknown);
+  if (!problems.empty()) m_file.mark_partly_read(SectionJson::describe(problems));
 }
 
 std::string UserSetting::to_text() const {
@@ -106,12 +133,14 @@ std::string UserSetting::to_text() const {
   json_builder_set_member_name(b, "assistant");
   json_builder_begin_object(b);
   if (m_assistant) m_assistant->write_json(b);
+  if (auto kept = m_unknown.find("assistant"); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
   json_builder_end_object(b);
 
-  auto section = [b](const char* name, const model::core::Object* object) {
+  auto section = [this, b](const char* name, const model::core::Object* object) {
     json_builder_set_member_name(b, name);
     json_builder_begin_object(b);
     if (object) SectionJson::write(b, *object);
+    if (auto kept = m_unknown.find(name); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
     json_builder_end_object(b);
   };
   section("general", m_general.get());
@@ -130,6 +159,7 @@ std::string UserSetting::to_text() const {
   section("logging", m_logging.get());
   section("datatool", m_datatool.get());
   section("extension", m_extension.get());
+  if (auto kept = m_unknown.find(""); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
 
   json_builder_end_object(b);
   std::unique_ptr<JsonNode, JsonNodeFree> root(json_builder_get_root(b));

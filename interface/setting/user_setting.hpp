@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include <sigc++/signal.h>
 
+#include "interface/setting/section_json.hpp"
 #include "interface/setting/setting_file.hpp"
 #include "marnel/core/object.hpp"
 
@@ -35,7 +37,8 @@ public:
 
   // Remembers `path` (also when reading fails), reads the file and replaces all nine sections.
   // Throws the file's or parser's Glib::Error unchanged, or ("UserSetting", -2) for a root that is
-  // not an object; the sections are then unchanged.
+  // not an object; the sections are then unchanged. Values that cannot be read stay at their
+  // defaults and mark the file (see SettingFile); members that name no setting are written back.
   void load(const std::string& path);
   // Writes the whole tree to the remembered path. Throws Glib::Error.
   void save();
@@ -59,6 +62,8 @@ public:
 
 private:
   SettingFile m_file;
+  // Members of the file that name no setting, by section ("" for the root), written back on save.
+  std::map<std::string, SectionJson::Members> m_unknown;
   sigc::signal<void()> m_signal_changed;
 };
 

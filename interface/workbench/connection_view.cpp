@@ -3,6 +3,8 @@
 
 #include <adwaita.h>
 
+#include <vector>
+
 #include <giomm/file.h>
 #include <giomm/themedicon.h>
 #include <glibmm/fileutils.h>
@@ -25,6 +27,7 @@
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/organization.hpp"
 #include "interface/setting/server_group.hpp"
@@ -41,6 +44,7 @@
 namespace orvandel::interface::workbench {
 
 using helpers::ServiceHelper;
+using helpers::UserFolders;
 using vossa::foundation::LoggingService;
 using Kind = ConnectionItem::Kind;
 
@@ -62,14 +66,6 @@ void set_icon(Gtk::Image& image, const Glib::RefPtr<ConnectionItem>& item) {
 }
 
 bool is_placeholder(const Glib::RefPtr<ConnectionItem>& item) { return item && item->get_kind() == Kind::Placeholder; }
-
-// A folder name made from a profile: one path component, never "..", never hidden.
-std::string safe_component(const std::string& text) {
-  std::string name;
-  for (char c : text) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
-  while (!name.empty() && name.front() == '.') name.erase(name.begin());
-  return name.empty() ? "_" : name;
-}
 
 }  // namespace
 
@@ -460,19 +456,23 @@ const helpers::KeyGroup& ConnectionView::keys() {
 }
 
 std::string ConnectionView::connection_folder(const model::setting::Server& server) {
-  return Glib::build_filename(m_window.get_application_object().get_document(), safe_component(server.get_provider()),
-                              safe_component(server.get_title()));
+  return Glib::build_filename(m_window.get_application_object().get_document(),
+                              UserFolders::component(server.get_provider()),
+                              UserFolders::component(server.get_title()));
 }
 
 std::string ConnectionView::build_connection_folders(const model::setting::Server& server) {
   std::string folder = connection_folder(server);
+  // The connection's state stays with it; the user's own files go under Documents, when there is one.
+  std::vector<std::string> folders = {Glib::build_filename(folder, "AutoSave")};
+  for (const char* kind : {"Model", "Script"}) {
+    std::string files = UserFolders::connection_files(server.get_provider(), server.get_title(), kind);
+    if (!files.empty()) folders.push_back(files);
+  }
   try {
-    if (!Glib::file_test(folder, Glib::FileTest::IS_DIR))
-      Gio::File::create_for_path(folder)->make_directory_with_parents();
-    for (const char* sub : {"AutoSave", "Model", "Script"}) {
-      std::string path = Glib::build_filename(folder, sub);
-      if (!Glib::file_test(path, Glib::FileTest::IS_DIR)) Gio::File::create_for_path(path)->make_directory();
-    }
+    for (const auto& path : folders)
+      if (!Glib::file_test(path, Glib::FileTest::IS_DIR))
+        Gio::File::create_for_path(path)->make_directory_with_parents();
   } catch (const Glib::Error& error) {
     std::string text = Glib::ustring::compose(_("Failed to create folder: %1"), error.what());
     LoggingService::warning(nullptr, text);

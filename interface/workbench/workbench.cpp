@@ -225,7 +225,7 @@ void Workbench::initialize() {
 
 void Workbench::apply_style_sheet() {
   m_style_sheet = Gtk::CssProvider::create();
-  std::string theme = Glib::build_filename(m_application.get_document(), "Profile", "Theme");
+  std::string theme = Glib::build_filename(m_application.get_profile(), "Profile", "Theme");
   std::string file = Glib::build_filename(theme, "stylesheet.css");
   bool from_file = false;
   if (!Glib::file_test(theme, Glib::FileTest::IS_DIR) && g_mkdir(theme.c_str(), 0755) != 0) {

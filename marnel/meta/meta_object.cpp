@@ -96,31 +96,48 @@ std::shared_ptr<MetaObject> MetaObject::clone() const {
       if (child) children.push_back(child->clone());
     list.assign(*copy, children);
   }
-  copy->m_data = m_data;
+  {
+    std::lock_guard lock(m_data_lock);
+    copy->m_data = m_data;
+  }
   return copy;
 }
 
-void MetaObject::set_data(const std::string& key, std::int64_t value) { m_data[key] = value; }
+void MetaObject::set_data(const std::string& key, std::int64_t value) {
+  std::lock_guard lock(m_data_lock);
+  m_data[key] = value;
+}
 
 std::int64_t MetaObject::get_data(const std::string& key) const {
+  std::lock_guard lock(m_data_lock);
   auto found = m_data.find(key);
   if (found == m_data.end()) return 0;
   if (auto* value = std::get_if<std::int64_t>(&found->second)) return *value;
   return 0;
 }
 
-void MetaObject::set_data_text(const std::string& key, const std::string& text) { m_data[key] = text; }
+void MetaObject::set_data_text(const std::string& key, const std::string& text) {
+  std::lock_guard lock(m_data_lock);
+  m_data[key] = text;
+}
 
 std::optional<std::string> MetaObject::get_data_text(const std::string& key) const {
+  std::lock_guard lock(m_data_lock);
   auto found = m_data.find(key);
   if (found == m_data.end()) return std::nullopt;
   if (auto* text = std::get_if<std::string>(&found->second)) return *text;
   return std::nullopt;
 }
 
-bool MetaObject::has_data(const std::string& key) const { return m_data.count(key) > 0; }
+bool MetaObject::has_data(const std::string& key) const {
+  std::lock_guard lock(m_data_lock);
+  return m_data.count(key) > 0;
+}
 
-void MetaObject::remove_data(const std::string& key) { m_data.erase(key); }
+void MetaObject::remove_data(const std::string& key) {
+  std::lock_guard lock(m_data_lock);
+  m_data.erase(key);
+}
 
 const std::vector<ChildList>& MetaObject::child_lists() const {
   static const std::vector<ChildList> none;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -101,7 +102,8 @@ public:
   SliceMap& slice() { return m_slice; }
   const SliceMap& slice() const { return m_slice; }
 
-  // Object data: named integers and texts that are not part of the object's state.
+  // Object data: named integers and texts that are not part of the object's state. Safe from any
+  // thread: a worker that fills an object marks it while the main loop marks the user's choices.
   void set_data(const std::string& key, std::int64_t value);
   std::int64_t get_data(const std::string& key) const;  // 0 when absent or a text
   void set_data_text(const std::string& key, const std::string& text);
@@ -131,6 +133,7 @@ private:
   AttributeMap m_attributes;
   DiffMap m_diff;
   SliceMap m_slice;
+  mutable std::mutex m_data_lock;
   std::map<std::string, std::variant<std::int64_t, std::string>> m_data;
 };
 

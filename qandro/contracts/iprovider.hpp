@@ -52,6 +52,14 @@ public:
   // from any thread at any time, also while a statement runs or after a close (the last mode).
   virtual std::string escape_string(std::string_view text) const = 0;
 
+  // The server's id of the open session (the id KILL takes); 0 when not open. Callable from any
+  // thread at any time.
+  virtual unsigned long get_thread_id() const = 0;
+  // Shuts the connection's socket down under a statement that another thread waits on, however
+  // long the server takes to answer: that statement fails at once (the connection is gone) and the
+  // provider reads as closed after it. Callable from any thread at any time; nothing happens when
+  // the provider is not open.
+  virtual void cancel() = 0;
   // What a LOAD DATA LOCAL INFILE statement did: the rows it stored and the warnings it raised.
   struct LoadResult {
     std::int64_t rows = 0;

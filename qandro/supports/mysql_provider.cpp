@@ -154,7 +154,11 @@ void MySQLProvider::open(const model::setting::Server&, const std::string& conne
     detail::throw_error(mysql);
   keep_alive(mysql);
   m_mode->charset = mysql->charset;
-  m_session->mysql = handle.release();
+  {
+    std::lock_guard lock(m_session_lock);
+    m_session->thread_id = mysql_thread_id(mysql);
+    m_session->mysql = handle.release();
+  }
   m_session->note_status();
 }
 
@@ -163,7 +167,11 @@ bool MySQLProvider::get_is_opened() const { return m_session->mysql != nullptr; 
 void MySQLProvider::close() {
   if (!m_session->mysql) return;
   detail::ensure_thread();
-  auto session = std::exchange(m_session, std::make_shared<detail::Session>(m_mode));
+  std::shared_ptr<detail::Session> session;
+  {
+    std::lock_guard lock(m_session_lock);
+    session = std::exchange(m_session, std::make_shared<detail::Session>(m_mode));
+  }
   if (session->stream) {
     // A reader may be waiting for rows on another thread: shut the socket under it so that its read
     // returns, and leave the handle to be closed when the reader lets it go, never under it.
@@ -363,6 +371,23 @@ contracts::IProvider::LoadResult MySQLProvider::execute_load(const std::string& 
 
 std::string MySQLProvider::escape_string(std::string_view text) const {
   return escape_literal(text, m_mode->no_backslash_escapes, m_mode->charset);
+}
+
+unsigned long MySQLProvider::get_thread_id() const {
+  std::lock_guard lock(m_session_lock);
+  return m_session->mysql ? m_session->thread_id.load() : 0;
+}
+
+void MySQLProvider::cancel() {
+  // The copy keeps the handle alive while its socket is shut, whatever the statement's thread does.
+  std::shared_ptr<detail::Session> session;
+  {
+    std::lock_guard lock(m_session_lock);
+    if (!m_session->mysql) return;
+    session = m_session;
+  }
+  detail::ensure_thread();
+  mariadb_cancel(session->mysql);
 }
 
 }  // namespace orvandel::providers::supports

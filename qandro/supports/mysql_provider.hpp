@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "qandro/contracts/iprovider.hpp"
 
@@ -55,6 +56,8 @@ public:
   std::vector<contracts::StatementResult> execute_statements(const std::string& script, int flag = 0) override;
 
   std::string escape_string(std::string_view text) const override;
+  unsigned long get_thread_id() const override;
+  void cancel() override;
   LoadResult execute_load(const std::string& sql, std::string_view data) override;
 
 private:
@@ -71,6 +74,9 @@ private:
 
   std::shared_ptr<detail::EscapeMode> m_mode;
   std::shared_ptr<detail::Session> m_session;
+  // Guards the change of m_session (and of its handle) against cancel() and get_thread_id(), the
+  // calls that come from other threads while a statement runs.
+  mutable std::mutex m_session_lock;
 };
 
 }  // namespace orvandel::providers::supports

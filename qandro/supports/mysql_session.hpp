@@ -39,6 +39,8 @@ struct Session {
   void note_status() const;
 
   MYSQL* mysql = nullptr;
+  // The server's id of this session, for a KILL sent from another connection.
+  std::atomic<unsigned long> thread_id{0};
   // The reader whose rows are still coming in; nothing else may run until it is closed.
   std::atomic<StreamOwner*> stream{nullptr};
   // Set when the provider closed while a reader streamed: the reader's next read fails.

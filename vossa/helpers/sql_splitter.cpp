@@ -72,6 +72,24 @@ public:
 
   bool saw_delimiter_command() const { return m_saw_delimiter; }
 
+  bool ends_in_literal_or_comment() {
+    while (m_i < m_s.size()) {
+      const char c = m_s[m_i];
+      if (c == '\'' || c == '"' || c == '`') {
+        if (!skip_quoted(c)) return c != '`';
+      } else if (c == '#' || (c == '-' && next_is("--") && (m_i + 2 >= m_s.size() || is_space(m_s[m_i + 2])))) {
+        skip_line();
+        if (m_i >= m_s.size()) return true;
+      } else if (c == '/' && next_is("/*")) {
+        if (m_s.find("*/", m_i + 2) == std::string_view::npos) return true;
+        skip_block_comment();
+      } else {
+        ++m_i;
+      }
+    }
+    return false;
+  }
+
 private:
   bool next_is(std::string_view what) const { return m_s.compare(m_i, what.size(), what) == 0; }
 
@@ -98,7 +116,8 @@ private:
     return true;
   }
 
-  void skip_quoted(char quote) {
+  // Moves past the quoted text; false when the text ends before its closing quote.
+  bool skip_quoted(char quote) {
     ++m_i;
     while (m_i < m_s.size()) {
       char c = m_s[m_i];
@@ -112,10 +131,11 @@ private:
           continue;
         }
         ++m_i;
-        return;
+        return true;
       }
       ++m_i;
     }
+    return false;
   }
 
   void skip_line() {
@@ -217,6 +237,10 @@ std::vector<std::string> SqlSplitter::split(std::string_view script) {
   std::vector<std::string> out;
   for (auto& piece : split_pieces(script)) out.push_back(std::move(piece.text));
   return out;
+}
+
+bool SqlSplitter::ends_in_literal_or_comment(std::string_view text) {
+  return Scanner(text).ends_in_literal_or_comment();
 }
 
 bool SqlSplitter::has_delimiter_command(std::string_view script) {

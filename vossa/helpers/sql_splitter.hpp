@@ -24,6 +24,9 @@ public:
   static std::vector<std::string> split(std::string_view script);
   // True when the script holds a DELIMITER line, which only a client understands.
   static bool has_delimiter_command(std::string_view script);
+  // True when the end of `text` lies inside a string literal ('...' or "...") or a comment; a
+  // backquoted name is neither.
+  static bool ends_in_literal_or_comment(std::string_view text);
 };
 
 }  // namespace orvandel::vossa::helpers

@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 #include <json-glib/json-glib.h>
 
@@ -111,7 +112,7 @@ std::vector<Glib::ustring> ActionManager::listed_actions(const ActionsBase& grou
 
 ActionManager::ActionManager(app::OApplication& application)
     : m_app(application),
-      m_shortcut_file(Glib::build_filename(application.get_document(), "Profile", "shortcut.json")) {}
+      m_shortcut_file(Glib::build_filename(application.get_profile(), "Profile", "shortcut.json")) {}
 
 ActionManager::~ActionManager() = default;
 
@@ -138,21 +139,26 @@ void ActionManager::register_builtin() {
 void ActionManager::load_shortcut() {
   if (!Glib::file_test(m_shortcut_file, Glib::FileTest::EXISTS)) seed_shortcut_file(m_shortcut_file);
 
-  JsonParser* parser = json_parser_new();
-  GError* error = nullptr;
-  if (!json_parser_load_from_file(parser, m_shortcut_file.c_str(), &error)) {
-    LoggingService::warning(nullptr, "Failed to load shortcut file: %s", error->message);
-    g_error_free(error);
-    g_object_unref(parser);
+  m_file.set_path(m_shortcut_file);
+  m_loaded.reset();
+  JsonNode* parsed = nullptr;
+  try {
+    parsed = m_file.parse();
+  } catch (const Glib::Error& error) {
+    // The user's file stays as it is until the next save keeps it beside (and the user is told).
+    LoggingService::warning(nullptr, "Failed to load shortcut file: %s", error.what());
     return;
   }
-  JsonNode* root = json_parser_get_root(parser);
-  if (!root || !JSON_NODE_HOLDS_OBJECT(root)) {
+  std::shared_ptr<JsonNode> root(parsed, [](JsonNode* node) {
+    if (node) json_node_unref(node);
+  });
+  if (!root || !JSON_NODE_HOLDS_OBJECT(root.get())) {
     LoggingService::warning(nullptr, "Load and get root object failed.");
-    g_object_unref(parser);
+    m_file.mark_damaged(_("its root is not an object"));
     return;
   }
-  JsonObject* groups = json_node_get_object(root);
+  m_loaded = root;
+  JsonObject* groups = json_node_get_object(root.get());
   // A file of an older version does not name the actions added since: they keep their defaults.
   for (const auto& [name, group] : m_actions) {
     JsonNode* member = json_object_get_member(groups, name.c_str());
@@ -176,23 +182,52 @@ void ActionManager::load_shortcut() {
     g_list_free(action_names);
   }
   g_list_free(group_names);
-  g_object_unref(parser);
 }
 
 void ActionManager::save_shortcut() {
+  // Groups and actions of the file that nothing registered now (another version's, an extension's)
+  // are written back as they were.
+  JsonObject* loaded = m_loaded ? json_node_get_object(m_loaded.get()) : nullptr;
+  auto loaded_member = [](JsonObject* object, const char* name) -> JsonNode* {
+    return object && json_object_has_member(object, name) ? json_object_get_member(object, name) : nullptr;
+  };
   JsonBuilder* builder = json_builder_new();
   json_builder_begin_object(builder);
   for (const auto& [name, group] : m_actions) {
     json_builder_set_member_name(builder, name.c_str());
     json_builder_begin_object(builder);
-    for (const auto& action : listed_actions(*group)) {
+    const auto listed = listed_actions(*group);
+    for (const auto& action : listed) {
       json_builder_set_member_name(builder, action.c_str());
       json_builder_begin_array(builder);
       for (const auto& accel : m_app.get_accels_for_action(name + "." + action.raw()))
         json_builder_add_string_value(builder, accel.c_str());
       json_builder_end_array(builder);
     }
+    JsonNode* old_group = loaded_member(loaded, name.c_str());
+    if (old_group && JSON_NODE_HOLDS_OBJECT(old_group)) {
+      JsonObjectIter iter;
+      const char* action = nullptr;
+      JsonNode* value = nullptr;
+      json_object_iter_init_ordered(&iter, json_node_get_object(old_group));
+      while (json_object_iter_next_ordered(&iter, &action, &value)) {
+        if (std::find(listed.begin(), listed.end(), Glib::ustring(action)) != listed.end()) continue;
+        json_builder_set_member_name(builder, action);
+        json_builder_add_value(builder, json_node_copy(value));
+      }
+    }
     json_builder_end_object(builder);
+  }
+  if (loaded) {
+    JsonObjectIter iter;
+    const char* name = nullptr;
+    JsonNode* value = nullptr;
+    json_object_iter_init_ordered(&iter, loaded);
+    while (json_object_iter_next_ordered(&iter, &name, &value)) {
+      if (m_actions.count(name)) continue;
+      json_builder_set_member_name(builder, name);
+      json_builder_add_value(builder, json_node_copy(value));
+    }
   }
   json_builder_end_object(builder);
 
@@ -202,14 +237,19 @@ void ActionManager::save_shortcut() {
   json_generator_set_pretty(generator, TRUE);
   json_generator_set_indent(generator, 4);
   json_generator_set_indent_char(generator, ' ');
-  GError* error = nullptr;
-  if (!json_generator_to_file(generator, m_shortcut_file.c_str(), &error)) {
-    LoggingService::warning(nullptr, "Failed to save shortcut file: %s", error->message);
-    g_error_free(error);
-  }
+  gsize length = 0;
+  gchar* data = json_generator_to_data(generator, &length);
+  std::string text(data ? data : "", data ? length : 0);
+  g_free(data);
   json_node_unref(root);
   g_object_unref(generator);
   g_object_unref(builder);
+  if (m_file.get_path().empty()) m_file.set_path(m_shortcut_file);
+  try {
+    m_file.write_text(m_shortcut_file, text);
+  } catch (const Glib::Error& error) {
+    LoggingService::warning(nullptr, "Failed to save shortcut file: %s", error.what());
+  }
 }
 
 }  // namespace orvandel::interface::actions::core

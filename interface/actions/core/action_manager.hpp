@@ -7,6 +7,10 @@
 
 #include <glibmm/ustring.h>
 
+#include "interface/setting/setting_file.hpp"
+
+typedef struct _JsonNode JsonNode;
+
 namespace orvandel::interface::app {
 class OApplication;
 }
@@ -16,7 +20,7 @@ namespace orvandel::interface::actions::core {
 class ActionsBase;
 
 // The registry of action groups by name, and the user's accelerator file "shortcut.json" in the
-// Profile folder of the user-data folder.
+// Profile folder of the settings folder.
 class ActionManager {
 public:
   using Registry = std::map<std::string, std::shared_ptr<ActionsBase>>;
@@ -30,14 +34,17 @@ public:
   // The built-in groups, in their fixed order.
   void register_builtin();
   // Seeds the file from the built-in one when missing, then binds its accelerators on the application.
+  // A file that cannot be read is kept as it is (see SettingFile).
   void load_shortcut();
-  // Writes every action of every registered group with the accelerators the application binds now.
+  // Writes every action of every registered group with the accelerators the application binds now,
+  // and the groups and actions of the file that nothing registered, as they were.
   void save_shortcut();
 
   const Registry& get_actions() const { return m_actions; }
   ActionsBase* find(const std::string& name) const;
   app::OApplication& get_app() const { return m_app; }
   const std::string& get_shortcut_file() const { return m_shortcut_file; }
+  const setting::SettingFile& get_file() const { return m_file; }
 
 private:
   std::vector<Glib::ustring> listed_actions(const ActionsBase& group) const;
@@ -45,6 +52,9 @@ private:
   app::OApplication& m_app;
   Registry m_actions;
   std::string m_shortcut_file;
+  setting::SettingFile m_file;
+  // The file as last read, for what it holds beyond the registered actions.
+  std::shared_ptr<JsonNode> m_loaded;
 };
 
 }  // namespace orvandel::interface::actions::core

@@ -5,7 +5,9 @@
 #include <glib/gstdio.h>
 #include <json-glib/json-glib.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <giomm/simpleaction.h>
 #include <glibmm/fileutils.h>
@@ -16,6 +18,7 @@
 #include <gtkmm/window.h>
 
 #include <gtkmm/treelistrow.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/actions_base.hpp"
@@ -122,6 +125,20 @@ protected:
     return nullptr;
   }
 
+  // The text of the notice over the main window, which it then closes; empty when none comes.
+  static std::string take_notice(Gtk::Window& window, const std::string& screenshot = {}) {
+    Gtk::Window* question = nullptr;
+    EXPECT_TRUE(tests::iterate_until([&] { return (question = question_over(window)) != nullptr; }));
+    if (!question) return {};
+    if (!screenshot.empty()) {
+      tests::iterate_for(std::chrono::milliseconds(300));
+      save_png(*question, screenshot);
+    }
+    std::string text = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "close");
+    return text;
+  }
+
   // Whether a stack of the window is still sliding from one page to another.
   static bool sliding(Gtk::Widget& widget) {
     if (GTK_IS_STACK(widget.gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget.gobj()))) return true;
@@ -207,16 +224,27 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(status, 0);
 
-  EXPECT_EQ(profile, Glib::build_filename(test_home, ".local/share/Pellwick/Orvandel MySQL AI"));
-  EXPECT_TRUE(Glib::file_test(Glib::build_filename(profile, "Cache"), Glib::FileTest::IS_DIR));
-  std::string theme = Glib::build_filename(document, "Profile", "Theme");
+  // The first start has its file log, in a log folder it made.
+  EXPECT_TRUE(
+      Glib::file_test(Glib::build_filename(document, "logs", "Orvandel MySQL AI-000.log"), Glib::FileTest::IS_REGULAR));
+  // Settings, state and caches each in their home; the desktop names no Documents folder here, and
+  // nothing is made straight in the home folder.
+  EXPECT_EQ(profile, Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI"));
+  EXPECT_EQ(document, Glib::build_filename(test_home, ".local/share/Pellwick/Orvandel MySQL AI"));
+  EXPECT_TRUE(
+      Glib::file_test(Glib::build_filename(test_home, ".cache/Pellwick/Orvandel MySQL AI"), Glib::FileTest::IS_DIR));
+  std::vector<std::string> in_home;
+  for (const std::string name : Glib::Dir(test_home)) in_home.push_back(name);
+  std::sort(in_home.begin(), in_home.end());
+  EXPECT_EQ(in_home, (std::vector<std::string>{".cache", ".config", ".local"}));
+  std::string theme = Glib::build_filename(profile, "Profile", "Theme");
   EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(theme, "stylesheet.css")),
             resource_text("/app/styles/stylesheet.css"));
 
   // The accelerator file was seeded from the built-in one and saved again at shut-down.
   JsonParser* parser = json_parser_new();
   ASSERT_TRUE(
-      json_parser_load_from_file(parser, Glib::build_filename(document, "Profile", "shortcut.json").c_str(), nullptr));
+      json_parser_load_from_file(parser, Glib::build_filename(profile, "Profile", "shortcut.json").c_str(), nullptr));
   JsonObject* root = json_node_get_object(json_parser_get_root(parser));
   JsonArray* quit = json_object_get_array_member(json_object_get_object_member(root, "app"), "quit");
   ASSERT_EQ(json_array_get_length(quit), 2u);
@@ -263,7 +291,7 @@ TEST_F(Application, EveryShippedAcceleratorReachesAnAction) {
     }
     g_list_free(groups);
     g_object_unref(parser);
-    EXPECT_EQ(checked, 9);
+    EXPECT_EQ(checked, 10);
     app.get_workbench()->close();
   });
   EXPECT_EQ(status, 0);
@@ -302,6 +330,60 @@ TEST_F(Application, AcceleratorFileEntriesAreTrimmedAndAppliedAsWritten) {
   EXPECT_EQ(Glib::file_get_contents(shortcut), saved);
   // The file is the whole process's: later tests press the shipped F5.
   g_remove(shortcut.c_str());
+}
+
+TEST_F(Application, AnUnreadableAcceleratorFileIsKeptAndTold) {
+  const std::string profile = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI", "Profile");
+  g_mkdir_with_parents(profile.c_str(), 0700);
+  const std::string shortcut = Glib::build_filename(profile, "shortcut.json");
+  const std::string text = "{\"query\": {\"execute\": \"F6\"}, \"mine\": {";
+  Glib::file_set_contents(shortcut, text);
+  std::string notice;
+  int status = run([&](TestApplication& app) {
+    notice = take_notice(*app.get_workbench(), "settings_notice_shortcut");
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(notice.find("shortcut.json"), std::string::npos) << notice;
+  // The user's text is kept beside; the new file is the user's alone and reads.
+  std::vector<std::string> kept;
+  for (const std::string name : Glib::Dir(profile))
+    if (name.rfind("shortcut.json.", 0) == 0) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(profile, kept[0])), text);
+  struct stat info {};
+  ASSERT_EQ(stat(shortcut.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  JsonParser* parser = json_parser_new();
+  EXPECT_TRUE(json_parser_load_from_file(parser, shortcut.c_str(), nullptr));
+  g_object_unref(parser);
+  g_remove(shortcut.c_str());
+}
+
+TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
+  // An earlier version kept the settings file in the data home, and the server profiles in the
+  // Profile folder of the user-data folder it had stored there.
+  const std::string earlier_data = Glib::build_filename(m_home, "earlier data");
+  const std::string earlier_profile = Glib::build_filename(test_home, ".local/share/Pellwick/Orvandel MySQL AI");
+  g_mkdir_with_parents(Glib::build_filename(earlier_data, "Profile").c_str(), 0700);
+  g_mkdir_with_parents(earlier_profile.c_str(), 0700);
+  Glib::file_set_contents(Glib::build_filename(earlier_profile, "orvandel.json"),
+                          "{\"storage\": {\"user-data\": \"" + earlier_data + "\"}, \"general\": {\"favorite\": 4}}");
+  Glib::file_set_contents(Glib::build_filename(earlier_data, "Profile", "servers.json"),
+                          R"({"servers": [{"uuid": "kept", "provider": "MySQL", "title": "Kept profile"}]})");
+  std::string document;
+  int status = run([&](TestApplication& app) {
+    document = app.get_document();
+    EXPECT_EQ(helpers::ServiceHelper::setting()->get_general()->get_favorite(), 4u);
+    auto kept = helpers::ServiceHelper::servers()->find("kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->get_title(), "Kept profile");
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(document, earlier_data);
+  // The earlier files stay where they were.
+  EXPECT_TRUE(Glib::file_test(Glib::build_filename(earlier_data, "Profile", "servers.json"), Glib::FileTest::EXISTS));
 }
 
 // Keys of widgets (the object tree's F2, the editor's Control+F) are commands of the file: a file
@@ -409,7 +491,7 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
     settings_file = settings->get_file().get_path();
     servers_file = servers->get_file().get_path();
     EXPECT_EQ(settings_file, Glib::build_filename(app.get_profile(), "orvandel.json"));
-    EXPECT_EQ(servers_file, Glib::build_filename(app.get_document(), "Profile", "servers.json"));
+    EXPECT_EQ(servers_file, Glib::build_filename(app.get_profile(), "Profile", "servers.json"));
     EXPECT_FALSE(settings->get_general()->get_usage_events());
 
     // The sandbox profile is made once, through the saved profiles, its password not in the clear.
@@ -447,12 +529,8 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
   std::string notice;
   status = run([&](TestApplication& app) {
     EXPECT_EQ(helpers::ServiceHelper::servers()->unite_servers().size(), 1u);
-    auto* window = app.get_workbench();
-    Gtk::Window* question = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
-    notice = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
-    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "close");
-    window->close();
+    notice = take_notice(*app.get_workbench());
+    app.get_workbench()->close();
   });
   ASSERT_EQ(status, 0);
   EXPECT_NE(notice.find("orvandel.json"), std::string::npos) << notice;

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -5,6 +8,7 @@
 #include "interface/business/connection_manager.hpp"
 #include "marnel/data/value_object.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/stall_proxy.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -122,6 +126,38 @@ TEST_F(ConnectionManagerServer, ClosedConnectionIsForgottenAndFailuresRegisterNo
   EXPECT_THROW(m_manager.open(wrong, false), Glib::Error);
   EXPECT_EQ(m_manager.lookup("wrong-password"), nullptr);
   m_manager.close();
+}
+
+TEST_F(ConnectionManagerServer, AReopenThatWaitsForTheServerHoldsNoOneElseUp) {
+  auto saved = profile();
+  auto connection = m_manager.open(saved, false);
+  auto other = profile();
+  other->set_uuid("other-profile");
+  auto second = m_manager.open(other, false);
+  // The registered connection fails, and its server stops answering before the next open.
+  auto proxy = std::make_unique<orvandel::tests::StallProxy>(account().host, account().port);
+  proxy->stall();
+  connection->get_server()->set_port(static_cast<std::uint16_t>(proxy->port()));
+  connection->set_status(DBStatus::Failed);
+  auto reopen = std::async(std::launch::async, [&] { return m_manager.open(saved, false); });
+  // Let the reopen reach the server.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(reopen.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  // Meanwhile the registry answers at once: a page of another connection closes, lookups find.
+  auto release = std::async(std::launch::async, [&] {
+    m_manager.release(second);
+    return m_manager.lookup(saved->get_uuid());
+  });
+  ASSERT_EQ(release.wait_for(std::chrono::seconds(3)), std::future_status::ready) << "the registry waits for a reopen";
+  EXPECT_EQ(release.get(), connection);
+  EXPECT_EQ(m_manager.lookup(other->get_uuid()), nullptr);
+  EXPECT_EQ(m_manager.holders(saved->get_uuid()), 2);
+
+  // The server goes away for good: the reopen fails, and its hold is given back.
+  proxy.reset();
+  EXPECT_THROW(reopen.get(), Glib::Error);
+  EXPECT_EQ(m_manager.holders(saved->get_uuid()), 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ protected:
     m_profile = dir;
     g_free(dir);
     g_mkdir_with_parents(Glib::build_filename(m_profile, "Cache").c_str(), 0700);
-    m_updater.initialize(m_profile);
+    m_updater.initialize(Glib::build_filename(m_profile, "Cache"));
     m_updater.set_service_url(m_web.base_url());
   }
 

@@ -1,5 +1,6 @@
 #include "interface/executor/executor.hpp"
 
+#include <chrono>
 #include <fstream>
 
 #include <glib/gstdio.h>
@@ -93,6 +94,28 @@ TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
   ASSERT_TRUE(tests::iterate_until([&] { return m_dialog->button_start.get_sensitive(); }));
   EXPECT_EQ(subtitle("Total"), "2");
   EXPECT_EQ(subtitle("Error"), "0");
+}
+
+TEST_F(ExecutorTest, StopEndsTheRunningStatementAndTheScript) {
+  m_dialog->set_filepath(write("slow.sql", "CREATE TABLE s (id INT);\nDO SLEEP(60);\nINSERT INTO s VALUES (1);\n"));
+  EXPECT_FALSE(m_dialog->button_stop.get_sensitive());
+  tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
+  EXPECT_TRUE(m_dialog->button_stop.get_sensitive());
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return m_db.sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP(60)%'") == "1\n";
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  tests::click(GTK_WIDGET(m_dialog->button_stop.gobj()));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_dialog->button_start.get_sensitive(); }, std::chrono::seconds(20)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_FALSE(m_dialog->button_stop.get_sensitive());
+  // The statement after the stopped one never ran, although errors do not end this run.
+  EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM s"), "0\n");
+  EXPECT_EQ(subtitle("Processed"), "2");
+  const std::string text = m_dialog->editor_message.get_text();
+  EXPECT_NE(text.find("Stopped by the user"), std::string::npos) << text;
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*m_dialog, "executor-stopped");
 }
 
 TEST_F(ExecutorTest, PreviewFollowsTheEncodingAndCutsWholeCharacters) {

@@ -227,6 +227,25 @@ TEST_F(CompletionGui, NoSnippetIsOfferedBeforeAWordIsTyped) {
   EXPECT_NE(std::find(names.begin(), names.end(), "UPDATE"), names.end());
 }
 
+TEST_F(CompletionGui, NothingIsOfferedInsideAStringOrAComment) {
+  auto& names = completion().get_database_provider();
+  auto& snippets = completion().get_snippet_provider();
+  for (const char* typed : {"SELECT 'sh", "SELECT \"it's a sh", "-- sh", "SELECT 1 /* sel", "# sel"}) {
+    SCOPED_TRACE(typed);
+    m_view->set_text("");
+    type(typed);
+    tests::iterate_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(names.get_store())), 0u);
+    EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(snippets.get_store())), 0u);
+  }
+  screenshot("completion_quiet_in_comment");
+  // Past the closing quote and comment the names come back.
+  m_view->set_text("");
+  type("SELECT 'x' /* y */ FROM sh");
+  const auto offered_names = offered(names, "shop");
+  EXPECT_NE(std::find(offered_names.begin(), offered_names.end(), "shop"), offered_names.end());
+}
+
 TEST_F(CompletionGui, TheCallTipShowsTheSignatureWithTheCurrentArgument) {
   auto& tip = completion().get_call_tip();
   type("SELECT DATE_FORMAT(");

@@ -1,4 +1,5 @@
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ protected:
 TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
   auto set = SnippetSetting::create(m_folder.path());
   ASSERT_TRUE(Glib::file_test(m_folder.file("snippets.json"), Glib::FileTest::EXISTS));
+  struct stat info {};
+  ASSERT_EQ(stat(m_folder.file("snippets.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_TRUE(set->load());
   auto model = set->get_model();
   ASSERT_EQ(model->get_n_items(), 3u);
@@ -70,13 +74,22 @@ TEST_F(SettingsFiles, SnippetsAreSavedInMemberOrderWithTwoBlanksAndReadBack) {
   EXPECT_EQ(again->get_model()->get_item(0)->get_placeholders(), (std::vector<CodeUnit::TextUnit>{{7, 8}}));
 }
 
-TEST_F(SettingsFiles, AMalformedSnippetFileLoadsNothing) {
+TEST_F(SettingsFiles, AMalformedSnippetFileLoadsNothingAndIsKeptBeside) {
   m_folder.write("snippets.json", "[{");
   auto set = SnippetSetting::create(m_folder.path());
   EXPECT_FALSE(set->load());
+  // A save after it cannot write over the user's text: that is kept under a dated name.
+  set->get_model()->append(CodeUnit::create());
+  ASSERT_TRUE(set->save());
+  std::vector<std::string> kept;
+  for (const auto& name : m_folder.names())
+    if (name.rfind("snippets.json.", 0) == 0) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(m_folder.read(kept[0]), "[{");
   m_folder.write("snippets.json", R"({"trigger": "x"})");
-  EXPECT_TRUE(set->load());
-  EXPECT_EQ(set->get_model()->get_n_items(), 0u);
+  auto other = SnippetSetting::create(m_folder.path());
+  EXPECT_TRUE(other->load());
+  EXPECT_EQ(other->get_model()->get_n_items(), 0u);
 }
 
 TEST_F(SettingsFiles, TheKeywordFileIsSeededAsOneLineAndHoldsSixVendors) {

@@ -103,7 +103,7 @@ TEST_F(ExplorationServer, TableDumpWritesCreateThenOneInsertPerRow) {
 
   // An empty table still gets the blank line after its CREATE; structure only writes no INSERT.
   text = m_exploration->object_dump_to_text(DbObject::TABLE, database(), database(), "e", true);
-  EXPECT_EQ(text.substr(text.size() - 3), ";\n\n") << text;
+  EXPECT_NE(text.find(";\n\nSET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS;\n"), std::string::npos) << text;
   text = m_exploration->object_dump_to_text(DbObject::TABLE, database(), database(), "t", false);
   EXPECT_EQ(text.find("INSERT"), std::string::npos);
 
@@ -113,6 +113,49 @@ TEST_F(ExplorationServer, TableDumpWritesCreateThenOneInsertPerRow) {
   EXPECT_THROW(m_exploration->object_dump_to_file(m_file, DbObject::TABLE, database(), database(), "missing", true),
                Glib::Error);
   EXPECT_EQ(Glib::file_get_contents(m_file), "old dump");
+}
+
+TEST_F(ExplorationServer, DumpsOfCrossedKeysOrphansAndOtherSqlModesLoadBack) {
+  // Two tables that refer to each other, one row whose key points at nothing; a function, a
+  // trigger and an event made in SQL modes that read their bodies differently from the default.
+  sql("CREATE TABLE a (id INT PRIMARY KEY, b_id INT); CREATE TABLE b (id INT PRIMARY KEY, a_id INT);"
+      "ALTER TABLE a ADD CONSTRAINT a_b FOREIGN KEY (b_id) REFERENCES b (id);"
+      "ALTER TABLE b ADD CONSTRAINT b_a FOREIGN KEY (a_id) REFERENCES a (id);"
+      "SET FOREIGN_KEY_CHECKS = 0; INSERT INTO a VALUES (1, 1), (2, 99); INSERT INTO b VALUES (1, 2);"
+      "SET FOREIGN_KEY_CHECKS = 1;"
+      "SET sql_mode = 'PIPES_AS_CONCAT,ANSI_QUOTES';"
+      "CREATE FUNCTION joined() RETURNS VARCHAR(10) DETERMINISTIC RETURN 'x' || 'y';"
+      "CREATE TRIGGER b_note BEFORE INSERT ON b FOR EACH ROW SET @note = 'b' || NEW.id;"
+      "SET sql_mode = 'ALLOW_INVALID_DATES';"
+      "CREATE EVENT later ON SCHEDULE AT '2037-01-01 00:00:00' DISABLE DO SET @day = DATE('2001-02-30');"
+      "SET sql_mode = DEFAULT;");
+  const std::string file = dump_file(DbObject::DATABASE, database(), true);
+  std::string text;
+  ASSERT_NO_THROW(text = Glib::file_get_contents(file));
+  EXPECT_EQ(text.rfind("SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n", 0), 0u)
+      << text.substr(0, 200);
+
+  const std::string& copy = copy_database();
+  auto loaded = tests::run_client(
+      account(), copy,
+      "SET sql_mode = 'STRICT_TRANS_TABLES';\nsource " + file + "\nSELECT @@FOREIGN_KEY_CHECKS, @@sql_mode");
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  // The loading session is left as it was.
+  EXPECT_EQ(loaded.output, "1\tSTRICT_TRANS_TABLES\n");
+  for (const char* table : {"a", "b"}) EXPECT_EQ(checksum(copy, table), checksum(database(), table)) << table;
+  auto modes = [&](const std::string& db) {
+    return tests::run_client(account(), db,
+                             "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                             "WHERE CONSTRAINT_SCHEMA = DATABASE();"
+                             "SELECT SQL_MODE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE();"
+                             "SELECT SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE();"
+                             "SELECT SQL_MODE FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE();"
+                             "SELECT joined()")
+        .output;
+  };
+  EXPECT_EQ(modes(database()),
+            "2\nPIPES_AS_CONCAT,ANSI_QUOTES\nPIPES_AS_CONCAT,ANSI_QUOTES\nALLOW_INVALID_DATES\nxy\n");
+  EXPECT_EQ(modes(copy), modes(database()));
 }
 
 TEST_F(ExplorationServer, RenameDropAndTruncateActOnExactlyTheNamedObject) {

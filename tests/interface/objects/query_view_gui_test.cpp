@@ -507,6 +507,37 @@ TEST_F(QueryViewTest, LoadOverUnsavedTextAsksFirst) {
   EXPECT_TRUE(m_view->get_filename().empty());
 }
 
+TEST_F(QueryViewTest, StopEndsTheRunningStatementOnTheServer) {
+  GtkWidget* stop = tests::find_button(GTK_WIDGET(m_view->gobj()), "Stop");
+  ASSERT_TRUE(stop);
+  EXPECT_FALSE(gtk_widget_get_sensitive(stop));
+  // A statement that runs long and fails when stopped (a stopped SLEEP() would just return).
+  auto sleeping = [&] {
+    return m_db.sql(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%seq_1_to_1000000 b%' AND "
+        "ID <> CONNECTION_ID()");
+  };
+  m_view->set_sql(
+      "CREATE TABLE s (id INT); SELECT SUM(a.seq + b.seq) FROM seq_1_to_1000000 a, seq_1_to_1000000 b; INSERT INTO s "
+      "VALUES (1)");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::iterate_until([&] { return sleeping() == "1\n"; }));
+  EXPECT_TRUE(m_view->is_running());
+  EXPECT_TRUE(gtk_widget_get_sensitive(stop));
+  tests::click(stop);
+  EXPECT_FALSE(m_view->is_running());
+  EXPECT_FALSE(gtk_widget_get_sensitive(stop));
+  EXPECT_NE(messages().find("Stopped by the user"), std::string::npos) << messages();
+  // Gone from the server too, and what came after it never ran.
+  EXPECT_TRUE(tests::iterate_until([&] { return sleeping() == "0\n"; }));
+  EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM s"), "0\n");
+  tests::iterate_for(std::chrono::milliseconds(200));
+  save_png(m_workspace->window(), "query-view-stopped");
+  // The page runs again as before.
+  run("SELECT 5 AS five");
+  EXPECT_EQ(m_view->get_book_results().get_n_pages(), 2);
+}
+
 TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
   m_view->set_sql("SELECT SLEEP(1)");
   gpointer page = m_view->gobj();

@@ -199,4 +199,40 @@ TEST(ServerSetting, DamagedFileSurvivesTheNextSave) {
   EXPECT_NE(folder.read("servers.json").find("\"new\""), std::string::npos);
 }
 
+TEST(ServerSetting, WhatCannotBeReadIsKeptAndToldAndUnknownMembersStay) {
+  ScratchFolder folder;
+  // A port past 16 bits, a title of megabytes, a host of another type, members of another version.
+  const std::string title(5 * 1024 * 1024, 'T');
+  const std::string text = R"({"servers": [{"uuid": "a", "provider": "MySQL", "title": "ok", "port": 99999,
+      "host": 5, "cloud-region": "eu-2"}, {"uuid": "b", "title": ")" +
+                           title + R"("}],
+      "groups": [], "organizations": [], "recents": [], "favorites": [], "workspaces": {"x": 1}})";
+  folder.write("servers.json", text);
+  auto servers = ServerSetting::create();
+  servers->load(folder.file("servers.json"));
+  auto ok = servers->find("a");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->get_port(), Server::create()->get_port());  // not 99999 wrapped to 34463
+  EXPECT_EQ(ok->get_host(), Server::create()->get_host());
+  EXPECT_EQ(servers->find("b")->get_title(), "");
+  const std::string notice = servers->get_file().take_notice();
+  for (const char* named : {"port", "host", "title"}) EXPECT_NE(notice.find(named), std::string::npos) << notice;
+  EXPECT_LT(notice.size(), 2000u);
+  EXPECT_TRUE(servers->get_file().take_notice().empty());  // told once
+
+  servers->save();
+  EXPECT_EQ(ScratchFolder::read_file(servers->get_file().get_kept_copy()), text);
+  const std::string saved = folder.read("servers.json");
+  EXPECT_NE(saved.find("\"cloud-region\" : \"eu-2\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"workspaces\" : {"), std::string::npos) << saved;
+  struct stat info {};
+  ASSERT_EQ(stat(folder.file("servers.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Read back, the kept members are still there, and nothing is told any more.
+  auto again = ServerSetting::create();
+  again->load(folder.file("servers.json"));
+  EXPECT_TRUE(again->get_file().take_notice().empty());
+  EXPECT_EQ(again->to_text(), saved);
+}
+
 }  // namespace

@@ -134,21 +134,37 @@ TEST(UserSetting, LenientReadingOfMembers) {
   const Case cases[] = {
       {"{}", [](UserSetting& s) { EXPECT_EQ(s.to_text(), INITIAL); }},
       {R"({"general": 5, "editor": "x"})", [](UserSetting& s) { EXPECT_EQ(s.to_text(), INITIAL); }},
+      // Members another version wrote go back into the file, where they stood.
       {R"({"left-by-another-version": {"a": 1}, "logging": {"unknown": 1, "logger-level": 2}})",
        [](UserSetting& s) {
          EXPECT_EQ(s.get_logging()->get_logger_level(), 2);
-         EXPECT_EQ(s.to_text().find("unknown"), std::string::npos);
-         EXPECT_EQ(s.to_text().find("left-by"), std::string::npos);
+         EXPECT_NE(s.to_text().find("  \"logging\" : {\n    \"logger-level\" : 2,\n    \"unknown\" : 1\n  }"),
+                   std::string::npos)
+             << s.to_text();
+         EXPECT_NE(s.to_text().find("  \"left-by-another-version\" : {\n    \"a\" : 1\n  }\n}"), std::string::npos)
+             << s.to_text();
+         EXPECT_TRUE(s.get_file().take_notice().empty());
        }},
+      // Values of the wrong type or out of range stay at their defaults (never wrapped) and are told.
       {R"({"general": {"connecton-icon-size": 128, "recent": "7", "broadcasting": "2024-03-01T10:00:00"},
-           "datagrid": {"records-limit": 1000.5, "submit-mode": 4294967298}})",
+           "datagrid": {"records-limit": 99999999999, "submit-mode": 4294967298, "font-with-size": 7}})",
        [](UserSetting& s) {
          EXPECT_EQ(s.get_general()->get_connecton_icon_size(), 128.0);
          EXPECT_EQ(s.get_general()->get_recent(), 6u);
          // A date without a zone is UTC.
          EXPECT_EQ(s.get_general()->get_broadcasting().to_unix(), 1709287200);
          EXPECT_EQ(s.get_datagrid()->get_records_limit(), 1000);
-         EXPECT_EQ(s.get_datagrid()->get_submit_mode(), 2u);  // the low 32 bits
+         EXPECT_EQ(s.get_datagrid()->get_submit_mode(), 0u);
+         EXPECT_EQ(s.get_datagrid()->get_font_with_size(), "monospace 10");
+         const std::string notice = s.get_file().take_notice();
+         for (const char* named :
+              {"general.recent", "datagrid.records-limit", "datagrid.submit-mode", "datagrid.font-with-size"})
+           EXPECT_NE(notice.find(named), std::string::npos) << named << " in " << notice;
+       }},
+      {R"({"datagrid": {"records-limit": 1000.5}, "general": 5})",
+       [](UserSetting& s) {
+         EXPECT_EQ(s.get_datagrid()->get_records_limit(), 1000);
+         EXPECT_NE(s.get_file().take_notice().find("general"), std::string::npos);
        }},
   };
   for (const auto& c : cases) {
@@ -158,6 +174,23 @@ TEST(UserSetting, LenientReadingOfMembers) {
     settings->load(folder.file("orvandel.json"));
     c.check(*settings);
   }
+}
+
+TEST(UserSetting, AFileReadInPartIsKeptBesideBeforeTheNextSave) {
+  ScratchFolder folder;
+  const std::string text = R"({"datagrid": {"records-limit": "many"}, "general": {"favorite": 9}})";
+  folder.write("orvandel.json", text);
+  auto settings = UserSetting::create();
+  settings->load(folder.file("orvandel.json"));
+  EXPECT_EQ(settings->get_general()->get_favorite(), 9u);
+  settings->save();
+  ASSERT_FALSE(settings->get_file().get_kept_copy().empty());
+  EXPECT_EQ(ScratchFolder::read_file(settings->get_file().get_kept_copy()), text);
+  struct stat info {};
+  ASSERT_EQ(stat(folder.file("orvandel.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  settings->save();  // once only
+  EXPECT_EQ(folder.names().size(), 2u);
 }
 
 TEST(UserSetting, ProxyPasswordIsStoredEncryptedAndReadBackPlain) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_classify.hpp"
@@ -174,6 +178,44 @@ TEST(MetaObject, ObjectDataAndFilledMark) {
   EXPECT_EQ(column->get_data(MetaObject::SOURCE), 0);
   column->remove_data(MetaObject::SOURCE);
   EXPECT_FALSE(column->has_data(MetaObject::SOURCE));
+}
+
+TEST(MetaObject, ObjectDataTakesWritesFromTwoThreadsAtOnce) {
+  // A worker marks what it filled while the main loop marks what the user checked, on one object:
+  // keys come and go on both sides at once.
+  auto table = MetaTable::create();
+  constexpr int keys = 64;
+  constexpr int rounds = 200000;
+  std::atomic<int> ready{0};
+  auto mark = [&](const std::string& prefix) {
+    std::vector<std::string> names;
+    for (int k = 0; k < keys; ++k) names.push_back(prefix + std::to_string(k));
+    ++ready;
+    while (ready < 2) {
+    }
+    for (int i = 0; i < rounds; ++i) {
+      table->set_data(names[i % keys], i);
+      if (i % 3 == 0) table->remove_data(names[(i + 1) % keys]);
+      if (i % 5000 == 0) table->clone();
+    }
+  };
+  std::thread worker(mark, "fill.");
+  mark("selection.");
+  worker.join();
+  // What one thread alone leaves behind.
+  std::map<int, std::int64_t> left;
+  for (int i = 0; i < rounds; ++i) {
+    left[i % keys] = i;
+    if (i % 3 == 0) left.erase((i + 1) % keys);
+  }
+  for (const char* prefix : {"fill.", "selection."})
+    for (int k = 0; k < keys; ++k) {
+      const std::string name = prefix + std::to_string(k);
+      EXPECT_EQ(table->has_data(name), left.count(k) == 1) << name;
+      if (left.count(k)) {
+        EXPECT_EQ(table->get_data(name), left[k]) << name;
+      }
+    }
 }
 
 std::shared_ptr<MetaTable> loaded_table() {

@@ -56,6 +56,8 @@ public:
     return {};
   }
   std::string escape_string(std::string_view text) const override { return "<" + std::string(text) + ">"; }
+  unsigned long get_thread_id() const override { return m_open ? 1 : 0; }
+  void cancel() override {}
 
   std::function<void()> failure;
   std::atomic<int> most{0};

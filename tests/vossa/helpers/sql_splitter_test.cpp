@@ -61,5 +61,28 @@ TEST(SqlSplitter, OffsetsPointAtEachStatement) {
   EXPECT_FALSE(SqlSplitter::has_delimiter_command("SELECT 'DELIMITER //'"));
 }
 
+TEST(SqlSplitter, TellsWhetherATextEndsInsideALiteralOrAComment) {
+  const std::pair<const char*, bool> cases[] = {
+      {"SELECT 'ab", true},
+      {"SELECT 'ab'", false},
+      {"SELECT 'it''s", true},
+      {"SELECT 'it\\'s", true},
+      {"SELECT 'a\\\\'", false},
+      {"SELECT \"ab", true},
+      {"SELECT `ab", false},
+      {"SELECT `a'b` FROM t WHERE x = '", true},
+      {"-- note", true},
+      {"-- note\nSELECT ", false},
+      {"SELECT 1--2", false},
+      {"# note", true},
+      {"/* note", true},
+      {"/* note */ SELECT ", false},
+      {"SELECT '/* not a comment' ", false},
+      {"SELECT '-- not a comment", true},
+      {"", false},
+  };
+  for (const auto& [text, inside] : cases) EXPECT_EQ(SqlSplitter::ends_in_literal_or_comment(text), inside) << text;
+}
+
 }  // namespace
 }  // namespace orvandel::vossa::helpers

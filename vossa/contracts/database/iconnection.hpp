@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <functional>
@@ -90,7 +91,19 @@ public:
   virtual void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) = 0;
   // Closes the provider and stops the tunnel; emits "closed" (on the caller's thread, under the
   // connection's lock). A connection that is not open prints a critical message and stays as it is.
+  // It never waits for a statement that is running: that statement's socket is shut down, so it
+  // fails at once however long the server would take to answer.
   virtual void close() = 0;
+  // Stops the statement that runs now, if any, and returns at once: "KILL QUERY" for the session's
+  // thread id goes to the server on a short-lived connection of its own; the statement fails with
+  // the server's interruption error and the connection stays open. A server that cannot be reached
+  // for that (it stopped answering) gets its statement's socket shut down instead, which also ends
+  // the connection (status Failed; a reopen brings it back). Cancelling the cancellable of a running
+  // x_async call does the same.
+  virtual void kill_query() = 0;
+  // The same, but only when the statement that runs now was called from the thread `caller`: a
+  // worker that runs its own statements one by one on a shared connection stops only its own.
+  virtual void kill_query_from(std::thread::id caller) = 0;
 
   // One statement. `provider_flag`: 0 from interactive callers, 1 from worker threads.
   // The number of rows the statement affected.

@@ -108,6 +108,22 @@ void critical_not_open(const char* function) {
 
 }  // namespace
 
+class ConnectionImpl::Running {
+public:
+  explicit Running(ConnectionImpl& connection) : m_connection(connection) {
+    // The thread first: kill_query_from reads them in the other order.
+    m_connection.m_running_thread = std::this_thread::get_id();
+    ++m_connection.m_serial;
+    m_connection.m_running = true;
+  }
+  ~Running() { m_connection.m_running = false; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+private:
+  ConnectionImpl& m_connection;
+};
+
 const model::core::ClassInfo& ConnectionImpl::class_info() {
   static const model::core::ClassInfo info =
       model::core::ClassBuilder<ConnectionImpl>("OrvandelVossaSupportsDatabaseConnectionImpl")
@@ -328,6 +344,10 @@ void ConnectionImpl::open_real(const model::setting::Server& server) {
         m_provider->open(server, text);
       }
       wipe();
+      {
+        std::lock_guard fields(m_field_lock);
+        m_endpoint = server.clone();
+      }
       m_lost = false;
       set_status(DBStatus::Opened);
       update_version();
@@ -469,11 +489,21 @@ void ConnectionImpl::reopen_async(AsyncCallback<void> callback) {
 void ConnectionImpl::reopen_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
 void ConnectionImpl::close() {
-  std::lock_guard lock(m_lock);
+  // A statement that holds the lock may wait for a server that never answers: its socket is shut
+  // first, so that it fails now and lets the lock go.
+  std::unique_lock lock(m_lock, std::try_to_lock);
+  bool cut = false;
+  if (!lock.owns_lock()) {
+    if (m_running) {
+      m_provider->cancel();
+      cut = true;
+    }
+    lock.lock();
+  }
   if (!m_provider->get_is_opened()) {
     stop_tunnel();
     // A connection found gone is still closed by its holders, as any other.
-    if (!m_lost.exchange(false)) {
+    if (!m_lost.exchange(false) && !cut) {
       critical_not_open(G_STRFUNC);
       return;
     }
@@ -497,6 +527,72 @@ void ConnectionImpl::close() {
   emit_on_main([](ConnectionImpl& self) { self.m_signal_closed.emit(self); });
 }
 
+void ConnectionImpl::kill_query() {
+  if (!m_running) return;
+  stop_call(m_serial);
+}
+
+void ConnectionImpl::kill_query_from(std::thread::id caller) {
+  const std::uint64_t serial = m_serial;
+  if (!m_running || m_running_thread != caller || m_serial != serial) return;
+  stop_call(serial);
+}
+
+void ConnectionImpl::stop_call(std::uint64_t serial) {
+  const unsigned long thread_id = m_provider->get_thread_id();
+  if (thread_id == 0) return;
+  // Reaching the server may take up to its time-out: never on the caller's thread.
+  std::weak_ptr<ConnectionImpl> weak = shared_self();
+  foundation::run_on_worker([weak, serial, thread_id] {
+    if (auto self = weak.lock()) self->stop_statement(serial, thread_id);
+  });
+}
+
+void ConnectionImpl::stop_statement(std::uint64_t serial, unsigned long thread_id) {
+  auto still_running = [&] { return m_running && m_serial == serial; };
+  if (!still_running()) return;
+  const std::string uuid = logger_uuid();
+  std::shared_ptr<model::setting::Server> endpoint;
+  {
+    std::lock_guard fields(m_field_lock);
+    if (m_endpoint) endpoint = m_endpoint->clone();
+  }
+  auto helper = create_provider();
+  if (helper && endpoint) {
+    // A database that was dropped meanwhile must not keep the helper out.
+    endpoint->set_initial("");
+    auto statement_texts = statement();
+    const std::string limit = std::to_string(STOP_TIMEOUT);
+    std::string text = "CONNECT_TIMEOUT=" + limit + ";READ_TIMEOUT=" + limit + ";WRITE_TIMEOUT=" + limit + ";" +
+                       (statement_texts ? statement_texts->build_connection_string(*endpoint)
+                                        : ConnectionString::build_generic(*endpoint));
+    const std::string sql = "KILL QUERY " + std::to_string(thread_id);
+    try {
+      try {
+        helper->open(*endpoint, text);
+      } catch (...) {
+        std::fill(text.begin(), text.end(), '\0');
+        throw;
+      }
+      std::fill(text.begin(), text.end(), '\0');
+      if (still_running()) {
+        log_sql(uuid, sql);
+        log_success(uuid, helper->execute_affect(sql));
+      }
+      helper->close();
+      return;
+    } catch (const Glib::Error& error) {
+      helper->close();
+      // Its statement ended meanwhile: nothing was left to stop.
+      if (!still_running()) return;
+      LoggingService::warning(logger_id(uuid), "Failed to stop the statement: %s",
+                              SqlText::mask_error(error.what()).c_str());
+    }
+  }
+  // The server cannot be reached: the statement is ended on this side.
+  if (still_running()) m_provider->cancel();
+}
+
 // ---- statements ----------------------------------------------------------------------------------
 
 template <class Call> auto ConnectionImpl::run_statement(const std::string& sql, Call call) {
@@ -505,6 +601,7 @@ template <class Call> auto ConnectionImpl::run_statement(const std::string& sql,
   decltype(call()) result;
   try {
     std::lock_guard lock(m_lock);
+    Running running(*this);
     result = call();
   } catch (...) {
     fail_call(false, sql);
@@ -568,9 +665,25 @@ void ConnectionImpl::run_call(const std::string& sql, std::function<T()> work, A
   log_sql(uuid, sql);
   foundation::run_async_with<T>(
       [self](std::function<void()> job) { self->submit(std::move(job)); },
-      [self, sql, work = std::move(work)]() -> T {
+      [self, sql, work = std::move(work), cancellable]() -> T {
         try {
           std::lock_guard lock(self->m_lock);
+          Running running(*self);
+          // Cancelled while it runs: the server stops it.
+          gulong stop = 0;
+          if (cancellable) {
+            std::weak_ptr<ConnectionImpl> weak = self;
+            stop = cancellable->connect([weak] {
+              if (auto connection = weak.lock()) connection->kill_query();
+            });
+          }
+          struct Disconnect {
+            const Cancellable& cancellable;
+            gulong id;
+            ~Disconnect() {
+              if (id) cancellable->disconnect(id);
+            }
+          } disconnect{cancellable, stop};
           return work();
         } catch (...) {
           self->fail_call(true, sql);
@@ -645,6 +758,7 @@ template <class T, class Call> T ConnectionImpl::run_on_open(const char* functio
     return T();
   }
   try {
+    Running running(*this);
     return call();
   } catch (...) {
     fail_call(false, {});

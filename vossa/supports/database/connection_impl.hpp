@@ -31,6 +31,8 @@ public:
   static constexpr std::chrono::seconds TUNNEL_READY_LIMIT{10};
   // A logged statement longer than this is cut, its length said.
   static constexpr std::size_t LOGGED_SQL_LIMIT = 16384;
+  // How long the connection that stops a statement waits for the server, in seconds.
+  static constexpr unsigned STOP_TIMEOUT = 5;
 
   ~ConnectionImpl() override;
 
@@ -55,6 +57,8 @@ public:
   void submit(std::function<void()> job) override;
   void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void close() override;
+  void kill_query() override;
+  void kill_query_from(std::thread::id caller) override;
 
   std::int64_t execute_no_query(const std::string& sql, int provider_flag = 0) override;
   Rows execute_as_model(const std::string& sql, int provider_flag = 0) override;
@@ -117,6 +121,9 @@ protected:
   virtual std::shared_ptr<ConnectionImpl> create_copy() const { return nullptr; }
   // The formatter that formatter() makes once.
   virtual std::shared_ptr<contracts::database::IFormattable> create_formatter();
+  // A new provider of the dialect, for the short-lived connection that stops a statement; null
+  // when there is none (a statement is then stopped by shutting its socket down).
+  virtual std::shared_ptr<providers::contracts::IProvider> create_provider() const { return nullptr; }
   void store_version(std::string version, unsigned major, unsigned minor);
   // This connection as a shared pointer (connections are always made by create()).
   std::shared_ptr<ConnectionImpl> shared_self();
@@ -130,6 +137,12 @@ protected:
   std::shared_ptr<contracts::database::IStatement> m_statement;
 
 private:
+  // Marks a provider call as running for as long as it lives (under the lock).
+  class Running;
+  // Stops the call `serial` if it still runs (see kill_query).
+  void stop_call(std::uint64_t serial);
+  // Stops the call `serial` while it still runs on the session `thread_id` (see kill_query).
+  void stop_statement(std::uint64_t serial, unsigned long thread_id);
   // Logs and runs one statement under the lock, then logs its success.
   template <class Call> auto run_statement(const std::string& sql, Call call);
   // Runs a provider call under the lock when the provider is open (a critical message otherwise).
@@ -175,6 +188,14 @@ private:
   std::shared_ptr<foundation::SerialQueue> m_queue = foundation::SerialQueue::create();
   // Set when a statement found the connection gone; a close then ends it without complaint.
   std::atomic<bool> m_lost{false};
+  // Whether a provider call runs now, and the number of the last one started.
+  std::atomic<bool> m_running{false};
+  std::atomic<std::uint64_t> m_serial{0};
+  // The thread that made the running call (a worker's for asynchronous calls).
+  std::atomic<std::thread::id> m_running_thread;
+  // The profile the provider opened with last (a tunnel's local end in place of the server); guarded
+  // by m_field_lock.
+  std::shared_ptr<model::setting::Server> m_endpoint;
 
   mutable std::mutex m_tunnel_lock;
   std::unique_ptr<TunnelProcess> m_tunnel;

@@ -1,5 +1,7 @@
 #include "vossa/supports/database/connection_string.hpp"
 
+#include <glib.h>
+
 #include "marnel/setting/server.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -51,8 +53,30 @@ std::string ConnectionString::build_mysql(const model::setting::Server& server) 
     member(text, "SSLCIPHER", server.get_ssl_password());
     text += "SSLVERIFY=1;";
   }
+  text += timeout_members(server.get_options());
   text += "INTERACTIVE=1;";
   return text;
+}
+
+std::string ConnectionString::timeout_members(std::string_view options) {
+  std::string members;
+  std::size_t start = 0;
+  while (start < options.size()) {
+    std::size_t end = options.find_first_of(",; \t", start);
+    if (end == std::string_view::npos) end = options.size();
+    const std::string_view piece = options.substr(start, end - start);
+    start = end + 1;
+    const std::size_t equals = piece.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string name(piece.substr(0, equals));
+    for (char& c : name) c = static_cast<char>(g_ascii_toupper(c));
+    const std::string_view value = piece.substr(equals + 1);
+    if (name != "CONNECT_TIMEOUT" && name != "READ_TIMEOUT" && name != "WRITE_TIMEOUT") continue;
+    // Seconds, within what the client library takes.
+    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    members += name + "=" + std::string(value) + ";";
+  }
+  return members;
 }
 
 std::string ConnectionString::build_generic(const model::setting::Server& server) {

@@ -14,7 +14,7 @@ namespace orvandel::vossa::supports::database {
 class ConnectionString {
 public:
   // DRIVER, SERVER, DATABASE, PORT, USER, PASSWORD, CHARSET=utf8mb4, the SSL members when SSL is on,
-  // INTERACTIVE=1.
+  // the time-outs the profile's options set, INTERACTIVE=1.
   static std::string build_mysql(const model::setting::Server& server);
   // DRIVER, SERVER, DATABASE, PORT, UID, PWD.
   static std::string build_generic(const model::setting::Server& server);
@@ -22,6 +22,11 @@ public:
   // A member's value as written: unchanged, or, when it holds ";", "=", "{" or "}", in braces with
   // every "}" doubled, so that no value can end its member early or add one.
   static std::string quote_value(std::string_view value);
+
+  // The members "CONNECT_TIMEOUT", "READ_TIMEOUT" and "WRITE_TIMEOUT" (seconds) that a profile's
+  // options text sets, as "NAME=value" pieces parted by ",", ";" or blanks; a value that is not a
+  // whole number of seconds is left out.
+  static std::string timeout_members(std::string_view options);
 };
 
 }  // namespace orvandel::vossa::supports::database

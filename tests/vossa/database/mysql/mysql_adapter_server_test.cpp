@@ -570,36 +570,48 @@ TEST_F(MySQLAdapterServer, ADeepFillCostsTheSameQueriesForAnyNumberOfTables) {
   EXPECT_EQ(count_for(2), count_for(40));
 }
 
-// A large schema's details are read side by side on copies of the connection: what they fill is
-// what one connection reads.
+// A large schema's details are read side by side on copies of the connection, in groups of tables
+// or all at once: what they fill is what one connection reads. The server matches the groups' names
+// without regard to case, so tables that differ only in case must not take each other's details.
 TEST_F(MySQLAdapterServer, DetailsReadSideBySideFillWhatOneConnectionFills) {
   load_catalogue();
+  sql("CREATE TABLE `Twin` (id INT PRIMARY KEY, a INT, KEY ix_a (a)); "
+      "CREATE TABLE `twin` (id INT PRIMARY KEY, b INT, CONSTRAINT chk_b CHECK (b > 0))");
   auto alone = MetaDatabase::create_with_name(database());
   m_adapter->fill_meta_object(*alone, true, true);
-  auto side_by_side = MetaDatabase::create_with_name(database());
+  const auto& expected = *alone->get_schemas()[0];
+  ASSERT_GE(expected.get_tables().size(), 4u);
   auto adapter = std::dynamic_pointer_cast<MySQLAdapterV8x>(m_adapter);
   ASSERT_TRUE(adapter);
-  adapter->set_side_by_side_tables(1);
   auto probes = [this] {
     const auto lines = m_log.messages();
     return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
       return line.find("SQL: select version();") != std::string::npos;
     });
   };
-  const auto before = probes();
-  adapter->fill_meta_object(*side_by_side, true, true);
-  adapter->set_side_by_side_tables(1000);
-  // Three copies of the connection were opened for the reads.
-  EXPECT_EQ(probes() - before, 3);
-  auto patcher = orvandel::model::transform::Patcher::create();
-  const auto& expected = *alone->get_schemas()[0];
-  auto& read = *side_by_side->get_schemas()[0];
-  ASSERT_EQ(names(read.get_tables()), names(expected.get_tables()));
-  for (const auto& table : expected.get_tables()) {
-    auto other = find(read.get_tables(), table->get_name());
-    ASSERT_TRUE(other);
-    EXPECT_EQ(patcher->diff_model(*table, *other), IDENTICAL) << table->get_name();
+  for (std::size_t per_read : {250, 1}) {
+    SCOPED_TRACE("tables per read: " + std::to_string(per_read));
+    auto side_by_side = MetaDatabase::create_with_name(database());
+    adapter->set_side_by_side_tables(1, per_read);
+    const auto before = probes();
+    adapter->fill_meta_object(*side_by_side, true, true);
+    adapter->set_side_by_side_tables(1000);
+    // Three copies of the connection were opened for the reads.
+    EXPECT_EQ(probes() - before, 3);
+    auto patcher = orvandel::model::transform::Patcher::create();
+    auto& read = *side_by_side->get_schemas()[0];
+    ASSERT_EQ(names(read.get_tables()), names(expected.get_tables()));
+    for (const auto& table : expected.get_tables()) {
+      auto other = find(read.get_tables(), table->get_name());
+      ASSERT_TRUE(other);
+      EXPECT_EQ(patcher->diff_model(*table, *other), IDENTICAL) << table->get_name();
+      EXPECT_EQ(other->get_columns().size(), table->get_columns().size()) << table->get_name();
+      EXPECT_EQ(other->get_indexes().size(), table->get_indexes().size()) << table->get_name();
+      EXPECT_EQ(other->get_constraints().size(), table->get_constraints().size()) << table->get_name();
+    }
   }
+  EXPECT_EQ(find(expected.get_tables(), "Twin")->get_columns().size(), 2u);
+  EXPECT_EQ(find(expected.get_tables(), "twin")->get_constraints().size(), 1u);
 }
 
 TEST_F(MySQLAdapterServer, ServerErrorsReachTheCaller) {

@@ -57,6 +57,14 @@ TEST(ConnectionString, WritesTheMembersOfEachForm) {
        },
        true,
        "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=23306;USER=app;PASSWORD=;CHARSET=utf8mb4;INTERACTIVE=1;"},
+      // The time-outs a profile's options set, and nothing else of them.
+      {"time-outs", [](Server& s) { s.set_options("read_timeout=30, WRITE_TIMEOUT=5;CONNECT_TIMEOUT=2"); }, true,
+       "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;USER=app;PASSWORD=;CHARSET=utf8mb4;"
+       "READ_TIMEOUT=30;WRITE_TIMEOUT=5;CONNECT_TIMEOUT=2;INTERACTIVE=1;"},
+      {"odd options",
+       [](Server& s) { s.set_options("ENCRYPTED=true,READ_TIMEOUT=-1 READ_TIMEOUT=1x;READ_TIMEOUT=;PASSWORD=a"); },
+       true,
+       "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;USER=app;PASSWORD=;CHARSET=utf8mb4;INTERACTIVE=1;"},
       {"generic", [](Server&) {}, false, "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;UID=app;PWD=;"},
       {"generic ignores ssl", [](Server& s) { s.set_ssl_using(true); }, false,
        "DRIVER={mysql};SERVER=127.0.0.1;DATABASE=shop;PORT=13306;UID=app;PWD=;"},

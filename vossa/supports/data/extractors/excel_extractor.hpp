@@ -8,8 +8,9 @@
 
 namespace orvandel::vossa::supports::data::extractors {
 
-// A place holder for spreadsheet files: it writes nothing and reads nothing (the wizards read and
-// write their spreadsheet choice as XML). Its imports complete at once with 0 rows.
+// Spreadsheet files, which are not supported: no wizard offers them (the wizards read and write
+// their spreadsheet choice as XML). Every export, preview and import fails with
+// G_IO_ERROR_NOT_SUPPORTED, never a success that wrote or read nothing.
 class ExcelExtractor : public BaseExtractor, public contracts::data::IImporter {
 public:
   static std::shared_ptr<ExcelExtractor> create(const std::string& file_ext);
@@ -29,6 +30,8 @@ public:
 
 protected:
   explicit ExcelExtractor(std::string file_ext) : BaseExtractor(std::move(file_ext)) {}
+  std::int64_t write_export(const model::data::TableModel& model, TextSink& sink,
+                            const contracts::data::ProgressCallback& progress) override;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

@@ -49,21 +49,6 @@ std::shared_ptr<MySQLAdapterV8x> MySQLAdapterV8x::create(
   return std::make_shared<MySQLAdapterV8x>(connection);
 }
 
-MySQLAdapterV8x::Prefetched& MySQLAdapterV8x::prefetched() {
-  thread_local Prefetched rows;
-  return rows;
-}
-
-CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
-  auto& ahead = prefetched();
-  if (auto found = ahead.find(sql); found != ahead.end()) {
-    CatalogueRows rows(found->second);
-    ahead.erase(found);
-    return rows;
-  }
-  return CatalogueRows(connection()->execute_as_model(sql));
-}
-
 std::string MySQLAdapterV8x::literal(std::string_view text) { return MySQLCatalogue::literal(*connection(), text); }
 
 bool MySQLAdapterV8x::is_mariadb() { return MySQLCatalogue::is_mariadb(connection()->get_version()); }
@@ -208,6 +193,10 @@ void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detai
     for (const auto& table : schema.get_tables())
       if (table && !table->is_filled()) tables.tables.emplace(table->get_name(), table.get());
     fill_tables(tables, detailed);
+    std::vector<MetaView*> views;
+    for (const auto& view : schema.get_views())
+      if (view && !view->is_filled() && view->get_columns().empty()) views.push_back(view.get());
+    fill_view_columns(schema.get_name(), views, {});
     for (const auto& view : schema.get_views())
       if (view) fill_meta_view(*view);
     std::vector<MetaEvent*> events;

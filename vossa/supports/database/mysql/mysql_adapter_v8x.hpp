@@ -95,8 +95,12 @@ public:
   static std::shared_ptr<MySQLAdapterV8x> create(const std::shared_ptr<contracts::database::IConnection>& connection);
 
   void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
-  // The size of a schema whose detail queries are read side by side (1000 tables).
-  void set_side_by_side_tables(std::size_t tables) { m_side_by_side_tables = tables; }
+  // The size of a schema whose detail queries are read side by side (1000 tables), and how many of
+  // its tables each of those reads names (250).
+  void set_side_by_side_tables(std::size_t tables, std::size_t per_read = 250) {
+    m_side_by_side_tables = tables;
+    m_tables_per_read = per_read;
+  }
   void load_privileges(std::map<std::string, std::string>& matrix, const std::vector<std::string>& levels) override;
 
   virtual void fill_meta_database(model::meta::MetaDatabase& database, bool deep, bool detailed);
@@ -109,11 +113,12 @@ public:
 
 protected:
   // Tables of one schema filled together: by name; `only` names the one table read, or is empty
-  // when every table of the schema is.
+  // when every table of the schema is, or `listed` every table of `tables` is.
   struct TableSet {
     std::string schema;
     std::string only;
     std::map<std::string, model::meta::MetaTable*> tables;
+    bool listed = false;
   };
 
   virtual void fill_checks(TableSet& set);
@@ -144,13 +149,21 @@ protected:
   void fill_meta_role(model::meta::MetaRelation& role);
 
 private:
-  // The connections a large table set's detail queries are read on.
-  static constexpr int PREFETCH_CONNECTIONS = 4;
+  // The copies of the connection a large table set's detail queries are read ahead on.
+  static constexpr int READ_AHEAD_CONNECTIONS = 3;
   std::atomic<std::size_t> m_side_by_side_tables{1000};
-  // Reads the detail queries of the set ahead into prefetched().
-  void prefetch(const TableSet& set);
+  std::atomic<std::size_t> m_tables_per_read{250};
+  // Starts reading the detail queries of the sets ahead for query(), a set at a time on a copy of
+  // the connection, while this thread fills what has arrived.
+  void read_ahead(const std::vector<TableSet>& sets);
   void fill_tables(TableSet& set, bool detailed);
+  void fill_details(TableSet& set, bool detailed);
+  // The condition that restricts a catalogue query to the set's tables, by the given column.
+  std::string tables_condition(const TableSet& set, const char* column);
   void fill_columns(TableSet& set);
+  // The columns of the views of a schema, all of them or the one named, read as a table's.
+  void fill_view_columns(const std::string& schema, const std::vector<model::meta::MetaView*>& views,
+                         const std::string& only);
   void fill_indexes(TableSet& set);
   void fill_triggers(TableSet& set);
   void fill_foreign_keys(TableSet& set);
@@ -167,9 +180,9 @@ private:
   void load_account_privileges(model::meta::MetaRelation& relation);
   std::string global_privileges(const std::string& user, const std::string& host);
 
-  // The rows read ahead for the fill running on this thread (an adapter is shared by threads).
-  using Prefetched = std::map<std::string, Glib::RefPtr<model::data::TableModel>>;
-  static Prefetched& prefetched();
+  // The queries read ahead for the fill running on this thread (an adapter is shared by threads).
+  struct ReadAhead;
+  static std::shared_ptr<ReadAhead>& reading_ahead();
 };
 
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -41,7 +41,22 @@ void MySQLAdapterV8x::fill_meta_view(MetaView& view) {
     view.set_attribute("DEFINER", source->definer);
     view.set_attribute("SECURITY", source->security);
   }
+  // A schema's fill reads the columns of all its views at once, before their sources.
+  if (view.get_columns().empty()) fill_view_columns(view.get_schema(), {&view}, view.get_name());
   view.set_filled(true);
+}
+
+void MySQLAdapterV8x::fill_view_columns(const std::string& schema, const std::vector<MetaView*>& views,
+                                        const std::string& only) {
+  if (views.empty()) return;
+  std::vector<std::shared_ptr<MetaTable>> readers;
+  TableSet set{schema, only, {}};
+  for (MetaView* view : views) {
+    readers.push_back(MetaTable::create_with_names(view->get_database(), view->get_schema(), view->get_name()));
+    set.tables.emplace(view->get_name(), readers.back().get());
+  }
+  fill_columns(set);
+  for (std::size_t i = 0; i < views.size(); ++i) views[i]->get_columns() = readers[i]->get_columns();
 }
 
 void MySQLAdapterV8x::fill_meta_routine(MetaRoutine& routine) {
@@ -62,7 +77,7 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   auto rows = query(
       "SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
       "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
-      "COLLATION_NAME FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
+      "COLLATION_NAME, SQL_MODE FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
       literal(schema) + filter + ";");
   std::map<std::string, MetaRoutine*> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
@@ -85,6 +100,7 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_comment(rows.text(9, row));
     routine.set_body(MySQLCatalogue::routine_body(rows.text(10, row)));
     routine.set_attribute("BODY", rows.text(10, row));
+    routine.set_attribute("SQL_MODE", rows.text(13, row));
     found.insert(*target);
   }
   if (found.empty()) {
@@ -161,7 +177,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
   std::string sql =
       "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
-      "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE FROM "
+      "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE, SQL_MODE FROM "
       "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
       literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
@@ -190,6 +206,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_completion(rows.text(10, row));
     event.set_comment(rows.text(11, row));
     event.set_attribute("TIME_ZONE", rows.text(12, row));
+    event.set_attribute("SQL_MODE", rows.text(13, row));
   }
 }
 
@@ -233,7 +250,7 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
     sql += offset;
     sql += " LIMIT 1)";
   }
-  sql += " FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
+  sql += ", t.SQL_MODE FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
          " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
   auto rows = query(sql);
   if (rows.empty()) {
@@ -248,6 +265,7 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_body(MySQLCatalogue::trigger_body(rows.text(5, 0)));
   trigger.set_attribute("BODY", rows.text(5, 0));
   trigger.set_attribute("ACTION_ORDER", rows.text(6, 0));
+  trigger.set_attribute("SQL_MODE", rows.text(9, 0));
   if (!rows.is_null(7, 0)) {
     trigger.set_order("FOLLOWS");
     trigger.set_order_trigger(rows.text(7, 0));

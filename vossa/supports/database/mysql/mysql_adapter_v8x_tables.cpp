@@ -3,9 +3,11 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v8x.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <glib.h>
 
@@ -122,60 +124,135 @@ void MySQLAdapterV8x::fill_schema_table_options(MetaTable& table) {
   fill_options(set);
 }
 
-void MySQLAdapterV8x::prefetch(const TableSet& set) {
-  std::vector<std::string> queries = {columns_query(set),
-                                      indexes_query(set),
-                                      triggers_query(set),
-                                      foreign_key_queries(set).first,
-                                      foreign_key_queries(set).second,
-                                      checks_query(set),
-                                      options_query(set)};
-  std::erase(queries, std::string());
-  std::vector<std::shared_ptr<contracts::database::IConnection>> connections{connection()};
+// Queries read on copies of the connection, handed to the filling thread as they arrive.
+struct MySQLAdapterV8x::ReadAhead {
   std::mutex lock;
+  std::condition_variable arrived;
+  std::map<std::string, Glib::RefPtr<model::data::TableModel>> rows;
+  // The queries not read yet: their caller waits for them.
+  std::set<std::string> waiting;
+  std::vector<std::vector<std::string>> groups;
+  std::size_t next = 0;
+  bool stopped = false;
+  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
+  std::vector<std::thread> readers;
+
+  void read(const std::shared_ptr<contracts::database::IConnection>& reader) {
+    for (;;) {
+      std::size_t group = 0;
+      {
+        std::lock_guard guard(lock);
+        if (stopped || next == groups.size()) return;
+        group = next++;
+      }
+      for (const auto& sql : groups[group]) {
+        Glib::RefPtr<model::data::TableModel> found;
+        try {
+          found = reader->execute_as_model(sql);
+        } catch (...) {
+          // Read again by its caller, who gets the error.
+        }
+        {
+          std::lock_guard guard(lock);
+          if (found) rows.emplace(sql, found);
+          waiting.erase(sql);
+        }
+        arrived.notify_all();
+      }
+    }
+  }
+
+  // The rows of the query once read ahead, or null when it is not read ahead (or failed).
+  Glib::RefPtr<model::data::TableModel> take(const std::string& sql) {
+    std::unique_lock guard(lock);
+    arrived.wait(guard, [&] { return !waiting.count(sql); });
+    auto found = rows.find(sql);
+    if (found == rows.end()) return {};
+    auto result = found->second;
+    rows.erase(found);
+    return result;
+  }
+
+  void stop() {
+    {
+      std::lock_guard guard(lock);
+      stopped = true;
+    }
+    for (auto& thread : readers) thread.join();
+    for (const auto& copy : copies) copy->close();
+  }
+};
+
+std::shared_ptr<MySQLAdapterV8x::ReadAhead>& MySQLAdapterV8x::reading_ahead() {
+  thread_local std::shared_ptr<ReadAhead> ahead;
+  return ahead;
+}
+
+CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
+  if (const auto& ahead = reading_ahead())
+    if (auto rows = ahead->take(sql)) return CatalogueRows(rows);
+  return CatalogueRows(connection()->execute_as_model(sql));
+}
+
+void MySQLAdapterV8x::read_ahead(const std::vector<TableSet>& sets) {
+  auto ahead = std::make_shared<ReadAhead>();
+  for (const auto& set : sets) {
+    const auto [rules, parts] = foreign_key_queries(set);
+    std::vector<std::string> queries = {columns_query(set), indexes_query(set), triggers_query(set), rules, parts,
+                                        checks_query(set),  options_query(set)};
+    std::erase(queries, std::string());
+    ahead->groups.push_back(std::move(queries));
+  }
+  // A single set's queries are shared out one by one; otherwise a connection reads all of a set's
+  // queries, which find its tables still open on the server.
+  if (ahead->groups.size() == 1) {
+    std::vector<std::vector<std::string>> single;
+    for (auto& sql : ahead->groups.front()) single.push_back({std::move(sql)});
+    ahead->groups = std::move(single);
+  }
   // One after the other: the copies read the one profile they share.
-  for (int i = 1; i < PREFETCH_CONNECTIONS; ++i) {
+  for (int i = 0; i < READ_AHEAD_CONNECTIONS; ++i) {
     try {
-      if (auto copy = connection()->open_copy()) connections.push_back(copy);
+      if (auto copy = connection()->open_copy()) ahead->copies.push_back(copy);
     } catch (const Glib::Error& error) {
       g_debug("catalogue read on fewer connections: %s", error.what());
       break;
     }
   }
-  std::size_t next = 0;
-  Prefetched found;
-  std::vector<std::thread> readers;
-  for (const auto& reader : connections)
-    readers.emplace_back([&, reader] {
-      for (;;) {
-        std::string sql;
-        {
-          std::lock_guard guard(lock);
-          if (next == queries.size()) return;
-          sql = queries[next++];
-        }
-        try {
-          auto rows = reader->execute_as_model(sql);
-          std::lock_guard guard(lock);
-          found.emplace(sql, rows);
-        } catch (const Glib::Error&) {
-          // Read again, and failed for its caller, where it is needed.
-        }
-      }
-    });
-  for (auto& thread : readers) thread.join();
-  for (std::size_t i = 1; i < connections.size(); ++i) connections[i]->close();
-  prefetched() = std::move(found);
+  if (ahead->copies.empty()) return;
+  for (const auto& group : ahead->groups) ahead->waiting.insert(group.begin(), group.end());
+  reading_ahead() = ahead;
+  for (const auto& copy : ahead->copies)
+    ahead->readers.emplace_back([ahead = ahead.get(), copy] { ahead->read(copy); });
 }
 
 void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
   if (set.tables.empty()) return;
-  // Past the server's table cache every catalogue scan opens each table again: a large schema's
-  // scans run side by side, each on a connection of its own.
-  if (detailed && set.only.empty() && set.tables.size() >= m_side_by_side_tables) prefetch(set);
-  struct Forget {
-    ~Forget() { prefetched().clear(); }
-  } forget;
+  // Past the server's table cache every catalogue scan of a whole schema opens each table again,
+  // so a large schema costs more than its size. Its tables are read in groups that fit the cache
+  // (a long IN list is no longer matched by name before the server opens the tables), each
+  // group's scans on one connection, the groups side by side.
+  if (!detailed || !set.only.empty() || set.tables.size() < m_side_by_side_tables) {
+    fill_details(set, detailed);
+    return;
+  }
+  const std::size_t per_read = std::max<std::size_t>(1, m_tables_per_read);
+  std::vector<TableSet> sets;
+  for (const auto& [name, table] : set.tables) {
+    if (sets.empty() || sets.back().tables.size() == per_read) sets.push_back({set.schema, {}, {}, true});
+    sets.back().tables.emplace(name, table);
+  }
+  if (sets.size() == 1) sets.front().listed = false;
+  struct Stop {
+    ~Stop() {
+      if (auto ahead = std::exchange(reading_ahead(), nullptr)) ahead->stop();
+    }
+  } stop;
+  read_ahead(sets);
+  for (auto& part : sets) fill_details(part, detailed);
+}
+
+void MySQLAdapterV8x::fill_details(TableSet& set, bool detailed) {
   fill_columns(set);
   g_debug("fill_schema_table_columns...[done]");
   if (detailed) {
@@ -193,14 +270,23 @@ void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
   for (auto& [name, table] : set.tables) table->set_filled(true);
 }
 
+std::string MySQLAdapterV8x::tables_condition(const TableSet& set, const char* column) {
+  if (!set.only.empty()) return std::string(" AND ") + column + " = " + literal(set.only);
+  if (!set.listed) return {};
+  // The server compares names without regard to case: a row of a table not in the set is dropped
+  // where the rows are matched to the set's tables.
+  std::string names;
+  for (const auto& [name, table] : set.tables) names += (names.empty() ? "" : ", ") + literal(name);
+  return std::string(" AND ") + column + " IN (" + names + ")";
+}
+
 std::string MySQLAdapterV8x::columns_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE, "
       "CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, CHARACTER_SET_NAME, "
       "COLLATION_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA, COLUMN_COMMENT, GENERATION_EXPRESSION FROM "
       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = " +
-      literal(set.schema);
-  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+      literal(set.schema) + tables_condition(set, "TABLE_NAME");
   return sql + " ORDER BY TABLE_NAME ASC, ORDINAL_POSITION ASC;";
 }
 
@@ -287,8 +373,8 @@ std::string MySQLAdapterV8x::indexes_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, INDEX_TYPE, SEQ_IN_INDEX, COLUMN_NAME, SUB_PART, "
       "COLLATION, INDEX_COMMENT, " +
-      index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " + literal(set.schema);
-  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+      index_extras() + " FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = " + literal(set.schema) +
+      tables_condition(set, "TABLE_NAME");
   return sql + ";";
 }
 
@@ -362,10 +448,9 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
 std::string MySQLAdapterV8x::triggers_query(const TableSet& set) {
   std::string sql =
       "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
-      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER FROM information_schema.triggers WHERE "
+      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER, SQL_MODE FROM information_schema.triggers WHERE "
       "EVENT_OBJECT_SCHEMA = " +
-      literal(set.schema);
-  if (!set.only.empty()) sql += " AND EVENT_OBJECT_TABLE = " + literal(set.only);
+      literal(set.schema) + tables_condition(set, "EVENT_OBJECT_TABLE");
   return sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;";
 }
 
@@ -389,6 +474,7 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
                             previous->get_timing() == trigger->get_timing() &&
                             previous->get_event() == trigger->get_event();
     trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
+    trigger->set_attribute("SQL_MODE", rows.text(8, row));
     if (same_group) {
       trigger->set_order("FOLLOWS");
       trigger->set_order_trigger(previous->get_name());
@@ -406,7 +492,7 @@ std::pair<std::string, std::string> MySQLAdapterV8x::foreign_key_queries(const T
   // The two catalogues are read apart and paired here: joined, the server reads one for every row
   // of the other, which costs seconds on a schema of thousands of tables.
   const std::string schema = literal(set.schema);
-  const std::string only = set.only.empty() ? std::string() : " AND TABLE_NAME = " + literal(set.only);
+  const std::string only = tables_condition(set, "TABLE_NAME");
   return {
       "SELECT TABLE_NAME, CONSTRAINT_NAME, MATCH_OPTION, UPDATE_RULE, DELETE_RULE FROM "
       "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " +
@@ -484,16 +570,15 @@ std::string MySQLAdapterV8x::checks_query(const TableSet& set) {
     const bool levels = version.major > 10 ||
                         (version.major == 10 && (version.minor > 5 || (version.minor == 5 && version.patch >= 10)));
     sql = std::string("SELECT TABLE_NAME, CONSTRAINT_NAME, 'YES', CHECK_CLAUSE, ") + (levels ? "LEVEL" : "NULL") +
-          " FROM information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " + schema;
-    if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+          " FROM information_schema.CHECK_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = " + schema +
+          tables_condition(set, "TABLE_NAME");
   } else {
     sql =
         "SELECT cons.TABLE_NAME, cons.CONSTRAINT_NAME, cons.ENFORCED, chks.CHECK_CLAUSE, NULL FROM "
         "information_schema.CHECK_CONSTRAINTS AS chks INNER JOIN information_schema.TABLE_CONSTRAINTS AS cons ON "
         "cons.CONSTRAINT_CATALOG=chks.CONSTRAINT_CATALOG AND cons.CONSTRAINT_SCHEMA=chks.CONSTRAINT_SCHEMA AND "
         "cons.CONSTRAINT_NAME=chks.CONSTRAINT_NAME WHERE cons.CONSTRAINT_TYPE='CHECK' AND cons.TABLE_SCHEMA=" +
-        schema;
-    if (!set.only.empty()) sql += " AND cons.TABLE_NAME=" + literal(set.only);
+        schema + tables_condition(set, "cons.TABLE_NAME");
   }
   return sql + ";";
 }
@@ -503,8 +588,7 @@ std::string MySQLAdapterV8x::options_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, ENGINE, ROW_FORMAT, AVG_ROW_LENGTH, AUTO_INCREMENT, TABLE_COLLATION, "
       "CREATE_OPTIONS, TABLE_COMMENT, TABLE_TYPE FROM information_schema.`TABLES` WHERE TABLE_SCHEMA = " +
-      literal(set.schema);
-  if (!set.only.empty()) sql += " AND TABLE_NAME = " + literal(set.only);
+      literal(set.schema) + tables_condition(set, "TABLE_NAME");
   return sql + ";";
 }
 

@@ -164,15 +164,17 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       if (auto* index = as<model::meta::MetaIndex>(meta_object)) return {build_index(*index)};
       break;
     case DbObject::TRIGGER:
-      if (auto* trigger = as<model::meta::MetaTrigger>(meta_object)) return {build_trigger(*trigger)};
+      if (auto* trigger = as<model::meta::MetaTrigger>(meta_object))
+        return in_sql_mode(*trigger, {build_trigger(*trigger)});
       break;
     case DbObject::EVENT:
-      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return event_statements(*event);
+      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return in_sql_mode(*event, event_statements(*event));
       break;
     case DbObject::EXTERNAL:
     case DbObject::FUNCTION:
     case DbObject::PROCEDURE:
-      if (auto* routine = as<model::meta::MetaRoutine>(meta_object)) return {build_routine(*routine)};
+      if (auto* routine = as<model::meta::MetaRoutine>(meta_object))
+        return in_sql_mode(*routine, {build_routine(*routine)});
       break;
     case DbObject::USER:
       if (auto* user = as<model::meta::MetaRelation>(meta_object)) return build_user(*user);

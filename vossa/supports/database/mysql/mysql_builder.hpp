@@ -145,6 +145,9 @@ private:
   std::string build_event(const model::meta::MetaEvent& event) const;
   // The event's script in the time zone it was made in ("TIME_ZONE"), when it names one.
   Strings event_statements(const model::meta::MetaEvent& event) const;
+  // `statements` run under the SQL mode the object was made with ("SQL_MODE" of a trigger, routine
+  // or event), the session's own mode put back after them; unchanged when the object names none.
+  Strings in_sql_mode(const model::meta::MetaObject& object, Strings statements) const;
   // "UNIQUE", "FULLTEXT" or "SPATIAL" from the index's kind, or else its method; empty for a plain index.
   static std::string index_kind(const model::meta::MetaIndex& index);
   std::string index_options(const model::meta::MetaIndex& index, const std::string& engine) const;

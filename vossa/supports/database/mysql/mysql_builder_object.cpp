@@ -12,6 +12,7 @@ namespace orvandel::vossa::supports::database::mysql {
 
 using model::meta::MetaEvent;
 using model::meta::MetaIndex;
+using model::meta::MetaObject;
 using model::meta::MetaTrigger;
 using model::meta::MetaView;
 namespace text = builder_text;
@@ -135,10 +136,11 @@ MySQLBuilder::Strings MySQLBuilder::patch_trigger(const MetaTrigger& trigger) co
   if (trigger.diff().empty()) return {};
   const std::string old_name = loaded_name(trigger);
   const std::string created = build_trigger(trigger);
-  if (old_name != trigger.get_name()) return {created, drop_statement(trigger, old_name).front()};
-  if (server().mariadb) return {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())};
+  if (old_name != trigger.get_name()) return in_sql_mode(trigger, {created, drop_statement(trigger, old_name).front()});
+  if (server().mariadb)
+    return in_sql_mode(trigger, {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())});
   Strings statements = drop_statement(trigger, old_name);
-  statements.push_back(created);
+  for (auto& statement : in_sql_mode(trigger, {created})) statements.push_back(std::move(statement));
   return statements;
 }
 
@@ -168,6 +170,16 @@ MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event) con
   return {"SET @saved_time_zone = @@session.time_zone",
           "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
           build_event(event), "SET time_zone = @saved_time_zone"};
+}
+
+MySQLBuilder::Strings MySQLBuilder::in_sql_mode(const MetaObject& object, Strings statements) const {
+  // The mode decides how the body was read and how it runs (quotes, "||", strictness).
+  const auto mode = object.get_attribute("SQL_MODE");
+  if (!mode) return statements;
+  Strings wrapped = {"SET @saved_sql_mode = @@session.sql_mode", "SET sql_mode = " + literal(*mode)};
+  for (auto& statement : statements) wrapped.push_back(std::move(statement));
+  wrapped.push_back("SET sql_mode = @saved_sql_mode");
+  return wrapped;
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

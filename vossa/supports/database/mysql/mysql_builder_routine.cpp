@@ -194,10 +194,12 @@ MySQLBuilder::Strings MySQLBuilder::patch_routine(MetaRoutine& routine) const {
     // and the caller makes it again when the new one fails (its CREATE statement).
     const std::string old_name = loaded_name(routine);
     const std::string created = build_routine(routine);
-    if (old_name != routine.get_name()) return {created, drop_statement(routine, old_name).front()};
-    if (server().mariadb) return {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())};
+    if (old_name != routine.get_name())
+      return in_sql_mode(routine, {created, drop_statement(routine, old_name).front()});
+    if (server().mariadb)
+      return in_sql_mode(routine, {"CREATE OR REPLACE " + created.substr(std::string("CREATE ").size())});
     Strings statements = drop_statement(routine, old_name);
-    statements.push_back(created);
+    for (auto& statement : in_sql_mode(routine, {created})) statements.push_back(std::move(statement));
     return statements;
   }
   if (characteristics.empty()) return {};

@@ -88,12 +88,14 @@ MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_ty
   // Routines before views: a view may call a function, while routine bodies are not resolved when
   // they are created.
   for (const auto& routine : schema.get_routines())
-    if (routine->is_filled()) statements.push_back(build_routine(*routine));
+    if (routine->is_filled())
+      for (auto& statement : in_sql_mode(*routine, {build_routine(*routine)}))
+        statements.push_back(std::move(statement));
   for (const auto& view : views_in_order(schema))
     if (view->is_filled()) statements.push_back(build_view_script(*view, false));
   for (const auto& event : schema.get_events())
     if (event->is_filled() || !event->get_schedule().empty())
-      for (auto& statement : event_statements(*event)) statements.push_back(std::move(statement));
+      for (auto& statement : in_sql_mode(*event, event_statements(*event))) statements.push_back(std::move(statement));
   for (auto& statement : later) statements.push_back(std::move(statement));
   return statements;
 }

@@ -474,7 +474,9 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
 
   // Triggers of one timing and event run in the order they were created: the list's order.
   Strings statements = {sql};
-  for (const auto& trigger : table.get_triggers()) statements.push_back(build_trigger_on(table, *trigger, {}));
+  for (const auto& trigger : table.get_triggers())
+    for (auto& statement : in_sql_mode(*trigger, {build_trigger_on(table, *trigger, {})}))
+      statements.push_back(std::move(statement));
   return statements;
 }
 
@@ -693,7 +695,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
       if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
         placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
-    statements.push_back(build_trigger_on(table, *triggers[i], placement));
+    for (auto& statement : in_sql_mode(*triggers[i], {build_trigger_on(table, *triggers[i], placement)}))
+      statements.push_back(std::move(statement));
   }
   return statements;
 }

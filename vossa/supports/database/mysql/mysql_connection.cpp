@@ -25,6 +25,10 @@ const model::core::ClassInfo& MySQLConnection::class_info() {
 
 MySQLConnection::MySQLConnection() : ConnectionImpl(providers::supports::MySQLProvider::create()) {}
 
+std::shared_ptr<providers::contracts::IProvider> MySQLConnection::create_provider() const {
+  return providers::supports::MySQLProvider::create();
+}
+
 std::shared_ptr<MySQLConnection> MySQLConnection::create() {
   return std::shared_ptr<MySQLConnection>(new MySQLConnection());
 }

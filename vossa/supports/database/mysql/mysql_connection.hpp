@@ -32,6 +32,7 @@ public:
 protected:
   MySQLConnection();
   void update_version() override;
+  std::shared_ptr<providers::contracts::IProvider> create_provider() const override;
   std::shared_ptr<ConnectionImpl> create_copy() const override;
 
 private:

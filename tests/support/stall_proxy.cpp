@@ -1,0 +1,122 @@
+#include "tests/support/stall_proxy.hpp"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace orvandel::tests {
+
+namespace {
+
+int connect_to(const std::string& host, unsigned port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+bool send_all(int fd, const char* data, ssize_t size) {
+  while (size > 0) {
+    const ssize_t sent = send(fd, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= sent;
+  }
+  return true;
+}
+
+}  // namespace
+
+StallProxy::StallProxy(const std::string& host, unsigned port) : m_host(host), m_target(port) {
+  m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("the proxy cannot listen");
+  m_port = ntohs(address.sin_port);
+  m_thread = std::thread([this] { run(); });
+}
+
+StallProxy::~StallProxy() {
+  m_stop = true;
+  m_thread.join();
+  close(m_listener);
+}
+
+void StallProxy::run() {
+  struct Pair {
+    int client;
+    int server;
+  };
+  std::vector<Pair> pairs;
+  std::vector<int> held;
+  while (!m_stop) {
+    const bool stalled = m_stalled;
+    std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+    if (!stalled)
+      for (const auto& pair : pairs) {
+        watched.push_back({pair.client, POLLIN, 0});
+        watched.push_back({pair.server, POLLIN, 0});
+      }
+    if (poll(watched.data(), watched.size(), 20) <= 0) continue;
+    // Only the pairs that were watched have answers in `watched`; a pair accepted now joins after.
+    std::vector<Pair> open;
+    if (watched[0].revents & POLLIN) {
+      const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) {
+        const int server = stalled ? -1 : connect_to(m_host, m_target);
+        if (server >= 0) open.push_back({client, server});
+        else held.push_back(client);
+      }
+    }
+    if (stalled) {
+      pairs.insert(pairs.end(), open.begin(), open.end());
+      continue;
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      bool alive = true;
+      for (int side = 0; side < 2 && alive; ++side) {
+        const pollfd& from = watched[1 + 2 * i + side];
+        if (!(from.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const int to = side == 0 ? pairs[i].server : pairs[i].client;
+        char buffer[16384];
+        const ssize_t got = recv(from.fd, buffer, sizeof buffer, 0);
+        alive = got > 0 && send_all(to, buffer, got);
+      }
+      if (alive) {
+        open.push_back(pairs[i]);
+      } else {
+        close(pairs[i].client);
+        close(pairs[i].server);
+      }
+    }
+    pairs.swap(open);
+  }
+  for (const auto& pair : pairs) {
+    close(pair.client);
+    close(pair.server);
+  }
+  for (int fd : held) close(fd);
+}
+
+}  // namespace orvandel::tests
