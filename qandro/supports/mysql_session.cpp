@@ -223,31 +223,39 @@ std::string escape_literal(std::string_view text, bool no_backslash_escapes, con
   std::string escaped;
   escaped.reserve(text.size() + 8);
   const char* end = text.data() + text.size();
+  // Runs of bytes that need nothing are copied whole.
+  const char* run = text.data();
   for (const char* p = text.data(); p < end; ++p) {
-    if (multi_byte) {
+    // A byte below 0x80 is a character of its own in every client character set: only the others
+    // may begin a character whose later bytes look like a quote or a backslash.
+    if (multi_byte && static_cast<unsigned char>(*p) >= 0x80) {
       if (unsigned length = charset->mb_valid(p, end); length > 1) {
-        escaped.append(p, length);
         p += length - 1;
         continue;
       }
     }
+    const char* replacement = nullptr;
     const char c = *p;
     if (no_backslash_escapes) {
-      if (c == '\'') escaped += '\'';
-      escaped += c;
-      continue;
+      if (c == '\'') replacement = "''";
+    } else {
+      switch (c) {
+        case '\0': replacement = "\\0"; break;
+        case '\n': replacement = "\\n"; break;
+        case '\r': replacement = "\\r"; break;
+        case '\\': replacement = "\\\\"; break;
+        case '\'': replacement = "\\'"; break;
+        case '"': replacement = "\\\""; break;
+        case '\032': replacement = "\\Z"; break;
+        default: break;
+      }
     }
-    switch (c) {
-      case '\0': escaped += "\\0"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      case '\'': escaped += "\\'"; break;
-      case '"': escaped += "\\\""; break;
-      case '\032': escaped += "\\Z"; break;
-      default: escaped += c;
-    }
+    if (!replacement) continue;
+    escaped.append(run, p);
+    escaped.append(replacement, 2);
+    run = p + 1;
   }
+  escaped.append(run, end);
   return escaped;
 }
 

@@ -1,8 +1,6 @@
 #include "vossa/transform/row_copy.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -22,6 +20,8 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/helpers/hand_off.hpp"
+#include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -30,6 +30,20 @@ namespace orvandel::vossa::transform {
 using model::data::DataType;
 
 namespace {
+
+// The bytes the escaping of a string literal may touch, whatever the character set.
+bool needs_escape(char c) {
+  switch (c) {
+    case '\0':
+    case '\n':
+    case '\r':
+    case '\\':
+    case '\'':
+    case '"':
+    case '\x1a': return true;
+    default: return false;
+  }
+}
 
 std::string quoted_list(const std::vector<std::string>& names) {
   std::string text;
@@ -71,7 +85,7 @@ void RowCopy::append_literal(std::string& out, const contracts::database::IBuild
     out += literal(builder, type, text);
   } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
     out += *text;
-  } else if (text->find_first_of(std::string_view("\0\n\r\\'\"\x1a", 7)) == std::string_view::npos) {
+  } else if (std::none_of(text->begin(), text->end(), needs_escape)) {
     // Nothing the escaping would touch, whatever the character set: the text goes in as it is.
     out += '\'';
     out += *text;
@@ -198,8 +212,17 @@ namespace {
 struct Packed {
   std::string sql;
   std::vector<std::size_t> ends;
+  // The rows are lines of a LOAD DATA file rather than the tuples of an INSERT.
+  bool load = false;
 
   std::size_t rows() const { return ends.size(); }
+  // Emptied for the next statement, its buffer kept.
+  void reset(bool lines, std::size_t bytes) {
+    sql.clear();
+    ends.clear();
+    load = lines;
+    sql.reserve(bytes);
+  }
   // The rows as a group of their own tuples.
   supports::data::extractors::RowGroup group(const std::string& head) const {
     supports::data::extractors::RowGroup rows{head, ";", {}};
@@ -212,73 +235,47 @@ struct Packed {
   }
 };
 
-// Statements handed from a lane's reading thread to its writer, a few at a time; their buffers go
-// back to the reader, so that a copy of millions of rows reuses a handful of them.
-class GroupQueue {
-public:
-  static constexpr std::size_t CAPACITY = 3;
+// The character set a LOAD DATA statement names for the session's texts, when the server takes local
+// data from this session; empty otherwise.
+std::string load_charset(contracts::database::IConnection& writer) {
+  try {
+    auto rows = writer.execute_as_model("SELECT @@local_infile, @@character_set_client", 1);
+    if (!rows || rows->get_n_rows() != 1) return {};
+    auto on = rows->get_text_at(0, 0);
+    auto charset = rows->get_text_at(1, 0);
+    if (!on || (*on != "1" && *on != "ON") || !charset || charset->empty()) return {};
+    // A name goes into the statement bare.
+    for (char c : *charset)
+      if (!g_ascii_isalnum(c) && c != '_') return {};
+    return std::string(*charset);
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
 
-  // False when the writer stopped.
-  bool push(Packed packed, const std::atomic<bool>& stop) {
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return m_full.size() < CAPACITY || stop || m_closed; });
-    if (stop || m_closed) return false;
-    m_full.push_back(std::move(packed));
-    m_changed.notify_all();
-    return true;
-  }
-  // An emptied buffer to fill, reused when one came back.
-  Packed take_spare(std::size_t bytes) {
-    std::lock_guard guard(m_lock);
-    Packed packed;
-    if (!m_spare.empty()) {
-      packed = std::move(m_spare.back());
-      m_spare.pop_back();
-    }
-    packed.sql.clear();
-    packed.ends.clear();
-    packed.sql.reserve(bytes);
-    return packed;
-  }
-  void give_back(Packed packed) {
-    std::lock_guard guard(m_lock);
-    if (m_spare.size() < CAPACITY + 1) m_spare.push_back(std::move(packed));
-  }
-  void finish(std::exception_ptr error) {
-    std::lock_guard guard(m_lock);
-    m_done = true;
-    m_error = std::move(error);
-    m_changed.notify_all();
-  }
-  // Wakes a reader waiting to push (the writer stopped).
-  void close() {
-    std::lock_guard guard(m_lock);
-    m_closed = true;
-    m_changed.notify_all();
-  }
-  // The next statement; false at the end (the reader's error, if any, is rethrown).
-  bool pop(Packed& packed) {
-    std::unique_lock guard(m_lock);
-    m_changed.wait(guard, [&] { return !m_full.empty() || m_done; });
-    if (m_full.empty()) {
-      if (m_error) std::rethrow_exception(m_error);
-      return false;
-    }
-    packed = std::move(m_full.front());
-    m_full.pop_front();
-    m_changed.notify_all();
-    return true;
-  }
+// Kinds whose bytes travel in hexadecimal.
+bool in_hex(DataType type) { return model::data::is_binary_type(type) || model::data::is_spatial_type(type); }
 
-private:
-  std::mutex m_lock;
-  std::condition_variable m_changed;
-  std::deque<Packed> m_full;
-  std::vector<Packed> m_spare;
-  bool m_done = false;
-  bool m_closed = false;
-  std::exception_ptr m_error;
-};
+// A LOAD DATA statement of the lines the copy writes; the kinds sent in hexadecimal pass through
+// variables.
+std::string load_statement(const std::string& table, const std::vector<std::string>& columns,
+                           const std::vector<DataType>& types, std::size_t n, const std::string& charset) {
+  std::string fields, sets;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = helpers::DatabaseHelper::quote_identifier(columns[i]);
+    if (!fields.empty()) fields += ", ";
+    if (in_hex(types[i])) {
+      const std::string variable = "@v" + std::to_string(i);
+      fields += variable;
+      sets += (sets.empty() ? "" : ", ") + name + " = UNHEX(" + variable + ")";
+    } else {
+      fields += name;
+    }
+  }
+  return "LOAD DATA LOCAL INFILE 'rows' INTO TABLE " + table + " CHARACTER SET " + charset +
+         std::string(supports::data::extractors::load_lines::FORMAT) + " (" + fields + ")" +
+         (sets.empty() ? "" : " SET " + sets);
+}
 
 std::string both(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
@@ -395,43 +392,69 @@ bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
 }
 
 void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
-  const std::string head = "INSERT INTO " + helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
-                           helpers::DatabaseHelper::quote_identifier(request.target_table) + " (" +
-                           quoted_list(request.target_columns) + ") VALUES";
+  const std::string table = helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
+                            helpers::DatabaseHelper::quote_identifier(request.target_table);
+  const std::string head = "INSERT INTO " + table + " (" + quoted_list(request.target_columns) + ") VALUES";
   const std::size_t buffer_bytes = m_statement_bytes + (64 << 10);
-  GroupQueue queue;
+  auto& writer = *lane.writer;
+  // The server reads a file of rows with far less work than the statement of the same rows, and what
+  // it would refuse as an INSERT it only warns of there: a load with warnings is undone and its rows
+  // go as INSERTs. Only where a failed load leaves no row behind.
+  const std::string charset = m_atomic ? load_charset(writer) : std::string();
+  // Set by the reader before its first statement; the queue hands both over.
+  std::string load_sql;
+  std::vector<DataType> types;
+  // A few statements ahead of the writer; their buffers go back to the reader, so that a copy of
+  // millions of rows reuses a handful of them.
+  helpers::HandOff<Packed> queue(3);
   std::thread reading([&] {
     std::shared_ptr<providers::contracts::IDataReader> reader;
     try {
       reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
-      std::vector<DataType> types;
       for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
       const std::size_t n = std::min(types.size(), request.target_columns.size());
-      Packed packed = queue.take_spare(buffer_bytes);
-      packed.sql = head;
+      const bool load = !charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
+                                                         [](DataType type) { return type == DataType::RAW; });
+      if (load) load_sql = load_statement(table, request.target_columns, types, n, charset);
+      Packed packed = queue.take_spare();
+      packed.reset(load, buffer_bytes);
+      if (!load) packed.sql = head;
       bool open = true;
-      std::string tuple;
+      std::string row;
       while (open && reader->read()) {
-        tuple = "(";
-        for (std::size_t i = 0; i < n; ++i) {
-          if (i > 0) tuple += ", ";
-          append_literal(tuple, types[i], reader->get_text(static_cast<int>(i)));
+        row.clear();
+        if (load) {
+          for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) row += '\t';
+            const auto text = reader->get_text(static_cast<int>(i));
+            if (!text) row += supports::data::extractors::load_lines::NULL_FIELD;
+            else if (in_hex(types[i])) row += supports::database::builder_text::to_hex(*text);
+            else supports::data::extractors::load_lines::append_field(row, *text);
+          }
+          row += '\n';
+        } else {
+          row += '(';
+          for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) row += ", ";
+            append_literal(row, types[i], reader->get_text(static_cast<int>(i)));
+          }
+          row += ')';
         }
-        tuple += ")";
         // Rows go alone where a failed statement may leave some of them behind.
-        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + tuple.size() + 2 > m_statement_bytes)) {
-          packed.sql += ';';
-          open = queue.push(std::move(packed), shared.stop);
-          packed = queue.take_spare(buffer_bytes);
-          packed.sql = head;
+        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > m_statement_bytes)) {
+          if (!load) packed.sql += ';';
+          open = queue.push(std::move(packed), &shared.stop);
+          packed = queue.take_spare();
+          packed.reset(load, buffer_bytes);
+          if (!load) packed.sql = head;
         }
-        if (packed.rows() > 0) packed.sql += ',';
-        packed.sql += tuple;
+        if (!load && packed.rows() > 0) packed.sql += ',';
+        packed.sql += row;
         packed.ends.push_back(packed.sql.size());
       }
       if (open && packed.rows() > 0) {
-        packed.sql += ';';
-        queue.push(std::move(packed), shared.stop);
+        if (!load) packed.sql += ';';
+        queue.push(std::move(packed), &shared.stop);
       }
       // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
       if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
@@ -441,9 +464,21 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
     }
   });
 
-  auto& writer = *lane.writer;
   std::string restore_checks;
   int in_transaction = 0;
+  // The rows of a statement that changed nothing (or not what it should) go again, combined where
+  // they can be and one by one where that fails, so that the failing row is the one named and the
+  // rows before it stay.
+  auto resend = [&](const supports::data::extractors::RowGroup& rows, bool combine) {
+    supports::data::extractors::BulkInsert bulk(
+        [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, combine, 1);
+    const auto outcomes = bulk.run(rows, true);
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+      if (outcomes[i].error) {
+        shared.fail(outcomes[i].error, rows.statement(i));
+        break;
+      }
+  };
   try {
     if (request.unique_rows) {
       auto checks = writer.execute_as_scalar("SELECT @@unique_checks");
@@ -453,35 +488,64 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
     Packed packed;
     while (!shared.stop && queue.pop(packed)) {
       if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
-      if (in_transaction == 0) writer.transaction();
-      std::int64_t stored = -1;
-      try {
-        stored = writer.execute_no_query(packed.sql);
-      } catch (const Glib::Error&) {
-        if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
-      }
-      if (stored != static_cast<std::int64_t>(packed.rows())) {
-        // The statement changed nothing (or not what it should): its rows go again one by one, so that
-        // the failing row is the one named and the rows before it stay.
-        auto rows = packed.group(head);
-        supports::data::extractors::BulkInsert bulk(
-            [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, false, 1);
-        const auto outcomes = bulk.run(rows, true);
-        for (std::size_t i = 0; i < outcomes.size(); ++i)
-          if (outcomes[i].error) {
-            shared.fail(outcomes[i].error, rows.statement(i));
-            break;
+      if (packed.load) {
+        // Each load is a transaction of its own, so that undoing it undoes nothing else.
+        if (in_transaction > 0) {
+          writer.commit();
+          in_transaction = 0;
+        }
+        writer.transaction();
+        bool whole = false;
+        try {
+          const auto result = writer.execute_load(load_sql, packed.sql);
+          whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(packed.rows());
+        } catch (const Glib::Error&) {
+          if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+        }
+        if (whole) {
+          writer.commit();
+        } else {
+          writer.rollback();
+          writer.transaction();
+          // The lines back as the tuples of INSERTs.
+          supports::data::extractors::RowGroup rows{head, ";", {}};
+          std::size_t start = 0;
+          for (std::size_t end : packed.ends) {
+            const auto fields = supports::data::extractors::load_lines::fields(
+                std::string_view(packed.sql).substr(start, end - 1 - start));
+            std::string tuple = "(";
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+              if (i > 0) tuple += ", ";
+              if (fields[i] && in_hex(types[i])) tuple += "X'" + *fields[i] + "'";
+              else append_literal(tuple, types[i], fields[i]);
+            }
+            rows.rows.push_back(tuple + ")");
+            start = end;
           }
-        if (stored > 0 && !shared.stop)
-          shared.fail(std::make_exception_ptr(Glib::Error(
-              g_quark_from_static_string("default"), -1,
-              "the statement stored " + std::to_string(stored) + " rows instead of " + std::to_string(packed.rows()))));
+          resend(rows, true);
+          writer.commit();
+        }
+      } else {
+        if (in_transaction == 0) writer.transaction();
+        std::int64_t stored = -1;
+        try {
+          stored = writer.execute_no_query(packed.sql);
+        } catch (const Glib::Error&) {
+          if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+        }
+        if (stored != static_cast<std::int64_t>(packed.rows())) {
+          resend(packed.group(head), false);
+          if (stored > 0 && !shared.stop)
+            shared.fail(std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), -1,
+                                                            "the statement stored " + std::to_string(stored) +
+                                                                " rows instead of " + std::to_string(packed.rows()))));
+        }
+        if (!shared.stop && ++in_transaction == STATEMENTS_PER_COMMIT) {
+          writer.commit();
+          in_transaction = 0;
+        }
       }
       if (shared.stop) break;
-      if (++in_transaction == STATEMENTS_PER_COMMIT) {
-        writer.commit();
-        in_transaction = 0;
-      }
       {
         std::lock_guard guard(shared.lock);
         shared.copied += packed.rows();

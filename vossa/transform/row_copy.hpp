@@ -23,7 +23,9 @@ namespace orvandel::vossa::transform {
 // Copies the rows of one table (or view) of the source into a table of the target, in multi-row
 // INSERTs under the server's packet limit (BulkInsert), several statements per transaction; a
 // statement that fails is sent again row by row so that the failing row is the one named, and the
-// rows before it stay.
+// rows before it stay. Where the target is transactional and takes local data, streamed rows go as
+// the lines of LOAD DATA LOCAL INFILE statements of the same size instead, each in a transaction of
+// its own; one that warns is undone and its rows go as INSERTs.
 //
 // The rows come from one streamed query, read on a thread of its own while the statements are
 // written, inside a consistent snapshot of the reading session. A large table whose key begins with

@@ -1,5 +1,6 @@
 #include "qandro/supports/mysql_provider.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -324,6 +325,41 @@ TEST_F(MySQLProviderTest, ScalarsAffectedRowsAndEscaping) {
   provider->execute_affect("INSERT INTO t (name) VALUES ('" + provider->escape_string(hostile) + "')");
   EXPECT_EQ(provider->execute_scalar("SELECT name FROM t ORDER BY id DESC LIMIT 1")->to_string(), hostile);
   EXPECT_EQ(provider->execute_scalar("SELECT COUNT(*) FROM t")->to_string(), "4");
+}
+
+// A text escaped for a session comes back byte for byte in every character set and mode: a
+// double-byte character whose second byte is a backslash stays whole, next to quotes and escapes.
+TEST_F(MySQLProviderTest, EscapedTextsRoundTripInEveryCharacterSetAndMode) {
+  struct Case {
+    const char* charset;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"utf8mb4", "Zürich ☃ 'q' \\ \"d\"\n\r\x1a end"},
+      {"sjis", "\x83\x5C' \x83\x5C\\ a\x83\x5C"},
+      {"gbk", "\x81\x5C'\x81\x5C\\\x81\x5C"},
+  };
+  for (const auto& c : cases)
+    for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+      SCOPED_TRACE(std::string(c.charset) + " " + mode);
+      auto server = profile(account().password);
+      std::string text = ConnectionString::build_mysql(*server);
+      const auto at = text.find("CHARSET=utf8mb4;");
+      ASSERT_NE(at, std::string::npos) << text;
+      text.replace(at, 16, std::string("CHARSET=") + c.charset + ";");
+      auto provider = MySQLProvider::create();
+      provider->open(*server, text);
+      provider->execute_affect(std::string("SET SESSION sql_mode = '") + mode + "'");
+      const auto got = provider->execute_scalar("SELECT HEX('" + provider->escape_string(c.text) + "')");
+      std::string expected;
+      for (unsigned char b : c.text) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        expected += digits;
+      }
+      EXPECT_EQ(got->to_string(), expected);
+      provider->close();
+    }
 }
 
 TEST_F(MySQLProviderTest, WorksFromAWorkerThread) {

@@ -99,4 +99,29 @@ TEST_F(RowCopyServer, KeyedRowsAreCopiedInParallelRanges) {
   EXPECT_EQ(source_connection()->execute_no_query("DO 1"), 0);
 }
 
+// Rows travel as the lines of a LOAD DATA file: every byte of texts in two character sets, binary
+// and spatial values, bits, NULL beside an empty text, a text reading "\N" and the line format's own
+// separators arrive as they were, under column names that need quoting.
+TEST_F(RowCopyServer, LoadedRowsKeepEveryByte) {
+  sql("CREATE TABLE src (id INT PRIMARY KEY, `odd ``name``` VARCHAR(40), l VARCHAR(10) CHARACTER SET latin1,"
+      " bin VARBINARY(16), g POINT NULL, bits BIT(3), t TEXT);"
+      "INSERT INTO src VALUES"
+      " (1, 'Zürich ☃ 𝄞', 'é', X'00095C0A0D4E27', POINT(1.5, -2), b'101', '\\\\N'),"
+      " (2, '', '', X'', NULL, b'000', ''),"
+      " (3, NULL, NULL, NULL, NULL, NULL, NULL),"
+      " (4, 'a\\tb\\nc\\rd\\\\e\\0f', 'x\\\\', X'FF', POINT(0, 0), b'111', 'end with \\\\');"
+      "INSERT INTO src SELECT id + 10, `odd ``name```, l, bin, g, bits, t FROM src");
+  sql_in(target(), "CREATE TABLE dst LIKE `" + database() + "`.src");
+  auto loads = [&] { return sql("SHOW GLOBAL STATUS LIKE 'Com_load'"); };
+  const std::string before = loads();
+  auto r = request(1000);
+  r.source_columns = r.target_columns = {"id", "odd `name`", "l", "bin", "g", "bits", "t"};
+  r.key_columns = {"id"};
+  r.split_rows = 1;
+  RowCopy copy(source_connection(), target_connection(), {}, {});
+  EXPECT_EQ(copy.copy(r), 8u);
+  EXPECT_EQ(checksum(target(), "dst"), checksum(database(), "src"));
+  EXPECT_NE(loads(), before) << "the rows did not go as loads";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_unique.hpp"
+#include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
@@ -240,28 +241,8 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A field of a load line: the bytes with the characters the line format uses escaped, the runs
-// between them copied whole.
-void append_field(std::string& line, std::string_view text) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* escaped = nullptr;
-    switch (text[i]) {
-      case '\\': escaped = "\\\\"; break;
-      case '\t': escaped = "\\t"; break;
-      case '\n': escaped = "\\n"; break;
-      case '\r': escaped = "\\r"; break;
-      case '\0': escaped = "\\0"; break;
-      default: continue;
-    }
-    line.append(text.data() + run, i - run);
-    line.append(escaped, 2);
-    run = i + 1;
-  }
-  line.append(text.data() + run, text.size() - run);
-}
-
-constexpr std::string_view NULL_FIELD = "\\N";
+using load_lines::append_field;
+using load_lines::NULL_FIELD;
 
 // The hexadecimal digits of a text that is written in hexadecimal (with or without 0x), else none.
 std::optional<std::string_view> hex_digits(std::string_view text) {
@@ -269,34 +250,6 @@ std::optional<std::string_view> hex_digits(std::string_view text) {
   if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
   if (database::builder_text::is_hex(digits)) return digits;
   return std::nullopt;
-}
-
-// The fields of a load line, escapes resolved; nullopt for \N.
-std::vector<std::optional<std::string>> load_fields(std::string_view line) {
-  std::vector<std::optional<std::string>> fields;
-  std::string field;
-  bool null = false;
-  for (std::size_t i = 0;; ++i) {
-    if (i == line.size() || line[i] == '\t') {
-      fields.push_back(null ? std::nullopt : std::optional<std::string>(field));
-      field.clear();
-      null = false;
-      if (i == line.size()) return fields;
-      continue;
-    }
-    if (line[i] == '\\' && i + 1 < line.size()) {
-      switch (line[++i]) {
-        case 't': field += '\t'; break;
-        case 'n': field += '\n'; break;
-        case 'r': field += '\r'; break;
-        case '0': field += '\0'; break;
-        case 'N': null = true; break;
-        default: field += line[i];
-      }
-      continue;
-    }
-    field += line[i];
-  }
 }
 
 }  // namespace
@@ -320,10 +273,8 @@ std::string ImportStatements::load_statement() const {
     }
   }
   // The separators as hexadecimal literals, which read alike whatever the session's SQL mode.
-  return "LOAD DATA LOCAL INFILE 'rows' INTO TABLE " + m_table +
-         " CHARACTER SET utf8mb4 FIELDS TERMINATED BY X'09' ENCLOSED BY '' ESCAPED BY X'5C' LINES TERMINATED BY "
-         "X'0A' STARTING BY '' (" +
-         fields + ")" + (sets.empty() ? "" : " SET " + sets);
+  return "LOAD DATA LOCAL INFILE 'rows' INTO TABLE " + m_table + " CHARACTER SET utf8mb4" +
+         std::string(load_lines::FORMAT) + " (" + fields + ")" + (sets.empty() ? "" : " SET " + sets);
 }
 
 void ImportStatements::append_load_line(std::string& lines, const std::vector<std::string>& names,
@@ -368,7 +319,7 @@ void ImportStatements::append_load_line(std::string& lines, const std::vector<st
 }
 
 std::string ImportStatements::load_line_tuple(std::string_view line) const {
-  auto fields = load_fields(line);
+  auto fields = load_lines::fields(line);
   std::size_t at = 0;
   auto next = [&]() -> std::optional<std::string> { return at < fields.size() ? fields[at++] : std::nullopt; };
   auto quoted = [this](const std::string& text) {
