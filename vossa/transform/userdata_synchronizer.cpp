@@ -38,6 +38,7 @@ struct UserdataSynchronizer::Patch {
   // The rows to insert, after the statements.
   supports::data::extractors::RowGroup inserts;
   std::int64_t deleted = 0, updated = 0, inserted = 0;
+  std::size_t left_out = 0;  // differing rows the user chose not to change
 };
 
 UserdataSynchronizer::UserdataSynchronizer(std::shared_ptr<TransformOptions> options)
@@ -199,6 +200,8 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
   using contracts::database::SqlAction;
   for (const auto& model : differences->get_tables()) {
     if (m_excluded.count(model->get_entity())) continue;
+    const auto left_out = m_left_out.find(model->get_entity());
+    const int skipped = left_out == m_left_out.end() ? 0 : left_out->second;
     Patch patch;
     patch.schema = model->get_schema();
     patch.table = model->get_entity();
@@ -212,6 +215,10 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
     patch.inserts.tail = "";
     for (guint position = 0; position < model->get_n_rows(); ++position) {
       auto row = model->get_row(position);
+      if (row->get_version() & skipped) {
+        ++patch.left_out;
+        continue;
+      }
       switch (row->get_version()) {
         case model::data::ROW_DELETED:
         case model::data::ROW_UPDATED: {
@@ -315,8 +322,8 @@ void UserdataSynchronizer::handle() {
       }
       if (failure.empty()) {
         // What was written may not be what is stored: a trigger may have changed it.
-        if (const std::size_t differing = count_differences(patch.table); differing > 0)
-          failure = std::to_string(differing) + " rows read back different from the source after " +
+        if (const std::size_t differing = count_differences(patch.table); differing > patch.left_out)
+          failure = std::to_string(differing - patch.left_out) + " rows read back different from the source after " +
                     std::to_string(patch.deleted) + " deleted, " + std::to_string(patch.updated) + " updated, " +
                     std::to_string(patch.inserted) + " inserted";
       }

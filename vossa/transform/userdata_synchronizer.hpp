@@ -74,6 +74,9 @@ public:
 
   // Target tables whose differences generate() and handle() leave alone, though compared.
   void set_excluded(std::set<std::string> targets) { m_excluded = std::move(targets); }
+  // Kinds of change (row versions or'ed: ROW_DELETED, ROW_UPDATED, ROW_INSERTED) that generate()
+  // and handle() leave out, per target table; the rows so left out are not counted as failures.
+  void set_left_out(std::map<std::string, int> versions) { m_left_out = std::move(versions); }
 
   // Applies the patch of each table that differs, one counted step per table.
   void handle() override;
@@ -103,6 +106,7 @@ private:
   // The source table read for each target table.
   std::map<std::string, std::string> m_source_names;
   std::set<std::string> m_excluded;
+  std::map<std::string, int> m_left_out;
   std::vector<std::pair<std::string, std::vector<std::string>>> m_target_triggers;
 };
 

@@ -1,11 +1,16 @@
 #include "interface/storages/Transform/result_page.hpp"
 
+#include <map>
 #include <set>
 
 #include <glibmm/i18n.h>
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/togglebutton.h>
 
@@ -16,6 +21,7 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "interface/widgets/list_cells.hpp"
 #include "interface/widgets/table_rows.hpp"
+#include "marnel/data/row_model.hpp"
 
 namespace orvandel::interface::storages::transform {
 
@@ -39,6 +45,52 @@ std::string summary_text(const UserdataSynchronizer::TableSummary& summary) {
                                 summary.deletes);
 }
 
+// A count with its check box; the box is stored in the row's `mark` column.
+class CountCell : public Gtk::Box {
+public:
+  CountCell(std::size_t count, std::size_t mark)
+      : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5), m_count(count), m_mark(mark) {
+    m_check.set_valign(Gtk::Align::CENTER);
+    m_label.set_valign(Gtk::Align::CENTER);
+    m_label.set_xalign(0);
+    m_label.set_hexpand(true);
+    append(m_check);
+    append(m_label);
+    m_check.signal_toggled().connect([this] {
+      if (!m_binding && m_row) TableRows::set_flag(*m_row, m_mark, m_check.get_active());
+    });
+  }
+  void bind(const Glib::RefPtr<model::data::RowModel>& row) {
+    m_row = row;
+    m_binding = true;
+    m_check.set_active(row && TableRows::flag(*row, m_mark));
+    m_label.set_text(row ? TableRows::text(*row, m_count) : std::string());
+    m_binding = false;
+  }
+  void unbind() { m_row.reset(); }
+
+private:
+  std::size_t m_count, m_mark;
+  Gtk::CheckButton m_check;
+  Gtk::Label m_label;
+  Glib::RefPtr<model::data::RowModel> m_row;
+  bool m_binding = false;
+};
+
+Glib::RefPtr<Gtk::SignalListItemFactory> count_cells(std::size_t count, std::size_t mark) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([count, mark](const Glib::RefPtr<Gtk::ListItem>& item) {
+    item->set_child(*Gtk::make_managed<CountCell>(count, mark));
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
+  });
+  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->unbind();
+  });
+  return factory;
+}
+
 }  // namespace
 
 ResultPage::ResultPage(TransformAssistant& wizard)
@@ -52,8 +104,9 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       m_transform(wizard) {
   m_title = _("Result preview");
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
-  table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary"},
-                            {true});
+  table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary",
+                             "insert_mark", "update_mark", "delete_mark", "identical_mark"},
+                            {true, false, false, false, false, false, false, false, true, true, true, true});
   selection = Gtk::SingleSelection::create(table);
   selection->set_autoselect(false);
   selection->set_can_unselect(true);
@@ -64,10 +117,10 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
         TableRows::set_flag(row, SELECTION, active);
       }));
   const std::pair<const char*, Column> labels[] = {
-      {"column_table_source", SOURCE}, {"column_table_target", TARGET}, {"column_rows_insert", INSERT},
-      {"column_rows_update", UPDATE},  {"column_rows_delete", DELETE},  {"column_rows_identical", IDENTICAL},
-      {"column_rows_summary", SUMMARY}};
+      {"column_table_source", SOURCE}, {"column_table_target", TARGET}, {"column_rows_summary", SUMMARY}};
   for (const auto& [id, which] : labels) column(id)->set_factory(ListCells::label(which));
+  const char* counts[] = {"column_rows_insert", "column_rows_update", "column_rows_delete", "column_rows_identical"};
+  for (std::size_t k = 0; k < 4; ++k) column(counts[k])->set_factory(count_cells(INSERT + k, INSERT_MARK + k));
   selection->property_selected().signal_changed().connect([this] {
     const guint position = selection->get_selected();
     if (position != GTK_INVALID_LIST_POSITION) show_pair(position);
@@ -84,6 +137,7 @@ void ResultPage::initialize() {
   if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer())) {
     try {
       engine->set_excluded({});
+      engine->set_left_out({});
       engine->initialize();
       m_summaries = engine->summaries();
     } catch (const Glib::Error& error) {
@@ -91,6 +145,7 @@ void ResultPage::initialize() {
     }
   }
   m_selected.assign(m_summaries.size(), true);
+  m_cell_marks.assign(m_summaries.size(), {true, true, true, true});
   m_listed.clear();
   toolbar_button_clicked();
   if (!m_listed.empty()) selection->set_selected(0);
@@ -110,18 +165,23 @@ void ResultPage::toolbar_button_clicked() {
     bool shown = all;
     for (std::size_t k = 0; k < 4 && !shown; ++k) shown = m_filters[k + 1]->get_active() && counts[k] > 0;
     if (!shown) continue;
+    auto mark = [](bool on) { return on ? "true" : "false"; };
+    const auto& marks = m_cell_marks[i];
     TableRows::append(
-        *table, {m_selected[i] ? "true" : "false", summary.source, summary.target, std::to_string(summary.inserts),
+        *table, {mark(m_selected[i]), summary.source, summary.target, std::to_string(summary.inserts),
                  std::to_string(summary.updates), std::to_string(summary.deletes), std::to_string(summary.identical),
-                 summary_text(summary)});
+                 summary_text(summary), mark(marks[0]), mark(marks[1]), mark(marks[2]), mark(marks[3])});
     m_listed.push_back(i);
   }
   table->notify_items_changed(0, 0, 0);
 }
 
 void ResultPage::record_selection() {
-  for (guint position = 0; position < m_listed.size(); ++position)
-    m_selected[m_listed[position]] = TableRows::flag(*table->get_row(position), SELECTION);
+  for (guint position = 0; position < m_listed.size(); ++position) {
+    auto row = table->get_row(position);
+    m_selected[m_listed[position]] = TableRows::flag(*row, SELECTION);
+    for (std::size_t k = 0; k < 4; ++k) m_cell_marks[m_listed[position]][k] = TableRows::flag(*row, INSERT_MARK + k);
+  }
 }
 
 void ResultPage::show_pair(guint position) {
@@ -134,10 +194,18 @@ void ResultPage::show_pair(guint position) {
 void ResultPage::completion() {
   record_selection();
   std::set<std::string> excluded;
-  for (std::size_t i = 0; i < m_summaries.size(); ++i)
+  std::map<std::string, int> left_out;
+  // Identical rows change nothing: their check box leaves nothing out.
+  const int versions[] = {model::data::ROW_INSERTED, model::data::ROW_UPDATED, model::data::ROW_DELETED};
+  for (std::size_t i = 0; i < m_summaries.size(); ++i) {
     if (!m_selected[i]) excluded.insert(m_summaries[i].target);
-  if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer()))
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!m_cell_marks[i][k]) left_out[m_summaries[i].target] |= versions[k];
+  }
+  if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer())) {
     engine->set_excluded(std::move(excluded));
+    engine->set_left_out(std::move(left_out));
+  }
   if (m_transform.script_page) m_transform.script_page->invalidate();
   BasePage::completion();
 }

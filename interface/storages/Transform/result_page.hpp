@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ class TransformAssistant;
 // What a data synchronisation would change: one row per compared table pair with its rows to insert,
 // update and delete and its identical rows, the rows of both sides of the selected pair below, and
 // filters by kind of change. The comparison runs when the page is shown while not yet completed; a
-// pair switched off is left out of the script and the run.
+// pair switched off is left out of the script and the run, and so is a kind of change whose count
+// is unticked. The row's switch and its counts' check boxes are independent.
 class ResultPage : public BasePage {
 public:
   enum Column : std::size_t {
@@ -34,7 +36,12 @@ public:
     UPDATE = 4,
     DELETE = 5,
     IDENTICAL = 6,
-    SUMMARY = 7
+    SUMMARY = 7,
+    // The check boxes of the count cells, in the count columns' order.
+    INSERT_MARK = 8,
+    UPDATE_MARK = 9,
+    DELETE_MARK = 10,
+    IDENTICAL_MARK = 11
   };
 
   explicit ResultPage(TransformAssistant& wizard);
@@ -65,8 +72,9 @@ private:
   TransformAssistant& m_transform;
   std::vector<Gtk::ToggleButton*> m_filters;  // all, insert, update, delete, identical
   std::vector<vossa::transform::UserdataSynchronizer::TableSummary> m_summaries;
-  std::vector<bool> m_selected;       // per summary
-  std::vector<std::size_t> m_listed;  // the summary of each listed row
+  std::vector<bool> m_selected;                   // per summary
+  std::vector<std::array<bool, 4>> m_cell_marks;  // per summary: insert, update, delete, identical
+  std::vector<std::size_t> m_listed;              // the summary of each listed row
 };
 
 }  // namespace orvandel::interface::storages::transform

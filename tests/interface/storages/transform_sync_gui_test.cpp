@@ -226,8 +226,23 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   EXPECT_NE(text.find("INSERT INTO"), std::string::npos) << text;
   save_png(*wizard, "storages_sync_data_script");
 
+  // An unticked Delete count keeps the target's extra row; the rest is still written, and the row
+  // kept on purpose does not fail the run.
+  back(3);
+  auto marked = result->table->get_row(0);
+  EXPECT_TRUE(TableRows::flag(*marked, ResultPage::DELETE_MARK));
+  TableRows::set_flag(*marked, ResultPage::DELETE_MARK, false);
+  EXPECT_TRUE(TableRows::flag(*marked, ResultPage::SELECTION));
+  next(4);
+  const std::string kept = script->editor.get_text();
+  EXPECT_EQ(kept.find("DELETE"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("UPDATE"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("INSERT INTO"), std::string::npos) << kept;
+
   next(5);
   run_output();
+  EXPECT_EQ(m_db.sql("SELECT name FROM `" + m_target + "`.stock WHERE id = 6"), "f\n");
+  m_db.sql("DELETE FROM `" + m_target + "`.stock WHERE id = 6");
   auto checksum = [&](const std::string& database) {
     std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.stock");
     return text.substr(text.find('\t') + 1);
