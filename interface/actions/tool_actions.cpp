@@ -76,27 +76,23 @@ ToolActions::Context ToolActions::selected_context() const {
   return context;
 }
 
-void ToolActions::action_import() {
-  auto* workspace = current_workspace();
-  auto connection = workspace ? workspace->get_connection() : nullptr;
-  if (!connection) return;
-  const auto context = selected_context();
+Gtk::Window* ToolActions::parent_window() const {
   auto* workbench = current_workbench();
-  helpers::present_owned(
-      storages::import::ImportAssistant::create(connection, context.database, context.schema, context.name).release(),
-      workbench ? workbench->get_window() : nullptr);
+  return workbench ? workbench->get_window() : nullptr;
 }
 
-void ToolActions::action_export() {
+template <class Wizard> void ToolActions::open_wizard() {
   auto* workspace = current_workspace();
   auto connection = workspace ? workspace->get_connection() : nullptr;
   if (!connection) return;
   const auto context = selected_context();
-  auto* workbench = current_workbench();
-  helpers::present_owned(
-      storages::export_::ExportAssistant::create(connection, context.database, context.schema, context.name).release(),
-      workbench ? workbench->get_window() : nullptr);
+  helpers::present_owned(Wizard::create(connection, context.database, context.schema, context.name).release(),
+                         parent_window());
 }
+
+void ToolActions::action_import() { open_wizard<storages::import::ImportAssistant>(); }
+
+void ToolActions::action_export() { open_wizard<storages::export_::ExportAssistant>(); }
 
 void ToolActions::action_history() {
   auto* workspace = current_workspace();
@@ -106,9 +102,7 @@ void ToolActions::action_history() {
 
 void ToolActions::action_document() {
   auto* workspace = current_workspace();
-  auto* workbench = current_workbench();
-  dialogs::DocumentsDialog::open(workspace ? workspace->get_connection() : nullptr,
-                                 workbench ? workbench->get_window() : nullptr);
+  dialogs::DocumentsDialog::open(workspace ? workspace->get_connection() : nullptr, parent_window());
 }
 
 void ToolActions::action_diagram() {
@@ -124,27 +118,20 @@ void ToolActions::action_dumper() {
   auto connection = workspace ? workspace->get_connection() : nullptr;
   const auto context = selected_context();
   if (!connection || !context.selected) return;
-  auto* workbench = current_workbench();
-  dumper::Dumper::open(connection, context.database, context.schema, context.name,
-                       workbench ? workbench->get_window() : nullptr);
+  dumper::Dumper::open(connection, context.database, context.schema, context.name, parent_window());
 }
 
 void ToolActions::action_transfer() {
-  auto* workbench = current_workbench();
-  storages::transform::TransformAssistant::open(storages::transform::TransformMode::Transfer,
-                                                workbench ? workbench->get_window() : nullptr);
+  storages::transform::TransformAssistant::open(storages::transform::TransformMode::Transfer, parent_window());
 }
 
 void ToolActions::action_sync_data() {
-  auto* workbench = current_workbench();
-  storages::transform::TransformAssistant::open(storages::transform::TransformMode::SynchronizeData,
-                                                workbench ? workbench->get_window() : nullptr);
+  storages::transform::TransformAssistant::open(storages::transform::TransformMode::SynchronizeData, parent_window());
 }
 
 void ToolActions::action_sync_structure() {
-  auto* workbench = current_workbench();
   storages::transform::TransformAssistant::open(storages::transform::TransformMode::SynchronizeStructure,
-                                                workbench ? workbench->get_window() : nullptr);
+                                                parent_window());
 }
 
 }  // namespace orvandel::interface::actions

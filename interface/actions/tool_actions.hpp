@@ -5,6 +5,10 @@
 
 #include "interface/actions/core/actions_base.hpp"
 
+namespace Gtk {
+class Window;
+}
+
 namespace orvandel::interface::actions {
 
 // The "tools" action group: the export, import, transfer and synchronisation wizards, the SQL dumper, the schema
@@ -33,6 +37,12 @@ public:
   void action_transfer();
   void action_sync_data();
   void action_sync_structure();
+
+private:
+  // The main window the commands' dialogs stand over, if any.
+  Gtk::Window* parent_window() const;
+  // The export and import wizards open the same way, on the selected object.
+  template <class Wizard> void open_wizard();
 };
 
 }  // namespace orvandel::interface::actions
