@@ -1,7 +1,7 @@
 // Opening a 20 MB SQL file with highlighting until the first frame that shows it: the code editor
-// (the worksheet's editor, decorated and highlighted as the application does) against a bare
-// source view loading the same file and then taking the same language. Each round runs each side in
-// a fresh process on one X display (Xvfb started here when DISPLAY is unset). Beside the times it
+// (the worksheet's editor, decorated and highlighted as the application does) against a bare source
+// view showing the same file, with the same language, once it is loaded. Each round runs each side
+// in a fresh process on one X display (Xvfb started here when DISPLAY is unset). Beside the times it
 // prints the longest stall of each side's main loop from the start of the load to a second after
 // its first frame: the window must keep drawing while a large file comes in.
 #include <cstdio>
@@ -139,33 +139,38 @@ void run_reference(Run& run, const std::string& path) {
   orvandel::interface::editor::HighlightLanguages::ensure_search_path();
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
-  // The language comes when the text is in, as in an editor that picks it from the loaded file, and
-  // as ours does. With it on during the load the highlighter works in the gaps between the loader's
-  // chunks, and how much of the file it covers before the end (a third to all of it) depends on
-  // thread timing: the time swung from seconds to minutes.
-  GtkSourceBuffer* buffer = gtk_source_buffer_new(nullptr);
   GtkWidget* scroller = gtk_scrolled_window_new();
-  run.view = gtk_source_view_new_with_buffer(buffer);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), run.view);
   gtk_window_set_child(GTK_WINDOW(window), scroller);
   gtk_window_present(GTK_WINDOW(window));
+  // The view and the language come when the text is in, as ours does. A view that sees the text
+  // stream in measures lines, and with a language the highlighter analyses them, in the gaps between
+  // the loader's chunks; how much of that happens before the end depends on thread timing, and the
+  // time swung from one second to minutes.
+  GtkSourceBuffer* buffer = gtk_source_buffer_new(nullptr);
   GtkSourceFile* file = gtk_source_file_new();
   GFile* location = g_file_new_for_path(path.c_str());
   gtk_source_file_set_location(file, location);
   GtkSourceFileLoader* loader = gtk_source_file_loader_new(buffer, file);
+  struct Loading {
+    Run& run;
+    GtkWidget* scroller;
+  } loading{run, scroller};
   run.start_watch();
   gtk_source_file_loader_load_async(
       loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& loading = *static_cast<Loading*>(data);
         GError* error = nullptr;
         if (!gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error))
           fail(std::string("the reference could not load the file: ") + (error ? error->message : ""));
+        GtkSourceBuffer* loaded = gtk_source_file_loader_get_buffer(GTK_SOURCE_FILE_LOADER(source));
         gtk_source_buffer_set_language(
-            GTK_SOURCE_BUFFER(gtk_source_file_loader_get_buffer(GTK_SOURCE_FILE_LOADER(source))),
-            gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "mysql"));
-        static_cast<Run*>(data)->finish_at_next_frame();
+            loaded, gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "mysql"));
+        loading.run.view = gtk_source_view_new_with_buffer(loaded);
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(loading.scroller), loading.run.view);
+        loading.run.finish_at_next_frame();
       },
-      &run);
+      &loading);
   g_main_loop_run(run.loop);
 }
 
