@@ -7,6 +7,7 @@
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/result_page.hpp"
@@ -20,6 +21,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/transform/itransform.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
 
 namespace orvandel::interface::storages::transform {
 namespace {
@@ -181,6 +183,11 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
            "INSERT INTO stock VALUES (1, 'a', 1), (2, 'b''s', 20), (4, NULL, 4), (5, 'e', 5), (6, 'f', 6);");
   open(TransformMode::SynchronizeData);
   EXPECT_EQ(wizard->get_n_pages(), 6u);
+  // Leaving the target page reads no rows: the result page reads those of the chosen tables.
+  auto engine = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(wizard->get_transformer());
+  ASSERT_NE(engine, nullptr);
+  wizard->target_page->completion();
+  EXPECT_EQ(engine->get_dataset_source(), nullptr);
   jump(2);
   auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
   ASSERT_NE(tables, nullptr);
@@ -199,6 +206,7 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   next(3);
   auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
   ASSERT_NE(result, nullptr);
+  EXPECT_NE(engine->get_dataset_source(), nullptr);
   ASSERT_EQ(result->summaries().size(), 1u);
   ASSERT_EQ(result->table->get_n_rows(), 1u);
   auto row = result->table->get_row(0);
