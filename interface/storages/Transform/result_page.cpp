@@ -117,7 +117,7 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   view_tables.set_model(selection);
   auto column = [&](const char* id) { return helpers::get_object<Gtk::ColumnViewColumn>(builder, id); };
   column("column_selection")
-      ->set_factory(ListCells::toggle(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
+      ->set_factory(ListCells::check(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
         TableRows::set_flag(row, SELECTION, active);
       }));
   const std::pair<const char*, Column> labels[] = {

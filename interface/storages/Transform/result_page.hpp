@@ -27,7 +27,7 @@ class TransformAssistant;
 // update and delete and its identical rows, the rows of both sides of the selected pair below, and
 // filters by kind of change. The comparison runs when the page is shown while not yet completed; a
 // pair switched off is left out of the script and the run, and so is a kind of change whose count
-// is unticked. The row's switch and its counts' check boxes are independent.
+// is unticked. The row's check box and its counts' check boxes are independent.
 class ResultPage : public BasePage {
 public:
   enum Column : std::size_t {
