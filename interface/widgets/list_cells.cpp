@@ -27,38 +27,22 @@ namespace {
 
 template <class Cell>
 Glib::RefPtr<Gtk::SignalListItemFactory> flags(std::size_t column, typename Cell::Toggled toggled) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([column, toggled](const Glib::RefPtr<Gtk::ListItem>& item) {
+  return ListCells::cells<Cell>([column, toggled] {
     auto* cell = Gtk::make_managed<Cell>(column, toggled);
     cell->set_halign(Gtk::Align::CENTER);
     cell->set_valign(Gtk::Align::CENTER);
-    item->set_child(*cell);
+    return cell;
   });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
 }
 
 }  // namespace
 
 Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::text(std::size_t column, TextCell::Edited edited) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([column, edited](const Glib::RefPtr<Gtk::ListItem>& item) {
+  return cells<TextCell>([column, edited] {
     auto* cell = Gtk::make_managed<TextCell>(column, edited);
     cell->set_hexpand(true);
-    item->set_child(*cell);
+    return cell;
   });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
 }
 
 Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::toggle(std::size_t column, SwitchCell::Toggled toggled) {

@@ -5,6 +5,7 @@
 
 #include <glibmm/refptr.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/listitem.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/text.h>
@@ -71,6 +72,20 @@ public:
   static Glib::RefPtr<Gtk::SignalListItemFactory> check(std::size_t column, CheckCell::Toggled toggled);
   // A start-aligned inscription of the cell's text, wrapping at words and characters.
   static Glib::RefPtr<Gtk::SignalListItemFactory> label(std::size_t column);
+
+  // Cells made by `make` (a managed widget with bind(row) and unbind()), bound to their item's row.
+  template <class Cell> static Glib::RefPtr<Gtk::SignalListItemFactory> cells(std::function<Cell*()> make) {
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect(
+        [make = std::move(make)](const Glib::RefPtr<Gtk::ListItem>& item) { item->set_child(*make()); });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+      if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
+    });
+    factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+      if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->unbind();
+    });
+    return factory;
+  }
 };
 
 }  // namespace orvandel::interface::widgets

@@ -80,17 +80,7 @@ private:
 };
 
 Glib::RefPtr<Gtk::SignalListItemFactory> count_cells(std::size_t count, std::size_t mark) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([count, mark](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<CountCell>(count, mark));
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
+  return ListCells::cells<CountCell>([count, mark] { return Gtk::make_managed<CountCell>(count, mark); });
 }
 
 }  // namespace
