@@ -132,6 +132,11 @@ int main() {
     std::vector<double> ours, theirs;
     for (int run = 0; run < 3; ++run) {
       // The CPU each side spends beside its wall time tells the client's share from the server's.
+      // Each side writes a file that is not there yet: the reference's output is opened without
+      // truncation (written over in place), and ours would pay for replacing the last run's file
+      // safely (flushed to disk before the rename), which neither needs to measure the dump.
+      g_remove(reference_file.c_str());
+      g_remove(ours_file.c_str());
       const double their_cpu = cpu_seconds(RUSAGE_CHILDREN);
       theirs.push_back(bench::run_reference(account, reference, reference_file));
       const double our_cpu = cpu_seconds(RUSAGE_SELF);
