@@ -844,6 +844,16 @@ std::string ConnectionImpl::escape_string(std::string_view text) {
   }
 }
 
+void ConnectionImpl::append_escaped(std::string& out, std::string_view text) {
+  const std::size_t size = out.size();
+  try {
+    m_provider->append_escaped(out, text);
+  } catch (const Glib::Error&) {
+    out.resize(size);
+    out += SqlText::escape_string(text);
+  }
+}
+
 // ---- loading and copies --------------------------------------------------------------------------
 
 providers::contracts::IProvider::LoadResult ConnectionImpl::execute_load(const std::string& sql,
