@@ -679,6 +679,7 @@ public:
   }
   model::data::ValuePtr get_value(int index) const override { return m_reader->get_value(index); }
   std::optional<std::string_view> get_text(int index) const override { return m_reader->get_text(index); }
+  Row get_row() const override { return m_reader->get_row(); }
   void close() override {
     // Whatever is left is drained, which a stop has cut short.
     try {
