@@ -285,14 +285,15 @@ struct LoadState {
 // A file comes in as many small inserts at the end of the buffer. A view that sees them has not yet
 // measured the new lines, takes them all for visible and asks the highlighter for each one; every
 // such request walks the syntax tree from its start, so a large file loads in quadratic time. With
-// no view and no language the inserts are plain buffer work; the highlighter then reads the whole
-// text once, and the view asks only for what it shows.
+// no view, no language and no search context the inserts are plain buffer work; the highlighter then
+// reads the whole text once, and the view asks only for what it shows.
 void CodeView::begin_streaming() {
   if (m_streaming) return;
   m_streaming = true;
   m_streaming_language = gtk_source_buffer_get_language(buffer);
   if (m_streaming_language) g_object_ref(m_streaming_language);
   gtk_source_buffer_set_language(buffer, nullptr);
+  m_search->release_context();
   if (!m_stand_in) {
     m_stand_in = gtk_source_buffer_new(nullptr);
     // Nothing typed meanwhile may be lost in the stand-in: it takes no text.
@@ -309,6 +310,8 @@ void CodeView::end_streaming() {
   if (m_streaming_language) g_object_unref(m_streaming_language);
   m_streaming_language = nullptr;
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(editor), GTK_TEXT_BUFFER(buffer));
+  // A search still open shows its matches in the new text.
+  if (!m_search->get_search_text().empty()) m_search->get_context();
 }
 
 // A language chosen while a file comes in takes effect when it is in.

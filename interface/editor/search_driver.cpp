@@ -9,16 +9,32 @@
 namespace orvandel::interface::editor {
 
 SearchDriver::SearchDriver(GtkSourceView* view, GtkSourceBuffer* buffer, GtkSourceSearchSettings* settings)
-    : m_view(view), m_buffer(buffer), m_settings(settings), m_context(gtk_source_search_context_new(buffer, settings)) {
+    : m_view(view), m_buffer(buffer), m_settings(settings) {
   g_object_ref(m_settings);
 }
 
 SearchDriver::~SearchDriver() {
-  g_object_unref(m_context);
+  release_context();
   g_object_unref(m_settings);
 }
 
-void SearchDriver::set_highlight(bool highlight) { gtk_source_search_context_set_highlight(m_context, highlight); }
+GtkSourceSearchContext* SearchDriver::get_context() const {
+  if (!m_context) {
+    m_context = gtk_source_search_context_new(m_buffer, m_settings);
+    gtk_source_search_context_set_highlight(m_context, m_highlight);
+  }
+  return m_context;
+}
+
+void SearchDriver::release_context() {
+  if (m_context) g_object_unref(m_context);
+  m_context = nullptr;
+}
+
+void SearchDriver::set_highlight(bool highlight) {
+  m_highlight = highlight;
+  if (m_context) gtk_source_search_context_set_highlight(m_context, highlight);
+}
 
 void SearchDriver::set_search_text(const std::string& text) {
   gtk_source_search_settings_set_search_text(m_settings, text.empty() ? nullptr : text.c_str());
@@ -27,6 +43,8 @@ void SearchDriver::set_search_text(const std::string& text) {
     const bool mixed = value != value.uppercase() && value != value.lowercase();
     gtk_source_search_settings_set_case_sensitive(m_settings, mixed);
   }
+  // The matches show as soon as there is a text, as they would with the context always there.
+  if (!text.empty()) get_context();
 }
 
 std::string SearchDriver::get_search_text() const {
@@ -51,10 +69,10 @@ SearchDriver::Outcome SearchDriver::search() {
   set_highlight(true);
   GtkTextIter from, match_start, match_end;
   gtk_text_buffer_get_iter_at_mark(text_buffer, &from, gtk_text_buffer_get_insert(text_buffer));
-  bool found = gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr);
+  bool found = gtk_source_search_context_forward(get_context(), &from, &match_start, &match_end, nullptr);
   if (!found) {
     gtk_text_buffer_get_start_iter(text_buffer, &from);
-    found = gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr);
+    found = gtk_source_search_context_forward(get_context(), &from, &match_start, &match_end, nullptr);
   }
   if (!found) {
     g_debug("Not found: \"%s\"", text.c_str());
@@ -76,11 +94,11 @@ bool SearchDriver::move(bool forward) {
   const auto find = forward ? &gtk_source_search_context_forward : &gtk_source_search_context_backward;
   GtkTextIter start, end, match_start, match_end;
   gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
-  bool found = find(m_context, forward ? &end : &start, &match_start, &match_end, nullptr);
+  bool found = find(get_context(), forward ? &end : &start, &match_start, &match_end, nullptr);
   if (!found && gtk_source_search_settings_get_wrap_around(m_settings)) {
     GtkTextIter from;
     forward ? gtk_text_buffer_get_start_iter(text_buffer, &from) : gtk_text_buffer_get_end_iter(text_buffer, &from);
-    found = find(m_context, &from, &match_start, &match_end, nullptr);
+    found = find(get_context(), &from, &match_start, &match_end, nullptr);
   }
   if (found) select_match(match_start, match_end);
   return found;
@@ -96,18 +114,18 @@ void SearchDriver::update_arrows(Gtk::Widget& previous, Gtk::Widget& next) const
   GtkTextIter start, end, match_start, match_end;
   gtk_text_buffer_get_selection_bounds(text_buffer, &start, &end);
   next.set_sensitive(!gtk_text_iter_is_end(&end) &&
-                     gtk_source_search_context_forward(m_context, &end, &match_start, &match_end, nullptr));
+                     gtk_source_search_context_forward(get_context(), &end, &match_start, &match_end, nullptr));
   previous.set_sensitive(!gtk_text_iter_is_start(&start) &&
-                         gtk_source_search_context_backward(m_context, &start, &match_start, &match_end, nullptr));
+                         gtk_source_search_context_backward(get_context(), &start, &match_start, &match_end, nullptr));
 }
 
 bool SearchDriver::replace(const std::string& replacement) {
   auto* text_buffer = GTK_TEXT_BUFFER(m_buffer);
   GtkTextIter from, match_start, match_end;
   gtk_text_buffer_get_iter_at_mark(text_buffer, &from, gtk_text_buffer_get_insert(text_buffer));
-  if (!gtk_source_search_context_forward(m_context, &from, &match_start, &match_end, nullptr)) return false;
+  if (!gtk_source_search_context_forward(get_context(), &from, &match_start, &match_end, nullptr)) return false;
   GError* error = nullptr;
-  if (!gtk_source_search_context_replace(m_context, &match_start, &match_end, replacement.c_str(), -1, &error)) {
+  if (!gtk_source_search_context_replace(get_context(), &match_start, &match_end, replacement.c_str(), -1, &error)) {
     g_critical("%s", error ? error->message : "replace failed");
     if (error) g_error_free(error);
     return false;
@@ -117,7 +135,7 @@ bool SearchDriver::replace(const std::string& replacement) {
 
 bool SearchDriver::replace_all(const std::string& replacement) {
   GError* error = nullptr;
-  gtk_source_search_context_replace_all(m_context, replacement.c_str(), -1, &error);
+  gtk_source_search_context_replace_all(get_context(), replacement.c_str(), -1, &error);
   if (error) {
     g_critical("%s", error->message);
     g_error_free(error);

@@ -27,7 +27,10 @@ public:
   SearchDriver(const SearchDriver&) = delete;
   SearchDriver& operator=(const SearchDriver&) = delete;
 
-  GtkSourceSearchContext* get_context() const { return m_context; }
+  // Made on first use: a context on the buffer scans every insert, which slows a large load.
+  GtkSourceSearchContext* get_context() const;
+  // Takes the context off the buffer until the next search; the highlight choice is kept.
+  void release_context();
   GtkSourceSearchSettings* get_settings() const { return m_settings; }
 
   void set_highlight(bool highlight);
@@ -80,7 +83,8 @@ private:
   GtkSourceView* m_view;
   GtkSourceBuffer* m_buffer;
   GtkSourceSearchSettings* m_settings;
-  GtkSourceSearchContext* m_context;
+  mutable GtkSourceSearchContext* m_context = nullptr;
+  bool m_highlight = true;
   std::unique_ptr<Bar> m_bar;
 };
 

@@ -174,6 +174,23 @@ TEST_F(CodeViewBarsTest, ReplaceAndReplaceAll) {
   EXPECT_EQ(m_view->get_text(), "n1, n2, n3");
 }
 
+// The search is set up before a file comes in and used after, on the loaded text.
+TEST_F(CodeViewBarsTest, AnOpenSearchWorksOnTheTextOfALoadedFile) {
+  TempFolder folder;
+  m_view->set_text("id0");
+  m_view->show_search_replace("", true);
+  type_search("id");
+  ASSERT_EQ(load(*m_view, folder.write("ids.sql", "a, id1, b, id2\n")), "");
+  EXPECT_EQ(m_view->get_text(), "a, id1, b, id2\n");
+  m_view->set_cursor_position(1, 1);
+  click("button_next");
+  EXPECT_EQ(selection_offsets(m_view->buffer), std::make_pair(3, 5));
+  EXPECT_TRUE(sensitive("button_next"));
+  gtk_editable_set_text(child<GtkEditable>("entry_replace"), "n");
+  click("button_replace_all");
+  EXPECT_EQ(m_view->get_text(), "a, n1, b, n2\n");
+}
+
 TEST_F(CodeViewBarsTest, KeysMoveTheFocusBetweenTheEntriesAndBack) {
   m_view->show_search_replace("x", true);
   gtk_widget_grab_focus(child("entry_search"));
