@@ -290,16 +290,18 @@ struct LoadState {
 void CodeView::begin_streaming() {
   if (m_streaming) return;
   m_streaming = true;
-  m_streaming_language = gtk_source_buffer_get_language(buffer);
-  if (m_streaming_language) g_object_ref(m_streaming_language);
-  gtk_source_buffer_set_language(buffer, nullptr);
-  m_search->release_context();
   if (!m_stand_in) {
     m_stand_in = gtk_source_buffer_new(nullptr);
     // Nothing typed meanwhile may be lost in the stand-in: it takes no text.
     const auto refuse = +[](GtkTextBuffer* stand_in) { g_signal_stop_emission_by_name(stand_in, "insert-text"); };
     g_signal_connect(m_stand_in, "insert-text", G_CALLBACK(refuse), nullptr);
   }
+  m_streaming_language = gtk_source_buffer_get_language(buffer);
+  if (m_streaming_language) g_object_ref(m_streaming_language);
+  // The empty stand-in holds the language first, so that its parsed definition is kept for the text.
+  gtk_source_buffer_set_language(m_stand_in, m_streaming_language);
+  gtk_source_buffer_set_language(buffer, nullptr);
+  m_search->release_context();
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(editor), GTK_TEXT_BUFFER(m_stand_in));
 }
 
@@ -310,6 +312,7 @@ void CodeView::end_streaming() {
   if (m_streaming_language) g_object_unref(m_streaming_language);
   m_streaming_language = nullptr;
   gtk_text_view_set_buffer(GTK_TEXT_VIEW(editor), GTK_TEXT_BUFFER(buffer));
+  gtk_source_buffer_set_language(m_stand_in, nullptr);
   // A search still open shows its matches in the new text.
   if (!m_search->get_search_text().empty()) m_search->get_context();
 }
@@ -323,6 +326,7 @@ void CodeView::apply_language(GtkSourceLanguage* language) {
   if (language) g_object_ref(language);
   if (m_streaming_language) g_object_unref(m_streaming_language);
   m_streaming_language = language;
+  gtk_source_buffer_set_language(m_stand_in, language);
 }
 
 void CodeView::reload_async(AsyncCallback<void> callback, const GtkSourceEncoding* encoding) {
