@@ -1,8 +1,9 @@
 #include "interface/model/content_pieces.hpp"
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,94 @@ bool scan(const std::string& text, Layout& layout) {
   return false;
 }
 
+// The threads that parse runs: a few, kept for the next model. A thread for every run costs its
+// start and a fresh heap of its own, and more parsers than cores only slow the thread that makes
+// the nodes.
+GThreadPool* parse_pool() {
+  static GThreadPool* pool = [] {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const auto threads = static_cast<gint>(std::clamp(cores > 1 ? cores - 1 : 1u, 2u, 4u));
+    return g_thread_pool_new(
+        [](gpointer data, gpointer) {
+          auto* task = static_cast<std::function<void()>*>(data);
+          (*task)();
+          delete task;
+        },
+        nullptr, threads, FALSE, nullptr);
+  }();
+  return pool;
+}
+
+void run_on_pool(std::function<void()> task) {
+  g_thread_pool_push(parse_pool(), new std::function<void()>(std::move(task)), nullptr);
+}
+
+void unref_all(std::vector<JsonNode*>& nodes) {
+  for (JsonNode* node : nodes)
+    if (node) json_node_unref(node);
+  nodes.clear();
+}
+
+// A run of consecutive elements, parsed one by one straight from the document's text.
+struct Run {
+  std::size_t first = 0, last = 0;  // [first, last) in the list of elements
+  std::vector<JsonNode*> roots;
+  bool done = false;
+  bool parsed = false;
+};
+
+// What the calling thread and the parse threads share. The text is read only while `busy` counts
+// the reader, and the caller waits for none before it returns, so the text may go with the call.
+struct Shared {
+  const std::string* text = nullptr;
+  std::vector<Range> elements;
+  std::vector<Run> runs;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool cancelled = false;
+  int busy = 0;
+
+  ~Shared() {
+    for (auto& run : runs) unref_all(run.roots);
+  }
+
+  void parse_run(std::size_t index) {
+    {
+      std::lock_guard lock(mutex);
+      if (cancelled) {
+        runs[index].done = true;
+        changed.notify_all();
+        return;
+      }
+      ++busy;
+    }
+    std::vector<JsonNode*> roots;
+    bool parsed = true;
+    ParserPtr parser(json_parser_new());
+    const Run& run = runs[index];
+    roots.reserve(run.last - run.first);
+    for (std::size_t i = run.first; i < run.last && parsed; ++i) {
+      const Range& element = elements[i];
+      parsed = json_parser_load_from_data(parser.get(), text->data() + element.begin,
+                                          static_cast<gssize>(element.end - element.begin), nullptr);
+      if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
+    }
+    std::lock_guard lock(mutex);
+    --busy;
+    runs[index].roots = std::move(roots);
+    runs[index].parsed = parsed;
+    runs[index].done = true;
+    changed.notify_all();
+  }
+
+  // Stops the runs not yet started and waits for those under way to let go of the text.
+  void finish() {
+    std::unique_lock lock(mutex);
+    cancelled = true;
+    changed.wait(lock, [this] { return busy == 0; });
+  }
+};
+
 ParserPtr parse(const std::string& text) {
   ParserPtr parser(json_parser_new());
   if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
@@ -141,28 +230,47 @@ bool parse_content_in_pieces(const std::string& text, const std::function<void(J
     if (JSON_NODE_HOLDS_ARRAY(member)) ++arrays;
   if (arrays != layout.arrays.size()) return false;
 
-  // Runs of elements of about equal size, the first one small so that reading starts early.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-  const std::size_t run_size = std::max<std::size_t>(text.size() / (2 * threads), 64 * 1024);
-  std::vector<std::future<ParserPtr>> runs;
-  for (const auto& elements : layout.arrays) {
-    for (std::size_t first = 0; first < elements.size();) {
-      std::size_t last = first;
-      const std::size_t limit = runs.empty() ? run_size / 4 : run_size;
-      while (last + 1 < elements.size() && elements[last + 1].end - elements[first].begin < limit) ++last;
-      std::string piece = "[" + text.substr(elements[first].begin, elements[last].end - elements[first].begin) + "]";
-      runs.push_back(std::async(std::launch::async, [piece = std::move(piece)] { return parse(piece); }));
-      first = last + 1;
-    }
+  auto shared = std::make_shared<Shared>();
+  shared->text = &text;
+  for (auto& elements : layout.arrays)
+    shared->elements.insert(shared->elements.end(), elements.begin(), elements.end());
+  // Runs of elements of about equal size, the first one small so that the nodes are made early.
+  const auto& elements = shared->elements;
+  const std::size_t run_size = std::clamp<std::size_t>(text.size() / 32, 32 * 1024, 256 * 1024);
+  for (std::size_t first = 0; first < elements.size();) {
+    std::size_t last = first + 1;
+    const std::size_t limit = shared->runs.empty() ? run_size / 8 : run_size;
+    while (last < elements.size() && elements[last].end - elements[first].begin < limit) ++last;
+    shared->runs.emplace_back();
+    shared->runs.back().first = first;
+    shared->runs.back().last = last;
+    first = last;
   }
+  for (std::size_t i = 0; i < shared->runs.size(); ++i) run_on_pool([shared, i] { shared->parse_run(i); });
+
+  // Whatever way this ends, no parse thread reads the text after it.
+  struct Finish {
+    Shared& shared;
+    ~Finish() { shared.finish(); }
+  } finish{*shared};
 
   on_root(object);
-  for (auto& run : runs) {
-    ParserPtr parser = run.get();
-    JsonNode* node = parser ? json_parser_get_root(parser.get()) : nullptr;
-    if (!node || !JSON_NODE_HOLDS_ARRAY(node)) return false;
-    JsonArray* array = json_node_get_array(node);
-    for (guint i = 0; i < json_array_get_length(array); ++i) on_element(json_array_get_element(array, i));
+  for (auto& run : shared->runs) {
+    std::vector<JsonNode*> roots;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->changed.wait(lock, [&] { return run.done; });
+      if (!run.parsed) return false;
+      roots = std::move(run.roots);
+    }
+    try {
+      for (JsonNode* element : roots) on_element(element);
+    } catch (...) {
+      unref_all(roots);
+      throw;
+    }
+    // The trees go on a parse thread: freeing them here would hold up the nodes.
+    run_on_pool([roots = std::move(roots)]() mutable { unref_all(roots); });
   }
   return true;
 }

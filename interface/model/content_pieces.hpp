@@ -9,9 +9,10 @@ typedef struct _JsonNode JsonNode;
 namespace orvandel::interface::model {
 
 // Parses a large content document on several threads. A scan that follows only strings and nesting
-// cuts the elements of the root object's array members into runs; each run is parsed on a thread
-// of its own, and the calling thread gets the elements in document order as soon as their run is
-// parsed, while later runs are still being parsed.
+// finds the elements of the root object's array members and cuts them into runs; a few kept threads
+// parse the runs, each element straight from the text, and the calling thread gets the elements in
+// document order as soon as their run is parsed, while later runs are still being parsed. The
+// elements' trees are freed on those threads too.
 //
 // `on_root` gets the root object with its arrays emptied (its other members as written), then
 // `on_element` every element of every array member, in order. False when the document is small,

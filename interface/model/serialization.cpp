@@ -116,7 +116,11 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
 
 std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                                 const std::string& image_folder) {
-  const std::string text = Glib::file_get_contents(filename);
+  return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder);
+}
+
+std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+                                         const std::string& image_folder) {
   std::string source;
   NodeList read = read_text(text, canvas, image_folder, &source);
   nodes.insert(nodes.end(), read.begin(), read.end());

@@ -27,6 +27,9 @@ public:
   // Returns the document's "source" (empty when it has none).
   static std::string load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                           const std::string& image_folder = {});
+  // The same for a document already read into memory.
+  static std::string load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+                                   const std::string& image_folder = {});
   // The same document as text, indented by 2 blanks.
   static std::string save_as_text(const NodeList& nodes);
   // Appends the nodes of the text; a non-zero x (y) moves the group's left (top) edge there.
