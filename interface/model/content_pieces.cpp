@@ -138,6 +138,7 @@ void unref_all(std::vector<JsonNode*>& nodes) {
 struct Run {
   std::size_t first = 0, last = 0;  // [first, last) in the list of elements
   std::vector<JsonNode*> roots;
+  std::vector<std::shared_ptr<void>> done_work;
   bool done = false;
   bool parsed = false;
 };
@@ -146,6 +147,7 @@ struct Run {
 // the reader, and the caller waits for none before it returns, so the text may go with the call.
 struct Shared {
   const std::string* text = nullptr;
+  const ElementWork* work = nullptr;
   std::vector<Range> elements;
   std::vector<Run> runs;
   std::mutex mutex;
@@ -168,6 +170,7 @@ struct Shared {
       ++busy;
     }
     std::vector<JsonNode*> roots;
+    std::vector<std::shared_ptr<void>> done_work;
     bool parsed = true;
     ParserPtr parser(json_parser_new());
     const Run& run = runs[index];
@@ -178,9 +181,21 @@ struct Shared {
                                           static_cast<gssize>(element.end - element.begin), nullptr);
       if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
     }
+    if (parsed && *work) {
+      done_work.reserve(roots.size());
+      for (JsonNode* root : roots) {
+        // A failure here is met again, and reported, where the element is taken.
+        try {
+          done_work.push_back((*work)(root));
+        } catch (...) {
+          done_work.emplace_back();
+        }
+      }
+    }
     std::lock_guard lock(mutex);
     --busy;
     runs[index].roots = std::move(roots);
+    runs[index].done_work = std::move(done_work);
     runs[index].parsed = parsed;
     runs[index].done = true;
     changed.notify_all();
@@ -203,6 +218,14 @@ ParserPtr parse(const std::string& text) {
 
 bool parse_content_in_pieces(const std::string& text, const std::function<void(JsonObject* root)>& on_root,
                              const std::function<void(JsonNode* element)>& on_element) {
+  return parse_content_in_pieces(text, on_root,
+                                 [&](JsonNode* element, const std::shared_ptr<void>&) { on_element(element); }, {});
+}
+
+bool parse_content_in_pieces(
+    const std::string& text, const std::function<void(JsonObject* root)>& on_root,
+    const std::function<void(JsonNode* element, const std::shared_ptr<void>& done)>& on_element,
+    const ElementWork& work) {
   if (text.size() < SMALLEST) return false;
   Layout layout;
   if (!scan(text, layout)) return false;
@@ -232,6 +255,7 @@ bool parse_content_in_pieces(const std::string& text, const std::function<void(J
 
   auto shared = std::make_shared<Shared>();
   shared->text = &text;
+  shared->work = &work;
   for (auto& elements : layout.arrays)
     shared->elements.insert(shared->elements.end(), elements.begin(), elements.end());
   // Runs of elements of about equal size, the first one small so that the nodes are made early.
@@ -257,14 +281,17 @@ bool parse_content_in_pieces(const std::string& text, const std::function<void(J
   on_root(object);
   for (auto& run : shared->runs) {
     std::vector<JsonNode*> roots;
+    std::vector<std::shared_ptr<void>> done_work;
     {
       std::unique_lock lock(shared->mutex);
       shared->changed.wait(lock, [&] { return run.done; });
       if (!run.parsed) return false;
       roots = std::move(run.roots);
+      done_work = std::move(run.done_work);
     }
+    static const std::shared_ptr<void> none;
     try {
-      for (JsonNode* element : roots) on_element(element);
+      for (std::size_t i = 0; i < roots.size(); ++i) on_element(roots[i], i < done_work.size() ? done_work[i] : none);
     } catch (...) {
       unref_all(roots);
       throw;

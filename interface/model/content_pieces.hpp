@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 typedef struct _JsonObject JsonObject;
@@ -20,5 +21,12 @@ namespace orvandel::interface::model {
 // parse: the caller then drops what it got and parses the whole text, for the parser's own error.
 bool parse_content_in_pieces(const std::string& text, const std::function<void(JsonObject* root)>& on_root,
                              const std::function<void(JsonNode* element)>& on_element);
+// The same, with `work` done on each element on the parse threads as soon as it is parsed; what it
+// gives goes to `on_element` with the element (null when it threw).
+using ElementWork = std::function<std::shared_ptr<void>(JsonNode* element)>;
+bool parse_content_in_pieces(
+    const std::string& text, const std::function<void(JsonObject* root)>& on_root,
+    const std::function<void(JsonNode* element, const std::shared_ptr<void>& done)>& on_element,
+    const ElementWork& work);
 
 }  // namespace orvandel::interface::model

@@ -1,5 +1,7 @@
 // Large model documents parsed on several threads: the same elements in the same order as one
 // parse, and every document one parse refuses refused here too.
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,23 @@ TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
   EXPECT_EQ(got_source, expected_source);
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_EQ(got, expected);
+
+  // Work done on the parse threads reaches each element's callback with that element; work that
+  // throws gives nothing.
+  std::size_t matched = 0, thrown = 0;
+  ASSERT_TRUE(parse_content_in_pieces(
+      text, [](JsonObject*) {},
+      [&](JsonNode* element, const std::shared_ptr<void>& done) {
+        if (!done) ++thrown;
+        else if (*std::static_pointer_cast<std::string>(done) == compact(element)) ++matched;
+      },
+      [](JsonNode* element) -> std::shared_ptr<void> {
+        if (JSON_NODE_HOLDS_VALUE(element) && json_node_get_value_type(element) == G_TYPE_INT64)
+          throw std::runtime_error("no work for numbers");
+        return std::make_shared<std::string>(compact(element));
+      }));
+  EXPECT_EQ(thrown, 6000u / 50 + 1);  // the 12 after every fiftieth node, and the 1 in "more"
+  EXPECT_EQ(matched + thrown, expected.size());
 
   // Small documents are left to one parse.
   got.clear();
