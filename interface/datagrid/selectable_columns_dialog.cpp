@@ -30,6 +30,8 @@ struct CheckCell {
 
 SelectableColumnsDialog::SelectableColumnsDialog(TextTarget target, const std::string& title)
     : Glib::ObjectBase("OrvandelSelectableColumnsDialog"), ColumnsDialog(std::move(target), title) {
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   m_button_append->set_visible(false);
   m_button_remove->set_visible(false);
   auto selection = model::data::ColumnModel::create_full("selection", DataType::BOOLEAN);

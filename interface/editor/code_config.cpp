@@ -29,13 +29,15 @@ bool truth(const std::string& value) {
 }  // namespace
 
 bool CodeConfig::load(const std::string& filename) {
+  // A page without a file has no folder chain to read.
+  if (!g_path_is_absolute(filename.c_str())) return false;
   struct Handle {
     editorconfig_handle h = editorconfig_handle_init();
     ~Handle() { editorconfig_handle_destroy(h); }
     editorconfig_handle get() const { return h; }
   } handle;
-  const int retval = editorconfig_parse(filename.c_str(), handle.get());
-  g_return_val_if_fail(0 == retval, false);
+  // A malformed .editorconfig is the user's file, not our fault: its settings are left out.
+  if (editorconfig_parse(filename.c_str(), handle.get()) != 0) return false;
   const int count = editorconfig_handle_get_name_value_count(handle.get());
   for (int i = 0; i < count; ++i) {
     const char* raw_name = nullptr;

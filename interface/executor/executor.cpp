@@ -98,6 +98,9 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_close")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &Executor::button_close_handler));
+  // Destroyed from outside, the widgets go before this object: neither a late answer nor the poll
+  // may reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   button_start.signal_clicked().connect(sigc::mem_fun(*this, &Executor::button_start_handler));
   button_stop.signal_clicked().connect(sigc::mem_fun(*this, &Executor::button_stop_handler));
 }
@@ -255,6 +258,7 @@ void Executor::set_counters(const vossa::contracts::ThreadProgress& progress) {
 }
 
 bool Executor::poll() {
+  if (m_cancellable->is_cancelled()) return false;
   bool finished = false;
   std::string lines;
   {

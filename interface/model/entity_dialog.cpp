@@ -113,6 +113,8 @@ EntityDialog::EntityDialog(const Glib::RefPtr<Gtk::Builder>& builder)
   }
   m_combo_connections.property_selected().signal_changed().connect([this] { connection_changed_handler(); });
   m_combo_databases.property_selected().signal_changed().connect([this] { database_changed_handler(); });
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   // The first connection is opened at once.
   if (!m_uuids.empty()) connection_changed_handler();
 }

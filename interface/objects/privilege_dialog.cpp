@@ -75,6 +75,8 @@ PrivilegeDialog::PrivilegeDialog(const std::vector<std::string>& privileges, boo
     : Glib::ObjectBase("OrvandelPrivilegeDialog"),
       m_rights(Gtk::make_managed<PrivilegeStateList>(with_deny)),
       m_objects(Gtk::make_managed<Gtk::ColumnView>()) {
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   set_title(_("Add privileges"));
   set_default_size(800, 500);
   set_modal(true);

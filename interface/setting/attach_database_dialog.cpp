@@ -56,6 +56,8 @@ void set_row_text(const Glib::RefPtr<Gtk::Builder>& builder, const char* id, con
 AttachDatabaseDialog::AttachDatabaseDialog() : Glib::ObjectBase("OrvandelAttachDatabaseDialog") {
   helpers::ensure_widget_types();
   m_builder = helpers::create_builder("/app/gtk/Dialogs/attach.ui");
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   set_title(_("Attach database"));
   set_default_size(500, 255);
   set_modal(true);

@@ -92,6 +92,8 @@ ConnectionDialog::ConnectionDialog()
     : Glib::ObjectBase("OrvandelConnectionDialog"), m_cancellable(Gio::Cancellable::create()) {
   helpers::ensure_widget_types();
   m_builder = helpers::create_builder("/app/gtk/Dialogs/connection.ui");
+  // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
+  signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
   set_title(_("Connection"));
   set_default_size(600, 560);
   set_modal(true);

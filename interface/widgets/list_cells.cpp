@@ -23,52 +23,34 @@ void TextCell::bind(const Glib::RefPtr<model::data::RowModel>& row) {
   m_binding = false;
 }
 
-SwitchCell::SwitchCell(std::size_t column, Toggled toggled) : m_column(column), m_toggled(std::move(toggled)) {
-  property_active().signal_changed().connect([this] {
-    if (m_binding || !m_row || !m_toggled) return;
-    auto row = m_row;
-    m_toggled(*row, m_column, get_active());
+namespace {
+
+template <class Cell>
+Glib::RefPtr<Gtk::SignalListItemFactory> flags(std::size_t column, typename Cell::Toggled toggled) {
+  return ListCells::cells<Cell>([column, toggled] {
+    auto* cell = Gtk::make_managed<Cell>(column, toggled);
+    cell->set_halign(Gtk::Align::CENTER);
+    cell->set_valign(Gtk::Align::CENTER);
+    return cell;
   });
 }
 
-void SwitchCell::bind(const Glib::RefPtr<model::data::RowModel>& row) {
-  m_row = row;
-  m_binding = true;
-  set_active(row && TableRows::flag(*row, m_column));
-  m_binding = false;
-}
+}  // namespace
 
 Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::text(std::size_t column, TextCell::Edited edited) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([column, edited](const Glib::RefPtr<Gtk::ListItem>& item) {
+  return cells<TextCell>([column, edited] {
     auto* cell = Gtk::make_managed<TextCell>(column, edited);
     cell->set_hexpand(true);
-    item->set_child(*cell);
+    return cell;
   });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<TextCell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
 }
 
 Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::toggle(std::size_t column, SwitchCell::Toggled toggled) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([column, toggled](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* cell = Gtk::make_managed<SwitchCell>(column, toggled);
-    cell->set_halign(Gtk::Align::CENTER);
-    cell->set_valign(Gtk::Align::CENTER);
-    item->set_child(*cell);
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<SwitchCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<SwitchCell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
+  return flags<SwitchCell>(column, std::move(toggled));
+}
+
+Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::check(std::size_t column, CheckCell::Toggled toggled) {
+  return flags<CheckCell>(column, std::move(toggled));
 }
 
 Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::label(std::size_t column) {

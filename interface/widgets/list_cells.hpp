@@ -4,10 +4,13 @@
 #include <string>
 
 #include <glibmm/refptr.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/listitem.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/text.h>
 
+#include "interface/widgets/table_rows.hpp"
 #include "marnel/data/row_model.hpp"
 
 namespace orvandel::interface::widgets {
@@ -30,12 +33,24 @@ private:
   bool m_binding = false;
 };
 
-class SwitchCell : public Gtk::Switch {
+// A flag of the row as a switch or a check button.
+template <class Button> class FlagCell : public Button {
 public:
   using Toggled = std::function<void(model::data::RowModel& row, std::size_t column, bool active)>;
-  SwitchCell(std::size_t column, Toggled toggled);
+  FlagCell(std::size_t column, Toggled toggled) : m_column(column), m_toggled(std::move(toggled)) {
+    this->property_active().signal_changed().connect([this] {
+      if (m_binding || !m_row || !m_toggled) return;
+      auto row = m_row;
+      m_toggled(*row, m_column, this->get_active());
+    });
+  }
 
-  void bind(const Glib::RefPtr<model::data::RowModel>& row);
+  void bind(const Glib::RefPtr<model::data::RowModel>& row) {
+    m_row = row;
+    m_binding = true;
+    this->set_active(row && TableRows::flag(*row, m_column));
+    m_binding = false;
+  }
   void unbind() { m_row.reset(); }
 
 private:
@@ -44,6 +59,8 @@ private:
   Glib::RefPtr<model::data::RowModel> m_row;
   bool m_binding = false;
 };
+using SwitchCell = FlagCell<Gtk::Switch>;
+using CheckCell = FlagCell<Gtk::CheckButton>;
 
 // Factories of list columns over a table model's rows.
 class ListCells {
@@ -52,8 +69,23 @@ public:
 
   static Glib::RefPtr<Gtk::SignalListItemFactory> text(std::size_t column, TextCell::Edited edited);
   static Glib::RefPtr<Gtk::SignalListItemFactory> toggle(std::size_t column, SwitchCell::Toggled toggled);
+  static Glib::RefPtr<Gtk::SignalListItemFactory> check(std::size_t column, CheckCell::Toggled toggled);
   // A start-aligned inscription of the cell's text, wrapping at words and characters.
   static Glib::RefPtr<Gtk::SignalListItemFactory> label(std::size_t column);
+
+  // Cells made by `make` (a managed widget with bind(row) and unbind()), bound to their item's row.
+  template <class Cell> static Glib::RefPtr<Gtk::SignalListItemFactory> cells(std::function<Cell*()> make) {
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect(
+        [make = std::move(make)](const Glib::RefPtr<Gtk::ListItem>& item) { item->set_child(*make()); });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+      if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
+    });
+    factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+      if (auto* cell = dynamic_cast<Cell*>(item->get_child())) cell->unbind();
+    });
+    return factory;
+  }
 };
 
 }  // namespace orvandel::interface::widgets

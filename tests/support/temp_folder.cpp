@@ -1,8 +1,10 @@
 #include "tests/support/temp_folder.hpp"
 
-#include <glib/gstdio.h>
-#include <glibmm/fileutils.h>
+#include <glib.h>
 #include <glibmm/miscutils.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace orvandel::tests {
 
@@ -14,12 +16,8 @@ TempFolder::TempFolder(const std::string& prefix) {
 
 TempFolder::~TempFolder() {
   if (m_path.empty()) return;
-  try {
-    Glib::Dir dir(m_path);
-    for (const auto& name : dir) g_remove(Glib::build_filename(m_path, name).c_str());
-  } catch (const Glib::Error&) {
-  }
-  g_rmdir(m_path.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
 }
 
 std::string TempFolder::file(const std::string& name) const { return Glib::build_filename(m_path, name); }

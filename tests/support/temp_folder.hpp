@@ -4,7 +4,8 @@
 
 namespace orvandel::tests {
 
-// A folder of its own under the temporary folder, removed with the files directly in it.
+// A folder of its own under the temporary folder, removed with everything in it (links are removed,
+// never followed).
 class TempFolder {
 public:
   // `prefix` begins the folder's name.

@@ -12,6 +12,7 @@
 #include <gtkmm/listitem.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/singleselection.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
 
 #include "interface/dialogs/message_box.hpp"
@@ -22,6 +23,7 @@
 #include "interface/widgets/list_cells.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "marnel/data/row_model.hpp"
+#include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::storages::transform {
 
@@ -78,17 +80,7 @@ private:
 };
 
 Glib::RefPtr<Gtk::SignalListItemFactory> count_cells(std::size_t count, std::size_t mark) {
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([count, mark](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<CountCell>(count, mark));
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->bind(TableRows::row_of(*item));
-  });
-  factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    if (auto* cell = dynamic_cast<CountCell*>(item->get_child())) cell->unbind();
-  });
-  return factory;
+  return ListCells::cells<CountCell>([count, mark] { return Gtk::make_managed<CountCell>(count, mark); });
 }
 
 }  // namespace
@@ -101,7 +93,9 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       view_tables(helpers::get_widget<Gtk::ColumnView>(builder, "view_tables")),
       view_source(preview_in(builder, "source_box")),
       view_target(preview_in(builder, "target_box")),
-      m_transform(wizard) {
+      m_transform(wizard),
+      m_spinner(helpers::get_widget<Gtk::Spinner>(builder, "spinner_compare")),
+      m_comparing(helpers::get_widget<Gtk::Label>(builder, "label_compare")) {
   m_title = _("Result preview");
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary",
@@ -113,7 +107,7 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   view_tables.set_model(selection);
   auto column = [&](const char* id) { return helpers::get_object<Gtk::ColumnViewColumn>(builder, id); };
   column("column_selection")
-      ->set_factory(ListCells::toggle(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
+      ->set_factory(ListCells::check(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
         TableRows::set_flag(row, SELECTION, active);
       }));
   const std::pair<const char*, Column> labels[] = {
@@ -134,16 +128,52 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
 
 void ResultPage::initialize() {
   m_summaries.clear();
-  if (auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer())) {
-    try {
-      engine->set_excluded({});
-      engine->set_left_out({});
-      engine->initialize();
-      m_summaries = engine->summaries();
-    } catch (const Glib::Error& error) {
-      dialogs::MessageBox::error(*this, _("Failed to load data"), error.what());
-    }
+  m_listed.clear();
+  table->clear();
+  table->notify_items_changed(0, 0, 0);
+  auto engine = std::dynamic_pointer_cast<UserdataSynchronizer>(m_transform.get_transformer());
+  if (!engine) {
+    show_summaries({});
+    return;
   }
+  m_state = PageState::INITIALIZED;
+  // Reading every row of both sides can take long: the wizard stays usable meanwhile, but going
+  // back would change the options the worker reads.
+  m_transform.button_back.set_sensitive(false);
+  m_spinner.set_visible(true);
+  m_spinner.start();
+  m_comparing.set_text(_("Comparing the rows of both sides..."));
+  auto holds = m_transform.keep_connections();
+  vossa::foundation::run_async<std::vector<UserdataSynchronizer::TableSummary>>(
+      [engine, holds] {
+        engine->set_excluded({});
+        engine->set_left_out({});
+        engine->initialize();
+        return engine->summaries();
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<UserdataSynchronizer::TableSummary>>>&
+                 result) {
+        m_spinner.stop();
+        m_spinner.set_visible(false);
+        m_comparing.set_text("");
+        m_transform.button_back.set_sensitive(true);
+        std::string failure;
+        try {
+          show_summaries(result->get());
+          return;
+        } catch (const Glib::Error& error) {
+          failure = error.what();
+        } catch (const std::exception& error) {
+          failure = error.what();
+        }
+        show_summaries({});
+        dialogs::MessageBox::error(*this, _("Failed to load data"), failure);
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
+}
+
+void ResultPage::show_summaries(std::vector<UserdataSynchronizer::TableSummary> summaries) {
+  m_summaries = std::move(summaries);
   m_selected.assign(m_summaries.size(), true);
   m_cell_marks.assign(m_summaries.size(), {true, true, true, true});
   m_listed.clear();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtkmm/builder.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
 
 #include "interface/storages/base_page.hpp"
 #include "marnel/data/table_model.hpp"
@@ -25,7 +27,7 @@ class TransformAssistant;
 // update and delete and its identical rows, the rows of both sides of the selected pair below, and
 // filters by kind of change. The comparison runs when the page is shown while not yet completed; a
 // pair switched off is left out of the script and the run, and so is a kind of change whose count
-// is unticked. The row's switch and its counts' check boxes are independent.
+// is unticked. The row's check box and its counts' check boxes are independent.
 class ResultPage : public BasePage {
 public:
   enum Column : std::size_t {
@@ -46,7 +48,8 @@ public:
 
   explicit ResultPage(TransformAssistant& wizard);
 
-  // Reads both sides, compares them and lists the pairs.
+  // Reads both sides and compares them on a worker, then lists the pairs; the page completes when
+  // the comparison has come back.
   void initialize() override;
   void completion() override;
   // The next showing compares again.
@@ -68,8 +71,12 @@ public:
 private:
   ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   void record_selection();
+  // Lists a comparison that came back (none after a failure).
+  void show_summaries(std::vector<vossa::transform::UserdataSynchronizer::TableSummary> summaries);
 
   TransformAssistant& m_transform;
+  Gtk::Spinner& m_spinner;
+  Gtk::Label& m_comparing;
   std::vector<Gtk::ToggleButton*> m_filters;  // all, insert, update, delete, identical
   std::vector<vossa::transform::UserdataSynchronizer::TableSummary> m_summaries;
   std::vector<bool> m_selected;                   // per summary

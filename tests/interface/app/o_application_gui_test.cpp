@@ -47,16 +47,16 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::app {
 namespace {
 
 // The whole process works in a home folder of its own, set before anything reads the environment.
+const tests::TempFolder test_home_folder("orvandel-home");
 const std::string test_home = [] {
-  gchar* dir = g_dir_make_tmp("orvandel-home-XXXXXX", nullptr);
-  std::string home = dir;
-  g_free(dir);
+  const std::string& home = test_home_folder.path();
   g_setenv("HOME", home.c_str(), TRUE);
   g_setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
@@ -101,9 +101,8 @@ class Application : public tests::GuiTest {
 protected:
   void SetUp() override {
     tests::GuiTest::SetUp();
-    gchar* dir = g_dir_make_tmp("orvandel-install-XXXXXX", nullptr);
-    m_home = dir;
-    g_free(dir);
+    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
+    m_home = m_install->path();
   }
 
   int run(std::function<void(TestApplication&)> body) {
@@ -167,6 +166,7 @@ protected:
     return nullptr;
   }
 
+  std::unique_ptr<tests::TempFolder> m_install;
   std::string m_home;
 };
 

@@ -9,6 +9,7 @@
 #include "interface/business/web_client.hpp"
 #include "tests/interface/business/web_fixture.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
@@ -41,9 +42,7 @@ TEST(Analytics, ProxyAddressCarriesCredentialsOnlyWhenBothAreGiven) {
 class AnalyticsReport : public ::testing::Test {
 protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("orvandel-analytics-XXXXXX", nullptr);
-    m_logs = dir;
-    g_free(dir);
+    m_logs = m_folder.path();
     Services::initialize();
     Services::register_type<vossa::contracts::log::ILogManager, vossa::supports::log::LogManager>();
     LoggingService::initialize("Analytics", vossa::contracts::log::LogLevel::DEBUG, m_logs, 1048576);
@@ -68,6 +67,7 @@ protected:
   }
 
   tests::LocalWebServer m_web;
+  tests::TempFolder m_folder{"orvandel-analytics"};
   std::string m_logs;
 };
 

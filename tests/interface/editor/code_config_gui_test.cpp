@@ -58,11 +58,14 @@ TEST_F(CodeConfigTest, ReadsThePropertiesAlongTheFolderChain) {
   EXPECT_EQ(nested.get_charset(), "latin1");
 }
 
-TEST_F(CodeConfigTest, ANameThatIsNotAFullPathIsRefused) {
-  CodeConfig config;
-  config.set_charset("kept");
-  EXPECT_FALSE(config.load("relative/a.sql"));
-  EXPECT_EQ(config.get_charset(), "kept");
+TEST_F(CodeConfigTest, ANameThatIsNotAFullPathOrAMalformedFileIsLeftOut) {
+  m_folder.write("bad/.editorconfig", "root = true\n[*\ncharset = latin1\n");
+  for (const std::string& name : {std::string("relative/a.sql"), std::string(), m_folder.file("bad/a.sql")}) {
+    CodeConfig config;
+    config.set_charset("kept");
+    EXPECT_FALSE(config.load(name)) << name;
+    EXPECT_EQ(config.get_charset(), "kept") << name;
+  }
 }
 
 TEST_F(CodeConfigTest, AFreshRecordOnlySwitchesTheFinalNewlineOff) {

@@ -7,6 +7,7 @@
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/result_page.hpp"
@@ -20,6 +21,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/transform/itransform.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
 
 namespace orvandel::interface::storages::transform {
 namespace {
@@ -181,6 +183,11 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
            "INSERT INTO stock VALUES (1, 'a', 1), (2, 'b''s', 20), (4, NULL, 4), (5, 'e', 5), (6, 'f', 6);");
   open(TransformMode::SynchronizeData);
   EXPECT_EQ(wizard->get_n_pages(), 6u);
+  // Leaving the target page reads no rows: the result page reads those of the chosen tables.
+  auto engine = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(wizard->get_transformer());
+  ASSERT_NE(engine, nullptr);
+  wizard->target_page->completion();
+  EXPECT_EQ(engine->get_dataset_source(), nullptr);
   jump(2);
   auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
   ASSERT_NE(tables, nullptr);
@@ -199,6 +206,9 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   next(3);
   auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
   ASSERT_NE(result, nullptr);
+  // The comparison runs off the main loop; the page completes when it is back.
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
+  EXPECT_NE(engine->get_dataset_source(), nullptr);
   ASSERT_EQ(result->summaries().size(), 1u);
   ASSERT_EQ(result->table->get_n_rows(), 1u);
   auto row = result->table->get_row(0);
@@ -248,6 +258,35 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
     return text.substr(text.find('\t') + 1);
   };
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+}
+
+TEST_F(TransformSyncTest, TheComparisonWaitsForTheServerOffTheMainLoop) {
+  m_db.sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 1), (2, 2);");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 1);");
+  // A session holding the target table keeps the comparison waiting on its worker.
+  auto locker = vossa::supports::database::mysql::MySQLConnection::create();
+  locker->open(tests::test_profile(m_db.account(), m_target, "sync-lock"), nullptr);
+  locker->execute_no_query("LOCK TABLES stock WRITE");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  next(3);
+  auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
+  ASSERT_NE(result, nullptr);
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(result->get_is_completed());
+  EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change the options being read";
+  save_png(*wizard, "storages_sync_comparing");
+  tests::click(GTK_WIDGET(wizard->button_next.gobj()));
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(wizard->get_position(), 3u);
+
+  locker->execute_no_query("UNLOCK TABLES");
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
+  ASSERT_EQ(result->summaries().size(), 1u);
+  EXPECT_EQ(TableRows::text(*result->table->get_row(0), ResultPage::INSERT), "1");
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
+  locker->close();
 }
 
 TEST_F(TransformSyncTest, TheToolsCommandsOpenTheSynchronisationWizards) {

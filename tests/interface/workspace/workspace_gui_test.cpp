@@ -40,6 +40,7 @@
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
@@ -98,9 +99,8 @@ protected:
     PageRegistry::get_default().add(contracts::ide::PageType::of<StandInSearch>("SearchView"));
     // Frames start without an object list unless a test registers its stand-in.
     PageRegistry::get_default().remove("ExplorerView");
-    gchar* dir = g_dir_make_tmp("orvandel-workspace-XXXXXX", nullptr);
-    m_folder = dir;
-    g_free(dir);
+    m_scratch = std::make_unique<tests::TempFolder>("orvandel-workspace");
+    m_folder = m_scratch->path();
   }
   void TearDown() override {
     PageRegistry::get_default().remove("ExplorerView");
@@ -181,6 +181,7 @@ protected:
     return labels;
   }
 
+  std::unique_ptr<tests::TempFolder> m_scratch;
   std::string m_folder;
   std::vector<std::unique_ptr<Gtk::Window>> m_windows;
 };
