@@ -139,6 +139,7 @@ struct Run {
   std::size_t first = 0, last = 0;  // [first, last) in the list of elements
   std::vector<JsonNode*> roots;
   std::vector<std::shared_ptr<void>> done_work;
+  bool started = false;
   bool done = false;
   bool parsed = false;
 };
@@ -159,9 +160,12 @@ struct Shared {
     for (auto& run : runs) unref_all(run.roots);
   }
 
+  // Parses the run unless another thread has taken it.
   void parse_run(std::size_t index) {
     {
       std::lock_guard lock(mutex);
+      if (runs[index].started) return;
+      runs[index].started = true;
       if (cancelled) {
         runs[index].done = true;
         changed.notify_all();
@@ -172,25 +176,29 @@ struct Shared {
     std::vector<JsonNode*> roots;
     std::vector<std::shared_ptr<void>> done_work;
     bool parsed = true;
-    ParserPtr parser(json_parser_new());
-    const Run& run = runs[index];
-    roots.reserve(run.last - run.first);
-    for (std::size_t i = run.first; i < run.last && parsed; ++i) {
-      const Range& element = elements[i];
-      parsed = json_parser_load_from_data(parser.get(), text->data() + element.begin,
-                                          static_cast<gssize>(element.end - element.begin), nullptr);
-      if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
-    }
-    if (parsed && *work) {
-      done_work.reserve(roots.size());
-      for (JsonNode* root : roots) {
-        // A failure here is met again, and reported, where the element is taken.
-        try {
-          done_work.push_back((*work)(root));
-        } catch (...) {
-          done_work.emplace_back();
+    // A failure here is met again, and reported, where the element is taken or by the one parse.
+    try {
+      ParserPtr parser(json_parser_new());
+      const Run& run = runs[index];
+      roots.reserve(run.last - run.first);
+      for (std::size_t i = run.first; i < run.last && parsed; ++i) {
+        const Range& element = elements[i];
+        parsed = json_parser_load_from_data(parser.get(), text->data() + element.begin,
+                                            static_cast<gssize>(element.end - element.begin), nullptr);
+        if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
+      }
+      if (parsed && *work) {
+        done_work.reserve(roots.size());
+        for (JsonNode* root : roots) {
+          try {
+            done_work.push_back((*work)(root));
+          } catch (...) {
+            done_work.emplace_back();
+          }
         }
       }
+    } catch (...) {
+      parsed = false;
     }
     std::lock_guard lock(mutex);
     --busy;
@@ -279,7 +287,11 @@ bool parse_content_in_pieces(
   } finish{*shared};
 
   on_root(object);
-  for (auto& run : shared->runs) {
+  for (std::size_t index = 0; index < shared->runs.size(); ++index) {
+    // A run no parse thread has taken yet (they are all busy, or the machine is) is parsed here
+    // rather than waited for.
+    shared->parse_run(index);
+    Run& run = shared->runs[index];
     std::vector<JsonNode*> roots;
     std::vector<std::shared_ptr<void>> done_work;
     {
