@@ -151,7 +151,9 @@ int Style::get_text_height(const std::string& text) {
 }
 
 void Style::check_cache() {
-  const guint serial = pango_context_get_serial(get_context()->gobj());
+  // Asked on every text of every frame: the canvas's context without a wrapper.
+  PangoContext* context = canvas ? gtk_widget_get_pango_context(GTK_WIDGET(canvas->gobj())) : get_context()->gobj();
+  const guint serial = pango_context_get_serial(context);
   if (serial == m_cached_serial && m_cached_font == font_description) return;
   m_cached_texts.clear();
   m_line_height = -1;
