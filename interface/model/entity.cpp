@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include <cairo.h>
@@ -53,11 +54,15 @@ struct BoxIcons {
 
   void start(int size) {
     if (size <= 0 || reading.valid() || !ready.empty()) return;
-    reading = std::async(std::launch::async, [size] {
-      std::vector<GdkPixbuf*> read;
-      for (const char* name : BOX_ICONS) read.push_back(read_icon(name, size));
-      return read;
-    });
+    // Without a thread they are read when first drawn.
+    try {
+      reading = std::async(std::launch::async, [size] {
+        std::vector<GdkPixbuf*> read;
+        for (const char* name : BOX_ICONS) read.push_back(read_icon(name, size));
+        return read;
+      });
+    } catch (const std::system_error&) {
+    }
   }
 
   Glib::RefPtr<Gdk::Pixbuf> icon(const std::string& name, int size) {
