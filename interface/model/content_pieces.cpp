@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <json-glib/json-glib.h>
@@ -106,21 +105,17 @@ bool scan(const std::string& text, Layout& layout) {
   return false;
 }
 
-// The threads that parse runs: a few, kept for the next model. A thread for every run costs its
-// start and a fresh heap of its own, and more parsers than cores only slow the thread that makes
-// the nodes.
+// The threads a large document is parsed on, kept for the next model: one parses the runs in
+// order, the other does the work on what is parsed, and frees the trees afterwards. The parser's
+// allocator takes a lock that every thread shares, so that more parsers only slow each other.
 GThreadPool* parse_pool() {
-  static GThreadPool* pool = [] {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const auto threads = static_cast<gint>(std::clamp(cores > 1 ? cores - 1 : 1u, 2u, 4u));
-    return g_thread_pool_new(
-        [](gpointer data, gpointer) {
-          auto* task = static_cast<std::function<void()>*>(data);
-          (*task)();
-          delete task;
-        },
-        nullptr, threads, FALSE, nullptr);
-  }();
+  static GThreadPool* pool = g_thread_pool_new(
+      [](gpointer data, gpointer) {
+        auto* task = static_cast<std::function<void()>*>(data);
+        (*task)();
+        delete task;
+      },
+      nullptr, 2, FALSE, nullptr);
   return pool;
 }
 
@@ -160,23 +155,28 @@ struct Shared {
     for (auto& run : runs) unref_all(run.roots);
   }
 
-  // Parses the run unless another thread has taken it.
-  void parse_run(std::size_t index) {
-    {
-      std::lock_guard lock(mutex);
-      if (runs[index].started) return;
-      runs[index].started = true;
-      if (cancelled) {
-        runs[index].done = true;
-        changed.notify_all();
-        return;
-      }
-      ++busy;
+  // Takes the run for the calling thread unless another thread has taken it; with `when_idle`,
+  // only while no other thread parses.
+  bool claim(std::size_t index, bool when_idle = false) {
+    std::lock_guard lock(mutex);
+    Run& run = runs[index];
+    if (run.started || (when_idle && busy > 0)) return false;
+    run.started = true;
+    if (cancelled) {
+      run.done = true;
+      changed.notify_all();
+      return false;
     }
+    ++busy;
+    return true;
+  }
+
+  // Parses a claimed run. True when it parsed and work remains to be done on it; otherwise the
+  // run is done.
+  bool parse(std::size_t index) {
     std::vector<JsonNode*> roots;
-    std::vector<std::shared_ptr<void>> done_work;
     bool parsed = true;
-    // A failure here is met again, and reported, where the element is taken or by the one parse.
+    // A failure here is met again, and reported, by the one parse the caller falls back on.
     try {
       ParserPtr parser(json_parser_new());
       const Run& run = runs[index];
@@ -187,26 +187,44 @@ struct Shared {
                                             static_cast<gssize>(element.end - element.begin), nullptr);
         if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
       }
-      if (parsed && *work) {
-        done_work.reserve(roots.size());
-        for (JsonNode* root : roots) {
-          try {
-            done_work.push_back((*work)(root));
-          } catch (...) {
-            done_work.emplace_back();
-          }
-        }
-      }
     } catch (...) {
       parsed = false;
     }
     std::lock_guard lock(mutex);
     --busy;
-    runs[index].roots = std::move(roots);
+    Run& run = runs[index];
+    run.roots = std::move(roots);
+    run.parsed = parsed;
+    const bool more = parsed && *work;
+    if (!more) {
+      run.done = true;
+      changed.notify_all();
+    }
+    return more;
+  }
+
+  // The work on each element of a parsed run; the run is done then.
+  void work_on(std::size_t index) {
+    std::vector<std::shared_ptr<void>> done_work;
+    done_work.reserve(runs[index].roots.size());
+    for (JsonNode* root : runs[index].roots) {
+      // A failure here is met again, and reported, where the element is taken.
+      try {
+        done_work.push_back((*work)(root));
+      } catch (...) {
+        done_work.emplace_back();
+      }
+    }
+    std::lock_guard lock(mutex);
     runs[index].done_work = std::move(done_work);
-    runs[index].parsed = parsed;
     runs[index].done = true;
     changed.notify_all();
+  }
+
+  // The parse thread's part: every run not taken yet, in order, its work handed on.
+  static void parse_all(const std::shared_ptr<Shared>& shared) {
+    for (std::size_t i = 0; i < shared->runs.size(); ++i)
+      if (shared->claim(i) && shared->parse(i)) run_on_pool([shared, i] { shared->work_on(i); });
   }
 
   // Stops the runs not yet started and waits for those under way to let go of the text.
@@ -278,19 +296,25 @@ bool parse_content_in_pieces(
     shared->runs.back().last = last;
     first = last;
   }
-  for (std::size_t i = 0; i < shared->runs.size(); ++i) run_on_pool([shared, i] { shared->parse_run(i); });
+  run_on_pool([shared] { Shared::parse_all(shared); });
 
-  // Whatever way this ends, no parse thread reads the text after it.
+  // Whatever way this ends, no parse thread reads the text after it, and the trees taken here are
+  // freed on a parse thread once the parsing is over: freeing them here would hold up the nodes.
   struct Finish {
     Shared& shared;
-    ~Finish() { shared.finish(); }
-  } finish{*shared};
+    std::vector<JsonNode*> taken;
+    ~Finish() {
+      shared.finish();
+      run_on_pool([taken = std::move(taken)]() mutable { unref_all(taken); });
+    }
+  } finish{*shared, {}};
 
   on_root(object);
   for (std::size_t index = 0; index < shared->runs.size(); ++index) {
-    // A run no parse thread has taken yet (they are all busy, or the machine is) is parsed here
-    // rather than waited for.
-    shared->parse_run(index);
+    // A run the parse thread has not taken yet, while it parses nothing (it has not started, or
+    // the machine is busy), is parsed here rather than waited for. Two parsers at once would only
+    // wait for each other.
+    if (shared->claim(index, true) && shared->parse(index)) shared->work_on(index);
     Run& run = shared->runs[index];
     std::vector<JsonNode*> roots;
     std::vector<std::shared_ptr<void>> done_work;
@@ -301,15 +325,9 @@ bool parse_content_in_pieces(
       roots = std::move(run.roots);
       done_work = std::move(run.done_work);
     }
+    finish.taken.insert(finish.taken.end(), roots.begin(), roots.end());
     static const std::shared_ptr<void> none;
-    try {
-      for (std::size_t i = 0; i < roots.size(); ++i) on_element(roots[i], i < done_work.size() ? done_work[i] : none);
-    } catch (...) {
-      unref_all(roots);
-      throw;
-    }
-    // The trees go on a parse thread: freeing them here would hold up the nodes.
-    run_on_pool([roots = std::move(roots)]() mutable { unref_all(roots); });
+    for (std::size_t i = 0; i < roots.size(); ++i) on_element(roots[i], i < done_work.size() ? done_work[i] : none);
   }
   return true;
 }
