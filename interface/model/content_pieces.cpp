@@ -21,6 +21,178 @@ using ParserPtr = std::unique_ptr<JsonParser, ParserDeleter>;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Reads plain JSON into the same tree as the library's parser, with a fraction of its allocations
+// (the library makes a string for every token). What it is not sure to read the same way (comments,
+// \u escapes, exponents, long or odd numbers, control characters, text that is not UTF-8,
+// repeated names, deep nesting) it gives up on: the library reads that element instead.
+class PlainReader {
+public:
+  PlainReader(const char* begin, const char* end) : m_at(begin), m_end(end) {}
+
+  // The element's tree, or null when the library should read it.
+  JsonNode* read() {
+    JsonNode* node = value(nullptr, 0);
+    skip();
+    if (node && m_at != m_end) {
+      json_node_unref(node);
+      return nullptr;
+    }
+    return node;
+  }
+
+private:
+  void skip() {
+    while (m_at != m_end && blank(*m_at)) ++m_at;
+  }
+
+  bool literal(const char* word) {
+    for (; *word; ++word, ++m_at)
+      if (m_at == m_end || *m_at != *word) return false;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    out.clear();
+    ++m_at;  // the opening quote
+    bool wide = false;
+    while (m_at != m_end) {
+      const char c = *m_at++;
+      if (c == '"') return !wide || g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr);
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (static_cast<unsigned char>(c) >= 0x80) wide = true;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (m_at == m_end) return false;
+      switch (*m_at++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  JsonNode* number(JsonNode* parent) {
+    const char* start = m_at;
+    if (m_at != m_end && *m_at == '-') ++m_at;
+    const char* digits = m_at;
+    while (m_at != m_end && g_ascii_isdigit(*m_at)) ++m_at;
+    const auto count = m_at - digits;
+    if (count == 0 || count > 15 || (count > 1 && *digits == '0')) return nullptr;
+    bool fraction = false;
+    if (m_at != m_end && *m_at == '.') {
+      fraction = true;
+      const char* after = ++m_at;
+      while (m_at != m_end && g_ascii_isdigit(*m_at)) ++m_at;
+      if (m_at == after || m_at - after > 15) return nullptr;
+    }
+    if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) return nullptr;
+    const std::string text(start, m_at);
+    JsonNode* node = json_node_new(JSON_NODE_VALUE);
+    if (fraction) json_node_set_double(node, g_ascii_strtod(text.c_str(), nullptr));
+    else json_node_set_int(node, g_ascii_strtoll(text.c_str(), nullptr, 10));
+    json_node_set_parent(node, parent);
+    return node;
+  }
+
+  JsonNode* value(JsonNode* parent, int depth) {
+    skip();
+    if (m_at == m_end || depth > 32) return nullptr;
+    JsonNode* node = nullptr;
+    switch (*m_at) {
+      case '{': return object(parent, depth);
+      case '[': return array(parent, depth);
+      case '"':
+        if (!string(m_text)) return nullptr;
+        node = json_node_new(JSON_NODE_VALUE);
+        json_node_set_string(node, m_text.c_str());
+        break;
+      case 't':
+      case 'f': {
+        const bool truth = *m_at == 't';
+        if (!literal(truth ? "true" : "false")) return nullptr;
+        node = json_node_new(JSON_NODE_VALUE);
+        json_node_set_boolean(node, truth);
+        break;
+      }
+      case 'n':
+        if (!literal("null")) return nullptr;
+        node = json_node_new(JSON_NODE_NULL);
+        break;
+      default: return number(parent);
+    }
+    json_node_set_parent(node, parent);
+    return node;
+  }
+
+  JsonNode* object(JsonNode* parent, int depth) {
+    ++m_at;
+    JsonObject* members = json_object_new();
+    JsonNode* node = json_node_new(JSON_NODE_OBJECT);
+    json_node_take_object(node, members);
+    json_node_set_parent(node, parent);
+    skip();
+    if (m_at != m_end && *m_at == '}') {
+      ++m_at;
+      return node;
+    }
+    std::string name;
+    while (true) {
+      skip();
+      if (m_at == m_end || *m_at != '"' || !string(name) || json_object_has_member(members, name.c_str())) break;
+      skip();
+      if (m_at == m_end || *m_at++ != ':') break;
+      JsonNode* member = value(node, depth + 1);
+      if (!member) break;
+      json_object_set_member(members, name.c_str(), member);
+      skip();
+      if (m_at == m_end) break;
+      const char next = *m_at++;
+      if (next == '}') return node;
+      if (next != ',') break;
+    }
+    json_node_unref(node);
+    return nullptr;
+  }
+
+  JsonNode* array(JsonNode* parent, int depth) {
+    ++m_at;
+    JsonArray* elements = json_array_new();
+    JsonNode* node = json_node_new(JSON_NODE_ARRAY);
+    json_node_take_array(node, elements);
+    json_node_set_parent(node, parent);
+    skip();
+    if (m_at != m_end && *m_at == ']') {
+      ++m_at;
+      return node;
+    }
+    while (true) {
+      JsonNode* element = value(node, depth + 1);
+      if (!element) break;
+      json_array_add_element(elements, element);
+      skip();
+      if (m_at == m_end) break;
+      const char next = *m_at++;
+      if (next == ']') return node;
+      if (next != ',') break;
+    }
+    json_node_unref(node);
+    return nullptr;
+  }
+
+  const char* m_at;
+  const char* m_end;
+  std::string m_text;
+};
+
 struct Range {
   std::size_t begin, end;
 };
@@ -183,8 +355,13 @@ struct Shared {
       roots.reserve(run.last - run.first);
       for (std::size_t i = run.first; i < run.last && parsed; ++i) {
         const Range& element = elements[i];
-        parsed = json_parser_load_from_data(parser.get(), text->data() + element.begin,
-                                            static_cast<gssize>(element.end - element.begin), nullptr);
+        const char* begin = text->data() + element.begin;
+        if (JsonNode* read = PlainReader(begin, text->data() + element.end).read()) {
+          roots.push_back(read);
+          continue;
+        }
+        parsed =
+            json_parser_load_from_data(parser.get(), begin, static_cast<gssize>(element.end - element.begin), nullptr);
         if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
       }
     } catch (...) {

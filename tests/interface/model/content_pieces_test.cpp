@@ -38,7 +38,8 @@ std::string document(int count, const std::string& nodes_tail = "", const std::s
             R"( [x], {y}, \\ \"q\"", "points" : [[1, 2], [3, {"z" : "]"}]], "style" : {"a" : []}})";
     if (i % 50 == 0)
       text += R"(,
-    "text ] ,", 12, null, ["[\\"])";
+    "text ] ,", 12, null, ["[\\"], -0.5, 3.25, -7, -0, true, false, "é\n\t\/", "\u00e9", 1e3, 2.5E-2,
+    {"a" : 1, "a" : [2]}, {}, [[]], 0.1000000000000000055511151231257827)";
   }
   text +=
       nodes_tail + "\n  ],\n  \"empty\" : [],\n  \"count\" : 3,\n  \"more\" : [ 1 , {\"kind\" : 2} ,\"3\" ]\n}" + after;
@@ -97,7 +98,7 @@ TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
           throw std::runtime_error("no work for numbers");
         return std::make_shared<std::string>(compact(element));
       }));
-  EXPECT_EQ(thrown, 6000u / 50 + 1);  // the 12 after every fiftieth node, and the 1 in "more"
+  EXPECT_EQ(thrown, 6000u / 50 * 3 + 1);  // 12, -7 and -0 after every fiftieth node, and the 1 in "more"
   EXPECT_EQ(matched + thrown, expected.size());
 
   // Small documents are left to one parse.
