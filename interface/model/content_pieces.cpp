@@ -108,8 +108,8 @@ private:
     if (m_at == m_end || depth > 32) return nullptr;
     JsonNode* node = nullptr;
     switch (*m_at) {
-      case '{': return object(parent, depth);
-      case '[': return array(parent, depth);
+      case '{':
+      case '[': return container(parent, depth);
       case '"':
         if (!string(m_text)) return nullptr;
         node = json_node_new(JSON_NODE_VALUE);
@@ -133,55 +133,37 @@ private:
     return node;
   }
 
-  JsonNode* object(JsonNode* parent, int depth) {
-    ++m_at;
-    JsonObject* members = json_object_new();
-    JsonNode* node = json_node_new(JSON_NODE_OBJECT);
-    json_node_take_object(node, members);
+  // An object or an array: its members or elements up to the closing bracket.
+  JsonNode* container(JsonNode* parent, int depth) {
+    const bool is_object = *m_at++ == '{';
+    const char close = is_object ? '}' : ']';
+    JsonNode* node = json_node_new(is_object ? JSON_NODE_OBJECT : JSON_NODE_ARRAY);
+    if (is_object) json_node_take_object(node, json_object_new());
+    else json_node_take_array(node, json_array_new());
     json_node_set_parent(node, parent);
     skip();
-    if (m_at != m_end && *m_at == '}') {
+    if (m_at != m_end && *m_at == close) {
       ++m_at;
       return node;
     }
     std::string name;
     while (true) {
-      skip();
-      if (m_at == m_end || *m_at != '"' || !string(name) || json_object_has_member(members, name.c_str())) break;
-      skip();
-      if (m_at == m_end || *m_at++ != ':') break;
-      JsonNode* member = value(node, depth + 1);
-      if (!member) break;
-      json_object_set_member(members, name.c_str(), member);
-      skip();
-      if (m_at == m_end) break;
-      const char next = *m_at++;
-      if (next == '}') return node;
-      if (next != ',') break;
-    }
-    json_node_unref(node);
-    return nullptr;
-  }
-
-  JsonNode* array(JsonNode* parent, int depth) {
-    ++m_at;
-    JsonArray* elements = json_array_new();
-    JsonNode* node = json_node_new(JSON_NODE_ARRAY);
-    json_node_take_array(node, elements);
-    json_node_set_parent(node, parent);
-    skip();
-    if (m_at != m_end && *m_at == ']') {
-      ++m_at;
-      return node;
-    }
-    while (true) {
-      JsonNode* element = value(node, depth + 1);
-      if (!element) break;
-      json_array_add_element(elements, element);
+      if (is_object) {
+        skip();
+        if (m_at == m_end || *m_at != '"' || !string(name) ||
+            json_object_has_member(json_node_get_object(node), name.c_str()))
+          break;
+        skip();
+        if (m_at == m_end || *m_at++ != ':') break;
+      }
+      JsonNode* item = value(node, depth + 1);
+      if (!item) break;
+      if (is_object) json_object_set_member(json_node_get_object(node), name.c_str(), item);
+      else json_array_add_element(json_node_get_array(node), item);
       skip();
       if (m_at == m_end) break;
       const char next = *m_at++;
-      if (next == ']') return node;
+      if (next == close) return node;
       if (next != ',') break;
     }
     json_node_unref(node);
