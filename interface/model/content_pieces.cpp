@@ -294,7 +294,8 @@ struct Run {
 };
 
 // What the calling thread and the parse threads share. The text is read only while `busy` counts
-// the reader, and the caller waits for none before it returns, so the text may go with the call.
+// the reader and the work done only while `working` counts the run, and the caller waits for
+// neither before it returns, so both may go with the call.
 struct Shared {
   const std::string* text = nullptr;
   const ElementWork* work = nullptr;
@@ -304,6 +305,7 @@ struct Shared {
   std::condition_variable changed;
   bool cancelled = false;
   int busy = 0;
+  int working = 0;
 
   ~Shared() {
     for (auto& run : runs) unref_all(run.roots);
@@ -355,26 +357,41 @@ struct Shared {
     run.roots = std::move(roots);
     run.parsed = parsed;
     const bool more = parsed && *work;
-    if (!more) {
+    if (more) {
+      ++working;
+    } else {
       run.done = true;
       changed.notify_all();
     }
     return more;
   }
 
-  // The work on each element of a parsed run; the run is done then.
+  // The work on each element of a parsed run (none once the caller has stopped); the run is done
+  // then.
   void work_on(std::size_t index) {
     std::vector<std::shared_ptr<void>> done_work;
-    done_work.reserve(runs[index].roots.size());
-    for (JsonNode* root : runs[index].roots) {
-      // A failure here is met again, and reported, where the element is taken.
-      try {
-        done_work.push_back((*work)(root));
-      } catch (...) {
-        done_work.emplace_back();
+    bool stopped = false;
+    {
+      std::lock_guard lock(mutex);
+      stopped = cancelled;
+    }
+    // A failure here is met again, and reported, where the element is taken.
+    try {
+      if (!stopped) {
+        done_work.reserve(runs[index].roots.size());
+        for (JsonNode* root : runs[index].roots) {
+          try {
+            done_work.push_back((*work)(root));
+          } catch (...) {
+            done_work.emplace_back();
+          }
+        }
       }
+    } catch (...) {
+      done_work.clear();
     }
     std::lock_guard lock(mutex);
+    --working;
     runs[index].done_work = std::move(done_work);
     runs[index].done = true;
     changed.notify_all();
@@ -382,15 +399,22 @@ struct Shared {
 
   // The parse thread's part: every run not taken yet, in order, its work handed on.
   static void parse_all(const std::shared_ptr<Shared>& shared) {
-    for (std::size_t i = 0; i < shared->runs.size(); ++i)
-      if (shared->claim(i) && shared->parse(i)) run_on_pool([shared, i] { shared->work_on(i); });
+    for (std::size_t i = 0; i < shared->runs.size(); ++i) {
+      if (!shared->claim(i) || !shared->parse(i)) continue;
+      try {
+        run_on_pool([shared, i] { shared->work_on(i); });
+      } catch (...) {
+        shared->work_on(i);
+      }
+    }
   }
 
-  // Stops the runs not yet started and waits for those under way to let go of the text.
+  // Stops the runs not yet started and waits for those under way to let go of the text and the
+  // work.
   void finish() {
     std::unique_lock lock(mutex);
     cancelled = true;
-    changed.wait(lock, [this] { return busy == 0; });
+    changed.wait(lock, [this] { return busy == 0 && working == 0; });
   }
 };
 

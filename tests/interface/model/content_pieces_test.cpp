@@ -126,6 +126,11 @@ TEST(ContentPieces, WhatOneParseRefusesIsRefused) {
     std::string source;
     EXPECT_FALSE(whole(c.text, elements, source)) << c.what;
     EXPECT_FALSE(in_pieces(c.text, elements, source)) << c.what;
+    // Work handed to the other threads ends before the call does, which then refuses too.
+    EXPECT_FALSE(parse_content_in_pieces(
+        c.text, [](JsonObject*) {}, [](JsonNode*, const std::shared_ptr<void>&) {},
+        [](JsonNode* element) -> std::shared_ptr<void> { return std::make_shared<std::string>(compact(element)); }))
+        << c.what;
   }
   // A repeated member keeps one value in a parse, and an array root is no document: the pieces
   // leave both to one parse.
