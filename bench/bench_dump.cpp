@@ -14,6 +14,7 @@
 #include <giomm/init.h>
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
+#include <sys/resource.h>
 
 #include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
@@ -32,6 +33,14 @@ constexpr const char* source_database = "orvandel_bench_dump";
 constexpr const char* copy_database = "orvandel_bench_dump_copy";
 constexpr int table_count = 10;
 constexpr int rows_per_table = 100000;
+
+// User and system CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
+double cpu_seconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 long long file_bytes(const std::string& path) {
   GStatBuf info;
@@ -122,10 +131,19 @@ int main() {
 
     std::vector<double> ours, theirs;
     for (int run = 0; run < 3; ++run) {
+      // The CPU each side spends beside its wall time tells the client's share from the server's.
+      // Each side writes a file that is not there yet: the reference's output is opened without
+      // truncation (written over in place), and ours would pay for replacing the last run's file
+      // safely (flushed to disk before the rename), which neither needs to measure the dump.
+      g_remove(reference_file.c_str());
+      g_remove(ours_file.c_str());
+      const double their_cpu = cpu_seconds(RUSAGE_CHILDREN);
       theirs.push_back(bench::run_reference(account, reference, reference_file));
+      const double our_cpu = cpu_seconds(RUSAGE_SELF);
       ours.push_back(run_ours(account, ours_file));
-      std::printf("run %d: ours %.3f s (%lld bytes), reference %.3f s (%lld bytes)\n", run + 1, ours.back(),
-                  file_bytes(ours_file), theirs.back(), file_bytes(reference_file));
+      std::printf("run %d: ours %.3f s (cpu %.3f s, %lld bytes), reference %.3f s (cpu %.3f s, %lld bytes)\n", run + 1,
+                  ours.back(), cpu_seconds(RUSAGE_SELF) - our_cpu, file_bytes(ours_file), theirs.back(),
+                  cpu_seconds(RUSAGE_CHILDREN) - their_cpu, file_bytes(reference_file));
     }
 
     client_output(account, std::string("DROP DATABASE IF EXISTS ") + copy_database + "; CREATE DATABASE " +

@@ -22,6 +22,8 @@ pkg_check_modules(SHUMATE REQUIRED IMPORTED_TARGET shumate-1.0)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(EDITORCONFIG REQUIRED IMPORTED_TARGET editorconfig)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo gdk-pixbuf-2.0)
+# The file descriptor under a file's output stream (dumps start writing it out early).
+pkg_check_modules(GIOUNIX REQUIRED IMPORTED_TARGET gio-unix-2.0)
 
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 find_package(GTest REQUIRED)

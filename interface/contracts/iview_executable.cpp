@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include <giomm/menu.h>
 #include <glibmm/i18n.h>
@@ -12,6 +14,7 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_paging.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -64,7 +67,7 @@ IViewExecutable::~IViewExecutable() { cancel_runs(); }
 void IViewExecutable::cancel_runs() {
   m_cancellable->cancel();
   m_cancellable = Gio::Cancellable::create();
-  m_stream.reset();
+  m_result.reset();
   m_stop_fetching = nullptr;
 }
 
@@ -191,6 +194,8 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
   auto& message = get_view_message();
   message.append_text(LogLevel::PLAIN, "SQL: " + SqlText::mask_secrets(statements));
   set_running(true);
+  // The last streamed result is paged no more: its grid shows this run's rows.
+  m_result.reset();
   if (is_streamable(statements)) {
     stream_and_show(statements, std::move(callback));
     return;
@@ -297,72 +302,107 @@ bool IViewExecutable::is_from_earlier_run(int index) {
   return index > 0 && view && view->has_css_class("dim-label");
 }
 
+// One streamed result on a grid. Only the page shown is kept: the rest of the result is counted on
+// the worker as it is read, and another page is taken from that reading when it has not gone past
+// it yet, or read again from the query.
+struct IViewExecutable::StreamedResult {
+  using ResultStream = vossa::supports::database::ResultStream;
+
+  ~StreamedResult() {
+    page_requests.disconnect();
+    stop_requests.disconnect();
+    if (paging) paging->stop();
+  }
+
+  std::string sql;
+  Rows shown;
+  int limit = 1000;
+  int page = 1;
+  // The rows counted, once the count has ended.
+  std::optional<std::uint64_t> total;
+  std::weak_ptr<ResultStream> counting;
+  // The page the count hands over when it gets there.
+  int wanted_page = 0;
+  // A page asked for that the count has gone past: read again once the count ends.
+  std::optional<std::pair<int, int>> pending;
+  std::shared_ptr<ResultStream> paging;
+  bool stopped = false;
+  sigc::connection page_requests;
+  sigc::connection stop_requests;
+};
+
+datagrid::DataGridView* IViewExecutable::grid_of(const StreamedResult& result) {
+  auto& book = get_book_results();
+  if (!result.shown || book.get_n_pages() < 2) return nullptr;
+  auto* grid = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+  return grid && grid->get_model_origin() == result.shown ? grid : nullptr;
+}
+
 void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> callback) {
   using vossa::supports::database::ResultStream;
   auto settings = user_setting();
   const int limit = settings && settings->get_datagrid() ? settings->get_datagrid()->get_records_limit() : 0;
   ResultStream::Settings options;
   options.first_rows = limit > 0 ? static_cast<unsigned>(limit) : 1000;
-  // Larger batches after the first page: fewer hand-overs to the main loop.
-  options.batch_rows = std::max(options.first_rows, 10000u);
-  options.background = true;
+  options.rest = ResultStream::Rest::COUNT;
 
-  struct Run {
-    Rows shown;
-    std::weak_ptr<ResultStream> stream;
-    bool stopped = false;
-    sigc::connection stop;
-  };
-  auto run = std::make_shared<Run>();
-  // The grid that shows this run's rows; null once the tab is closed or shows another result.
-  auto grid_of = [this, run]() -> datagrid::DataGridView* {
-    auto& book = get_book_results();
-    if (!run->shown || book.get_n_pages() < 2) return nullptr;
-    auto* grid = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
-    return grid && grid->get_model_origin() == run->shown ? grid : nullptr;
-  };
-  auto stop = [run] {
-    run->stopped = true;
-    if (auto stream = run->stream.lock()) stream->stop();
+  auto result = std::make_shared<StreamedResult>();
+  result->sql = sql;
+  result->limit = static_cast<int>(options.first_rows);
+  m_result = result;
+  std::weak_ptr<StreamedResult> weak = result;
+  // Stop ends the reading on its way: a page read again, or else the count.
+  auto stop = [weak] {
+    auto result = weak.lock();
+    if (!result) return;
+    if (result->paging) {
+      result->paging->stop();
+      return;
+    }
+    result->stopped = true;
+    if (auto stream = result->counting.lock()) stream->stop();
   };
 
-  auto on_rows = [this, run, sql, grid_of, stop](const Rows& rows, std::uint64_t count) {
-    if (!run->shown) {
-      run->shown = rows;
-      show_table_view_book(1, sql, rows);
+  auto on_rows = [this, result, stop, weak](const Rows& rows, std::uint64_t count) {
+    if (!result->shown) {
+      result->shown = rows;
+      show_table_view_book(1, result->sql, rows);
       mark_earlier_from(2);
       get_view_paned().set_cursor(Glib::ustring("default"));
       m_stop_fetching = stop;
-      if (auto* grid = grid_of()) {
+      if (auto* grid = grid_of(*result)) {
         grid->show_fetching(count);
-        run->stop = grid->signal_stop_request().connect(stop);
+        grid->update_page_info(-1, result->limit, 1, 1);
+        result->stop_requests = grid->signal_stop_request().connect(stop);
+        result->page_requests = grid->signal_page_request().connect([this, weak](int page, int limit) {
+          if (auto result = weak.lock()) page_request(result, page, limit);
+        });
       }
       return;
     }
-    auto* grid = grid_of();
-    if (!grid) {
-      // Nobody shows the rows any more.
-      stop();
-      return;
-    }
-    const guint before = run->shown->get_n_rows();
-    model::data::append_rows(*run->shown, *rows);
-    run->shown->notify_items_changed(before, 0, run->shown->get_n_rows() - before);
-    grid->show_fetching(count);
+    // The page asked for while counting.
+    auto* grid = grid_of(*result);
+    if (!grid || result->wanted_page == 0) return;
+    result->shown = rows;
+    result->page = result->wanted_page;
+    result->wanted_page = 0;
+    grid->load(rows);
+    grid->update_page_info(-1, result->limit, result->page, result->page);
   };
 
-  auto on_end = [this, run, sql, grid_of, callback = std::move(callback)](std::uint64_t count,
-                                                                          std::exception_ptr error) {
-    run->stop.disconnect();
-    if (auto* grid = grid_of()) grid->end_fetching();
-    if (m_stream && m_stream == run->stream.lock()) m_stream.reset();
-    m_stop_fetching = nullptr;
+  auto on_count = [this, result](std::uint64_t count) {
+    if (auto* grid = grid_of(*result)) grid->show_fetching(count);
+  };
+
+  auto on_end = [this, result, sql, callback = std::move(callback)](std::uint64_t count, std::exception_ptr error) {
+    auto* grid = grid_of(*result);
+    if (m_result == result) m_stop_fetching = nullptr;
     auto& message = get_view_message();
     bool failed = false;
     try {
       if (error) std::rethrow_exception(error);
       message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), std::to_string(count).c_str());
-      if (run->stopped)
+      if (result->stopped)
         message.append_colored_text(LogLevel::RISKY, _("fetching stopped after %s rows"),
                                     std::to_string(count).c_str());
       m_signal_command_executed.emit(sql);
@@ -374,17 +414,97 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
       message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, failure.what());
       failed = true;
     }
-    mark_earlier_from(run->shown ? 2 : 1);
+    result->total = count;
+    if (grid) {
+      grid->end_fetching();
+      const auto rows = static_cast<std::int64_t>(count);
+      grid->update_page_info(rows, result->limit, datagrid::GridPaging::pages(rows, result->limit), result->page);
+    }
+    // A page the count did not hand over (it had gone past it, or the result ends before it).
+    if (result->wanted_page != 0) {
+      result->pending = std::make_pair(result->wanted_page, result->limit);
+      result->wanted_page = 0;
+    }
+    mark_earlier_from(result->shown ? 2 : 1);
     auto& book = get_book_results();
     book.set_visible(true);
     book.set_show_tabs(book.get_n_pages() > 1);
-    if (failed || !run->shown) book.set_current_page(0);
+    if (failed || !result->shown) book.set_current_page(0);
     set_running(false);
     complete(callback);
+    if (result->pending && grid && !failed && m_result == result) {
+      const auto [page, limit] = *result->pending;
+      result->pending.reset();
+      read_page(result, page, limit);
+    }
   };
 
-  m_stream = ResultStream::start(get_connection(), sql, options, std::move(on_rows), std::move(on_end), m_cancellable);
-  run->stream = m_stream;
+  auto stream = ResultStream::start(get_connection(), sql, options, std::move(on_rows), std::move(on_end),
+                                    m_cancellable, std::move(on_count));
+  result->counting = stream;
+}
+
+void IViewExecutable::page_request(const std::shared_ptr<StreamedResult>& result, int page, int limit) {
+  if (limit <= 0) limit = result->limit;
+  if (page < 1) page = 1;
+  auto counting = result->counting.lock();
+  if (counting && !counting->get_finished()) {
+    const auto first = static_cast<std::uint64_t>(datagrid::GridPaging::offset(page, limit));
+    if (limit == result->limit && page != result->page && counting->want(first, static_cast<unsigned>(limit))) {
+      result->wanted_page = page;
+      result->pending.reset();
+    } else {
+      result->wanted_page = 0;
+      result->pending = std::make_pair(page, limit);
+    }
+    return;
+  }
+  read_page(result, page, limit);
+}
+
+void IViewExecutable::read_page(const std::shared_ptr<StreamedResult>& result, int page, int limit) {
+  using vossa::supports::database::ResultStream;
+  auto* grid = grid_of(*result);
+  auto connection = get_connection();
+  if (!grid || !connection) return;
+  if (result->total)
+    page = std::min(page, datagrid::GridPaging::pages(static_cast<std::int64_t>(*result->total), limit));
+  if (result->paging) result->paging->stop();
+  ResultStream::Settings options;
+  options.first_rows = static_cast<unsigned>(limit);
+  options.skip = static_cast<std::uint64_t>(datagrid::GridPaging::offset(page, limit));
+  options.rest = ResultStream::Rest::STOP;
+  std::weak_ptr<StreamedResult> weak = result;
+  std::shared_ptr<ResultStream> stream;
+  auto on_rows = [this, weak, page, limit](const Rows& rows, std::uint64_t) {
+    auto result = weak.lock();
+    auto* grid = result ? grid_of(*result) : nullptr;
+    if (!grid) return;
+    result->shown = rows;
+    result->page = page;
+    result->limit = limit;
+    grid->load(rows);
+    const auto total = result->total ? static_cast<std::int64_t>(*result->total) : -1;
+    grid->update_page_info(total, limit, datagrid::GridPaging::pages(total, limit), page);
+  };
+  auto on_end = [this, weak](std::uint64_t, std::exception_ptr error) {
+    auto result = weak.lock();
+    if (!result) return;
+    if (auto* grid = grid_of(*result)) grid->end_fetching();
+    result->paging.reset();
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const Glib::Error& failure) {
+      get_view_message().append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), failure.code(),
+                                             SqlText::mask_error(failure.what(), result->sql).c_str());
+    } catch (const std::exception& failure) {
+      get_view_message().append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, failure.what());
+    }
+  };
+  grid->show_fetching_page(page);
+  result->paging =
+      ResultStream::start(connection, result->sql, options, std::move(on_rows), std::move(on_end), m_cancellable);
 }
 
 void IViewExecutable::execute_and_show_finish(const Result<void>& result) {

@@ -131,8 +131,16 @@ private:
   void mark_earlier_from(int first);
   void stream_and_show(const std::string& sql, Callback<void> callback);
 
-  // The streamed query being read, while it is, and what stops its reading once rows are shown.
-  std::shared_ptr<vossa::supports::database::ResultStream> m_stream;
+  struct StreamedResult;
+  // A page of a streamed result other than the one shown: asked of the count while it runs, read
+  // again after it.
+  void page_request(const std::shared_ptr<StreamedResult>& result, int page, int limit);
+  void read_page(const std::shared_ptr<StreamedResult>& result, int page, int limit);
+  datagrid::DataGridView* grid_of(const StreamedResult& result);
+
+  // The last streamed result, while its grid may page it, and what stops its reading once rows are
+  // shown.
+  std::shared_ptr<StreamedResult> m_result;
   std::function<void()> m_stop_fetching;
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;

@@ -281,6 +281,11 @@ void DataGridView::show_fetching(std::uint64_t rows) {
   m_fetch_bar->set_visible(true);
 }
 
+void DataGridView::show_fetching_page(int page) {
+  m_fetch_count->set_text(Glib::ustring::compose(_("Fetching page %1"), page));
+  m_fetch_bar->set_visible(true);
+}
+
 void DataGridView::end_fetching() { m_fetch_bar->set_visible(false); }
 
 bool DataGridView::get_fetching() const { return m_fetch_bar->get_visible(); }
@@ -291,8 +296,15 @@ void DataGridView::redisplay() {
     request_text(m_btn_text_format->get_name(), false);
     return;
   }
-  m_collator->set_model({});
-  if (m_shown) make_grid(*m_shown);
+  // Rows of the same columns (another page, the same query again) keep the columns as they are.
+  std::vector<std::pair<std::string, model::data::DataType>> shape;
+  if (m_shown)
+    for (const auto& column : m_shown->get_columns()) shape.emplace_back(column->get_name(), column->get_data_type());
+  if (shape != m_grid_shape || !m_shown) {
+    m_collator->set_model({});
+    if (m_shown) make_grid(*m_shown);
+    m_grid_shape = std::move(shape);
+  }
   m_collator->set_model(m_shown);
 }
 
@@ -407,13 +419,20 @@ void DataGridView::form_toggled() {
 }
 
 void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int page) {
-  m_page_count = pages;
+  m_rows_known = rows >= 0;
+  m_page_count = m_rows_known ? pages : std::max(pages, page);
   m_page_active = page;
   m_page_limit = limit;
-  m_btn_page_number->set_label(Glib::ustring::compose("%1 / %2", page, pages));
   const std::int64_t first = static_cast<std::int64_t>(page - 1) * limit;
-  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(page) * limit, rows);
-  m_btn_page_number->set_tooltip_text(Glib::ustring::compose(_("%1-%2 of %3 rows"), first, last, rows));
+  if (!m_rows_known) {
+    m_btn_page_number->set_label(Glib::ustring::compose("%1 / ?", page));
+    m_btn_page_number->set_tooltip_text(
+        Glib::ustring::compose(_("%1-%2, rows still being counted"), first, first + limit));
+  } else {
+    m_btn_page_number->set_label(Glib::ustring::compose("%1 / %2", page, pages));
+    const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(page) * limit, rows);
+    m_btn_page_number->set_tooltip_text(Glib::ustring::compose(_("%1-%2 of %3 rows"), first, last, rows));
+  }
   m_spin_page_limit->set_value(limit);
   m_spin_page_number->set_value(page);
 }
@@ -444,10 +463,13 @@ void DataGridView::page_previous() {
 }
 
 void DataGridView::page_next() {
-  m_signal_page_request.emit(m_page_active < m_page_count ? m_page_active + 1 : m_page_count, m_page_limit);
+  const bool further = !m_rows_known || m_page_active < m_page_count;
+  m_signal_page_request.emit(further ? m_page_active + 1 : m_page_count, m_page_limit);
 }
 
-void DataGridView::page_last() { m_signal_page_request.emit(m_page_count, m_page_limit); }
+void DataGridView::page_last() {
+  if (m_rows_known) m_signal_page_request.emit(m_page_count, m_page_limit);
+}
 
 void DataGridView::page_custom(double limit, const std::string& page_text) {
   // A page of no rows would never end a paged read.
@@ -458,7 +480,8 @@ void DataGridView::page_custom(double limit, const std::string& page_text) {
   long long page = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || (end && *end != '\0')) page = 0;
   page = std::max<long long>(page, 1);
-  page = std::min<long long>(page, std::max(m_page_count, 1));
+  if (m_rows_known) page = std::min<long long>(page, std::max(m_page_count, 1));
+  page = std::min<long long>(page, INT_MAX);
   m_signal_page_request.emit(static_cast<int>(page), m_page_limit);
 }
 

@@ -66,13 +66,17 @@ public:
   // Shows a table model, replacing the shown one; pending edits stay as they are.
   void load(const Glib::RefPtr<model::data::TableModel>& model);
   // The size of the whole result, the page size, the number of pages and the page shown. The row
-  // count and offsets are 64-bit: a result may pass two billion rows.
+  // count and offsets are 64-bit: a result may pass two billion rows. A count below 0 is not known
+  // yet: Next goes on, Last waits for it.
   void update_page_info(std::int64_t rows, int limit, int pages, int page);
+  bool get_rows_known() const { return m_rows_known; }
   void update_toolbar_classes(bool changing);
   void update_transform_languages(const std::vector<std::string>& languages);
 
   // Rows still arriving behind the shown ones: the running count and a Stop button under the grid.
   void show_fetching(std::uint64_t rows);
+  // A page being read, with the same Stop.
+  void show_fetching_page(int page);
   void end_fetching();
   bool get_fetching() const;
   // The Stop button.
@@ -214,12 +218,15 @@ private:
   int m_page_count = 1;
   int m_page_active = 1;
   int m_page_limit = -1;
+  bool m_rows_known = true;
   bool m_data_dirty = false;
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<model::data::RowModel> m_row_active;
   Glib::RefPtr<model::data::TableModel> m_shown;
   Glib::RefPtr<model::data::TableModel> m_other;
+  // The names and types of the columns the column view was made for.
+  std::vector<std::pair<std::string, model::data::DataType>> m_grid_shape;
 
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;

@@ -3,10 +3,10 @@
 #include <set>
 #include <utility>
 
-#include <giomm/bufferedoutputstream.h>
 #include <glib.h>
 #include <glibmm/i18n.h>
 
+#include "interface/dumper/dump_file_stream.hpp"
 #include "interface/helpers/thread_helper.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -28,7 +28,6 @@ constexpr const char* head =
     "SET FOREIGN_KEY_CHECKS = 0;\n"
     "SET SQL_MODE = CONCAT_WS(',', NULLIF(@@SQL_MODE, ''), 'NO_AUTO_VALUE_ON_ZERO');\n\n";
 constexpr const char* tail = "SET FOREIGN_KEY_CHECKS = 1;\n";
-constexpr gsize buffer_size = 1 << 20;
 // Rows per INSERT as the client sends them in one packet by default.
 constexpr std::size_t insert_bytes = 1 << 20;
 
@@ -91,7 +90,7 @@ void ThreadRunHost::thread_func() {
   m_start = g_get_real_time();
   const bool existed = m_file->query_exists();
   Glib::RefPtr<Gio::FileOutputStream> file;
-  Glib::RefPtr<Gio::OutputStream> stream;
+  Glib::RefPtr<DumpFileStream> stream;
   std::string failure;
   try {
     // The dump reads on a session of its own, so the snapshot and the session settings stay
@@ -100,8 +99,8 @@ void ThreadRunHost::thread_func() {
     if (!m_session) throw Glib::Error(g_quark_from_static_string("default"), 0, "The connection is not open");
     // Replacing writes beside the old file and renames only on a whole close.
     file = m_file->replace(m_cancellable, "", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
-    stream = Gio::BufferedOutputStream::create(file);
-    std::dynamic_pointer_cast<Gio::BufferedOutputStream>(stream)->set_buffer_size(buffer_size);
+    // Only a replaced file is flushed to disk at its close.
+    stream = DumpFileStream::create(file, existed);
     vossa::transform::SessionSettings settings(m_session, vossa::transform::SessionSettings::Side::SOURCE);
     vossa::transform::ReadSnapshot snapshot(m_session);
     auto builder = m_session->builder();
@@ -141,6 +140,7 @@ void ThreadRunHost::thread_func() {
     // goes, so that no half dump is taken for a whole one.
     auto abandon = Gio::Cancellable::create();
     abandon->cancel();
+    if (stream) stream->abandon();
     try {
       file->close(abandon);
     } catch (const Glib::Error&) {

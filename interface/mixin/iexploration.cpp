@@ -25,6 +25,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/transform/row_copy.hpp"
+#include "vossa/transform/row_literals.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -129,23 +130,24 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
     }
     if (batch_bytes > 0) {
       const std::string head = bare + " (" + builder->quote_id_names(names, ", ") + ") VALUES ";
+      const vossa::transform::RowLiterals literals(types, *builder, connection);
+      // One buffer for every statement of the table, written as it is.
       std::string batch;
       batch.reserve(batch_bytes + batch_bytes / 4);
       while (reader->read()) {
-        batch += batch.empty() ? head : std::string(",");
-        batch += '(';
-        for (int i = 0; i < count; ++i) {
-          if (i) batch += ',';
-          vossa::transform::RowCopy::append_literal(batch, *builder, connection, types[i], reader->get_text(i));
-        }
-        batch += ')';
+        if (batch.empty()) batch += head;
+        else batch += ',';
+        literals.append_row(batch, reader->get_row(), ",");
         if (batch.size() >= batch_bytes) {
           batch += ";\n";
           write(stream, batch, cancellable);
           batch.clear();
         }
       }
-      if (!batch.empty()) write(stream, batch + ";\n", cancellable);
+      if (!batch.empty()) {
+        batch += ";\n";
+        write(stream, batch, cancellable);
+      }
     }
     std::vector<std::string> values(count);
     while (batch_bytes == 0 && reader->read()) {

@@ -1,6 +1,7 @@
 #include "interface/objects/content_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <giomm/error.h>
 #include <glibmm/i18n.h>
@@ -12,6 +13,7 @@
 #include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
+#include "interface/datagrid/grid_paging.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -95,6 +97,11 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
 
 ContentView::~ContentView() { close(); }
 
+void ContentView::close() {
+  if (m_count_cancellable) m_count_cancellable->cancel();
+  Worksheet::close();
+}
+
 void ContentView::show_error(const std::string& format, const std::string& message) {
   dialogs::MessageBox::error(*this, Glib::ustring::compose(format, message), "");
 }
@@ -143,24 +150,22 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   const std::string page_sql =
       statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
   const std::uint64_t generation = ++m_generation;
+  // The count of an older load has no use any more.
+  if (m_count_cancellable) m_count_cancellable->cancel();
+  m_count_cancellable.reset();
+  if (auto superseded = std::exchange(m_count_callback, nullptr)) complete(superseded);
+  m_counting = false;
+  // The last count stands for this filter until the new one comes.
+  if (wheres != m_counted_wheres) m_rows_known = false;
   auto* raw = connection.get();
   connection->run_async<Page>(
-      [raw, count_sql, page_sql] {
+      [raw, page_sql] {
         Page result;
-        if (auto value = raw->execute_as_scalar(count_sql, 1)) {
-          std::int64_t rows = 0;
-          try {
-            rows = std::stoll(value->to_string());
-          } catch (const std::exception&) {
-            rows = 0;
-          }
-          result.rows = rows;
-        }
         result.model = raw->execute_as_model(page_sql, 1);
         result.sql = page_sql;
         return result;
       },
-      [this, generation, page, limit, callback](const std::shared_ptr<AsyncResult<Page>>& result) {
+      [this, generation, page, limit, wheres, count_sql, callback](const std::shared_ptr<AsyncResult<Page>>& result) {
         // A later load has been asked for: its answer counts, not this one.
         if (generation != m_generation) return complete(callback);
         Page loaded;
@@ -171,26 +176,60 @@ void ContentView::build_content_view_async(const std::string& columns, const std
           show_error(_("Error occured: %1"), message_of(error));
           return complete(callback, error);
         }
-        if (loaded.rows) {
-          m_rows = *loaded.rows;
-          m_pages = static_cast<int>((m_rows + limit - 1) / limit);
-          LoggingService::info(nullptr, "SQL: table: %s, rows: %lld", m_object.c_str(), static_cast<long long>(m_rows));
-        }
         m_message = loaded.sql;
         signal_property_changed().emit("message");
         m_model = loaded.model;
         mark_key_columns(*m_model);
         m_builder->set_preview_text(loaded.sql);
         m_grid->load(m_model);
-        m_grid->update_page_info(m_rows, limit, m_pages, page);
+        m_grid->update_page_info(m_rows_known ? m_rows : -1, limit, m_pages, page);
         m_grid->update_toolbar_classes(false);
         if (m_pending_place) {
           m_grid->set_cursor_position(m_pending_place->row, m_pending_place->column);
           m_pending_place.reset();
         }
-        complete(callback);
+        m_count_callback = callback;
+        count_async(count_sql, wheres, limit, generation);
       },
       get_cancellable());
+}
+
+void ContentView::count_async(const std::string& count_sql, const std::string& wheres, int limit,
+                              std::uint64_t generation) {
+  auto connection = get_connection();
+  if (!connection) return complete(std::exchange(m_count_callback, nullptr));
+  m_counting = true;
+  m_count_cancellable = Gio::Cancellable::create();
+  auto closing = get_cancellable();
+  connection->execute_as_scalar_async(
+      count_sql,
+      [this, closing, wheres, limit, generation](const std::shared_ptr<AsyncResult<model::data::ValuePtr>>& result) {
+        if (closing->is_cancelled() || generation != m_generation) return;
+        m_counting = false;
+        auto callback = std::exchange(m_count_callback, nullptr);
+        model::data::ValuePtr value;
+        try {
+          value = result->get();
+        } catch (...) {
+          const auto error = std::current_exception();
+          show_error(_("Error occured: %1"), message_of(error));
+          return complete(callback, error);
+        }
+        std::int64_t rows = 0;
+        try {
+          rows = value ? std::stoll(value->to_string()) : 0;
+        } catch (const std::exception&) {
+          rows = 0;
+        }
+        m_rows = rows;
+        m_rows_known = true;
+        m_counted_wheres = wheres;
+        m_pages = datagrid::GridPaging::pages(rows, limit);
+        LoggingService::info(nullptr, "SQL: table: %s, rows: %lld", m_object.c_str(), static_cast<long long>(m_rows));
+        m_grid->update_page_info(m_rows, limit, m_pages, m_grid->get_page_active());
+        complete(callback);
+      },
+      m_count_cancellable);
 }
 
 ContentView::Place ContentView::get_place() {

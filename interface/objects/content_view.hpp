@@ -50,6 +50,8 @@ public:
                   const std::string& object, const std::string& extend) override;
   // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
   // transaction, "transaction" inside one; any other mode saves nothing).
+  // Stops the count on its way too.
+  void close() override;
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   // The layout keeps the grid's cursor; one put back before the rows are in takes them when they come.
   Place get_place() override;
@@ -69,8 +71,11 @@ public:
   ContentBuilder& get_builder() { return *m_builder; }
   const std::shared_ptr<model::meta::MetaTable>& get_meta_table() const { return m_meta_table; }
   const Glib::RefPtr<model::data::TableModel>& get_model() const { return m_model; }
+  // The rows of the table under the filter, and its pages; what the last count said, while a newer
+  // one is on its way (get_counting).
   std::int64_t get_rows() const { return m_rows; }
   int get_pages() const { return m_pages; }
+  bool get_counting() const { return m_counting; }
   int get_page_size() const { return m_page_size; }
   // True once the columns are read and the first page load has been started.
   bool get_initialized() const { return m_initialized; }
@@ -81,6 +86,7 @@ private:
                                  const std::string& format, bool transposed, const std::string& separator, bool header);
   void mark_key_columns(model::data::TableModel& model) const;
   void show_error(const std::string& format, const std::string& message);
+  void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);
 
   Gtk::Paned* m_paned = nullptr;
   ContentBuilder* m_builder = nullptr;
@@ -94,6 +100,13 @@ private:
   bool m_initialized = false;
   // Each load takes a number; an answer to an older load than the last is dropped.
   std::uint64_t m_generation = 0;
+  // The count follows the page on the worker; a newer load cancels it, which also stops it on the
+  // server. The load's callback waits for it.
+  bool m_counting = false;
+  bool m_rows_known = false;
+  std::string m_counted_wheres;
+  Glib::RefPtr<Gio::Cancellable> m_count_cancellable;
+  vossa::foundation::AsyncCallback<void> m_count_callback;
   std::optional<Place> m_pending_place;
 };
 

@@ -15,6 +15,13 @@ namespace orvandel::providers::contracts {
 // throw Glib::Error (see provider_error.hpp).
 class IDataReader {
 public:
+  // The current row whole: value i is the `lengths[i]` bytes at `values[i]`, a null pointer for
+  // NULL, as get_text gives them one by one.
+  struct Row {
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+  };
+
   virtual ~IDataReader() = default;
 
   virtual int get_field_count() const = 0;
@@ -29,6 +36,9 @@ public:
   // The text of a value of the current row (bytes for binary kinds), nullopt for NULL; valid until
   // the next read().
   virtual std::optional<std::string_view> get_text(int index) const = 0;
+  // The current row at once, for a caller that takes every value (get_field_count() of them); valid
+  // until the next read().
+  virtual Row get_row() const = 0;
 
   // Drops the rows not read yet and frees the connection for other statements.
   virtual void close() = 0;

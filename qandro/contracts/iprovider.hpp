@@ -51,6 +51,8 @@ public:
   // with NO_BACKSLASH_ESCAPES only the quote, doubled); without the surrounding quotes. Callable
   // from any thread at any time, also while a statement runs or after a close (the last mode).
   virtual std::string escape_string(std::string_view text) const = 0;
+  // escape_string(text) appended to `out`.
+  virtual void append_escaped(std::string& out, std::string_view text) const { out += escape_string(text); }
 
   // The server's id of the open session (the id KILL takes); 0 when not open. Callable from any
   // thread at any time.

@@ -14,5 +14,8 @@ namespace orvandel::providers::supports {
 // that a trailing byte that looks like a quote or a backslash is never split off it.
 std::string escape_literal(std::string_view text, bool no_backslash_escapes,
                            const ma_charset_info_st* charset = nullptr);
+// The same escaping appended to `out`, which saves a string per value where many are written.
+void append_escaped_literal(std::string& out, std::string_view text, bool no_backslash_escapes,
+                            const ma_charset_info_st* charset = nullptr);
 
 }  // namespace orvandel::providers::supports

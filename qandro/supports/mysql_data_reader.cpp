@@ -39,6 +39,11 @@ std::optional<std::string_view> MySQLDataReader::get_text(int index) const {
   return std::string_view(m_stream->row[index], m_stream->lengths[index]);
 }
 
+contracts::IDataReader::Row MySQLDataReader::get_row() const {
+  if (!m_stream->row) throw make_provider_error(contracts::PROVIDER_ERROR_NO_ROW, "The data reader has no current row");
+  return {m_stream->row, m_stream->lengths};
+}
+
 void MySQLDataReader::close() { m_stream->finish(); }
 
 bool MySQLDataReader::get_is_closed() const { return m_stream->closed(); }

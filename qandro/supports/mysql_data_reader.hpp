@@ -23,6 +23,7 @@ public:
   bool read() override;
   model::data::ValuePtr get_value(int index) const override;
   std::optional<std::string_view> get_text(int index) const override;
+  Row get_row() const override;
   void close() override;
   bool get_is_closed() const override;
 

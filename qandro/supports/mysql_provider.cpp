@@ -373,6 +373,10 @@ std::string MySQLProvider::escape_string(std::string_view text) const {
   return escape_literal(text, m_mode->no_backslash_escapes, m_mode->charset);
 }
 
+void MySQLProvider::append_escaped(std::string& out, std::string_view text) const {
+  append_escaped_literal(out, text, m_mode->no_backslash_escapes, m_mode->charset);
+}
+
 unsigned long MySQLProvider::get_thread_id() const {
   std::lock_guard lock(m_session_lock);
   return m_session->mysql ? m_session->thread_id.load() : 0;

@@ -56,6 +56,7 @@ public:
   std::vector<contracts::StatementResult> execute_statements(const std::string& script, int flag = 0) override;
 
   std::string escape_string(std::string_view text) const override;
+  void append_escaped(std::string& out, std::string_view text) const override;
   unsigned long get_thread_id() const override;
   void cancel() override;
   LoadResult execute_load(const std::string& sql, std::string_view data) override;

@@ -219,9 +219,15 @@ void read_into(MYSQL* mysql, MYSQL_RES* result, model::data::TableModel& model) 
 namespace orvandel::providers::supports {
 
 std::string escape_literal(std::string_view text, bool no_backslash_escapes, const MARIADB_CHARSET_INFO* charset) {
-  const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
   std::string escaped;
   escaped.reserve(text.size() + 8);
+  append_escaped_literal(escaped, text, no_backslash_escapes, charset);
+  return escaped;
+}
+
+void append_escaped_literal(std::string& escaped, std::string_view text, bool no_backslash_escapes,
+                            const MARIADB_CHARSET_INFO* charset) {
+  const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
   const char* end = text.data() + text.size();
   // Runs of bytes that need nothing are copied whole.
   const char* run = text.data();
@@ -256,7 +262,6 @@ std::string escape_literal(std::string_view text, bool no_backslash_escapes, con
     run = p + 1;
   }
   escaped.append(run, end);
-  return escaped;
 }
 
 }  // namespace orvandel::providers::supports

@@ -23,6 +23,7 @@
 #include "vossa/helpers/hand_off.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/transform/row_literals.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::vossa::transform {
@@ -30,20 +31,6 @@ namespace orvandel::vossa::transform {
 using model::data::DataType;
 
 namespace {
-
-// The bytes the escaping of a string literal may touch, whatever the character set.
-bool needs_escape(char c) {
-  switch (c) {
-    case '\0':
-    case '\n':
-    case '\r':
-    case '\\':
-    case '\'':
-    case '"':
-    case '\x1a': return true;
-    default: return false;
-  }
-}
 
 std::string quoted_list(const std::vector<std::string>& names) {
   std::string text;
@@ -69,32 +56,6 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
   if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
     return "X'" + supports::database::builder_text::to_hex(*text) + "'";
   return builder.quote_value(model::data::to_int(type), std::string(*text));
-}
-
-void RowCopy::append_literal(std::string& out, DataType type, std::optional<std::string_view> text) const {
-  append_literal(out, *m_builder, *m_target, type, text);
-}
-
-void RowCopy::append_literal(std::string& out, const contracts::database::IBuildable& builder,
-                             contracts::database::IConnection& target, DataType type,
-                             std::optional<std::string_view> text) {
-  // The common kinds straight into the statement, as literal() writes them.
-  if (!text) {
-    out += "NULL";
-  } else if (model::data::is_binary_type(type) || model::data::is_spatial_type(type) || type == DataType::RAW) {
-    out += literal(builder, type, text);
-  } else if (helpers::DatabaseHelper::goes_in_bare(type, *text)) {
-    out += *text;
-  } else if (std::none_of(text->begin(), text->end(), needs_escape)) {
-    // Nothing the escaping would touch, whatever the character set: the text goes in as it is.
-    out += '\'';
-    out += *text;
-    out += '\'';
-  } else {
-    out += '\'';
-    out += target.escape_string(*text);
-    out += '\'';
-  }
 }
 
 void RowCopy::check_cancelled() const {
@@ -416,6 +377,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       const bool load = !charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
                                                          [](DataType type) { return type == DataType::RAW; });
       if (load) load_sql = load_statement(table, request.target_columns, types, n, charset);
+      const RowLiterals literals(types, *m_builder, *m_target);
       Packed packed = queue.take_spare();
       packed.reset(load, buffer_bytes);
       if (!load) packed.sql = head;
@@ -436,7 +398,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
           row += '(';
           for (std::size_t i = 0; i < n; ++i) {
             if (i > 0) row += ", ";
-            append_literal(row, types[i], reader->get_text(static_cast<int>(i)));
+            literals.append(row, i, reader->get_text(static_cast<int>(i)));
           }
           row += ')';
         }
@@ -509,6 +471,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
           writer.transaction();
           // The lines back as the tuples of INSERTs.
           supports::data::extractors::RowGroup rows{head, ";", {}};
+          const RowLiterals literals(types, *m_builder, *m_target);
           std::size_t start = 0;
           for (std::size_t end : packed.ends) {
             const auto fields = supports::data::extractors::load_lines::fields(
@@ -517,7 +480,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
             for (std::size_t i = 0; i < fields.size(); ++i) {
               if (i > 0) tuple += ", ";
               if (fields[i] && in_hex(types[i])) tuple += "X'" + *fields[i] + "'";
-              else append_literal(tuple, types[i], fields[i]);
+              else literals.append(tuple, i, fields[i]);
             }
             rows.rows.push_back(tuple + ")");
             start = end;

@@ -75,10 +75,6 @@ public:
   // else the builder's literal of the text for the type.
   static std::string literal(const contracts::database::IBuildable& builder, model::data::DataType type,
                              std::optional<std::string_view> text);
-  // The same literal appended to `out`, common kinds written straight in with `target`'s escaping.
-  static void append_literal(std::string& out, const contracts::database::IBuildable& builder,
-                             contracts::database::IConnection& target, model::data::DataType type,
-                             std::optional<std::string_view> text);
 
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
@@ -91,8 +87,6 @@ private:
   // The key ranges of a large table, as conditions; none when it is not split.
   std::vector<std::string> split_ranges(const Request& request);
   void run_lane(const Request& request, Lane& lane, Shared& shared);
-  // Appends literal() of a cell, without the copies it makes for the common kinds.
-  void append_literal(std::string& out, model::data::DataType type, std::optional<std::string_view> text) const;
 
   void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
   // Sends the rows added since the last call.

@@ -53,7 +53,7 @@ protected:
         m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), table,
                                 "orvandel-object-table", database(), database(), table, "", false, false));
     EXPECT_NE(page, nullptr);
-    EXPECT_TRUE(tests::iterate_until([&] { return static_cast<bool>(page->get_model()); }));
+    EXPECT_TRUE(tests::iterate_until([&] { return page->get_model() && !page->get_counting(); }));
     return *page;
   }
 
@@ -156,6 +156,49 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tests::find_button(GTK_WIDGET(builder.gobj()), "Where")), TRUE);
   tests::iterate_for(std::chrono::milliseconds(700));
   Shot::save_png(m_workspace->window(), "content-view-filtered");
+}
+
+TEST_F(ContentViewTest, ShowsTheFirstPageBeforeTheCountAndStopsACountNoLongerWanted) {
+  // Its first page comes at once; counting it takes long.
+  sql("CREATE VIEW huge AS SELECT a.seq AS id, b.seq AS k FROM seq_1_to_1000000 a, seq_1_to_1000000 b");
+  auto counting = [&] {
+    return sql(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT COUNT(*)%huge%' AND ID <> "
+        "CONNECTION_ID() AND "
+        "COMMAND <> 'Sleep'");
+  };
+  auto* page = dynamic_cast<ContentView*>(
+      m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), "huge", "orvandel-object-table",
+                              database(), database(), "huge", "", false, false));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return static_cast<bool>(page->get_model()); }));
+  auto& grid = *page->get_datagrid();
+  EXPECT_EQ(page->get_model()->get_n_rows(), 1000u);
+  EXPECT_EQ(grid.get_page_number().get_label(), "1 / ?");
+  ASSERT_TRUE(tests::iterate_until([&] { return counting() == "1\n"; }));
+  EXPECT_TRUE(page->get_counting());
+  tests::iterate_for(std::chrono::milliseconds(200));
+  Shot::save_png(m_workspace->window(), "content-view-counting");
+
+  // Paging on while the count runs: the next page comes, and the count goes on.
+  auto* first = page->get_model().get();
+  grid.page_next();
+  ASSERT_TRUE(tests::iterate_until([&] { return page->get_model().get() != first; }));
+  EXPECT_EQ(grid.get_page_active(), 2);
+  EXPECT_EQ(grid.get_page_number().get_label(), "2 / ?");
+
+  // A filter makes a new count: the old one is stopped on the server, and the new one arrives.
+  auto& builder = page->get_builder();
+  builder.add_where_condition();
+  auto& condition = *builder.get_where_widgets().back();
+  condition.column->set_label("id");
+  builder.set_operation(condition, "<");
+  condition.value->set_text("0");
+  ASSERT_EQ(reload(*page), "");
+  EXPECT_FALSE(page->get_counting());
+  EXPECT_EQ(page->get_rows(), 0);
+  EXPECT_EQ(grid.get_page_number().get_label(), "1 / 1");
+  EXPECT_TRUE(tests::iterate_until([&] { return counting() == "0\n"; }));
 }
 
 TEST_F(ContentViewTest, SavesEditsByKeyAndReportsARowNotFound) {

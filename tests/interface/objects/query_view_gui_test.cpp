@@ -1,11 +1,13 @@
 #include "interface/objects/query_view.hpp"
 
 #include <fstream>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/shortcutcontroller.h>
@@ -558,35 +560,50 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   };
   auto executed = m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
 
-  // The first page shows while the rest is still being read.
   start("SELECT i, t FROM n ORDER BY i");
   EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
-  EXPECT_TRUE(grid->get_fetching());
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
   EXPECT_FALSE(grid->get_fetching());
-  // Complete, the result holds what an unstreamed run would: every row, NULLs across batches kept,
-  // and the table it came from.
+  // Complete, the grid holds the first page alone; the rest was counted, not kept.
   auto rows = grid->get_model_active();
-  ASSERT_EQ(rows->get_n_rows(), 20000u);
-  EXPECT_EQ(rows->get_text_at(0, 19999).value_or(""), "20000");
+  ASSERT_EQ(rows->get_n_rows(), 1000u);
+  EXPECT_EQ(rows->get_text_at(0, 999).value_or(""), "1000");
   EXPECT_FALSE(rows->get_text_at(1, 999).has_value());
-  EXPECT_FALSE(rows->get_text_at(1, 10999).has_value());
-  EXPECT_EQ(rows->get_text_at(1, 1000).value_or(""), "row 1001");
   EXPECT_EQ(rows->get_entity(), "n");
   EXPECT_NE(messages().find("affected rows: 20000"), std::string::npos) << messages();
+  EXPECT_EQ(grid->get_page_number().get_label(), "1 / 20");
 
-  // Stop ends the reading with what was read, and the connection serves the next run.
-  start("SELECT a.i, b.i AS j FROM n a JOIN n b WHERE b.i <= 50");
+  // Paging on reads the query again for that page: its rows, NULLs kept, and no others.
+  auto page_to = [&](const std::function<void()>& move, const std::string& first_key) {
+    const auto shown = grid->get_model_active();
+    move();
+    ASSERT_TRUE(tests::iterate_until([&] { return grid->get_model_active() != shown; }));
+    EXPECT_EQ(grid->get_model_active()->get_text_at(0, 0).value_or(""), first_key);
+    EXPECT_FALSE(grid->get_fetching());
+  };
+  page_to([&] { grid->page_next(); }, "1001");
+  EXPECT_FALSE(grid->get_model_active()->get_text_at(1, 999).has_value());
+  EXPECT_EQ(grid->get_model_active()->get_text_at(1, 998).value_or(""), "row 1999");
+  page_to([&] { grid->page_last(); }, "19001");
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
+  EXPECT_EQ(grid->get_model_active()->get_text_at(0, 999).value_or(""), "20000");
+  EXPECT_EQ(grid->get_page_number().get_label(), "20 / 20");
+  page_to([&] { grid->page_custom(300, "7"); }, "1801");
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 300u);
+  EXPECT_EQ(grid->get_page_number().get_label(), "7 / 67");
+
+  // Stop ends the reading with what was read, and the connection serves the next run at once: the
+  // statement, which would take minutes to read to its end, is stopped on the server.
+  start("SELECT a.i, b.i AS j FROM n a JOIN n b");
   ASSERT_TRUE(grid->get_fetching());
   tests::iterate_for(std::chrono::milliseconds(100));
   save_png(window, "query-view-fetching");
   gtk_widget_activate(tests::find_button(GTK_WIDGET(grid->gobj()), "Stop"));
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
   EXPECT_FALSE(grid->get_fetching());
-  const auto shown = grid->get_model_active()->get_n_rows();
-  EXPECT_LT(shown, 1000000u);
-  EXPECT_NE(messages().find("fetching stopped after " + std::to_string(shown) + " rows"), std::string::npos)
-      << messages();
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
+  EXPECT_NE(messages().find("fetching stopped after "), std::string::npos) << messages();
+  EXPECT_TRUE(grid->get_rows_known());
   run("SELECT COUNT(*) AS c FROM n");
   EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_text_at(0, 0).value_or(""), "20000");
 
@@ -596,6 +613,33 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_rows(), 0u);
   EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_columns(), 2u);
   EXPECT_FALSE(m_view->get_datagrid()->get_fetching());
+}
+
+TEST_F(QueryViewTest, APageAskedForWhileCountingComesFromTheCount) {
+  auto& book = m_view->get_book_results();
+  bool done = false;
+  auto executed = m_view->signal_command_executed().connect([&](const std::string&) { done = true; });
+  m_view->set_sql("SELECT seq, CONCAT('row ', seq) AS t FROM seq_1_to_3000000");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  datagrid::DataGridView* grid = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    grid = book.get_n_pages() > 1 ? dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1)) : nullptr;
+    return grid && grid->get_model_active() && grid->get_model_active()->get_n_rows() > 0;
+  }));
+  EXPECT_TRUE(grid->get_fetching());
+  EXPECT_FALSE(grid->get_rows_known());
+  EXPECT_EQ(grid->get_page_number().get_label(), "1 / ?");
+  // A page far ahead: handed over by the count when it gets there (or read again after it).
+  const auto first = grid->get_model_active();
+  grid->page_custom(1000, "2900");
+  ASSERT_TRUE(tests::iterate_until([&] { return grid->get_model_active() != first; }, std::chrono::seconds(30)));
+  EXPECT_EQ(grid->get_model_active()->get_text_at(0, 0).value_or(""), "2899001");
+  EXPECT_EQ(grid->get_model_active()->get_text_at(1, 999).value_or(""), "row 2900000");
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(30)));
+  EXPECT_EQ(grid->get_page_number().get_label(), "2900 / 3000");
+  EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
+  EXPECT_NE(messages().find("affected rows: 3000000"), std::string::npos) << messages();
+  save_png(m_workspace->window(), "query-view-counted");
 }
 
 TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {

@@ -358,6 +358,10 @@ TEST_F(MySQLProviderTest, EscapedTextsRoundTripInEveryCharacterSetAndMode) {
         expected += digits;
       }
       EXPECT_EQ(got->to_string(), expected);
+      // Appended after a text of its own, the escaping is the same.
+      std::string appended = "\x83";
+      provider->append_escaped(appended, c.text);
+      EXPECT_EQ(appended, "\x83" + provider->escape_string(c.text));
       provider->close();
     }
 }

@@ -292,6 +292,9 @@ TEST_F(ConnectionImplTest, EscapesThroughTheProviderWhateverHoldsTheLock) {
   EXPECT_EQ(m_connection->escape_string("it's"), "<it's>");
   open();
   EXPECT_EQ(m_connection->escape_string("it's"), "<it's>");
+  std::string appended = "x";
+  m_connection->append_escaped(appended, "it's");
+  EXPECT_EQ(appended, "x<it's>");
   // A provider call holds the lock on one thread while another thread escapes.
   std::string escaped;
   m_connection->fake().failure = [&] {

@@ -116,5 +116,79 @@ TEST_F(ResultStreamServer, ReadsToTheEndInTheBackground) {
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT 1")->to_string(), "1");
 }
 
+TEST_F(ResultStreamServer, CountsTheRestKeepingOnlyThePagesAskedFor) {
+  ResultStream::Settings counting{100, 1000, false, 0, ResultStream::Rest::COUNT};
+  // A page ahead of the reading comes as one batch; nothing else is kept.
+  Seen seen;
+  auto stream = start(counting, seen);
+  EXPECT_FALSE(stream->want(50, 100)) << "rows of the first batch";
+  EXPECT_TRUE(stream->want(2000, 100));
+  ASSERT_TRUE(tests::iterate_until([&] { return seen.ended.has_value(); }));
+  EXPECT_EQ(*seen.ended, 5000u);
+  EXPECT_EQ(seen.batches, (std::vector<guint>{100, 100}));
+  EXPECT_EQ(seen.keys, (std::vector<std::string>{"1", "100", "2001", "2100"}));
+  EXPECT_EQ(seen.nulls, 2u);
+  EXPECT_FALSE(stream->want(3000, 100)) << "the stream has ended";
+
+  // The last page of the result may be short.
+  Seen tail;
+  auto tail_stream = start(counting, tail);
+  ASSERT_TRUE(tail_stream->want(4950, 100));
+  ASSERT_TRUE(tests::iterate_until([&] { return tail.ended.has_value(); }));
+  EXPECT_EQ(tail.batches, (std::vector<guint>{100, 50}));
+  EXPECT_EQ(tail.keys.back(), "5000");
+
+  // A page read again: the rows before it are skipped, the statement ends after it.
+  Seen page;
+  start({100, 100, false, 4000, ResultStream::Rest::STOP}, page);
+  ASSERT_TRUE(tests::iterate_until([&] { return page.ended.has_value(); }));
+  EXPECT_EQ(page.batches, std::vector<guint>{100});
+  EXPECT_EQ(page.keys, (std::vector<std::string>{"4001", "4100"}));
+  EXPECT_EQ(page.error, "");
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT COUNT(*) FROM n")->to_string(), "5000");
+}
+
+TEST_F(ResultStreamServer, AStopEndsTheStatementOnTheServerInsteadOfReadingItsRest) {
+  // Read to its end, this result would take minutes: a stop must end it on the server.
+  const std::string huge = "SELECT a.seq FROM seq_1_to_1000000 a, seq_1_to_1000000 b";
+  auto running = [&] {
+    auto other = mysql::MySQLConnection::create();
+    other->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
+    auto count = other
+                     ->execute_as_scalar(
+                         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%seq_1_to_1000000 b%' "
+                         "AND COMMAND <> 'Sleep' AND ID <> CONNECTION_ID()")
+                     ->to_string();
+    other->close();
+    return count;
+  };
+  for (auto rest : {ResultStream::Rest::STOP, ResultStream::Rest::COUNT}) {
+    Seen seen;
+    std::uint64_t counted = 0;
+    auto stream = ResultStream::start(
+        m_connection, huge, {10, 10, false, 0, rest},
+        [&seen](const Glib::RefPtr<model::data::TableModel>& rows, std::uint64_t) {
+          seen.batches.push_back(rows->get_n_rows());
+        },
+        [&seen](std::uint64_t count, std::exception_ptr error) {
+          seen.ended = count;
+          seen.error = error ? "failed" : "";
+        },
+        {}, [&counted](std::uint64_t count) { counted = count; });
+    ASSERT_TRUE(tests::iterate_until([&] { return !seen.batches.empty(); }));
+    if (rest == ResultStream::Rest::COUNT) {
+      // The count moves on while the rows are let go.
+      ASSERT_TRUE(tests::iterate_until([&] { return counted > 10000; }));
+      stream->stop();
+    }
+    ASSERT_TRUE(tests::iterate_until([&] { return seen.ended.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(seen.error, "");
+    EXPECT_EQ(seen.batches, std::vector<guint>{10});
+    EXPECT_LT(*seen.ended, 1000000000000u);
+    EXPECT_EQ(running(), "0");
+    EXPECT_EQ(m_connection->execute_as_scalar("SELECT 1")->to_string(), "1");
+  }
+}
+
 }  // namespace
 }  // namespace orvandel::vossa::supports::database

@@ -160,6 +160,8 @@ public:
   // included). It never waits for the connection's lock, and its rules never depend on whether a
   // statement runs on another thread.
   virtual std::string escape_string(std::string_view text) = 0;
+  // escape_string(text) appended to `out`, for writers of many values.
+  virtual void append_escaped(std::string& out, std::string_view text) { out += escape_string(text); }
 
   // The profile given to the last open; null before.
   virtual std::shared_ptr<model::setting::Server> get_server() const = 0;

@@ -11,14 +11,19 @@ bool is_number(std::string_view text) { return helpers::DatabaseHelper::is_numbe
 bool is_hex(std::string_view text) { return helpers::DatabaseHelper::is_hex(text); }
 
 std::string to_hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    hex.push_back(digits[c >> 4]);
-    hex.push_back(digits[c & 0x0F]);
-  }
+  append_hex(hex, bytes);
   return hex;
+}
+
+void append_hex(std::string& out, std::string_view bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out[at++] = digits[c >> 4];
+    out[at++] = digits[c & 0x0F];
+  }
 }
 
 std::string upper(std::string_view text) {

@@ -14,6 +14,8 @@ bool is_number(std::string_view text);
 bool is_hex(std::string_view text);
 // The bytes in upper-case hexadecimal.
 std::string to_hex(std::string_view bytes);
+// to_hex(bytes) appended to `out`.
+void append_hex(std::string& out, std::string_view bytes);
 
 std::string upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);

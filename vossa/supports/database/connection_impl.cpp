@@ -651,8 +651,65 @@ IConnection::Results ConnectionImpl::execute(const std::string& statements, int 
   return run_statement(statements, [&] { return run_script(*m_provider, statements, provider_flag); });
 }
 
+// A streamed result is still its statement running on the server: while it is read, a stop ends it
+// there, so that what follows is not sent only to be skipped.
+class ConnectionImpl::RunningReader : public providers::contracts::IDataReader {
+public:
+  RunningReader(std::shared_ptr<providers::contracts::IDataReader> reader, std::shared_ptr<ConnectionImpl> connection)
+      : m_reader(std::move(reader)), m_connection(std::move(connection)) {
+    m_connection->m_running_thread = std::this_thread::get_id();
+    m_serial = ++m_connection->m_serial;
+    m_connection->m_running = true;
+  }
+  ~RunningReader() override { done(); }
+
+  int get_field_count() const override { return m_reader->get_field_count(); }
+  const std::vector<model::data::ColumnPtr>& get_columns() const override { return m_reader->get_columns(); }
+  std::string get_name(int index) const override { return m_reader->get_name(index); }
+  model::data::DataType get_data_type(int index) const override { return m_reader->get_data_type(index); }
+  bool read() override {
+    try {
+      if (m_reader->read()) return true;
+    } catch (...) {
+      done();
+      throw;
+    }
+    done();
+    return false;
+  }
+  model::data::ValuePtr get_value(int index) const override { return m_reader->get_value(index); }
+  std::optional<std::string_view> get_text(int index) const override { return m_reader->get_text(index); }
+  Row get_row() const override { return m_reader->get_row(); }
+  void close() override {
+    // Whatever is left is drained, which a stop has cut short.
+    try {
+      m_reader->close();
+    } catch (...) {
+      done();
+      throw;
+    }
+    done();
+  }
+  bool get_is_closed() const override { return m_reader->get_is_closed(); }
+
+private:
+  void done() {
+    if (m_done) return;
+    m_done = true;
+    // A later call has its own number: it is not this reader's to end.
+    if (m_connection->m_serial == m_serial) m_connection->m_running = false;
+  }
+
+  std::shared_ptr<providers::contracts::IDataReader> m_reader;
+  std::shared_ptr<ConnectionImpl> m_connection;
+  std::uint64_t m_serial = 0;
+  bool m_done = false;
+};
+
 std::shared_ptr<providers::contracts::IDataReader> ConnectionImpl::execute_reader(const std::string& sql) {
-  return run_statement(sql, [&] { return m_provider->execute_reader(sql); });
+  auto reader = run_statement(sql, [&] { return m_provider->execute_reader(sql); });
+  if (!reader || reader->get_is_closed()) return reader;
+  return std::make_shared<RunningReader>(std::move(reader), shared_self());
 }
 
 // ---- asynchronous statements ---------------------------------------------------------------------
@@ -785,6 +842,16 @@ std::string ConnectionImpl::escape_string(std::string_view text) {
   } catch (const Glib::Error&) {
     // A provider that cannot escape while closed: the client library's rules.
     return SqlText::escape_string(text);
+  }
+}
+
+void ConnectionImpl::append_escaped(std::string& out, std::string_view text) {
+  const std::size_t size = out.size();
+  try {
+    m_provider->append_escaped(out, text);
+  } catch (const Glib::Error&) {
+    out.resize(size);
+    out += SqlText::escape_string(text);
   }
 }
 

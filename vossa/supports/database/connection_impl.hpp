@@ -85,6 +85,7 @@ public:
   void commit() override;
 
   std::string escape_string(std::string_view text) override;
+  void append_escaped(std::string& out, std::string_view text) override;
 
   std::shared_ptr<model::setting::Server> get_server() const override;
   std::shared_ptr<providers::contracts::IProvider> get_provider() const override;
@@ -139,6 +140,7 @@ protected:
 private:
   // Marks a provider call as running for as long as it lives (under the lock).
   class Running;
+  class RunningReader;
   // Stops the call `serial` if it still runs (see kill_query).
   void stop_call(std::uint64_t serial);
   // Stops the call `serial` while it still runs on the session `thread_id` (see kill_query).
@@ -188,7 +190,8 @@ private:
   std::shared_ptr<foundation::SerialQueue> m_queue = foundation::SerialQueue::create();
   // Set when a statement found the connection gone; a close then ends it without complaint.
   std::atomic<bool> m_lost{false};
-  // Whether a provider call runs now, and the number of the last one started.
+  // Whether a provider call runs now (a reader counts until its last row or its close), and the
+  // number of the last one started.
   std::atomic<bool> m_running{false};
   std::atomic<std::uint64_t> m_serial{0};
   // The thread that made the running call (a worker's for asynchronous calls).

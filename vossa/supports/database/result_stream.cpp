@@ -1,5 +1,6 @@
 #include "vossa/supports/database/result_stream.hpp"
 
+#include <chrono>
 #include <vector>
 
 #include "marnel/data/table_model.hpp"
@@ -10,9 +11,15 @@
 
 namespace orvandel::vossa::supports::database {
 
+namespace {
+// How often a running count reaches the main loop.
+constexpr auto count_interval = std::chrono::milliseconds(100);
+}  // namespace
+
 std::shared_ptr<ResultStream> ResultStream::start(std::shared_ptr<contracts::database::IConnection> connection,
                                                   std::string sql, Settings settings, RowsCallback on_rows,
-                                                  EndCallback on_end, Glib::RefPtr<Gio::Cancellable> cancellable) {
+                                                  EndCallback on_end, Glib::RefPtr<Gio::Cancellable> cancellable,
+                                                  CountCallback on_count) {
   std::shared_ptr<ResultStream> self(new ResultStream());
   self->m_sql = std::move(sql);
   self->m_settings = settings;
@@ -20,6 +27,7 @@ std::shared_ptr<ResultStream> ResultStream::start(std::shared_ptr<contracts::dat
   if (self->m_settings.batch_rows == 0) self->m_settings.batch_rows = 1;
   self->m_on_rows = std::move(on_rows);
   self->m_on_end = std::move(on_end);
+  self->m_on_count = std::move(on_count);
   self->m_cancellable = std::move(cancellable);
   if (self->m_cancellable)
     self->m_cancellable->signal_cancelled().connect([weak = std::weak_ptr<ResultStream>(self)] {
@@ -37,6 +45,17 @@ void ResultStream::fetch_more() {
   m_changed.notify_all();
 }
 
+bool ResultStream::want(std::uint64_t first, unsigned rows) {
+  std::lock_guard guard(m_lock);
+  // The position moves on under this lock, so a row at `first` is read after this answer.
+  if (rows == 0 || m_finished || m_stopped || m_settings.rest != Rest::COUNT || m_count.load() > first ||
+      first < m_settings.skip + m_settings.first_rows)
+    return false;
+  m_want_first = first;
+  m_want_rows = rows;
+  return true;
+}
+
 void ResultStream::stop() {
   {
     std::lock_guard guard(m_lock);
@@ -51,6 +70,8 @@ void ResultStream::stop() {
 
 bool ResultStream::cancelled() const { return m_cancellable && m_cancellable->is_cancelled(); }
 
+bool ResultStream::stopping() const { return m_stopped || cancelled(); }
+
 bool ResultStream::wait_for_turn(bool asked) {
   std::unique_lock guard(m_lock);
   // One batch at most waits for the main loop; on demand, the caller's request as well.
@@ -58,6 +79,72 @@ bool ResultStream::wait_for_turn(bool asked) {
   if (m_stopped) return false;
   if (asked) m_asked = false;
   return true;
+}
+
+void ResultStream::hand_over(const Glib::RefPtr<model::data::TableModel>& rows) {
+  const std::uint64_t count = m_count;
+  {
+    std::lock_guard guard(m_lock);
+    ++m_in_flight;
+  }
+  auto self = shared_from_this();
+  foundation::invoke_on_main_loop([self, rows, count] {
+    {
+      std::lock_guard guard(self->m_lock);
+      --self->m_in_flight;
+      self->m_changed.notify_all();
+    }
+    if (!self->cancelled() && self->m_on_rows) self->m_on_rows(rows, count);
+  });
+}
+
+void ResultStream::report_count() {
+  // One count at a time on its way: a busy main loop gets the latest, not a queue of them.
+  if (!m_on_count || m_count_posted.exchange(true)) return;
+  auto self = shared_from_this();
+  foundation::invoke_on_main_loop([self] {
+    self->m_count_posted = false;
+    if (!self->cancelled() && !self->m_finished && self->m_on_count) self->m_on_count(self->m_count.load());
+  });
+}
+
+void ResultStream::count_rest(providers::contracts::IDataReader& reader,
+                              const std::function<Glib::RefPtr<model::data::TableModel>()>& new_batch,
+                              const std::function<void(model::data::TableModel&)>& append) {
+  Glib::RefPtr<model::data::TableModel> page;
+  auto reported = std::chrono::steady_clock::now();
+  while (!stopping() && reader.read()) {
+    bool keep = false, last = false;
+    {
+      std::lock_guard guard(m_lock);
+      const std::uint64_t position = m_count.load();
+      if (m_want_rows > 0 && position >= m_want_first && position - m_want_first < m_want_rows) {
+        keep = true;
+        last = position - m_want_first + 1 == m_want_rows;
+        if (last) m_want_rows = 0;
+      }
+      m_count = position + 1;
+    }
+    if (keep) {
+      if (!page) page = new_batch();
+      append(*page);
+      if (last) {
+        hand_over(page);
+        page.reset();
+      }
+    }
+    if ((m_count.load() & 1023) == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - reported >= count_interval) {
+        reported = now;
+        report_count();
+      }
+    }
+  }
+  // The rows asked for that the result still had.
+  if (page && !stopping()) hand_over(page);
+  std::lock_guard guard(m_lock);
+  m_want_rows = 0;
 }
 
 void ResultStream::run(contracts::database::IConnection& connection) {
@@ -69,43 +156,48 @@ void ResultStream::run(contracts::database::IConnection& connection) {
     const auto columns = static_cast<std::size_t>(reader->get_field_count());
     std::vector<const char*> cells(columns);
     std::vector<std::size_t> lengths(columns);
-    bool first = true;
-    bool more = columns > 0;
-    while (more && !cancelled()) {
-      if (!first && !wait_for_turn(!m_settings.background)) break;
+    auto new_batch = [&] {
       auto rows = model::data::TableModel::create_with_columns(reader->get_columns());
       model::data::name_by_columns(*rows);
-      const unsigned wanted = first ? m_settings.first_rows : m_settings.batch_rows;
-      while (rows->get_n_rows() < wanted && (more = reader->read())) {
-        for (std::size_t c = 0; c < columns; ++c) {
-          auto text = reader->get_text(static_cast<int>(c));
-          // A NULL is a null pointer; an empty text needs a pointer of its own.
-          cells[c] = text ? (text->data() ? text->data() : "") : nullptr;
-          lengths[c] = text ? text->size() : 0;
-        }
-        rows->append_text_row(cells.data(), lengths.data());
+      return rows;
+    };
+    auto append = [&](model::data::TableModel& rows) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        auto text = reader->get_text(static_cast<int>(c));
+        // A NULL is a null pointer; an empty text needs a pointer of its own.
+        cells[c] = text ? (text->data() ? text->data() : "") : nullptr;
+        lengths[c] = text ? text->size() : 0;
       }
-      const std::uint64_t count = m_count += rows->get_n_rows();
+      rows.append_text_row(cells.data(), lengths.data());
+    };
+    bool more = columns > 0;
+    bool first = more;
+    // Rows before the first batch are counted only.
+    while (more && m_count < m_settings.skip && !stopping())
+      if ((more = reader->read())) ++m_count;
+    while (first || more) {
+      if (stopping()) break;
+      if (!first && !wait_for_turn(!m_settings.background)) break;
+      auto rows = new_batch();
+      const unsigned wanted = first ? m_settings.first_rows : m_settings.batch_rows;
+      while (more && rows->get_n_rows() < wanted && !stopping() && (more = reader->read())) append(*rows);
+      m_count += rows->get_n_rows();
       // An empty result still hands over its columns, once.
       if (rows->get_n_rows() == 0 && !more && !first) break;
-      first = false;
-      {
-        std::lock_guard guard(m_lock);
-        ++m_in_flight;
+      hand_over(rows);
+      if (!more) break;
+      if (first && m_settings.rest == Rest::COUNT) {
+        count_rest(*reader, new_batch, append);
+        break;
       }
-      auto self = shared_from_this();
-      foundation::invoke_on_main_loop([self, rows, count] {
-        {
-          std::lock_guard guard(self->m_lock);
-          --self->m_in_flight;
-          self->m_changed.notify_all();
-        }
-        if (!self->cancelled() && self->m_on_rows) self->m_on_rows(rows, count);
-      });
+      if (first && m_settings.rest == Rest::STOP) {
+        stop();
+        break;
+      }
+      first = false;
     }
   } catch (...) {
     // A stop ends the statement on the server, which reports it interrupted: no failure.
-    std::lock_guard guard(m_lock);
     if (!m_stopped) error = std::current_exception();
   }
   // The rest of the result is let go, so that the connection runs its next call.
@@ -113,16 +205,20 @@ void ResultStream::run(contracts::database::IConnection& connection) {
     try {
       reader->close();
     } catch (...) {
-      if (!error) error = std::current_exception();
+      if (!error && !m_stopped) error = std::current_exception();
     }
   }
   m_reading = false;
-  m_finished = true;
+  {
+    std::lock_guard guard(m_lock);
+    m_finished = true;
+  }
   auto self = shared_from_this();
   foundation::invoke_on_main_loop([self, error] {
     if (!self->cancelled() && self->m_on_end) self->m_on_end(self->m_count.load(), error);
     self->m_on_rows = nullptr;
     self->m_on_end = nullptr;
+    self->m_on_count = nullptr;
   });
 }
 
