@@ -5,6 +5,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
 #include "interface/datagrid/cell_viewer.hpp"
@@ -276,14 +277,14 @@ TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
     if (!cell) return std::string();
     cell->start_editing();
     EXPECT_TRUE(cell->get_editing());
-    int position = cell->get_position();
-    gtk_editable_insert_text(GTK_EDITABLE(cell->gobj()), typed.c_str(), -1, &position);
+    auto* field = cell->get_field();
+    EXPECT_NE(field, nullptr);
+    if (!field) return std::string();
+    int position = field->get_position();
+    field->insert_text(typed, -1, position);
     if (key == "Return") {
-      // Enter reaches the label's text field, whose activation commits.
-      GtkWidget* text = GTK_WIDGET(cell->gobj());
-      while (text && !GTK_IS_TEXT(text)) text = gtk_widget_get_last_child(text);
-      EXPECT_NE(text, nullptr);
-      if (text) g_signal_emit_by_name(text, "activate");
+      // Enter reaches the text field, whose activation commits.
+      g_signal_emit_by_name(field->gobj(), "activate");
     } else {
       EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(cell->gobj()), key));
     }
