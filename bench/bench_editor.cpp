@@ -1,9 +1,9 @@
 // Opening a 20 MB SQL file with highlighting until the first frame that shows it: the code editor
-// (the worksheet's editor, decorated and highlighted as the application does) against a bare
-// source view loading the same file with the same language. Each round runs each side in a fresh
-// process on one X display (Xvfb started here when DISPLAY is unset). Beside the times it prints the
-// longest stall of each side's main loop from the start of the load to a second after its first
-// frame: the window must keep drawing while a large file comes in.
+// (the worksheet's editor, decorated and highlighted as the application does) against a bare source
+// view showing the same file, with the same language, once it is loaded. Each round runs each side
+// in a fresh process on one X display (Xvfb started here when DISPLAY is unset). Beside the times it
+// prints the longest stall of each side's main loop from the start of the load to a second after
+// its first frame: the window must keep drawing while a large file comes in.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -83,6 +83,7 @@ struct Run {
           g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Run* run) {
                                      if (run->seconds >= 0) return;
                                      run->seconds = now_seconds() - run->start;
+                                     run->check_first_screen_highlighted();
                                      g_timeout_add(
                                          static_cast<guint>(SETTLE_SECONDS * 1000),
                                          [](gpointer data) {
@@ -95,6 +96,18 @@ struct Run {
           return G_SOURCE_REMOVE;
         },
         this, nullptr);
+  }
+
+  // Both sides must have reached the same point: the first line's string already carries its
+  // highlighting in the frame that ends the timing.
+  void check_first_screen_highlighted() const {
+    auto* buffer = GTK_SOURCE_BUFFER(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
+    GtkTextIter iter;
+    gtk_text_buffer_get_start_iter(GTK_TEXT_BUFFER(buffer), &iter);
+    if (!gtk_text_iter_forward_find_char(
+            &iter, [](gunichar c, gpointer) -> gboolean { return c == '\''; }, nullptr, nullptr) ||
+        !gtk_text_iter_forward_char(&iter) || !gtk_source_buffer_iter_has_context_class(buffer, &iter, "string"))
+      fail("the first frame after the load showed the text without highlighting");
   }
 };
 
@@ -126,27 +139,38 @@ void run_reference(Run& run, const std::string& path) {
   orvandel::interface::editor::HighlightLanguages::ensure_search_path();
   GtkWidget* window = gtk_window_new();
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
-  GtkSourceBuffer* buffer = gtk_source_buffer_new_with_language(
-      gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "mysql"));
   GtkWidget* scroller = gtk_scrolled_window_new();
-  run.view = gtk_source_view_new_with_buffer(buffer);
-  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), run.view);
   gtk_window_set_child(GTK_WINDOW(window), scroller);
   gtk_window_present(GTK_WINDOW(window));
+  // The view and the language come when the text is in, as ours does. A view that sees the text
+  // stream in measures lines, and with a language the highlighter analyses them, in the gaps between
+  // the loader's chunks; how much of that happens before the end depends on thread timing, and the
+  // time swung from one second to minutes.
+  GtkSourceBuffer* buffer = gtk_source_buffer_new(nullptr);
   GtkSourceFile* file = gtk_source_file_new();
   GFile* location = g_file_new_for_path(path.c_str());
   gtk_source_file_set_location(file, location);
   GtkSourceFileLoader* loader = gtk_source_file_loader_new(buffer, file);
+  struct Loading {
+    Run& run;
+    GtkWidget* scroller;
+  } loading{run, scroller};
   run.start_watch();
   gtk_source_file_loader_load_async(
       loader, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& loading = *static_cast<Loading*>(data);
         GError* error = nullptr;
         if (!gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error))
           fail(std::string("the reference could not load the file: ") + (error ? error->message : ""));
-        static_cast<Run*>(data)->finish_at_next_frame();
+        GtkSourceBuffer* loaded = gtk_source_file_loader_get_buffer(GTK_SOURCE_FILE_LOADER(source));
+        gtk_source_buffer_set_language(
+            loaded, gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "mysql"));
+        loading.run.view = gtk_source_view_new_with_buffer(loaded);
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(loading.scroller), loading.run.view);
+        loading.run.finish_at_next_frame();
       },
-      &run);
+      &loading);
   g_main_loop_run(run.loop);
 }
 

@@ -67,9 +67,12 @@ NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
   if (!g_mkdtemp_full(fresh.data(), 0700)) fail_errno(errno, "Cannot create a folder beside " + file);
   NodeList nodes;
   try {
-    extract(file, fresh);
+    // The content is taken as it is unpacked rather than read back from the folder.
+    std::optional<std::string> content;
+    extract(file, fresh, {}, "content.json", &content);
     const std::string named =
-        model::Serialization::load(nodes, canvas, Glib::build_filename(fresh, "content.json"), fresh);
+        content ? model::Serialization::load_document(nodes, canvas, *content, fresh)
+                : model::Serialization::load(nodes, canvas, Glib::build_filename(fresh, "content.json"), fresh);
     if (source) *source = named;
     // The model reads well: its folder becomes the working folder.
     const std::string location = get_unarchived_location()->get_path();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 typedef struct _JsonObject JsonObject;
@@ -8,10 +9,11 @@ typedef struct _JsonNode JsonNode;
 
 namespace orvandel::interface::model {
 
-// Parses a large content document on several threads. A scan that follows only strings and nesting
-// cuts the elements of the root object's array members into runs; each run is parsed on a thread
-// of its own, and the calling thread gets the elements in document order as soon as their run is
-// parsed, while later runs are still being parsed.
+// Parses a large content document beside the calling thread. A scan that follows only strings and
+// nesting finds the elements of the root object's array members and cuts them into runs; a kept
+// thread parses the runs in order, each element straight from the text, and the calling thread gets
+// the elements in document order as soon as their run is parsed, while later runs are still being
+// parsed. The elements' trees are freed off the calling thread too.
 //
 // `on_root` gets the root object with its arrays emptied (its other members as written), then
 // `on_element` every element of every array member, in order. False when the document is small,
@@ -19,5 +21,12 @@ namespace orvandel::interface::model {
 // parse: the caller then drops what it got and parses the whole text, for the parser's own error.
 bool parse_content_in_pieces(const std::string& text, const std::function<void(JsonObject* root)>& on_root,
                              const std::function<void(JsonNode* element)>& on_element);
+// The same, with `work` done on each element off the calling thread once its run is parsed; what it
+// gives goes to `on_element` with the element (null when it threw).
+using ElementWork = std::function<std::shared_ptr<void>(JsonNode* element)>;
+bool parse_content_in_pieces(
+    const std::string& text, const std::function<void(JsonObject* root)>& on_root,
+    const std::function<void(JsonNode* element, const std::shared_ptr<void>& done)>& on_element,
+    const ElementWork& work);
 
 }  // namespace orvandel::interface::model

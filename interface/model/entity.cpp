@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
+#include <system_error>
+#include <vector>
 
 #include <cairo.h>
 #include <gdk/gdk.h>
@@ -24,21 +27,56 @@ using ::orvandel::model::core::ClassInfo;
 using ::orvandel::model::meta::MetaColumn;
 
 namespace {
-// The box icons, each kept at the size of its first request (as the image cache keeps icons).
-Glib::RefPtr<Gdk::Pixbuf> box_icon(const std::string& name, int size) {
-  static std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> icons;
-  if (auto found = icons.find(name); found != icons.end()) return found->second;
-  if (size <= 0) return {};
+GdkPixbuf* read_icon(const std::string& name, int size) {
   GError* error = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource_at_scale(("/app/icons/scalable/actions/" + name + ".svg").c_str(),
                                                             size, size, TRUE, &error);
   if (!pixbuf) {
     g_warning("load icon failed: %s", error ? error->message : name.c_str());
     g_clear_error(&error);
-    return {};
   }
-  return icons[name] = Glib::wrap(pixbuf);
+  return pixbuf;
 }
+
+const char* const BOX_ICONS[] = {"orvandel-entity-key", "orvandel-entity-checked", "orvandel-entity-uncheck"};
+
+// The box icons, each kept at the size of its first request (as the image cache keeps icons). The
+// first box starts reading them on a thread of their own, so that the boxes made after it need not
+// wait for the picture loader; the first one drawn takes them.
+struct BoxIcons {
+  std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> ready;
+  std::future<std::vector<GdkPixbuf*>> reading;
+
+  static BoxIcons& get() {
+    static BoxIcons icons;
+    return icons;
+  }
+
+  void start(int size) {
+    if (size <= 0 || reading.valid() || !ready.empty()) return;
+    // Without a thread they are read when first drawn.
+    try {
+      reading = std::async(std::launch::async, [size] {
+        std::vector<GdkPixbuf*> read;
+        for (const char* name : BOX_ICONS) read.push_back(read_icon(name, size));
+        return read;
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  Glib::RefPtr<Gdk::Pixbuf> icon(const std::string& name, int size) {
+    if (reading.valid()) {
+      const auto read = reading.get();
+      for (std::size_t i = 0; i < read.size(); ++i)
+        if (read[i]) ready[BOX_ICONS[i]] = Glib::wrap(read[i]);
+    }
+    if (auto found = ready.find(name); found != ready.end()) return found->second;
+    if (size <= 0) return {};
+    GdkPixbuf* pixbuf = read_icon(name, size);
+    return pixbuf ? ready[name] = Glib::wrap(pixbuf) : Glib::RefPtr<Gdk::Pixbuf>();
+  }
+};
 
 // Data type codes whose length belongs to the type text: character, text, JSON, bit, binary, blob.
 bool shows_length(int data_type) {
@@ -115,14 +153,24 @@ bool Entity::load_with_meta(JsonObject* object, const char* member, JsonObject*&
 
 void Entity::initialize(Canvas* on_canvas, double x, double y) {
   Node::initialize(on_canvas, x, y);
+  m_key_icon.reset();
+  m_checked_icon.reset();
+  m_unchecked_icon.reset();
+  auto& icons = BoxIcons::get();
+  if (icons.ready.empty() && !icons.reading.valid()) icons.start(get_style().get_line_height());
+}
+
+const Glib::RefPtr<Gdk::Pixbuf>& Entity::box_icon(Glib::RefPtr<Gdk::Pixbuf>& kept, const char* name) {
+  if (kept) return kept;
   const int th = get_style().get_line_height();
-  m_key_icon = box_icon("orvandel-entity-key", th);
-  m_checked_icon = box_icon("orvandel-entity-checked", th);
-  m_unchecked_icon = box_icon("orvandel-entity-uncheck", th);
+  kept = BoxIcons::get().icon(name, th);
+  // A box whose font differs from the first one's shows its icons at its own line height.
+  if (kept && th > 0 && kept->get_height() != th) kept = kept->scale_simple(th, th, Gdk::InterpType::BILINEAR);
+  return kept;
 }
 
 void Entity::font_size_change_handler() {
-  if (!get_style().text_layout) return;
+  if (!get_style().is_initialized()) return;
   const int th = get_style().get_line_height();
   if (th <= 0) return;
   for (auto* icon : {&m_key_icon, &m_checked_icon, &m_unchecked_icon})
@@ -159,8 +207,7 @@ void Entity::draw_content(cairo_t* cr, double x, double y) {
   const double l = get_left(), t = get_top(), w = get_width(), h = get_height();
   if (!(w > 0) || !(h > 0)) return;
   Style& style = get_style();
-  const auto& layout = style.text_layout;
-  if (!layout) return;
+  if (!style.is_initialized()) return;
   const double f = style.opacity_factor();
   const int p = style.get_padding(), lw = style.get_line_width();
   const int th = style.get_line_height();
@@ -198,8 +245,10 @@ void Entity::draw_content(cairo_t* cr, double x, double y) {
     }
     if (column) {
       Glib::RefPtr<Gdk::Pixbuf> icon;
-      if (designer) icon = column->get_is_primary_key() ? m_key_icon : Glib::RefPtr<Gdk::Pixbuf>();
-      else icon = column->get_is_selected() ? m_checked_icon : m_unchecked_icon;
+      if (designer) icon = column->get_is_primary_key() ? box_icon(m_key_icon, BOX_ICONS[0]) : nullptr;
+      else
+        icon = column->get_is_selected() ? box_icon(m_checked_icon, BOX_ICONS[1])
+                                         : box_icon(m_unchecked_icon, BOX_ICONS[2]);
       if (icon) paint_icon(cr, icon, l + p, yi + p / 2);
       ModelHelper::set_color(cr, style.get_font_color(), f);
       const auto slot = 1 + 2 * static_cast<std::size_t>(i);

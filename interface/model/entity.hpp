@@ -53,6 +53,9 @@ protected:
   bool load_with_meta(JsonObject* object, const char* member, JsonObject*& meta);
 
 private:
+  // The icon kept in `kept`, read when first drawn.
+  const Glib::RefPtr<Gdk::Pixbuf>& box_icon(Glib::RefPtr<Gdk::Pixbuf>& kept, const char* name);
+
   std::string m_schema;
   Glib::RefPtr<Gdk::Pixbuf> m_key_icon;
   Glib::RefPtr<Gdk::Pixbuf> m_checked_icon;

@@ -33,7 +33,7 @@ void Layer::draw_content(cairo_t* cr, double, double) {
   cairo_rectangle(cr, l, t, w, h);
   ModelHelper::set_color(cr, fill, f);
   cairo_fill(cr);
-  const auto& layout = style.text_layout;
+  const auto& layout = style.get_text_layout();
   if (!layout) return;
   const int p = style.get_padding();
   layout->set_width(-1);

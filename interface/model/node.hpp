@@ -10,6 +10,10 @@
 
 typedef struct _cairo cairo_t;
 
+namespace orvandel::model::meta {
+class MetaObject;
+}
+
 namespace orvandel::interface::model {
 
 class Canvas;
@@ -54,6 +58,13 @@ public:
   virtual void move(double x, double y, double dx, double dy, bool whole);
   virtual void resize(SizeDirection direction, double dx, double dy);
   virtual void load(JsonObject* object);
+  // What loading `object` reads that needs no node and no main thread (the database object of a
+  // table or view), read on any thread; null when there is nothing of the kind.
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_ahead(JsonObject* object);
+  // load, with what read_ahead gave for the same object in place of reading it again.
+  virtual void load_ahead(JsonObject* object, const std::shared_ptr<::orvandel::model::meta::MetaObject>&) {
+    load(object);
+  }
   // Writes the node as one JSON object where the builder expects a value.
   virtual void save(JsonBuilder* builder);
 

@@ -1,5 +1,6 @@
 // The node factory of the node base: one node class per kind.
 #include "interface/model/image.hpp"
+#include "interface/model/json_member.hpp"
 #include "interface/model/layer.hpp"
 #include "interface/model/line.hpp"
 #include "interface/model/node.hpp"
@@ -31,6 +32,14 @@ std::shared_ptr<Node> Node::factory_model(NodeKind kind) {
   }
   node->set_kind(kind);
   return node;
+}
+
+std::shared_ptr<::orvandel::model::meta::MetaObject> Node::read_ahead(JsonObject* object) {
+  switch (static_cast<NodeKind>(json_member::get_integer(object, "kind").value_or(0))) {
+    case NodeKind::TABLE: return Table::read_meta(object);
+    case NodeKind::VIEW: return View::read_meta(object);
+    default: return nullptr;
+  }
 }
 
 }  // namespace orvandel::interface::model

@@ -34,7 +34,7 @@ void Note::draw_content(cairo_t* cr, double, double) {
   cairo_rectangle(cr, l, t, w, h);
   ModelHelper::set_color(cr, style.get_fill_color(), f);
   cairo_fill(cr);
-  const auto& layout = style.text_layout;
+  const auto& layout = style.get_text_layout();
   if (!layout) return;
   const int p = style.get_padding();
   ModelHelper::set_color(cr, style.get_font_color(), f);

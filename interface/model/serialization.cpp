@@ -12,9 +12,12 @@
 #include "interface/model/image.hpp"
 #include "interface/model/json_member.hpp"
 #include "interface/model/line.hpp"
+#include "marnel/meta/meta_object.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::model {
+
+namespace meta = ::orvandel::model::meta;
 
 namespace {
 constexpr const char* VERSION = "6.4.1.0301";
@@ -58,12 +61,13 @@ void Serialization::save(const NodeList& nodes, const std::string& filename, con
 
 std::string Serialization::save_as_text(const NodeList& nodes) { return to_text(nodes, 2); }
 
-NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder) {
+NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
+                                 const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead) {
   const auto kind = static_cast<NodeKind>(json_member::get_integer(object, "kind").value_or(0));
   NodePtr node = Node::factory_model(kind);
   if (auto* image = dynamic_cast<Image*>(node.get())) image->set_base_folder(image_folder);
   node->initialize(canvas, -1, -1);
-  if (object) node->load(object);
+  if (object) node->load_ahead(object, ahead);
   // A line is drawn from its points: one without any has nothing to show or to hit.
   if (auto* line = dynamic_cast<Line*>(node.get()); line && line->get_points().empty()) {
     vossa::foundation::LoggingService::warning(nullptr, "A line without points is left out: %s",
@@ -80,9 +84,14 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   std::string root_source;
   const bool pieces = parse_content_in_pieces(
       text, [&](JsonObject* root) { root_source = json_member::get_string(root, "source").value_or(""); },
-      [&](JsonNode* element) {
+      [&](JsonNode* element, const std::shared_ptr<void>& ahead) {
         JsonObject* object = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
-        if (auto node = read_node(object, canvas, image_folder)) read.push_back(node);
+        if (auto node = read_node(object, canvas, image_folder, std::static_pointer_cast<meta::MetaObject>(ahead)))
+          read.push_back(node);
+      },
+      // The database objects of tables and views are read on the parse threads.
+      [](JsonNode* element) -> std::shared_ptr<void> {
+        return JSON_NODE_HOLDS_OBJECT(element) ? Node::read_ahead(json_node_get_object(element)) : nullptr;
       });
   if (pieces) {
     if (source) *source = root_source;
@@ -116,7 +125,11 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
 
 std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                                 const std::string& image_folder) {
-  const std::string text = Glib::file_get_contents(filename);
+  return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder);
+}
+
+std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+                                         const std::string& image_folder) {
   std::string source;
   NodeList read = read_text(text, canvas, image_folder, &source);
   nodes.insert(nodes.end(), read.begin(), read.end());

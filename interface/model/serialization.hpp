@@ -27,6 +27,9 @@ public:
   // Returns the document's "source" (empty when it has none).
   static std::string load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                           const std::string& image_folder = {});
+  // The same for a document already read into memory.
+  static std::string load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+                                   const std::string& image_folder = {});
   // The same document as text, indented by 2 blanks.
   static std::string save_as_text(const NodeList& nodes);
   // Appends the nodes of the text; a non-zero x (y) moves the group's left (top) edge there.
@@ -34,9 +37,11 @@ public:
 
   // The document of `nodes` with `indent` blanks per level.
   static std::string to_text(const NodeList& nodes, unsigned indent, const std::string& source = {});
-  // One node from its object: made by its "kind", initialised on `canvas` at (-1, -1) and loaded.
-  // Null for a line without points, which cannot be drawn.
-  static NodePtr read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder);
+  // One node from its object: made by its "kind", initialised on `canvas` at (-1, -1) and loaded,
+  // taking what Node::read_ahead gave for the object when it is given. Null for a line without
+  // points, which cannot be drawn.
+  static NodePtr read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
+                           const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead = nullptr);
   // A copy of `source` through its file form, initialised on `canvas`; a picture without a file goes
   // with it. Null when the copy cannot be read back.
   static NodePtr copy_node(Node& source, Canvas* canvas, const std::string& image_folder);

@@ -46,25 +46,40 @@ void Style::initialize(Canvas* on_canvas) {
   font_description = Pango::FontDescription();
   font_description.set_family(m_font_name);
   font_description.set_size(m_font_size * PANGO_SCALE);
-  if (canvas) {
-    text_layout = canvas->create_pango_layout("");
-  } else {
+  m_initialized = true;
+  m_off_screen.reset();
+  m_text_layout.reset();
+  m_cached_texts.clear();
+  m_line_height = -1;
+}
+
+Glib::RefPtr<Pango::Context> Style::get_context() {
+  // The canvas's own context is the one its layouts would get.
+  if (canvas) return canvas->get_pango_context();
+  if (!m_off_screen) {
     // Off screen (tests, exports without a window) the default font map measures the text.
     static const bool wrappers_ready = [] {
       Gtk::init_gtkmm_internals();
       return true;
     }();
     (void)wrappers_ready;
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    text_layout = Pango::Layout::create(Glib::wrap(context));
+    m_off_screen = Glib::wrap(pango_font_map_create_context(pango_cairo_font_map_get_default()));
   }
-  text_layout->set_font_description(font_description);
+  return m_off_screen;
+}
+
+const Glib::RefPtr<Pango::Layout>& Style::get_text_layout() {
+  if (!m_text_layout && m_initialized) {
+    m_text_layout = Pango::Layout::create(get_context());
+    m_text_layout->set_font_description(font_description);
+  }
+  return m_text_layout;
 }
 
 void Style::apply_font() {
   font_description.set_family(m_font_name);
   font_description.set_size(m_font_size * PANGO_SCALE);
-  if (text_layout) text_layout->set_font_description(font_description);
+  if (m_text_layout) m_text_layout->set_font_description(font_description);
 }
 
 void Style::draw(cairo_t* cr, Node& node, double x, double y) {
@@ -125,6 +140,7 @@ void Style::draw_focus_outline(cairo_t* cr, Node& node) {
 }
 
 int Style::get_text_height(const std::string& text) {
+  const auto& text_layout = get_text_layout();
   g_return_val_if_fail(text_layout, 0);
   text_layout->set_height(-1);
   pango_layout_set_attributes(text_layout->gobj(), nullptr);
@@ -135,7 +151,9 @@ int Style::get_text_height(const std::string& text) {
 }
 
 void Style::check_cache() {
-  const guint serial = pango_context_get_serial(text_layout->get_context()->gobj());
+  // Asked on every text of every frame: the canvas's context without a wrapper.
+  PangoContext* context = canvas ? gtk_widget_get_pango_context(GTK_WIDGET(canvas->gobj())) : get_context()->gobj();
+  const guint serial = pango_context_get_serial(context);
   if (serial == m_cached_serial && m_cached_font == font_description) return;
   m_cached_texts.clear();
   m_line_height = -1;
@@ -144,12 +162,13 @@ void Style::check_cache() {
 }
 
 int Style::get_line_height() {
-  g_return_val_if_fail(text_layout, 0);
+  g_return_val_if_fail(m_initialized, 0);
   check_cache();
   if (m_line_height >= 0) return m_line_height;
   // The nodes of a model mostly share one font: it is measured once for all of them, under
   // everything that changes the measure.
-  PangoContext* context = text_layout->get_context()->gobj();
+  const auto kept_context = get_context();
+  PangoContext* context = kept_context->gobj();
   PangoFontMap* font_map = pango_context_get_font_map(context);
   const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
   const char* language = pango_language_to_string(pango_context_get_language(context));
@@ -167,13 +186,13 @@ int Style::get_line_height() {
 
 const Glib::RefPtr<Pango::Layout>& Style::get_cached_layout(std::size_t slot, const std::string& text, int width) {
   static const Glib::RefPtr<Pango::Layout> none;
-  g_return_val_if_fail(text_layout, none);
+  g_return_val_if_fail(m_initialized, none);
   check_cache();
   if (slot >= m_cached_texts.size()) m_cached_texts.resize(slot + 1);
   CachedText& cached = m_cached_texts[slot];
   if (cached.layout && cached.width == width && cached.text == text) return cached.layout;
   if (!cached.layout) {
-    cached.layout = Pango::Layout::create(text_layout->get_context());
+    cached.layout = Pango::Layout::create(get_context());
     cached.layout->set_font_description(font_description);
     cached.layout->set_ellipsize(Pango::EllipsizeMode::END);
   }
@@ -185,6 +204,7 @@ const Glib::RefPtr<Pango::Layout>& Style::get_cached_layout(std::size_t slot, co
 }
 
 int Style::get_text_width(const std::string& text) {
+  const auto& text_layout = get_text_layout();
   g_return_val_if_fail(text_layout, 0);
   text_layout->set_width(-1);
   pango_layout_set_attributes(text_layout->gobj(), nullptr);
@@ -195,6 +215,7 @@ int Style::get_text_width(const std::string& text) {
 }
 
 int Style::get_char_width() {
+  const auto& text_layout = get_text_layout();
   g_return_val_if_fail(text_layout, 0);
   text_layout->set_width(-1);
   pango_layout_set_attributes(text_layout->gobj(), nullptr);

@@ -35,12 +35,10 @@ public:
 
   // The drawing area the node lives on; not owned, null before initialize.
   Canvas* canvas = nullptr;
-  // Measures and draws every text of the node; made by initialize.
-  Glib::RefPtr<Pango::Layout> text_layout;
   Pango::FontDescription font_description;
 
-  // Keeps the canvas and makes the font description and text layout. Without a canvas (a node drawn
-  // off screen) the layout comes from the default font map.
+  // Keeps the canvas and makes the font description. Without a canvas (a node drawn off screen) the
+  // text is laid out with the default font map.
   virtual void initialize(Canvas* canvas);
   // Editing veil, hover halo, normal frame, the node's content and focus handles, by the node's mode.
   virtual void draw(cairo_t* cr, Node& node, double x, double y);
@@ -67,7 +65,10 @@ public:
   int get_char_width();
   // The eight square handles of a selected rectangle.
   void draw_focus_outline(cairo_t* cr, Node& node);
-  const Glib::RefPtr<Pango::Layout>& get_text_layout() const { return text_layout; }
+  // Measures and draws every text of the node; null before initialize. Made when first asked for:
+  // most nodes of a large model are never measured nor drawn while it opens.
+  const Glib::RefPtr<Pango::Layout>& get_text_layout();
+  bool is_initialized() const { return m_initialized; }
 
   int get_padding() const { return m_padding; }
   void set_padding(int padding);
@@ -100,8 +101,14 @@ protected:
 
 private:
   void notify(const char* name) { m_signal_notify.emit(name); }
+  // The context every layout of the node is made in.
+  Glib::RefPtr<Pango::Context> get_context();
   // Drops the kept layouts and line height when the font or the screen's font setup changed.
   void check_cache();
+
+  bool m_initialized = false;
+  Glib::RefPtr<Pango::Context> m_off_screen;
+  Glib::RefPtr<Pango::Layout> m_text_layout;
 
   struct CachedText {
     std::string text;

@@ -1,5 +1,6 @@
 #include "interface/model/table.hpp"
 
+#include "interface/model/json_member.hpp"
 #include "interface/model/meta_json.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -35,14 +36,20 @@ void Table::delete_column(const std::string& name) { g_return_if_fail(!name.empt
 
 void Table::save(JsonBuilder* builder) { save_with_meta(builder, "table", m_meta.get()); }
 
-void Table::load(JsonObject* object) {
+void Table::load(JsonObject* object) { load_ahead(object, nullptr); }
+
+void Table::load_ahead(JsonObject* object, const std::shared_ptr<meta::MetaObject>& ahead) {
   JsonObject* table = nullptr;
   if (!load_with_meta(object, "table", table)) {
     vossa::foundation::LoggingService::warning(nullptr, "%s table node not exist", get_name().c_str());
     return;
   }
-  set_meta(table ? std::dynamic_pointer_cast<meta::MetaTable>(MetaJson::read(table, meta::MetaTable::class_info()))
-                 : nullptr);
+  set_meta(table ? std::dynamic_pointer_cast<meta::MetaTable>(ahead ? ahead : read_meta(object)) : nullptr);
+}
+
+std::shared_ptr<meta::MetaObject> Table::read_meta(JsonObject* object) {
+  JsonObject* table = json_member::get_object(object, "table");
+  return table ? MetaJson::read(table, meta::MetaTable::class_info()) : nullptr;
 }
 
 }  // namespace orvandel::interface::model

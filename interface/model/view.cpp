@@ -1,5 +1,6 @@
 #include "interface/model/view.hpp"
 
+#include "interface/model/json_member.hpp"
 #include "interface/model/meta_json.hpp"
 #include "interface/model/style.hpp"
 #include "marnel/meta/meta_view.hpp"
@@ -31,11 +32,17 @@ const Entity::Columns& View::get_columns() const { return m_meta ? m_meta->get_c
 
 void View::save(JsonBuilder* builder) { save_with_meta(builder, "view", m_meta.get()); }
 
-void View::load(JsonObject* object) {
+void View::load(JsonObject* object) { load_ahead(object, nullptr); }
+
+void View::load_ahead(JsonObject* object, const std::shared_ptr<meta::MetaObject>& ahead) {
   JsonObject* view = nullptr;
   if (!load_with_meta(object, "view", view)) return;
-  set_meta(view ? std::dynamic_pointer_cast<meta::MetaView>(MetaJson::read(view, meta::MetaView::class_info()))
-                : nullptr);
+  set_meta(view ? std::dynamic_pointer_cast<meta::MetaView>(ahead ? ahead : read_meta(object)) : nullptr);
+}
+
+std::shared_ptr<meta::MetaObject> View::read_meta(JsonObject* object) {
+  JsonObject* view = json_member::get_object(object, "view");
+  return view ? MetaJson::read(view, meta::MetaView::class_info()) : nullptr;
 }
 
 }  // namespace orvandel::interface::model

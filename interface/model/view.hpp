@@ -23,6 +23,9 @@ public:
 
   const Columns& get_columns() const override;
   void load(JsonObject* object) override;
+  void load_ahead(JsonObject* object, const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead) override;
+  // The view object of a node object, read on any thread; null when it holds none.
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_meta(JsonObject* object);
   void save(JsonBuilder* builder) override;
 
 private:

@@ -1,5 +1,7 @@
 // Large model documents parsed on several threads: the same elements in the same order as one
 // parse, and every document one parse refuses refused here too.
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,8 @@ std::string document(int count, const std::string& nodes_tail = "", const std::s
             R"( [x], {y}, \\ \"q\"", "points" : [[1, 2], [3, {"z" : "]"}]], "style" : {"a" : []}})";
     if (i % 50 == 0)
       text += R"(,
-    "text ] ,", 12, null, ["[\\"])";
+    "text ] ,", 12, null, ["[\\"], -0.5, 3.25, -7, -0, true, false, "é\n\t\/", "\u00e9", 1e3, 2.5E-2,
+    {"a" : 1, "a" : [2]}, {}, [[]], 0.1000000000000000055511151231257827)";
   }
   text +=
       nodes_tail + "\n  ],\n  \"empty\" : [],\n  \"count\" : 3,\n  \"more\" : [ 1 , {\"kind\" : 2} ,\"3\" ]\n}" + after;
@@ -81,6 +84,23 @@ TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_EQ(got, expected);
 
+  // Work done on the parse threads reaches each element's callback with that element; work that
+  // throws gives nothing.
+  std::size_t matched = 0, thrown = 0;
+  ASSERT_TRUE(parse_content_in_pieces(
+      text, [](JsonObject*) {},
+      [&](JsonNode* element, const std::shared_ptr<void>& done) {
+        if (!done) ++thrown;
+        else if (*std::static_pointer_cast<std::string>(done) == compact(element)) ++matched;
+      },
+      [](JsonNode* element) -> std::shared_ptr<void> {
+        if (JSON_NODE_HOLDS_VALUE(element) && json_node_get_value_type(element) == G_TYPE_INT64)
+          throw std::runtime_error("no work for numbers");
+        return std::make_shared<std::string>(compact(element));
+      }));
+  EXPECT_EQ(thrown, 6000u / 50 * 3 + 1);  // 12, -7 and -0 after every fiftieth node, and the 1 in "more"
+  EXPECT_EQ(matched + thrown, expected.size());
+
   // Small documents are left to one parse.
   got.clear();
   EXPECT_FALSE(in_pieces(document(10), got, got_source));
@@ -106,6 +126,11 @@ TEST(ContentPieces, WhatOneParseRefusesIsRefused) {
     std::string source;
     EXPECT_FALSE(whole(c.text, elements, source)) << c.what;
     EXPECT_FALSE(in_pieces(c.text, elements, source)) << c.what;
+    // Work handed to the other threads ends before the call does, which then refuses too.
+    EXPECT_FALSE(parse_content_in_pieces(
+        c.text, [](JsonObject*) {}, [](JsonNode*, const std::shared_ptr<void>&) {},
+        [](JsonNode* element) -> std::shared_ptr<void> { return std::make_shared<std::string>(compact(element)); }))
+        << c.what;
   }
   // A repeated member keeps one value in a parse, and an array root is no document: the pieces
   // leave both to one parse.
