@@ -543,14 +543,23 @@ void DataGridView::selection_changed() {
 void DataGridView::update_column(unsigned index) { m_column_active = static_cast<int>(index); }
 
 void DataGridView::editable_editing_handler(GridCell& cell) {
-  if (!cell.get_editing()) return;
+  if (!cell.get_editing()) {
+    // Escape shows the old text again but the row already holds what was typed: take it back. An
+    // edit that ends on the text it started with is no change either.
+    if (m_cell_edit && m_cell_edit->row == cell.get_row() && m_cell_edit->index == cell.get_index() &&
+        cell.get_text().raw() == m_cell_edit_text)
+      cancel_cell_edit(*m_cell_edit);
+    m_cell_edit.reset();
+    return;
+  }
   // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only.
   if (get_transposed() || !get_editable()) {
     cell.stop_editing(false);
     return;
   }
   if (!cell.get_row()) return;
-  edit(cell.get_row());
+  m_cell_edit = begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
+  m_cell_edit_text = cell.get_text();
   if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
     m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(),
                               m_shown->get_columns()[cell.get_index()]->get_name());

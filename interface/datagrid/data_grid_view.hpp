@@ -223,6 +223,9 @@ private:
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<model::data::RowModel> m_row_active;
+  // The cell being edited and the text it showed when editing began.
+  std::optional<CellEdit> m_cell_edit;
+  std::string m_cell_edit_text;
   Glib::RefPtr<model::data::TableModel> m_shown;
   Glib::RefPtr<model::data::TableModel> m_other;
   // The names and types of the columns the column view was made for.

@@ -4,19 +4,31 @@
 #include <string>
 
 #include <glibmm/refptr.h>
-#include <gtkmm/editablelabel.h>
+#include <glibmm/ustring.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+namespace Gtk {
+class Text;
+}
 
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/row_model.hpp"
 
 namespace orvandel::interface::datagrid {
 
-// One cell of a grid: an editable label that knows its column, the column's data type and the row it
-// shows. Cells are recycled by the column view; a bind only sets the text and one style class.
-class GridCell : public Gtk::EditableLabel {
+// One cell of a grid: a label that knows its column, the column's data type and the row it shows.
+// Cells are recycled by the column view; a bind only sets the text and one style class. The text
+// field exists only while the cell is edited: a page keeps hundreds of cells, and a field each made
+// the first page slow to build.
+//
+// Editing starts on a click or Enter; Enter or leaving the cell keeps the text, Escape drops it.
+class GridCell : public Gtk::Box {
 public:
   GridCell(std::size_t index, model::data::DataType type);
+  ~GridCell() override;
 
   std::size_t get_index() const { return m_index; }
   model::data::DataType get_data_type() const { return m_type; }
@@ -26,20 +38,44 @@ public:
   void fill(const Glib::RefPtr<model::data::RowModel>& row);
   void clear_row();
 
+  // The shown text; while editing, the text being typed.
+  Glib::ustring get_text() const;
+  void set_text(const Glib::ustring& text);
+  bool get_editing() const { return m_editing; }
+  void start_editing();
+  // With `commit` the typed text is shown, else the text from before the edit.
+  void stop_editing(bool commit);
+  // The text field while the cell is edited, else null.
+  Gtk::Text* get_field() { return m_editing ? m_field : nullptr; }
+
+  // The typed text changed.
+  sigc::signal<void()>& signal_changed() { return m_signal_changed; }
+  // Editing started or stopped.
+  sigc::signal<void()>& signal_editing() { return m_signal_editing; }
   // The connection of the owner's text-change handler, blocked while the cell is filled.
   sigc::connection& changed_connection() { return m_changed; }
 
 protected:
   void on_unmap() override;
+  bool grab_focus_vfunc() override;
 
 private:
   void set_style(const char* style);
+  void drop_field();
 
   std::size_t m_index;
   model::data::DataType m_type;
   Glib::RefPtr<model::data::RowModel> m_row;
   std::string m_style;
   sigc::connection m_changed;
+  Gtk::Label m_label;
+  Gtk::Text* m_field = nullptr;
+  bool m_editing = false;
+  // Pending: dropping a field no longer used, committing once focus has left the cell.
+  sigc::connection m_drop;
+  sigc::connection m_leave;
+  sigc::signal<void()> m_signal_changed;
+  sigc::signal<void()> m_signal_editing;
 };
 
 }  // namespace orvandel::interface::datagrid

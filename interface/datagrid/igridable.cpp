@@ -145,7 +145,7 @@ void IGridable::make_grid(const model::data::TableModel& model, const std::vecto
 void IGridable::column_setup_handler(std::size_t index, DataType type, Gtk::ListItem& item) {
   auto* cell = Gtk::make_managed<GridCell>(index, type);
   cell->changed_connection() = cell->signal_changed().connect([this, cell] { editable_changed_handler(*cell); });
-  cell->property_editing().signal_changed().connect([this, cell] { editable_editing_handler(*cell); });
+  cell->signal_editing().connect([this, cell] { editable_editing_handler(*cell); });
   auto motion = Gtk::EventControllerMotion::create();
   motion->signal_enter().connect([this, cell](double, double) { editable_enter_handler(*cell); });
   motion->signal_leave().connect([this, cell] { editable_leave_handler(*cell); });

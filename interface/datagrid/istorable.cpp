@@ -75,6 +75,30 @@ void IStorable::edit(const Glib::RefPtr<RowModel>& row) {
   update_active(origin, row, origin ? origin->index_of(*row) : -1, StoreAction::UPDATE);
 }
 
+IStorable::CellEdit IStorable::begin_cell_edit(const Glib::RefPtr<RowModel>& row, unsigned index) {
+  CellEdit cell{row, index, row ? row->get_value_at(index) : nullptr, row ? row->get_version() : 0, false};
+  g_return_val_if_fail(row, cell);
+  cell.first = !get_original(*row) && cell.version == model::data::ROW_UNCHANGED;
+  edit(row);
+  return cell;
+}
+
+void IStorable::cancel_cell_edit(const CellEdit& cell) {
+  g_return_if_fail(cell.row);
+  auto& row = *cell.row;
+  if (cell.value && cell.index < row.get_n_values()) row.set_value_at(cell.index, cell.value);
+  auto original = get_original(row);
+  // Another change made while the cell was edited (a value viewer) keeps the row changed.
+  const bool changed = original && !same_values(*original, row);
+  row.set_version(changed && cell.version == model::data::ROW_UNCHANGED ? model::data::ROW_UPDATED : cell.version);
+  if (cell.first && !changed) {
+    if (original) std::erase(m_cache, original);
+    g_object_set_qdata(G_OBJECT(row.gobj()), original_quark(), nullptr);
+    std::erase(m_changed, cell.row);
+  }
+  if (get_data_dirty()) settle_dirty();
+}
+
 void IStorable::append() {
   auto origin = get_model_origin();
   g_return_if_fail(origin);

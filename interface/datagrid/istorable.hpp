@@ -53,6 +53,20 @@ public:
   void update_direct(const Glib::RefPtr<model::data::RowModel>& row);
   // Called before a row changes: keeps a copy of an unchanged row and reports the row.
   void edit(const Glib::RefPtr<model::data::RowModel>& row);
+
+  // What a cell edit started from: enough to take the edit back when the user cancels it.
+  struct CellEdit {
+    Glib::RefPtr<model::data::RowModel> row;
+    unsigned index = 0;
+    model::data::ValuePtr value;
+    int version = model::data::ROW_UNCHANGED;
+    // The edit made the row's pre-edit copy: cancelling it leaves the row clean.
+    bool first = false;
+  };
+  // edit() for one cell, remembering the cell's value and the row's state.
+  CellEdit begin_cell_edit(const Glib::RefPtr<model::data::RowModel>& row, unsigned index);
+  // Puts back the value and the row's state; edits made before the cell edit stay.
+  void cancel_cell_edit(const CellEdit& edit);
   void append();
   void row_new_and_insert(int index);
   // Inserts a copy of the row at `index` (-1: of the last row) at `index`.

@@ -1,13 +1,16 @@
 #include "interface/objects/content_view.hpp"
 
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
 #include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -249,6 +252,69 @@ TEST_F(ContentViewTest, SavesEditsByKeyAndReportsARowNotFound) {
   EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(id), last)->to_string(), "900");
   EXPECT_EQ(reloaded.get_value_at(static_cast<std::size_t>(name), last)->to_string(), "Second");
   EXPECT_EQ(reloaded.get_n_rows(), origin->get_n_rows() - 1);
+}
+
+// The grid cell showing `text`, once the grid has drawn it.
+datagrid::GridCell* find_cell(Gtk::Widget& root, const std::string& text) {
+  for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    if (auto* cell = dynamic_cast<datagrid::GridCell*>(child); cell && cell->get_text() == Glib::ustring(text))
+      return cell;
+    if (auto* found = find_cell(*child, text)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
+  sql("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20)); INSERT INTO notes VALUES (1, 'one'), (2, 'two')");
+  auto& page = open("notes");
+  auto& grid = *page.get_datagrid();
+  grid.set_submit_mode("cache");
+  auto origin = grid.get_model_origin();
+  datagrid::GridCell* cell = nullptr;
+  // Types into the cell showing `shown`, then leaves it with `key`; the cell shows the text after.
+  auto type = [&](const std::string& shown, const std::string& typed, const std::string& key) {
+    EXPECT_TRUE(tests::iterate_until([&] { return (cell = find_cell(grid.get_grid(), shown)) != nullptr; }));
+    if (!cell) return std::string();
+    cell->start_editing();
+    EXPECT_TRUE(cell->get_editing());
+    auto* field = cell->get_field();
+    EXPECT_NE(field, nullptr);
+    if (!field) return std::string();
+    int position = field->get_position();
+    field->insert_text(typed, -1, position);
+    if (key == "Return") {
+      // Enter reaches the text field, whose activation commits.
+      g_signal_emit_by_name(field->gobj(), "activate");
+    } else {
+      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(cell->gobj()), key));
+    }
+    EXPECT_FALSE(cell->get_editing());
+    return std::string(cell->get_text());
+  };
+
+  // A clean row is clean again: nothing to save, the server row as it was.
+  auto first = origin->get_row(0);
+  EXPECT_EQ(type("one", "X", "Escape"), "one");
+  EXPECT_EQ(first->get_value_at(1)->to_string(), "one");
+  EXPECT_EQ(first->get_version(), model::data::ROW_UNCHANGED);
+  EXPECT_FALSE(grid.get_data_dirty());
+  EXPECT_TRUE(grid.get_pending_rows().empty());
+  EXPECT_TRUE(grid.get_cache().empty());
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT body FROM notes ORDER BY id"), "one\ntwo\n");
+
+  // A cell edited before keeps that edit when a later edit of it is cancelled.
+  auto second = origin->get_row(1);
+  EXPECT_EQ(type("two", "!", "Return"), "two!");
+  EXPECT_EQ(type("two!", "?", "Escape"), "two!");
+  EXPECT_EQ(second->get_value_at(1)->to_string(), "two!");
+  EXPECT_EQ(second->get_version(), model::data::ROW_UPDATED);
+  EXPECT_TRUE(grid.get_data_dirty());
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(sql("SELECT body FROM notes ORDER BY id"), "one\ntwo!\n");
+  // An editable label checks its focus a moment after losing it; let that pass before it goes.
+  m_workspace->window().unset_focus();
+  tests::iterate_for(std::chrono::milliseconds(250));
 }
 
 TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
