@@ -156,9 +156,10 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
 void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detailed) {
   if (schema.is_filled()) return;
   const std::string name = literal(schema.get_name());
-  auto listed =
-      query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " + name +
-            " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY TABLE_NAME ASC;");
+  // Names equal but for case sort as equals: their bytes decide, or two reads list them apart.
+  auto listed = query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " + name +
+                      " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY "
+                      "TABLE_NAME ASC, CAST(TABLE_NAME AS BINARY) ASC;");
   for (unsigned row = 0; row < listed.size(); ++row) {
     const std::string object = listed.text(0, row);
     if (listed.text(1, row).find("VIEW") != std::string::npos)
