@@ -189,7 +189,7 @@ void ChatPane::initialize_async(const Connection& connection, const std::shared_
   m_paned.set_position(G_MAXINT);
   for (auto* view : {m_editor_input, m_editor_output}) {
     view->initialize(setting, connection->get_server(), false);
-    gtk_widget_set_visible(GTK_WIDGET(view->overview), false);
+    view->set_overview_visible(false);
     view->set_show_line_numbers(false);
   }
   gtk_text_view_set_editable(GTK_TEXT_VIEW(m_editor_output->editor), false);

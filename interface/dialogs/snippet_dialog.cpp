@@ -69,7 +69,7 @@ SnippetDialog::SnippetDialog(const Glib::RefPtr<Gtk::Builder>& builder)
 
   if (auto setting = helpers::ServiceHelper::setting()) editor_code.initialize(setting, nullptr, true);
   editor_code.set_show_line_numbers(false);
-  gtk_widget_set_visible(GTK_WIDGET(editor_code.overview), false);
+  editor_code.set_overview_visible(false);
   m_placeholder_tag =
       gtk_text_buffer_create_tag(GTK_TEXT_BUFFER(editor_code.buffer), "placeholder", "foreground", "rgb(28,118,228)",
                                  "background", "rgba(135,135,135,0.085)", "underline", PANGO_UNDERLINE_SINGLE, nullptr);

@@ -128,7 +128,7 @@ Dumper::Dumper(const Glib::RefPtr<Gtk::Builder>& builder)
   auto& holder = helpers::get_widget<Gtk::Box>(builder, "box_message");
   editor_message.set_vexpand(true);
   holder.append(editor_message);
-  gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
+  editor_message.set_overview_visible(false);
 
   selection = Gtk::SingleSelection::create();
   selection->set_autoselect(false);
@@ -251,7 +251,7 @@ void Dumper::initialize(const Connection& connection, const std::string& databas
   m_schema = schema;
   m_name = name;
   editor_message.initialize(helpers::ServiceHelper::setting(), connection->get_server(), false);
-  gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
+  editor_message.set_overview_visible(false);
   update_expander_title();
   auto roots = Gio::ListStore<MetaItem>::create();
   roots->append(MetaItem::create_placeholder());

@@ -68,6 +68,19 @@ GtkTextIter cursor_iter(GtkSourceBuffer* buffer) {
 
 }  // namespace
 
+// The search and go-to bars, for the editor to reach after they are built.
+struct CodeView::Bars {
+  Gtk::Revealer& revealer_search;
+  Gtk::Revealer& revealer_goto;
+  Gtk::Box& box_options;
+  Gtk::Entry& entry_search;
+  Gtk::Entry& entry_replace;
+  Gtk::Entry& entry_goto_line;
+  Gtk::ToggleButton& button_mode;
+  Gtk::Button& button_replace;
+  Gtk::Button& button_replace_all;
+};
+
 CodeView::CodeView() : CodeView(helpers::create_builder("/app/gtk/code_view.ui")) {}
 
 CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
@@ -75,31 +88,18 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
       Glib::ExtraClassInit(class_init),
       editor(GTK_SOURCE_VIEW(builder_object(builder, "editor"))),
       buffer(GTK_SOURCE_BUFFER(builder_object(builder, "buffer"))),
-      overview(GTK_SOURCE_MAP(builder_object(builder, "overview"))),
-      revealer_search(helpers::get_widget<Gtk::Revealer>(builder, "revealer_search")),
-      revealer_goto(helpers::get_widget<Gtk::Revealer>(builder, "revealer_goto")),
-      box_options(helpers::get_widget<Gtk::Box>(builder, "box_options")),
-      entry_search(helpers::get_widget<Gtk::Entry>(builder, "entry_search")),
-      entry_replace(helpers::get_widget<Gtk::Entry>(builder, "entry_replace")),
-      entry_goto_line(helpers::get_widget<Gtk::Entry>(builder, "entry_goto_line")),
-      button_previous(helpers::get_widget<Gtk::Button>(builder, "button_previous")),
-      button_next(helpers::get_widget<Gtk::Button>(builder, "button_next")),
-      button_mode(helpers::get_widget<Gtk::ToggleButton>(builder, "button_mode")),
-      button_regex(helpers::get_widget<Gtk::CheckButton>(builder, "button_regex")),
-      button_case(helpers::get_widget<Gtk::CheckButton>(builder, "button_case")),
-      button_word(helpers::get_widget<Gtk::CheckButton>(builder, "button_word")),
-      button_around(helpers::get_widget<Gtk::CheckButton>(builder, "button_around")),
-      button_replace(helpers::get_widget<Gtk::Button>(builder, "button_replace")),
-      button_replace_all(helpers::get_widget<Gtk::Button>(builder, "button_replace_all")) {
-  set_child(helpers::get_widget<Gtk::Overlay>(builder, "overlay"));
+      m_overlay(helpers::get_widget<Gtk::Overlay>(builder, "overlay")),
+      m_box_main(helpers::get_widget<Gtk::Box>(builder, "box_main")),
+      m_box_view(helpers::get_widget<Gtk::Box>(builder, "box_view")) {
+  set_child(m_overlay);
   // Held until the destructor, which outlives the view's own disposal.
   g_object_ref(buffer);
 
   m_line_ending = GTK_SOURCE_NEWLINE_TYPE_LF;
   m_encoding = gtk_source_encoding_get_utf8();
   HighlightLanguages::ensure_search_path();
-  gtk_source_buffer_set_language(
-      buffer, gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "stdsql"));
+  // The default language is parsed only if nothing else is chosen before the editor is shown.
+  g_signal_connect_swapped(editor, "map", G_CALLBACK(+[](CodeView* self) { self->ensure_language(); }), this);
   gtk_text_buffer_set_max_undo_levels(GTK_TEXT_BUFFER(buffer), 2147483647);
   // The text is kept as it is: a final line break is the file's own, never added or dropped.
   gtk_source_buffer_set_implicit_trailing_newline(buffer, false);
@@ -108,11 +108,6 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_search = std::make_unique<SearchDriver>(editor, buffer, settings);
   g_object_unref(settings);
   m_search->set_highlight(true);
-  const auto flags = static_cast<GBindingFlags>(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE);
-  g_object_bind_property(settings, "wrap-around", button_around.gobj(), "active", flags);
-  g_object_bind_property(settings, "regex-enabled", button_regex.gobj(), "active", flags);
-  g_object_bind_property(settings, "case-sensitive", button_case.gobj(), "active", flags);
-  g_object_bind_property(settings, "at-word-boundaries", button_word.gobj(), "active", flags);
 
   attach_completion();
 
@@ -141,23 +136,6 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
                                   return true;
                                 }}},
                               Gtk::PropagationPhase::CAPTURE);
-  m_search->bind({entry_search, entry_replace, button_previous, button_next, button_replace, button_replace_all});
-  entry_search.signal_icon_press().connect([this](Gtk::Entry::IconPosition) { search_icon_press_handler(); });
-  entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
-  helpers::get_widget<Gtk::Button>(builder, "button_goto_line")
-      .signal_clicked()
-      .connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
-  helpers::get_widget<Gtk::Button>(builder, "button_close")
-      .signal_clicked()
-      .connect(sigc::mem_fun(*this, &CodeView::button_close_clicked_handler));
-  button_mode.signal_toggled().connect(sigc::mem_fun(*this, &CodeView::button_mode_toggled_handler));
-  button_mode.property_active().signal_changed().connect([this] {
-    const bool replace_mode = button_mode.get_active();
-    entry_replace.set_visible(replace_mode);
-    button_replace.set_visible(replace_mode);
-    button_replace_all.set_visible(replace_mode);
-  });
-  m_search->update_arrows();
 }
 
 CodeView::~CodeView() {
@@ -237,7 +215,7 @@ void CodeView::decorate() {
   gtk_source_view_set_insert_spaces_instead_of_tabs(editor, editor_setting.get_insert_tab_as_spaces());
   gtk_source_view_set_tab_width(
       editor, editor_setting.get_tab_width() < 1 ? 4u : static_cast<guint>(editor_setting.get_tab_width()));
-  gtk_widget_set_visible(GTK_WIDGET(overview), editor_setting.get_overview_map());
+  set_overview_visible(editor_setting.get_overview_map());
 
   std::string family = "monospace";
   std::string size = "12";
@@ -289,6 +267,7 @@ struct LoadState {
 // reads the whole text once, and the view asks only for what it shows.
 void CodeView::begin_streaming() {
   if (m_streaming) return;
+  ensure_language();
   m_streaming = true;
   if (!m_stand_in) {
     m_stand_in = gtk_source_buffer_new(nullptr);
@@ -319,6 +298,7 @@ void CodeView::end_streaming() {
 
 // A language chosen while a file comes in takes effect when it is in.
 void CodeView::apply_language(GtkSourceLanguage* language) {
+  m_language_chosen = true;
   if (!m_streaming) {
     gtk_source_buffer_set_language(buffer, language);
     return;
@@ -485,9 +465,31 @@ void CodeView::buffer_changed_handler() {
 
 // ---- language, line numbers -------------------------------------------------------------------
 
+namespace {
+
+GtkSourceLanguage* default_language() {
+  return gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "stdsql");
+}
+
+}  // namespace
+
+void CodeView::ensure_language() {
+  if (!m_language_chosen) apply_language(default_language());
+}
+
+GtkSourceLanguage* CodeView::current_language() const {
+  if (!m_language_chosen) return default_language();
+  return m_streaming ? m_streaming_language : gtk_source_buffer_get_language(buffer);
+}
+
 std::string CodeView::get_language() const {
-  GtkSourceLanguage* language = m_streaming ? m_streaming_language : gtk_source_buffer_get_language(buffer);
+  GtkSourceLanguage* language = current_language();
   return language ? gtk_source_language_get_name(language) : "";
+}
+
+std::string CodeView::get_language_id() const {
+  GtkSourceLanguage* language = current_language();
+  return language ? gtk_source_language_get_id(language) : "";
 }
 
 void CodeView::set_language(const std::string& name) {
@@ -511,6 +513,21 @@ void CodeView::set_language(const std::string& name) {
 bool CodeView::get_show_line_numbers() const { return gtk_source_view_get_show_line_numbers(editor); }
 
 void CodeView::set_show_line_numbers(bool show) { gtk_source_view_set_show_line_numbers(editor, show); }
+
+bool CodeView::get_overview_visible() const { return m_overview && gtk_widget_get_visible(GTK_WIDGET(m_overview)); }
+
+// The map loads a font of its own when the first one is made: only an editor that shows it pays.
+void CodeView::set_overview_visible(bool visible) {
+  if (!m_overview) {
+    if (!visible) return;
+    m_overview = GTK_SOURCE_MAP(gtk_source_map_new());
+    gtk_source_map_set_view(m_overview, editor);
+    gtk_widget_set_hexpand(GTK_WIDGET(m_overview), false);
+    gtk_widget_add_css_class(GTK_WIDGET(m_overview), "source-map");
+    gtk_box_append(m_box_view.gobj(), GTK_WIDGET(m_overview));
+  }
+  gtk_widget_set_visible(GTK_WIDGET(m_overview), visible);
+}
 
 // ---- text -------------------------------------------------------------------------------------
 
@@ -627,11 +644,60 @@ void CodeView::set_cursor_position(int line, int column) {
 
 // ---- search and go-to bars --------------------------------------------------------------------
 
+// Most editors never open a bar; building them with every editor made each one slower to show.
+CodeView::Bars& CodeView::bars() {
+  if (m_bars) return *m_bars;
+  const auto builder = helpers::create_builder("/app/gtk/code_view_bars.ui");
+  using helpers::get_widget;
+  m_bars = std::make_unique<Bars>(
+      Bars{get_widget<Gtk::Revealer>(builder, "revealer_search"), get_widget<Gtk::Revealer>(builder, "revealer_goto"),
+           get_widget<Gtk::Box>(builder, "box_options"), get_widget<Gtk::Entry>(builder, "entry_search"),
+           get_widget<Gtk::Entry>(builder, "entry_replace"), get_widget<Gtk::Entry>(builder, "entry_goto_line"),
+           get_widget<Gtk::ToggleButton>(builder, "button_mode"), get_widget<Gtk::Button>(builder, "button_replace"),
+           get_widget<Gtk::Button>(builder, "button_replace_all")});
+  Bars& bars = *m_bars;
+  m_box_main.prepend(bars.revealer_search);
+  m_overlay.add_overlay(bars.revealer_goto);
+
+  GtkSourceSearchSettings* settings = m_search->get_settings();
+  const auto flags = static_cast<GBindingFlags>(G_BINDING_BIDIRECTIONAL | G_BINDING_SYNC_CREATE);
+  for (const auto& [property, id] : {std::pair{"wrap-around", "button_around"},
+                                     {"regex-enabled", "button_regex"},
+                                     {"case-sensitive", "button_case"},
+                                     {"at-word-boundaries", "button_word"}})
+    g_object_bind_property(settings, property, get_widget<Gtk::CheckButton>(builder, id).gobj(), "active", flags);
+
+  m_search->bind({bars.entry_search, bars.entry_replace, get_widget<Gtk::Button>(builder, "button_previous"),
+                  get_widget<Gtk::Button>(builder, "button_next"), bars.button_replace, bars.button_replace_all});
+  bars.entry_search.signal_icon_press().connect(
+      [&bars](Gtk::Entry::IconPosition) { bars.box_options.set_visible(!bars.box_options.get_visible()); });
+  bars.entry_goto_line.signal_activate().connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
+  get_widget<Gtk::Button>(builder, "button_goto_line")
+      .signal_clicked()
+      .connect(sigc::mem_fun(*this, &CodeView::button_goto_line_clicked_handler));
+  get_widget<Gtk::Button>(builder, "button_close").signal_clicked().connect([this, &bars] {
+    m_search->set_highlight(false);
+    bars.revealer_search.set_reveal_child(false);
+  });
+  bars.button_mode.signal_toggled().connect([&bars] {
+    bars.button_mode.set_icon_name(bars.button_mode.get_active() ? "edit-find-symbolic" : "edit-find-replace-symbolic");
+  });
+  bars.button_mode.property_active().signal_changed().connect([&bars] {
+    const bool replace_mode = bars.button_mode.get_active();
+    bars.entry_replace.set_visible(replace_mode);
+    bars.button_replace.set_visible(replace_mode);
+    bars.button_replace_all.set_visible(replace_mode);
+  });
+  m_search->update_arrows();
+  return bars;
+}
+
 void CodeView::show_search_replace(const std::string& text, bool replace_mode) {
-  entry_search.set_text(text);
-  if (replace_mode) button_mode.set_active(true);
-  if (!revealer_search.get_reveal_child()) revealer_search.set_reveal_child(true);
-  entry_search.set_text(text);
+  Bars& bars = this->bars();
+  bars.entry_search.set_text(text);
+  if (replace_mode) bars.button_mode.set_active(true);
+  if (!bars.revealer_search.get_reveal_child()) bars.revealer_search.set_reveal_child(true);
+  bars.entry_search.set_text(text);
 }
 
 const helpers::KeyGroup& CodeView::keys() {
@@ -644,27 +710,26 @@ const helpers::KeyGroup& CodeView::keys() {
 }
 
 void CodeView::show_goto_line() {
-  {
-    auto* text_buffer = GTK_TEXT_BUFFER(buffer);
-    GtkTextIter iter = cursor_iter(buffer);
-    entry_goto_line.set_text(
-        Glib::ustring::compose("%1:%2", gtk_text_iter_get_line(&iter) + 1, gtk_text_iter_get_chars_in_line(&iter)));
-    const int lines = gtk_text_buffer_get_line_count(text_buffer);
-    int widest = 0;
-    GtkTextIter each;
-    gtk_text_buffer_get_start_iter(text_buffer, &each);
-    do {
-      widest = std::max(widest, gtk_text_iter_get_chars_in_line(&each));
-    } while (gtk_text_iter_forward_line(&each));
-    char* hint = g_strdup_printf(_("Max: %u:%u"), static_cast<unsigned>(lines), static_cast<unsigned>(widest));
-    entry_goto_line.set_placeholder_text(hint);
-    g_free(hint);
-    revealer_goto.set_reveal_child(true);
-  }
+  Bars& bars = this->bars();
+  auto* text_buffer = GTK_TEXT_BUFFER(buffer);
+  GtkTextIter iter = cursor_iter(buffer);
+  bars.entry_goto_line.set_text(
+      Glib::ustring::compose("%1:%2", gtk_text_iter_get_line(&iter) + 1, gtk_text_iter_get_chars_in_line(&iter)));
+  const int lines = gtk_text_buffer_get_line_count(text_buffer);
+  int widest = 0;
+  GtkTextIter each;
+  gtk_text_buffer_get_start_iter(text_buffer, &each);
+  do {
+    widest = std::max(widest, gtk_text_iter_get_chars_in_line(&each));
+  } while (gtk_text_iter_forward_line(&each));
+  char* hint = g_strdup_printf(_("Max: %u:%u"), static_cast<unsigned>(lines), static_cast<unsigned>(widest));
+  bars.entry_goto_line.set_placeholder_text(hint);
+  g_free(hint);
+  bars.revealer_goto.set_reveal_child(true);
 }
 
 void CodeView::button_goto_line_clicked_handler() {
-  const std::string text = Glib::ustring(entry_goto_line.get_text()).raw();
+  const std::string text = Glib::ustring(m_bars->entry_goto_line.get_text()).raw();
   gchar* stripped = g_strstrip(g_strdup(text.c_str()));
   if (*stripped) {
     int line = 0, column = 0;
@@ -676,18 +741,7 @@ void CodeView::button_goto_line_clicked_handler() {
     }
   }
   g_free(stripped);
-  revealer_goto.set_reveal_child(false);
-}
-
-void CodeView::search_icon_press_handler() { box_options.set_visible(!box_options.get_visible()); }
-
-void CodeView::button_mode_toggled_handler() {
-  button_mode.set_icon_name(button_mode.get_active() ? "edit-find-symbolic" : "edit-find-replace-symbolic");
-}
-
-void CodeView::button_close_clicked_handler() {
-  m_search->set_highlight(false);
-  revealer_search.set_reveal_child(false);
+  m_bars->revealer_goto.set_reveal_child(false);
 }
 
 }  // namespace orvandel::interface::editor

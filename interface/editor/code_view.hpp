@@ -17,11 +17,7 @@
 
 namespace Gtk {
 class Box;
-class Button;
-class CheckButton;
-class Entry;
-class Revealer;
-class ToggleButton;
+class Overlay;
 }  // namespace Gtk
 
 namespace orvandel::model::setting {
@@ -90,8 +86,11 @@ public:
   // "line" (to its first non-blank character) or "line:column"; an empty text does nothing.
   void set_position(const std::string& position);
 
-  // The display name of the highlight language, "" for plain text.
+  // The display name of the highlight language, "" for plain text. A new editor is in standard SQL
+  // until it is given another language.
   std::string get_language() const;
+  // The id of the same language ("stdsql", "mysql"), "" for plain text.
+  std::string get_language_id() const;
   // By language id, in any letter case; an unknown id leaves plain text.
   void set_language(const std::string& name);
   GtkSourceNewlineType get_line_ending() const { return m_line_ending; }
@@ -101,6 +100,9 @@ public:
   bool get_dirty() const { return m_dirty; }
   bool get_show_line_numbers() const;
   void set_show_line_numbers(bool show);
+  // The overview map beside the text.
+  bool get_overview_visible() const;
+  void set_overview_visible(bool visible);
   // The file of the last load or save, or null before the first.
   GtkSourceFile* get_file() const { return m_file; }
 
@@ -120,9 +122,10 @@ public:
   // Template children that others reach directly.
   GtkSourceView* const editor;
   GtkSourceBuffer* const buffer;
-  GtkSourceMap* const overview;
 
 private:
+  struct Bars;
+
   explicit CodeView(const Glib::RefPtr<Gtk::Builder>& builder);
   static void class_init(void* g_class, void* class_data);
   static void dispose(GObject* object);
@@ -136,30 +139,21 @@ private:
   void begin_streaming();
   void end_streaming();
   void apply_language(GtkSourceLanguage* language);
+  // Gives the buffer the default language when none was chosen yet.
+  void ensure_language();
+  GtkSourceLanguage* current_language() const;
   void buffer_changed_handler();
   void move_cursor(int line, int column, bool skip_blanks, bool aligned);
 
-  // Search and go-to bars.
+  // The search and go-to bars, built when first opened.
+  Bars& bars();
   void button_goto_line_clicked_handler();
-  void search_icon_press_handler();
-  void button_mode_toggled_handler();
-  void button_close_clicked_handler();
 
-  Gtk::Revealer& revealer_search;
-  Gtk::Revealer& revealer_goto;
-  Gtk::Box& box_options;
-  Gtk::Entry& entry_search;
-  Gtk::Entry& entry_replace;
-  Gtk::Entry& entry_goto_line;
-  Gtk::Button& button_previous;
-  Gtk::Button& button_next;
-  Gtk::ToggleButton& button_mode;
-  Gtk::CheckButton& button_regex;
-  Gtk::CheckButton& button_case;
-  Gtk::CheckButton& button_word;
-  Gtk::CheckButton& button_around;
-  Gtk::Button& button_replace;
-  Gtk::Button& button_replace_all;
+  Gtk::Overlay& m_overlay;
+  Gtk::Box& m_box_main;
+  Gtk::Box& m_box_view;
+  std::unique_ptr<Bars> m_bars;
+  GtkSourceMap* m_overview = nullptr;
 
   bool m_dirty = false;
   std::string m_default_path;
@@ -174,6 +168,8 @@ private:
   GtkSourceBuffer* m_stand_in = nullptr;
   GtkSourceLanguage* m_streaming_language = nullptr;
   bool m_streaming = false;
+  // False until a language (or plain text) is chosen: the default is parsed only if it is kept.
+  bool m_language_chosen = false;
   sigc::connection m_setting_changed;
   // Cancelled on destruction: file work finishing later leaves the editor alone.
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();

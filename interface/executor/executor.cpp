@@ -80,7 +80,7 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   auto& holder = helpers::get_widget<Gtk::Box>(builder, "box_message");
   editor_message.set_vexpand(true);
   holder.append(editor_message);
-  gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
+  editor_message.set_overview_visible(false);
 
   m_charsets = helpers::FilePreview::fill_encodings(m_encoding_names);
   adw_combo_row_set_selected(m_encoding, 0);

@@ -471,8 +471,7 @@ void Workspace::editor_menu_opened(Gtk::MenuButton& button) {
     state("encoding",
           Glib::Variant<Glib::ustring>::create(encoding ? gtk_source_encoding_get_charset(encoding) : "UTF-8"));
   } else if (&button == m_editor_language) {
-    auto* language = gtk_source_buffer_get_language(view->buffer);
-    state("language", Glib::Variant<Glib::ustring>::create(language ? gtk_source_language_get_id(language) : ""));
+    state("language", Glib::Variant<Glib::ustring>::create(view->get_language_id()));
   }
 }
 

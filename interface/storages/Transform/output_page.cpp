@@ -40,7 +40,7 @@ OutputPage::OutputPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   auto& holder = helpers::get_widget<Gtk::Box>(builder, "box_message");
   editor_message.set_vexpand(true);
   holder.append(editor_message);
-  gtk_widget_set_visible(GTK_WIDGET(editor_message.overview), false);
+  editor_message.set_overview_visible(false);
   helpers::get_widget<Gtk::Button>(builder, "button_save")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &OutputPage::save_profile_clicked_handler));

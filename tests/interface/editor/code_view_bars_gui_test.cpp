@@ -102,6 +102,7 @@ TEST_F(CodeViewBarsTest, ControlGFillsTheGoToEntryAndGoToMovesTheCursor) {
 
 TEST_F(CodeViewBarsTest, TypingSearchesWithSmartCaseAndSelectsTheMatch) {
   m_view->set_text("SELECT 1;\nselect 2;\nSelect 3;\n");
+  m_view->show_search_replace("", false);
   m_view->set_cursor_position(1, 1);
   type_search("select");
   EXPECT_FALSE(case_sensitive());
@@ -129,6 +130,7 @@ TEST_F(CodeViewBarsTest, TypingSearchesWithSmartCaseAndSelectsTheMatch) {
 
 TEST_F(CodeViewBarsTest, NextAndPreviousWrapOnlyWithCycle) {
   m_view->set_text("a x b x c x");
+  m_view->show_search_replace("", false);
   m_view->set_cursor_position(1, 1);
   type_search("x");
   EXPECT_EQ(selection_offsets(m_view->buffer).first, 2);

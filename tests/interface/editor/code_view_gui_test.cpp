@@ -22,14 +22,19 @@ using interface::editor::CodeView;
 
 class CodeViewTest : public GuiTest {};
 
+GtkSourceMap* find_map(GtkWidget* root) {
+  if (GTK_SOURCE_IS_MAP(root)) return GTK_SOURCE_MAP(root);
+  for (GtkWidget* each = gtk_widget_get_first_child(root); each; each = gtk_widget_get_next_sibling(each))
+    if (GtkSourceMap* found = find_map(each)) return found;
+  return nullptr;
+}
+
 TEST_F(CodeViewTest, StartsCleanWithLfUtf8AndStandardSql) {
   CodeView view;
   EXPECT_FALSE(view.get_dirty());
   EXPECT_EQ(view.get_line_ending(), GTK_SOURCE_NEWLINE_TYPE_LF);
   EXPECT_STREQ(gtk_source_encoding_get_charset(view.get_encoding()), "UTF-8");
-  GtkSourceLanguage* language = gtk_source_buffer_get_language(view.buffer);
-  ASSERT_NE(language, nullptr) << "the bundle's stdsql language was not found";
-  EXPECT_STREQ(gtk_source_language_get_id(language), "stdsql");
+  EXPECT_EQ(view.get_language_id(), "stdsql") << "the bundle's stdsql language was not found";
   EXPECT_EQ(view.get_selection(), "");
 }
 
@@ -300,16 +305,21 @@ TEST_F(CodeViewTest, DecorationFollowsTheEditorSettings) {
   EXPECT_EQ(gtk_source_view_get_tab_width(view.editor), 4u);
   EXPECT_EQ(gtk_source_view_get_indent_width(view.editor), 4);
   EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view.editor)), GTK_WRAP_NONE);
-  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(view.overview)));
+  GtkSourceMap* map = find_map(GTK_WIDGET(view.gobj()));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(gtk_source_map_get_view(map), view.editor);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(map)));
   EXPECT_STREQ(gtk_source_style_scheme_get_id(gtk_source_buffer_get_style_scheme(view.buffer)), "Adwaita-dark");
 
   // Followed: a later change of the section is applied at its "changed".
   editor->set_display_line_numbers(true);
   editor->set_text_wrap(true);
+  editor->set_overview_map(false);
   setting->get_general()->set_color_scheme(1);
   editor->signal_changed().emit();
   EXPECT_TRUE(view.get_show_line_numbers());
   EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(view.editor)), GTK_WRAP_WORD_CHAR);
+  EXPECT_FALSE(view.get_overview_visible());
   EXPECT_STREQ(gtk_source_style_scheme_get_id(gtk_source_buffer_get_style_scheme(view.buffer)), "Adwaita");
 
   CodeView unfollowed;
@@ -332,6 +342,26 @@ TEST_F(CodeViewTest, AServerGivesTheLanguageOfItsProvider) {
   EXPECT_EQ(view.get_language(), "SQL");
   view.set_language("no-such-language");
   EXPECT_EQ(view.get_language(), "");
+}
+
+// A new editor's buffer takes standard SQL when the editor is first shown, never over a language
+// (or plain text) chosen before.
+TEST_F(CodeViewTest, TheBufferTakesStandardSqlWhenShownUnlessAnotherLanguageWasChosen) {
+  const struct {
+    const char* chosen;
+    const char* shown;
+  } cases[] = {{nullptr, "stdsql"}, {"mysql", "mysql"}, {"plain", ""}};
+  for (const auto& c : cases) {
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<CodeView>();
+    window.set_child(*view);
+    if (c.chosen) view->set_language(c.chosen);
+    window.present();
+    ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(view->editor)); }));
+    GtkSourceLanguage* language = gtk_source_buffer_get_language(view->buffer);
+    EXPECT_STREQ(language ? gtk_source_language_get_id(language) : "", c.shown) << c.shown;
+    EXPECT_EQ(view->get_language_id(), c.shown);
+  }
 }
 
 TEST_F(CodeViewTest, ScreenshotOfHighlightedSqlWithTheSearchBarOpen) {
