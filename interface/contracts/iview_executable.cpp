@@ -81,13 +81,13 @@ void IViewExecutable::prepare_result_grid() {
 
 datagrid::DataGridView* IViewExecutable::build_result_grid() {
   auto* grid = new datagrid::DataGridView();
-  grid->initialize(user_setting(), false);
+  auto settings = user_setting();
+  grid->initialize(settings, false);
   std::vector<std::string> languages;
   for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
     languages.emplace_back(*language);
   grid->update_transform_languages(languages);
   grid->signal_transform_request().connect(sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
-  auto settings = user_setting();
   const bool minor_text = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
   grid->get_toolbar().set_style(minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
   return grid;
