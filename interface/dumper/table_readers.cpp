@@ -93,6 +93,18 @@ struct TableReaders::Reader {
   std::unique_ptr<vossa::transform::SessionSettings> settings;
   std::unique_ptr<vossa::transform::ReadSnapshot> snapshot;
   std::thread thread;
+  // Closed under its reading (by its own thread).
+  bool cut = false;
+
+  // The session only read: closing it ends its snapshot, and its settings go with it.
+  void close() {
+    if (snapshot) snapshot->forget();
+    if (settings) settings->forget();
+    snapshot.reset();
+    settings.reset();
+    if (!cut) session->close();
+    cut = true;
+  }
 };
 
 TableReaders::TableReaders(std::string spill_folder, Glib::RefPtr<Gio::Cancellable> cancellable)
@@ -137,8 +149,7 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
   }
   // Without the commits held back, snapshots taken one after the other would not agree.
   while (list.size() > 1 && !held) {
-    list.back()->settings.reset();
-    list.back()->session->close();
+    list.back()->close();
     list.pop_back();
   }
   bool agreed = true;
@@ -154,9 +165,7 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
     }
   }
   while (list.size() > 1 && !agreed) {
-    list.back()->snapshot.reset();
-    list.back()->settings.reset();
-    list.back()->session->close();
+    list.back()->close();
     list.pop_back();
   }
 
@@ -178,9 +187,7 @@ TableReaders::~TableReaders() {
     if (reader->thread.joinable()) reader->thread.join();
   for (auto& reader : m_readers) {
     try {
-      reader->snapshot.reset();
-      reader->settings.reset();
-      reader->session->close();
+      reader->close();
     } catch (const Glib::Error& error) {
       g_debug("closing a reading session: %s", error.what());
     }
@@ -248,7 +255,7 @@ void TableReaders::hand(Reader& reader, Part& part, std::string& text) {
   }
   if (stopped) {
     // Cuts the stream short, so that the rest of the table is not read first.
-    reader.session->close();
+    reader.close();
     throw_cancelled();
   }
   {
