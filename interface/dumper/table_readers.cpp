@@ -147,11 +147,18 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
       held = false;
     }
   }
+  auto keep_one = [&list] {
+    while (list.size() > 1) {
+      try {
+        list.back()->close();
+      } catch (const Glib::Error& error) {
+        g_debug("closing a reading session: %s", error.what());
+      }
+      list.pop_back();
+    }
+  };
   // Without the commits held back, snapshots taken one after the other would not agree.
-  while (list.size() > 1 && !held) {
-    list.back()->close();
-    list.pop_back();
-  }
+  if (!held) keep_one();
   bool agreed = true;
   for (auto& reader : list) {
     reader->snapshot = std::make_unique<vossa::transform::ReadSnapshot>(reader->session);
@@ -164,10 +171,7 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
       g_warning("could not end the backup stage: %s", error.what());
     }
   }
-  while (list.size() > 1 && !agreed) {
-    list.back()->close();
-    list.pop_back();
-  }
+  if (!agreed) keep_one();
 
   if (readers->m_cancellable)
     readers->m_cancel_handler = g_cancellable_connect(readers->m_cancellable->gobj(),
