@@ -1,6 +1,5 @@
 #include "interface/dumper/thread_run_host.hpp"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -38,15 +37,16 @@ std::string database_of(const model::meta::MetaObject& object) {
   return object.character() == DbObject::DATABASE ? object.get_name() : object.get_database();
 }
 
-// Sessions worth opening to read the objects' rows: a table is read on one at a time.
+// Sessions worth opening to read the objects' rows: the tables of a database are read side by side,
+// a table dumped as an object of its own only when the dump reaches it.
 int reading_sessions(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects) {
-  int tables = 0;
+  int sessions = 0;
   for (const auto& object : objects) {
     const auto kind = object->character();
-    if (kind == DbObject::TABLE) ++tables;
-    else if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) tables += TableReaders::MOST_SESSIONS;
+    if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) return TableReaders::MOST_SESSIONS;
+    if (kind == DbObject::TABLE) sessions = 1;
   }
-  return std::min(tables, TableReaders::MOST_SESSIONS);
+  return sessions;
 }
 
 }  // namespace
