@@ -1,6 +1,7 @@
 #include "interface/mixin/iexploration.hpp"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include <giomm/error.h>
@@ -75,7 +76,10 @@ public:
   DumpWriter(const Glib::RefPtr<Gio::OutputStream>& stream, const IBuildable& builder, std::string schema)
       : m_stream(stream), m_builder(builder), m_schema(std::move(schema)) {}
 
-  void add_table(DumpTable table) { m_tables.push_back(std::move(table)); }
+  void add_table(DumpTable table) {
+    std::string prefix = "CREATE TABLE IF NOT EXISTS " + m_builder.quote_id_names({m_schema, table.name}, ".") + " (";
+    m_tables.emplace(std::move(prefix), std::move(table));
+  }
 
   // `rows` writes the rows of one listed table; `ahead` is told first which tables, in their order.
   void statements(const std::vector<std::string>& list, const std::function<void(const DumpTable&)>& rows = {},
@@ -102,18 +106,20 @@ public:
   }
 
 private:
+  // No prefix begins another (each ends its quoted name), so the one a statement begins with is the
+  // last that sorts before it.
   const DumpTable* table_of(const std::string& statement) const {
-    for (const auto& table : m_tables)
-      if (starts_with(statement,
-                      "CREATE TABLE IF NOT EXISTS " + m_builder.quote_id_names({m_schema, table.name}, ".") + " ("))
-        return &table;
-    return nullptr;
+    auto at = m_tables.upper_bound(statement);
+    if (at == m_tables.begin()) return nullptr;
+    --at;
+    return starts_with(statement, at->first) ? &at->second : nullptr;
   }
 
   Glib::RefPtr<Gio::OutputStream> m_stream;
   const IBuildable& m_builder;
   std::string m_schema;
-  std::vector<DumpTable> m_tables;
+  // By the start of each table's CREATE statement.
+  std::map<std::string, DumpTable> m_tables;
 };
 
 // The columns a reload can write: generated columns take no value.
