@@ -79,6 +79,7 @@ struct TableReaders::Part {
   // Bytes written to the file, and taken from it by the writing.
   off_t file_size = 0;
   off_t file_taken = 0;
+  bool claimed = false;
   bool done = false;
   bool dropped = false;
   std::exception_ptr error;
@@ -206,39 +207,68 @@ void TableReaders::stop() {
   m_changed.notify_all();
 }
 
+std::shared_ptr<TableReaders::Part> TableReaders::make_part(const DumpTable& table, std::size_t batch_bytes) {
+  auto part = std::make_shared<Part>();
+  part->table = table;
+  part->batch_bytes = batch_bytes;
+  ++m_unclaimed;
+  return part;
+}
+
+void TableReaders::forget(Part& part) {
+  part.dropped = true;
+  if (!part.claimed) --m_unclaimed;
+  for (const auto& chunk : part.chunks) m_memory -= chunk.size();
+  part.chunks.clear();
+}
+
+void TableReaders::announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {
+  std::lock_guard guard(m_lock);
+  for (const auto& table : tables) m_parts.push_back(make_part(table, batch_bytes));
+  m_changed.notify_all();
+}
+
 void TableReaders::expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {
   std::lock_guard guard(m_lock);
   for (const auto& table : tables) {
-    auto part = std::make_shared<Part>();
-    part->table = table;
-    part->batch_bytes = batch_bytes;
-    m_parts.push_back(std::move(part));
+    const auto first = m_parts.begin() + static_cast<std::ptrdiff_t>(m_expected);
+    auto announced = std::find_if(first, m_parts.end(), [&](const std::shared_ptr<Part>& part) {
+      return part->table.schema == table.schema && part->table.name == table.name;
+    });
+    if (announced != m_parts.end()) {
+      // Announced tables the dump passed by are not written.
+      for (auto passed = first; passed != announced; ++passed) forget(**passed);
+      m_parts.erase(first, announced);
+    } else {
+      m_parts.insert(first, make_part(table, batch_bytes));
+    }
+    ++m_expected;
   }
   m_changed.notify_all();
 }
 
 void TableReaders::drop_expected() {
   std::lock_guard guard(m_lock);
-  for (auto& part : m_parts) {
-    part->dropped = true;
-    for (const auto& chunk : part->chunks) m_memory -= chunk.size();
-    part->chunks.clear();
-  }
-  m_parts.clear();
-  m_claimed = 0;
+  for (std::size_t i = 0; i < m_expected; ++i) forget(*m_parts[i]);
+  m_parts.erase(m_parts.begin(), m_parts.begin() + static_cast<std::ptrdiff_t>(m_expected));
+  m_expected = 0;
   m_changed.notify_all();
 }
 
 void TableReaders::read(Reader& reader) {
   std::unique_lock lock(m_lock);
   for (;;) {
-    m_changed.wait(lock, [&] { return m_stop || m_claimed < m_parts.size(); });
+    m_changed.wait(lock, [&] { return m_stop || m_unclaimed > 0; });
     if (m_stop) return;
-    auto part = m_parts[m_claimed++];
+    auto part = *std::find_if(m_parts.begin(), m_parts.end(), [](const auto& each) { return !each->claimed; });
+    part->claimed = true;
+    --m_unclaimed;
+    DumpTable table = part->table;
     lock.unlock();
     std::exception_ptr error;
     try {
-      mixin::IExploration::table_rows(*reader.session, part->table, part->batch_bytes,
+      if (table.columns.empty()) table.columns = mixin::IExploration::table_columns(*reader.session, table);
+      mixin::IExploration::table_rows(*reader.session, table, part->batch_bytes,
                                       [&](std::string& text) { hand(reader, *part, text); });
     } catch (...) {
       error = std::current_exception();
@@ -294,7 +324,7 @@ void TableReaders::write(const Glib::RefPtr<Gio::OutputStream>& stream, const Du
   std::shared_ptr<Part> part;
   {
     std::lock_guard guard(m_lock);
-    if (!m_parts.empty()) part = m_parts.front();
+    if (m_expected > 0) part = m_parts.front();
   }
   if (!part || part->table.schema != table.schema || part->table.name != table.name)
     throw Glib::Error(G_IO_ERROR, G_IO_ERROR_FAILED, "The rows of " + table.name + " were not read");
@@ -316,7 +346,7 @@ void TableReaders::write(const Glib::RefPtr<Gio::OutputStream>& stream, const Du
         size = static_cast<std::size_t>(std::min<off_t>(part->file_size - from, FILE_READ_BYTES));
       } else {
         m_parts.pop_front();
-        m_claimed = m_claimed > 0 ? m_claimed - 1 : 0;
+        --m_expected;
         if (part->error) std::rethrow_exception(part->error);
         return;
       }

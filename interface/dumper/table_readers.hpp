@@ -48,6 +48,10 @@ public:
 
   int get_sessions() const { return static_cast<int>(m_readers.size()); }
 
+  // Tables the dump is likely to expect later, in their order (the tables dumped as objects of their
+  // own), read ahead as sessions come free; a table with no columns given reads its stored columns.
+  // The dump's own expect() takes them up, and drops those it passed by.
+  void announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes);
   void expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) override;
   void write(const Glib::RefPtr<Gio::OutputStream>& stream, const DumpTable& table) override;
   void drop_expected() override;
@@ -63,6 +67,9 @@ private:
   void read(Reader& reader);
   // Takes one statement text of `part` read on `reader`.
   void hand(Reader& reader, Part& part, std::string& text);
+  std::shared_ptr<Part> make_part(const DumpTable& table, std::size_t batch_bytes);
+  // Gives up a part that will not be written.
+  void forget(Part& part);
   void stop();
   static void cancelled(GCancellable* cancellable, gpointer self);
 
@@ -74,10 +81,11 @@ private:
 
   std::mutex m_lock;
   std::condition_variable m_changed;
-  // The expected tables not written yet, the next to write first; those from m_claimed on wait for a
-  // session.
+  // The tables not written yet, the next to write first: the first m_expected ones expected, the
+  // rest announced; m_unclaimed of them wait for a session.
   std::deque<std::shared_ptr<Part>> m_parts;
-  std::size_t m_claimed = 0;
+  std::size_t m_expected = 0;
+  std::size_t m_unclaimed = 0;
   std::size_t m_memory = 0;
   std::vector<std::string> m_spares;
   std::size_t m_spare_bytes = 0;

@@ -1,5 +1,6 @@
 #include "interface/dumper/thread_run_host.hpp"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -37,16 +38,15 @@ std::string database_of(const model::meta::MetaObject& object) {
   return object.character() == DbObject::DATABASE ? object.get_name() : object.get_database();
 }
 
-// Sessions worth opening to read the objects' rows: the tables of a database are read side by side,
-// a table dumped as an object of its own only when the dump reaches it.
+// Sessions worth opening to read the objects' rows: tables are read side by side.
 int reading_sessions(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects) {
-  int sessions = 0;
+  int tables = 0;
   for (const auto& object : objects) {
     const auto kind = object->character();
     if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) return TableReaders::MOST_SESSIONS;
-    if (kind == DbObject::TABLE) sessions = 1;
+    if (kind == DbObject::TABLE) ++tables;
   }
-  return sessions;
+  return std::min(tables, TableReaders::MOST_SESSIONS);
 }
 
 }  // namespace
@@ -121,6 +121,14 @@ void ThreadRunHost::thread_func() {
         TableReaders::open(m_session, reading_sessions(m_objects),
                            folder && !folder->get_path().empty() ? folder->get_path() : g_get_tmp_dir(), m_cancellable);
     m_reading_sessions = readers ? readers->get_sessions() : 0;
+    if (readers && m_reading_sessions > 1) {
+      // Tables dumped as objects of their own are read ahead too, not only when the dump reaches each.
+      std::vector<TableReaders::DumpTable> tables;
+      for (const auto& object : m_objects)
+        if (object->character() == DbObject::TABLE)
+          tables.push_back({object->get_database(), object->get_schema(), object->get_name(), {}});
+      readers->announce(tables, insert_bytes);
+    }
     vossa::transform::ReadSnapshot snapshot(m_session);
     auto builder = m_session->builder();
     std::set<std::string> databases;

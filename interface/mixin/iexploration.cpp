@@ -196,6 +196,12 @@ void IExploration::table_rows(IConnection& connection, const DumpTable& table, s
   if (!reader->get_is_closed()) reader->close();
 }
 
+std::vector<std::string> IExploration::table_columns(IConnection& connection, const DumpTable& table) {
+  auto meta = model::meta::MetaTable::create_with_names(table.database, table.schema, table.name);
+  connection.adapter()->fill_meta_object(*meta, false, false);
+  return stored_columns(*meta);
+}
+
 IExploration::Connection IExploration::connection() const {
   auto connection = get_dbclient();
   if (!connection)
@@ -249,10 +255,9 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
 void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
                                          const std::string& schema, const std::string& name) const {
   auto conn = connection();
-  auto table = model::meta::MetaTable::create_with_names(database, schema, name);
-  conn->adapter()->fill_meta_object(*table, false, false);
+  const DumpTable table{database, schema, name, table_columns(*conn, {database, schema, name, {}})};
   vossa::transform::ReadSnapshot snapshot(conn);
-  write_rows(stream, *conn, {database, schema, name, stored_columns(*table)}, {}, 0);
+  write_rows(stream, *conn, table, {}, 0);
 }
 
 std::string IExploration::object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,

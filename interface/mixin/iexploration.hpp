@@ -99,6 +99,9 @@ public:
   // throws.
   static void table_rows(vossa::contracts::database::IConnection& connection, const DumpTable& table,
                          std::size_t batch_bytes, const StatementSink& sink);
+  // The columns of `table` that a reload can write (generated ones take no value), read on `connection`.
+  static std::vector<std::string> table_columns(vossa::contracts::database::IConnection& connection,
+                                                const DumpTable& table);
 
 private:
   Connection connection() const;

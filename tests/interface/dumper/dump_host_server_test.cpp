@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_table.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
@@ -33,12 +34,13 @@ protected:
     ServerTest::TearDown();
   }
 
-  // Dumps the test's database into m_file on this thread; `cancelled` cancels it before it starts.
-  std::shared_ptr<vossa::contracts::ThreadProgress> run(bool cancelled) {
+  // Dumps `objects` (by default the test's database) into m_file on this thread; `cancelled` cancels
+  // it before it starts.
+  std::shared_ptr<vossa::contracts::ThreadProgress> run(bool cancelled, ThreadRunHost::Objects objects = {}) {
+    if (objects.empty()) objects = {model::meta::MetaDatabase::create_with_name(database())};
     auto progress = vossa::contracts::ThreadProgress::create();
     auto host = ThreadRunHost::create(progress, std::make_shared<std::recursive_mutex>(), m_connection,
-                                      {model::meta::MetaDatabase::create_with_name(database())}, "MySQL",
-                                      Gio::File::create_for_path(m_file), "");
+                                      std::move(objects), "MySQL", Gio::File::create_for_path(m_file), "");
     if (cancelled) host->cancel();
     host->thread_func();
     m_sessions = host->get_reading_sessions();
@@ -114,14 +116,27 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
       "CREATE TABLE tail (id INT PRIMARY KEY); INSERT INTO tail SELECT seq FROM seq_1_to_20000;"
       "CREATE VIEW v AS SELECT id FROM tail;"
       "CREATE TRIGGER tr BEFORE INSERT ON nulls FOR EACH ROW SET NEW.note = CONCAT('t;', NEW.note)");
-  // Other tests' DDL may keep the commits from being held within the wait the dump allows.
-  auto progress = run(false);
-  for (int attempt = 1; attempt < 3 && m_sessions < 2; ++attempt) progress = run(false);
-  ASSERT_TRUE(progress->finished);
-  EXPECT_EQ(progress->error, 0);
-  EXPECT_GT(m_sessions, 1);
-  const std::string several = Glib::file_get_contents(m_file);
-  EXPECT_NE(several.find("INSERT INTO `odd``name` (`id`, `b`) VALUES (1,X'01'),"), std::string::npos);
+  // Tables dumped as objects of their own, one of them gone: the others are read ahead all the same.
+  ThreadRunHost::Objects tables;
+  for (const char* name : {"tail", "gone", "odd`name", "nothing", "wide"})
+    tables.push_back(model::meta::MetaTable::create_with_names(database(), database(), name));
+  // Each dump as it is read on several sessions, then on one; the files and the failures are the same.
+  std::vector<std::string> files;
+  std::vector<int> errors;
+  auto dump = [&](const ThreadRunHost::Objects& objects) {
+    auto progress = run(false, objects);
+    // Other tests' DDL may keep the commits from being held within the wait the dump allows.
+    for (int attempt = 1; attempt < 3 && m_sessions < 2 && m_user.empty(); ++attempt) progress = run(false, objects);
+    EXPECT_TRUE(progress->finished);
+    EXPECT_EQ(m_sessions > 1, m_user.empty());
+    errors.push_back(progress->error);
+    files.push_back(Glib::file_get_contents(m_file));
+  };
+  dump({});
+  dump(tables);
+  EXPECT_EQ(errors[0], 0);
+  EXPECT_NE(files[0].find("INSERT INTO `odd``name` (`id`, `b`) VALUES (1,X'01'),"), std::string::npos);
+  EXPECT_NE(files[1].find("INSERT INTO `tail` (`id`) VALUES (1),"), std::string::npos);
 
   m_user = "'" + database() + "_r'@'%'";
   client("", "DROP USER IF EXISTS " + m_user + "; CREATE USER " + m_user + " IDENTIFIED BY 'Reader-1'; GRANT SELECT, " +
@@ -131,11 +146,11 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
   reader.password = "Reader-1";
   m_connection->close();
   m_connection = open_as(reader);
-  progress = run(false);
-  ASSERT_TRUE(progress->finished);
-  EXPECT_EQ(progress->error, 0);
-  EXPECT_EQ(m_sessions, 1);
-  EXPECT_TRUE(Glib::file_get_contents(m_file) == several);
+  dump({});
+  dump(tables);
+  EXPECT_TRUE(files[2] == files[0]);
+  EXPECT_TRUE(files[3] == files[1]);
+  EXPECT_EQ(errors[3], errors[1]);
 }
 
 // Rows committed together are in the dump together, though their tables are read on different

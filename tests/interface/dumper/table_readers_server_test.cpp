@@ -111,5 +111,28 @@ TEST_F(TableReadersServer, AFailedTableFailsItsWritingAndTheReadingGoesOn) {
   EXPECT_EQ(written(*readers, table("one")), direct(table("one")));
 }
 
+// Announced tables are read ahead with their stored columns; the dump takes up those it reaches,
+// drops those it passes by, and tables it expects unannounced come before the ones still ahead.
+TEST_F(TableReadersServer, AnnouncedTablesAreTakenUpOrPassedBy) {
+  sql("CREATE TABLE one (id INT PRIMARY KEY, twice INT AS (id * 2) VIRTUAL); INSERT INTO one (id) VALUES (1), (2);"
+      "CREATE TABLE two (id INT PRIMARY KEY, body TEXT);"
+      "INSERT INTO two SELECT seq, REPEAT('t', seq % 50) FROM seq_1_to_20000;"
+      "CREATE TABLE three (id INT PRIMARY KEY, half INT AS (id DIV 2) STORED);"
+      "INSERT INTO three (id) SELECT seq FROM seq_1_to_5000;");
+  auto readers = TableReaders::open(m_connection, 2, g_get_tmp_dir(), {});
+  ASSERT_NE(readers, nullptr);
+  readers->announce({table("one"), table("two"), table("three")}, batch_bytes);
+  readers->expect({table("two")}, batch_bytes);
+  EXPECT_TRUE(written(*readers, table("two")) == direct(table("two")));
+  auto stored = table("one");
+  stored.columns = {"id"};
+  readers->expect({stored}, batch_bytes);
+  EXPECT_EQ(written(*readers, stored), direct(stored));
+  auto three = table("three");
+  readers->expect({three}, batch_bytes);
+  three.columns = {"id"};
+  EXPECT_TRUE(written(*readers, three) == direct(three));
+}
+
 }  // namespace
 }  // namespace orvandel::interface::dumper
