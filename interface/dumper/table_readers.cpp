@@ -68,9 +68,9 @@ void read_whole(int fd, std::string& into, std::size_t size, off_t at) {
 
 }  // namespace
 
-// One expected table: the statements of its rows as they are read, in memory, then (once memory is
-// short) in its file until the writing has taken all of that.
-struct TableReaders::Part {
+// One table expected or announced: the statements of its rows as they are read, in memory, then
+// (once memory is short) in its file until the writing has taken all of that.
+struct TableReaders::Reading {
   DumpTable table;
   std::size_t batch_bytes = 0;
   std::deque<std::string> chunks;
@@ -84,7 +84,7 @@ struct TableReaders::Part {
   bool dropped = false;
   std::exception_ptr error;
 
-  ~Part() {
+  ~Reading() {
     if (file >= 0) ::close(file);
   }
 };
@@ -207,40 +207,40 @@ void TableReaders::stop() {
   m_changed.notify_all();
 }
 
-std::shared_ptr<TableReaders::Part> TableReaders::make_part(const DumpTable& table, std::size_t batch_bytes) {
-  auto part = std::make_shared<Part>();
-  part->table = table;
-  part->batch_bytes = batch_bytes;
+std::shared_ptr<TableReaders::Reading> TableReaders::make_reading(const DumpTable& table, std::size_t batch_bytes) {
+  auto reading = std::make_shared<Reading>();
+  reading->table = table;
+  reading->batch_bytes = batch_bytes;
   ++m_unclaimed;
-  return part;
+  return reading;
 }
 
-void TableReaders::forget(Part& part) {
-  part.dropped = true;
-  if (!part.claimed) --m_unclaimed;
-  for (const auto& chunk : part.chunks) m_memory -= chunk.size();
-  part.chunks.clear();
+void TableReaders::forget(Reading& reading) {
+  reading.dropped = true;
+  if (!reading.claimed) --m_unclaimed;
+  for (const auto& chunk : reading.chunks) m_memory -= chunk.size();
+  reading.chunks.clear();
 }
 
 void TableReaders::announce(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {
   std::lock_guard guard(m_lock);
-  for (const auto& table : tables) m_parts.push_back(make_part(table, batch_bytes));
+  for (const auto& table : tables) m_readings.push_back(make_reading(table, batch_bytes));
   m_changed.notify_all();
 }
 
 void TableReaders::expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) {
   std::lock_guard guard(m_lock);
   for (const auto& table : tables) {
-    const auto first = m_parts.begin() + static_cast<std::ptrdiff_t>(m_expected);
-    auto announced = std::find_if(first, m_parts.end(), [&](const std::shared_ptr<Part>& part) {
-      return part->table.schema == table.schema && part->table.name == table.name;
+    const auto first = m_readings.begin() + static_cast<std::ptrdiff_t>(m_expected);
+    auto announced = std::find_if(first, m_readings.end(), [&](const std::shared_ptr<Reading>& reading) {
+      return reading->table.schema == table.schema && reading->table.name == table.name;
     });
-    if (announced != m_parts.end()) {
+    if (announced != m_readings.end()) {
       // Announced tables the dump passed by are not written.
       for (auto passed = first; passed != announced; ++passed) forget(**passed);
-      m_parts.erase(first, announced);
+      m_readings.erase(first, announced);
     } else {
-      m_parts.insert(first, make_part(table, batch_bytes));
+      m_readings.insert(first, make_reading(table, batch_bytes));
     }
     ++m_expected;
   }
@@ -249,8 +249,8 @@ void TableReaders::expect(const std::vector<DumpTable>& tables, std::size_t batc
 
 void TableReaders::drop_expected() {
   std::lock_guard guard(m_lock);
-  for (std::size_t i = 0; i < m_expected; ++i) forget(*m_parts[i]);
-  m_parts.erase(m_parts.begin(), m_parts.begin() + static_cast<std::ptrdiff_t>(m_expected));
+  for (std::size_t i = 0; i < m_expected; ++i) forget(*m_readings[i]);
+  m_readings.erase(m_readings.begin(), m_readings.begin() + static_cast<std::ptrdiff_t>(m_expected));
   m_expected = 0;
   m_changed.notify_all();
 }
@@ -260,27 +260,27 @@ void TableReaders::read(Reader& reader) {
   for (;;) {
     m_changed.wait(lock, [&] { return m_stop || m_unclaimed > 0; });
     if (m_stop) return;
-    auto part = *std::find_if(m_parts.begin(), m_parts.end(), [](const auto& each) { return !each->claimed; });
-    part->claimed = true;
+    auto reading = *std::find_if(m_readings.begin(), m_readings.end(), [](const auto& each) { return !each->claimed; });
+    reading->claimed = true;
     --m_unclaimed;
-    DumpTable table = part->table;
+    DumpTable table = reading->table;
     lock.unlock();
     std::exception_ptr error;
     try {
       if (table.columns.empty()) table.columns = mixin::IExploration::table_columns(*reader.session, table);
-      mixin::IExploration::table_rows(*reader.session, table, part->batch_bytes,
-                                      [&](std::string& text) { hand(reader, *part, text); });
+      mixin::IExploration::table_rows(*reader.session, table, reading->batch_bytes,
+                                      [&](std::string& text) { hand(reader, *reading, text); });
     } catch (...) {
       error = std::current_exception();
     }
     lock.lock();
-    part->done = true;
-    part->error = error;
+    reading->done = true;
+    reading->error = error;
     m_changed.notify_all();
   }
 }
 
-void TableReaders::hand(Reader& reader, Part& part, std::string& text) {
+void TableReaders::hand(Reader& reader, Reading& reading, std::string& text) {
   off_t at = 0;
   bool stopped = false;
   {
@@ -294,12 +294,12 @@ void TableReaders::hand(Reader& reader, Part& part, std::string& text) {
   }
   {
     std::lock_guard guard(m_lock);
-    if (part.dropped) throw_cancelled();
+    if (reading.dropped) throw_cancelled();
     // All in the file is taken, and everything in memory came before it: memory may serve again.
-    if (part.spilling && part.file_taken == part.file_size) part.spilling = false;
-    if (!part.spilling && m_memory + text.size() <= m_memory_bytes) {
+    if (reading.spilling && reading.file_taken == reading.file_size) reading.spilling = false;
+    if (!reading.spilling && m_memory + text.size() <= m_memory_bytes) {
       m_memory += text.size();
-      part.chunks.push_back(std::move(text));
+      reading.chunks.push_back(std::move(text));
       text.clear();
       if (!m_spares.empty()) {
         text = std::move(m_spares.back());
@@ -309,24 +309,24 @@ void TableReaders::hand(Reader& reader, Part& part, std::string& text) {
       m_changed.notify_all();
       return;
     }
-    part.spilling = true;
-    if (part.file < 0) part.file = open_spill(m_spill_folder);
-    at = part.file_size;
+    reading.spilling = true;
+    if (reading.file < 0) reading.file = open_spill(m_spill_folder);
+    at = reading.file_size;
   }
-  // Only this thread writes the part's file, and the writing reads only what was counted in.
-  write_whole(part.file, text, at);
+  // Only this thread writes the file, and the writing reads only what was counted in.
+  write_whole(reading.file, text, at);
   std::lock_guard guard(m_lock);
-  part.file_size += static_cast<off_t>(text.size());
+  reading.file_size += static_cast<off_t>(text.size());
   m_changed.notify_all();
 }
 
 void TableReaders::write(const Glib::RefPtr<Gio::OutputStream>& stream, const DumpTable& table) {
-  std::shared_ptr<Part> part;
+  std::shared_ptr<Reading> reading;
   {
     std::lock_guard guard(m_lock);
-    if (m_expected > 0) part = m_parts.front();
+    if (m_expected > 0) reading = m_readings.front();
   }
-  if (!part || part->table.schema != table.schema || part->table.name != table.name)
+  if (!reading || reading->table.schema != table.schema || reading->table.name != table.name)
     throw Glib::Error(G_IO_ERROR, G_IO_ERROR_FAILED, "The rows of " + table.name + " were not read");
   std::string chunk;
   for (;;) {
@@ -334,33 +334,34 @@ void TableReaders::write(const Glib::RefPtr<Gio::OutputStream>& stream, const Du
     std::size_t size = 0;
     {
       std::unique_lock lock(m_lock);
-      m_changed.wait(
-          lock, [&] { return m_stop || !part->chunks.empty() || part->file_taken < part->file_size || part->done; });
+      m_changed.wait(lock, [&] {
+        return m_stop || !reading->chunks.empty() || reading->file_taken < reading->file_size || reading->done;
+      });
       if (m_stop) throw_cancelled();
-      if (!part->chunks.empty()) {
-        chunk = std::move(part->chunks.front());
-        part->chunks.pop_front();
+      if (!reading->chunks.empty()) {
+        chunk = std::move(reading->chunks.front());
+        reading->chunks.pop_front();
         m_memory -= chunk.size();
-      } else if (part->file_taken < part->file_size) {
-        from = part->file_taken;
-        size = static_cast<std::size_t>(std::min<off_t>(part->file_size - from, FILE_READ_BYTES));
+      } else if (reading->file_taken < reading->file_size) {
+        from = reading->file_taken;
+        size = static_cast<std::size_t>(std::min<off_t>(reading->file_size - from, FILE_READ_BYTES));
       } else {
-        m_parts.pop_front();
+        m_readings.pop_front();
         --m_expected;
-        if (part->error) std::rethrow_exception(part->error);
+        if (reading->error) std::rethrow_exception(reading->error);
         return;
       }
     }
-    if (size > 0) read_whole(part->file, chunk, size, from);
+    if (size > 0) read_whole(reading->file, chunk, size, from);
     gsize written = 0;
     stream->write_all(chunk.data(), chunk.size(), written, m_cancellable);
     std::lock_guard guard(m_lock);
     if (size > 0) {
 #ifdef FALLOC_FL_PUNCH_HOLE
       // What is written to the dump need not stay on the disk twice.
-      fallocate(part->file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, static_cast<off_t>(size));
+      fallocate(reading->file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, static_cast<off_t>(size));
 #endif
-      part->file_taken += static_cast<off_t>(size);
+      reading->file_taken += static_cast<off_t>(size);
       m_changed.notify_all();
     }
     // Buffers made anew would cost a page fault for every few kilobytes of rows.

@@ -60,16 +60,16 @@ public:
   void set_memory_bytes(std::size_t bytes) { m_memory_bytes = bytes; }
 
 private:
-  struct Part;
+  struct Reading;
   struct Reader;
 
   TableReaders(std::string spill_folder, Glib::RefPtr<Gio::Cancellable> cancellable);
   void read(Reader& reader);
-  // Takes one statement text of `part` read on `reader`.
-  void hand(Reader& reader, Part& part, std::string& text);
-  std::shared_ptr<Part> make_part(const DumpTable& table, std::size_t batch_bytes);
-  // Gives up a part that will not be written.
-  void forget(Part& part);
+  // Takes one statement text of `reading` read on `reader`.
+  void hand(Reader& reader, Reading& reading, std::string& text);
+  std::shared_ptr<Reading> make_reading(const DumpTable& table, std::size_t batch_bytes);
+  // Gives up a reading that will not be written.
+  void forget(Reading& reading);
   void stop();
   static void cancelled(GCancellable* cancellable, gpointer self);
 
@@ -83,7 +83,7 @@ private:
   std::condition_variable m_changed;
   // The tables not written yet, the next to write first: the first m_expected ones expected, the
   // rest announced; m_unclaimed of them wait for a session.
-  std::deque<std::shared_ptr<Part>> m_parts;
+  std::deque<std::shared_ptr<Reading>> m_readings;
   std::size_t m_expected = 0;
   std::size_t m_unclaimed = 0;
   std::size_t m_memory = 0;
