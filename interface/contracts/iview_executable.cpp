@@ -7,6 +7,7 @@
 
 #include <giomm/menu.h>
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/root.h>
@@ -62,7 +63,35 @@ std::shared_ptr<setting::UserSetting> user_setting() {
 
 IViewExecutable::IViewExecutable() : m_cancellable(Gio::Cancellable::create()) {}
 
-IViewExecutable::~IViewExecutable() { cancel_runs(); }
+IViewExecutable::~IViewExecutable() {
+  cancel_runs();
+  m_spare_idle.disconnect();
+  delete m_spare_grid;
+}
+
+void IViewExecutable::prepare_result_grid() {
+  if (m_spare_grid || m_spare_idle.connected()) return;
+  m_spare_idle = Glib::signal_idle().connect(
+      [this] {
+        if (!m_spare_grid && get_book_results().get_n_pages() < 2) m_spare_grid = build_result_grid();
+        return false;
+      },
+      G_PRIORITY_LOW);
+}
+
+datagrid::DataGridView* IViewExecutable::build_result_grid() {
+  auto* grid = new datagrid::DataGridView();
+  auto settings = user_setting();
+  grid->initialize(settings, false);
+  std::vector<std::string> languages;
+  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
+    languages.emplace_back(*language);
+  grid->update_transform_languages(languages);
+  grid->signal_transform_request().connect(sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
+  const bool minor_text = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
+  grid->get_toolbar().set_style(minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
+  return grid;
+}
 
 void IViewExecutable::cancel_runs() {
   m_cancellable->cancel();
@@ -544,16 +573,9 @@ int IViewExecutable::fill_or_build_table(int index, const std::string& sql, cons
     }
     return index;
   }
-  auto* grid = Gtk::make_managed<datagrid::DataGridView>();
-  grid->initialize(user_setting(), false);
-  std::vector<std::string> languages;
-  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
-    languages.emplace_back(*language);
-  grid->update_transform_languages(languages);
-  grid->signal_transform_request().connect(sigc::mem_fun(*this, &IViewExecutable::transform_request_handler));
-  auto settings = user_setting();
-  const bool minor_text = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
-  grid->get_toolbar().set_style(minor_text ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
+  auto* grid = std::exchange(m_spare_grid, nullptr);
+  if (!grid) grid = build_result_grid();
+  Gtk::manage(grid);
   grid->load(model);
   auto* bar = Gtk::make_managed<widgets::BookTitleBar>(book, *grid, "orvandel-object-result", title);
   const int appended = book.append_page(*grid, *bar);

@@ -91,6 +91,9 @@ public:
   void show_table_view_book(int index, const std::string& sql, const Rows& model);
   // Fills the grid on page `index`, or appends a new one; the page index that holds the model.
   int fill_or_build_table(int index, const std::string& sql, const Rows& model, int limit);
+  // Builds the first result grid once the main loop is idle, so that the first run shows its rows
+  // without building one (a grid takes longer to build than a page of rows takes to arrive).
+  void prepare_result_grid();
 
   // Replaces the editor's text (commands that open a page with SQL in it).
   void set_text(const std::string& text);
@@ -130,6 +133,7 @@ private:
   // Marks result pages `first` and later as an earlier run's, those before as this run's.
   void mark_earlier_from(int first);
   void stream_and_show(const std::string& sql, Callback<void> callback);
+  datagrid::DataGridView* build_result_grid();
 
   struct StreamedResult;
   // A page of a streamed result other than the one shown: asked of the count while it runs, read
@@ -144,6 +148,9 @@ private:
   std::function<void()> m_stop_fetching;
 
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
+  // A result grid built ahead, owned here until a page takes it.
+  datagrid::DataGridView* m_spare_grid = nullptr;
+  sigc::connection m_spare_idle;
   bool m_running = false;
   sigc::signal<void(const std::string&)> m_signal_command_executed;
   sigc::signal<void(bool)> m_signal_running;

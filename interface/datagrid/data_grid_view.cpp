@@ -7,6 +7,7 @@
 
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
+#include <gdkmm/frameclock.h>
 #include <giomm/menumodel.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
@@ -18,7 +19,6 @@
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
@@ -29,6 +29,7 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/slicelistmodel.h>
 #include <gtkmm/sorter.h>
 #include <gtkmm/sortlistmodel.h>
 #include <gtkmm/spinbutton.h>
@@ -99,7 +100,10 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   bind_template(helpers::create_builder("/app/gtk/Datagrid/view_data.ui"));
 }
 
-DataGridView::~DataGridView() { m_cancellable->cancel(); }
+DataGridView::~DataGridView() {
+  m_cancellable->cancel();
+  m_rows_on_map.disconnect();
+}
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
@@ -110,6 +114,7 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   get_widget<Gtk::Button>(builder, "btn_fetch_stop").signal_clicked().connect([this] { m_signal_stop_request.emit(); });
   m_selector = helpers::get_object<Gtk::MultiSelection>(builder, "selector");
   m_collator = helpers::get_object<Gtk::SortListModel>(builder, "collator");
+  m_slice = helpers::get_object<Gtk::SliceListModel>(builder, "slice");
   m_languages = helpers::get_object<Gtk::StringList>(builder, "model_code_language");
   m_view_table = &get_widget<Gtk::ColumnView>(builder, "view_table");
   m_view_form = &get_widget<Gtk::ListBox>(builder, "view_form");
@@ -217,12 +222,8 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   });
 
   m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
-  auto click = Gtk::GestureClick::create();
-  click->set_button(0);
-  click->signal_pressed().connect([this, click = click.get()](int n, double x, double y) {
-    if (click->get_current_button() == 3) pressed(n, x, y);
-  });
-  m_view_table->add_controller(click);
+  // The cells' clicks, keys and pointer are answered by the column view.
+  attach_cell_events(*this, *m_view_table);
 }
 
 void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable) {
@@ -305,7 +306,72 @@ void DataGridView::redisplay() {
     if (m_shown) make_grid(*m_shown);
     m_grid_shape = std::move(shape);
   }
+  show_rows_progressively();
   m_collator->set_model(m_shown);
+}
+
+guint DataGridView::screen_rows() const {
+  int height = m_view_table->get_height();
+  if (height <= 0) {
+    // Not laid out yet: no taller than the screen.
+    GListModel* monitors = gdk_display_get_monitors(const_cast<GdkDisplay*>(get_display()->gobj()));
+    auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+    GdkRectangle area{0, 0, 0, 1200};
+    if (monitor) {
+      gdk_monitor_get_geometry(monitor, &area);
+      g_object_unref(monitor);
+    }
+    height = area.height;
+  }
+  // Rows are at least a line of text high.
+  int width = 0, line = 0;
+  m_view_table->create_pango_layout("Ag")->get_pixel_size(width, line);
+  return static_cast<guint>(height / std::max(line + 4, 8) + 1);
+}
+
+void DataGridView::show_rows_progressively() {
+  stop_showing_rows();
+  const guint step = screen_rows();
+  if (!m_shown || m_shown->get_n_rows() <= step) {
+    m_slice->set_size(G_MAXUINT);
+    return;
+  }
+  m_slice->set_size(step);
+  auto start = [this, step] {
+    if (!m_view_table->get_mapped()) return false;
+    // The first frame draws the rows already in; each later one lets a screenful more in, up to
+    // the rows the list keeps widgets for, then all the others at once.
+    auto frames = std::make_shared<int>(0);
+    m_row_ticks = m_view_table->add_tick_callback([this, frames, step](const Glib::RefPtr<Gdk::FrameClock>&) {
+      if ((*frames)++ == 0) return true;
+      constexpr guint list_widgets = 200;
+      const guint size = m_slice->get_size() + step;
+      if (size < list_widgets && size < m_collator->get_n_items()) {
+        m_slice->set_size(size);
+        return true;
+      }
+      m_row_ticks = 0;
+      m_slice->set_size(G_MAXUINT);
+      return false;
+    });
+    return true;
+  };
+  if (start()) return;
+  m_rows_on_map = m_view_table->signal_map().connect([this, start] {
+    m_rows_on_map.disconnect();
+    start();
+  });
+}
+
+void DataGridView::stop_showing_rows() const {
+  m_rows_on_map.disconnect();
+  if (m_row_ticks) m_view_table->remove_tick_callback(m_row_ticks);
+  m_row_ticks = 0;
+}
+
+void DataGridView::show_all_rows() const {
+  stop_showing_rows();
+  if (m_slice->get_size() != G_MAXUINT) m_slice->set_size(G_MAXUINT);
 }
 
 void DataGridView::request_text(const std::string& format, bool origin) {
@@ -508,7 +574,15 @@ void DataGridView::page_refresh() {
   ask_discard(false, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
 }
 
-void DataGridView::pressed(int, double x, double y) {
+void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) {
+  // The menu acts on the cell under the pointer: its row is selected unless it already is, and its
+  // column is the active one.
+  if (cell) {
+    const int position = cell->get_position();
+    if (position >= 0 && !m_selector->is_selected(static_cast<guint>(position)))
+      m_selector->select_item(static_cast<guint>(position), true);
+    update_column(static_cast<unsigned>(cell->get_index()));
+  }
   if (!m_pop_menu_table) return;
   Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(y), 0, 0);
   m_pop_menu_table->set_pointing_to(rect);
@@ -715,6 +789,7 @@ void DataGridView::get_cursor_position(int& row, int& column) const {
 }
 
 void DataGridView::set_cursor_position(int row, int column) {
+  show_all_rows();
   if (row < 1 || static_cast<guint>(row) > m_selector->get_n_items()) return;
   auto columns = m_view_table->get_columns();
   Glib::RefPtr<Gtk::ColumnViewColumn> target;
@@ -742,6 +817,7 @@ bool DataGridView::goto_cell(const std::string& position) {
     return true;
   };
   int row = 0, column = m_column_active + 1;
+  show_all_rows();
   if (!number(trim(text.substr(0, colon)), row)) return false;
   if (colon != std::string::npos && !number(trim(text.substr(colon + 1)), column)) return false;
   if (static_cast<guint>(row) > m_selector->get_n_items()) return false;

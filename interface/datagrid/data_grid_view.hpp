@@ -31,6 +31,7 @@ class Paned;
 class PopoverMenu;
 class ScrolledWindow;
 class Separator;
+class SliceListModel;
 class SortListModel;
 class SpinButton;
 class Stack;
@@ -156,13 +157,18 @@ public:
   bool get_form_shown() const;
   bool get_form_available() const;
 
-  Gtk::MultiSelection& get_selector() { return *m_selector.operator->(); }
+  // The selection over every row of the page (rows still to be laid out included).
+  Gtk::MultiSelection& get_selector() {
+    show_all_rows();
+    return *m_selector.operator->();
+  }
 
   // IGridable
   Gtk::ColumnView& get_grid() override { return *m_view_table; }
   void update_column(unsigned index) override;
   void editable_changed_handler(GridCell& cell) override;
   void editable_editing_handler(GridCell& cell) override;
+  void cell_menu_handler(GridCell* cell, double x, double y) override;
 
   // IStorable
   void update_dirty(bool dirty) override;
@@ -176,7 +182,10 @@ public:
   Glib::RefPtr<model::data::TableModel> get_model_origin() const override;
 
   // ICopyable
-  Glib::RefPtr<Gtk::MultiSelection> get_selection() const override { return m_selector; }
+  Glib::RefPtr<Gtk::MultiSelection> get_selection() const override {
+    show_all_rows();
+    return m_selector;
+  }
   CopySource copy_source(bool for_sql) const override;
   void columns_copy_name(bool full) override;
 
@@ -199,6 +208,12 @@ public:
 private:
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
+  // A new page shows a screenful of rows in its first frame and the rest a screenful per frame
+  // after it: GTK 4.8's list makes row widgets for about 200 rows whatever is on screen.
+  guint screen_rows() const;
+  void show_rows_progressively();
+  void show_all_rows() const;
+  void stop_showing_rows() const;
   void request_text(const std::string& format, bool origin);
   void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
   void layout_toggled(Gtk::ToggleButton& toggle);
@@ -213,7 +228,6 @@ private:
   void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<model::data::RowModel> row_at(guint position) const;
-  void pressed(int n_press, double x, double y);
 
   int m_page_count = 1;
   int m_page_active = 1;
@@ -233,6 +247,10 @@ private:
 
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;
+  Glib::RefPtr<Gtk::SliceListModel> m_slice;
+  // The frame callback that lets more rows in, and what waits for the grid to be shown first.
+  mutable guint m_row_ticks = 0;
+  mutable sigc::connection m_rows_on_map;
   Glib::RefPtr<Gtk::StringList> m_languages;
   Gtk::ColumnView* m_view_table = nullptr;
   Gtk::ListBox* m_view_form = nullptr;

@@ -1,13 +1,9 @@
 #include "interface/datagrid/grid_cell.hpp"
 
 #include <glibmm/main.h>
-#include <gtkmm/binlayout.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/gestureclick.h>
-#include <gtkmm/shortcut.h>
-#include <gtkmm/shortcutaction.h>
-#include <gtkmm/shortcutcontroller.h>
-#include <gtkmm/shortcuttrigger.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/root.h>
 #include <gtkmm/text.h>
 
 #include "interface/datagrid/igridable.hpp"
@@ -36,58 +32,57 @@ std::string shown_text(const model::data::ValueObject& value) {
 
 }  // namespace
 
+namespace {
+// Marks a cell's widget, so that a widget the grid picks is told a cell without a wrapper lookup.
+GQuark cell_quark() {
+  static const GQuark quark = g_quark_from_static_string("orvandel-grid-cell");
+  return quark;
+}
+}  // namespace
+
 GridCell::GridCell(std::size_t index, DataType type) : m_index(index), m_type(type) {
   set_focusable(true);
+  g_object_set_qdata(G_OBJECT(gobj()), cell_quark(), this);
+  // Measured and placed by the cell itself (below); the box only lets the children go when it is
+  // disposed.
+  set_layout_manager({});
   m_label.set_xalign(0);
-  // Label and field fill the cell alike, neither asking the column for more room.
-  set_layout_manager(Gtk::BinLayout::create());
   append(m_label);
-
-  auto click = Gtk::GestureClick::create();
-  click->set_button(GDK_BUTTON_PRIMARY);
-  click->signal_pressed().connect([this, click = click.get()](int, double, double) {
-    click->set_state(Gtk::EventSequenceState::CLAIMED);
-    start_editing();
-  });
-  m_label.add_controller(click);
-
-  auto keys = Gtk::ShortcutController::create();
-  auto start = Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-    if (m_editing) return false;
-    start_editing();
-    return true;
-  });
-  for (guint key : {GDK_KEY_Return, GDK_KEY_ISO_Enter, GDK_KEY_KP_Enter})
-    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(key, Gdk::ModifierType(0)), start));
-  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape, Gdk::ModifierType(0)),
-                                           Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
-                                             if (!m_editing) return false;
-                                             stop_editing(false);
-                                             return true;
-                                           })));
-  add_controller(keys);
-
-  // A menu or dialog may take focus for a moment: commit only when it has not come back.
-  auto focus = Gtk::EventControllerFocus::create();
-  focus->signal_leave().connect([this, focus = focus.get()] {
-    if (!m_editing || m_leave.connected()) return;
-    m_leave = Glib::signal_timeout().connect(
-        [this, focus] {
-          if (m_editing && !focus->contains_focus()) stop_editing(true);
-          return false;
-        },
-        100);
-  });
-  add_controller(focus);
 }
 
 GridCell::~GridCell() {
   m_drop.disconnect();
   m_leave.disconnect();
+  if (gobj()) g_object_set_qdata(G_OBJECT(gobj()), cell_quark(), nullptr);
   // The box lets its children go when it is disposed, which may come first.
   if (m_field && m_field->get_parent()) remove(*m_field);
   delete m_field;
   if (m_label.get_parent()) remove(m_label);
+}
+
+GridCell* GridCell::find(GtkWidget* widget, GtkWidget* top) {
+  for (; widget && widget != top; widget = gtk_widget_get_parent(widget))
+    if (auto* cell = static_cast<GridCell*>(g_object_get_qdata(G_OBJECT(widget), cell_quark()))) return cell;
+  return nullptr;
+}
+
+int GridCell::get_position() const {
+  if (!m_item || !m_row) return -1;
+  const guint position = m_item->get_position();
+  return position == GTK_INVALID_LIST_POSITION ? -1 : static_cast<int>(position);
+}
+
+Gtk::SizeRequestMode GridCell::get_request_mode_vfunc() const { return m_label.get_request_mode(); }
+
+void GridCell::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                             int& minimum_baseline, int& natural_baseline) const {
+  m_label.measure(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+}
+
+void GridCell::size_allocate_vfunc(int width, int height, int baseline) {
+  const Gtk::Allocation whole(0, 0, width, height);
+  m_label.size_allocate(whole, baseline);
+  if (m_field && m_field->get_visible()) m_field->size_allocate(whole, baseline);
 }
 
 Glib::ustring GridCell::get_text() const { return m_editing ? m_field->get_text() : m_label.get_text(); }
@@ -108,14 +103,17 @@ void GridCell::start_editing() {
     m_field->signal_changed().connect([this] {
       if (m_editing) m_signal_changed.emit();
     });
-    // Sized by its column, as the label is: a wider field would shift the columns while editing.
-    m_field->set_width_chars(1);
+    // A menu or dialog may take focus for a moment: commit only when it has not come back.
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_leave().connect([this] { focus_left(); });
+    m_field->add_controller(focus);
     append(*m_field);
   } else {
     m_field->set_text(m_label.get_text());
     m_field->set_visible(true);
   }
-  m_label.set_visible(false);
+  // The label keeps its room, so the column keeps its width; the field covers it.
+  m_label.set_opacity(0);
   m_editing = true;
   add_css_class("editing");
   // The field takes keys only once it is on screen.
@@ -131,13 +129,25 @@ void GridCell::start_editing() {
   m_signal_editing.emit();
 }
 
+void GridCell::focus_left() {
+  if (!m_editing || m_leave.connected()) return;
+  m_leave = Glib::signal_timeout().connect(
+      [this] {
+        auto* root = get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        if (m_editing && !(focus && (focus == this || focus->is_ancestor(*this)))) stop_editing(true);
+        return false;
+      },
+      100);
+}
+
 void GridCell::stop_editing(bool commit) {
   if (!m_editing) return;
   m_leave.disconnect();
   if (commit) m_label.set_text(m_field->get_text());
   m_editing = false;
   m_field->set_visible(false);
-  m_label.set_visible(true);
+  m_label.set_opacity(1);
   remove_css_class("editing");
   if (get_mapped()) grab_focus();
   // The field may be in the middle of handling its own key: it goes once that is over.

@@ -11,8 +11,9 @@
 #include <sigc++/signal.h>
 
 namespace Gtk {
+class ListItem;
 class Text;
-}
+}  // namespace Gtk
 
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/row_model.hpp"
@@ -20,9 +21,9 @@ class Text;
 namespace orvandel::interface::datagrid {
 
 // One cell of a grid: a label that knows its column, the column's data type and the row it shows.
-// Cells are recycled by the column view; a bind only sets the text and one style class. The text
-// field exists only while the cell is edited: a page keeps hundreds of cells, and a field each made
-// the first page slow to build.
+// Cells are recycled by the column view; a bind only sets the text and one style class. A page keeps
+// hundreds of cells, so a cell has no event controller of its own (the grid answers clicks, keys and
+// the pointer for all of them, see IGridable) and makes its text field only while it is edited.
 //
 // Editing starts on a click or Enter; Enter or leaving the cell keeps the text, Escape drops it.
 class GridCell : public Gtk::Box {
@@ -30,9 +31,15 @@ public:
   GridCell(std::size_t index, model::data::DataType type);
   ~GridCell() override;
 
+  // The cell that `widget` is or lies in, up to `top` (excluded); null when there is none.
+  static GridCell* find(GtkWidget* widget, GtkWidget* top);
+
   std::size_t get_index() const { return m_index; }
   model::data::DataType get_data_type() const { return m_type; }
   const Glib::RefPtr<model::data::RowModel>& get_row() const { return m_row; }
+  // The position of the cell's row in the grid's model; -1 when it shows none.
+  int get_position() const;
+  void set_item(Gtk::ListItem* item) { m_item = item; }
 
   // Shows the row's value at the cell's column. Text changes made here are not reported as edits.
   void fill(const Glib::RefPtr<model::data::RowModel>& row);
@@ -58,14 +65,22 @@ public:
 protected:
   void on_unmap() override;
   bool grab_focus_vfunc() override;
+  // The cell is as large as its label, edited or not: the field never widens the column.
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
   void set_style(const char* style);
   void drop_field();
+  void focus_left();
 
   std::size_t m_index;
   model::data::DataType m_type;
   Glib::RefPtr<model::data::RowModel> m_row;
+  // The list item the cell belongs to: it lives as long as the cell.
+  Gtk::ListItem* m_item = nullptr;
   std::string m_style;
   sigc::connection m_changed;
   Gtk::Label m_label;

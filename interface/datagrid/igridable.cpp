@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <string>
 
+#include <gdkmm/contentprovider.h>
 #include <gtk/gtk.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/listitem.h>
+#include <gtkmm/shortcut.h>
+#include <gtkmm/shortcutaction.h>
+#include <gtkmm/shortcutcontroller.h>
+#include <gtkmm/shortcuttrigger.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/sorter.h>
+#include <gtkmm/widgetpaintable.h>
 #include <pangomm/layout.h>
 
 #include "interface/datagrid/grid_cell.hpp"
@@ -76,7 +84,121 @@ int compare_rows(gconstpointer a, gconstpointer b, gpointer data) {
   return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
+// What the grid's own controllers keep: the cell under the pointer (a weak pointer) and the one text
+// drag source, which moves to that cell.
+struct CellEvents {
+  IGridable* owner = nullptr;
+  GtkWidget* grid = nullptr;
+  GtkWidget* hovered = nullptr;
+  Glib::RefPtr<Gtk::DragSource> drag;
+
+  ~CellEvents() {
+    if (hovered) g_object_remove_weak_pointer(G_OBJECT(hovered), reinterpret_cast<gpointer*>(&hovered));
+  }
+
+  GridCell* cell_at(double x, double y) const {
+    return GridCell::find(gtk_widget_pick(grid, x, y, GTK_PICK_DEFAULT), grid);
+  }
+  GridCell* focused() const {
+    auto* root = gtk_widget_get_root(grid);
+    return root ? GridCell::find(gtk_root_get_focus(root), grid) : nullptr;
+  }
+  void hover(GridCell* cell) {
+    GtkWidget* widget = cell ? GTK_WIDGET(cell->gobj()) : nullptr;
+    if (widget == hovered) return;
+    if (hovered) {
+      g_object_remove_weak_pointer(G_OBJECT(hovered), reinterpret_cast<gpointer*>(&hovered));
+      if (auto* old = GridCell::find(hovered, nullptr)) owner->editable_leave_handler(*old);
+    }
+    hovered = widget;
+    if (hovered) {
+      g_object_add_weak_pointer(G_OBJECT(hovered), reinterpret_cast<gpointer*>(&hovered));
+      owner->editable_enter_handler(*cell);
+    }
+    place_drag(widget);
+  }
+  // The drag source sits on the cell under the pointer, where a drag starts; never moved mid-drag.
+  void place_drag(GtkWidget* widget) {
+    auto* source = GTK_EVENT_CONTROLLER(drag->gobj());
+    GtkWidget* current = gtk_event_controller_get_widget(source);
+    if (current == widget || gtk_drag_source_get_drag(drag->gobj())) return;
+    if (current) gtk_widget_remove_controller(current, source);
+    if (widget) gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(g_object_ref(source)));
+  }
+  // A drag from a cell of a selected row carries the cell's text; elsewhere it selects rows.
+  Glib::RefPtr<Gdk::ContentProvider> prepare(double x, double y) {
+    auto* cell = GridCell::find(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(drag->gobj())), nullptr);
+    GtkSelectionModel* selection = gtk_column_view_get_model(GTK_COLUMN_VIEW(grid));
+    const int position = cell ? cell->get_position() : -1;
+    if (!cell || cell->get_editing() || position < 0 || !selection ||
+        !gtk_selection_model_is_selected(selection, static_cast<guint>(position)))
+      return {};
+    drag->set_icon(Gtk::WidgetPaintable::create(*cell), static_cast<int>(x), static_cast<int>(y));
+    Glib::Value<Glib::ustring> text;
+    text.init(Glib::Value<Glib::ustring>::value_type());
+    text.set(cell->get_text());
+    return Gdk::ContentProvider::create(text);
+  }
+};
+
 }  // namespace
+
+void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
+  static const GQuark key = g_quark_from_static_string("orvandel-cell-events");
+  if (g_object_get_qdata(G_OBJECT(grid.gobj()), key)) return;
+  auto* events = new CellEvents();
+  events->owner = &owner;
+  events->grid = GTK_WIDGET(grid.gobj());
+  g_object_set_qdata_full(G_OBJECT(grid.gobj()), key, events, [](gpointer p) { delete static_cast<CellEvents*>(p); });
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->signal_motion().connect([events](double x, double y) { events->hover(events->cell_at(x, y)); });
+  motion->signal_leave().connect([events] { events->hover(nullptr); });
+  grid.add_controller(motion);
+
+  events->drag = Gtk::DragSource::create();
+  events->drag->set_actions(Gdk::DragAction::COPY);
+  events->drag->signal_prepare().connect([events](double x, double y) { return events->prepare(x, y); }, false);
+
+  // A plain click edits the cell once the row has taken the click (a drag selects or carries text);
+  // a secondary click asks the owner for its menu.
+  auto click = Gtk::GestureClick::create();
+  click->set_button(0);
+  click->signal_pressed().connect([events, click = click.get()](int, double x, double y) {
+    if (click->get_current_button() != GDK_BUTTON_SECONDARY) return;
+    click->set_state(Gtk::EventSequenceState::CLAIMED);
+    events->owner->cell_menu_handler(events->cell_at(x, y), x, y);
+  });
+  click->signal_released().connect([events, click = click.get()](int n_press, double x, double y) {
+    const auto modifiers = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK;
+    if (click->get_current_button() != GDK_BUTTON_PRIMARY || n_press != 1 ||
+        (click->get_current_event_state() & modifiers) != Gdk::ModifierType(0))
+      return;
+    if (auto* cell = events->cell_at(x, y); cell && !cell->get_editing()) cell->start_editing();
+  });
+  grid.add_controller(click);
+
+  // Before the focused cell and its field see the key: the list would take Enter for itself.
+  auto keys = Gtk::ShortcutController::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  auto start = Gtk::CallbackAction::create([events](Gtk::Widget&, const Glib::VariantBase&) {
+    auto* cell = events->focused();
+    if (!cell || cell->get_editing()) return false;
+    cell->start_editing();
+    return true;
+  });
+  for (guint key : {GDK_KEY_Return, GDK_KEY_ISO_Enter, GDK_KEY_KP_Enter})
+    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(key, Gdk::ModifierType(0)), start));
+  keys->add_shortcut(
+      Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape, Gdk::ModifierType(0)),
+                            Gtk::CallbackAction::create([events](Gtk::Widget&, const Glib::VariantBase&) {
+                              auto* cell = events->focused();
+                              if (!cell || !cell->get_editing()) return false;
+                              cell->stop_editing(false);
+                              return true;
+                            })));
+  grid.add_controller(keys);
+}
 
 const char* IGridable::cell_class(DataType type) {
   const int code = model::data::to_int(type);
@@ -102,6 +224,7 @@ const char* IGridable::width_sample(DataType type, std::int64_t data_size) {
 
 void IGridable::make_grid(const model::data::TableModel& model, const std::vector<int>& widths) {
   auto& grid = get_grid();
+  attach_cell_events(*this, grid);
   auto columns = grid.get_columns();
   while (columns->get_n_items() > 0) {
     auto column = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(columns->get_object(0));
@@ -146,10 +269,7 @@ void IGridable::column_setup_handler(std::size_t index, DataType type, Gtk::List
   auto* cell = Gtk::make_managed<GridCell>(index, type);
   cell->changed_connection() = cell->signal_changed().connect([this, cell] { editable_changed_handler(*cell); });
   cell->signal_editing().connect([this, cell] { editable_editing_handler(*cell); });
-  auto motion = Gtk::EventControllerMotion::create();
-  motion->signal_enter().connect([this, cell](double, double) { editable_enter_handler(*cell); });
-  motion->signal_leave().connect([this, cell] { editable_leave_handler(*cell); });
-  cell->add_controller(motion);
+  cell->set_item(&item);
   item.set_child(*cell);
 }
 

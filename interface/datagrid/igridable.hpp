@@ -43,6 +43,16 @@ public:
   // The pointer entered a cell: it is highlighted and its column reported.
   virtual void editable_enter_handler(GridCell& cell);
   void editable_leave_handler(GridCell& cell);
+  // A secondary click on the grid at x, y (the grid's coordinates), on `cell` or outside the cells.
+  virtual void cell_menu_handler(GridCell* cell, double x, double y) {
+    (void)cell;
+    (void)x;
+    (void)y;
+  }
+
+  // Cells have no event controllers of their own: the grid answers clicks, Enter and Escape, the
+  // pointer and text drags for the cell concerned. make_grid attaches them once.
+  static void attach_cell_events(IGridable& owner, Gtk::ColumnView& grid);
 
   // Replaces the columns of the grid by the model's. `widths` holds a fixed width per column, -1 for
   // an estimate; it may be shorter than the column list.

@@ -1,5 +1,6 @@
 #include "interface/dumper/thread_run_host.hpp"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/dumper/dump_file_stream.hpp"
+#include "interface/dumper/table_readers.hpp"
 #include "interface/helpers/thread_helper.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -34,6 +36,17 @@ constexpr std::size_t insert_bytes = 1 << 20;
 // The database an object belongs to (a database names itself).
 std::string database_of(const model::meta::MetaObject& object) {
   return object.character() == DbObject::DATABASE ? object.get_name() : object.get_database();
+}
+
+// Sessions worth opening to read the objects' rows: tables are read side by side.
+int reading_sessions(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects) {
+  int tables = 0;
+  for (const auto& object : objects) {
+    const auto kind = object->character();
+    if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) return TableReaders::MOST_SESSIONS;
+    if (kind == DbObject::TABLE) ++tables;
+  }
+  return std::min(tables, TableReaders::MOST_SESSIONS);
 }
 
 }  // namespace
@@ -102,6 +115,20 @@ void ThreadRunHost::thread_func() {
     // Only a replaced file is flushed to disk at its close.
     stream = DumpFileStream::create(file, existed);
     vossa::transform::SessionSettings settings(m_session, vossa::transform::SessionSettings::Side::SOURCE);
+    // Read-ahead that waits past the memory it may take goes beside the dump, where there is room for it.
+    auto folder = m_file->get_parent();
+    auto readers =
+        TableReaders::open(m_session, reading_sessions(m_objects),
+                           folder && !folder->get_path().empty() ? folder->get_path() : g_get_tmp_dir(), m_cancellable);
+    m_reading_sessions = readers ? readers->get_sessions() : 0;
+    if (readers && m_reading_sessions > 1) {
+      // Tables dumped as objects of their own are read ahead too, not only when the dump reaches each.
+      std::vector<TableReaders::DumpTable> tables;
+      for (const auto& object : m_objects)
+        if (object->character() == DbObject::TABLE)
+          tables.push_back({object->get_database(), object->get_schema(), object->get_name(), {}});
+      readers->announce(tables, insert_bytes);
+    }
     vossa::transform::ReadSnapshot snapshot(m_session);
     auto builder = m_session->builder();
     std::set<std::string> databases;
@@ -119,7 +146,7 @@ void ThreadRunHost::thread_func() {
       }
       try {
         object_dump(stream, object->character(), object->get_database(), object->get_schema(), object->get_name(), true,
-                    m_cancellable, insert_bytes);
+                    m_cancellable, insert_bytes, readers.get());
         write_text(stream, "\n");
         step();
       } catch (const Glib::Error& error) {

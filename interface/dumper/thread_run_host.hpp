@@ -24,7 +24,8 @@ namespace orvandel::interface::dumper {
 
 // One SQL dump on the worker thread "SQL Dump": the objects' CREATE scripts and the rows of their
 // tables, into one file that the `mariadb` client loads. It reads on a session of its own (a copy
-// of the connection), inside one consistent snapshot, each table in one streamed query. Progress
+// of the connection), inside one consistent snapshot, each table in one streamed query; the rows are
+// read on sessions beside it where they can be opened (TableReaders). Progress
 // goes through the progress record under `lock`; the finished flag is set last, once.
 //
 // A dump of one database is relocatable (it loads into the session's database); a dump of several
@@ -48,6 +49,8 @@ public:
   void cancel() { m_cancellable->cancel(); }
 
   const std::string& get_ddl() const { return m_ddl; }
+  // The sessions that read the rows of the last dump besides its own (none: its own read them).
+  int get_reading_sessions() const { return m_reading_sessions; }
   const std::string& get_vendor() const { return m_vendor; }
 
 private:
@@ -69,6 +72,7 @@ private:
   std::string m_ddl;
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   std::int64_t m_start = 0;
+  std::atomic<int> m_reading_sessions{0};
 };
 
 }  // namespace orvandel::interface::dumper

@@ -71,34 +71,55 @@ std::shared_ptr<model::meta::MetaObject> meta_for(DbObject kind, const std::stri
 // that table's rows, before its triggers, so that reloading fires none of them.
 class DumpWriter {
 public:
+  using DumpTable = IExploration::DumpTable;
+
   DumpWriter(const Glib::RefPtr<Gio::OutputStream>& stream, const IBuildable& builder, std::string schema)
       : m_stream(stream), m_builder(builder), m_schema(std::move(schema)) {}
 
-  void add_table(const std::string& name, std::function<void()> rows) {
-    m_rows["CREATE TABLE IF NOT EXISTS " + m_builder.quote_id_names({m_schema, name}, ".") + " ("] = std::move(rows);
+  void add_table(DumpTable table) {
+    std::string prefix = "CREATE TABLE IF NOT EXISTS " + m_builder.quote_id_names({m_schema, table.name}, ".") + " (";
+    m_tables.emplace(std::move(prefix), std::move(table));
   }
 
-  void statements(const std::vector<std::string>& list) {
+  // `rows` writes the rows of one listed table; `ahead` is told first which tables, in their order.
+  void statements(const std::vector<std::string>& list, const std::function<void(const DumpTable&)>& rows = {},
+                  const std::function<void(const std::vector<DumpTable>&)>& ahead = {}) {
+    std::vector<const DumpTable*> matches;
+    std::vector<DumpTable> order;
     for (const auto& statement : list) {
+      matches.push_back(table_of(statement));
+      if (matches.back()) order.push_back(*matches.back());
+    }
+    if (ahead && !order.empty()) ahead(order);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string& statement = list[i];
       // The dump loads into the session's database, whatever its name.
       if (starts_with(statement, "USE ") || starts_with(statement, "CREATE DATABASE ")) continue;
       std::string text = vossa::transform::SchemaRetarget::requalify(statement, m_schema, "");
       if (text.find(';') != std::string::npos) write(m_stream, "DELIMITER ;;\n" + text + ";;\nDELIMITER ;\n");
       else write(m_stream, text + ";\n");
-      for (const auto& [prefix, rows] : m_rows)
-        if (starts_with(statement, prefix)) {
-          write(m_stream, "\n");
-          rows();
-          break;
-        }
+      if (matches[i]) {
+        write(m_stream, "\n");
+        rows(*matches[i]);
+      }
     }
   }
 
 private:
+  // No prefix begins another (each ends its quoted name), so the one a statement begins with is the
+  // last that sorts before it.
+  const DumpTable* table_of(const std::string& statement) const {
+    auto at = m_tables.upper_bound(statement);
+    if (at == m_tables.begin()) return nullptr;
+    --at;
+    return starts_with(statement, at->first) ? &at->second : nullptr;
+  }
+
   Glib::RefPtr<Gio::OutputStream> m_stream;
   const IBuildable& m_builder;
   std::string m_schema;
-  std::map<std::string, std::function<void()>> m_rows;
+  // By the start of each table's CREATE statement.
+  std::map<std::string, DumpTable> m_tables;
 };
 
 // The columns a reload can write: generated columns take no value.
@@ -109,16 +130,24 @@ std::vector<std::string> stored_columns(const model::meta::MetaTable& table) {
   return names;
 }
 
-// One streamed SELECT of the table; one INSERT (without the schema) per row, or with `batch_bytes`
-// INSERTs of as many rows as fit in about that many bytes.
-void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& connection, const std::string& database,
-                const std::string& schema, const std::string& table, const std::vector<std::string>& columns,
-                const Glib::RefPtr<Gio::Cancellable>& cancellable, std::size_t batch_bytes) {
+// The rows of a table written into `stream` as they are made.
+void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& connection,
+                const IExploration::DumpTable& table, const Glib::RefPtr<Gio::Cancellable>& cancellable,
+                std::size_t batch_bytes) {
+  IExploration::table_rows(connection, table, batch_bytes,
+                           [&](std::string& statements) { write(stream, statements, cancellable); });
+}
+
+}  // namespace
+
+void IExploration::table_rows(IConnection& connection, const DumpTable& table, std::size_t batch_bytes,
+                              const StatementSink& sink) {
   auto builder = connection.builder();
-  const std::string list = columns.empty() ? std::string("*") : builder->quote_id_names(columns, ", ");
-  const std::string select = connection.statement()->show_content(database, schema, table, list, "", "", 0, 0);
-  const std::string qualified = "INSERT INTO " + builder->quote_id_names({schema, table}, ".");
-  const std::string bare = "INSERT INTO " + builder->quote_id_names({table}, "");
+  const std::string list = table.columns.empty() ? std::string("*") : builder->quote_id_names(table.columns, ", ");
+  const std::string select =
+      connection.statement()->show_content(table.database, table.schema, table.name, list, "", "", 0, 0);
+  const std::string qualified = "INSERT INTO " + builder->quote_id_names({table.schema, table.name}, ".");
+  const std::string bare = "INSERT INTO " + builder->quote_id_names({table.name}, "");
   auto reader = connection.execute_reader(select);
   try {
     const int count = reader->get_field_count();
@@ -131,7 +160,7 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
     if (batch_bytes > 0) {
       const std::string head = bare + " (" + builder->quote_id_names(names, ", ") + ") VALUES ";
       const vossa::transform::RowLiterals literals(types, *builder, connection);
-      // One buffer for every statement of the table, written as it is.
+      // One buffer for every statement of the table, unless the sink keeps it.
       std::string batch;
       batch.reserve(batch_bytes + batch_bytes / 4);
       while (reader->read()) {
@@ -140,24 +169,25 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
         literals.append_row(batch, reader->get_row(), ",");
         if (batch.size() >= batch_bytes) {
           batch += ";\n";
-          write(stream, batch, cancellable);
+          sink(batch);
           batch.clear();
+          if (batch.capacity() < batch_bytes) batch.reserve(batch_bytes + batch_bytes / 4);
         }
       }
       if (!batch.empty()) {
         batch += ";\n";
-        write(stream, batch, cancellable);
+        sink(batch);
       }
     }
     std::vector<std::string> values(count);
     while (batch_bytes == 0 && reader->read()) {
       for (int i = 0; i < count; ++i)
         values[i] = vossa::transform::RowCopy::literal(*builder, types[i], reader->get_text(i));
-      std::string insert = builder->build_with_array(schema, table, names, values,
+      std::string insert = builder->build_with_array(table.schema, table.name, names, values,
                                                      vossa::contracts::database::SqlAction::INSERT, {}, {});
       if (starts_with(insert, qualified)) insert.replace(0, qualified.size(), bare);
       insert += "\n";
-      write(stream, insert, cancellable);
+      sink(insert);
     }
   } catch (...) {
     if (!reader->get_is_closed()) reader->close();
@@ -166,7 +196,11 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
   if (!reader->get_is_closed()) reader->close();
 }
 
-}  // namespace
+std::vector<std::string> IExploration::table_columns(IConnection& connection, const DumpTable& table) {
+  auto meta = model::meta::MetaTable::create_with_names(table.database, table.schema, table.name);
+  connection.adapter()->fill_meta_object(*meta, false, false);
+  return stored_columns(*meta);
+}
 
 IExploration::Connection IExploration::connection() const {
   auto connection = get_dbclient();
@@ -221,10 +255,9 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
 void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
                                          const std::string& schema, const std::string& name) const {
   auto conn = connection();
-  auto table = model::meta::MetaTable::create_with_names(database, schema, name);
-  conn->adapter()->fill_meta_object(*table, false, false);
+  const DumpTable table{database, schema, name, table_columns(*conn, {database, schema, name, {}})};
   vossa::transform::ReadSnapshot snapshot(conn);
-  write_rows(stream, *conn, database, schema, name, stored_columns(*table), {}, 0);
+  write_rows(stream, *conn, table, {}, 0);
 }
 
 std::string IExploration::object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,
@@ -264,7 +297,7 @@ void IExploration::object_dump_to_file(const std::string& filename, DbObject kin
 void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind,
                                const std::string& database, const std::string& schema, const std::string& name,
                                bool with_data, const Glib::RefPtr<Gio::Cancellable>& cancellable,
-                               std::size_t batch_bytes) const {
+                               std::size_t batch_bytes, TableRows* rows) const {
   auto conn = connection();
   auto builder = conn->builder();
   auto adapter = conn->adapter();
@@ -280,11 +313,21 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
     DumpWriter writer(stream, *builder, schema_name);
     if (with_data)
       for (const auto& table : tables)
-        writer.add_table(table->get_name(), [&, table] {
-          write_rows(stream, *conn, table->get_database(), schema_name, table->get_name(), stored_columns(*table),
-                     cancellable, batch_bytes);
-        });
-    writer.statements(builder->create_statements(meta, true));
+        writer.add_table({table->get_database(), schema_name, table->get_name(), stored_columns(*table)});
+    const auto statements = builder->create_statements(meta, true);
+    if (!rows) {
+      writer.statements(statements,
+                        [&](const DumpTable& table) { write_rows(stream, *conn, table, cancellable, batch_bytes); });
+      return;
+    }
+    try {
+      writer.statements(
+          statements, [&](const DumpTable& table) { rows->write(stream, table); },
+          [&](const std::vector<DumpTable>& order) { rows->expect(order, batch_bytes); });
+    } catch (...) {
+      rows->drop_expected();
+      throw;
+    }
   };
 
   switch (kind) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <giomm/cancellable.h>
 #include <giomm/outputstream.h>
@@ -35,6 +37,29 @@ public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
   using DbObject = model::meta::DbObject;
 
+  // A table whose rows a dump writes: its stored columns (generated ones take no value).
+  struct DumpTable {
+    std::string database;
+    std::string schema;
+    std::string name;
+    std::vector<std::string> columns;
+  };
+  // Takes one finished statement text (or several); it may keep the text, leaving the string empty.
+  using StatementSink = std::function<void(std::string& statements)>;
+
+  // Rows of a dump's tables read apart from the dump's own connection (on other sessions, ahead of
+  // the writing); a dump with one hands it its tables first, then takes their rows in that order.
+  class TableRows {
+  public:
+    virtual ~TableRows() = default;
+    // The tables whose rows the dump writes next, in its order; their reading may begin at once.
+    virtual void expect(const std::vector<DumpTable>& tables, std::size_t batch_bytes) = 0;
+    // Writes the rows of the next expected table, which must be `table`, into `stream`.
+    virtual void write(const Glib::RefPtr<Gio::OutputStream>& stream, const DumpTable& table) = 0;
+    // Forgets the expected tables not written yet (the object's dump failed before them).
+    virtual void drop_expected() = 0;
+  };
+
   virtual ~IExploration() = default;
 
   // The connection the operations run on; null when there is none (the operations then throw).
@@ -62,10 +87,21 @@ public:
                            const std::string& schema, const std::string& name, bool with_data) const;
   // The dump of one object into `stream`, as object_dump_to_text writes it; with `batch_bytes` each
   // INSERT carries as many rows as fit in about that many bytes. A cancelled `cancellable` stops it
-  // at the next row with G_IO_ERROR_CANCELLED.
+  // at the next row with G_IO_ERROR_CANCELLED. With `rows`, the tables' rows come from there.
   void object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,
                    const std::string& schema, const std::string& name, bool with_data,
-                   const Glib::RefPtr<Gio::Cancellable>& cancellable = {}, std::size_t batch_bytes = 0) const;
+                   const Glib::RefPtr<Gio::Cancellable>& cancellable = {}, std::size_t batch_bytes = 0,
+                   TableRows* rows = nullptr) const;
+
+  // The rows of `table` read on `connection` in one streamed query, as the INSERT statements of a
+  // dump (without the schema), handed to `sink` one by one, or with `batch_bytes` in statements of
+  // as many rows as fit in about that many bytes. Throws the connection's error, or what `sink`
+  // throws.
+  static void table_rows(vossa::contracts::database::IConnection& connection, const DumpTable& table,
+                         std::size_t batch_bytes, const StatementSink& sink);
+  // The columns of `table` that a reload can write (generated ones take no value), read on `connection`.
+  static std::vector<std::string> table_columns(vossa::contracts::database::IConnection& connection,
+                                                const DumpTable& table);
 
 private:
   Connection connection() const;

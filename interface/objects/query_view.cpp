@@ -140,6 +140,7 @@ void QueryView::initialize(const Connection& connection, const std::string& data
     append_assistant_menu(Glib::wrap(G_MENU(extra), true));
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
+  prepare_result_grid();
 }
 
 Glib::RefPtr<Gio::MenuModel> QueryView::get_explain_menu() const {

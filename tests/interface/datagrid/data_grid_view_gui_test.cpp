@@ -71,6 +71,60 @@ TEST_F(DataGridViewTest, ShowsTheModelWithNullStyleAndOneColumnPerModelColumn) {
   EXPECT_EQ(grid->get_grid().get_columns()->get_n_items(), 1u);
 }
 
+TEST_F(DataGridViewTest, ALongPageComesAScreenfulAtATimeButItsRowsAreAllThereForCommands) {
+  grid->initialize(setting::UserSetting::create(), false);
+  std::vector<std::vector<const char*>> rows(1000, {"1", "row"});
+  auto model = tests::make_model({column("id", DataType::INT), column("name", DataType::STRING)}, rows);
+  // What the column view lays out: no more than a screenful in the first frame, every row soon after.
+  auto laid_out = [&] { return g_list_model_get_n_items(G_LIST_MODEL(grid->get_grid().get_model()->gobj())); };
+  grid->load(model);
+  EXPECT_GT(laid_out(), 0u);
+  EXPECT_LT(laid_out(), 200u);
+  ASSERT_TRUE(tests::iterate_until([&] { return laid_out() == 1000u; }));
+
+  // Commands see the whole page at once, however far the rows have come.
+  grid->load(tests::make_model({column("id", DataType::INT), column("name", DataType::STRING)}, rows));
+  EXPECT_LT(laid_out(), 1000u);
+  EXPECT_EQ(grid->get_selection()->get_n_items(), 1000u);
+  EXPECT_TRUE(grid->goto_cell("900:2"));
+  EXPECT_TRUE(grid->get_selection()->is_selected(899));
+  // A short page is whole at once.
+  grid->load(people());
+  EXPECT_EQ(laid_out(), 3u);
+}
+
+TEST_F(DataGridViewTest, ASecondaryClickOnACellSelectsItsRowAndColumnAndOpensTheMenu) {
+  grid->initialize(setting::UserSetting::create(), false);
+  grid->load(people());
+  std::vector<GridCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    collect_cells(grid->get_grid(), cells);
+    return cells.size() >= 12;
+  }));
+  GridCell* bob = nullptr;
+  for (auto* cell : cells)
+    if (cell->get_text() == "Bob") bob = cell;
+  ASSERT_NE(bob, nullptr);
+  grid->get_selector().select_item(0, true);
+  grid->cell_menu_handler(bob, 10, 10);
+  EXPECT_FALSE(grid->get_selection()->is_selected(0));
+  EXPECT_TRUE(grid->get_selection()->is_selected(1));
+  EXPECT_EQ(grid->get_column_active(), 1);
+  EXPECT_EQ(grid->query_cell_value()->to_string(), "Bob");
+  Gtk::Widget* menu = nullptr;
+  for (auto* child = grid->get_grid().get_first_child(); child; child = child->get_next_sibling())
+    if (GTK_IS_POPOVER_MENU(child->gobj())) menu = child;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->get_visible());
+  // A selected row keeps the rows selected with it.
+  gtk_popover_popdown(GTK_POPOVER(menu->gobj()));
+  grid->get_selector().select_all();
+  grid->cell_menu_handler(bob, 10, 10);
+  EXPECT_TRUE(grid->get_selection()->is_selected(0));
+  gtk_popover_popdown(GTK_POPOVER(menu->gobj()));
+}
+
 TEST_F(DataGridViewTest, PagingButtonsRequestPagesWithinTheResult) {
   grid->initialize(setting::UserSetting::create(), false);
   watch_pages();

@@ -7,11 +7,13 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/text.h>
 
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/data/value_string.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::datagrid {
 namespace {
@@ -81,6 +83,41 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   model->notify_items_changed(1, 1, 1);
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_EQ(model->get_row(1)->get_version(), 0);
+}
+
+TEST_F(GridEditingTest, EnterAndEscapeReachTheFocusedCellThroughTheGrid) {
+  load(true);
+  auto* cell = find_cell(grid->get_grid(), "ann");
+  auto* view = GTK_WIDGET(grid->get_grid().gobj());
+  // No cell has the focus: the keys are the list's.
+  EXPECT_FALSE(tests::press_shortcut(view, "Return"));
+  cell->grab_focus();
+  ASSERT_TRUE(tests::press_shortcut(view, "Return"));
+  ASSERT_TRUE(cell->get_editing());
+  ASSERT_TRUE(tests::iterate_until([&] { return cell->get_field()->has_focus(); }));
+  // Enter while editing is the field's own (it commits).
+  EXPECT_FALSE(tests::press_shortcut(view, "Return"));
+  cell->get_field()->set_text("anne");
+  EXPECT_TRUE(tests::press_shortcut(view, "Escape"));
+  EXPECT_FALSE(cell->get_editing());
+  EXPECT_EQ(cell->get_text(), "ann");
+  EXPECT_EQ(model->get_row(0)->get_value_at(1)->to_string(), "ann");
+  EXPECT_FALSE(tests::press_shortcut(view, "Escape"));
+}
+
+TEST_F(GridEditingTest, AnEditedCellKeepsTheWidthOfItsColumn) {
+  load(true);
+  // "name" has no size, so its column takes the width of its text.
+  auto* cell = find_cell(grid->get_grid(), "cy");
+  ASSERT_TRUE(tests::iterate_until([&] { return cell->get_width() > 0; }));
+  settle();
+  const int width = cell->get_width();
+  cell->start_editing();
+  ASSERT_TRUE(tests::iterate_until([&] { return cell->get_field() && cell->get_field()->get_mapped(); }));
+  settle();
+  EXPECT_EQ(cell->get_width(), width);
+  EXPECT_EQ(cell->get_field()->get_width(), width);
+  cell->stop_editing(true);
 }
 
 TEST_F(GridEditingTest, TheCellViewerFollowsTheSelectionAndReportsItsChanges) {

@@ -286,7 +286,8 @@ TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
       // Enter reaches the text field, whose activation commits.
       g_signal_emit_by_name(field->gobj(), "activate");
     } else {
-      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(cell->gobj()), key));
+      // The grid answers the keys of the cell that has the focus.
+      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(grid.get_grid().gobj()), key));
     }
     EXPECT_FALSE(cell->get_editing());
     return std::string(cell->get_text());

@@ -577,9 +577,9 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   auto page_to = [&](const std::function<void()>& move, const std::string& first_key) {
     const auto shown = grid->get_model_active();
     move();
-    ASSERT_TRUE(tests::iterate_until([&] { return grid->get_model_active() != shown; }));
+    // The rows come first, the end of the reading after them.
+    ASSERT_TRUE(tests::iterate_until([&] { return grid->get_model_active() != shown && !grid->get_fetching(); }));
     EXPECT_EQ(grid->get_model_active()->get_text_at(0, 0).value_or(""), first_key);
-    EXPECT_FALSE(grid->get_fetching());
   };
   page_to([&] { grid->page_next(); }, "1001");
   EXPECT_FALSE(grid->get_model_active()->get_text_at(1, 999).has_value());
