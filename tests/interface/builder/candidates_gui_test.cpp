@@ -178,6 +178,8 @@ TEST_F(Picker, ClosingCompletesOnlyWhenSomethingWasChosenOrTyped) {
   auto& candidates = open_picker(false, database());
   candidates.load_columns_with_alias({{database() + ".orders", database(), "orders", "o"}}, false);
   wait(candidates);
+  // Other tests' windows on the same display take the focus, which would close the list on its own.
+  candidates.set_autohide(false);
   window->present();
   auto close = [&](auto&& change) {
     candidates.reset("", "");
@@ -187,6 +189,9 @@ TEST_F(Picker, ClosingCompletesOnlyWhenSomethingWasChosenOrTyped) {
     change();
     const int before = completed;
     candidates.popdown();
+    // On a busy machine the popover may close after a fixed wait: wait for the answer, then a
+    // little longer for a second one that must not come.
+    tests::iterate_until([&] { return completed != before; }, std::chrono::seconds(1));
     tests::iterate_for(std::chrono::milliseconds(50));
     return completed - before;
   };
