@@ -30,14 +30,12 @@ std::string shown_text(const model::data::ValueObject& value) {
   return binary ? vossa::helpers::DatabaseHelper::summary(*binary) : value.to_string();
 }
 
-}  // namespace
-
-namespace {
 // Marks a cell's widget, so that a widget the grid picks is told a cell without a wrapper lookup.
 GQuark cell_quark() {
   static const GQuark quark = g_quark_from_static_string("orvandel-grid-cell");
   return quark;
 }
+
 }  // namespace
 
 GridCell::GridCell(std::size_t index, DataType type) : m_index(index), m_type(type) {
