@@ -150,7 +150,7 @@ protected:
 
   // The whole screen: the popup and the call tip are surfaces of their own.
   static void screenshot(const std::string& name) {
-    const std::string folder = ORVANDEL_BINARY_DIR "/test-artifacts";
+    const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
     g_mkdir_with_parents(folder.c_str(), 0755);
     const gchar* argv[] = {"import", "-window", "root", nullptr, nullptr};
     const std::string path = folder + "/" + name + ".png";

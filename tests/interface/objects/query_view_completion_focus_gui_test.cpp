@@ -64,7 +64,7 @@ protected:
 
   // The whole screen: the popup is a surface of its own.
   static void screenshot(const std::string& name) {
-    const std::string folder = ORVANDEL_BINARY_DIR "/test-artifacts";
+    const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
     g_mkdir_with_parents(folder.c_str(), 0755);
     const std::string path = folder + "/" + name + ".png";
     const gchar* argv[] = {"import", "-window", "root", path.c_str(), nullptr};
