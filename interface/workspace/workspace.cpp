@@ -993,28 +993,34 @@ void Workspace::initialize_favorites() {
 
 // --- saving, layout and closing ---
 
+namespace {
+
+// Saves pages[index..] one after the other, then calls back. Each step holds what it needs: no
+// function holds itself, so nothing is freed while it runs.
+void save_pages_from(std::shared_ptr<std::vector<Worksheet*>> pages, std::size_t index,
+                     vossa::foundation::AsyncCallback<void> callback) {
+  if (index == pages->size()) {
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+    return;
+  }
+  auto* page = (*pages)[index];
+  page->save_async([page, pages, index, callback = std::move(callback)](const auto& result) {
+    try {
+      page->save_finish(result);
+    } catch (const Glib::Error& error) {
+      LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
+    }
+    save_pages_from(pages, index + 1, callback);
+  });
+}
+
+}  // namespace
+
 void Workspace::save_async(Callback<void> callback) {
   auto dirty = std::make_shared<std::vector<Worksheet*>>();
   for (auto* page : m_worksheets)
     if (page->get_dirty()) dirty->push_back(page);
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  *next = [dirty, next, callback](std::size_t index) {
-    if (index == dirty->size()) {
-      *next = nullptr;
-      if (callback) callback(std::make_shared<AsyncResult<void>>());
-      return;
-    }
-    auto* page = (*dirty)[index];
-    page->save_async([page, next, index](const auto& result) {
-      try {
-        page->save_finish(result);
-      } catch (const Glib::Error& error) {
-        LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
-      }
-      if (*next) (*next)(index + 1);
-    });
-  };
-  (*next)(0);
+  save_pages_from(dirty, 0, std::move(callback));
 }
 
 void Workspace::save_finish(const Result<void>& result) {
