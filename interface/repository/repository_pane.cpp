@@ -18,6 +18,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/app_icons.hpp"
+#include "interface/contracts/ide/iobject_list.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
@@ -572,7 +573,11 @@ void RepositoryPane::selection_changed_handler() {
   if (!object) return;
   std::string kind = lower(model::meta::to_string(object->character()));
   std::string explored = kind + "\n" + object->get_database() + "\n" + object->get_schema();
-  if (explored == m_explored && explorer->get_database() == object->get_database() &&
+  // The list may have been switched to another kind since (its own toolbar): what it shows now
+  // counts, not what the tree last asked for.
+  auto* list = dynamic_cast<contracts::ide::IObjectList*>(explorer);
+  const bool same_kind = list ? list->get_kind() == object->character() : explored == m_explored;
+  if (same_kind && explored == m_explored && explorer->get_database() == object->get_database() &&
       explorer->get_schema() == object->get_schema())
     return;
   m_explored = explored;

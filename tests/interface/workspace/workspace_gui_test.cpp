@@ -12,12 +12,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/iobject_list.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
@@ -35,6 +37,7 @@
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/meta_object.hpp"
@@ -78,6 +81,14 @@ public:
 class StandInExplorer : public objects::Worksheet {
 public:
   StandInExplorer() : Glib::ObjectBase("OrvandelStandInExplorer") {}
+};
+
+// An object list that says which kind it lists, as the real one does.
+class StandInObjectList : public objects::Worksheet, public contracts::ide::IObjectList {
+public:
+  StandInObjectList() : Glib::ObjectBase("OrvandelStandInObjectList") {}
+  model::meta::DbObject get_kind() const override { return kind; }
+  model::meta::DbObject kind = model::meta::DbObject::UNKNOWN;
 };
 
 class StandInSearch : public objects::Worksheet {
@@ -457,6 +468,118 @@ TEST_F(WorkspaceGui, SelectingANodePointsTheObjectListAtItsKind) {
   auto* explorer = workspace.get_explorer();
   EXPECT_EQ(explorer->get_database(), this->database());
   EXPECT_EQ(explorer->get_schema(), this->database());
+}
+
+// The list switched to another kind by its own toolbar is brought back by a click on a table of the
+// same database: the tree compares with what the list shows, not with what it asked last.
+TEST_F(WorkspaceGui, ATableClickBringsTheTablesBackAfterTheListWasSwitched) {
+  load_shop();
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInObjectList>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Gtk::Window* window = m_windows.front().get();
+  helpers::ActionHelper::set_main_window_source([window] { return window; });
+  auto* list = dynamic_cast<StandInObjectList*>(workspace.get_explorer());
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> activated;
+  auto explorer_actions = Gio::SimpleActionGroup::create();
+  for (const char* kind : {"table", "view"})
+    explorer_actions->add_action(kind, [&activated, list, kind] {
+      activated.push_back(kind);
+      list->kind = std::string(kind) == "table" ? model::meta::DbObject::TABLE : model::meta::DbObject::VIEW;
+    });
+  window->insert_action_group("explorer", explorer_actions);
+
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  tables->set_expanded(true);
+  const auto names = child_names(tables);
+  ASSERT_GE(names.size(), 2u);
+  // One click: the row alone selected, in one change.
+  auto click = [&](const std::string& name) {
+    Row row = pane.tree_list_locate(tables, name, false);
+    ASSERT_TRUE(row);
+    pane.get_selection()->select_item(row->get_position(), true);
+  };
+  click(names[0]);
+  click(names[1]);
+  // The user switches the list to the views.
+  gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "explorer.view", nullptr);
+  click(names[0]);
+  helpers::ActionHelper::set_main_window_source({});
+  EXPECT_EQ(activated, (std::vector<std::string>{"table", "view", "table"}));
+}
+
+// A worksheet opened from the toolbar works, and runs, in the database selected in the tree; a run's
+// own USE moves the page; the database node's Query opens an empty page in that database.
+TEST_F(WorkspaceGui, NewWorksheetsRunInTheDatabaseSelectedInTheTree) {
+  const std::string other = database() + "_other";
+  sql("DROP DATABASE IF EXISTS `" + other + "`; CREATE DATABASE `" + other + "`; CREATE TABLE `" + other +
+      "`.`notes` (id INT); INSERT INTO `" + other + "`.`notes` VALUES (7)");
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
+
+  actions::core::WorkspaceActions toolbar;
+  toolbar.set_workspace_source([&] { return &workspace; });
+  toolbar.get_group()->activate_action("query");
+  auto* page = dynamic_cast<objects::QueryView*>(workspace.get_worksheets().back());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->get_database(), other);
+  auto messages = [&] { return page->get_view_message().editor.get_buffer()->get_text().raw(); };
+  auto run = [&](const std::string& statements) {
+    bool done = false;
+    page->execute_and_show(statements, [&](const auto&) { done = true; });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
+  };
+  run("SELECT id FROM notes");
+  EXPECT_EQ(messages().find("Failed"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+
+  run("USE `" + database() + "`");
+  EXPECT_EQ(page->get_database(), database());
+  run("SELECT id FROM notes");
+  EXPECT_NE(messages().find("Failed 1146"), std::string::npos) << messages();
+
+  actions::RepositoryActions tree;
+  tree.set_workspace_source([&] { return &workspace; });
+  tree.get_group()->activate_action("query");
+  auto* empty = dynamic_cast<objects::QueryView*>(workspace.get_worksheets().back());
+  ASSERT_NE(empty, page);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->get_database(), other);
+  EXPECT_EQ(empty->get_view_editor().get_text(), "");
+  EXPECT_FALSE(empty->get_dirty());
+  sql("DROP DATABASE `" + other + "`");
+}
+
+// A file dialog that fails says so; one the user dismissed says nothing.
+TEST_F(WorkspaceGui, OpenTellsAFailedFileDialogAndNotADismissedOne) {
+  auto& workspace = open_workspace(m_connection);
+  actions::core::WorkspaceActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  tests::FilePickerStub picker;
+  actions.get_group()->activate_action("open");
+  picker.answer(helpers::FilePicker::Outcome::DISMISSED, "", "dismissed");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(close_message_boxes(), 0);
+
+  actions.get_group()->activate_action("open");
+  picker.answer(helpers::FilePicker::Outcome::FAILED, "", "no file chooser portal");
+  GtkWindow* box = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) box = window->gobj();
+    return box != nullptr;
+  }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(box)), "Failed to open file: no file chooser portal");
+  EXPECT_EQ(close_message_boxes(), 1);
+  EXPECT_EQ(workspace.get_worksheets().size(), 0u);
 }
 
 TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
