@@ -694,6 +694,54 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   ASSERT_EQ(status, 0);
 }
 
+// The main window fits a 1280-pixel screen whatever page is in front: toolbars scroll and panes
+// shrink instead of widening the window.
+TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  const std::string db = "ot_narrow_" + std::to_string(getpid());
+  ASSERT_TRUE(tests::run_client(*account, "",
+                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE `" +
+                                    db + "`.`items` (id INT PRIMARY KEY, name VARCHAR(20))")
+                  .ok);
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = saved_profile("Narrow", *account);
+    server->set_initial(db);
+    bool opened = false;
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
+    auto* workspace = window->get_workspace();
+    window->set_default_size(1280, 800);
+    auto minimum_width = [&] {
+      int minimum = 0, natural = 0, minimum_baseline = 0, natural_baseline = 0;
+      window->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimum_baseline, natural_baseline);
+      return minimum;
+    };
+    EXPECT_LE(minimum_width(), 1280) << "with no page";
+    for (const char* kind :
+         {"QueryView", "ContentView", "SearchView", "HistoryView", "ToolsView", "ModelView", "TableView", "IndexView",
+          "DatabaseView", "TriggerView", "StandardView", "FunctionView", "ProcedureView", "UserView", "RoleView"}) {
+      SCOPED_TRACE(kind);
+      const auto* type = workspace->get_page_type(kind);
+      ASSERT_NE(type, nullptr);
+      auto* page = workspace->build_page(*type, kind, "", db, db, "items", "", false, false);
+      ASSERT_NE(page, nullptr);
+      workspace->show_worksheet(*page);
+      tests::iterate_for(std::chrono::milliseconds(300));
+      EXPECT_LE(minimum_width(), 1280);
+      if (std::string(kind) == "ContentView") save_png(*window, "narrow_window_table_data");
+      workspace->close_worksheet(*page);
+      tests::iterate_for(std::chrono::milliseconds(100));
+    }
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    window->close();
+  });
+  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
+  ASSERT_EQ(status, 0);
+}
+
 // A profile whose folder cannot be made still opens; the user is told once.
 TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
   auto account = tests::test_server_account();
