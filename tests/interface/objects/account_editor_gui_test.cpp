@@ -334,6 +334,51 @@ TEST_F(AccountEditorTest, ObjectPageGrantsAndRevokesOnTheServer) {
   EXPECT_EQ(page_of<ObjectPrivilegeSimple>(editor, 5).get_store()->get_n_items(), 0u);
 }
 
+// Grants on a database, a table and a column whose names hold "." show as those objects in the
+// editor; a password change leaves them alone, and deleting the column's row revokes only that.
+TEST_F(AccountEditorTest, DottedNamesStayTheirObjects) {
+  const std::string db = database();
+  const std::string dotted = db + ".b";
+  const std::string who = "`" + user_name() + "`@`%`";
+  m_cleanup += " DROP DATABASE IF EXISTS `" + dotted + "`;";
+  auto made = tests::run_client(
+      account(), db,
+      "CREATE DATABASE `" + dotted + "`; CREATE TABLE `x.y` (id INT, `c.d` INT); GRANT INSERT ON `" + dotted +
+          "`.* TO " + user_sql() + "; GRANT DELETE, SELECT (`c.d`) ON `x.y` TO " + user_sql() + ";");
+  ASSERT_TRUE(made.ok) << made.error;
+  auto& editor = open<UserView>("UserView", user_name() + "@%", user_name() + "@%");
+  auto& grid = page_of<ObjectPrivilegeSimple>(editor, 5);
+  std::map<std::string, Glib::RefPtr<ObjectPrivilegeRow>> rows;
+  for (guint i = 0; i < grid.get_store()->get_n_items(); ++i) {
+    auto row = grid.get_store()->get_item(i);
+    rows[row->database + " " + row->shown_name()] = row;
+  }
+  ASSERT_TRUE(rows.count(dotted + " *") && rows.count(db + " x.y") && rows.count(db + " x.y.c.d")) << rows.size();
+  EXPECT_EQ(rows[db + " x.y.c.d"]->column, "c.d");
+  EXPECT_EQ(rows[dotted + " *"]->states[grid.column_of("Insert")], "G");
+
+  page_of<mysql::UserGeneralMySQL>(editor, 0).set_password("Dotted-3", "Dotted-3");
+  std::size_t mark = log_size();
+  EXPECT_EQ(save(editor), "");
+  EXPECT_EQ(ddl_since(mark).size(), 1u);
+  auto line_of = [&](const std::string& target) {
+    for (const auto& line : Glib::Regex::split_simple("\n", Glib::ustring(grants(user_sql()))))
+      if (line.find(" ON " + target + " TO " + who) != std::string::npos) return std::string(line);
+    return std::string();
+  };
+  EXPECT_EQ(line_of("`" + dotted + "`.*"), "GRANT INSERT ON `" + dotted + "`.* TO " + who);
+  EXPECT_EQ(line_of("`" + db + "`.`x.y`"), "GRANT SELECT (`c.d`), DELETE ON `" + db + "`.`x.y` TO " + who);
+
+  auto& again = page_of<ObjectPrivilegeSimple>(editor, 5);
+  for (guint i = 0; i < again.get_store()->get_n_items(); ++i)
+    if (again.get_store()->get_item(i)->type == "COLUMN") again.get_selection()->select_item(i, true);
+  activate("user.delete");
+  EXPECT_EQ(save(editor), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(line_of("`" + dotted + "`.*"), "GRANT INSERT ON `" + dotted + "`.* TO " + who);
+  EXPECT_EQ(line_of("`" + db + "`.`x.y`"), "GRANT DELETE ON `" + db + "`.`x.y` TO " + who);
+}
+
 // A new role with a role of its own and a member saves to the grants expected.
 TEST_F(AccountEditorTest, RolesTakeRolesAndMembers) {
   auto& editor = open<RoleView>("RoleView", "New role", "");
