@@ -218,7 +218,8 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
   const std::string folder = made;
   g_free(made);
   const std::string text = "SELECT 'é';\r\n-- two\r\nSELECT 2;";
-  m_view->set_sql(text);
+  // Typed: the editor's own change.
+  m_view->get_view_editor().set_text(text);
   EXPECT_TRUE(m_view->get_dirty());
 
   auto backup = [&](QueryView& view) {
@@ -496,7 +497,7 @@ TEST_F(QueryViewTest, BoundFileRenamedElsewhereFollowsTheNewName) {
 }
 
 TEST_F(QueryViewTest, LoadOverUnsavedTextAsksFirst) {
-  m_view->set_sql("SELECT 1");
+  m_view->get_view_editor().set_text("SELECT 1");
   ASSERT_TRUE(m_view->get_dirty());
   m_workspace->window().activate_action("query.load");
   AdwMessageDialog* question = nullptr;

@@ -635,7 +635,7 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
         workspace.build_page(*type, "script.sql", "orvandel-object-query", database(), "", "", file, false, false));
     ASSERT_TRUE(page);
     ASSERT_TRUE(tests::iterate_until([&] { return loaded(*page, "as saved"); }));
-    page->set_sql("SELECT 'typed since';");
+    page->get_view_editor().set_text("SELECT 'typed since';");
     ASSERT_TRUE(page->get_dirty());
     bool saved = false;
     workspace.save_layout_async([&](const auto&) { saved = true; });
@@ -770,9 +770,9 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
   auto* page = dynamic_cast<objects::QueryView*>(
       workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
   ASSERT_TRUE(page);
-  page->set_sql("SELECT 'first words'");
+  page->get_view_editor().set_text("SELECT 'first words'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'first words'"; })) << cached_text();
-  page->set_sql("SELECT 'more words'");
+  page->get_view_editor().set_text("SELECT 'more words'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'more words'"; })) << cached_text();
   // One backup per page: the earlier one made way.
   auto backups = [&] {
@@ -796,7 +796,7 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "(no backup)"; })) << cached_text();
   EXPECT_EQ(backups(), 0u);
 
-  page->set_sql("SELECT 'after saving'");
+  page->get_view_editor().set_text("SELECT 'after saving'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'after saving'"; })) << cached_text();
 
   // A new workspace on the same folder, as after a crash, finds the text on its file.
