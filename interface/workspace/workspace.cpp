@@ -34,6 +34,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -903,8 +904,14 @@ void Workspace::load_toolbar(const std::string& provider) {
 
 void Workspace::load_local_files() {
   if (m_folder.empty()) return;
-  m_pane_query->initialize(Glib::build_filename(m_folder, "Script"));
-  m_pane_model->initialize(Glib::build_filename(m_folder, "Model"));
+  // The panes list where the pages save their files.
+  auto server = m_connection ? m_connection->get_server() : nullptr;
+  auto files = [&](const char* kind) {
+    return server ? helpers::UserFolders::files_of(server->get_provider(), server->get_title(), kind, m_folder)
+                  : Glib::build_filename(m_folder, kind);
+  };
+  m_pane_query->initialize(files("Script"));
+  m_pane_model->initialize(files("Model"));
 }
 
 bool Workspace::update_statusbar() {
