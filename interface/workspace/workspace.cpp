@@ -794,10 +794,12 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
       }),
       new helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {})),
       [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
-  g_signal_connect(delegate, "discard", G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
-                     panel_widget_force_close(PANEL_WIDGET(widget));
-                   }),
-                   page->panel_gobj());
+  // The page goes when the user discards it, or once "Save" in the question has written it.
+  for (const char* signal : {"discard", "close"})
+    g_signal_connect(delegate, signal, G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
+                       panel_widget_force_close(PANEL_WIDGET(widget));
+                     }),
+                     page->panel_gobj());
   panel_widget_set_save_delegate(page->panel_gobj(), delegate);
   g_object_unref(delegate);
 

@@ -187,9 +187,10 @@ TEST_F(ModelPagesInWorkspace, SaveInTheClosingQuestionClosesOnlyOnceTheFileIsWri
   ASSERT_TRUE(alive.get());
   picker.answer(FilePicker::Outcome::CHOSEN, m_folder.file("shop"));
   ASSERT_TRUE(tests::iterate_until([&] { return !alive.get(); }));
-  auto nodes = archives::ModelArchive::create(Gio::File::create_for_path(m_folder.file("shop.ydm")))->load(nullptr);
-  EXPECT_EQ(nodes.size(), 1u);
   EXPECT_FALSE(Glib::file_test(working_folder(m_folder.file("shop.ydm")), Glib::FileTest::EXISTS));
+  auto saved = archives::ModelArchive::create(Gio::File::create_for_path(m_folder.file("shop.ydm")));
+  EXPECT_EQ(saved->load(nullptr).size(), 1u);
+  saved->close();
 }
 
 TEST_F(ModelPagesInWorkspace, AModelFileThatCannotBeReplacedKeepsItsTab) {
@@ -216,8 +217,9 @@ TEST_F(ModelPagesInWorkspace, AModelFileThatCannotBeReplacedKeepsItsTab) {
   g_rmdir(file.c_str());
   close_and_save(page);
   ASSERT_TRUE(tests::iterate_until([&] { return !alive.get(); }));
-  auto nodes = archives::ModelArchive::create(Gio::File::create_for_path(file))->load(nullptr);
-  EXPECT_EQ(nodes.size(), 2u);
+  auto saved = archives::ModelArchive::create(Gio::File::create_for_path(file));
+  EXPECT_EQ(saved->load(nullptr).size(), 2u);
+  saved->close();
 }
 
 TEST_F(ModelPagesInWorkspace, TheModelsPaneListsTheFolderModelsAreSavedIn) {
