@@ -103,7 +103,9 @@ protected:
     auto result =
         tests::run_client(account(), db, session + "source " + path + "\nSELECT @@character_set_client, @@time_zone;");
     ASSERT_TRUE(result.ok) << path << ":\n" << result.error << "\n" << Glib::file_get_contents(path);
-    if (foreign) EXPECT_EQ(result.output, "latin1\t+05:00\n");
+    if (foreign) {
+      EXPECT_EQ(result.output, "latin1\t+05:00\n");
+    }
   }
 
   // Everything the server says of the objects, and what they give back, without the database's name.

@@ -100,7 +100,7 @@ TEST(MarkdownDocument, EscapesWhatMarkdownWouldRead) {
            "**Database name:** d\\|b<br/>\n",
            "| 1 | [s.it's \\`a\\|b\\`](#s.it%27s%20%60a%7Cb%60) | Data table | \\*bold\\* \\| \\[link\\](x) \\\\ "
            "\\_u\\_ |\n",
-           "<a id='s.it&#39;s `a|b`'>s.it's \\`a\\|b\\`</a>\n",
+           "<a id='s.it&apos;s `a|b`'>s.it's \\`a\\|b\\`</a>\n",
            "| 1 | c\\|d | enum('a\\|b') | 0 | 0 | Yes |  | \\<b\\> |  |\n",
        })
     EXPECT_NE(md.find(part), std::string::npos) << part << "\n---\n" << md;
