@@ -82,7 +82,7 @@ protected:
     return m_files.back();
   }
 
-  // An empty database beside the test's own.
+  // An empty database beside the test's own (a name holds 64 characters at most).
   std::string empty_copy(const std::string& suffix) {
     m_copies.push_back(database() + "_" + suffix);
     client("", "DROP DATABASE IF EXISTS `" + m_copies.back() + "`; CREATE DATABASE `" + m_copies.back() +
@@ -160,7 +160,7 @@ TEST_F(ExactDumpServer, WholeDatabaseDumpsLoadThroughAForeignSessionAsTheyWere) 
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << path;
   }
 
-  for (const auto& [path, suffix] : {std::pair{explorer, "explorer"}, std::pair{worker, "worker"}}) {
+  for (const auto& [path, suffix] : {std::pair{explorer, "e"}, std::pair{worker, "w"}}) {
     const std::string copy = empty_copy(suffix);
     load(copy, path, true);
     EXPECT_EQ(objects(copy), expected) << suffix;
@@ -181,13 +181,13 @@ TEST_F(ExactDumpServer, ObjectsDumpedOneByOneLoadAsTheyWere) {
                     MetaFunction::create_with_names(db, db, "f_text"),
                     MetaProcedure::create_with_names(db, db, "p_out"), MetaEvent::create_with_names(db, db, "ev")},
                    ticked);
-  std::string copy = empty_copy("ticked");
+  std::string copy = empty_copy("t");
   load(copy, ticked);
   EXPECT_EQ(objects(copy), expected);
 
   // The explorer's dump of each object into a file of its own, loaded one after the other.
   mixin::Exploration exploration(m_connection);
-  copy = empty_copy("single");
+  copy = empty_copy("s");
   for (const char* table : {"parent", "ünï", "a_cycle", "b_cycle"}) {
     const std::string path = file(std::string("table-") + table);
     exploration.object_dump_to_file(path, DbObject::TABLE, db, db, table, true);

@@ -526,7 +526,7 @@ TEST_F(ExplorerViewTest, DumpOfOneRoutineLoadsBackAsItWas) {
     return Glib::file_test(path, Glib::FileTest::EXISTS) &&
            Glib::file_get_contents(path).find(mixin::IExploration::dump_tail()) != std::string::npos;
   }));
-  const std::string copy = database() + "_routine";
+  const std::string copy = database() + "_r";
   auto loaded = tests::run_client(account(), "",
                                   "DROP DATABASE IF EXISTS `" + copy + "`; CREATE DATABASE `" + copy + "`; USE `" +
                                       copy + "`;\nsource " + path + "\nCALL p_esc(@r); SELECT HEX(@r);");
