@@ -878,11 +878,31 @@ TEST(MySQLBuilderTest, QuotesEveryValueOfAnEnumeration) {
            {"'it''s','a,b'", "enum('it\\'s','a,b')"},
            {"a, b", "enum('a','b')"},
            {"'x'); DROP TABLE t; --", "enum('x')"},
+           // The server's escapes in a column type are read back to their bytes.
+           {"'\\0a','x\\\\y','q''r','n\\nl','c\\rr','z\\Zz'", "enum('\\0a','x\\\\y','q\\'r','n\\nl','c\\rr','z\\Zz')"},
        }) {
     auto table = new_table();
     add_column(*table, "mood", "enum")->set_enum_values(typed);
     EXPECT_NE(create_table(*builder, *table).find("`mood` " + written), std::string::npos) << typed;
   }
+}
+
+TEST(MySQLBuilderTest, WritesTheRulesOfAForeignKeyAsTheServerReadsThem) {
+  auto table = new_table("kid");
+  add_column(*table, "parent_id", "int");
+  auto key = MetaForeignKey::create_with_names("shop", "shop", "fk");
+  key->set_local_columns("parent_id");
+  key->set_refer_table("parent");
+  key->set_refer_columns("id");
+  key->set_delete_action("RESTRICT");
+  key->set_update_action("NO ACTION");
+  table->get_constraints().push_back(key);
+  // MariaDB's own default is RESTRICT, and an explicit one in a later ALTER can turn into NO ACTION.
+  EXPECT_NE(create_table(*builder_for(MARIADB), *table).find("REFERENCES `parent` (`id`) ON UPDATE NO ACTION\n"),
+            std::string::npos);
+  EXPECT_NE(create_table(*builder_for(MYSQL), *table)
+                .find("REFERENCES `parent` (`id`) ON DELETE RESTRICT ON UPDATE NO ACTION\n"),
+            std::string::npos);
 }
 
 TEST(MySQLBuilderTest, ReplacesAnIndexAndATriggerWithoutLosingThem) {
