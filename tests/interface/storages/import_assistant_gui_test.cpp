@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
+#include <gtkmm/singleselection.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/switch.h>
 
@@ -181,17 +182,20 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
   EXPECT_FALSE(wizard->options_page->switch_has_header.get_active());
   EXPECT_EQ(wizard->get_page(1), wizard->options_page);
 
-  // A typed path previews the file but does not complete the page; a missing one changes nothing.
+  // A typed path of a file previews it and counts as chosen; a missing one changes nothing.
   const std::string path = Glib::build_filename(m_folder, "bad.csv");
   Glib::file_set_contents(path, "id,`na,me`\n<b>1</b>,x\n");
+  wizard->format_page->set_filepath(path + ".missing");
+  EXPECT_FALSE(wizard->format_page->get_is_completed());
+  press(wizard->button_next, 0);
   wizard->format_page->set_filepath(path);
   EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
+  EXPECT_TRUE(wizard->format_page->get_is_completed());
   wizard->format_page->set_filepath(path + ".missing");
   EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
-  EXPECT_FALSE(wizard->format_page->get_is_completed());
+  wizard->format_page->set_filepath(path);
 
   // A value that does not fit its column fails the import; the summary says so, escaped.
-  choose(0, path);
   press(wizard->button_next, 1);
   wizard->options_page->switch_has_header.set_active(true);
   press(wizard->button_next, 2);
@@ -205,6 +209,51 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
   EXPECT_EQ(summary.rfind("Import data failed: ", 0), 0u) << summary;
   EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
   EXPECT_EQ(client("SELECT COUNT(*) FROM target"), "0\n");
+}
+
+// "All data rows" reads the file off the main loop: rows show while the rest is read, and Cancel
+// keeps those read by then.
+TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
+  const std::string path = Glib::build_filename(m_folder, "big.csv");
+  constexpr int total = 400000;
+  {
+    std::string text = "id,name\n";
+    for (int i = 1; i <= total; ++i) text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+    Glib::file_set_contents(path, text);
+  }
+  open_wizard();
+  choose(0, path);
+  press(wizard->button_next, 1);
+  wizard->options_page->switch_has_header.set_active(true);
+  press(wizard->button_next, 2);
+  auto& page = *wizard->preview_page;
+  ASSERT_EQ(wizard->get_model()->get_n_rows(), 500u);
+
+  adw_combo_row_set_selected(page.combo_record_limit, 4);
+  EXPECT_TRUE(page.get_loading());
+  // The window turns while the file is read, and shows rows read so far.
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return page.get_loading() && page.selection->get_n_items() > 500 && page.selection->get_n_items() < total;
+  }));
+  EXPECT_FALSE(wizard->button_back.get_sensitive());
+  press(wizard->button_next, 2);
+  EXPECT_EQ(wizard->get_last_refusal(), "Data preview yet completed.");
+  save_png(*wizard, "storages_import_reading");
+  tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }));
+  const guint kept = wizard->get_model()->get_n_rows();
+  EXPECT_GT(kept, 500u);
+  EXPECT_LT(kept, static_cast<guint>(total));
+  EXPECT_EQ(page.selection->get_n_items(), kept);
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
+
+  // Read again to the end.
+  adw_combo_row_set_selected(page.combo_record_limit, 3);
+  adw_combo_row_set_selected(page.combo_record_limit, 4);
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(wizard->get_model()->get_n_rows(), static_cast<guint>(total));
+  EXPECT_EQ(wizard->get_model()->get_text_at(1, total - 1).value_or(""), "row 400000");
+  press(wizard->button_next, 3);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(MySQLInspector, ChoiceListsInOrder) {
       {DbMetaType::ROUTINE_DIRECTION, {"IN", "OUT", "INOUT"}},
       {DbMetaType::ROUTINE_RETURN_TYPE, {"STRING", "INTEGER", "REAL", "DECIMAL"}},
       {DbMetaType::ROUTINE_TYPE, {"FUNCTION", "PROCEDURE"}},
-      {DbMetaType::SYNC_DATA, {"DELETE", "INSERT", "UPDATE"}},
+      {DbMetaType::SYNC_DATA, {"DELETE", "INSERT", "UPDATE", "DISABLE_TRIGGERS"}},
       {DbMetaType::TABLE_STORAGE, {"DEFAULT", "DISK", "MEMORY"}},
       {DbMetaType::TRIGGER_FIRE_EVENT, {"DELETE", "INSERT", "UPDATE"}},
       {DbMetaType::TRIGGER_FIRE_TIME, {"AFTER", "BEFORE"}},
