@@ -135,9 +135,10 @@ protected:
   bool m_held = false;
 };
 
-// The cell entries of a page's column view, in the order they are shown.
+// The mapping cells shown in a page's column view, in their order.
 void entries_in(Gtk::Widget& widget, std::vector<Gtk::Entry*>& found) {
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) found.push_back(entry);
+  auto* entry = dynamic_cast<Gtk::Entry*>(&widget);
+  if (entry && entry->has_css_class("success") && entry->get_mapped()) found.push_back(entry);
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) entries_in(*child, found);
 }
 

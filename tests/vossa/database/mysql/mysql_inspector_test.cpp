@@ -58,7 +58,7 @@ const std::map<DbMetaType, std::size_t> served = {
     {DbMetaType::ROW_FORMAT, 6},
     {DbMetaType::SYNC_TRANSFER, 21},
     {DbMetaType::SYNC_STRUCTURE, 16},
-    {DbMetaType::SYNC_DATA, 3},
+    {DbMetaType::SYNC_DATA, 4},
     {DbMetaType::TABLE_ENGINE, 1},
     {DbMetaType::TABLE_STORAGE, 3},
     {DbMetaType::TABLE_TABLESPACE, 1},
