@@ -77,8 +77,7 @@ Pairs compared_columns(const MetaTable& source, const MetaTable& target, const P
     if (found == pairs.end()) pairs.emplace_back(from, to);
     // The key names its own source column over a pair made by name, never over one chosen.
     else if (fields.empty()) found->first = from;
-    else if (found->first != from)
-      throw sync_error("The mapping of " + source.get_name() + " fills " + to + " twice.");
+    else if (found->first != from) throw sync_error("The mapping of " + source.get_name() + " fills " + to + " twice.");
   }
   return pairs;
 }
