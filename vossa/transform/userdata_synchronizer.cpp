@@ -115,9 +115,18 @@ public:
   TriggersOff(contracts::database::IConnection& connection, std::string schema, std::string table)
       : m_connection(connection), m_schema(std::move(schema)) {
     auto names = m_connection.execute_as_model(
-        "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
+        "SELECT TRIGGER_NAME, DEFINER, DEFINER = CURRENT_USER() OR EXISTS (SELECT 1 FROM "
+        "information_schema.USER_PRIVILEGES WHERE PRIVILEGE_TYPE IN ('SUPER', 'SET USER') AND GRANTEE = "
+        "CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), "
+        "'''')) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
         m_connection.escape_string(m_schema) + "' AND EVENT_OBJECT_TABLE = '" + m_connection.escape_string(table) +
         "' ORDER BY ACTION_ORDER, TRIGGER_NAME");
+    // A trigger that this account could not create again under its definer is never dropped.
+    for (guint row = 0; row < names->get_n_rows(); ++row)
+      if (names->get_text_at(2, row).value_or("0") != "1")
+        throw sync_error("This account cannot create trigger " + std::string(names->get_text_at(0, row).value_or("")) +
+                         " again as its definer " + std::string(names->get_text_at(1, row).value_or("")) +
+                         ": the triggers stay on.");
     for (guint row = 0; row < names->get_n_rows(); ++row) {
       Trigger trigger;
       trigger.name = std::string(names->get_text_at(0, row).value_or(""));
