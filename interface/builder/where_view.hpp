@@ -22,6 +22,7 @@ protected:
   WhereView(const char* menu, bool keep_last_line_feed, bool aggregate);
 
   bool aggregate_names() const override { return m_aggregate; }
+  bool typed_names_are_sql() const override { return true; }
 
 private:
   const char* m_menu;

@@ -292,6 +292,7 @@ void MySQLPageColumn::type_changed(MetaColumn& column, const std::string& text) 
   // The family of the last type typed in full: a word on its way ("VARCH") changes nothing.
   const auto stored = column.get_data(FAMILY);
   const Family before = stored ? static_cast<Family>(stored) : family_of(base_type(column.get_raw_type()));
+  if (!stored && before != Family::UNKNOWN) column.set_data(FAMILY, static_cast<std::int64_t>(before));
   column.set_raw_type(text);
   const Family after = family_of(base_type(text));
   if (after == Family::UNKNOWN) return;
