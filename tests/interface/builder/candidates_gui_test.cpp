@@ -161,6 +161,12 @@ TEST_F(Picker, TheWorksheetsDatabaseComesFirstAndEveryOtherOneOpens) {
   candidates.start(button, "", false);
   button->popup();
   ASSERT_TRUE(tests::iterate_until([&] { return candidates.get_mapped(); }));
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Shot::save_png(candidates, "builder_picker_databases").empty());
   auto* list = candidates.get_stack().get_child_by_name("candidate");
   ASSERT_NE(list, nullptr);
   // The column view's inner list answers the keys.
