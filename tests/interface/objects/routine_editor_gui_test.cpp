@@ -120,6 +120,14 @@ TEST_F(RoutineEditorTest, CreatesAFunction) {
   activate("routine.debug");
   ASSERT_TRUE(tests::iterate_until([&] { return editor.get_book_results().get_n_pages() > 1; }));
   EXPECT_TRUE(message_headings().empty());
+  // A function's body returns, which only a function may: its definition runs as the saved
+  // function with the test values, and the message page says so.
+  ASSERT_TRUE(tests::iterate_until([&] { return !editor.is_running(); }));
+  activate("routine.execute");
+  ASSERT_TRUE(tests::iterate_until([&] { return !editor.is_running(); }));
+  const std::string messages = editor.get_view_message().editor.get_buffer()->get_text();
+  EXPECT_NE(messages.find("the saved routine runs with the test values"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("SELECT `" + database() + "`.`f_twice`(21)"), std::string::npos) << messages;
 }
 
 // Test values belong to the test run, not to the procedure: typing one leaves the editor clean and
