@@ -151,8 +151,8 @@ TEST_F(ExportAssistantTest, ExportsTwoTablesToCsvWithAMapping) {
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "orders.csv")), "id,amount\r\n1,9.50\r\n2,\r\n");
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.csv")), "na;me\r\nAnn\r\n\r\n");
   const std::string summary = wizard->get_options()["SUMMARY"];
-  EXPECT_NE(summary.find("exportint orders to file "), std::string::npos) << summary;
-  EXPECT_NE(summary.find("exportint cust,=#;omers to file "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("exporting orders to file "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("exporting cust,=#;omers to file "), std::string::npos) << summary;
   EXPECT_EQ(summary.find("failed"), std::string::npos) << summary;
   EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
   save_png(*wizard, "storages_export_summary");
@@ -186,9 +186,9 @@ TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.json")),
             "[\n    {\n        \"na;me\" : \"Ann\"\n    },\n    {\n        \"na;me\" : null\n    }\n]");
   const std::string summary = wizard->get_options()["SUMMARY"];
-  EXPECT_NE(summary.find("exportint orders to file /no/such/folder/orders.json failed:\n\t===>"), std::string::npos)
+  EXPECT_NE(summary.find("exporting orders to file /no/such/folder/orders.json failed:\n\t===>"), std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("exportint cust,=#;omers to file " + Glib::build_filename(m_folder, "cust,=#;omers.json") +
+  EXPECT_NE(summary.find("exporting cust,=#;omers to file " + Glib::build_filename(m_folder, "cust,=#;omers.json") +
                          " successfully.\n"),
             std::string::npos)
       << summary;
