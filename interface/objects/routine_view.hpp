@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/assistant/assistable_editor.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/object_editor.hpp"
 
@@ -12,6 +13,10 @@ namespace Gtk {
 class Button;
 class Paned;
 }  // namespace Gtk
+
+namespace orvandel::model::meta {
+class MetaRoutine;
+}
 
 namespace orvandel::interface::objects {
 
@@ -43,7 +48,9 @@ protected:
 
 // A function or procedure editor: runs its body as SQL, and runs the saved routine with the test
 // values of its parameters.
-class ExecutableRoutineView : public RoutineView, public contracts::IViewExecutable {
+class ExecutableRoutineView : public RoutineView,
+                              public contracts::IViewExecutable,
+                              public assistant::AssistableEditor {
 public:
   using Connection = ObjectEditor::Connection;
 
@@ -66,14 +73,22 @@ public:
   Gtk::Notebook& get_book_results() override { return m_output; }
   widgets::ColorTextView& get_view_message() override { return *m_message; }
   Exporters& get_exporters() override { return m_exporters; }
+  // The AI answers go to the body editor and the message view.
+  editor::CodeView& get_host_editor() override { return get_view_editor(); }
+  widgets::ColorTextView& get_host_message() override { return *m_message; }
 
 protected:
   explicit ExecutableRoutineView(const Glib::RefPtr<Gtk::Builder>& builder);
   void build_pages(const std::string& provider) override;
   virtual bool is_function() const = 0;
+  // The body reads its parameters: they are declared from their test values where the server runs
+  // a block of its own, elsewhere the saved routine runs with them, and the message page says so.
+  void run_editor_text(const std::string& text, contracts::IViewExecutable::Callback<void> callback) override;
 
 private:
   void update_debug();
+  // A copy of the editing routine whose parameters carry their test values.
+  std::shared_ptr<model::meta::MetaRoutine> routine_with_values();
 
   Gtk::Button& m_button_debug;
   IMockable* m_definition = nullptr;
