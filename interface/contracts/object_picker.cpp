@@ -127,17 +127,26 @@ ITreeModelActions::Objects ObjectPicker::selected_objects(bool as_names) {
 
 std::vector<std::shared_ptr<MetaObject>> ObjectPicker::ticked_objects() {
   std::vector<std::shared_ptr<MetaObject>> ticked;
+  for (auto& [object, parent] : ticked_objects_with_parents()) ticked.push_back(object);
+  return ticked;
+}
+
+std::vector<ObjectPicker::Ticked> ObjectPicker::ticked_objects_with_parents() {
+  std::vector<Ticked> ticked;
   // The ticks live on the meta objects, which a folded group keeps: walk those, not the rows shown.
-  std::function<void(const std::shared_ptr<MetaObject>&)> walk = [&](const std::shared_ptr<MetaObject>& object) {
-    if (!object) return;
-    const bool classify = object->is_a<model::meta::MetaClassify>();
-    if (!classify && object->get_data(MetaObject::SELECTION) != 0 &&
-        std::find(ticked.begin(), ticked.end(), object) == ticked.end())
-      ticked.push_back(object);
-    if (!classify && !object->is_filled()) return;
-    for (const auto& child : children_of(object)) walk(MetaItem::object_of(child));
-  };
-  for (guint i = 0; m_roots && i < m_roots->get_n_items(); ++i) walk(MetaItem::object_of(m_roots->get_item(i)));
+  std::function<void(const std::shared_ptr<MetaObject>&, const std::shared_ptr<MetaObject>&)> walk =
+      [&](const std::shared_ptr<MetaObject>& object, const std::shared_ptr<MetaObject>& table) {
+        if (!object) return;
+        const bool classify = object->is_a<model::meta::MetaClassify>();
+        const bool seen = std::any_of(ticked.begin(), ticked.end(), [&](const Ticked& t) { return t.first == object; });
+        if (!classify && object->get_data(MetaObject::SELECTION) != 0 && !seen)
+          ticked.emplace_back(object, object->character() == DbObject::COLUMN ? table : object);
+        if (!classify && !object->is_filled()) return;
+        for (const auto& child : children_of(object))
+          walk(MetaItem::object_of(child), object->character() == DbObject::TABLE ? object : table);
+      };
+  for (guint i = 0; m_roots && i < m_roots->get_n_items(); ++i)
+    walk(MetaItem::object_of(m_roots->get_item(i)), nullptr);
   return ticked;
 }
 

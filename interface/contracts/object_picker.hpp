@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <giomm/cancellable.h>
 #include <gtkmm/widget.h>
@@ -37,8 +39,13 @@ public:
   Objects selected_objects(bool as_names);
   // Every ticked object read so far, also those inside groups folded again, in tree order.
   std::vector<std::shared_ptr<model::meta::MetaObject>> ticked_objects();
+  // The same, each with the table it belongs to (a column's; the object itself otherwise).
+  using Ticked = std::pair<std::shared_ptr<model::meta::MetaObject>, std::shared_ptr<model::meta::MetaObject>>;
+  std::vector<Ticked> ticked_objects_with_parents();
   // Whether a database also shows its routines (and, by provider, events).
   void set_has_additional(bool additional) { m_has_additional = additional; }
+  // Whether a table opens to its columns.
+  void set_has_column(bool column) { m_has_column = column; }
 
   // Emitted when the root names have arrived (or failed).
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
@@ -48,7 +55,7 @@ public:
 
   bool get_has_additional() const override { return m_has_additional; }
   bool get_has_classifier() const override { return true; }
-  bool get_has_column() const override { return false; }
+  bool get_has_column() const override { return m_has_column; }
   bool get_is_repository() const override { return false; }
   std::shared_ptr<vossa::contracts::database::IConnection> get_connection() const override { return m_connection; }
   Glib::RefPtr<Gio::Cancellable> get_load_cancellable() const override { return m_cancellable; }
@@ -65,6 +72,7 @@ private:
   Glib::RefPtr<Gtk::TreeListModel> m_tree;
   Items m_roots;
   bool m_has_additional = false;
+  bool m_has_column = false;
   std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   sigc::signal<void()> m_signal_loaded;

@@ -4,9 +4,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/code_page.hpp"
 #include "interface/objects/mysql/account_general_my_sql.hpp"
+#include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/privilege_pages.hpp"
 #include "marnel/meta/meta_role.hpp"
 #include "marnel/meta/meta_user.hpp"
@@ -19,32 +21,39 @@ AccountView::AccountView(const Glib::RefPtr<Gtk::Builder>& builder, bool user)
       m_button_append(helpers::get_widget<Gtk::Button>(builder, "button_append")),
       m_button_delete(helpers::get_widget<Gtk::Button>(builder, "button_delete")) {}
 
+void AccountView::add_titled(PageMaker make, const std::string& icon, const std::string& title) {
+  m_titles.push_back(title);
+  add_page(std::move(make), icon, title);
+}
+
 void AccountView::build_pages(const std::string& provider) {
   if (provider != "MySQL") return;
   if (m_user)
-    add_page([] { return Gtk::make_managed<mysql::UserGeneralMySQL>(); }, "orvandel-object-user", _("General"));
-  else add_page([] { return Gtk::make_managed<mysql::RoleGeneralMySQL>(); }, "orvandel-object-user", _("General"));
-  // The account is never offered as its own role or member.
+    add_titled([] { return Gtk::make_managed<mysql::UserGeneralMySQL>(); }, "orvandel-object-user", _("General"));
+  else add_titled([] { return Gtk::make_managed<mysql::RoleGeneralMySQL>(); }, "orvandel-object-user", _("General"));
+  // Every account the server has, as user@host; the account is never offered as its own role or
+  // member.
+  auto connection = get_connection();
+  const std::string accounts =
+      connection ? mysql::FormRows::first_query(*connection, vossa::contracts::database::DbMetaType::USER) : "";
   const std::string self = get_object();
-  add_page(
-      [self] {
-        return Gtk::make_managed<SwitchTemplatePage>("ROLES", "orvandel-object-role", self, true, _("With admin"));
-      },
-      "orvandel-object-role", _("Member of"));
-  add_page(
-      [] { return Gtk::make_managed<SwitchTemplatePage>("DEFAULTS", "orvandel-object-role", "", false, _("Default")); },
-      "orvandel-object-role", _("Default roles"));
-  add_page(
-      [self] {
-        return Gtk::make_managed<SwitchTemplatePage>("MEMBERS", "orvandel-object-user", self, true, _("With admin"));
-      },
-      "orvandel-object-role", _("Members"));
-  add_page([] { return Gtk::make_managed<StandardPrivilegePage>("SERVER", false); }, "orvandel-object-privilege",
-           _("Server privileges"));
-  // The server has no denial: each object's privileges are granted, granted with the grant option, or not.
-  add_page([] { return Gtk::make_managed<ObjectPrivilegePage>(false); }, "orvandel-object-privilege",
-           _("Database privileges"));
-  if (m_user) add_page([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
+  auto list = [this, accounts](const std::string& key, const std::string& icon, const std::string& excludes,
+                               bool option, const std::string& option_label, const std::string& title) {
+    add_titled(
+        [=] {
+          return Gtk::make_managed<SwitchTemplatePage>(key, icon, accounts, 0, "", excludes, option, option_label);
+        },
+        "orvandel-object-role", title);
+  };
+  list("ROLES", "orvandel-object-role", self, true, _("With admin"), _("Member of"));
+  list("DEFAULTS", "orvandel-object-role", "", false, _("Default"), _("Default roles"));
+  list("MEMBERS", "orvandel-object-user", self, true, _("With admin"), _("Members"));
+  add_titled([] { return Gtk::make_managed<StandardPrivilegePage>("SERVER", false); }, "orvandel-object-privilege",
+             _("Server privileges"));
+  // The server keeps the grant option per object: it is one of the switches.
+  add_titled([] { return Gtk::make_managed<ObjectPrivilegeSimple>(false); }, "orvandel-object-privilege",
+             _("Database privileges"));
+  if (m_user) add_titled([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
 
 std::string AccountView::load_error_format() const { return _("Failed to dump schema: %1"); }
@@ -59,6 +68,41 @@ void AccountView::activate_on_page(const std::string& action) {
   // Another page has no such action, and nothing happens.
   if (auto* page = dynamic_cast<ObjectPrivilegeGrid*>(get_current_page()))
     page->activate_action("object-privilege-page." + action);
+}
+
+std::vector<std::string> AccountView::unloaded_pages() {
+  std::vector<std::string> titles;
+  for (std::size_t position = 0; position < m_titles.size(); ++position) {
+    // A page never shown loaded nothing and saves nothing.
+    if (!get_page_ready(static_cast<int>(position))) continue;
+    auto* page = dynamic_cast<AccountListPage*>(get_page(static_cast<int>(position)));
+    if (page && page->get_load_failed()) titles.push_back(m_titles[position]);
+  }
+  return titles;
+}
+
+void AccountView::save_async(vossa::foundation::AsyncCallback<void> callback) {
+  const auto skipped = unloaded_pages();
+  if (skipped.empty()) {
+    ObjectEditor::save_async(std::move(callback));
+    return;
+  }
+  auto cancellable = get_cancellable();
+  ObjectEditor::save_async([this, skipped, cancellable, callback](const auto& result) {
+    bool saved = !cancellable->is_cancelled();
+    try {
+      if (saved) save_finish(result);
+    } catch (const Glib::Error&) {
+      saved = false;  // the failure has its own message
+    }
+    if (saved) {
+      std::string titles;
+      for (const auto& title : skipped) titles += (titles.empty() ? "" : ", ") + title;
+      dialogs::MessageBox::warning(*this, Glib::ustring::compose(_("Not saved: %1"), titles),
+                                   _("These pages could not be loaded; what they cover was left as it is."));
+    }
+    if (callback) callback(result);
+  });
 }
 
 UserView::UserView()

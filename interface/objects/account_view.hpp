@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interface/objects/object_editor.hpp"
 
@@ -18,6 +19,10 @@ class AccountView : public ObjectEditor {
 public:
   // Runs the page's "object-privilege-page.<action>" ("append", "delete") on the page shown.
   void activate_on_page(const std::string& action);
+  // A page whose lists did not load saves nothing; once the rest is saved, a message names it.
+  void save_async(vossa::foundation::AsyncCallback<void> callback) override;
+  // The titles of the pages shown whose lists did not load.
+  std::vector<std::string> unloaded_pages();
 
 protected:
   AccountView(const Glib::RefPtr<Gtk::Builder>& builder, bool user);
@@ -28,7 +33,10 @@ protected:
   void current_page_changed() override;
 
 private:
+  void add_titled(PageMaker make, const std::string& icon, const std::string& title);
+
   bool m_user;
+  std::vector<std::string> m_titles;
   Gtk::Button& m_button_append;
   Gtk::Button& m_button_delete;
 };

@@ -5,76 +5,53 @@
 #include <string>
 #include <vector>
 
-#include <giomm/cancellable.h>
-#include <giomm/liststore.h>
 #include <sigc++/signal.h>
 
+#include "interface/contracts/itree_model_proxy.hpp"
 #include "interface/helpers/foreign_widget.hpp"
 
-namespace Gtk {
-class ColumnView;
-class TreeListModel;
-}  // namespace Gtk
-
-namespace orvandel::vossa::contracts::database {
-class IConnection;
+namespace orvandel::interface::contracts {
+class ObjectPicker;
 }
 
 namespace orvandel::interface::objects {
 
 class PrivilegeStateList;
 
-// One node of the privilege dialog's object tree: a database, a group of one kind inside it
-// ("Tables", "Functions", "Procedures"; never ticked), or an object.
-class PrivilegeObjectItem : public Glib::Object {
-public:
-  static Glib::RefPtr<PrivilegeObjectItem> create(const std::string& type, const std::string& database,
-                                                  const std::string& name, bool group);
-  std::string type;  // DATABASE, TABLE, FUNCTION, PROCEDURE; the kind of a group's objects
-  std::string database;
-  std::string name;
-  bool group = false;
-  bool ticked = false;
-  Glib::RefPtr<Gio::ListStore<PrivilegeObjectItem>> children;
-  // The object key the account editors store: "TABLE:shop.orders", "DATABASE:shop.*".
-  std::string key() const;
-
-protected:
-  PrivilegeObjectItem();
-};
-
-// "Add privileges": the server's databases as a tree with a check box per database and object, and
-// the privileges with a state each. "Save" answers with every ticked object, also those inside
-// groups folded again, each with the one state list chosen.
-class PrivilegeDialog : public helpers::AdwWindowBase {
+// "Add privileges": the server's databases (or one database's schemas) as a tree with a check box
+// per object, down to the columns of tables, and the privileges with a state each. "Save" answers
+// with every ticked object, also those inside groups folded again, each with the one state list
+// chosen. The tree shows what the dialog answers as a tree-model proxy: routines, classifier
+// groups and columns.
+class PrivilegeDialog : public helpers::AdwWindowBase, public contracts::ITreeModelProxy {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
 
   PrivilegeDialog(const std::vector<std::string>& privileges, bool with_deny);
   ~PrivilegeDialog() override;
 
-  // Lists the server's databases (read on the connection's worker).
-  void initialize(const Connection& connection);
-  // Object key to "NAME=LETTER,..." (the empty text with no state chosen).
-  std::map<std::string, std::string> selected_objects() const;
+  // Lists the databases (empty `database`) or the schemas of `database`, read on the connection's
+  // worker.
+  void initialize(const Connection& connection, const std::string& database);
+  // Object key ("TABLE:shop.orders", "COLUMN:shop.orders.note") to "NAME=LETTER,..." (the empty
+  // text with no state chosen).
+  std::map<std::string, std::string> selected_objects();
 
   sigc::signal<void()>& signal_response() { return m_signal_response; }
   PrivilegeStateList& get_rights() { return *m_rights; }
-  const Glib::RefPtr<Gio::ListStore<PrivilegeObjectItem>>& get_roots() const { return m_roots; }
-  // Shows an item's children, read when first asked for; `done` runs once they are there.
-  void expand(const Glib::RefPtr<PrivilegeObjectItem>& item, std::function<void()> done = {});
+  contracts::ObjectPicker& get_picker() { return *m_picker; }
+
+  bool get_has_additional() const override { return true; }
+  bool get_has_classifier() const override { return true; }
+  // Columns take privileges of their own.
+  bool get_has_column() const override { return true; }
+  bool get_is_repository() const override { return false; }
+  Connection get_connection() const override;
 
 private:
-  Glib::RefPtr<Gio::ListModel> children_of(const Glib::RefPtr<Glib::ObjectBase>& item);
-
-  std::weak_ptr<vossa::contracts::database::IConnection> m_connection;
   PrivilegeStateList* m_rights;
-  Gtk::ColumnView* m_objects;
-  Glib::RefPtr<Gio::ListStore<PrivilegeObjectItem>> m_roots = Gio::ListStore<PrivilegeObjectItem>::create();
-  Glib::RefPtr<Gtk::TreeListModel> m_tree;
-  // Every item made, folded or not: ticks are read from here.
-  std::vector<Glib::RefPtr<PrivilegeObjectItem>> m_items;
-  Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
+  // Owned here rather than by the box: its destructor must run to let go of its own child.
+  std::unique_ptr<contracts::ObjectPicker> m_picker;
   sigc::signal<void()> m_signal_response;
 };
 

@@ -21,6 +21,7 @@
 #include <gtkmm/stringobject.h>
 #include <gtkmm/switch.h>
 
+#include "interface/contracts/object_picker.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/dialogs/object_dialog.hpp"
 #include "interface/helpers/data_helper.hpp"
@@ -31,6 +32,7 @@
 #include "interface/objects/privilege_texts.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_relation.hpp"
+#include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
@@ -264,7 +266,8 @@ void StandardPrivilegePage::initialize_async(const Connection& conn, const std::
   auto* raw = conn.get();
   conn->run_async<std::string>([raw] { return helpers::DataHelper::load_privileges(*raw, "Grant option,Proxy", {}); },
                                [this, callback](const std::shared_ptr<AsyncResult<std::string>>& result) {
-                                 if (result->failed())
+                                 m_load_failed = result->failed();
+                                 if (m_load_failed)
                                    dialogs::MessageBox::error(*this, _("Failed to load meta data"),
                                                               helpers::error_message(result->error()));
                                  else m_list.set_privileges(PrivilegeTexts::items(result->get()));
@@ -284,6 +287,9 @@ void StandardPrivilegePage::load(const MetaObjectPtr& object) {
 void StandardPrivilegePage::save(const MetaObjectPtr& object) {
   auto account = std::dynamic_pointer_cast<MetaRelation>(object);
   g_return_if_fail(account != nullptr);
+  m_dirty = false;
+  // Without the list, the empty page would revoke everything the account holds.
+  if (m_load_failed) return;
   const std::string text = m_list.get_text();
   // An empty list is written too: it revokes what the account held.
   if (!text.empty() || account->get_privilege(m_key)) account->set_privilege(m_key, text);
@@ -294,19 +300,29 @@ void StandardPrivilegePage::save(const MetaObjectPtr& object) {
 
 ObjectPrivilegeRow::ObjectPrivilegeRow() : Glib::ObjectBase(typeid(ObjectPrivilegeRow)) {}
 
-Glib::RefPtr<ObjectPrivilegeRow> ObjectPrivilegeRow::create(const std::string& type, const std::string& database,
-                                                            const std::string& name, std::size_t columns) {
+Glib::RefPtr<ObjectPrivilegeRow> ObjectPrivilegeRow::create(const vossa::supports::database::PrivilegeKey& key,
+                                                            std::size_t columns) {
   auto row = Glib::make_refptr_for_instance<ObjectPrivilegeRow>(new ObjectPrivilegeRow());
-  row->type = type;
-  row->database = database;
-  row->name = name;
+  row->type = key.type;
+  row->database = key.database;
+  row->name = key.name;
+  row->column = key.column;
   row->states.assign(columns, "");
   return row;
 }
 
-ObjectPrivilegeGrid::ObjectPrivilegeGrid(bool states, bool with_deny)
+std::string ObjectPrivilegeRow::key() const {
+  using vossa::supports::database::PrivilegeKey;
+  if (type == "DATABASE") return PrivilegeKey::of_database(database).write();
+  return PrivilegeKey::of_object(type, database, name, column).write();
+}
+
+std::string ObjectPrivilegeRow::shown_name() const { return column.empty() ? name : name + "." + column; }
+
+ObjectPrivilegeGrid::ObjectPrivilegeGrid(bool states, bool with_deny, bool schema_mode)
     : m_states(states),
       m_with_deny(states && with_deny),
+      m_schema_mode(schema_mode),
       m_choices(Gtk::StringList::create({""})),
       m_view(Gtk::make_managed<Gtk::ColumnView>()) {
   m_choices->append(_("Grant"));
@@ -325,12 +341,33 @@ ObjectPrivilegeGrid::ObjectPrivilegeGrid(bool states, bool with_deny)
   m_actions->add_action_with_parameter("grant", Glib::VARIANT_TYPE_STRING, on_target("G"));
   if (m_states) m_actions->add_action_with_parameter("admin", Glib::VARIANT_TYPE_STRING, on_target("W"));
   m_actions->add_action_with_parameter("revoke", Glib::VARIANT_TYPE_STRING, on_target(""));
-  m_actions->add_action("append", [this] {
+  // In schema mode the dialogs list the schemas of the profile's database, else every database.
+  auto listed_database = [this](const Connection& connection) {
+    auto server = connection->get_server();
+    return m_schema_mode && server ? server->get_initial() : std::string();
+  };
+  m_actions->add_action("append", [this, listed_database] {
     auto connection = get_connection();
     if (!connection) return;
     auto* dialog = new PrivilegeDialog(m_privileges, m_with_deny);
-    dialog->initialize(connection);
+    dialog->initialize(connection, listed_database(connection));
     dialog->signal_response().connect([this, dialog] { add_objects(dialog->selected_objects()); });
+    present_owned(dialog);
+  });
+  m_actions->add_action("select", [this, listed_database] {
+    auto connection = get_connection();
+    if (!connection) return;
+    auto* dialog = new dialogs::ObjectDialog();
+    dialog->initialize(connection, listed_database(connection));
+    dialog->signal_response().connect([this, dialog] {
+      std::vector<std::shared_ptr<model::meta::MetaObject>> objects;
+      std::vector<std::shared_ptr<model::meta::MetaObject>> parents;
+      for (const auto& [object, parent] : dialog->get_picker().ticked_objects_with_parents()) {
+        objects.push_back(object);
+        parents.push_back(parent);
+      }
+      add_picked(objects, parents);
+    });
     present_owned(dialog);
   });
   m_actions->add_action("delete", [this] { delete_selected(); });
@@ -358,7 +395,8 @@ void ObjectPrivilegeGrid::initialize_async(const Connection& conn, const std::st
         return lists;
       },
       [this, callback](const std::shared_ptr<AsyncResult<Lists>>& result) {
-        if (result->failed()) {
+        m_load_failed = result->failed();
+        if (m_load_failed) {
           dialogs::MessageBox::error(*this, _("Failed to load meta data"), helpers::error_message(result->error()));
         } else {
           m_privileges = PrivilegeTexts::items(result->get().privileges);
@@ -440,7 +478,7 @@ void ObjectPrivilegeGrid::build_columns() {
       if (auto* image = dynamic_cast<Gtk::Image*>(item->get_child()))
         image->set_from_icon_name("orvandel-object-" + Glib::ustring(row->type).lowercase());
       else if (auto* label = dynamic_cast<Gtk::Inscription*>(item->get_child()))
-        label->set_text(field == 1 ? row->database : row->name);
+        label->set_text(field == 1 ? row->database : row->shown_name());
     });
     auto column = Gtk::ColumnViewColumn::create(title, factory);
     if (field == 0) column->set_fixed_width(30);
@@ -448,7 +486,7 @@ void ObjectPrivilegeGrid::build_columns() {
     m_view->append_column(column);
   };
   text_column("", 0);
-  text_column(_("Database"), 1);
+  text_column(m_schema_mode ? _("Schema") : _("Database"), 1);
   text_column(_("Object name"), 2);
   for (std::size_t index = 0; index < m_privileges.size(); ++index) {
     auto factory = Gtk::SignalListItemFactory::create();
@@ -465,8 +503,8 @@ void ObjectPrivilegeGrid::build_columns() {
     column->set_header_menu(state_menu("object-privilege-page", std::to_string(index), m_states, m_with_deny));
     m_view->append_column(column);
   }
-  std::vector<std::pair<std::string, std::string>> rows = {{_("Append"), "append"}, {_("Delete"), "delete"}};
-  if (m_actions->lookup_action("select")) rows.insert(rows.begin() + 1, {_("Select object..."), "select"});
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {_("Append"), "append"}, {_("Select object..."), "select"}, {_("Delete"), "delete"}};
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect([this, menu = state_menu("object-privilege-page", "selection", m_states, m_with_deny,
@@ -504,8 +542,7 @@ void ObjectPrivilegeGrid::set_selected(const std::string& letter) {
 
 void ObjectPrivilegeGrid::add_objects(const std::map<std::string, std::string>& objects) {
   for (const auto& [key, states] : objects) {
-    const auto parts = PrivilegeTexts::read_key(key);
-    auto row = ObjectPrivilegeRow::create(parts.type, parts.database, parts.name, m_privileges.size());
+    auto row = ObjectPrivilegeRow::create(PrivilegeTexts::read_key(key), m_privileges.size());
     for (std::size_t column = 0; column < m_privileges.size(); ++column) {
       std::string letter = PrivilegeTexts::state_of(states, m_privileges[column]);
       // A switch tells only granted from not.
@@ -530,9 +567,8 @@ void ObjectPrivilegeGrid::load(const MetaObjectPtr& object) {
   m_store->remove_all();
   m_loaded_keys = PrivilegeTexts::items(account->get_privilege("OBJECT").value_or(""));
   for (const auto& key : m_loaded_keys) {
-    const auto parts = PrivilegeTexts::read_key(key);
     const std::string list = account->get_privilege(key).value_or("");
-    auto row = ObjectPrivilegeRow::create(parts.type, parts.database, parts.name, m_privileges.size());
+    auto row = ObjectPrivilegeRow::create(PrivilegeTexts::read_key(key), m_privileges.size());
     for (std::size_t column = 0; column < m_privileges.size(); ++column)
       row->states[column] = m_states ? PrivilegeTexts::object_state(list, m_privileges[column])
                                      : (PrivilegeTexts::has_privilege(list, m_privileges[column]) ? "G" : "");
@@ -544,6 +580,9 @@ void ObjectPrivilegeGrid::load(const MetaObjectPtr& object) {
 void ObjectPrivilegeGrid::save(const MetaObjectPtr& object) {
   auto account = std::dynamic_pointer_cast<MetaRelation>(object);
   g_return_if_fail(account != nullptr);
+  m_dirty = false;
+  // Without the privilege columns every row would read as emptied and lose its privileges.
+  if (m_load_failed) return;
   // An object that lost its row loses its privileges.
   for (const auto& key : m_loaded_keys) account->set_privilege(key, "");
   std::vector<std::string> keys;
@@ -557,7 +596,7 @@ void ObjectPrivilegeGrid::save(const MetaObjectPtr& object) {
       if (m_states) items.push_back(name + "=" + letter);
       else if (row->on(column)) items.push_back(name);
     }
-    const std::string key = PrivilegeTexts::write_key({row->type, row->database, row->name});
+    const std::string key = row->key();
     account->set_privilege(key, PrivilegeTexts::write_names(items));
     if ((!items.empty() || m_states) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
@@ -566,58 +605,60 @@ void ObjectPrivilegeGrid::save(const MetaObjectPtr& object) {
   m_dirty = false;
 }
 
-ObjectPrivilegeSimple::ObjectPrivilegeSimple()
-    : Glib::ObjectBase("OrvandelObjectPrivilegeSimple"), ObjectPrivilegeGrid(false, false) {}
-
-ObjectPrivilegePage::ObjectPrivilegePage(bool with_deny)
-    : Glib::ObjectBase("OrvandelObjectPrivilegePage"), ObjectPrivilegeGrid(true, with_deny) {
-  get_actions()->add_action("select", [this] {
-    auto connection = get_connection();
-    if (!connection) return;
-    auto* dialog = new dialogs::ObjectDialog();
-    dialog->initialize(connection, "");
-    dialog->signal_response().connect([this, dialog] { add_picked(dialog->selected_objects()); });
-    present_owned(dialog);
-  });
-}
-
-std::string ObjectPrivilegePage::key_of(const model::meta::MetaObject& object) {
+std::string ObjectPrivilegeGrid::key_of(const model::meta::MetaObject& object, const model::meta::MetaObject* table) {
   using model::meta::DbObject;
-  const std::string database = object.get_database().empty() ? object.get_schema() : object.get_database();
+  using vossa::supports::database::PrivilegeKey;
+  auto database_of = [](const model::meta::MetaObject& each) {
+    return each.get_database().empty() ? each.get_schema() : each.get_database();
+  };
+  const std::string database = database_of(object);
   switch (object.character()) {
-    case DbObject::DATABASE: return PrivilegeTexts::write_key({"DATABASE", object.get_name(), "*"});
-    case DbObject::SCHEMA: return PrivilegeTexts::write_key({"DATABASE", object.get_schema(), "*"});
+    case DbObject::DATABASE: return PrivilegeKey::of_database(object.get_name()).write();
+    case DbObject::SCHEMA: return PrivilegeKey::of_database(object.get_name()).write();
     // A view takes the privileges of a table, and is granted as one.
     case DbObject::TABLE:
-    case DbObject::VIEW: return PrivilegeTexts::write_key({"TABLE", database, object.get_name()});
-    case DbObject::FUNCTION: return PrivilegeTexts::write_key({"FUNCTION", database, object.get_name()});
-    case DbObject::PROCEDURE: return PrivilegeTexts::write_key({"PROCEDURE", database, object.get_name()});
+    case DbObject::VIEW: return PrivilegeKey::of_object("TABLE", database, object.get_name()).write();
+    case DbObject::FUNCTION: return PrivilegeKey::of_object("FUNCTION", database, object.get_name()).write();
+    case DbObject::PROCEDURE: return PrivilegeKey::of_object("PROCEDURE", database, object.get_name()).write();
+    case DbObject::COLUMN:
+      if (!table) return {};
+      return PrivilegeKey::of_object("COLUMN", database_of(*table), table->get_name(), object.get_name()).write();
     default: return {};
   }
 }
 
-void ObjectPrivilegePage::add_picked(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects) {
+void ObjectPrivilegeGrid::add_picked(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects,
+                                     const std::vector<std::shared_ptr<model::meta::MetaObject>>& parents) {
   std::set<std::string> listed;
-  for (guint i = 0; i < get_store()->get_n_items(); ++i) {
-    auto row = get_store()->get_item(i);
-    listed.insert(PrivilegeTexts::write_key({row->type, row->database, row->name}));
-  }
+  for (guint i = 0; i < m_store->get_n_items(); ++i) listed.insert(m_store->get_item(i)->key());
   std::map<std::string, std::string> added;
-  for (const auto& object : objects) {
-    const std::string key = object ? key_of(*object) : std::string();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (!objects[i]) continue;
+    const auto* parent = i < parents.size() ? parents[i].get() : nullptr;
+    const std::string key = key_of(*objects[i], parent);
     if (!key.empty() && !listed.count(key)) added[key] = "";
   }
   add_objects(added);
 }
 
+ObjectPrivilegeSimple::ObjectPrivilegeSimple(bool schema_mode)
+    : Glib::ObjectBase("OrvandelObjectPrivilegeSimple"), ObjectPrivilegeGrid(false, false, schema_mode) {}
+
+ObjectPrivilegePage::ObjectPrivilegePage(bool with_deny, bool schema_mode)
+    : Glib::ObjectBase("OrvandelObjectPrivilegePage"), ObjectPrivilegeGrid(true, with_deny, schema_mode) {}
+
 // ---- account lists ---------------------------------------------------------------------------------
 
-SwitchTemplatePage::SwitchTemplatePage(const std::string& key, const std::string& icon, const std::string& exclude,
+SwitchTemplatePage::SwitchTemplatePage(const std::string& key, const std::string& icon, const std::string& content,
+                                       int column, const std::string& initials, const std::string& excludes,
                                        bool with_option, const std::string& option_label)
     : Glib::ObjectBase("OrvandelSwitchTemplatePage"),
       m_key(key),
       m_icon(icon),
-      m_exclude(exclude),
+      m_content(content),
+      m_column(column),
+      m_initials(initials),
+      m_excludes(excludes),
       m_with_option(with_option),
       m_option_label(option_label),
       m_group(ADW_PREFERENCES_GROUP(adw_preferences_group_new())) {
@@ -636,23 +677,38 @@ void SwitchTemplatePage::initialize_async(const Connection& conn, const std::str
                                           const std::string& schema, AsyncCallback<void> callback) {
   g_return_if_fail(conn != nullptr);
   WorkPage::initialize_async(conn, database, schema, {});
-  const std::string query = mysql::FormRows::first_query(*conn, vossa::contracts::database::DbMetaType::USER);
+  if (m_column < 0) {
+    build_rows(PrivilegeTexts::items(m_content));
+    m_dirty = false;
+    complete(callback);
+    return;
+  }
   auto* raw = conn.get();
-  conn->run_async<Strings>([raw, query] { return helpers::DataHelper::load_values_array(*raw, query, 0); },
-                           [this, callback](const std::shared_ptr<AsyncResult<Strings>>& result) {
-                             if (result->failed())
-                               dialogs::MessageBox::error(*this, helpers::error_message(result->error()), "");
-                             else build_rows(result->get());
-                             m_dirty = false;
-                             complete(callback);
-                           },
-                           get_load_cancellable());
+  conn->run_async<Strings>(
+      [raw, query = m_content, column = static_cast<unsigned>(m_column)] {
+        return helpers::DataHelper::load_values_array(*raw, query, column);
+      },
+      [this, callback](const std::shared_ptr<AsyncResult<Strings>>& result) {
+        m_load_failed = result->failed();
+        if (m_load_failed) dialogs::MessageBox::error(*this, helpers::error_message(result->error()), "");
+        else build_rows(result->get());
+        m_dirty = false;
+        complete(callback);
+      },
+      get_load_cancellable());
 }
 
 void SwitchTemplatePage::build_rows(const std::vector<std::string>& names) {
+  // An account name may hold a comma: the whole text is one name as well as a list of them.
+  auto listed = [](const std::string& list, const std::string& name) {
+    if (PrivilegeTexts::same_account(name, list)) return true;
+    for (const auto& item : PrivilegeTexts::items(list))
+      if (PrivilegeTexts::same_account(name, item)) return true;
+    return false;
+  };
   for (const auto& name : names) {
     // The account itself is never its own role or member.
-    if (name.empty() || PrivilegeTexts::same_account(name, m_exclude)) continue;
+    if (name.empty() || listed(m_excludes, name)) continue;
     Row row{name, name, adw_action_row_new(), gtk_switch_new(), nullptr};
     gtk_widget_set_valign(row.toggle, GTK_ALIGN_CENTER);
     adw_action_row_add_suffix(ADW_ACTION_ROW(row.row), row.toggle);
@@ -666,6 +722,7 @@ void SwitchTemplatePage::build_rows(const std::vector<std::string>& names) {
       gtk_widget_set_valign(row.check, GTK_ALIGN_CENTER);
       adw_action_row_add_suffix(ADW_ACTION_ROW(row.row), row.check);
     }
+    gtk_switch_set_active(GTK_SWITCH(row.toggle), !m_initials.empty() && listed(m_initials, name));
     adw_preferences_group_add(m_group, row.row);
     m_rows.push_back(row);
   }
@@ -721,6 +778,9 @@ void SwitchTemplatePage::load(const MetaObjectPtr& object) {
 
 void SwitchTemplatePage::save(const MetaObjectPtr& object) {
   g_return_if_fail(object != nullptr);
+  m_dirty = false;
+  // Without the names, the empty page would end every membership.
+  if (m_load_failed) return;
   std::vector<PrivilegeTexts::Membership> memberships;
   std::vector<std::string> names;
   for (const auto& row : m_rows) {

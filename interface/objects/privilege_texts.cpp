@@ -126,17 +126,4 @@ std::optional<unsigned> PrivilegeTexts::state_position(const std::string& letter
   return std::nullopt;
 }
 
-PrivilegeTexts::ObjectKey PrivilegeTexts::read_key(const std::string& key) {
-  ObjectKey read;
-  const std::size_t colon = key.find(':');
-  const std::string rest = colon == std::string::npos ? key : key.substr(colon + 1);
-  if (colon != std::string::npos) read.type = upper(key.substr(0, colon));
-  const std::size_t dot = rest.find('.');
-  read.database = rest.substr(0, dot);
-  read.name = dot == std::string::npos ? std::string() : rest.substr(dot + 1);
-  return read;
-}
-
-std::string PrivilegeTexts::write_key(const ObjectKey& key) { return key.type + ":" + key.database + "." + key.name; }
-
 }  // namespace orvandel::interface::objects

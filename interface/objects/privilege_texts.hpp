@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "vossa/supports/database/privilege_key.hpp"
+
 namespace orvandel::interface::objects {
 
 // The texts in which the account editors keep what their membership and privilege pages edit, in
@@ -14,6 +16,7 @@ namespace orvandel::interface::objects {
 //   state list        "SELECT=G,INSERT=W"              (G granted, W with grant option, D denied)
 //   bare list         "SELECT,INSERT"
 //   object key        "TABLE:shop.orders", "DATABASE:shop.*", "COLUMN:shop.orders.note"
+//                     (a "." or "," inside a name written "%2E", "%2C")
 // Lists are joined by "," without blanks and without a trailing comma. Every reader compares whole
 // items, never pieces of text: "t@localhost" is not in "root@localhost=true". Account names compare
 // exactly (the server tells "Bob" from "bob"), privilege names ignoring letter case.
@@ -52,14 +55,11 @@ public:
   // The choice position of a letter; nothing for a letter the choices lack.
   static std::optional<unsigned> state_position(const std::string& letter, bool with_deny);
 
-  struct ObjectKey {
-    std::string type;      // "TABLE", "DATABASE", "FUNCTION", "PROCEDURE", "COLUMN"
-    std::string database;  // the database (or schema)
-    std::string name;      // "*" for a whole database; "table.column" for a column
-  };
-  // "TYPE:database.name": the type before the first ":", the database up to the first "." after it.
-  static ObjectKey read_key(const std::string& key);
-  static std::string write_key(const ObjectKey& key);
+  // "TYPE:database.name" ("COLUMN:database.table.column"), each name part kept apart (see
+  // `PrivilegeKey`): a database or table named "a.b" stays one name.
+  using ObjectKey = vossa::supports::database::PrivilegeKey;
+  static ObjectKey read_key(const std::string& key) { return ObjectKey::read(key); }
+  static std::string write_key(const ObjectKey& key) { return key.write(); }
 
   // The items of a list, split at ",", each trimmed, empty ones dropped.
   static std::vector<std::string> items(const std::string& text);

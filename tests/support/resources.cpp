@@ -10,7 +10,8 @@ namespace orvandel::tests {
 void register_resource_bundle() {
   static GResource* bundle = [] {
     GError* error = nullptr;
-    GResource* resource = g_resource_load((std::string(ORVANDEL_BINARY_DIR) + "/interface/orvandel.gresource").c_str(), &error);
+    GResource* resource =
+        g_resource_load((std::string(ORVANDEL_BINARY_DIR) + "/interface/orvandel.gresource").c_str(), &error);
     if (!resource) {
       ADD_FAILURE() << "resource bundle: " << error->message;
       g_error_free(error);

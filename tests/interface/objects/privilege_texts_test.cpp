@@ -103,22 +103,33 @@ TEST(PrivilegeTextsTest, StatesAndObjectKeys) {
   EXPECT_EQ(Texts::state_position("D", true), 3u);
   EXPECT_EQ(Texts::state_position("g", true), std::nullopt);
 
+  // Each name part stays apart: a "." (or a "," of the lists keys travel in) inside a name is escaped.
   struct Case {
     std::string key;
     Texts::ObjectKey read;
   };
   const std::vector<Case> cases = {
-      {"TABLE:shop.orders", {"TABLE", "shop", "orders"}},
-      {"DATABASE:shop.*", {"DATABASE", "shop", "*"}},
-      {"COLUMN:shop.orders.note", {"COLUMN", "shop", "orders.note"}},
-      {"PROCEDURE:shop.place order", {"PROCEDURE", "shop", "place order"}},
+      {"TABLE:shop.orders", {"TABLE", "shop", "orders", "", false}},
+      {"DATABASE:shop.*", {"DATABASE", "shop", "*", "", true}},
+      {"COLUMN:shop.orders.note", {"COLUMN", "shop", "orders", "note", false}},
+      {"PROCEDURE:shop.place order", {"PROCEDURE", "shop", "place order", "", false}},
+      {"DATABASE:a%2Eb.*", {"DATABASE", "a.b", "*", "", true}},
+      {"TABLE:shop.x%2Ey", {"TABLE", "shop", "x.y", "", false}},
+      {"COLUMN:a%2Eb.x%2Ey.c%2Ed", {"COLUMN", "a.b", "x.y", "c.d", false}},
+      {"TABLE:shop.%2A", {"TABLE", "shop", "*", "", false}},
+      {"TABLE:s%2C1.a%3Db%25", {"TABLE", "s,1", "a=b%", "", false}},
+      {"FUNCTION:shop.%20padded%20", {"FUNCTION", "shop", " padded ", "", false}},
   };
   for (const auto& c : cases) {
     const auto read = Texts::read_key(c.key);
-    EXPECT_EQ(read.type, c.read.type);
-    EXPECT_EQ(read.database, c.read.database);
-    EXPECT_EQ(read.name, c.read.name);
-    EXPECT_EQ(Texts::write_key(read), c.key);
+    EXPECT_EQ(read.type, c.read.type) << c.key;
+    EXPECT_EQ(read.database, c.read.database) << c.key;
+    EXPECT_EQ(read.name, c.read.name) << c.key;
+    EXPECT_EQ(read.column, c.read.column) << c.key;
+    EXPECT_EQ(read.wildcard, c.read.wildcard) << c.key;
+    EXPECT_EQ(Texts::write_key(c.read), c.key);
+    // A key is one item of the "OBJECT" list.
+    EXPECT_EQ(Texts::items(c.key + "," + c.key), (std::vector<std::string>{c.key, c.key}));
   }
 }
 

@@ -30,6 +30,7 @@
 #include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/istatement.hpp"
 #include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
@@ -564,6 +565,70 @@ TEST_F(MySQLBuilderServer, AccountsGetTheirGrants) {
   auto renamed = grants(*m_connection, "`" + copy_name + "`@`localhost`");
   for (auto& line : renamed) line = replace_all(line, "`" + copy_name + "`@`localhost`", user);
   EXPECT_EQ(renamed, grants(*m_connection, user));
+}
+
+// Grants on a database, a table and a column whose names hold "." are read back to the objects
+// they are on, copied to another account alike, and patched on those objects.
+TEST_F(MySQLBuilderServer, GrantsOnDottedNamesCopyAndPatchAlike) {
+  const std::string db = database();
+  const std::string dotted = db + ".b";
+  sql("CREATE DATABASE `" + dotted + "`");
+  m_cleanup.push_back("DROP DATABASE IF EXISTS `" + dotted + "`");
+  sql("CREATE TABLE `x.y` (id INT PRIMARY KEY, `c.d` INT, e INT)");
+  const std::string name = "bld_dot_" + db;
+  const std::string copy_name = "bld_dot2_" + db;
+  m_cleanup.push_back("DROP USER IF EXISTS '" + name + "'@'%'");
+  m_cleanup.push_back("DROP USER IF EXISTS '" + copy_name + "'@'%'");
+  const std::string user = "`" + name + "`@`%`";
+  const std::string copy_user = "`" + copy_name + "`@`%`";
+  sql("CREATE USER '" + name + "'@'%'");
+  sql("GRANT SELECT, INSERT ON `" + dotted + "`.* TO '" + name + "'@'%'");
+  sql("GRANT DELETE ON `" + db + "`.`x.y` TO '" + name + "'@'%'");
+  sql("GRANT SELECT (`c.d`), UPDATE (`c.d`) ON `" + db + "`.`x.y` TO '" + name + "'@'%'");
+  const auto original = grants(*m_connection, user);
+
+  auto loaded = MetaUser::create_with_names("", "", name + "@%");
+  m_connection->adapter()->fill_meta_object(*loaded, false, true);
+  const std::string database_key = "DATABASE:" + db + "%2Eb.*";
+  const std::string table_key = "TABLE:" + db + ".x%2Ey";
+  const std::string column_key = "COLUMN:" + db + ".x%2Ey.c%2Ed";
+  EXPECT_EQ(loaded->get_privilege(database_key).value_or("?"), "SELECT,INSERT");
+  EXPECT_EQ(loaded->get_privilege(table_key).value_or("?"), "Delete");
+  EXPECT_EQ(loaded->get_privilege(column_key).value_or("?"), "Select,Update");
+
+  auto copy = loaded->clone_as<MetaUser>();
+  copy->set_name(copy_name + "@%");
+  m_connection->execute(m_builder->build_create(*copy, true));
+  auto copied = grants(*m_connection, copy_user);
+  for (auto& line : copied) line = replace_all(line, copy_user, user);
+  EXPECT_EQ(copied, original);
+
+  // Patched on each object: INSERT off the database, DELETE off the table, UPDATE off the column.
+  auto edited = loaded->clone_as<MetaUser>();
+  edited->set_privilege(database_key, "SELECT");
+  edited->set_privilege(table_key, "SELECT");
+  edited->set_privilege(column_key, "SELECT");
+  orvandel::model::transform::Patcher::create()->diff_model(*loaded, *edited);
+  m_connection->execute(m_builder->build_patch(*edited, true));
+  EXPECT_EQ(grants(*m_connection, user),
+            (std::vector<std::string>{"GRANT USAGE ON *.* TO " + user, "GRANT SELECT ON `" + dotted + "`.* TO " + user,
+                                      "GRANT SELECT, SELECT (`c.d`) ON `" + db + "`.`x.y` TO " + user}));
+  // Nothing reached an object a split at the first "." would name.
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM mysql.tables_priv WHERE User = '" + name + "' AND Table_name <> 'x.y'", 0), "0");
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM mysql.db WHERE User = '" + name + "' AND Db <> '" + dotted + "'", 0), "0");
+}
+
+// A role whose name holds "@" is dropped by its whole name.
+TEST_F(MySQLBuilderServer, RolesWithAnAtAreDroppedWhole) {
+  const std::string name = "bld_ops@night_" + database();
+  m_cleanup.push_back("DROP ROLE IF EXISTS '" + name + "'");
+  sql("CREATE ROLE '" + name + "'");
+  auto role = MetaRole::create_with_names("", "", name);
+  m_connection->execute(m_builder->build_delete(*role));
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM mysql.user WHERE User = '" + name + "'", 0), "0");
+  sql("CREATE ROLE '" + name + "'");
+  m_connection->execute(m_connection->statement()->drop_object(DbObject::ROLE, "", "", name, ""));
+  EXPECT_EQ(cell("SELECT COUNT(*) FROM mysql.user WHERE User = '" + name + "'", 0), "0");
 }
 
 // ---- data changes ---------------------------------------------------------------------------------

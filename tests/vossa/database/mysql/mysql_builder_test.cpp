@@ -559,6 +559,8 @@ TEST(MySQLBuilderTest, DropsCarryTheirSchema) {
   auto user = MetaUser::create_with_names("", "", "app@%");
   auto role = MetaRole::create_with_names("", "", "reader@");
   for (const auto& c : std::vector<Case>{
+           // A role is dropped by its whole name, "@" and all.
+           {MetaRole::create_with_names("", "", "ops@night"), "DROP ROLE IF EXISTS 'ops@night';"},
            {new_table("orders"), "DROP TABLE IF EXISTS `shop`.`orders`;"},
            {MetaView::create_with_names("shop", "shop", "v"), "DROP VIEW IF EXISTS `shop`.`v`;"},
            {index, "DROP INDEX `ix` ON `shop`.`orders`;"},
@@ -785,6 +787,19 @@ TEST(MySQLBuilderTest, CreatesAccountsWithTheirGrants) {
   EXPECT_EQ(builder_for(MARIADB)->create_statements(*role, true),
             (std::vector<std::string>{"CREATE ROLE 'reader'", "GRANT 'base' TO 'reader'", "GRANT 'reader' TO 'app'@'%'",
                                       "GRANT 'reader' TO 'boss'@'%' WITH ADMIN OPTION"}));
+}
+
+// A name holding "." stays one name: the key keeps its parts apart.
+TEST(MySQLBuilderTest, GrantsOnDottedNamesGoToTheirObject) {
+  auto user = MetaUser::create_with_names("", "", "app@%");
+  user->set_privilege("DATABASE:a%2Eb.*", "SELECT");
+  user->set_privilege("TABLE:shop.x%2Ey", "INSERT=G");
+  user->set_privilege("COLUMN:shop.x%2Ey.c%2Ed", "UPDATE");
+  user->set_privilege("OBJECT", "DATABASE:a%2Eb.*,TABLE:shop.x%2Ey,COLUMN:shop.x%2Ey.c%2Ed");
+  EXPECT_EQ(builder_for(MARIADB)->create_statements(*user, true),
+            (std::vector<std::string>{"CREATE USER 'app'@'%'", "GRANT SELECT ON `a.b`.* TO 'app'@'%'",
+                                      "GRANT INSERT ON TABLE `shop`.`x.y` TO 'app'@'%'",
+                                      "GRANT UPDATE (`c.d`) ON TABLE `shop`.`x.y` TO 'app'@'%'"}));
 }
 
 TEST(MySQLBuilderTest, PatchesAccounts) {

@@ -252,6 +252,9 @@ TEST_F(MySQLStatementTexts, MariaDBFormsOnlyWhereTheCatalogueDiffers) {
        "SHOW GRANTS FOR 'admin';"},
       {"drop role", [](IStatement& s, int*) { return s.drop_object(DbObject::ROLE, "", "", "admin", ""); },
        "DROP ROLE IF EXISTS 'admin';"},
+      // A role has no host: its whole name, "@" and all.
+      {"drop role with at", [](IStatement& s, int*) { return s.drop_object(DbObject::ROLE, "", "", "ops@night", ""); },
+       "DROP ROLE IF EXISTS 'ops@night';"},
       {"show_user_rights", [](IStatement& s, int*) { return s.show_user_rights("", "", "reader@localhost"); },
        "SHOW GRANTS FOR 'reader'@'localhost';"},
       {"show_databases", [](IStatement& s, int* c) { return s.show_databases(c); }, "SHOW DATABASES;", 0},

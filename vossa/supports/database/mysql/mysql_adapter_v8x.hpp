@@ -87,7 +87,8 @@ class CatalogueRows;
 //              "MAX_USER_CONNECTIONS", "PASSWORD_POLICY", "PASSWORD_INTERVAL"
 //   user, role "ROLES", "DEFAULTS", "MEMBERS" and the privilege map ("SERVER", "OBJECT" and one key
 //              per object: "DATABASE:db.*", "FUNCTION:db.name", "PROCEDURE:db.name",
-//              "TABLE:db.table", "COLUMN:db.table.column")
+//              "TABLE:db.table", "COLUMN:db.table.column"; each name part written as
+//              `PrivilegeKey` escapes it)
 class MySQLAdapterV8x : public Adapter {
 public:
   explicit MySQLAdapterV8x(const std::shared_ptr<contracts::database::IConnection>& connection);

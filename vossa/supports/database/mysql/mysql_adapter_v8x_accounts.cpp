@@ -9,6 +9,7 @@
 #include "vossa/helpers/string_helper.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+#include "vossa/supports/database/privilege_key.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -214,7 +215,7 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
     for (std::size_t column = 1; column <= std::size(database_privileges); ++column)
       if (databases.text(column, row) == "Y") add(list, database_privileges[column - 1]);
     if (list.empty()) continue;
-    const std::string key = "DATABASE:" + databases.text(0, row) + ".*";
+    const std::string key = PrivilegeKey::of_database(databases.text(0, row)).write();
     relation.set_privilege(key, list);
     add(objects, key);
   }
@@ -225,7 +226,8 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
       user + " AND pp.Host = " + from + " ORDER BY pp.Db, pp.Routine_type, pp.Routine_name");
   for (unsigned row = 0; row < routines.size(); ++row) {
     if (routines.text(3, row).empty()) continue;
-    const std::string key = routines.text(2, row) + ":" + routines.text(0, row) + "." + routines.text(1, row);
+    const std::string key =
+        PrivilegeKey::of_object(routines.text(2, row), routines.text(0, row), routines.text(1, row)).write();
     relation.set_privilege(key, with_grant_option(routines.text(3, row)));
     add(objects, key);
   }
@@ -235,7 +237,7 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
   for (unsigned row = 0; row < tables.size(); ++row) {
     // A table whose grants are all on columns has an empty set here.
     if (tables.text(2, row).empty()) continue;
-    const std::string key = "TABLE:" + tables.text(0, row) + "." + tables.text(1, row);
+    const std::string key = PrivilegeKey::of_object("TABLE", tables.text(0, row), tables.text(1, row)).write();
     relation.set_privilege(key, with_grant_option(tables.text(2, row)));
     add(objects, key);
   }
@@ -246,7 +248,8 @@ void MySQLAdapterV8x::load_account_privileges(MetaRelation& relation) {
       user + " AND cp.Host = " + from + " ORDER BY cp.Db, cp.Table_name, cp.Column_name");
   for (unsigned row = 0; row < columns.size(); ++row) {
     if (columns.text(3, row).empty()) continue;
-    const std::string key = "COLUMN:" + columns.text(0, row) + "." + columns.text(1, row) + "." + columns.text(2, row);
+    const std::string key =
+        PrivilegeKey::of_object("COLUMN", columns.text(0, row), columns.text(1, row), columns.text(2, row)).write();
     relation.set_privilege(key, columns.text(3, row));
     add(objects, key);
   }

@@ -86,6 +86,12 @@ std::string MySQLBuilder::quote_account(const std::string& name) const {
   return literal(user) + "@" + literal(host);
 }
 
+std::string MySQLBuilder::quote_role(const std::string& name) const {
+  if (!server().mariadb) return quote_account(name);
+  if (!name.empty() && name.back() == '@') return literal(name.substr(0, name.size() - 1));
+  return literal(name);
+}
+
 std::string MySQLBuilder::option_format(const std::string& key, const std::string& value) const {
   namespace text = builder_text;
   if (text::one_of(
@@ -214,7 +220,7 @@ MySQLBuilder::Strings MySQLBuilder::drop_statement(const MetaObject& object, con
     case DbObject::FUNCTION: return {"DROP FUNCTION IF EXISTS " + qualified(object, name)};
     case DbObject::PROCEDURE: return {"DROP PROCEDURE IF EXISTS " + qualified(object, name)};
     case DbObject::USER: return {"DROP USER IF EXISTS " + quote_account(name)};
-    case DbObject::ROLE: return {"DROP ROLE IF EXISTS " + quote_account(name)};
+    case DbObject::ROLE: return {"DROP ROLE IF EXISTS " + quote_role(name)};
     default: return {};
   }
 }

@@ -92,6 +92,11 @@ public:
   // An account name user@host as 'user'@'host' (cut at the last "@"). A name without "@", or a
   // MariaDB role (empty host), is the quoted name alone.
   std::string quote_account(const std::string& name) const;
+  // A role by its name. MariaDB's roles have no host: the whole name is the role's, "@" and all,
+  // but for the "@" of the empty host that account lists write after it.
+  std::string quote_role(const std::string& name) const;
+  // The account an editor edits, as its statements name it.
+  std::string quote_grantee(const model::meta::MetaRelation& account) const;
 
 protected:
   char identifier_quote() const override { return '`'; }

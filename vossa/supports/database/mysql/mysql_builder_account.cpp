@@ -8,6 +8,7 @@
 #include "marnel/meta/meta_relation.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
+#include "vossa/supports/database/privilege_key.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
@@ -94,48 +95,23 @@ constexpr const char* LIMITS[] = {"MAX_QUERIES_PER_HOUR", "MAX_UPDATES_PER_HOUR"
 
 namespace {
 
-// Where a privilege object name points: "SERVER", "DATABASE:shop.*", "TABLE:shop.orders",
-// "FUNCTION:shop.total", "PROCEDURE:shop.place", or "COLUMN:shop.orders.status".
-struct PrivilegeObject {
-  std::string kind;  // upper case; empty for a name without a kind
-  std::string schema;
-  std::string object;  // "*" for a whole database
-  std::string column;  // COLUMN only
-};
-
-PrivilegeObject parse_object(const std::string& name) {
-  PrivilegeObject target;
-  if (name == "SERVER") {
-    target.schema = target.object = "*";
-    return target;
-  }
-  std::string rest = name;
-  std::size_t colon = name.find(':');
-  if (colon != std::string::npos) {
-    target.kind = text::upper(name.substr(0, colon));
-    rest = name.substr(colon + 1);
-  }
-  std::size_t dot = rest.find('.');
-  target.schema = rest.substr(0, dot);
-  target.object = dot == std::string::npos ? "*" : rest.substr(dot + 1);
-  if (target.kind == "COLUMN") {
-    std::size_t last = target.object.rfind('.');
-    if (last != std::string::npos) {
-      target.column = target.object.substr(last + 1);
-      target.object = target.object.substr(0, last);
-    }
-  }
-  return target;
+// Where a privilege object name points: "SERVER", or an object key ("DATABASE:shop.*",
+// "TABLE:shop.orders", "FUNCTION:shop.total", "PROCEDURE:shop.place", "COLUMN:shop.orders.status").
+PrivilegeKey parse_object(const std::string& name) {
+  if (name == "SERVER") return {"", "*", "*", {}, true};
+  return PrivilegeKey::read(name);
 }
 
 }  // namespace
 
 std::string MySQLBuilder::privilege_target(const std::string& object_name) const {
-  PrivilegeObject target = parse_object(object_name);
-  auto part = [this](const std::string& piece) { return piece == "*" ? piece : quote_id_names({piece}, ""); };
-  std::string level = part(target.schema) + "." + part(target.object);
-  if (one_of(target.kind, {"TABLE", "FUNCTION", "PROCEDURE"})) return target.kind + " " + level;
-  if (target.kind == "COLUMN") return "TABLE " + level;
+  if (object_name == "SERVER") return "*.*";
+  const PrivilegeKey target = parse_object(object_name);
+  const std::string object = target.wildcard ? std::string("*") : quote_id_names({target.name}, "");
+  const std::string level = quote_id_names({target.database}, "") + "." + object;
+  if (target.wildcard) return level;
+  if (one_of(target.type, {"TABLE", "FUNCTION", "PROCEDURE"})) return target.type + " " + level;
+  if (target.type == "COLUMN") return "TABLE " + level;
   return level;
 }
 
@@ -144,14 +120,14 @@ MySQLBuilder::Strings MySQLBuilder::build_permission_sql(const MetaRelation& acc
   Privileges privileges = parse_privileges(account.get_privilege(object_name).value_or(""));
   if (privileges.names.empty() && !privileges.grant_option) return {};
   std::string list = privileges.names.empty() ? "USAGE" : text::join(privileges.names, ", ");
-  if (parse_object(object_name).kind == "COLUMN") {
+  if (parse_object(object_name).type == "COLUMN") {
     // Column privileges are written with their column; the grant option is the table's.
     std::string column = " (" + quote_id_names({parse_object(object_name).column}, "") + ")";
     if (privileges.names.empty()) return {};
     list = text::join(privileges.names, column + ", ") + column;
     privileges.grant_option = false;
   }
-  return {"GRANT " + list + " ON " + privilege_target(object_name) + " TO " + quote_account(account.get_name()) +
+  return {"GRANT " + list + " ON " + privilege_target(object_name) + " TO " + quote_grantee(account) +
           (privileges.grant_option ? " WITH GRANT OPTION" : "")};
 }
 
@@ -160,9 +136,9 @@ MySQLBuilder::Strings MySQLBuilder::patch_privileges_sql(const MetaRelation& acc
   Privileges before = parse_privileges(slice_value(account, "privileges." + object_name));
   Privileges after = parse_privileges(account.get_privilege(object_name).value_or(""));
   std::string target = privilege_target(object_name);
-  std::string grantee = quote_account(account.get_name());
+  std::string grantee = quote_grantee(account);
   std::string column;
-  if (parse_object(object_name).kind == "COLUMN") {
+  if (parse_object(object_name).type == "COLUMN") {
     column = " (" + quote_id_names({parse_object(object_name).column}, "") + ")";
     before.grant_option = after.grant_option = false;
   }
@@ -183,14 +159,19 @@ MySQLBuilder::Strings MySQLBuilder::patch_privileges_sql(const MetaRelation& acc
   return statements;
 }
 
+std::string MySQLBuilder::quote_grantee(const MetaRelation& account) const {
+  if (account.character() == model::meta::DbObject::ROLE) return quote_role(account.get_name());
+  return quote_account(account.get_name());
+}
+
 // ---- role relations ----------------------------------------------------------------------------
 
 MySQLBuilder::Strings MySQLBuilder::patch_relation_sql(const MetaRelation& account, const std::string& key,
                                                        bool members) const {
   Relations before = parse_relations(slice_value(account, "attributes." + key));
   Relations after = parse_relations(account.get_attribute_or(key));
-  std::string self = members ? quote_account(account.get_name()) : std::string();
-  std::string grantee = members ? std::string() : quote_account(account.get_name());
+  std::string self = members ? quote_grantee(account) : std::string();
+  std::string grantee = members ? std::string() : quote_grantee(account);
   // With `members` the account is the role and the listed accounts receive it.
   auto role_of = [&](const std::string& other) { return members ? self : quote_account(other); };
   auto holder_of = [&](const std::string& other) { return members ? quote_account(other) : grantee; };
@@ -214,7 +195,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_relation_sql(const MetaRelation& accou
 
 MySQLBuilder::Strings MySQLBuilder::default_roles_sql(const MetaRelation& account) const {
   bool mariadb = server().mariadb;
-  std::string grantee = quote_account(account.get_name());
+  std::string grantee = quote_grantee(account);
   std::string to = mariadb ? " FOR " : " TO ";
   Relations roles = parse_relations(account.get_attribute_or("ROLES"));
   std::vector<std::string> defaults;
@@ -235,7 +216,7 @@ MySQLBuilder::Strings MySQLBuilder::default_roles_sql(const MetaRelation& accoun
 // ---- grants of a new account -------------------------------------------------------------------
 
 MySQLBuilder::Strings MySQLBuilder::build_grants(const MetaRelation& account) const {
-  std::string self = quote_account(account.get_name());
+  std::string self = quote_grantee(account);
   Strings statements;
   auto grant_lists = [&](const Relations& relations, bool members) {
     std::vector<std::string> plain;
@@ -344,7 +325,7 @@ MySQLBuilder::Strings MySQLBuilder::build_user(const MetaRelation& user) const {
 }
 
 MySQLBuilder::Strings MySQLBuilder::build_role(const MetaRelation& role) const {
-  Strings statements = {"CREATE ROLE " + quote_account(role.get_name())};
+  Strings statements = {"CREATE ROLE " + quote_grantee(role)};
   for (auto& statement : build_grants(role)) statements.push_back(std::move(statement));
   return statements;
 }

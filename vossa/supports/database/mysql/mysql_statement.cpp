@@ -42,8 +42,9 @@ std::string MySQLStatement::account(const std::string& name) const {
 }
 
 std::string MySQLStatement::role(const std::string& name) const {
-  // MariaDB roles have no host part.
-  if (m_mariadb && name.find('@') == std::string::npos) return literal(name);
+  // MariaDB's roles have no host: the whole name is the role's, "@" and all, but for the "@" of the
+  // empty host that account lists write after it.
+  if (m_mariadb) return literal(!name.empty() && name.back() == '@' ? name.substr(0, name.size() - 1) : name);
   return account(name);
 }
 
