@@ -1,21 +1,26 @@
 #pragma once
 
-#include "interface/actions/core/actions_base.hpp"
+#include <functional>
 
-namespace orvandel::interface::objects {
-class DatabaseView;
-}
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/actions/worksheet_finder.hpp"
+
+namespace Gtk {
+class ColumnView;
+class Widget;
+}  // namespace Gtk
 
 namespace orvandel::interface::actions {
 
 // The "database" action group: saving the database editor.
 class DatabaseActions : public actions::core::ActionsBase {
 public:
-  // Without a page: the group as the action manager lists it.
-  explicit DatabaseActions(objects::DatabaseView* view = nullptr);
+  DatabaseActions();
+
+  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
 
 private:
-  objects::DatabaseView* m_view;
+  WorksheetFinder m_finder;
 };
 
 }  // namespace orvandel::interface::actions

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "interface/actions/core/actions_base.hpp"
+#include <functional>
 
-namespace orvandel::interface::objects {
-class RoleView;
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/actions/worksheet_finder.hpp"
+
+namespace Gtk {
+class Widget;
 }
 
 namespace orvandel::interface::actions {
@@ -12,11 +15,12 @@ namespace orvandel::interface::actions {
 // privilege page.
 class RoleActions : public actions::core::ActionsBase {
 public:
-  // Without a page: the group as the action manager lists it.
-  explicit RoleActions(objects::RoleView* view = nullptr);
+  RoleActions();
+
+  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
 
 private:
-  objects::RoleView* m_view;
+  WorksheetFinder m_finder;
 };
 
 }  // namespace orvandel::interface::actions

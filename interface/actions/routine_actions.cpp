@@ -7,32 +7,34 @@
 
 namespace orvandel::interface::actions {
 
-RoutineActions::RoutineActions(objects::RoutineView* view, objects::ExecutableRoutineView* executable)
-    : m_view(view), m_executable(executable) {
-  m_per_page = true;
+RoutineActions::RoutineActions() {
   m_name = "routine";
   m_title = _("Function view");
   m_description = _("Function view actions");
-  // A routine in another language runs nothing.
+  // Another kind of page has no such command; a loadable function runs nothing.
   add("execute", [this] {
-    if (m_executable) m_executable->parse_and_execute_sql();
+    if (auto* view = m_finder.find_as<objects::ExecutableRoutineView>(get_app())) view->parse_and_execute_sql();
   });
   add("debug", [this] {
-    if (m_view->get_dirty() || m_view->get_object().empty()) {
-      dialogs::MessageBox::error(*m_view, _("The function / procedure not yet saved"), "");
+    auto* view = m_finder.find_as<objects::RoutineView>(get_app());
+    if (!view) return;
+    if (view->get_dirty() || view->get_object().empty()) {
+      dialogs::MessageBox::error(*view, _("The function / procedure not yet saved"), "");
       return;
     }
-    if (m_executable) m_executable->debug_with_parameters();
+    if (auto* executable = dynamic_cast<objects::ExecutableRoutineView*>(view)) executable->debug_with_parameters();
   });
   add("beautify", [this] {
-    if (m_executable) m_executable->beautify();
+    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->beautify();
   });
   add("minify", [this] {
-    if (m_executable) m_executable->minify();
+    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->minify();
   });
-  add("save", [this] { m_view->save_async([](const auto&) {}); });
+  add("save", [this] {
+    if (auto* view = m_finder.find_as<objects::RoutineView>(get_app())) view->save_async([](const auto&) {});
+  });
   add("output", [this] {
-    if (m_executable) m_executable->toggle_output();
+    if (auto* view = m_finder.find_as<objects::ExecutableRoutineView>(get_app())) view->toggle_output();
   });
 }
 

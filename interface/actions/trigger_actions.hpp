@@ -1,21 +1,26 @@
 #pragma once
 
-#include "interface/actions/core/actions_base.hpp"
+#include <functional>
 
-namespace orvandel::interface::objects {
-class TriggerView;
-}
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/actions/worksheet_finder.hpp"
+
+namespace Gtk {
+class ColumnView;
+class Widget;
+}  // namespace Gtk
 
 namespace orvandel::interface::actions {
 
 // The "trigger" action group: saving the trigger editor.
 class TriggerActions : public actions::core::ActionsBase {
 public:
-  // Without a page: the group as the action manager lists it.
-  explicit TriggerActions(objects::TriggerView* view = nullptr);
+  TriggerActions();
+
+  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
 
 private:
-  objects::TriggerView* m_view;
+  WorksheetFinder m_finder;
 };
 
 }  // namespace orvandel::interface::actions

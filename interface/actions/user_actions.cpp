@@ -6,13 +6,18 @@
 
 namespace orvandel::interface::actions {
 
-UserActions::UserActions(objects::UserView* view) : m_view(view) {
-  m_per_page = true;
+UserActions::UserActions() {
   m_name = "user";
   m_title = _("User view");
   m_description = _("User view actions");
-  for (const char* action : {"append", "delete"}) add(action, [this, action] { m_view->activate_on_page(action); });
-  add("save", [this] { m_view->save_async([](const auto&) {}); });
+  // Another kind of page has no such command.
+  for (const char* action : {"append", "delete"})
+    add(action, [this, action] {
+      if (auto* view = m_finder.find_as<objects::UserView>(get_app())) view->activate_on_page(action);
+    });
+  add("save", [this] {
+    if (auto* view = m_finder.find_as<objects::UserView>(get_app())) view->save_async([](const auto&) {});
+  });
 }
 
 }  // namespace orvandel::interface::actions

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "interface/actions/core/actions_base.hpp"
+#include <functional>
 
-namespace orvandel::interface::objects {
-class UserView;
+#include "interface/actions/core/actions_base.hpp"
+#include "interface/actions/worksheet_finder.hpp"
+
+namespace Gtk {
+class Widget;
 }
 
 namespace orvandel::interface::actions {
@@ -12,11 +15,12 @@ namespace orvandel::interface::actions {
 // privilege page.
 class UserActions : public actions::core::ActionsBase {
 public:
-  // Without a page: the group as the action manager lists it.
-  explicit UserActions(objects::UserView* view = nullptr);
+  UserActions();
+
+  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
 
 private:
-  objects::UserView* m_view;
+  WorksheetFinder m_finder;
 };
 
 }  // namespace orvandel::interface::actions
