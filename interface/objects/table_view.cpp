@@ -64,6 +64,18 @@ void TableView::set_saved_handler(std::function<void(TableView&)> handler) { sav
 
 Gtk::Widget* TableView::get_active_page() { return get_current_page(); }
 
+contracts::ide::IKeepsPlace::Place TableView::get_place() {
+  Place place;
+  place.has_extend = true;
+  if (!get_ready()) return place;
+  try {
+    place.extend = make();
+  } catch (const Glib::Error&) {
+    // A designer whose state makes no statement keeps none.
+  }
+  return place;
+}
+
 ObjectEditor::MetaObjectPtr TableView::create_meta() const {
   return model::meta::MetaTable::create_with_names(get_database(), get_schema(), get_object());
 }
