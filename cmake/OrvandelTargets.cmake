@@ -35,4 +35,6 @@ function(orvandel_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${ORVANDEL_WARNINGS}>)
   target_compile_definitions(${name} PRIVATE G_LOG_DOMAIN="${name}")
+  # Installed side by side, the libraries find each other in their own folder.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endfunction()

@@ -2,6 +2,7 @@
 #include <glibmm/fileutils.h>
 
 #include <clocale>
+#include <cstdio>
 
 #include <adwaita.h>
 #include <curl/curl.h>
@@ -38,6 +39,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "orvandel/config.hpp"
 #include "vossa/contracts/crypto/iasymmetric_cipher.hpp"
 #include "vossa/contracts/crypto/isymmetric_cipher.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
@@ -85,7 +87,18 @@ OApplication& OApplication::get_singleton() {
   return *application;
 }
 
-OApplication::OApplication() : AdwApplicationBase(application_id, Gio::Application::Flags::NONE) {}
+OApplication::OApplication() : AdwApplicationBase(application_id, Gio::Application::Flags::NONE) {
+  // Options are answered before registration, so --help and --version need no display.
+  add_main_option_entry(OptionType::BOOL, "version", 'v', _("Print the version and quit"));
+  set_option_context_summary(_("A desktop client and development environment for MySQL and MariaDB servers."));
+  signal_handle_local_options().connect(
+      [](const Glib::RefPtr<Glib::VariantDict>& options) {
+        if (!options->contains("version")) return -1;
+        std::printf("%s %s\n", config::program_name, config::version);
+        return 0;
+      },
+      false);
+}
 
 OApplication::~OApplication() = default;
 

@@ -1,5 +1,6 @@
 #include "interface/helpers/foreign_widget.hpp"
 
+#include <gtkmm/init.h>
 #include <gtkmm/private/application_p.h>
 #include <gtkmm/private/applicationwindow_p.h>
 #include <gtkmm/private/widget_p.h>
@@ -15,8 +16,11 @@ void ensure_foreign_types() { ensure_widget_types(); }
 namespace {
 // One record per foreign type (the parent type is part of the instantiation, so types that share a
 // gtkmm class record type still get a record each).
-template <class GtkmmClass, GType (*parent_type)()> const Glib::Class& foreign_class() {
-  ensure_foreign_types();
+template <class GtkmmClass, GType (*parent_type)(), bool needs_widgets = true> const Glib::Class& foreign_class() {
+  // The application object is made before its options are read: opening the display then would
+  // keep --help and --version from answering on a terminal without one.
+  if constexpr (needs_widgets) ensure_foreign_types();
+  else Gtk::init_gtkmm_internals();
   static ForeignClass<GtkmmClass> record(parent_type);
   return record.init();
 }
@@ -27,7 +31,7 @@ using detail::foreign_class;
 
 AdwApplicationBase::AdwApplicationBase(const Glib::ustring& application_id, Gio::Application::Flags flags)
     : Glib::ObjectBase(nullptr),
-      Gtk::Application(Glib::ConstructParams(foreign_class<Gtk::Application_Class, adw_application_get_type>(),
+      Gtk::Application(Glib::ConstructParams(foreign_class<Gtk::Application_Class, adw_application_get_type, false>(),
                                              "application-id",
                                              application_id.empty() ? nullptr : application_id.c_str(), "flags",
                                              static_cast<GApplicationFlags>(flags), nullptr)) {}
