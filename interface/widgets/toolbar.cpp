@@ -63,6 +63,7 @@ void Toolbar::setup() {
   m_popover.set_parent(*this);
 
   if (get_orientation() == Gtk::Orientation::HORIZONTAL) {
+    m_spacing = get_spacing();
     gtk_widget_set_layout_manager(GTK_WIDGET(gobj()),
                                   gtk_custom_layout_new(nullptr, &Toolbar::measure_row, &Toolbar::allocate_row));
     set_overflow(Gtk::Overflow::HIDDEN);
@@ -103,7 +104,8 @@ std::vector<Width> widths_of(GtkWidget* widget, int height) {
 
 void Toolbar::measure_row(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural, int*,
                           int*) {
-  const int spacing = gtk_box_get_spacing(GTK_BOX(widget));
+  auto* self = toolbar_of(widget);
+  const int spacing = self ? self->m_spacing : 0;
   *minimum = *natural = 0;
   int count = 0;
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
@@ -125,7 +127,7 @@ void Toolbar::measure_row(GtkWidget* widget, GtkOrientation orientation, int for
 
 void Toolbar::allocate_row(GtkWidget* widget, int width, int height, int baseline) {
   auto* self = toolbar_of(widget);
-  const int spacing = gtk_box_get_spacing(GTK_BOX(widget));
+  const int spacing = self ? self->m_spacing : 0;
   auto widths = widths_of(widget, height);
   int needed = 0, wanted = 0, expanding = 0;
   for (const auto& item : widths) {

@@ -65,6 +65,8 @@ private:
   ToolbarStyle m_style = ToolbarStyle::BOTH;
   // How far the buttons are scrolled to the left when they do not fit.
   int m_offset = 0;
+  // The box's spacing as built: the row's own layout replaces the box layout that kept it.
+  int m_spacing = 0;
   int m_overflow = 0;
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions;
   Gtk::PopoverMenu m_popover;
