@@ -16,7 +16,11 @@ void complete_later(AsyncCallback<void> callback) {
 }
 }  // namespace
 
-Worksheet::Worksheet() = default;
+Worksheet::Worksheet() {
+  // The page's command groups are attached after its widgets are built; GTK 4.8 finds a group from
+  // a widget inside only when the page had its own action muxer before that widget was added.
+  gtk_widget_insert_action_group(GTK_WIDGET(panel_gobj()), "page", nullptr);
+}
 
 Worksheet::~Worksheet() { m_cancellable->cancel(); }
 

@@ -578,13 +578,11 @@ void RepositoryPane::tree_list_delete(const Row& row) {
           return;
         }
         if (m_workspace) {
+          // Every page of the dropped object goes: its designer and its source alike.
           auto sheets = m_workspace->get_worksheets();
-          for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
-            if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database()) {
+          for (auto it = sheets.rbegin(); it != sheets.rend(); ++it)
+            if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database())
               m_workspace->close_worksheet(**it);
-              break;
-            }
-          }
         }
         if (auto parent = weak_parent.get()) tree_list_refresh(parent);
       },

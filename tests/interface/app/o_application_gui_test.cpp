@@ -808,7 +808,8 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
       const auto before = messages().size();
       bool done = false;
       auto connection = view->signal_command_executed().connect([&](const std::string&) { done = true; });
-      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(window->gobj()), "F5"));
+      // The page answers its keys while the focus is inside it, as when the user types in its editor.
+      EXPECT_TRUE(tests::press_shortcut(GTK_WIDGET(view->gobj()), "F5"));
       EXPECT_TRUE(tests::iterate_until([&] { return done || messages().find("Failed ", before) != std::string::npos; },
                                        std::chrono::seconds(20)));
       connection.disconnect();
