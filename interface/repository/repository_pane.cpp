@@ -432,6 +432,49 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   object->reset();
   if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
   rebuild_row(target);
+  // A database's refresh also shows the databases made or dropped since.
+  if (object->character() == DbObject::DATABASE) refresh_databases();
+}
+
+void RepositoryPane::refresh_object(const contracts::ide::SavedObject& saved) {
+  if (auto row = tree_list_locate(nullptr, saved.database, false)) tree_list_refresh(row);
+  else refresh_databases();
+}
+
+void RepositoryPane::refresh_databases() {
+  if (!m_connection || !m_tree) return;
+  auto connection = m_connection;
+  m_connection->run_async<std::map<std::string, std::string>>(
+      [connection] { return helpers::DataHelper::list_databases(*connection); },
+      [this](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
+        std::map<std::string, std::string> databases;
+        try {
+          databases = result->get();
+        } catch (...) {
+          show_error(
+              Glib::ustring::compose(_("Load database failed: %1"), helpers::error_message(std::current_exception())));
+          return;
+        }
+        auto root = std::dynamic_pointer_cast<Store>(m_tree->get_model());
+        if (!root) return;
+        // Both lists are in name order: one walk merges them.
+        guint position = 0;
+        auto next = databases.begin();
+        while (position < root->get_n_items() || next != databases.end()) {
+          auto item = position < root->get_n_items() ? root->get_item(position) : Glib::RefPtr<contracts::MetaItem>();
+          const std::string shown = item ? item->get_object()->get_name() : std::string();
+          if (item && (next == databases.end() || shown < next->first)) {
+            root->remove(position);
+          } else if (!item || next->first < shown) {
+            root->insert(position++, contracts::MetaItem::create(MetaDatabase::create_with_name(next->first)));
+            ++next;
+          } else {
+            ++position;
+            ++next;
+          }
+        }
+      },
+      m_cancellable);
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.
@@ -599,7 +642,12 @@ RepositoryPane::Row RepositoryPane::row_for_key(bool objects_only) const {
 }
 
 void RepositoryPane::clicked_handler(int, double x, double y) {
-  // The menu is for the selected row, whichever row was clicked.
+  // The menu is for the row under the pointer, selected first (alone, as the menu acts on one);
+  // off the rows, for the selected one.
+  const guint position = helpers::row_at(*m_view, x, y);
+  if (position != GTK_INVALID_LIST_POSITION &&
+      !(m_selection->is_selected(position) && m_selection->get_selection()->get_size() == 1))
+    m_selection->select_item(position, true);
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
   if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;

@@ -50,6 +50,10 @@ public:
   void initialize_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
   Row tree_list_locate(const Row& row, const std::string& name, bool select) override;
   void tree_list_refresh(const Row& row) override;
+  void refresh_object(const contracts::ide::SavedObject& saved) override;
+  // Reads the list of databases again: adds the new ones and drops the gone ones, keeping the rest
+  // (and what is open under them) as it is.
+  void refresh_databases();
   void tree_list_rename(const Row& row) override;
   void tree_list_delete(const Row& row) override;
   bool tree_list_selected(Row& row) override;

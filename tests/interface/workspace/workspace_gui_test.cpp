@@ -17,6 +17,7 @@
 
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
+#include "interface/app/features.hpp"
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
@@ -28,6 +29,8 @@
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/table_view.hpp"
+#include "interface/objects/work_page.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
@@ -37,6 +40,7 @@
 #include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
@@ -964,6 +968,229 @@ TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeI
     EXPECT_FALSE(by_tooltip(tooltip)->get_visible()) << tooltip;
   group->activate_action("tabkey-width", Glib::Variant<int>::create(3));
   EXPECT_EQ(state("tabkey-width"), "8");
+}
+
+// The object tree as a user reaches it: its context menu opened by a right-click on a row's cell
+// (the tree's own secondary-click gesture, at the cell's place), and an item of it clicked.
+class ObjectTreeGui : public WorkspaceGui {
+protected:
+  void SetUp() override {
+    WorkspaceGui::SetUp();
+    if (HasFatalFailure()) return;
+    // The application's page kinds, each with its command groups.
+    app::Features::register_page_types(PageRegistry::get_default());
+    PageRegistry::get_default().remove("ExplorerView");
+  }
+
+  // The tree's cell of `row`, once it is on screen.
+  static GtkWidget* cell_of(repository::RepositoryPane& pane, const Row& row) {
+    GtkWidget* found = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (found) return;
+      if (GTK_IS_TREE_EXPANDER(widget) && gtk_widget_get_mapped(widget) &&
+          gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(widget)) == row->gobj()) {
+        found = widget;
+        return;
+      }
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    walk(GTK_WIDGET(pane.get_view().gobj()));
+    return found;
+  }
+
+  static bool right_click(repository::RepositoryPane& pane, const Row& row) {
+    GtkWidget* cell = nullptr;
+    if (!tests::iterate_until([&] { return (cell = cell_of(pane, row)) != nullptr; })) return false;
+    auto* view = GTK_WIDGET(pane.get_view().gobj());
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(cell, view, &bounds)) return false;
+    const double x = bounds.origin.x + bounds.size.width / 2, y = bounds.origin.y + bounds.size.height / 2;
+    bool pressed = false;
+    GListModel* controllers = gtk_widget_observe_controllers(view);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+      auto* controller = g_list_model_get_item(controllers, i);
+      if (GTK_IS_GESTURE_CLICK(controller) &&
+          gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == GDK_BUTTON_SECONDARY) {
+        g_signal_emit_by_name(controller, "pressed", 1, x, y);
+        pressed = true;
+      }
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return pressed && tests::iterate_until([&] { return pane.get_context_menu().get_visible(); });
+  }
+
+  // Clicks the item of the open context menu that reads `label`.
+  static bool choose(repository::RepositoryPane& pane, const std::string& label) {
+    GtkWidget* item = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (item) return;
+      if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton" && gtk_widget_get_visible(widget)) {
+        gchar* text = nullptr;
+        g_object_get(widget, "text", &text, nullptr);
+        if (text && label == text) item = widget;
+        g_free(text);
+      }
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    walk(GTK_WIDGET(pane.get_context_menu().gobj()));
+    if (!item) return false;
+    g_signal_emit_by_name(item, "clicked");
+    return true;
+  }
+
+  // The heading of the question on screen, once one shows.
+  static std::string question() {
+    std::string heading;
+    tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()))
+          heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
+      return !heading.empty();
+    });
+    return heading;
+  }
+  static void answer(const char* response) {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()))
+        adw_message_dialog_response(ADW_MESSAGE_DIALOG(window->gobj()), response);
+  }
+
+  static objects::Worksheet* page_of(Workspace& workspace, const std::string& object, const std::type_info& type) {
+    for (auto* sheet : workspace.get_worksheets())
+      if (sheet->get_object() == object && typeid(*sheet) == type) return dynamic_cast<objects::Worksheet*>(sheet);
+    return nullptr;
+  }
+};
+
+TEST_F(ObjectTreeGui, ItsMenuActsOnTheRightClickedTableNotTheSelectedOne) {
+  sql("CREATE TABLE alpha (id INT PRIMARY KEY); INSERT INTO alpha VALUES (1);"
+      "CREATE TABLE beta (id INT PRIMARY KEY); INSERT INTO beta VALUES (1), (2);");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  m_windows.front()->insert_action_group("repository", actions.get_group());
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  // Alpha selected, beta right-clicked.
+  auto menu_on_beta = [&](const std::string& item) {
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(tables, "alpha", true));
+    Row beta = pane.tree_list_locate(tables, "beta", false);
+    ASSERT_TRUE(beta);
+    ASSERT_TRUE(right_click(pane, beta));
+    Row selected;
+    ASSERT_TRUE(pane.tree_list_selected(selected));
+    EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "beta");
+    ASSERT_TRUE(choose(pane, item)) << item;
+  };
+
+  menu_on_beta("Edit");
+  ASSERT_TRUE(tests::iterate_until([&] { return page_of(workspace, "beta", typeid(objects::TableView)); }));
+  EXPECT_FALSE(page_of(workspace, "alpha", typeid(objects::TableView)));
+  Screenshot::save_png(*m_windows.front(), "object-tree-edit-right-clicked");
+
+  menu_on_beta("View source");
+  objects::QueryView* source = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    source = dynamic_cast<objects::QueryView*>(page_of(workspace, "beta", typeid(objects::QueryView)));
+    return source && source->get_view_editor().get_text().find("CREATE TABLE `beta`") != std::string::npos;
+  }));
+
+  menu_on_beta("Truncate");
+  EXPECT_NE(question().find("beta"), std::string::npos);
+  answer("yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM beta") == "0\n"; }));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM alpha"), "1\n");
+
+  menu_on_beta("Delete");
+  EXPECT_NE(question().find("beta"), std::string::npos);
+  answer("yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SHOW TABLES") == "alpha\n"; }));
+}
+
+// The designer's save refreshes the node of its table's database, with another database's node
+// selected in the tree: the new column shows under the table.
+TEST_F(ObjectTreeGui, ASavedTableShowsInItsDatabaseNodeWhicheverNodeIsSelected) {
+  sql("CREATE TABLE alpha (id INT PRIMARY KEY)");
+  const std::string other = database() + "_other";
+  sql("CREATE DATABASE `" + other + "`");
+  struct Drop {
+    tests::ServerAccount account;
+    std::string name;
+    ~Drop() { tests::run_client(account, "", "DROP DATABASE IF EXISTS `" + name + "`"); }
+  } drop{account(), other};
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  auto columns_of_alpha = [&] {
+    Row database = pane.tree_list_locate(nullptr, this->database(), false);
+    if (!database) return std::vector<std::string>{};
+    database->set_expanded(true);
+    settled(pane);
+    Row tables = pane.tree_list_locate(database, "Tables", false);
+    if (!tables) return std::vector<std::string>{};
+    tables->set_expanded(true);
+    settled(pane);
+    Row alpha = pane.tree_list_locate(tables, "alpha", false);
+    if (!alpha) return std::vector<std::string>{};
+    alpha->set_expanded(true);
+    settled(pane);
+    return child_names(alpha);
+  };
+  ASSERT_EQ(columns_of_alpha(), std::vector<std::string>{"id"});
+  ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
+
+  auto* designer = dynamic_cast<objects::TableView*>(workspace.build_page(*workspace.get_page_type("TableView"),
+                                                                          "alpha", "orvandel-object-table", database(),
+                                                                          database(), "alpha", "", false, false));
+  ASSERT_TRUE(designer);
+  ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
+  // The page's own group adds the row.
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(designer->gobj()), "table.row_append", nullptr));
+  auto* list = designer->get_active_list();
+  ASSERT_TRUE(list);
+  auto column =
+      std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(list->get_model()->get_object(1)));
+  ASSERT_TRUE(column);
+  column->set_name("added");
+  column->set_raw_type("INT");
+  bool saved = false;
+  designer->save_async([&](const auto& result) {
+    designer->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved && designer->get_ready(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(sql("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + database() +
+                "' AND TABLE_NAME = 'alpha' ORDER BY ORDINAL_POSITION"),
+            "id\nadded\n");
+
+  Row selected;
+  ASSERT_TRUE(pane.tree_list_selected(selected));
+  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), other);
+  EXPECT_EQ(columns_of_alpha(), (std::vector<std::string>{"id", "added"}));
+}
+
+// A database made elsewhere shows after Refresh on any database node.
+TEST_F(ObjectTreeGui, RefreshOnADatabaseShowsANewDatabase) {
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  const std::string fresh = database() + "_fresh";
+  sql("CREATE DATABASE `" + fresh + "`");
+  struct Drop {
+    tests::ServerAccount account;
+    std::string name;
+    ~Drop() { tests::run_client(account, "", "DROP DATABASE IF EXISTS `" + name + "`"); }
+  } drop{account(), fresh};
+  EXPECT_FALSE(pane.tree_list_locate(nullptr, fresh, false));
+  pane.tree_list_refresh(pane.tree_list_locate(nullptr, database(), false));
+  EXPECT_TRUE(tests::iterate_until([&] { return pane.tree_list_locate(nullptr, fresh, false) != nullptr; }));
+  EXPECT_TRUE(pane.tree_list_locate(nullptr, database(), false));
 }
 
 }  // namespace
