@@ -13,6 +13,7 @@
 #include "interface/intellisense/data_host.hpp"
 #include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
+#include "interface/objects/object_editor.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/standard_view.hpp"
@@ -21,6 +22,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/db_object.hpp"
+#include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
@@ -158,6 +160,11 @@ protected:
   objects::SearchView* view = nullptr;
 };
 
+// The screenshot helper of the GUI fixture, for a test built on the server fixture.
+struct Shot : tests::GuiTest {
+  using tests::GuiTest::save_png;
+};
+
 // Clicks the item of the search page's result menu that reads `label`, as a user does once the
 // menu is open; false without such an item.
 bool choose(objects::SearchView& page, const std::string& label) {
@@ -209,7 +216,15 @@ TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
     select(name);
     const auto before = workspace->get_worksheets().size();
     EXPECT_TRUE(choose(*page, "Edit")) << name;
-    return workspace->get_worksheets().size() > before ? workspace->get_worksheet() : nullptr;
+    if (workspace->get_worksheets().size() == before) return nullptr;
+    // The editor has read the object from the server.
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(workspace->get_worksheet());
+    EXPECT_TRUE(editor && tests::iterate_until([&] { return editor->get_ready(); })) << name;
+    return editor;
+  };
+  auto loaded = [](contracts::ide::IWorksheet* page) {
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(page);
+    return editor && editor->get_origin() ? editor->get_origin()->get_name() : std::string("<none>");
   };
   struct Case {
     const char* result;
@@ -230,6 +245,7 @@ TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
     EXPECT_EQ(title_of(page), c.title);
     EXPECT_EQ(page->get_database(), database());
     EXPECT_EQ(page->get_object(), c.object);
+    EXPECT_EQ(loaded(page), c.object);
     EXPECT_STREQ(panel_widget_get_icon_name(dynamic_cast<objects::Worksheet*>(page)->panel_gobj()), c.icon);
   }
   // A database names itself as database, schema and object.
@@ -237,8 +253,9 @@ TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
   ASSERT_TRUE(dynamic_cast<objects::DatabaseView*>(page));
   EXPECT_EQ(page->get_schema(), database());
   EXPECT_EQ(page->get_object(), database());
+  EXPECT_EQ(loaded(page), database());
   ASSERT_TRUE(tests::iterate_until([&] { return dynamic_cast<Gtk::Widget*>(page)->get_mapped(); }));
-  tests::GuiTest::save_png(workspace->window(), "search-edit");
+  Shot::save_png(workspace->window(), "search-edit");
   EXPECT_EQ(close_message_boxes(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/multiselection.h>
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 

@@ -7,6 +7,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -80,7 +81,7 @@ TEST_F(QueryViewTest, AResultGridSaysItIsReadOnlyWhenAnEditStarts) {
   }));
   cell->start_editing();
   EXPECT_FALSE(cell->get_editing());
-  EXPECT_NE(grid->get_read_only_notice().find("read-only"), Glib::ustring::npos);
+  EXPECT_NE(grid->get_read_only_notice().raw().find("read-only"), std::string::npos);
   save_png(m_workspace->window(), "query-view-read-only-notice");
 }
 

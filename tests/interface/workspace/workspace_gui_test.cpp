@@ -27,6 +27,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/content_view.hpp"
+#include "interface/objects/itable_page.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/table_view.hpp"
