@@ -222,9 +222,8 @@ void AssistantSettingPage::initialize_async(Callback<void> callback) {
       auto info = Gio::File::create_for_path(m_catalogue_path)->query_info(G_FILE_ATTRIBUTE_TIME_MODIFIED);
       const auto modified = info->get_modification_date_time();
       due = modified.add_days(CATALOGUE_DAYS).compare(Glib::DateTime::create_now_utc()) <= 0;
-    } catch (const Glib::Error& error) {
-      auto failure = std::make_shared<AsyncResult<void>>(std::make_exception_ptr(error));
-      vossa::foundation::invoke_on_main_loop([callback, failure] { callback(failure); });
+    } catch (const Glib::Error&) {
+      without_catalogue(std::current_exception(), std::move(callback));
       return;
     }
   }
@@ -263,13 +262,17 @@ void AssistantSettingPage::initialize_finish(const Result<void>& result) {
   if (result) result->get();
 }
 
+void AssistantSettingPage::without_catalogue(std::exception_ptr error, Callback<void> callback) {
+  // The catalogue only offers presets: without it the user's own providers are shown all the same,
+  // so that a local service can be set up with no network; the failure is said once they are.
+  m_catalogue = AssistantSetting::create();
+  fill([closing = get_cancellable(), callback, error](const Result<void>&) {
+    if (!closing->is_cancelled() && callback) callback(std::make_shared<AsyncResult<void>>(error));
+  });
+}
+
 void AssistantSettingPage::read_catalogue(Callback<void> callback) {
-  auto fail = [callback](std::exception_ptr error) {
-    auto failure = std::make_shared<AsyncResult<void>>(error);
-    vossa::foundation::invoke_on_main_loop([callback, failure] {
-      if (callback) callback(failure);
-    });
-  };
+  auto fail = [this, callback](std::exception_ptr error) { without_catalogue(error, callback); };
   if (m_catalogue_path.empty() || !Glib::file_test(m_catalogue_path, Glib::FileTest::EXISTS)) {
     fail(std::make_exception_ptr(
         Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, _("Failed to get model file from server."))));
@@ -277,7 +280,7 @@ void AssistantSettingPage::read_catalogue(Callback<void> callback) {
   }
   try {
     m_catalogue = read_catalogue_file(m_catalogue_path);
-  } catch (const Glib::Error& error) {
+  } catch (const Glib::Error&) {
     fail(std::current_exception());
     return;
   }
@@ -345,10 +348,9 @@ void AssistantSettingPage::model_names(const std::shared_ptr<LanguageProvider>& 
     done(std::move(names));
     return;
   }
-  helpers::HttpHelper::models(provider->get_api_url(), provider->get_api_key(),
-                              [done = std::move(done)](const Result<std::vector<std::string>>& result) {
-                                done(helpers::HttpHelper::models_finish(result));
-                              });
+  RequestStream::models_async(
+      *provider, [done = std::move(done)](const Result<std::vector<std::string>>& result) { done(result->get()); },
+      get_cancellable());
 }
 
 // ---- Provider groups ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,7 +48,7 @@ public:
   // without a path no catalogue is kept (the application gives its profile's Cache folder).
   void set_catalogue_source(const std::string& url, const std::string& path);
   // Reads (and when due, first fetches) the catalogue, then fills the page. Fails when there is no
-  // catalogue or it cannot be read; the page then shows its two fixed groups only.
+  // catalogue or it cannot be read; the page then shows the user's own providers, without presets.
   void initialize_async(Callback<void> callback);
   void initialize_finish(const Result<void>& result);
 
@@ -79,6 +80,8 @@ private:
   GtkWidget* page_widget() const;
 
   void read_catalogue(Callback<void> callback);
+  // Fills the page with the user's providers only, then fails with `error`.
+  void without_catalogue(std::exception_ptr error, Callback<void> callback);
   void fill(Callback<void> callback);
   void build_providers(std::size_t index, std::function<void()> done);
   void build_provider_widget(const std::shared_ptr<setting::LanguageProvider>& provider, std::function<void()> done);

@@ -21,7 +21,6 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/file_picker.hpp"
-#include "interface/helpers/http_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -199,20 +198,44 @@ void ChatPane::initialize_async(const Connection& connection, const std::shared_
   m_toolbar.set_style(general && general->get_toolbar_minor_text() ? widgets::ToolbarStyle::BOTH
                                                                    : widgets::ToolbarStyle::ICON);
 
-  g_signal_handler_block(m_combo_provider, m_provider_handler);
-  g_signal_handler_block(combo_model, m_model_handler);
+  // Providers set up in the preferences while the pane is open are offered at once.
+  m_user_setting = setting;
+  setting->signal_changed().connect(sigc::mem_fun(*this, &ChatPane::setting_changed_handler));
+  fill_choosers("", "", std::move(callback));
+}
+
+void ChatPane::setting_changed_handler() {
+  auto setting = m_user_setting.lock();
+  if (!setting) return;
+  m_setting = setting->get_assistant();
+  fill_choosers(selected(m_combo_provider), selected(combo_model), {});
+}
+
+void ChatPane::fill_choosers(const std::string& provider_title, const std::string& model, Callback<void> callback) {
+  // Filling is no choice of the user; a newer fill ends an older one, which then unblocks nothing.
+  if (!m_filling) {
+    g_signal_handler_block(m_combo_provider, m_provider_handler);
+    g_signal_handler_block(combo_model, m_model_handler);
+    m_filling = true;
+  }
   std::vector<Glib::ustring> titles;
   guint chosen = GTK_INVALID_LIST_POSITION;
+  std::shared_ptr<setting::LanguageProvider> provider;
   const auto& providers = m_setting ? m_setting->get_providers() : setting::AssistantSetting::Providers{};
-  for (const auto& provider : providers) {
-    if (provider->get_name() == m_setting->get_default_provider()) chosen = static_cast<guint>(titles.size());
-    titles.push_back(provider->get_title());
-  }
+  // The one chosen before, else the default.
+  for (int pass = 0; pass < 2 && !provider; ++pass)
+    for (guint i = 0; i < providers.size(); ++i)
+      if (pass == 0 ? !provider_title.empty() && providers[i]->get_title() == provider_title
+                    : providers[i]->get_name() == m_setting->get_default_provider()) {
+        chosen = i;
+        provider = providers[i];
+        break;
+      }
+  for (const auto& each : providers) titles.push_back(each->get_title());
   m_model_providers->splice(0, m_model_providers->get_n_items(), titles);
   adw_combo_row_set_selected(m_combo_provider, chosen);
-  auto provider = m_setting ? m_setting->get_provider(m_setting->get_default_provider()) : nullptr;
-  fill_models(provider, [this, callback = std::move(callback)] {
-    const std::string wanted = m_setting ? m_setting->get_default_model() : std::string();
+  fill_models(provider, [this, wanted = model.empty() && m_setting ? m_setting->get_default_model() : model,
+                         callback = std::move(callback)] {
     guint position = GTK_INVALID_LIST_POSITION;
     for (guint i = 0; i < m_model_models->get_n_items(); ++i)
       if (m_model_models->get_string(i).raw() == wanted) {
@@ -220,6 +243,7 @@ void ChatPane::initialize_async(const Connection& connection, const std::shared_
         break;
       }
     adw_combo_row_set_selected(combo_model, position);
+    m_filling = false;
     g_signal_handler_unblock(m_combo_provider, m_provider_handler);
     g_signal_handler_unblock(combo_model, m_model_handler);
     update_summary();
@@ -252,14 +276,15 @@ void ChatPane::fill_models(const std::shared_ptr<setting::LanguageProvider>& pro
     done();
     return;
   }
-  helpers::HttpHelper::models(provider->get_api_url(), provider->get_api_key(),
-                              [this, fill = m_fill, done = std::move(done)](const auto& result) {
-                                if (fill->is_cancelled()) return;
-                                std::vector<Glib::ustring> names;
-                                for (const auto& id : helpers::HttpHelper::models_finish(result)) names.push_back(id);
-                                m_model_models->splice(0, m_model_models->get_n_items(), names);
-                                done();
-                              });
+  RequestStream::models_async(
+      *provider,
+      [this, done = std::move(done)](const Result<std::vector<std::string>>& result) {
+        std::vector<Glib::ustring> names;
+        for (const auto& id : result->get()) names.push_back(id);
+        m_model_models->splice(0, m_model_models->get_n_items(), names);
+        done();
+      },
+      m_fill);
 }
 
 void ChatPane::update_summary() {

@@ -74,6 +74,8 @@ public:
 
   // The template's handlers.
   void provider_changed_handler();
+  // The preferences changed the settings: the choosers list what they hold now.
+  void setting_changed_handler();
   void model_changed_handler();
   void button_ask_clicked_handler();
   void attach_schema_toggled_handler();
@@ -100,6 +102,9 @@ public:
 private:
   explicit ChatPane(const Glib::RefPtr<Gtk::Builder>& builder);
 
+  // Lists the providers and the chosen one's models, choosing the provider titled `provider_title`
+  // (else the default) and the model `model` (else the default).
+  void fill_choosers(const std::string& provider_title, const std::string& model, Callback<void> callback);
   void fill_models(const std::shared_ptr<setting::LanguageProvider>& provider, std::function<void()> done);
   void update_summary();
   std::string selected(AdwComboRow* combo) const;
@@ -156,6 +161,9 @@ private:
 
   Connection m_connection;
   std::shared_ptr<setting::AssistantSetting> m_setting;
+  std::weak_ptr<setting::UserSetting> m_user_setting;
+  // Set while the choosers are filled, with their handlers blocked.
+  bool m_filling = false;
   bool m_need_header = true;
   std::string m_introduction;
   Objects m_attach_objects;

@@ -8,7 +8,12 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/exceptions/user_error.hpp"
+#include "interface/helpers/http_helper.hpp"
+#include "interface/setting/language_provider.hpp"
+#include "marnel/setting/network_setting.hpp"
+#include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/string_helper.hpp"
+#include "vossa/supports/database/connection_impl.hpp"
 
 namespace orvandel::interface::assistant {
 
@@ -35,22 +40,77 @@ const char* string_member(JsonObject* object, const char* name) {
   return json_node_get_string(node);
 }
 
+// The proxy of the network settings in libcurl's form; "" when none is in use.
+std::string settings_proxy() {
+  auto network = helpers::HttpHelper::network();
+  if (!network) return "";
+  std::string url = vossa::supports::database::ConnectionImpl::build_proxy_url(*network);
+  // libcurl reads a bare "socks" as version 4; the settings mean the one that resolves names too.
+  if (g_str_has_prefix(url.c_str(), "socks://")) url = "socks5h" + url.substr(5);
+  return url;
+}
+
 }  // namespace
 
 RequestStream::RequestStream(StreamRequest request) : m_request(std::move(request)) {
   static constexpr std::string_view prefix = "Authorization: Bearer ";
   for (const auto& header : m_request.headers)
-    if (header.compare(0, prefix.size(), prefix) == 0) m_bearer = header.substr(prefix.size());
+    if (header.compare(0, prefix.size(), prefix) == 0 && header.size() > prefix.size())
+      m_secrets.push_back(header.substr(prefix.size()));
+  if (!m_request.proxy.empty())
+    if (GUri* uri = g_uri_parse(m_request.proxy.c_str(),
+                                static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED), nullptr)) {
+      if (const char* password = g_uri_get_password(uri); password && *password) {
+        m_secrets.emplace_back(password);
+        gchar* plain = g_uri_unescape_string(password, nullptr);
+        if (plain && *plain && m_secrets.back() != plain) m_secrets.emplace_back(plain);
+        g_free(plain);
+      }
+      g_uri_unref(uri);
+    }
 }
 
 RequestStream::~RequestStream() = default;
 
 std::shared_ptr<RequestStream> RequestStream::start(StreamRequest request, EventHandler on_event,
                                                     vossa::foundation::AsyncCallback<void> callback) {
+  // The settings are read here, on the main loop; the worker keeps what they said.
+  if (request.proxy.empty()) request.proxy = settings_proxy();
   auto stream = std::make_shared<RequestStream>(std::move(request));
   stream->m_on_event = std::move(on_event);
   vossa::foundation::run_async<void>([stream] { stream->run(); }, std::move(callback), G_PRIORITY_DEFAULT);
   return stream;
+}
+
+void RequestStream::models_async(const setting::LanguageProvider& provider,
+                                 vossa::foundation::AsyncCallback<std::vector<std::string>> callback,
+                                 const Glib::RefPtr<Gio::Cancellable>& cancellable) {
+  using Ids = std::vector<std::string>;
+  StreamRequest request;
+  request.url = provider.get_api_url() + "/models";
+  request.method = "GET";
+  request.headers = {"Accept: application/json"};
+  if (!provider.get_api_key().empty()) request.headers.push_back("Authorization: Bearer " + provider.get_api_key());
+  request.timeout_seconds = provider.get_timeout_in_seconds();
+  request.ca_file = provider.get_ca_file();
+  // Written on the worker, read on the main loop once the transfer has ended.
+  auto body = std::make_shared<std::string>();
+  auto handler = std::make_shared<gulong>(0);
+  auto stream = start(
+      std::move(request), [body](const std::string& event) { body->append(event); },
+      [body, callback, cancellable, handler](const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) {
+        if (cancellable && *handler) cancellable->disconnect(*handler);
+        if (cancellable && cancellable->is_cancelled()) return;
+        Ids ids;
+        try {
+          result->get();
+          ids = helpers::HttpHelper::parse_models(*body);
+        } catch (const Glib::Error& error) {
+          vossa::foundation::LoggingService::debug(nullptr, "Failed to get models: %s", error.what());
+        }
+        if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Ids>>(std::move(ids)));
+      });
+  if (cancellable) *handler = cancellable->connect([stream] { stream->cancel(); });
 }
 
 void RequestStream::cancel() {
@@ -94,9 +154,9 @@ std::string RequestStream::error_message(const std::string& body) {
 }
 
 std::string RequestStream::mask(std::string text) const {
-  if (m_bearer.empty()) return text;
-  for (std::size_t at = 0; (at = text.find(m_bearer, at)) != std::string::npos; at += 3)
-    text.replace(at, m_bearer.size(), "***");
+  for (const auto& secret : m_secrets)
+    for (std::size_t at = 0; (at = text.find(secret, at)) != std::string::npos; at += 3)
+      text.replace(at, secret.size(), "***");
   return text;
 }
 
@@ -116,7 +176,7 @@ void RequestStream::received(const char* data, std::size_t size) {
     m_error_body.append(data, std::min(size, ERROR_BODY_LIMIT - std::min(ERROR_BODY_LIMIT, m_error_body.size())));
     return;
   }
-  m_events.feed(data, size, m_on_event);
+  m_events.feed(data, size, m_emit);
 }
 
 void RequestStream::run() {
@@ -138,15 +198,24 @@ void RequestStream::run() {
   const long timeout = m_request.timeout_seconds > 0 ? m_request.timeout_seconds : 120;
   CURL* h = easy.get();
   curl_easy_setopt(h, CURLOPT_URL, m_request.url.c_str());
+  m_emit = [this](const std::string& event) {
+    if (m_secrets.empty()) m_on_event(event);
+    else m_on_event(mask(event));
+  };
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!m_request.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, m_request.ca_file.c_str());
   // Plain text allowed only because it stays on this computer must not go through a proxy.
   if (g_str_has_prefix(m_request.url.c_str(), "http:")) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  else if (!m_request.proxy.empty()) curl_easy_setopt(h, CURLOPT_PROXY, m_request.proxy.c_str());
   if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_request.body.c_str());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body.size()));
+  if (m_request.method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_request.body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body.size()));
+  }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &RequestStream::write_callback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
@@ -196,7 +265,7 @@ void RequestStream::run() {
     fail(g_quark_from_static_string("HTTP"), static_cast<int>(m_status),
          Glib::ustring::compose(_("The AI service answered %1: %2"), m_status, message));
   }
-  m_events.finish(m_on_event);
+  m_events.finish(m_emit);
 }
 
 }  // namespace orvandel::interface::assistant

@@ -8,17 +8,26 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
+#include <glibmm/refptr.h>
+
 #include "interface/assistant/event_stream.hpp"
 #include "vossa/foundation/async.hpp"
 
 typedef void CURL;
 typedef void CURLM;
 
+namespace orvandel::interface::setting {
+class LanguageProvider;
+}
+
 namespace orvandel::interface::assistant {
 
 // What one request to an AI service sends.
 struct StreamRequest {
   std::string url;
+  // "POST" with the body, or "GET" without one.
+  std::string method = "POST";
   // "Name: value" lines, sent in this order.
   std::vector<std::string> headers;
   std::string body;
@@ -27,13 +36,17 @@ struct StreamRequest {
   int timeout_seconds = 120;
   // CA certificates to check the service against instead of the system's; empty for the system's.
   std::string ca_file;
+  // The proxy an https request goes through, in libcurl's form; empty: the network settings' proxy
+  // when it is in use (filled in by start), else the environment's.
+  std::string proxy;
 };
 
 // One HTTP POST to an AI service on libcurl, run on a worker thread, whose answer is cut into its
 // JSON objects (EventStream) as it arrives. Certificates and host names are verified; plain http
 // goes only to this computer. An answer with a status other than 2xx fails with the service's own
-// message, and no piece of it is handed on. A bearer key of the request never appears in a
-// failure's text.
+// message, and no piece of it is handed on. A bearer key or proxy password of the request never
+// appears in a failure's text nor in an event handed on: a service or a proxy that echoes the
+// request gets its echo masked before anyone can log or show it.
 //
 // Failures: ("orvandel-interface-exceptions-user-error-quark", CURL) for the transport and the
 // time-out, ("HTTP", status) for an error answer, (G_IO_ERROR, G_IO_ERROR_CANCELLED) after cancel.
@@ -50,6 +63,12 @@ public:
   // `callback` runs on the main loop once the transfer has ended and no more events will come.
   static std::shared_ptr<RequestStream> start(StreamRequest request, EventHandler on_event,
                                               vossa::foundation::AsyncCallback<void> callback);
+  // The model identifiers that `provider` lists at "<api-url>/models", asked with its key through the
+  // same transport. Never fails: a failure is logged and gives an empty list. Nothing is called
+  // once `cancellable` is cancelled, which also stops the transfer.
+  static void models_async(const setting::LanguageProvider& provider,
+                           vossa::foundation::AsyncCallback<std::vector<std::string>> callback,
+                           const Glib::RefPtr<Gio::Cancellable>& cancellable = {});
   // Stops the transfer at once; callable from any thread, also after the end.
   void cancel();
   bool is_cancelled() const { return m_cancelled; }
@@ -69,8 +88,11 @@ private:
 
   StreamRequest m_request;
   EventHandler m_on_event;
+  // m_on_event behind the masking.
+  EventHandler m_emit;
   EventStream m_events;
-  std::string m_bearer;
+  // Texts that never leave the transfer: the bearer key, the proxy password.
+  std::vector<std::string> m_secrets;
   // The answer's status once its first byte arrived (0 before); an error answer is kept whole.
   long m_status = 0;
   std::string m_error_body;

@@ -343,37 +343,4 @@ std::vector<std::string> HttpHelper::parse_models(const std::string& body) {
   return ids;
 }
 
-void HttpHelper::models(const std::string& api_url, const std::string& api_key,
-                        Callback<std::vector<std::string>> callback, const Cancellable& cancellable) {
-  using Ids = std::vector<std::string>;
-  GError* error = nullptr;
-  SoupMessage* message = new_message("GET", api_url + "/models", &error);
-  if (!message) {
-    LoggingService::debug(nullptr, "Failed to get models: %s", error->message);
-    g_error_free(error);
-    vossa::foundation::invoke_on_main_loop([callback, cancellable] {
-      if (!cancelled(cancellable)) callback(std::make_shared<AsyncResult<Ids>>(Ids{}));
-    });
-    return;
-  }
-  auto* headers = soup_message_get_request_headers(message);
-  soup_message_headers_append(headers, "Accept", "application/json");
-  if (!api_key.empty()) soup_message_headers_append(headers, "Authorization", ("Bearer " + api_key).c_str());
-  send(message, cancellable, [callback](GBytes* body, GError* error) {
-    Ids ids;
-    if (error) {
-      LoggingService::debug(nullptr, "Failed to get models: %s", error->message);
-    } else {
-      gsize size = 0;
-      const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
-      ids = HttpHelper::parse_models(std::string(data ? data : "", size));
-    }
-    callback(std::make_shared<AsyncResult<Ids>>(std::move(ids)));
-  });
-}
-
-std::vector<std::string> HttpHelper::models_finish(const Result<std::vector<std::string>>& result) {
-  return result->get();
-}
-
 }  // namespace orvandel::interface::helpers

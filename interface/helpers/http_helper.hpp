@@ -63,12 +63,7 @@ public:
                                    const Cancellable& cancellable = {});
   static bool download_finish(const Result<bool>& result);
 
-  // The model identifiers of an OpenAI-compatible service ("%s/models", "data"[]."id"), with the
-  // bearer key when it is not empty. Never fails: any failure gives an empty list.
-  static void models(const std::string& api_url, const std::string& api_key,
-                     Callback<std::vector<std::string>> callback, const Cancellable& cancellable = {});
-  static std::vector<std::string> models_finish(const Result<std::vector<std::string>>& result);
-  // The identifiers in a model-list body.
+  // The identifiers in the model list of an OpenAI-compatible service ("data"[]."id").
   static std::vector<std::string> parse_models(const std::string& body);
 };
 

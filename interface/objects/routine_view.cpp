@@ -54,7 +54,10 @@ ExecutableRoutineView::ExecutableRoutineView(const Glib::RefPtr<Gtk::Builder>& b
   signal_ready().connect([this] { update_debug(); });
 }
 
-ExecutableRoutineView::~ExecutableRoutineView() { cancel_runs(); }
+ExecutableRoutineView::~ExecutableRoutineView() {
+  cancel_requests();
+  cancel_runs();
+}
 
 void ExecutableRoutineView::initialize(const Connection& connection, const std::string& database,
                                        const std::string& schema, const std::string& object,
@@ -64,6 +67,7 @@ void ExecutableRoutineView::initialize(const Connection& connection, const std::
   auto* text_view = GTK_TEXT_VIEW(get_view_editor().editor);
   if (!gtk_text_view_get_extra_menu(text_view))
     gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
+  append_assistant_menu_to(get_view_editor());
   append_executable_menu();
   update_debug();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/assistant/assistable_editor.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/object_editor.hpp"
 
@@ -43,7 +44,9 @@ protected:
 
 // A function or procedure editor: runs its body as SQL, and runs the saved routine with the test
 // values of its parameters.
-class ExecutableRoutineView : public RoutineView, public contracts::IViewExecutable {
+class ExecutableRoutineView : public RoutineView,
+                              public contracts::IViewExecutable,
+                              public assistant::AssistableEditor {
 public:
   using Connection = ObjectEditor::Connection;
 
@@ -66,6 +69,9 @@ public:
   Gtk::Notebook& get_book_results() override { return m_output; }
   widgets::ColorTextView& get_view_message() override { return *m_message; }
   Exporters& get_exporters() override { return m_exporters; }
+  // The AI answers go to the body editor and the message view.
+  editor::CodeView& get_host_editor() override { return get_view_editor(); }
+  widgets::ColorTextView& get_host_message() override { return *m_message; }
 
 protected:
   explicit ExecutableRoutineView(const Glib::RefPtr<Gtk::Builder>& builder);

@@ -77,6 +77,7 @@ StandardView::StandardView(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelStandardView"), ObjectEditor(builder) {}
 
 StandardView::~StandardView() {
+  cancel_requests();
   m_cancellable->cancel();
   cancel_runs();
 }
@@ -89,7 +90,31 @@ void StandardView::initialize(const Connection& connection, const std::string& d
   auto* text_view = GTK_TEXT_VIEW(m_definition->get_editor().editor);
   if (!gtk_text_view_get_extra_menu(text_view))
     gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
+  append_assistant_menu_to(m_definition->get_editor());
   append_executable_menu();
+}
+
+Gtk::Widget* StandardView::get_active() {
+  if (!m_definition) return nullptr;
+  auto& book = m_definition->get_book();
+  const int page = book.get_current_page();
+  return page < 0 ? nullptr : book.get_nth_page(page);
+}
+
+int StandardView::get_position() const {
+  if (!m_definition) return 0;
+  int offset = 0;
+  g_object_get(m_definition->get_editor().buffer, "cursor-position", &offset, nullptr);
+  return offset;
+}
+
+void StandardView::set_position(int offset) {
+  if (!m_definition) return;
+  auto* buffer = GTK_TEXT_BUFFER(m_definition->get_editor().buffer);
+  GtkTextIter at;
+  gtk_text_buffer_get_iter_at_offset(buffer, &at, offset);
+  gtk_text_buffer_place_cursor(buffer, &at);
+  signal_property_changed().emit("position");
 }
 
 void StandardView::toggle_output() {

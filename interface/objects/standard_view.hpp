@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "interface/assistant/assistable_editor.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/objects/object_editor.hpp"
@@ -41,7 +42,10 @@ private:
 // The editor of one view: the definition (run as a data preview, or made with the query builder),
 // the vendor's options and the DDL preview. A new view's name is asked for when it is saved; the
 // unsaved definition is backed up when the workspace closes.
-class StandardView : public ObjectEditor, public contracts::IViewExecutable, public contracts::IRecoverable {
+class StandardView : public ObjectEditor,
+                     public contracts::IViewExecutable,
+                     public contracts::IRecoverable,
+                     public assistant::AssistableEditor {
 public:
   using Connection = ObjectEditor::Connection;
 
@@ -61,6 +65,14 @@ public:
   Gtk::Notebook& get_book_results() override { return m_definition->get_book(); }
   widgets::ColorTextView& get_view_message() override { return m_definition->get_message(); }
   Exporters& get_exporters() override { return m_exporters; }
+  // The AI answers go to the definition page's editor and message view.
+  editor::CodeView& get_host_editor() override { return m_definition->get_editor(); }
+  widgets::ColorTextView& get_host_message() override { return m_definition->get_message(); }
+  // The page of the definition's results book in front; null before the pages are built.
+  Gtk::Widget* get_active();
+  // The cursor's offset in the definition; setting it moves the cursor there.
+  int get_position() const;
+  void set_position(int offset);
 
   // The definition goes to a new "orvandel-view-MMDDHHMMSS.sql" in `auto_save_path`.
   void backup_async(const std::string& auto_save_path, vossa::foundation::AsyncCallback<std::string> callback) override;

@@ -175,6 +175,7 @@ void RepositoryPane::show_error(const std::string& text) {
 void RepositoryPane::initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,
                                       AsyncCallback<void> callback) {
   m_workspace = &workspace;
+  m_workspace_closed = workspace.get_cancellable();
   m_connection = connection;
   if (!connection) {
     if (callback) callback(std::make_shared<AsyncResult<void>>());
@@ -446,7 +447,9 @@ void RepositoryPane::refresh_databases() {
   auto connection = m_connection;
   m_connection->run_async<std::map<std::string, std::string>>(
       [connection] { return helpers::DataHelper::list_databases(*connection); },
-      [this](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
+      [this,
+       cancellable = m_cancellable](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
+        if (cancellable->is_cancelled()) return;
         std::map<std::string, std::string> databases;
         try {
           databases = result->get();
@@ -565,7 +568,10 @@ void RepositoryPane::tree_list_delete(const Row& row) {
   helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
   m_connection->execute_no_query_async(
       sql,
-      [this, object, weak_parent](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+      [this, object, weak_parent, cancellable = m_cancellable,
+       closed = m_workspace_closed](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+        // An answer already on its way when the pane or its workspace went is dropped here.
+        if (cancellable->is_cancelled() || (closed && closed->is_cancelled())) return;
         if (result->failed()) {
           show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())));
           return;

@@ -110,6 +110,8 @@ private:
   RepositoryMenu m_menu;
   Connection m_connection;
   contracts::ide::IWorkspace* m_workspace = nullptr;
+  // Cancelled when that workspace closes, which may be before the pane goes.
+  Glib::RefPtr<Gio::Cancellable> m_workspace_closed;
   std::unique_ptr<DatabaseProxy> m_proxy;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   // Objects whose children are being read, with the stores that wait for them.

@@ -35,17 +35,24 @@ void AssistantSetting::write_json(JsonBuilder* builder) const {
     json_builder_end_object(builder);
   }
   json_builder_end_array(builder);
+  SectionJson::write_members(builder, m_unknown);
 }
 
-std::shared_ptr<AssistantSetting> AssistantSetting::read_json(JsonObject* object) {
+std::shared_ptr<AssistantSetting> AssistantSetting::read_json(JsonObject* object, std::vector<std::string>* problems) {
   auto setting = create();
-  SectionJson::read(object, *setting);
+  auto reading = SectionJson::read(object, *setting);
+  std::erase_if(reading.unknown, [](const auto& member) { return member.first == "providers"; });
+  setting->m_unknown = std::move(reading.unknown);
+  if (problems) problems->insert(problems->end(), reading.problems.begin(), reading.problems.end());
   if (JsonNode* node = json_object_get_member(object, "providers"); node && JSON_NODE_HOLDS_ARRAY(node)) {
     JsonArray* array = json_node_get_array(node);
     for (guint i = 0; i < json_array_get_length(array); ++i) {
       JsonNode* element = json_array_get_element(array, i);
-      if (JSON_NODE_HOLDS_OBJECT(element))
-        setting->m_providers.push_back(LanguageProvider::read_json(json_node_get_object(element)));
+      if (!JSON_NODE_HOLDS_OBJECT(element)) continue;
+      std::vector<std::string> found;
+      setting->m_providers.push_back(LanguageProvider::read_json(json_node_get_object(element), &found));
+      if (problems)
+        for (const auto& problem : found) problems->push_back("providers[" + std::to_string(i) + "]." + problem);
     }
   }
   return setting;

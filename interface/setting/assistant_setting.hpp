@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/setting/section_json.hpp"
 #include "marnel/core/object.hpp"
 
 typedef struct _JsonBuilder JsonBuilder;
@@ -24,9 +25,11 @@ public:
   static std::shared_ptr<AssistantSetting> create();
 
   // The JSON object of the section (the member "assistant" of the settings file, and the form of
-  // the model catalogue): its members into the object `builder` has open; read from one.
+  // the model catalogue): its members into the object `builder` has open; read from one, adding
+  // what could not be read to `problems` ("providers[0].timeout-in-seconds: why"). Members it does
+  // not know, its providers' and their models' included, go back as they came.
   void write_json(JsonBuilder* builder) const;
-  static std::shared_ptr<AssistantSetting> read_json(JsonObject* object);
+  static std::shared_ptr<AssistantSetting> read_json(JsonObject* object, std::vector<std::string>* problems = nullptr);
 
   // The first provider whose name (title) is exactly `name` (`title`); null when none is.
   std::shared_ptr<LanguageProvider> get_provider(const std::string& name) const;
@@ -42,6 +45,7 @@ public:
 
 private:
   Providers m_providers;
+  SectionJson::Members m_unknown;
 };
 
 }  // namespace orvandel::interface::setting

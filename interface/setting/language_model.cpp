@@ -19,11 +19,16 @@ LanguageModel::LanguageModel() : m_max_input_tokens(128000), m_max_output_tokens
 
 std::shared_ptr<LanguageModel> LanguageModel::create() { return std::make_shared<LanguageModel>(); }
 
-void LanguageModel::write_json(JsonBuilder* builder) const { SectionJson::write(builder, *this); }
+void LanguageModel::write_json(JsonBuilder* builder) const {
+  SectionJson::write(builder, *this);
+  SectionJson::write_members(builder, m_unknown);
+}
 
-std::shared_ptr<LanguageModel> LanguageModel::read_json(JsonObject* object) {
+std::shared_ptr<LanguageModel> LanguageModel::read_json(JsonObject* object, std::vector<std::string>* problems) {
   auto model = create();
-  SectionJson::read(object, *model);
+  auto reading = SectionJson::read(object, *model);
+  model->m_unknown = std::move(reading.unknown);
+  if (problems) problems->insert(problems->end(), reading.problems.begin(), reading.problems.end());
   return model;
 }
 
@@ -31,6 +36,7 @@ std::shared_ptr<LanguageModel> LanguageModel::copy() const {
   auto model = create();
   for (const auto* property : class_info().properties())
     if (property->writable()) property->set(*model, property->get(*this));
+  model->m_unknown = m_unknown;
   return model;
 }
 

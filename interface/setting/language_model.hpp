@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "interface/setting/section_json.hpp"
 #include "marnel/core/object.hpp"
 
 typedef struct _JsonBuilder JsonBuilder;
@@ -18,15 +20,18 @@ public:
   LanguageModel();
   static std::shared_ptr<LanguageModel> create();
 
-  // The JSON object of the model: its members into the object `builder` has open; read from one.
+  // The JSON object of the model: its members into the object `builder` has open; read from one,
+  // adding what could not be read to `problems`. Members it does not know go back as they came.
   void write_json(JsonBuilder* builder) const;
-  static std::shared_ptr<LanguageModel> read_json(JsonObject* object);
+  static std::shared_ptr<LanguageModel> read_json(JsonObject* object, std::vector<std::string>* problems = nullptr);
   std::shared_ptr<LanguageModel> copy() const;
 
   ORVANDEL_PROPERTY(std::string, name)
   ORVANDEL_PROPERTY(std::string, version)
   ORVANDEL_PROPERTY(int, max_input_tokens)
   ORVANDEL_PROPERTY(int, max_output_tokens)
+private:
+  SectionJson::Members m_unknown;
 };
 
 }  // namespace orvandel::interface::setting

@@ -53,11 +53,16 @@ void LanguageProvider::write_json(JsonBuilder* builder) const {
     json_builder_end_object(builder);
   }
   json_builder_end_array(builder);
+  SectionJson::write_members(builder, m_unknown);
 }
 
-std::shared_ptr<LanguageProvider> LanguageProvider::read_json(JsonObject* object) {
+std::shared_ptr<LanguageProvider> LanguageProvider::read_json(JsonObject* object, std::vector<std::string>* problems) {
   auto provider = create();
-  SectionJson::read(object, *provider);
+  auto reading = SectionJson::read(object, *provider);
+  std::erase_if(reading.unknown,
+                [](const auto& member) { return member.first == "models" || member.first == "ca-file"; });
+  provider->m_unknown = std::move(reading.unknown);
+  if (problems) problems->insert(problems->end(), reading.problems.begin(), reading.problems.end());
   // A key that an older file holds in the clear stays as it is and is encrypted at the next save.
   provider->m_api_key = PasswordHelper::decrypt_text(provider->m_api_key);
   if (JsonNode* node = json_object_get_member(object, "ca-file");
@@ -67,8 +72,11 @@ std::shared_ptr<LanguageProvider> LanguageProvider::read_json(JsonObject* object
     JsonArray* array = json_node_get_array(node);
     for (guint i = 0; i < json_array_get_length(array); ++i) {
       JsonNode* element = json_array_get_element(array, i);
-      if (JSON_NODE_HOLDS_OBJECT(element))
-        provider->m_models.push_back(LanguageModel::read_json(json_node_get_object(element)));
+      if (!JSON_NODE_HOLDS_OBJECT(element)) continue;
+      std::vector<std::string> found;
+      provider->m_models.push_back(LanguageModel::read_json(json_node_get_object(element), &found));
+      if (problems)
+        for (const auto& problem : found) problems->push_back("models[" + std::to_string(i) + "]." + problem);
     }
   }
   return provider;

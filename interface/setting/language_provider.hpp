@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/setting/section_json.hpp"
 #include "marnel/core/object.hpp"
 
 typedef struct _JsonBuilder JsonBuilder;
@@ -26,9 +27,11 @@ public:
   LanguageProvider();
   static std::shared_ptr<LanguageProvider> create();
 
-  // The JSON object of the provider, models included; the key goes out in its stored form.
+  // The JSON object of the provider, models included; the key goes out in its stored form. Reading
+  // adds what could not be read to `problems` ("models[1].name: why"); members it does not know go
+  // back as they came.
   void write_json(JsonBuilder* builder) const;
-  static std::shared_ptr<LanguageProvider> read_json(JsonObject* object);
+  static std::shared_ptr<LanguageProvider> read_json(JsonObject* object, std::vector<std::string>* problems = nullptr);
   // An independent copy made through the JSON form.
   std::shared_ptr<LanguageProvider> copy() const;
 
@@ -49,6 +52,7 @@ public:
 
 private:
   Models m_models;
+  SectionJson::Members m_unknown;
 };
 
 }  // namespace orvandel::interface::setting

@@ -1,5 +1,7 @@
 #include "interface/setting/section_json.hpp"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -8,6 +10,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/setting/iso_date.hpp"
+#include "interface/setting/setting_file.hpp"
 #include "marnel/core/object.hpp"
 
 namespace orvandel::interface::setting {
@@ -31,13 +34,30 @@ bool is_unsigned_kind(ValueKind kind) {
 
 GType value_type(JsonNode* node) { return JSON_NODE_HOLDS_VALUE(node) ? json_node_get_value_type(node) : G_TYPE_NONE; }
 
+// The shortest text that reads back as `value`; json-glib's own would turn 1e308 into "1e+308.0".
+std::string double_text(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+  for (int digits = 15; digits <= 17; ++digits) {
+    const std::string format = "%." + std::to_string(digits) + "g";
+    g_ascii_formatd(buffer, sizeof buffer, format.c_str(), value);
+    if (g_ascii_strtod(buffer, nullptr) == value) break;
+  }
+  std::string text = buffer;
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
 void write_value(JsonBuilder* builder, const PropertyValue& value) {
   const ValueKind kind = value.kind();
   if (kind == ValueKind::BOOLEAN) json_builder_add_boolean_value(builder, value.get_bool());
   else if (is_signed_kind(kind)) json_builder_add_int_value(builder, value.get_int64());
-  else if (is_unsigned_kind(kind)) json_builder_add_int_value(builder, static_cast<gint64>(value.get_uint64()));
-  else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE)
-    json_builder_add_double_value(builder, value.get_double());
+  else if (is_unsigned_kind(kind)) {
+    const std::uint64_t number = value.get_uint64();
+    if (number > static_cast<std::uint64_t>(G_MAXINT64)) SettingFile::add_number_text(builder, std::to_string(number));
+    else json_builder_add_int_value(builder, static_cast<gint64>(number));
+  } else if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE)
+    SettingFile::add_number_text(builder, double_text(value.get_double()));
   else if (kind == ValueKind::STRING) json_builder_add_string_value(builder, value.get_string().c_str());
   else if (kind == ValueKind::DATE_TIME)
     json_builder_add_string_value(builder, IsoDate::format(value.get_date_time()).c_str());
@@ -55,6 +75,17 @@ void write_value(JsonBuilder* builder, const PropertyValue& value) {
 PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
   const GType type = value_type(node);
   const ValueKind kind = property.kind;
+  if (const auto number = SettingFile::number_text(node)) {
+    // A number kept as it was written: a fraction, or an integer past 64 bits.
+    if (kind == ValueKind::FLOAT || kind == ValueKind::DOUBLE)
+      return PropertyValue::from_double(kind, g_ascii_strtod(number->c_str(), nullptr));
+    if (is_unsigned_kind(kind) && number->find_first_of(".eE-") == std::string::npos) {
+      errno = 0;
+      const std::uint64_t v = g_ascii_strtoull(number->c_str(), nullptr, 10);
+      if (errno != ERANGE) return PropertyValue::from_unsigned(kind, v);
+    }
+    return {};
+  }
   if (kind == ValueKind::BOOLEAN) {
     if (type == G_TYPE_BOOLEAN) return PropertyValue::from_bool(json_node_get_boolean(node));
   } else if (is_signed_kind(kind) || is_unsigned_kind(kind)) {
@@ -85,6 +116,21 @@ PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
     }
   }
   return {};
+}
+
+// An integer the property's kind cannot hold at all: past 64 bits, or below zero for an unsigned
+// one (which would otherwise come back huge).
+bool beyond_range(const PropertyInfo& property, JsonNode* node) {
+  const ValueKind kind = property.kind;
+  if (!is_signed_kind(kind) && !is_unsigned_kind(kind)) return false;
+  if (const auto number = SettingFile::number_text(node)) {
+    if (number->find_first_of(".eE") != std::string::npos) return false;
+    if (is_signed_kind(kind) || number->front() == '-') return true;
+    errno = 0;
+    g_ascii_strtoull(number->c_str(), nullptr, 10);
+    return errno == ERANGE;
+  }
+  return is_unsigned_kind(kind) && value_type(node) == G_TYPE_INT64 && json_node_get_int(node) < 0;
 }
 
 std::size_t text_size(const PropertyValue& value) {
@@ -136,6 +182,10 @@ SectionJson::Reading SectionJson::read(JsonObject* json, Object& section, std::s
       continue;
     }
     if (!property->writable()) continue;
+    if (beyond_range(*property, node)) {
+      reading.problems.push_back(std::string(name) + ": " + _("out of range"));
+      continue;
+    }
     PropertyValue value = read_value(*property, node);
     if (!value.is_set()) {
       reading.problems.push_back(std::string(name) + ": " + _("not of its type"));

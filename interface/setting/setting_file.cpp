@@ -1,5 +1,7 @@
 #include "interface/setting/setting_file.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <tuple>
 
@@ -54,7 +56,115 @@ std::string open_empty_containers(const std::string& text) {
   return result;
 }
 
+// A kept number is a string of a mark and the number's text. The mark is drawn anew by each run,
+// so that no text in a file, not even one a former run wrote, can pass for one.
+const std::string& mark_tag() {
+  static const std::string tag = [] {
+    gchar* text = g_strdup_printf("%08x%08x#", g_random_int(), g_random_int());
+    std::string made = text;
+    g_free(text);
+    return made;
+  }();
+  return tag;
+}
+std::string number_mark() { return "\x01" + mark_tag(); }
+// The same as json-glib writes it, opening quote included.
+std::string number_mark_json() { return "\"\\u0001" + mark_tag(); }
+
+bool is_number_char(char c) { return g_ascii_isdigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// Whether `text` is one JSON number.
+bool is_number(const std::string& text) {
+  std::size_t at = 0;
+  auto digits = [&] {
+    const std::size_t start = at;
+    while (at < text.size() && g_ascii_isdigit(text[at])) ++at;
+    return at > start;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') ++at;
+  else if (!digits()) return false;
+  if (at < text.size() && text[at] == '.' && (++at, !digits())) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
+}
+
+// Whether json-glib writes the number `text` back as it is: an integer within 64 bits.
+bool round_trips(const std::string& text) {
+  if (text.find_first_of(".eE") != std::string::npos || text == "-0") return false;
+  errno = 0;
+  g_ascii_strtoll(text.c_str(), nullptr, 10);
+  return errno != ERANGE;
+}
+
+// `text` with each number that would not come back as it is turned into a kept number.
+std::string keep_numbers(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c == '"') {
+      // A string, escapes and all.
+      std::size_t end = at + 1;
+      while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, text.size());
+      result.append(text, at, end - at);
+      at = end;
+    } else if (c == '-' || g_ascii_isdigit(c)) {
+      std::size_t end = at;
+      while (end < text.size() && is_number_char(text[end])) ++end;
+      const std::string number = text.substr(at, end - at);
+      if (is_number(number) && !round_trips(number)) result += number_mark_json() + number + "\"";
+      else result += number;
+      at = end;
+    } else {
+      result += c;
+      ++at;
+    }
+  }
+  return result;
+}
+
+// `text` with each kept number written as its text again.
+std::string restore_numbers(const std::string& text) {
+  const std::string mark = number_mark_json();
+  std::string result;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(mark, from)) != std::string::npos;) {
+    const std::size_t end = text.find('"', at + mark.size());
+    if (end == std::string::npos) break;
+    const std::string number = text.substr(at + mark.size(), end - at - mark.size());
+    // A mark inside another string (after an escaped quote) is that string's text.
+    if (!is_number(number) || (at > 0 && text[at - 1] == '\\')) {
+      result.append(text, from, at + mark.size() - from);
+      from = at + mark.size();
+      continue;
+    }
+    result.append(text, from, at - from);
+    result += number;
+    from = end + 1;
+  }
+  result.append(text, from, std::string::npos);
+  return result;
+}
+
 }  // namespace
+
+std::optional<std::string> SettingFile::number_text(JsonNode* node) {
+  if (!node || !JSON_NODE_HOLDS_VALUE(node) || json_node_get_value_type(node) != G_TYPE_STRING) return std::nullopt;
+  const std::string mark = number_mark();
+  const char* text = json_node_get_string(node);
+  if (!g_str_has_prefix(text, mark.c_str()) || !is_number(text + mark.size())) return std::nullopt;
+  return std::string(text + mark.size());
+}
+
+void SettingFile::add_number_text(JsonBuilder* builder, const std::string& text) {
+  json_builder_add_string_value(builder, (number_mark() + text).c_str());
+}
 
 void SettingFile::set_path(const std::string& path) {
   if (path != m_path) {
@@ -64,10 +174,22 @@ void SettingFile::set_path(const std::string& path) {
   m_path = path;
 }
 
-JsonNode* SettingFile::parse() const {
+JsonNode* SettingFile::parse(bool keep_number_text) const {
   std::unique_ptr<JsonParser, GObjectUnref> parser(json_parser_new());
   GError* error = nullptr;
-  if (!json_parser_load_from_file(parser.get(), m_path.c_str(), &error)) {
+  bool parsed = false;
+  if (!keep_number_text) {
+    parsed = json_parser_load_from_file(parser.get(), m_path.c_str(), &error);
+  } else {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(m_path.c_str(), &contents, &length, &error)) {
+      const std::string text = keep_numbers(std::string(contents, length));
+      g_free(contents);
+      parsed = json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error);
+    }
+  }
+  if (!parsed) {
     const bool exists = g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS);
     Glib::Error failure(error);
     if (exists) mark_damaged(failure.what());
@@ -110,7 +232,7 @@ std::string SettingFile::to_text(JsonNode* root, unsigned indent) {
   gchar* data = json_generator_to_data(generator.get(), &length);
   std::string text(data ? data : "", data ? length : 0);
   g_free(data);
-  return open_empty_containers(text);
+  return restore_numbers(open_empty_containers(text));
 }
 
 void SettingFile::write_private(const std::string& path, const std::string& text) {

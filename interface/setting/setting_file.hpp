@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+typedef struct _JsonBuilder JsonBuilder;
 typedef struct _JsonNode JsonNode;
 
 namespace orvandel::interface::setting {
@@ -20,7 +22,11 @@ public:
 
   // Parses the file; a read or parse failure throws the parser's Glib::Error. A file that exists
   // but does not parse is marked damaged.
-  JsonNode* parse() const;
+  //
+  // With `keep_number_text`, a number that the JSON library would not write back as it was read (a
+  // fraction or exponent, an integer past 64 bits, "-0") comes as a kept number (number_text), so
+  // that the user's own numbers go back into the file exactly as they were written.
+  JsonNode* parse(bool keep_number_text = false) const;
   // Marks the file damaged when its content is not what the reader wants (a wrong root).
   void mark_damaged(const std::string& reason) const;
   // Marks a file that was read but for some values (`what`), which stayed at their defaults: kept
@@ -41,8 +47,13 @@ public:
   // The name of the dated copy kept beside the file by the last save, or empty.
   const std::string& get_kept_copy() const { return m_kept_copy; }
 
-  // The text json-glib's generator makes of `root`: pretty, two spaces, no final newline.
+  // The text json-glib's generator makes of `root`: pretty, two spaces, no final newline; kept
+  // numbers are written as their text.
   static std::string to_text(JsonNode* root, unsigned indent = 2);
+  // The text of a kept number, or nothing for any other node.
+  static std::optional<std::string> number_text(JsonNode* node);
+  // Adds the number `text` (valid JSON number text) as it is.
+  static void add_number_text(JsonBuilder* builder, const std::string& text);
   // Writes `text` to `path` through a temporary file and a rename, mode 0600.
   static void write_private(const std::string& path, const std::string& text);
   // Renames the file at `path` to a dated name beside it ("<path>.<date>-<time>.damaged"), which

@@ -70,7 +70,7 @@ std::shared_ptr<UserSetting> UserSetting::create() { return std::make_shared<Use
 
 void UserSetting::load(const std::string& path) {
   m_file.set_path(path);
-  std::unique_ptr<JsonNode, JsonNodeFree> root(m_file.parse());
+  std::unique_ptr<JsonNode, JsonNodeFree> root(m_file.parse(true));
   if (!root || !JSON_NODE_HOLDS_OBJECT(root.get())) {
     m_file.mark_damaged(_("Load user setting file failure"));
     throw Glib::Error(g_quark_from_static_string("UserSetting"), -2,
@@ -102,12 +102,10 @@ void UserSetting::load(const std::string& path) {
 
   auto assistant = AssistantSetting::create();
   if (JsonObject* members = section_object("assistant")) {
-    assistant = AssistantSetting::read_json(members);
-    // The providers are the assistant's own; what else it does not know goes back on save.
-    auto reading = SectionJson::read(members, *AssistantSetting::create());
-    for (const auto& problem : reading.problems) problems.push_back("assistant." + problem);
-    std::erase_if(reading.unknown, [](const auto& member) { return member.first == "providers"; });
-    unknown["assistant"] = std::move(reading.unknown);
+    // The section keeps what it does not know itself, down to its models.
+    std::vector<std::string> found;
+    assistant = AssistantSetting::read_json(members, &found);
+    for (const auto& problem : found) problems.push_back("assistant." + problem);
   }
   auto network = read_section(NetworkSetting::create(), "network");
   vossa::helpers::PasswordHelper::decrypt_password(*network);
@@ -133,7 +131,6 @@ std::string UserSetting::to_text() const {
   json_builder_set_member_name(b, "assistant");
   json_builder_begin_object(b);
   if (m_assistant) m_assistant->write_json(b);
-  if (auto kept = m_unknown.find("assistant"); kept != m_unknown.end()) SectionJson::write_members(b, kept->second);
   json_builder_end_object(b);
 
   auto section = [this, b](const char* name, const model::core::Object* object) {

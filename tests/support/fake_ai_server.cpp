@@ -389,6 +389,18 @@ void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
     return;
   }
   const std::string model = member(request.body, "model");
+  std::string echo;
+  if (script.echo_headers) {
+    echo = "data: You sent:";
+    for (const auto& [name, value] : request.headers) echo += " " + name + ": " + value + ";";
+    echo += "\n\n";
+  }
+  if (script.echo_headers && member(request.body, "stream") != "true") {
+    std::string all;
+    for (const auto& delta : script.deltas) all += delta;
+    respond(200, "text/event-stream", echo + "data: " + answer_object(model, all) + "\n\n");
+    return;
+  }
   if (member(request.body, "stream") != "true") {
     std::string all;
     for (const auto& delta : script.deltas) all += delta;
@@ -397,7 +409,8 @@ void FakeAiServer::serve(std::shared_ptr<Connection> connection) {
   }
 
   if (!connection->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                         "Connection: close\r\n\r\n")) {
+                         "Connection: close\r\n\r\n" +
+                         echo)) {
     ++m_abandoned;
     return;
   }

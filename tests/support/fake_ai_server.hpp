@@ -42,6 +42,9 @@ public:
     std::chrono::microseconds burst_interval{0};
     // Waits this long before the first byte of the answer.
     std::chrono::milliseconds first_byte_delay{0};
+    // The answer begins with one event that is no JSON and repeats the request's headers, as a
+    // broken proxy in front of a service may (an answer asked for whole comes as events then).
+    bool echo_headers = false;
     // After this many events (and before the status line when 0) the answer waits for release(),
     // for the client to go, or for the server to stop; -1: never.
     int hold_after = -1;

@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -109,13 +111,63 @@ struct Field {
   std::function<void(const std::string&)> set;
 };
 
+// Where the value of the option "PASSWORD" lies in an options text ("ENCRYPTED=true,PASSWORD=key"):
+// options are separated by ",", ";" or blanks, which the stored form never holds.
+std::pair<std::size_t, std::size_t> option_password(const std::string& options) {
+  for (std::size_t start = 0; start < options.size();) {
+    std::size_t end = options.find_first_of(",; ", start);
+    if (end == std::string::npos) end = options.size();
+    static constexpr std::string_view name = "PASSWORD=";
+    if (options.compare(start, name.size(), name) == 0) return {start + name.size(), end};
+    start = end + 1;
+  }
+  return {std::string::npos, std::string::npos};
+}
+
+// Where the key of an attached database ("schema,path,key") lies: its third field.
+std::pair<std::size_t, std::size_t> attached_key(const std::string& entry) {
+  const std::size_t first = entry.find(',');
+  const std::size_t second = first == std::string::npos ? first : entry.find(',', first + 1);
+  if (second == std::string::npos) return {std::string::npos, std::string::npos};
+  const std::size_t end = entry.find(',', second + 1);
+  return {second + 1, end == std::string::npos ? entry.size() : end};
+}
+
+// A field over the part [begin, end) of a text that `get` reads and `set` writes.
+Field part_of(std::function<std::string()> get, std::function<void(const std::string&)> set,
+              std::pair<std::size_t, std::size_t> (*locate)(const std::string&)) {
+  return {[get, locate] {
+            const std::string text = get();
+            const auto [begin, end] = locate(text);
+            return begin == std::string::npos ? std::string() : text.substr(begin, end - begin);
+          },
+          [get, set, locate](const std::string& value) {
+            std::string text = get();
+            const auto [begin, end] = locate(text);
+            if (begin == std::string::npos) return;
+            text.replace(begin, end - begin, value);
+            set(text);
+          }};
+}
+
 std::vector<Field> secrets_of(model::setting::Server& s) {
-  return {
+  std::vector<Field> fields{
       {[&s] { return s.get_password(); }, [&s](const std::string& v) { s.set_password(v); }},
       {[&s] { return s.get_ssh_password(); }, [&s](const std::string& v) { s.set_ssh_password(v); }},
       {[&s] { return s.get_ssl_password(); }, [&s](const std::string& v) { s.set_ssl_password(v); }},
       {[&s] { return s.get_http_password(); }, [&s](const std::string& v) { s.set_http_password(v); }},
+      // The key of an encrypted database file, and those of the files attached to it.
+      part_of([&s] { return s.get_options(); }, [&s](const std::string& v) { s.set_options(v); }, option_password),
   };
+  for (std::size_t i = 0; i < s.get_databases().size(); ++i)
+    fields.push_back(part_of([&s, i] { return s.get_databases()[i]; },
+                             [&s, i](const std::string& v) {
+                               auto databases = s.get_databases();
+                               databases[i] = v;
+                               s.set_databases(databases);
+                             },
+                             attached_key));
+  return fields;
 }
 
 std::vector<Field> secrets_of(model::setting::NetworkSetting& n) {

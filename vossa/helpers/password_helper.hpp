@@ -19,7 +19,8 @@ public:
   PasswordHelper() = delete;
 
   // Replaces each non-empty secret of the profile (password, SSH, SSL and HTTP-tunnel passwords,
-  // whatever their switches say) by its stored form. A value that already is in the stored form is
+  // the "PASSWORD=" key of its options and the keys of its attached database files, whatever their
+  // switches say) by its stored form. A value that already is in the stored form is
   // left as it is, so a profile read from an older file with plain secrets can be encrypted before
   // every save. On a cipher failure the remaining fields keep their text and the failure is logged.
   static void encrypt_password(model::setting::Server& server);

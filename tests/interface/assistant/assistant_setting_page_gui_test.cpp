@@ -146,18 +146,32 @@ TEST_F(AssistantSettingPageTest, CatalogueIsFetchedWhenDueAndReplacedOnlyByACata
   EXPECT_EQ(m_folder.names(), std::vector<std::string>{"models.json"});
 }
 
-TEST_F(AssistantSettingPageTest, WithoutACatalogueOnlyTheFixedGroupsShow) {
+// The catalogue only adds presets: without it the providers set up are listed all the same.
+TEST_F(AssistantSettingPageTest, WithoutACatalogueTheUsersOwnProvidersShow) {
   auto setting = AssistantSetting::create();
   setting->get_providers().push_back(provider("a", "Alpha", "", {"m1"}));
+  setting->set_default_provider("a");
+  setting->set_default_model("m1");
   EXPECT_EQ(open(setting, "http://127.0.0.1:9/models.json"), "Failed to get model file from server.");
-  EXPECT_TRUE(items(m_page->get_combo_provider()).empty());
-  EXPECT_EQ(m_page->get_provider_group("a"), nullptr);
+  EXPECT_EQ(items(m_page->get_combo_provider()), (std::vector<std::string>{"", "Alpha"}));
+  EXPECT_EQ(adw_combo_row_get_selected(m_page->get_combo_provider()), 1u);
+  EXPECT_EQ(items(m_page->get_combo_model()), std::vector<std::string>{"m1"});
+  EXPECT_EQ(adw_combo_row_get_selected(m_page->get_combo_model()), 0u);
+  EXPECT_NE(m_page->get_provider_group("a"), nullptr);
   EXPECT_EQ(menu_items(m_page->get_button_provider()), 0u);
+  // No preset to add; a provider of the user's own still is.
+  gtk_widget_activate_action(GTK_WIDGET(m_page->get_page()), "AISetting.provider", "s", "openai");
+  EXPECT_EQ(setting->get_providers().size(), 1u);
+  m_page->button_customize_clicked_handler();
+  EXPECT_EQ(setting->get_providers().size(), 2u);
 
-  m_folder.write("models.json", "{ not json");
-  EXPECT_NE(open(setting, "http://127.0.0.1:9/models.json"), "");
-  m_folder.write("models.json", "[]");
-  EXPECT_EQ(open(setting, "http://127.0.0.1:9/models.json"), "Load model file failure");
+  for (const auto& [content, failure] :
+       std::vector<std::pair<std::string, std::string>>{{"{ not json", ""}, {"[]", "Load model file failure"}}) {
+    m_folder.write("models.json", content);
+    const std::string said = open(setting, "http://127.0.0.1:9/models.json");
+    EXPECT_EQ(failure.empty() ? !said.empty() : said == failure, true) << said;
+    EXPECT_NE(m_page->get_provider_group("a"), nullptr) << content;
+  }
 }
 
 TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {

@@ -12,11 +12,13 @@
 #include <gtksourceview/gtksource.h>
 
 #include "interface/actions/query_actions.hpp"
+#include "interface/assistant/assistant_setting_page.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/language_model.hpp"
 #include "interface/setting/language_provider.hpp"
+#include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/support/fake_ai_server.hpp"
@@ -85,10 +87,15 @@ protected:
     tests::GuiTest::TearDown();
     LoggingService::shutdown();
     // Nothing of the key reaches a log.
+    std::string all;
     for (const auto& name : m_logs.names()) {
       const std::string log = m_logs.read(name);
       EXPECT_FALSE(contains(log, KEY)) << name << ":\n" << log;
       EXPECT_FALSE(contains(log, "sk-wrong")) << name << ":\n" << log;
+      all += log;
+    }
+    if (!m_logged.empty()) {
+      EXPECT_TRUE(contains(all, m_logged)) << all;
     }
   }
 
@@ -134,6 +141,8 @@ protected:
   }
 
   tests::ScratchFolder m_logs;
+  // A text some log must hold at the end.
+  std::string m_logged;
   FakeAiServer m_server{FakeAiServer::Flavour::OPENAI, KEY};
   std::shared_ptr<setting::UserSetting> m_settings;
   std::shared_ptr<setting::LanguageProvider> m_provider;
@@ -226,6 +235,98 @@ TEST_F(ChatPaneTest, ServiceErrorsAndTheTimeoutShowTheirMessages) {
   save_png(*m_window, "chat-pane-errors");
   // The messages are centred, red and underlined.
   EXPECT_EQ(tags_at("The AI service answered 401"), "error");
+}
+
+// A broken proxy in front of the service echoes the request, key and all, in a piece that is no
+// JSON: the piece is logged, the key is not.
+TEST_F(ChatPaneTest, AnEchoOfTheKeyNeverReachesTheLog) {
+  FakeAiServer::Script script;
+  script.echo_headers = true;
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  pane.toolbar_clicked_handler(2);
+  ask("echo please");
+  EXPECT_TRUE(contains(output(), "Hello from the service.")) << output();
+  const std::string shown = pane.get_host_message().editor.get_buffer()->get_text();
+  EXPECT_TRUE(contains(shown, "authorization: Bearer ***;")) << shown;
+  EXPECT_FALSE(contains(shown, KEY));
+  m_logged = "authorization: Bearer ***;";
+}
+
+// With no network and nothing set up, a service on this computer is added in the preferences and
+// asked in the pane that was open all along.
+TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
+  try {
+    m_settings->load(m_logs.file("orvandel.json"));
+  } catch (const Glib::Error&) {
+    // No file yet: the settings keep its path for the save.
+  }
+  m_settings->set_assistant(setting::AssistantSetting::create());
+  FakeAiServer local(FakeAiServer::Flavour::OLLAMA);
+  auto& pane = open_pane();
+  EXPECT_EQ(g_list_model_get_n_items(adw_combo_row_get_model(pane.get_combo_provider())), 0u);
+
+  AssistantSettingPage* page = nullptr;
+  setting::PreferencesSection::add_type([&] {
+    auto made = std::make_unique<AssistantSettingPage>();
+    // No catalogue can be had.
+    made->set_catalogue_source("http://127.0.0.1:9/models.json", m_logs.file("models.json"));
+    page = made.get();
+    return made;
+  });
+  auto* dialog = new setting::PreferencesDialog(m_settings);
+  setting::PreferencesSection::clear_types();
+  ASSERT_NE(page, nullptr);
+  dialog->present();
+  adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(dialog->gobj()), "assistant");
+  ASSERT_TRUE(tests::iterate_until([&] { return page->get_catalogue() != nullptr; }));
+
+  // The page's own button adds a provider; its group's button a model.
+  g_signal_emit_by_name(page->get_button_provider(), "clicked");
+  auto* group = page->get_provider_group("");
+  ASSERT_NE(group, nullptr);
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "name")), "ollama");
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "title")), "On this computer");
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "api-url")), local.base_url().c_str());
+  g_signal_emit_by_name(page->get_row(group, "append"), "clicked");
+  GtkWidget* model_row = page->get_row(group, "model:");
+  ASSERT_NE(model_row, nullptr);
+  // The first entry row inside the model's row is its name.
+  GtkWidget* name_entry = nullptr;
+  std::vector<GtkWidget*> stack{model_row};
+  while (!stack.empty() && !name_entry) {
+    GtkWidget* widget = stack.back();
+    stack.pop_back();
+    if (ADW_IS_ENTRY_ROW(widget)) name_entry = widget;
+    for (GtkWidget* c = gtk_widget_get_last_child(widget); c; c = gtk_widget_get_prev_sibling(c)) stack.push_back(c);
+  }
+  ASSERT_NE(name_entry, nullptr);
+  gtk_editable_set_text(GTK_EDITABLE(name_entry), "fake-model-1");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*dialog, "assistant-offline-setup");
+  dialog->close();
+  const bool listed = tests::iterate_until(
+      [&] { return g_list_model_get_n_items(adw_combo_row_get_model(pane.get_combo_provider())) == 1; });
+  delete dialog;
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(contains(m_logs.read("orvandel.json"), "On this computer"));
+
+  adw_combo_row_set_selected(pane.get_combo_provider(), 0);
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return pane.get_label_summary().get_text() == "AI Model: [On this computer] fake-model-1"; }));
+  FakeAiServer::Script script;
+  script.hold_after = 2;
+  local.set_script(script);
+  bool done = false;
+  pane.ask_async("Hello?", [&](const auto&) { done = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return contains(output(), "Hello from") && local.holding(); }));
+  EXPECT_FALSE(done);
+  local.release();
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  EXPECT_TRUE(contains(output(), "Hello from the service.")) << output();
+  EXPECT_EQ(local.requests().back().path, "/v1/chat/completions");
+  settle();
+  save_png(*m_window, "chat-pane-local-service");
 }
 
 TEST_F(ChatPaneTest, StopEndsTheTransfer) {
@@ -353,6 +454,19 @@ TEST_F(AssistantActionsTest, TextToSqlReplacesTheSelectionWithTheFencedSql) {
   activate("compact");
   ASSERT_TRUE(tests::iterate_until([&] { return contains(messages(), "The AI service answered 500: overloaded"); }));
   EXPECT_EQ(m_page->get_view_editor().get_text(), "SELECT 1");
+}
+
+// The answer of a command that is no question to the pane goes through the default handling,
+// which logs a piece that is no JSON: masked as well.
+TEST_F(AssistantActionsTest, AnEchoedKeyIsMaskedInTheWorksheetsAnswerToo) {
+  FakeAiServer::Script script;
+  script.echo_headers = true;
+  script.deltas = {"```sql\nSELECT 2\n```"};
+  m_server.set_script(script);
+  select("SELECT 1");
+  activate("format");
+  ASSERT_TRUE(tests::iterate_until([&] { return m_page->get_view_editor().get_text() == "SELECT 2"; }));
+  m_logged = "Invalid JSON response received";
 }
 
 TEST_F(AssistantActionsTest, ChatCommandsAskInThePaneAboutTheSelection) {

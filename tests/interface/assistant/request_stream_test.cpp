@@ -2,12 +2,21 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gio/gio.h>
 #include <glibmm/error.h>
 #include <gtest/gtest.h>
 
 #include "interface/exceptions/user_error.hpp"
+#include "interface/helpers/http_helper.hpp"
+#include "interface/setting/language_provider.hpp"
+#include "marnel/setting/network_setting.hpp"
 #include "tests/support/fake_ai_server.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
@@ -206,6 +215,164 @@ TEST(RequestStream, CertificatesAreVerifiedAgainstTheSystemOrTheGivenFile) {
   Exchange trusted(request);
   EXPECT_FALSE(trusted.finish().has_value());
   EXPECT_EQ(trusted.events().size(), 4u);
+}
+
+// An HTTP proxy on the loopback address that keeps what each client sent before its blank line and
+// refuses to go on.
+class RecordingProxy {
+public:
+  RecordingProxy() {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    listen(m_listener, 4);
+    m_thread = std::thread([this] { run(); });
+  }
+  ~RecordingProxy() {
+    m_stop = true;
+    m_thread.join();
+    close(m_listener);
+  }
+  unsigned port() const { return m_port; }
+  std::vector<std::string> heads() {
+    std::lock_guard guard(m_lock);
+    return m_heads;
+  }
+
+private:
+  void run() {
+    while (!m_stop) {
+      pollfd p{m_listener, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int client = accept(m_listener, nullptr, nullptr);
+      if (client < 0) continue;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        pollfd c{client, POLLIN, 0};
+        if (poll(&c, 1, 2000) <= 0) break;
+        const ssize_t got = recv(client, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+      }
+      {
+        std::lock_guard guard(m_lock);
+        m_heads.push_back(head);
+      }
+      static const std::string refusal = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+      send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+      close(client);
+    }
+  }
+
+  int m_listener = -1;
+  unsigned m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::vector<std::string> m_heads;
+};
+
+std::vector<std::string> models_of(const setting::LanguageProvider& provider) {
+  std::optional<std::vector<std::string>> ids;
+  RequestStream::models_async(provider, [&](const auto& result) { ids = result->get(); });
+  EXPECT_TRUE(tests::iterate_until([&] { return ids.has_value(); }));
+  return ids.value_or(std::vector<std::string>{});
+}
+
+// The model list is asked the way questions are: with the key, over https or to this computer only.
+TEST(RequestStream, ModelListsTakeTheTransportOfQuestions) {
+  FakeAiServer server(FakeAiServer::Flavour::OPENAI, "sk-list-4711");
+  auto provider = setting::LanguageProvider::create();
+  provider->set_api_url(server.base_url());
+  provider->set_api_key("sk-list-4711");
+  EXPECT_EQ(models_of(*provider), (std::vector<std::string>{"fake-model-1", "fake-model-2"}));
+  const auto asked = server.requests().back();
+  EXPECT_EQ(asked.method, "GET");
+  EXPECT_EQ(asked.path, "/v1/models");
+  EXPECT_EQ(asked.headers.at("authorization"), "Bearer sk-list-4711");
+
+  provider->set_api_key("sk-wrong");
+  EXPECT_TRUE(models_of(*provider).empty());
+  provider->set_api_key("");
+  EXPECT_TRUE(models_of(*provider).empty());
+  EXPECT_EQ(server.requests().back().headers.count("authorization"), 0u);
+
+  // Plain http to another computer is refused before anything is sent.
+  provider->set_api_url("http://192.0.2.1/v1");
+  provider->set_api_key("sk-never-sent");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(models_of(*provider).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+  // A cancelled list ends its transfer and calls nothing.
+  provider->set_api_url(server.base_url());
+  provider->set_api_key("sk-list-4711");
+  auto cancellable = Gio::Cancellable::create();
+  bool called = false;
+  RequestStream::models_async(
+      *provider, [&](const auto&) { called = true; }, cancellable);
+  cancellable->cancel();
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(called);
+}
+
+// The proxy of the network settings carries https requests, questions and model lists alike, and
+// never sees the key; a service on this computer is reached directly.
+TEST(RequestStream, TheProxySettingIsHonouredExceptOnThisComputer) {
+  RecordingProxy proxy;
+  auto network = model::setting::NetworkSetting::create();
+  network->set_proxy_using(true);
+  network->set_proxy_type(0);
+  network->set_proxy_host("127.0.0.1");
+  network->set_proxy_port(static_cast<std::uint16_t>(proxy.port()));
+  network->set_proxy_username("me");
+  network->set_proxy_password("pr0xy-s3cret");
+  helpers::HttpHelper::set_network_source([network] { return network; });
+
+  auto provider = setting::LanguageProvider::create();
+  provider->set_api_url("https://ai.example.invalid/v1");
+  provider->set_api_key("sk-behind-proxy");
+  EXPECT_TRUE(models_of(*provider).empty());
+  StreamRequest request;
+  request.url = "https://ai.example.invalid/v1/chat/completions";
+  request.headers = {"Authorization: Bearer sk-behind-proxy"};
+  Exchange exchange(request);
+  auto error = exchange.finish();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(std::string(error->what()).find("pr0xy-s3cret"), std::string::npos) << error->what();
+  const auto heads = proxy.heads();
+  ASSERT_EQ(heads.size(), 2u);
+  for (const auto& head : heads) {
+    EXPECT_EQ(head.rfind("CONNECT ai.example.invalid:443 ", 0), 0u) << head;
+    EXPECT_NE(head.find("Proxy-Authorization: Basic"), std::string::npos) << head;
+    EXPECT_EQ(head.find("sk-behind-proxy"), std::string::npos) << head;
+  }
+
+  FakeAiServer local(FakeAiServer::Flavour::OLLAMA);
+  provider->set_api_url(local.base_url());
+  EXPECT_EQ(models_of(*provider).size(), 2u);
+  EXPECT_EQ(proxy.heads().size(), 2u);
+  helpers::HttpHelper::set_network_source({});
+}
+
+// A service (or a proxy before it) that echoes the request hands on no key.
+TEST(RequestStream, AnEchoOfTheRequestIsMaskedBeforeItIsHandedOn) {
+  FakeAiServer server(FakeAiServer::Flavour::OPENAI, "sk-echo-4711");
+  FakeAiServer::Script script;
+  script.echo_headers = true;
+  server.set_script(script);
+  Exchange exchange(chat(server, "sk-echo-4711", true));
+  EXPECT_FALSE(exchange.finish().has_value());
+  const auto events = exchange.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events.front().find("authorization: Bearer ***;"), std::string::npos) << events.front();
+  for (const auto& event : events) EXPECT_EQ(event.find("sk-echo-4711"), std::string::npos) << event;
 }
 
 TEST(RequestStream, ErrorMessageOfEachBodyForm) {

@@ -208,22 +208,10 @@ TEST_F(HttpHelperTest, ACancelledRequestNeverCallsBack) {
   EXPECT_FALSE(called);
 }
 
-TEST_F(HttpHelperTest, ModelListReadsIdsWithTheBearerKey) {
-  m_server.on("/v1/models", [](SoupServerMessage* message, const Seen&) {
-    LocalServer::reply(message, 200, R"({"data":[{"id":"a"},{"id":"b","x":1},{"name":"c"},"d",{"id":7}]})");
-  });
-  m_server.on("/none/models", [](SoupServerMessage* message, const Seen&) {
-    LocalServer::reply(message, 401, R"({"error":{"message":"no key"}})");
-  });
-  auto models = [&](const std::string& url, const std::string& key) {
-    return wait_for<std::vector<std::string>>([&](auto done) { HttpHelper::models(url, key, done); });
-  };
-  EXPECT_EQ(models(m_server.base() + "/v1", "s3cret"), (Texts{"a", "b"}));
-  EXPECT_EQ(m_server.seen().back().headers.at("authorization"), "Bearer s3cret");
-  EXPECT_TRUE(models(m_server.base() + "/none", "").empty());
-  EXPECT_EQ(m_server.seen().back().headers.count("authorization"), 0u);
-  EXPECT_TRUE(models(m_server.base() + "/missing", "").empty());
-  EXPECT_TRUE(models("http://127.0.0.1:1", "").empty());
+TEST_F(HttpHelperTest, ModelListBodiesGiveTheirIds) {
+  EXPECT_EQ(HttpHelper::parse_models(R"({"data":[{"id":"a"},{"id":"b","x":1},{"name":"c"},"d",{"id":7}]})"),
+            (Texts{"a", "b"}));
+  EXPECT_TRUE(HttpHelper::parse_models(R"({"error":{"message":"no key"}})").empty());
   EXPECT_TRUE(HttpHelper::parse_models("not json").empty());
 }
 

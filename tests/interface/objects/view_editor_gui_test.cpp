@@ -3,17 +3,111 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/textview.h>
 
+#include "interface/actions/query_actions.hpp"
 #include "interface/builder/builder_view.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/helpers/service_helper.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
+#include "interface/objects/routine_view.hpp"
+#include "interface/setting/assistant_setting.hpp"
+#include "interface/setting/language_model.hpp"
+#include "interface/setting/language_provider.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
+#include "tests/support/fake_ai_server.hpp"
 
 namespace orvandel::interface::objects {
 namespace {
 
 using ViewEditorTest = tests::MoreEditorsTest;
+
+// The action of the item labelled `label` in the submenu labelled `submenu` of `menu`, or "".
+std::string menu_action(GMenuModel* menu, const std::string& submenu, const std::string& label, bool inside = false) {
+  for (int i = 0; menu && i < g_menu_model_get_n_items(menu); ++i) {
+    gchar* text = nullptr;
+    g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &text);
+    const std::string item = text ? text : "";
+    g_free(text);
+    if (inside && item == label) {
+      gchar* action = nullptr;
+      g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+      std::string found = action ? action : "";
+      g_free(action);
+      return found;
+    }
+    for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+      GMenuModel* below = g_menu_model_get_item_link(menu, i, link);
+      if (!below) continue;
+      const std::string found =
+          menu_action(below, submenu, label, inside || (g_str_equal(link, G_MENU_LINK_SUBMENU) && item == submenu));
+      g_object_unref(below);
+      if (!found.empty()) return found;
+    }
+  }
+  return "";
+}
+
+// The definition editor's "AI actions" ask the AI service about the selection: the answer's SQL
+// replaces it, its text goes to the definition page's messages. The routine editors' body editor
+// offers the same menu.
+TEST_F(ViewEditorTest, TheAiActionsOfTheDefinitionAnswerInThePage) {
+  tests::FakeAiServer ai(tests::FakeAiServer::Flavour::OLLAMA);
+  tests::FakeAiServer::Script script;
+  script.deltas = {"Tidier:\n```sql\nSELECT id, name\nFROM region\n```"};
+  ai.set_script(script);
+  auto provider = setting::LanguageProvider::create();
+  provider->set_name("ollama");
+  provider->set_api_url(ai.base_url());
+  auto model = setting::LanguageModel::create();
+  model->set_name("fake-model-1");
+  provider->get_models().push_back(model);
+  auto assistant = setting::AssistantSetting::create();
+  assistant->get_providers().push_back(provider);
+  assistant->set_default_provider("ollama");
+  assistant->set_default_model("fake-model-1");
+  helpers::ServiceHelper::setting()->set_assistant(assistant);
+  actions::QueryActions query;
+  query.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });
+  m_workspace->window().insert_action_group(query.get_name(), query.get_group());
+
+  auto& editor = open<StandardView>("StandardView", "v_region", "v_region");
+  auto& code = editor.get_definition().get_editor();
+  const std::string action =
+      menu_action(gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(code.editor)), "AI actions", "Beautify");
+  ASSERT_EQ(action, "query.format");
+  // Other tests on the display take the primary selection, which would drop this one.
+  gtk_text_buffer_remove_selection_clipboard(GTK_TEXT_BUFFER(code.buffer),
+                                             gdk_display_get_primary_clipboard(gdk_display_get_default()));
+  code.set_text("select id,name from region");
+  code.select_all();
+  gtk_widget_activate_action(GTK_WIDGET(code.editor), action.c_str(), nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return code.get_text() == "SELECT id, name\nFROM region"; }));
+  auto& messages = editor.get_definition().get_message();
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return messages.editor.get_buffer()->get_text().find("Tidier:") != Glib::ustring::npos; }));
+  EXPECT_EQ(&editor.get_host_message(), &messages);
+  EXPECT_NE(ai.requests().back().body.find("select id,name from region"), std::string::npos);
+  EXPECT_TRUE(editor.get_dirty());
+  shoot("view_editor_ai_answer");
+
+  // The cursor's place and the results page in front.
+  editor.set_position(7);
+  EXPECT_EQ(editor.get_position(), 7);
+  auto& book = editor.get_book_results();
+  EXPECT_EQ(editor.get_active(), book.get_nth_page(book.get_current_page()));
+
+  auto& function = open<FunctionView>("FunctionView", "f_add", "f_add");
+  show_pages(function);
+  EXPECT_EQ(menu_action(gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(function.get_view_editor().editor)), "AI actions",
+                        "Text to SQL"),
+            "query.text2sql");
+  EXPECT_EQ(&function.get_host_editor(), &function.get_view_editor());
+  helpers::ServiceHelper::setting()->set_assistant(setting::AssistantSetting::create());
+}
 
 // Opening a view and saving it unchanged sends nothing; a new definition is saved and the old one
 // replaced; "Data preview" runs the definition on the worker and shows its rows.

@@ -160,14 +160,19 @@ TEST(ServerSetting, RecentsAreTrimmedByOneAndFavouritesKeepTheirLimit) {
 
 TEST(ServerSetting, PlainPasswordsOfAnOlderFileAreWrittenBackEncrypted) {
   ScratchFolder folder;
+  // The key of an encrypted database file and those of the files attached to it are secrets too.
   folder.write("servers.json", R"({"servers": [{"uuid": "u", "provider": "MySQL", "password": "pw-server",
-    "ssh-using": false, "ssh-password": "pw-ssh", "ssl-password": "pw-ssl", "http-password": "pw-http"}]})");
+    "ssh-using": false, "ssh-password": "pw-ssh", "ssl-password": "pw-ssl", "http-password": "pw-http",
+    "options": "ENCRYPTED=true,PASSWORD=pw-file", "databases": ["aux,/tmp/aux.db,pw-aux", "open,/tmp/o.db,"]}]})");
   auto servers = ServerSetting::create();
   servers->load(folder.file("servers.json"));
   servers->save();
   const std::string text = folder.read("servers.json");
-  for (const char* secret : {"pw-server", "pw-ssh", "pw-ssl", "pw-http"})
-    EXPECT_EQ(text.find(secret), std::string::npos);
+  for (const char* secret : {"pw-server", "pw-ssh", "pw-ssl", "pw-http", "pw-file", "pw-aux"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+  EXPECT_NE(text.find("\"ENCRYPTED=true,PASSWORD="), std::string::npos) << text;
+  EXPECT_NE(text.find("\"aux,/tmp/aux.db,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"open,/tmp/o.db,\""), std::string::npos) << text;
   auto again = ServerSetting::create();
   again->load(folder.file("servers.json"));
   auto copy = again->find("u")->clone();
@@ -175,6 +180,8 @@ TEST(ServerSetting, PlainPasswordsOfAnOlderFileAreWrittenBackEncrypted) {
   EXPECT_EQ(copy->get_password(), "pw-server");
   EXPECT_EQ(copy->get_ssh_password(), "pw-ssh");
   EXPECT_EQ(copy->get_http_password(), "pw-http");
+  EXPECT_EQ(copy->get_options(), "ENCRYPTED=true,PASSWORD=pw-file");
+  EXPECT_EQ(copy->get_databases(), (std::vector<std::string>{"aux,/tmp/aux.db,pw-aux", "open,/tmp/o.db,"}));
   // Saving again does not encrypt twice.
   again->save();
   EXPECT_EQ(folder.read("servers.json"), text);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/general_setting.hpp"
+#include "interface/setting/language_provider.hpp"
 #include "interface/setting/logging_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/network_setting.hpp"
@@ -174,6 +176,74 @@ TEST(UserSetting, LenientReadingOfMembers) {
     settings->load(folder.file("orvandel.json"));
     c.check(*settings);
   }
+}
+
+// Numbers the program does not know go back into the file as they were written, whatever their
+// size; its own fractions are written so that the file reads again.
+TEST(UserSetting, NumbersGoBackAsTheyWereWritten) {
+  ScratchFolder folder;
+  const std::vector<std::string> numbers{
+      "18446744073709551616", "-9223372036854775809", "1e308", "0.1", "-0", "-1.5E-7", "2.50", "9223372036854775807"};
+  std::string own;
+  for (std::size_t i = 0; i < numbers.size(); ++i) own += ", \"n" + std::to_string(i) + "\": " + numbers[i];
+  folder.write("orvandel.json", R"({"general": {"connecton-icon-size": 1e2)" + own + R"(},
+    "elsewhere": {"list": [)" + numbers[0] +
+                                    ", " + numbers[2] + R"(, "\u0001#5"]}})");
+  auto settings = UserSetting::create();
+  settings->load(folder.file("orvandel.json"));
+  EXPECT_EQ(settings->get_general()->get_connecton_icon_size(), 100.0);
+  EXPECT_TRUE(settings->get_file().take_notice().empty());
+  settings->get_general()->set_connecton_icon_size(1e308);
+  settings->save();
+  const std::string text = folder.read("orvandel.json");
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_NE(text.find("\"n" + std::to_string(i) + "\" : " + numbers[i]), std::string::npos) << numbers[i] << text;
+  EXPECT_NE(text.find("\"list\" : [\n      18446744073709551616,\n      1e308,\n      \"\\u0001#5\"\n    ]"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"connecton-icon-size\" : 1e+308,"), std::string::npos) << text;
+
+  // The file reads again, whole, and is written the same.
+  auto again = UserSetting::create();
+  again->load(folder.file("orvandel.json"));
+  EXPECT_TRUE(again->get_file().take_notice().empty());
+  EXPECT_EQ(again->get_general()->get_connecton_icon_size(), 1e308);
+  EXPECT_EQ(again->to_text(), text);
+}
+
+// The assistant's providers and models keep members of their own; what they cannot hold is told
+// and the file kept beside, as everywhere else.
+TEST(UserSetting, AssistantProvidersKeepTheirMembersAndSayWhatTheyCouldNotRead) {
+  ScratchFolder folder;
+  const std::string text = R"({"assistant": {"default-provider": "p", "x-root": 1e308, "providers": [
+    {"name": "p", "title": "P", "api-url": "https://ai.example/v1", "timeout-in-seconds": 99999999999,
+     "x-org": "acme", "x-limits": {"rpm": 18446744073709551616},
+     "models": [{"name": "m", "context": 0.1, "max-input-tokens": "many"}]}]}})";
+  folder.write("orvandel.json", text);
+  auto settings = UserSetting::create();
+  settings->load(folder.file("orvandel.json"));
+  const auto& providers = settings->get_assistant()->get_providers();
+  ASSERT_EQ(providers.size(), 1u);
+  EXPECT_EQ(providers[0]->get_timeout_in_seconds(), 120);
+  const std::string notice = settings->get_file().take_notice();
+  for (const char* named :
+       {"assistant.providers[0].timeout-in-seconds", "assistant.providers[0].models[0].max-input-tokens"})
+    EXPECT_NE(notice.find(named), std::string::npos) << named << " in " << notice;
+
+  settings->save();
+  ASSERT_FALSE(settings->get_file().get_kept_copy().empty());
+  EXPECT_EQ(ScratchFolder::read_file(settings->get_file().get_kept_copy()), text);
+  const std::string saved = folder.read("orvandel.json");
+  for (const char* kept :
+       {"\"x-root\" : 1e308", "\"x-org\" : \"acme\"", "\"rpm\" : 18446744073709551616", "\"context\" : 0.1"})
+    EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in " << saved;
+  // A copy keeps them too (a preset added from the catalogue).
+  auto again = UserSetting::create();
+  again->load(folder.file("orvandel.json"));
+  EXPECT_TRUE(again->get_file().take_notice().empty());
+  auto copy = again->get_assistant()->get_providers()[0]->copy();
+  again->get_assistant()->get_providers().push_back(copy);
+  EXPECT_NE(again->to_text().rfind("\"x-org\" : \"acme\""), again->to_text().find("\"x-org\" : \"acme\""));
 }
 
 TEST(UserSetting, AFileReadInPartIsKeptBesideBeforeTheNextSave) {

@@ -978,7 +978,9 @@ protected:
   void SetUp() override {
     WorkspaceGui::SetUp();
     if (HasFatalFailure()) return;
-    // The application's page kinds, each with its command groups.
+    // The application's page kinds, each with its command groups, and the settings they read.
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
     app::Features::register_page_types(PageRegistry::get_default());
     PageRegistry::get_default().remove("ExplorerView");
   }
@@ -1001,12 +1003,21 @@ protected:
   }
 
   static bool right_click(repository::RepositoryPane& pane, const Row& row) {
-    GtkWidget* cell = nullptr;
-    if (!tests::iterate_until([&] { return (cell = cell_of(pane, row)) != nullptr; })) return false;
     auto* view = GTK_WIDGET(pane.get_view().gobj());
-    graphene_rect_t bounds;
-    if (!gtk_widget_compute_bounds(cell, view, &bounds)) return false;
-    const double x = bounds.origin.x + bounds.size.width / 2, y = bounds.origin.y + bounds.size.height / 2;
+    double x = 0, y = 0;
+    // Once the view has settled (a selection scrolls it), the point shows the row's cell.
+    const bool found = tests::iterate_until(
+        [&] {
+          GtkWidget* cell = cell_of(pane, row);
+          graphene_rect_t bounds;
+          if (!cell || !gtk_widget_compute_bounds(cell, view, &bounds)) return false;
+          x = bounds.origin.x + bounds.size.width / 2;
+          y = bounds.origin.y + bounds.size.height / 2;
+          GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
+          return picked && (picked == cell || gtk_widget_is_ancestor(picked, cell));
+        },
+        std::chrono::seconds(20));
+    if (!found) return false;
     bool pressed = false;
     GListModel* controllers = gtk_widget_observe_controllers(view);
     for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
@@ -1019,7 +1030,8 @@ protected:
       g_object_unref(controller);
     }
     g_object_unref(controllers);
-    return pressed && tests::iterate_until([&] { return pane.get_context_menu().get_visible(); });
+    return pressed &&
+           tests::iterate_until([&] { return pane.get_context_menu().get_visible(); }, std::chrono::seconds(20));
   }
 
   // Clicks the item of the open context menu that reads `label`.
@@ -1038,6 +1050,7 @@ protected:
     };
     walk(GTK_WIDGET(pane.get_context_menu().gobj()));
     if (!item) return false;
+    // A click on a menu item: the menu runs the item's action and closes.
     g_signal_emit_by_name(item, "clicked");
     return true;
   }
@@ -1099,8 +1112,9 @@ TEST_F(ObjectTreeGui, ItsMenuActsOnTheRightClickedTableNotTheSelectedOne) {
   objects::QueryView* source = nullptr;
   ASSERT_TRUE(tests::iterate_until([&] {
     source = dynamic_cast<objects::QueryView*>(page_of(workspace, "beta", typeid(objects::QueryView)));
-    return source && source->get_view_editor().get_text().find("CREATE TABLE `beta`") != std::string::npos;
-  }));
+    return source && source->get_view_editor().get_text().find("`beta`") != std::string::npos;
+  })) << (source ? source->get_view_editor().get_text() : "no page");
+  EXPECT_EQ(source->get_view_editor().get_text().find("alpha"), std::string::npos);
 
   menu_on_beta("Truncate");
   EXPECT_NE(question().find("beta"), std::string::npos);
@@ -1112,6 +1126,8 @@ TEST_F(ObjectTreeGui, ItsMenuActsOnTheRightClickedTableNotTheSelectedOne) {
   EXPECT_NE(question().find("beta"), std::string::npos);
   answer("yes");
   ASSERT_TRUE(tests::iterate_until([&] { return sql("SHOW TABLES") == "alpha\n"; }));
+  // The tree closes the dropped table's pages.
+  EXPECT_TRUE(tests::iterate_until([&] { return !page_of(workspace, "beta", typeid(objects::TableView)); }));
 }
 
 // The designer's save refreshes the node of its table's database, with another database's node

@@ -30,6 +30,9 @@ TEST(SqlText, MasksTheSecretsOfAccountAndServerStatements) {
       {"CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'u', PASSWORD 'p')",
        "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'u', PASSWORD '***')"},
       {"ALTER SERVER s OPTIONS (KEY 'k')", "ALTER SERVER s OPTIONS (KEY '***')"},
+      // The key of an attached database file.
+      {"ATTACH DATABASE '/tmp/a.db' AS `aux` KEY 'k'", "ATTACH DATABASE '/tmp/a.db' AS `aux` KEY '***'"},
+      {"PRAGMA key = 'k'", "PRAGMA key = '***'"},
       {"CREATE USER u IDENTIFIED BY /* why */ _utf8mb4'p'", "CREATE USER u IDENTIFIED BY /* why */ _utf8mb4'***'"},
       {"CREATE USER u IDENTIFIED BY 'unterminated", "CREATE USER u IDENTIFIED BY '***'"},
       // Only the secret goes: the other strings and the statements after the secret stay.
