@@ -1,5 +1,7 @@
 #include "interface/actions/query_actions.hpp"
 
+#include <vector>
+
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 #include <gtkmm/window.h>
@@ -66,11 +68,13 @@ QueryActions::QueryActions(objects::QueryView* view)
   add_commands();
 }
 
-QueryActions::QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget)
-    : m_view(&view), m_page(&page), m_widget(&widget) {
+QueryActions::QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget,
+                           assistant::IAssistantable* assistable)
+    : m_view(&view), m_assistable(assistable), m_page(&page), m_widget(&widget) {
   add_commands();
-  for (const char* name : {"output", "load", "save", "save_as", "builder", "explain", "analyze", "orientation",
-                           "text2sql", "translate", "format", "compact"})
+  std::vector<const char*> off = {"output", "load", "save", "save_as", "builder", "explain", "analyze", "orientation"};
+  if (!assistable) off.insert(off.end(), {"text2sql", "translate", "format", "compact"});
+  for (const char* name : off)
     if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
       action->set_enabled(false);
 }

@@ -44,8 +44,9 @@ public:
 
   // Without a page: the group as the action manager lists it.
   explicit QueryActions(objects::QueryView* view = nullptr);
-  // An editor that runs SQL; the three are the same page.
-  QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget);
+  // An editor that runs SQL; all are the same page, `assistable` when it asks the AI in place.
+  QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget,
+               assistant::IAssistantable* assistable = nullptr);
 
   // Where the chat commands find the chat pane (the composition root points them at the "assistant"
   // pane of the page's workspace); without one they do nothing.

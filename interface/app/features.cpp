@@ -111,9 +111,12 @@ void attach_worksheet(objects::QueryView& page) {
   attach(page, std::move(group));
 }
 
-// The view and routine editors run SQL with the worksheet's commands of the executable-view contract.
+// The view and routine editors run SQL with the worksheet's commands of the executable-view contract,
+// and ask the AI in place when they can.
 template <class Page> void attach_query(Page& page) {
-  auto group = std::make_shared<actions::QueryActions>(page, page, page);
+  assistant::IAssistantable* assistable = nullptr;
+  if constexpr (std::is_base_of_v<assistant::IAssistantable, Page>) assistable = &page;
+  auto group = std::make_shared<actions::QueryActions>(page, page, page, assistable);
   point_at_chat(*group, page);
   attach(page, std::move(group));
 }
