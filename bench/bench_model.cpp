@@ -145,6 +145,9 @@ void run_ours(const std::string& path) {
   // The application has its types and resources before it opens any model.
   Gtk::init_gtkmm_internals();
   orvandel::interface::helpers::ensure_widget_types();
+  model::IModelFile::set_opener([](const std::string& file) -> std::shared_ptr<model::IModelFile> {
+    return orvandel::interface::archives::ModelArchive::create(Gio::File::create_for_path(file));
+  });
   Frames frames;
   frames.start = now_seconds();
   frames.loop = g_main_loop_new(nullptr, false);

@@ -438,7 +438,10 @@ void RepositoryActions::action_file_location() {
   auto* workspace = current_workspace();
   if (!pane || !workspace) return;
   const bool query = pane->get_name() == "query";
-  std::string folder = Glib::build_filename(workspace->get_folder(), query ? "Script" : "Model");
+  // From the folder the pane lists, which is where the pages save.
+  std::string folder = pane->get_location().empty()
+                           ? Glib::build_filename(workspace->get_folder(), query ? "Script" : "Model")
+                           : pane->get_location();
   if (!Glib::file_test(folder, Glib::FileTest::IS_DIR)) {
     try {
       Gio::File::create_for_path(folder)->make_directory();

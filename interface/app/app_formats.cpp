@@ -6,7 +6,7 @@ namespace orvandel::interface::app {
 
 AppFormats::Map AppFormats::plains() {
   return {
-      {"csv", _("Comma seperated values")},
+      {"csv", _("Comma separated values")},
       {"tsv", _("Tab separated values")},
       {"json", _("JavaScript Object Notation")},
       {"xml", _("W3C XML Format")},
@@ -23,7 +23,7 @@ AppFormats::Map AppFormats::plains() {
 
 AppFormats::Map AppFormats::exports() {
   return {
-      {"csv", _("Comma seperated values")},
+      {"csv", _("Comma separated values")},
       {"tsv", _("Tab separated values")},
       {"json", _("JavaScript Object Notation")},
       {"xml", _("W3C XML Format")},
@@ -35,7 +35,7 @@ AppFormats::Map AppFormats::exports() {
 
 AppFormats::Map AppFormats::imports() {
   return {
-      {"csv", _("Comma seperated values")},
+      {"csv", _("Comma separated values")},
       {"tsv", _("Tab separated values")},
       {"json", _("JavaScript Object Notation")},
       {"xml", _("W3C XML Format")},

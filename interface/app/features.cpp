@@ -37,6 +37,7 @@
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/objects/account_view.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/database_view.hpp"
@@ -55,12 +56,16 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 
 // Last: these declare orvandel::interface::model, which hides orvandel::model (the data-model
 // library) from headers that name it from inside orvandel::interface.
+#include "interface/archives/model_archive.hpp"
 #include "interface/model/canvas.hpp"
 #include "interface/model/canvas_actions.hpp"
 #include "interface/model/diagram_actions.hpp"
+#include "interface/model/imodel_file.hpp"
 #include "interface/model/inspector.hpp"
 #include "interface/model/model_helper.hpp"
 #include "interface/model/model_view.hpp"
@@ -153,11 +158,19 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
                          inspector->initialize(model_page->get_diagram());
                        else inspector->unbind();
                      }});
-  // The model file dialogs start in the "Model" folder of the connection of the workspace in front.
+  // The model file dialogs start in the "Model" folder of the connection of the workspace in front,
+  // which its models pane lists.
   model::ModelHelper::set_model_folder_source([]() -> std::string {
     auto* workspace = actions::core::current_workspace(contracts::ide::IApplication::get_default());
     if (!workspace || workspace->get_folder().empty()) return {};
-    return Glib::build_filename(workspace->get_folder(), "Model");
+    auto connection = workspace->get_connection();
+    auto server = connection ? connection->get_server() : nullptr;
+    if (!server) return Glib::build_filename(workspace->get_folder(), "Model");
+    return helpers::UserFolders::files_of(server->get_provider(), server->get_title(), "Model",
+                                          workspace->get_folder());
+  });
+  model::IModelFile::set_opener([](const std::string& path) -> std::shared_ptr<model::IModelFile> {
+    return archives::ModelArchive::create(Gio::File::create_for_path(path));
   });
 
   // Object editors, by the names objects::EditorPage gives the object tree and the object list.

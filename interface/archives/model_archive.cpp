@@ -7,7 +7,6 @@
 #include <glib/gstdio.h>
 #include <glibmm/error.h>
 #include <glibmm/fileutils.h>
-#include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
 
 #include "interface/archives/file_collector.hpp"
@@ -96,18 +95,37 @@ void ModelArchive::store_images(const NodeList& nodes) {
   const std::string location = get_unarchived_location()->get_path();
   const std::string images = get_images_folder()->get_path();
   std::set<std::string> kept;
+  auto free_name = [&](const model::Node& node, const std::string& suffix) {
+    for (int n = 1;; ++n) {
+      std::string name =
+          "Images/image-" + std::to_string(node.get_id()) + (n == 1 ? "" : "-" + std::to_string(n)) + suffix;
+      if (!Glib::file_test(Glib::build_filename(location, name), Glib::FileTest::EXISTS) && !kept.count(name))
+        return name;
+    }
+  };
   for (const auto& node : nodes) {
     auto* image = dynamic_cast<model::Image*>(node.get());
-    if (!image || !image->get_pixbuf()) continue;
+    if (!image) continue;
     std::string name = image->get_filename();
-    const bool here = image->is_stored() && image->get_base_folder() == location && !Glib::path_is_absolute(name) &&
+    const bool here = image->get_base_folder() == location && !Glib::path_is_absolute(name) &&
                       is_regular(Glib::build_filename(location, name));
-    if (!here) {
-      // A picture from elsewhere (a file the user picked, the clipboard, another model) is copied in.
-      for (int n = 1;; ++n) {
-        name = "Images/image-" + std::to_string(node->get_id()) + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-        if (!Glib::file_test(Glib::build_filename(location, name), Glib::FileTest::EXISTS) && !kept.count(name)) break;
+    if (!image->get_pixbuf()) {
+      // A picture this program cannot show is still the user's: its bytes stay with the model.
+      const std::string file = image->resolve_filename(name);
+      if (file.empty() || !is_regular(file)) continue;
+      if (!here) {
+        const std::string base = Glib::path_get_basename(file);
+        const auto dot = base.rfind('.');
+        name = free_name(*node, dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot));
+        Glib::file_set_contents(Glib::build_filename(location, name), Glib::file_get_contents(file));
+        image->stored_as(name, location);
       }
+      kept.insert(name);
+      continue;
+    }
+    if (!(here && image->is_stored())) {
+      // A picture from elsewhere (a file the user picked, the clipboard, another model) is copied in.
+      name = free_name(*node, ".png");
       image->save_image(Glib::build_filename(location, name), "png");
       image->stored_as(name, location);
     }
@@ -126,10 +144,6 @@ void ModelArchive::save(const NodeList& nodes, const std::string& source) {
   store_images(nodes);
   model::Serialization::save(nodes, get_content_file()->get_path(), source);
   save_archive();
-}
-
-std::vector<helpers::FilePicker::Filter> ModelArchive::filters() {
-  return {{_("Orvandel model files"), {"*.ydm"}}, {_("All files"), {"*.*"}}};
 }
 
 }  // namespace orvandel::interface::archives

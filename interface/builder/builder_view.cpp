@@ -69,6 +69,11 @@ void BuilderView::initialize(const Connection& connection) {
     m_statement->initialize(setting, connection->get_server(), true);
 }
 
+void BuilderView::set_database(const std::string& database) {
+  for (int page = 0; page < m_book.get_n_pages(); ++page)
+    if (auto* view = view_of(page)) view->get_candidates().set_database(database);
+}
+
 ExpressionView* BuilderView::view_of(int page) {
   auto* box = m_book.get_nth_page(page);
   return box ? dynamic_cast<ExpressionView*>(box->get_first_child()) : nullptr;

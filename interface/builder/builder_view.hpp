@@ -42,6 +42,8 @@ public:
 
   // Binds every page and the statement pane to the connection, for the builder's life.
   void initialize(const Connection& connection);
+  // The worksheet's database: listed first and opened, and the database of names without one.
+  void set_database(const std::string& database);
   // The statement: SELECT and FROM always, each further clause once its page was edited.
   std::string build_statements();
   // The clause view of the page shown.

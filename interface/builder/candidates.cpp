@@ -93,9 +93,11 @@ Candidates::Candidates(const Glib::RefPtr<Gtk::Builder>& builder)
   // Ahead of the rows' own gesture, which selects and claims the press.
   click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   click->signal_pressed().connect([this, gesture = click.get()](int, double, double) {
-    candidates_clicked_handler(gesture->get_current_button());
+    candidates_clicked_handler(gesture->get_current_button(), gesture->get_current_event_state());
   });
   m_view_candidates.add_controller(click);
+  m_selection->signal_selection_changed().connect([this](guint, guint) { selection_changed_handler(); });
+  m_view_candidates.signal_activate().connect(sigc::mem_fun(*this, &Candidates::activate_handler));
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType) { return key_pressed_handler(keyval); }, false);
@@ -127,9 +129,19 @@ void Candidates::show_loading() {
 
 void Candidates::set_root(const Glib::RefPtr<Gio::ListModel>& root, ListKind kind) {
   m_kind = kind;
+  m_pending.clear();
   m_selection->set_model(nullptr);
-  m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &Candidates::create_child_model), false, true);
+  // Schemas open one by one (a server may hold many databases); an entity's columns open at once.
+  const bool expand_all = kind != ListKind::ENTITIES;
+  m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &Candidates::create_child_model), false, expand_all);
   m_selection->set_model(m_tree);
+  if (expand_all) return;
+  // The schemas read with the list (the worksheet's database) show their tables.
+  for (guint i = root->get_n_items(); i-- > 0;) {
+    auto object = MetaItem::object_of(root->get_object(i));
+    if (!object || !object->is_filled()) continue;
+    if (auto row = m_tree->get_child_row(i)) row->set_expanded(true);
+  }
 }
 
 void Candidates::show_error(const std::string& text) {
@@ -141,7 +153,7 @@ void Candidates::load_entities() {
   const unsigned generation = begin_load();
   auto connection = m_connection;
   connection->run_async<EntitySource::Schemas>(
-      [connection] { return EntitySource::load_schemas(*connection); },
+      [connection, database = m_database] { return EntitySource::load_schemas(*connection, database, true); },
       [this, generation](const std::shared_ptr<vossa::foundation::AsyncResult<EntitySource::Schemas>>& result) {
         if (generation != m_generation) return;
         m_loading = false;
@@ -163,7 +175,9 @@ void Candidates::load_columns_with_alias(const EntityMapping& entities, bool all
   const unsigned generation = begin_load();
   auto connection = m_connection;
   connection->run_async<std::vector<std::shared_ptr<model::meta::MetaTable>>>(
-      [connection, entities] { return EntitySource::load_tables(*connection, entities); },
+      [connection, entities, database = m_database] {
+        return EntitySource::load_tables(*connection, entities, database);
+      },
       [this, generation, all_columns](
           const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<std::shared_ptr<model::meta::MetaTable>>>>&
               result) {
@@ -212,7 +226,15 @@ Glib::RefPtr<Gio::ListModel> Candidates::create_child_model(const Glib::RefPtr<G
   auto object = MetaItem::object_of(item);
   if (!object) return {};
   auto store = Store::create();
-  if (auto* schema = dynamic_cast<model::meta::MetaSchema*>(object.get())) {
+  if (auto schema = std::dynamic_pointer_cast<model::meta::MetaSchema>(object)) {
+    if (!schema->is_filled()) {
+      // Asked again whenever its row is drawn: one list, read once.
+      auto pending = m_pending.find(schema.get());
+      if (pending != m_pending.end()) return pending->second;
+      m_pending[schema.get()] = store;
+      fill_later(schema, store);
+      return store;
+    }
     for (const auto& table : schema->get_tables()) store->append(MetaItem::create(table));
     for (const auto& view : schema->get_views()) store->append(MetaItem::create(view));
   } else if (m_kind == ListKind::COLUMNS) {
@@ -224,6 +246,30 @@ Glib::RefPtr<Gio::ListModel> Candidates::create_child_model(const Glib::RefPtr<G
   }
   if (store->get_n_items() == 0) return {};
   return store;
+}
+
+void Candidates::fill_later(const std::shared_ptr<model::meta::MetaSchema>& schema,
+                            const Glib::RefPtr<Gio::ListModel>& list) {
+  auto store = std::dynamic_pointer_cast<Store>(list);
+  if (!m_connection || !store) return;
+  store->append(MetaItem::create_placeholder());
+  auto connection = m_connection;
+  const unsigned generation = m_generation;
+  connection->run_async<bool>(
+      [connection, schema] {
+        EntitySource::fill_schema(*connection, *schema);
+        return true;
+      },
+      [this, generation, schema, store](const std::shared_ptr<vossa::foundation::AsyncResult<bool>>& result) {
+        if (generation != m_generation) return;
+        std::vector<Glib::RefPtr<Glib::Object>> items;
+        for (const auto& table : schema->get_tables()) items.push_back(MetaItem::create(table));
+        for (const auto& view : schema->get_views()) items.push_back(MetaItem::create(view));
+        store->splice(0, store->get_n_items(), items);
+        if (result->failed())
+          show_error(Glib::ustring::compose(_("Load table space failed: %1"), helpers::error_message(result->error())));
+      },
+      m_cancellable);
 }
 
 std::string Candidates::row_text(guint position) const {
@@ -324,7 +370,7 @@ std::string Candidates::get_expression() const {
     return text;
   }
   const auto picks = get_picks();
-  if (picks.empty()) return _("Unkwon");
+  if (picks.empty()) return _("Unknown");
   std::string text;
   for (const auto& pick : picks) text += (text.empty() ? "" : ",") + pick.label;
   return text;
@@ -347,9 +393,37 @@ void Candidates::send_to_customize() {
   m_customize.get_buffer()->set_text(text);
 }
 
-void Candidates::candidates_clicked_handler(int button) {
+void Candidates::candidates_clicked_handler(int button, Gdk::ModifierType state) {
+  const auto several = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK;
+  m_click_picks = button == GDK_BUTTON_PRIMARY && (state & several) == Gdk::ModifierType(0);
   if (button == GDK_BUTTON_MIDDLE) send_to_customize();
   else if (button == GDK_BUTTON_SECONDARY) popdown();
+}
+
+bool Candidates::is_leaf(guint position) const {
+  auto row = m_tree ? m_tree->get_row(position) : nullptr;
+  if (!row) return false;
+  if (auto meta = std::dynamic_pointer_cast<MetaItem>(row->get_item()); meta && meta->is_placeholder()) return false;
+  return !row->is_expandable();
+}
+
+void Candidates::selection_changed_handler() {
+  if (!m_click_picks) return;
+  m_click_picks = false;
+  auto selected = m_selection->get_selection();
+  if (selected->get_size() != 1 || !is_leaf(selected->get_nth(0))) return;
+  // The click is still being handled by the row.
+  Glib::signal_idle().connect_once(sigc::track_obj([this] { popdown(); }, *this));
+}
+
+void Candidates::activate_handler(guint position) {
+  if (!m_tree || position >= m_tree->get_n_items()) return;
+  auto row = m_tree->get_row(position);
+  if (auto meta = row ? std::dynamic_pointer_cast<MetaItem>(row->get_item()) : nullptr;
+      !row || (meta && meta->is_placeholder()))
+    return;
+  if (!m_selection->is_selected(position)) m_selection->select_item(position, true);
+  popdown();
 }
 
 bool Candidates::key_pressed_handler(guint keyval) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gdkmm/enums.h>
 #include <giomm/cancellable.h>
 #include <gtkmm/popover.h>
 #include <sigc++/signal.h>
@@ -29,6 +31,11 @@ namespace orvandel::vossa::contracts::database {
 class IConnection;
 }
 
+namespace orvandel::model::meta {
+class MetaObject;
+class MetaSchema;
+}  // namespace orvandel::model::meta
+
 namespace orvandel::interface::builder {
 
 // The popover a clause row opens on one of its buttons to choose what goes there: the schemas of
@@ -49,6 +56,12 @@ public:
 
   // `from`: the picker serves the FROM clause.
   void initialize(const Connection& connection, bool from);
+  // The database of the worksheet the builder serves: its schemas come first, opened, and names
+  // without a schema are its own. Empty: the profile's initial database.
+  void set_database(const std::string& database) { m_database = database; }
+  const std::string& get_database() const { return m_database; }
+  // The schemas of the database, opened, then every other database of the server, each read when
+  // it is opened.
   void load_entities();
   // The entities and, below each, its columns; with `all_columns` first an "All columns(*)" item.
   virtual void load_columns_with_alias(const EntityMapping& entities, bool all_columns);
@@ -61,7 +74,10 @@ public:
   // Opens a use for `target` (may be null) on page `page` ("candidate" when empty).
   void start(Gtk::Widget* target, const std::string& page, bool show_aggregate);
   // The text chosen or typed: the typed text without line breaks, the chosen items joined by ","
-  // (each as "AGG(item)" with an aggregate), or "Unkwon" when nothing is chosen.
+  // (each as "AGG(item)" with an aggregate), or "Unknown" when nothing is chosen.
+  //
+  // A plain click on an item that has no items below it picks it and closes the picker, as Enter
+  // or a double click on any item does; Ctrl and Shift clicks select several.
   std::string get_expression() const;
   // What was chosen, in list order; empty when the customize page is shown or nothing is chosen.
   std::vector<Pick> get_picks() const;
@@ -95,7 +111,12 @@ private:
   Glib::RefPtr<Gio::ListModel> create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item);
   std::string aggregate() const;
   std::string row_text(guint position) const;
-  void candidates_clicked_handler(int button);
+  void candidates_clicked_handler(int button, Gdk::ModifierType state);
+  void selection_changed_handler();
+  void activate_handler(guint position);
+  bool is_leaf(guint position) const;
+  // Reads an unread schema of another database on the worker into its child list.
+  void fill_later(const std::shared_ptr<model::meta::MetaSchema>& schema, const Glib::RefPtr<Gio::ListModel>& store);
   bool key_pressed_handler(guint keyval);
   void popover_closed_handler();
 
@@ -113,6 +134,10 @@ private:
   ListKind m_kind = ListKind::ENTITIES;
   Glib::RefPtr<Gtk::TreeListModel> m_tree;
   Connection m_connection;
+  std::string m_database;
+  // The child lists of schemas still to be read, by schema, for the list shown.
+  std::map<const model::meta::MetaObject*, Glib::RefPtr<Gio::ListModel>> m_pending;
+  bool m_click_picks = false;
   WidgetRef m_target;
   bool m_loading = false;
   unsigned m_generation = 0;

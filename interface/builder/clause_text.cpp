@@ -1,5 +1,6 @@
 #include "interface/builder/clause_text.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -145,6 +146,32 @@ std::string ClauseText::statement(const Clauses& clauses) {
   if (clauses.order) text += "ORDER BY " + *clauses.order + "\n";
   if (clauses.limit) text += *clauses.limit + "\n";
   return text;
+}
+
+bool ClauseText::is_name(const std::string& text) {
+  // Name characters (letters of any script too), dots and backquotes only: anything else (a blank,
+  // an operator, a bracket) makes an expression.
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return g_ascii_isalnum(c) || c == '_' || c == '$' || c == '.' || c == '`' || static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
+std::pair<std::string, std::string> ClauseText::entity_and_alias(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && g_ascii_isspace(text[at])) ++at;
+    const std::size_t start = at;
+    bool quoted = false;
+    while (at < text.size() && (quoted || !g_ascii_isspace(text[at]))) {
+      if (text[at] == '`') quoted = !quoted;
+      ++at;
+    }
+    if (at > start) words.push_back(text.substr(start, at - start));
+  }
+  if (words.size() == 3 && g_ascii_strcasecmp(words[1].c_str(), "AS") == 0) return {words[0], words[2]};
+  if (words.size() == 2) return {words[0], words[1]};
+  return {text, ""};
 }
 
 }  // namespace orvandel::interface::builder

@@ -73,6 +73,12 @@ public:
   static std::string limit(const std::vector<LimitEntry>& entries);
   static std::string statement(const Clauses& clauses);
 
+  // Whether a typed text is a name (name characters, dots and backquotes only): a name is quoted,
+  // anything else is the user's SQL and goes in as typed.
+  static bool is_name(const std::string& text);
+  // A typed entity ("db.t", "db.t i", "db.t AS i") as its name and its alias (empty for none).
+  static std::pair<std::string, std::string> entity_and_alias(const std::string& text);
+
   // Whether a base-0 reading ("12", "0x1f", "017") takes all of `text` without overflow; the
   // empty text qualifies.
   static bool is_whole_number(const std::string& text);

@@ -1,5 +1,7 @@
 #include "interface/builder/entity_source.hpp"
 
+#include <map>
+
 #include <glibmm/error.h>
 
 #include "interface/helpers/data_helper.hpp"
@@ -25,6 +27,10 @@ std::string initial_database(EntitySource::Connection& connection) {
 
 }  // namespace
 
+std::string EntitySource::default_database(Connection& connection, const std::string& database) {
+  return database.empty() ? initial_database(connection) : database;
+}
+
 const char* EntitySource::icon_name(const model::meta::MetaObject* object) {
   if (!object) return "orvandel-object-value";
   if (object->is_a<model::meta::MetaSchema>()) return "orvandel-object-schema";
@@ -34,27 +40,42 @@ const char* EntitySource::icon_name(const model::meta::MetaObject* object) {
   return "orvandel-object-others";
 }
 
-EntitySource::Schemas EntitySource::load_schemas(Connection& connection) {
+EntitySource::Schemas EntitySource::load_schemas(Connection& connection, const std::string& database,
+                                                 bool other_databases) {
   Schemas result;
-  const std::string database = initial_database(connection);
-  auto adapter = connection.adapter();
-  for (const auto& name : helpers::DataHelper::list_table_schemas(connection, database)) {
-    auto schema = model::meta::MetaSchema::create_with_names(database, name);
-    if (adapter && !schema->is_filled()) {
-      try {
-        adapter->fill_meta_object(*schema, false, true);
-      } catch (const Glib::Error& error) {
-        if (result.fill_error.empty()) result.fill_error = error.what();
-      }
+  const std::string current = default_database(connection, database);
+  for (const auto& name : helpers::DataHelper::list_table_schemas(connection, current)) {
+    auto schema = model::meta::MetaSchema::create_with_names(current, name);
+    try {
+      fill_schema(connection, *schema);
+    } catch (const Glib::Error& error) {
+      if (result.fill_error.empty()) result.fill_error = error.what();
     }
     result.schemas.push_back(schema);
   }
+  if (!other_databases) return result;
+  // Every other database can be browsed too; each is read once the user opens it.
+  std::map<std::string, std::string> others;
+  try {
+    others = helpers::DataHelper::list_databases(connection);
+  } catch (const Glib::Error& error) {
+    if (result.fill_error.empty()) result.fill_error = error.what();
+  }
+  for (const auto& [name, schema] : others)
+    if (name != current && !schema.empty())
+      result.schemas.push_back(model::meta::MetaSchema::create_with_names(name, schema));
   return result;
 }
 
+void EntitySource::fill_schema(Connection& connection, model::meta::MetaSchema& schema) {
+  auto adapter = connection.adapter();
+  if (adapter && !schema.is_filled()) adapter->fill_meta_object(schema, false, true);
+}
+
 std::vector<std::shared_ptr<model::meta::MetaTable>> EntitySource::load_tables(Connection& connection,
-                                                                               const EntityMapping& entities) {
-  const std::string database = initial_database(connection);
+                                                                               const EntityMapping& entities,
+                                                                               const std::string& current) {
+  const std::string database = default_database(connection, current);
   auto adapter = connection.adapter();
   std::vector<std::shared_ptr<model::meta::MetaTable>> tables;
   for (const auto& entity : entities) {

@@ -42,6 +42,9 @@ public:
     std::string fill_error;
   };
 
+  // The database whose names go in unqualified: `database`, or the profile's initial one.
+  static std::string default_database(Connection& connection, const std::string& database);
+
   // The object data key of the name under which a list shows and qualifies an object.
   static constexpr const char* NODE_NAME = "node-name";
 
@@ -50,13 +53,18 @@ public:
   // The icon of a list item by its kind; a plain value (no object) has the value icon.
   static const char* icon_name(const model::meta::MetaObject* object);
 
-  // The schemas of the profile's initial database, each filled with its tables and views. A failed
-  // schema list is the connection's Glib::Error.
-  static Schemas load_schemas(Connection& connection);
-  // One new table object per entity (database: the profile's initial one), named for the list by
-  // its alias, filled with its columns; failed fills leave what they read.
+  // The schemas of `database` (the profile's initial one when empty), each filled with its tables
+  // and views; with `other_databases`, followed by one unfilled schema for each other database of
+  // the server (filled with fill_schema when the user opens it). A failed schema list is the
+  // connection's Glib::Error.
+  static Schemas load_schemas(Connection& connection, const std::string& database, bool other_databases);
+  // Reads a schema's tables and views into it.
+  static void fill_schema(Connection& connection, model::meta::MetaSchema& schema);
+  // One new table object per entity (database: `database`, or the profile's initial one), named for
+  // the list by its alias, filled with its columns; failed fills leave what they read.
   static std::vector<std::shared_ptr<model::meta::MetaTable>> load_tables(Connection& connection,
-                                                                          const EntityMapping& entities);
+                                                                          const EntityMapping& entities,
+                                                                          const std::string& database = "");
   // The first value of each row of a read of one column, as text, at most `limit` rows.
   static std::vector<std::string> load_values(Connection& connection, const std::string& database,
                                               const std::string& schema, const std::string& entity,

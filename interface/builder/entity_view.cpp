@@ -78,7 +78,7 @@ void EntityView::initialize(const Connection& connection) {
   loading->append(MetaItem::create_placeholder());
   m_selection->set_model(loading);
   connection->run_async<EntitySource::Schemas>(
-      [connection] { return EntitySource::load_schemas(*connection); },
+      [connection] { return EntitySource::load_schemas(*connection, "", false); },
       [this, generation](const std::shared_ptr<vossa::foundation::AsyncResult<EntitySource::Schemas>>& result) {
         if (generation != m_generation) return;
         m_loading = false;

@@ -5,6 +5,7 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/listbox.h>
@@ -12,6 +13,7 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popovermenu.h>
 
+#include "interface/builder/clause_text.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
@@ -301,6 +303,13 @@ void ExpressionView::insert_general() {
   m_candidates->popup();
 }
 
+void ExpressionView::entry_icon_press_handler(Gtk::Entry& entry) {
+  attach_picker(entry);
+  m_candidates->update_page_title("customize", m_title_expression, "");
+  update_candidates(entry, &entry, "customize", false);
+  m_candidates->popup();
+}
+
 void ExpressionView::value_completed_handler(Gtk::Widget* widget) { assign_or_insert_expression(widget); }
 
 void ExpressionView::make_dirty() {
@@ -324,7 +333,9 @@ void ExpressionView::refresh_marks() {
       bool typed = false;
       if (!RowData::has(*widget, RowData::SQL) && !text.empty() && !RowData::is_placeholder(text)) {
         if (role == RowData::ROLE_VALUE) typed = operation == "CUSTOMIZE" && !RowData::has(*widget, RowData::PICKED);
-        else typed = shows_typed_sql(role);
+        else
+          typed = shows_typed_sql(role) ||
+                  (role == RowData::ROLE_NAME && typed_names_are_sql() && !ClauseText::is_name(text));
       }
       RowData::mark_typed(*widget, typed);
     }

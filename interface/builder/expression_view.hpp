@@ -13,6 +13,7 @@
 #include "interface/builder/row_data.hpp"
 
 namespace Gtk {
+class Entry;
 class ListBox;
 class ListBoxRow;
 class MenuButton;
@@ -73,6 +74,7 @@ public:
   void make_dirty();
   bool get_dirty() const { return m_dirty; }
   Candidates& get_candidates() { return *m_candidates; }
+  const Candidates& get_candidates() const { return *m_candidates; }
   Gtk::ListBox& get_listbox() { return *m_listbox; }
   Gtk::PopoverMenu& get_context_menu() { return *m_context_menu; }
 
@@ -98,6 +100,9 @@ public:
   static Glib::RefPtr<Gio::MenuModel> create_context_menu(const std::string& path, const std::string& name);
   // Opens the picker at the current row for new rows (the "Insert" command).
   void insert_general();
+  // Opens the picker on its "customize" page for the text of `entry`, for an entry's icon; what the
+  // user types there becomes the entry's text.
+  void entry_icon_press_handler(Gtk::Entry& entry);
 
   // The rows, in list order.
   std::vector<Gtk::ListBoxRow*> rows() const;
@@ -133,6 +138,9 @@ protected:
   void after_restructure();
   // Whether a typed text of this role goes into the statement as SQL.
   virtual bool shows_typed_sql(const std::string& role) const;
+  // Whether a typed name button that holds more than a name (an expression, an entity with its
+  // alias) goes in as SQL; a plain name is quoted.
+  virtual bool typed_names_are_sql() const { return false; }
   // The names a picker offers here come with the aggregate chooser.
   virtual bool aggregate_names() const { return false; }
   // The row widget's row (its line box's parent), or null.

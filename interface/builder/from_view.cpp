@@ -60,9 +60,26 @@ void FromView::condition_popup_create_handler(Gtk::Widget& sender) {
 
 bool FromView::shows_typed_sql(const std::string& role) const { return role == RowData::ROLE_CONDITION; }
 
+namespace {
+
+// A part of a typed name without its backquotes.
+std::string unquoted(const std::string& part) {
+  if (part.size() < 2 || part.front() != '`' || part.back() != '`') return part;
+  std::string name;
+  for (std::size_t i = 1; i + 1 < part.size(); ++i) {
+    name += part[i];
+    if (part[i] == '`' && part[i + 1] == '`') ++i;
+  }
+  return name;
+}
+
+}  // namespace
+
 EntityMapping FromView::get_entity_mapping() const {
+  // Unqualified names are the worksheet's database's.
   auto server = m_connection ? m_connection->get_server() : nullptr;
-  const std::string initial = server ? server->get_initial() : std::string();
+  const std::string& database = get_candidates().get_database();
+  const std::string initial = !database.empty() ? database : server ? server->get_initial() : std::string();
   EntityMapping mapping;
   for (auto* row : rows()) {
     auto* line = RowData::line_box(*row);
@@ -73,19 +90,26 @@ EntityMapping FromView::get_entity_mapping() const {
       EntityAlias entity;
       entity.text = RowData::label(widgets[i]);
       const auto parts = RowData::parts(*widgets[i]);
+      // A typed entity may bring its alias along ("db.t i").
+      auto [name, typed_alias] = parts.empty() ? ClauseText::entity_and_alias(entity.text)
+                                               : std::pair<std::string, std::string>{entity.text, ""};
+      entity.alias = unquoted(typed_alias);
       if (parts.size() == 2) {
         entity.schema = parts[0];
         entity.table = parts[1];
-      } else if (const auto dot = entity.text.find('.'); dot != std::string::npos) {
-        entity.schema = entity.text.substr(0, dot);
-        entity.table = entity.text.substr(dot + 1);
+      } else if (const auto dot = name.find('.'); dot != std::string::npos && !name.empty() && name.front() != '`') {
+        entity.schema = unquoted(name.substr(0, dot));
+        entity.table = unquoted(name.substr(dot + 1));
+      } else if (const auto quoted_dot = name.find("`.`"); quoted_dot != std::string::npos) {
+        entity.schema = unquoted(name.substr(0, quoted_dot + 1));
+        entity.table = unquoted(name.substr(quoted_dot + 2));
       } else {
         entity.schema = initial;
-        entity.table = entity.text;
+        entity.table = unquoted(name);
       }
       if (i + 1 < widgets.size()) {
         const std::string alias = RowData::label(widgets[i + 1]);
-        if (!RowData::is_placeholder(alias)) entity.alias = alias;
+        if (!RowData::is_placeholder(alias) && !alias.empty()) entity.alias = alias;
         ++i;
       }
       auto same = std::find_if(mapping.begin(), mapping.end(),
@@ -110,10 +134,11 @@ std::string FromView::expression() {
     ClauseText::FromItem item;
     if (role == RowData::ROLE_NAME) {
       item.kind = ClauseText::FromItem::Kind::ENTITY;
-      // A typed entity is a name too: quoted part by part.
-      item.text = RowData::has(*widgets[0], RowData::SQL)
-                      ? RowData::get(*widgets[0], RowData::SQL)
-                      : builder->quote_id_full(RowData::label(widgets[0]), ".", "*");
+      // A typed name is quoted part by part; anything more ("db.t i") is the user's SQL.
+      const std::string typed = RowData::label(widgets[0]);
+      item.text = RowData::has(*widgets[0], RowData::SQL) ? RowData::get(*widgets[0], RowData::SQL)
+                  : ClauseText::is_name(typed)            ? builder->quote_id_full(typed, ".", "*")
+                                                          : typed;
       const std::string alias = widgets.size() > 1 ? RowData::label(widgets[1]) : std::string();
       if (!alias.empty() && !RowData::is_placeholder(alias)) item.alias = quote_name(alias);
     } else if (role == RowData::ROLE_CONNECT) {

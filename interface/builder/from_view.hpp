@@ -27,6 +27,7 @@ public:
 
 protected:
   bool shows_typed_sql(const std::string& role) const override;
+  bool typed_names_are_sql() const override { return true; }
 };
 
 }  // namespace orvandel::interface::builder

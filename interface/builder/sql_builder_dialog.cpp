@@ -8,6 +8,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "interface/builder/builder_view.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -54,6 +55,9 @@ void SqlBuilderDialog::initialize(const Connection& connection) {
 
 void SqlBuilderDialog::present_over(Gtk::Widget& worksheet) {
   m_worksheet = &worksheet;
+  // The builder lists the database the worksheet runs in.
+  if (auto* sheet = dynamic_cast<contracts::ide::IWorksheet*>(&worksheet))
+    m_builder_view->set_database(sheet->get_database());
   m_worksheet_gone = worksheet.signal_destroy().connect([this] { m_worksheet = nullptr; });
   if (auto* window = dynamic_cast<Gtk::Window*>(worksheet.get_root())) {
     set_transient_for(*window);

@@ -35,7 +35,8 @@ public:
   ~SqlBuilderDialog() override;
 
   void initialize(const Connection& connection);
-  // `worksheet` receives the statement when it answers the executable-view contract.
+  // `worksheet` receives the statement when it answers the executable-view contract; the builder
+  // lists its database.
   void present_over(Gtk::Widget& worksheet);
 
   // The statement into the worksheet, then close.

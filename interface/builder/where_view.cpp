@@ -44,15 +44,20 @@ std::string WhereView::expression() {
     auto* operation = dynamic_cast<Gtk::MenuButton*>(at(1));
     auto* value = operation ? dynamic_cast<Gtk::MenuButton*>(at(2)) : nullptr;
     auto* connector = value && RowData::is_plain_button(at(3)) ? at(3) : nullptr;
-    // A picked name is SQL already; a typed one is a column name, quoted.
+    // A picked name is SQL already; a typed one is a column name, quoted, or the user's expression.
+    const std::string typed = RowData::label(name);
+    const bool expression = !RowData::has(*name, RowData::SQL) && !ClauseText::is_name(typed);
     const std::string column = RowData::has(*name, RowData::SQL) ? RowData::get(*name, RowData::SQL)
-                                                                 : statement->quote_column(RowData::label(name));
+                               : expression                      ? typed
+                                                                 : statement->quote_column(typed);
     const std::string symbol = operation ? RowData::get(*operation, RowData::OPERATION) : std::string();
     const std::string text = value ? RowData::label(value) : std::string();
     // Only a text the user typed is taken as SQL; a value picked from a list stays a literal.
     const bool picked = value && RowData::has(*value, RowData::PICKED);
-    item.text = symbol == "CUSTOMIZE" && picked ? "'" + m_connection->escape_string(text) + "'"
-                                                : statement->parse_condition(column, symbol, text);
+    if (expression && symbol == "=" && (!value || RowData::is_placeholder(text))) item.text = typed;
+    else
+      item.text = symbol == "CUSTOMIZE" && picked ? "'" + m_connection->escape_string(text) + "'"
+                                                  : statement->parse_condition(column, symbol, text);
     if (connector) item.connector = RowData::label(connector);
     items.push_back(std::move(item));
   }

@@ -159,6 +159,10 @@ void IViewExecutable::parse_and_execute_sql(Callback<void> callback) {
     complete(callback);
     return;
   }
+  run_editor_text(text, std::move(callback));
+}
+
+void IViewExecutable::run_editor_text(const std::string& text, Callback<void> callback) {
   execute_and_show(text, std::move(callback));
 }
 

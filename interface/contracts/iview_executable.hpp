@@ -125,6 +125,9 @@ public:
 protected:
   // Cancels what the view started; a view calls it when it closes (the destructor does too).
   void cancel_runs();
+  // Runs the text that parse_and_execute_sql took from the editor; a view whose text cannot run as
+  // it stands runs what stands for it.
+  virtual void run_editor_text(const std::string& text, Callback<void> callback);
 
 private:
   std::string take_text();

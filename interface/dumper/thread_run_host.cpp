@@ -1,6 +1,7 @@
 #include "interface/dumper/thread_run_host.hpp"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -11,6 +12,8 @@
 #include "interface/dumper/table_readers.hpp"
 #include "interface/helpers/thread_helper.hpp"
 #include "marnel/meta/meta_object.hpp"
+#include "marnel/meta/meta_view.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/thread_progress.hpp"
@@ -23,13 +26,6 @@ using model::meta::DbObject;
 
 namespace {
 
-// Loads as it was read: every value in one time zone, keys of 0 kept, tables in any order.
-constexpr const char* head =
-    "SET NAMES utf8mb4;\n"
-    "SET time_zone = '+00:00';\n"
-    "SET FOREIGN_KEY_CHECKS = 0;\n"
-    "SET SQL_MODE = CONCAT_WS(',', NULLIF(@@SQL_MODE, ''), 'NO_AUTO_VALUE_ON_ZERO');\n\n";
-constexpr const char* tail = "SET FOREIGN_KEY_CHECKS = 1;\n";
 // Rows per INSERT as the client sends them in one packet by default.
 constexpr std::size_t insert_bytes = 1 << 20;
 
@@ -47,6 +43,33 @@ int reading_sessions(const std::vector<std::shared_ptr<model::meta::MetaObject>>
     if (kind == DbObject::TABLE) ++tables;
   }
   return std::min(tables, TableReaders::MOST_SESSIONS);
+}
+
+// `objects` with the views among them in an order where each comes after the views it reads (their
+// places in the list kept), so that a reload finds every view a view reads.
+ThreadRunHost::Objects in_load_order(vossa::contracts::database::IConnection& session, ThreadRunHost::Objects objects) {
+  std::vector<std::size_t> places;
+  std::vector<std::shared_ptr<model::meta::MetaView>> views;
+  std::map<const model::meta::MetaView*, std::size_t> place_of;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]->character() != DbObject::VIEW) continue;
+    auto view = model::meta::MetaView::create_with_names(objects[i]->get_database(), objects[i]->get_schema(),
+                                                         objects[i]->get_name());
+    try {
+      session.adapter()->fill_meta_object(*view, false, true);
+    } catch (const Glib::Error& error) {
+      // Its own dump reports it.
+      g_debug("view %s not read for its order: %s", view->get_name().c_str(), error.what());
+    }
+    place_of[view.get()] = i;
+    places.push_back(i);
+    views.push_back(view);
+  }
+  if (views.size() < 2) return objects;
+  const ThreadRunHost::Objects before = objects;
+  auto ordered = model::meta::MetaView::in_dependency_order(views);
+  for (std::size_t i = 0; i < places.size(); ++i) objects[places[i]] = before[place_of[ordered[i].get()]];
+  return objects;
 }
 
 }  // namespace
@@ -133,9 +156,9 @@ void ThreadRunHost::thread_func() {
     auto builder = m_session->builder();
     std::set<std::string> databases;
     for (const auto& object : m_objects) databases.insert(database_of(*object));
-    write_text(stream, head);
+    write_text(stream, dump_head());
     std::string current;
-    for (const auto& object : m_objects) {
+    for (const auto& object : in_load_order(*m_session, m_objects)) {
       if (m_cancellable->is_cancelled()) break;
       const std::string database = database_of(*object);
       // Several databases keep their names; one loads wherever the user loads it.
@@ -155,7 +178,7 @@ void ThreadRunHost::thread_func() {
       }
     }
     if (m_cancellable->is_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, _("The dump was cancelled"));
-    write_text(stream, tail);
+    write_text(stream, dump_tail());
     stream->close(m_cancellable);
   } catch (const Glib::Error& error) {
     failure = error.what();

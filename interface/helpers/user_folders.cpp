@@ -24,6 +24,13 @@ std::string UserFolders::connection_files(const std::string& provider, const std
   return root.empty() ? root : Glib::build_filename(root, component(provider), component(title), kind);
 }
 
+std::string UserFolders::files_of(const std::string& provider, const std::string& title, const std::string& kind,
+                                  const std::string& connection_folder) {
+  std::string files = connection_files(provider, title, kind);
+  if (files.empty() && !connection_folder.empty()) files = Glib::build_filename(connection_folder, kind);
+  return files;
+}
+
 std::string UserFolders::component(const std::string& text) {
   std::string name;
   for (char c : text) name += (c == '/' || c == '\\' || c == '\0') ? '_' : c;

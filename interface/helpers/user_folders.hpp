@@ -25,6 +25,10 @@ public:
   // The folder of a connection's own files of `kind` ("Script", "Model") under documents(); empty
   // without a Documents folder.
   static std::string connection_files(const std::string& provider, const std::string& title, const std::string& kind);
+  // Where the file panes list and the file dialogs start for a connection's files of `kind`: the
+  // folder above, or `kind` in the connection's own folder when there is no Documents folder.
+  static std::string files_of(const std::string& provider, const std::string& title, const std::string& kind,
+                              const std::string& connection_folder);
   // A folder name made from a profile's provider or title: one path component, never "..", never
   // hidden.
   static std::string component(const std::string& text);

@@ -12,11 +12,13 @@
 #include "marnel/data/table_model.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_external.hpp"
 #include "marnel/meta/meta_function.hpp"
 #include "marnel/meta/meta_procedure.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "qandro/contracts/idata_reader.hpp"
 #include "qandro/contracts/provider_error.hpp"
@@ -65,6 +67,22 @@ std::shared_ptr<model::meta::MetaObject> meta_for(DbObject kind, const std::stri
   }
 }
 
+// The kinds whose dump is the builder's statements of their filled meta object (a trigger and an
+// event beside those with a source of their own).
+std::shared_ptr<model::meta::MetaObject> dumped_meta(DbObject kind, const std::string& database,
+                                                     const std::string& schema, const std::string& name) {
+  using namespace model::meta;
+  switch (kind) {
+    case DbObject::TRIGGER: return MetaTrigger::create_with_names(database, schema, name);
+    case DbObject::EVENT: return MetaEvent::create_with_names(database, schema, name);
+    case DbObject::DATABASE:
+    case DbObject::SCHEMA:
+    case DbObject::TABLE:
+    case DbObject::VIEW: return nullptr;
+    default: return meta_for(kind, database, schema, name);
+  }
+}
+
 // Writes the statements of a dump, each as the `mariadb` client and our own script splitter read
 // it: without its schema, ended by ";" and a line feed, and between DELIMITER lines when its text
 // holds a ";" (a routine or trigger body). After the CREATE TABLE of a listed table, `rows` writes
@@ -96,8 +114,15 @@ public:
       // The dump loads into the session's database, whatever its name.
       if (starts_with(statement, "USE ") || starts_with(statement, "CREATE DATABASE ")) continue;
       std::string text = vossa::transform::SchemaRetarget::requalify(statement, m_schema, "");
-      if (text.find(';') != std::string::npos) write(m_stream, "DELIMITER ;;\n" + text + ";;\nDELIMITER ;\n");
-      else write(m_stream, text + ";\n");
+      if (text.find(';') == std::string::npos) {
+        write(m_stream, text + ";\n");
+      } else {
+        // A delimiter the text does not hold, nor ends in a part of.
+        std::string delimiter = ";;";
+        for (const char* other : {"$$", "//", ";;;;"})
+          if (text.find(delimiter) != std::string::npos || text.back() == delimiter.front()) delimiter = other;
+        write(m_stream, "DELIMITER " + delimiter + "\n" + text + delimiter + "\nDELIMITER ;\n");
+      }
       if (matches[i]) {
         write(m_stream, "\n");
         rows(*matches[i]);
@@ -252,6 +277,27 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
   return std::string(rows->get_text_at(static_cast<std::size_t>(column), 0).value_or(""));
 }
 
+const char* IExploration::dump_head() {
+  // Loads as it was read whatever the loading client's defaults: text in UTF-8, every value in
+  // one time zone, keys of 0 kept, tables in any order.
+  return "SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+         "@OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION;\n"
+         "SET NAMES utf8mb4;\n"
+         "SET @OLD_TIME_ZONE=@@TIME_ZONE, TIME_ZONE='+00:00';\n"
+         "SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0;\n"
+         "SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n"
+         "SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE=CONCAT_WS(',', NULLIF(@@SQL_MODE, ''), 'NO_AUTO_VALUE_ON_ZERO');\n\n";
+}
+
+const char* IExploration::dump_tail() {
+  return "SET SQL_MODE=@OLD_SQL_MODE;\n"
+         "SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS;\n"
+         "SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS;\n"
+         "SET TIME_ZONE=@OLD_TIME_ZONE;\n"
+         "SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT, CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS, "
+         "COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION;\n";
+}
+
 void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
                                          const std::string& schema, const std::string& name) const {
   auto conn = connection();
@@ -263,10 +309,15 @@ void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& 
 std::string IExploration::object_dump_to_text(DbObject kind, const std::string& database, const std::string& schema,
                                               const std::string& name, bool with_data) const {
   auto memory = Gio::MemoryOutputStream::create();
-  object_dump(memory, kind, database, schema, name, with_data);
+  {
+    // The values are read in the zone the head names.
+    vossa::transform::SessionSettings zone(connection(), vossa::transform::SessionSettings::Side::SOURCE);
+    object_dump(memory, kind, database, schema, name, with_data);
+  }
   memory->close();
   const char* data = static_cast<const char*>(memory->get_data());
-  return data ? std::string(data, memory->get_data_size()) : std::string();
+  if (!data || memory->get_data_size() == 0) return {};
+  return dump_head() + std::string(data, memory->get_data_size()) + dump_tail();
 }
 
 void IExploration::object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
@@ -275,7 +326,10 @@ void IExploration::object_dump_to_file(const std::string& filename, DbObject kin
   const bool existed = file->query_exists();
   Glib::RefPtr<Gio::OutputStream> stream = file->replace("", false, Gio::File::CreateFlags::REPLACE_DESTINATION);
   try {
+    vossa::transform::SessionSettings zone(connection(), vossa::transform::SessionSettings::Side::SOURCE);
+    write(stream, dump_head());
     object_dump(stream, kind, database, schema, name, with_data);
+    write(stream, dump_tail());
   } catch (...) {
     // A cancelled close drops the new content and keeps the file that was there; a file the
     // dump created goes, so that no half dump is taken for a whole one.
@@ -303,10 +357,6 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
   auto adapter = conn->adapter();
   // Every table of one dump is read in one snapshot, so the rows agree with each other.
   vossa::transform::ReadSnapshot snapshot(conn);
-  // Tables load in name order and keys may point at rows that are gone or come later (or at each
-  // other): the reload checks no keys until its end.
-  const bool has_tables = kind == DbObject::DATABASE || kind == DbObject::SCHEMA || kind == DbObject::TABLE;
-  if (has_tables) write(stream, "SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n");
 
   auto dump_tables = [&](const std::string& schema_name, model::meta::MetaObject& meta,
                          const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) {
@@ -353,15 +403,18 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       break;
     }
     default: {
-      const std::string source = object_source(kind, database, schema, name);
-      if (!source.empty()) {
-        DumpWriter writer(stream, *builder, schema);
-        writer.statements({source});
+      DumpWriter writer(stream, *builder, schema);
+      // Each statement of the object's script (its SQL mode and time zone set around it) on its own.
+      if (auto meta = dumped_meta(kind, database, schema, name)) {
+        adapter->fill_meta_object(*meta, false, true);
+        writer.statements(builder->create_statements(*meta, true));
+        break;
       }
+      const std::string source = object_source(kind, database, schema, name);
+      if (!source.empty()) writer.statements({source});
       break;
     }
   }
-  if (has_tables) write(stream, "SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS;\n");
   stream->flush();
 }
 

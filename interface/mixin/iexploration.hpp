@@ -29,9 +29,10 @@ namespace orvandel::interface::mixin {
 // Dumps are relocatable: names are written without their schema and without CREATE DATABASE or
 // USE, so a dump loads into whatever database the session is in. Rows are read per table in one
 // streamed query inside a consistent snapshot and written one INSERT per row; views, generated
-// columns and objects without rows give no INSERT. A dump of tables turns the session's foreign key
-// checks off at its start and back to what they were at its end; triggers, routines and events are
-// created in the SQL mode they were made with.
+// columns and objects without rows give no INSERT. Each statement ends with its own terminator
+// (a DELIMITER pair around one that holds a ";"); triggers, routines and events are created in the
+// SQL mode they were made with. A dump file (and a dump text) begins with dump_head() and ends with
+// dump_tail(), its values read in the time zone the head names.
 class IExploration {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
@@ -77,6 +78,10 @@ public:
   // The CREATE text of one object; empty when the back end has none for the kind.
   std::string object_source(DbObject kind, const std::string& database, const std::string& schema,
                             const std::string& name) const;
+  // What every dump file begins with: the character set, time zone, checks and SQL mode of the
+  // loading session, which dump_tail() puts back.
+  static const char* dump_head();
+  static const char* dump_tail();
   // The rows of one table as INSERT statements, each followed by "\n".
   void object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
                              const std::string& schema, const std::string& name) const;
@@ -85,7 +90,8 @@ public:
   // Creates or replaces `filename` (the old file stays whole until the new one is complete).
   void object_dump_to_file(const std::string& filename, DbObject kind, const std::string& database,
                            const std::string& schema, const std::string& name, bool with_data) const;
-  // The dump of one object into `stream`, as object_dump_to_text writes it; with `batch_bytes` each
+  // The dump of one object into `stream`, as object_dump_to_text writes it between the head and the
+  // tail, its values read in the session's time zone; with `batch_bytes` each
   // INSERT carries as many rows as fit in about that many bytes. A cancelled `cancellable` stops it
   // at the next row with G_IO_ERROR_CANCELLED. With `rows`, the tables' rows come from there.
   void object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, DbObject kind, const std::string& database,

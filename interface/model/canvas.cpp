@@ -296,6 +296,7 @@ void Canvas::node_align_horizontal(int align) {
     else if (align == 3) node->set_left(left + width / 2 - node->get_width() / 2);
     moved = moved || node->get_left() != before;
   }
+  if (moved) follow_relations(get_node_focused());
   queue_draw();
   if (moved) m_signal_edited.emit();
 }
@@ -312,6 +313,7 @@ void Canvas::node_align_vertical(int align) {
     else if (align == 3) node->set_top(top + height / 2 - node->get_height() / 2);
     moved = moved || node->get_top() != before;
   }
+  if (moved) follow_relations(get_node_focused());
   queue_draw();
   if (moved) m_signal_edited.emit();
 }
@@ -359,6 +361,8 @@ void Canvas::reset_others(const Node* keep) {
 }
 
 void Canvas::notify_edited() {
+  // The inspector changes the geometry of the selected node.
+  follow_relations(get_node_focused());
   queue_draw();
   m_signal_edited.emit();
 }

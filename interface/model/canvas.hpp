@@ -78,6 +78,9 @@ public:
   void make_entity_size_fit();
   // Every focused line gets a point at the last press.
   void add_point();
+  // Lays again every relation with an end on one of `moved` (boxes moved, resized or aligned), so
+  // that it still joins them.
+  void follow_relations(const NodeList& moved);
   // Copies of `nodes` (through their file form), placed as a group at the pointer and selected.
   void paste_nodes(const NodeList& nodes, int flag);
   // Into the one selected note, else a new note at the pointer.

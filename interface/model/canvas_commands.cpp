@@ -2,7 +2,9 @@
 // and pictures, fitting entities, adding line points, and the document's extent.
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 
 #include <glib.h>
 
@@ -12,6 +14,7 @@
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
 #include "interface/model/note.hpp"
+#include "interface/model/relation.hpp"
 #include "interface/model/serialization.hpp"
 
 namespace orvandel::interface::model {
@@ -58,6 +61,7 @@ void Canvas::make_entity_size_fit() {
       entity->size_to_fit();
       fitted = true;
     }
+  if (fitted) follow_relations(get_node_focused());
   queue_draw();
   if (fitted) m_signal_edited.emit();
 }
@@ -72,6 +76,32 @@ void Canvas::add_point() {
     }
   queue_draw();
   if (added) m_signal_edited.emit();
+}
+
+void Canvas::follow_relations(const NodeList& moved) {
+  std::set<const Node*> boxes;
+  for (const auto& node : moved)
+    if (dynamic_cast<const Entity*>(node.get())) boxes.insert(node.get());
+  if (boxes.empty()) return;
+  std::multimap<std::string, const Entity*> by_name;
+  std::vector<model::Relation*> relations;
+  for (const auto& node : *m_nodes) {
+    if (auto* entity = dynamic_cast<const Entity*>(node.get())) by_name.emplace(entity->get_name(), entity);
+    else if (auto* relation = dynamic_cast<model::Relation*>(node.get())) relations.push_back(relation);
+  }
+  // The box of that name in the relation's schema; else the one box of that name.
+  auto find = [&](const std::string& name, const std::string& schema) -> const Entity* {
+    auto [first, last] = by_name.equal_range(name);
+    const Entity* only = first != last && std::next(first) == last ? first->second : nullptr;
+    for (auto it = first; it != last; ++it)
+      if (it->second->get_schema() == schema) return it->second;
+    return only;
+  };
+  for (auto* relation : relations) {
+    const Entity* from = find(relation->get_entity_source(), relation->get_schema());
+    const Entity* to = find(relation->get_entity_target(), relation->get_schema());
+    if (from && to && (boxes.count(from) || boxes.count(to))) relation->route(*from, *to);
+  }
 }
 
 void Canvas::paste_nodes(const NodeList& nodes, int) {

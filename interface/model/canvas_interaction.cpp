@@ -88,6 +88,7 @@ void Canvas::release(int, double, double, Gdk::ModifierType state) {
       node->set_top(node->get_top() - height);
     }
   }
+  if (edited) follow_relations(get_node_focused());
   queue_draw();
   if (edited) m_signal_edited.emit();
 }
@@ -115,6 +116,7 @@ void Canvas::motion(double x, double y, Gdk::ModifierType state) {
         set_cursor_named("move");
         for (const auto& node : focused) node->move(x, y, m_drag_dx, m_drag_dy, true);
       }
+      follow_relations(focused);
       m_press_x = x;
       m_press_y = y;
       m_dragged_node = true;
@@ -230,6 +232,7 @@ void Canvas::move_focused_by(double dx, double dy) {
     if (dx != 0) node->set_left(node->get_left() + dx);
     if (dy != 0) node->set_top(node->get_top() + dy);
   }
+  follow_relations(focused);
   queue_draw();
   if (!focused.empty()) m_signal_edited.emit();
 }

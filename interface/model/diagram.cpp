@@ -17,7 +17,6 @@
 #include <gtkmm/grid.h>
 #include <gtkmm/scrollbar.h>
 
-#include "interface/archives/model_archive.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
@@ -196,9 +195,10 @@ void Diagram::grow_to_fit() {
 
 bool Diagram::load_from_file(const std::string& filename) {
   if (filename.empty()) return false;
-  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(filename));
+  std::shared_ptr<IModelFile> archive;
   NodeList nodes;
   try {
+    archive = IModelFile::open(filename);
     nodes = archive->load(m_canvas);
   } catch (const Glib::Error& error) {
     show_error(_("Failed to load model: %s"), error.what());
@@ -215,21 +215,24 @@ bool Diagram::load_from_file(const std::string& filename) {
   return true;
 }
 
-bool Diagram::save_to_file(const std::string& filename) {
+bool Diagram::save_to_file(const std::string& filename, std::string* failure) {
   if (filename.empty()) return false;
-  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(filename));
-  const bool same = m_archive && m_archive->get_unarchived_location()->equal(archive->get_unarchived_location());
-  const bool existed = archive->is_opened();
+  std::shared_ptr<IModelFile> archive;
+  bool same = false, existed = false;
   try {
+    archive = IModelFile::open(filename);
+    same = m_archive && m_archive->get_working_folder() == archive->get_working_folder();
+    existed = archive->is_opened();
     archive->save(*m_nodes);
   } catch (const Glib::Error& error) {
     // A folder made for this attempt alone goes again.
-    if (!same && !existed) {
+    if (archive && !same && !existed) {
       try {
         archive->close();
       } catch (const Glib::Error&) {
       }
     }
+    if (failure) *failure = error.what();
     show_error(_("Failed to save model: %s"), error.what());
     return false;
   }
@@ -241,11 +244,11 @@ bool Diagram::save_to_file(const std::string& filename) {
 void Diagram::save_to_archive() {
   if (!m_archive) return;
   m_archive->save(*m_nodes);
-  m_canvas->set_image_folder(m_archive->get_unarchived_location()->get_path());
+  m_canvas->set_image_folder(m_archive->get_working_folder());
 }
 
 void Diagram::adopt_file(const std::string& filename) {
-  switch_archive(filename.empty() ? nullptr : archives::ModelArchive::create(Gio::File::create_for_path(filename)));
+  switch_archive(filename.empty() ? nullptr : IModelFile::open(filename));
 }
 
 std::string Diagram::write_backup(const std::string& folder) {
@@ -258,7 +261,7 @@ std::string Diagram::write_backup(const std::string& folder) {
   const int fd = g_mkstemp_full(temp.data(), O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(errno), "Cannot create a file in " + folder);
   ::close(fd);
-  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(temp));
+  auto archive = IModelFile::open(temp);
   std::string content;
   try {
     archive->save(copies, m_filename);
@@ -277,7 +280,7 @@ std::string Diagram::write_backup(const std::string& folder) {
 }
 
 void Diagram::load_backup(const std::string& backup) {
-  auto archive = archives::ModelArchive::create(Gio::File::create_for_path(backup));
+  auto archive = IModelFile::open(backup);
   std::string source;
   NodeList nodes = archive->load(m_canvas, &source);
   // The pictures are read: the backup's folder can go with the backup.
@@ -294,10 +297,9 @@ void Diagram::load_backup(const std::string& backup) {
   m_canvas->queue_draw();
 }
 
-void Diagram::switch_archive(std::shared_ptr<archives::ModelArchive> archive) {
+void Diagram::switch_archive(std::shared_ptr<IModelFile> archive) {
   // The old working folder goes, unless the new archive works in the same one.
-  const bool same =
-      m_archive && archive && m_archive->get_unarchived_location()->equal(archive->get_unarchived_location());
+  const bool same = m_archive && archive && m_archive->get_working_folder() == archive->get_working_folder();
   if (m_archive && !same) {
     try {
       m_archive->close();
@@ -306,7 +308,7 @@ void Diagram::switch_archive(std::shared_ptr<archives::ModelArchive> archive) {
     }
   }
   m_archive = std::move(archive);
-  if (m_archive) m_canvas->set_image_folder(m_archive->get_unarchived_location()->get_path());
+  if (m_archive) m_canvas->set_image_folder(m_archive->get_working_folder());
 }
 
 bool Diagram::export_file(const std::string& filename) {
@@ -409,30 +411,8 @@ void Diagram::import_from_model(const std::shared_ptr<meta::MetaDatabase>& datab
       relation->set_arrow_begin(ArrowKind::ZERO_MANY);
       relation->set_arrow_end(ArrowKind::ONE_ONE);
       relation->set_zindex(40);
-      const double fy = from.get_top() + 15, ty = to.get_top() + 15;
-      LinePoint start, end;
-      std::vector<LinePoint> bends;
-      if (&from == &to) {
-        start = {from.get_left() + from.get_width(), fy};
-        bends = {{start.x + 30, fy}, {start.x + 30, fy + 30}};
-        end = {start.x, fy + 30};
-      } else if (to.get_left() >= from.get_left() + from.get_width()) {
-        start = {from.get_left() + from.get_width(), fy};
-        end = {to.get_left(), ty};
-      } else if (to.get_left() + to.get_width() <= from.get_left()) {
-        start = {from.get_left(), fy};
-        end = {to.get_left() + to.get_width(), ty};
-      } else {
-        // One above the other: from the middle of one box's edge to the other's.
-        const bool below = to.get_top() > from.get_top();
-        start = {from.get_left() + from.get_width() / 2, below ? from.get_top() + from.get_height() : from.get_top()};
-        end = {to.get_left() + to.get_width() / 2, below ? to.get_top() : to.get_top() + to.get_height()};
-      }
-      relation->initialize(m_canvas, start.x, start.y);
-      for (const auto& bend : bends) relation->append_point(bend.x, bend.y);
-      relation->append_point(end.x, end.y);
-      relation->set_width(end.x - start.x);
-      relation->set_height(end.y - start.y);
+      relation->initialize(m_canvas, from.get_left(), from.get_top());
+      relation->route(from, to);
       m_nodes->push_back(relation);
     }
   }

@@ -9,14 +9,12 @@
 #include <sigc++/signal.h>
 
 #include "interface/model/canvas.hpp"
+#include "interface/model/imodel_file.hpp"
 
 namespace orvandel::model::meta {
 class MetaDatabase;
 class MetaSchema;
 }  // namespace orvandel::model::meta
-namespace orvandel::interface::archives {
-class ModelArchive;
-}
 
 namespace orvandel::interface::model {
 
@@ -33,7 +31,7 @@ public:
   const std::shared_ptr<NodeList>& get_nodes() const { return m_nodes; }
   const std::shared_ptr<::orvandel::model::meta::MetaDatabase>& get_dataset() const { return m_dataset; }
   // The archive of the file the model was last loaded from or saved to; null before.
-  const std::shared_ptr<archives::ModelArchive>& get_archive() const { return m_archive; }
+  const std::shared_ptr<IModelFile>& get_archive() const { return m_archive; }
   const std::string& get_filename() const { return m_filename; }
   // Stores the name; loads nothing.
   void set_filename(const std::string& filename);
@@ -43,8 +41,8 @@ public:
   // model as it was. True on success.
   bool load_from_file(const std::string& filename);
   // Saves into the model file, which becomes the diagram's archive; a failure is shown ("Failed to
-  // save model: %s") and leaves the archive as it was. True on success.
-  bool save_to_file(const std::string& filename);
+  // save model: %s") and leaves the archive as it was, its message also in `failure`. True on success.
+  bool save_to_file(const std::string& filename, std::string* failure = nullptr);
   // Saves again into the archive's file; throws Glib::Error. Without an archive, nothing.
   void save_to_archive();
   // Makes `filename` the file a later save writes to, without reading it.
@@ -83,7 +81,7 @@ public:
 private:
   void show_error(const char* format, const std::string& message);
   // Makes `archive` the diagram's, closing the one before.
-  void switch_archive(std::shared_ptr<archives::ModelArchive> archive);
+  void switch_archive(std::shared_ptr<IModelFile> archive);
   void grow_to_fit();
   std::shared_ptr<::orvandel::model::meta::MetaSchema> default_schema();
 
@@ -94,7 +92,7 @@ private:
   Gtk::PopoverMenu m_popover;
   NodePtr m_pressed;
   std::string m_filename;
-  std::shared_ptr<archives::ModelArchive> m_archive;
+  std::shared_ptr<IModelFile> m_archive;
   std::shared_ptr<::orvandel::model::meta::MetaDatabase> m_dataset;
 
   sigc::signal<void()> m_signal_changed;

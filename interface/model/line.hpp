@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "interface/model/node.hpp"
@@ -20,6 +21,7 @@ public:
   // The points after the start, in order.
   const std::vector<LinePoint>& get_points() const { return m_points; }
   void append_point(double x, double y);
+  void set_points(std::vector<LinePoint> points) { m_points = std::move(points); }
   // Inserts a point into the first segment the pointer hits: its midpoint (on a curve, 30 pixels
   // left of the segment's end); nothing when no segment is hit.
   void insert_point(double x, double y);

@@ -1,14 +1,16 @@
 #include "interface/model/model_helper.hpp"
 
 #include <cairo.h>
+#include <giomm/error.h>
+#include <glibmm/error.h>
 #include <glibmm/i18n.h>
 #include <pangomm/layout.h>
 
-#include "interface/archives/model_archive.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/weak_object.hpp"
 #include "interface/model/diagram.hpp"
+#include "interface/model/imodel_file.hpp"
 #include "interface/model/model_enums.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -24,25 +26,33 @@ std::function<std::string()>& folder_source() {
 }
 
 // Runs `chosen` with the picked path while the diagram lives; failures and dismissals are
-// reported as the model file dialogs report them.
+// reported as the model file dialogs report them, and go to `refused` (with the diagram, when it
+// still lives).
 void pick(Diagram& diagram, const FilePicker::Request& request, const char* failure,
-          std::function<void(Diagram&, const std::string&)> chosen) {
+          std::function<void(Diagram&, const std::string&)> chosen,
+          std::function<void(Diagram*, const Glib::Error&)> refused = nullptr) {
   helpers::WeakObject<Gtk::Widget> weak{Glib::RefPtr<Gtk::Widget>(&diagram, [](Gtk::Widget*) {})};
-  FilePicker::open(&diagram, request, [weak, failure, chosen = std::move(chosen)](const FilePicker::Answer& answer) {
-    auto held = weak.get();
-    auto* target = held ? dynamic_cast<Diagram*>(held.get()) : nullptr;
-    if (answer.outcome == FilePicker::Outcome::CHOSEN) {
-      if (target && answer.file) chosen(*target, answer.file->get_path());
-      return;
-    }
-    const std::string format = std::string(failure) + ": %s";
-    if (answer.outcome == FilePicker::Outcome::FAILED) {
-      LoggingService::error(nullptr, format.c_str(), answer.message.c_str());
-      dialogs::MessageBox::error(target, _(failure), answer.message);
-    } else {
-      LoggingService::warning(nullptr, format.c_str(), answer.message.c_str());
-    }
-  });
+  FilePicker::open(
+      &diagram, request,
+      [weak, failure, chosen = std::move(chosen), refused = std::move(refused)](const FilePicker::Answer& answer) {
+        auto held = weak.get();
+        auto* target = held ? dynamic_cast<Diagram*>(held.get()) : nullptr;
+        if (answer.outcome == FilePicker::Outcome::CHOSEN && answer.file) {
+          if (target) chosen(*target, answer.file->get_path());
+          return;
+        }
+        const std::string format = std::string(failure) + ": %s";
+        const bool failed = answer.outcome == FilePicker::Outcome::FAILED;
+        if (failed) {
+          LoggingService::error(nullptr, format.c_str(), answer.message.c_str());
+          dialogs::MessageBox::error(target, _(failure), answer.message);
+        } else {
+          LoggingService::warning(nullptr, format.c_str(), answer.message.c_str());
+        }
+        if (refused)
+          refused(target, Glib::Error(G_IO_ERROR, failed ? G_IO_ERROR_FAILED : G_IO_ERROR_CANCELLED,
+                                      answer.message.empty() ? _(failure) : answer.message));
+      });
 }
 }  // namespace
 
@@ -58,20 +68,30 @@ std::string ModelHelper::model_folder() { return folder_source() ? folder_source
 void ModelHelper::set_model_folder_source(std::function<std::string()> source) { folder_source() = std::move(source); }
 
 void ModelHelper::load_model_from_file(Diagram& diagram) {
-  FilePicker::Request request{FilePicker::Mode::OPEN, _("Open file"), _("Open"), archives::ModelArchive::filters(),
-                              model_folder()};
+  FilePicker::Request request{FilePicker::Mode::OPEN, _("Open file"), _("Open"), IModelFile::filters(), model_folder()};
   pick(diagram, request, N_("Failed to open the file"),
        [](Diagram& target, const std::string& path) { target.load_from_file(path); });
 }
 
-void ModelHelper::save_model_to_file(Diagram& diagram) {
-  FilePicker::Request request{FilePicker::Mode::SAVE, _("Save file"), _("Save"), archives::ModelArchive::filters(),
-                              model_folder()};
-  pick(diagram, request, N_("Failed to save the file"), [](Diagram& target, const std::string& chosen) {
-    std::string path = chosen;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ydm") != 0) path += ".ydm";
-    target.save_to_file(path);
-  });
+void ModelHelper::save_model_to_file(Diagram& diagram, Saved saved) {
+  FilePicker::Request request{FilePicker::Mode::SAVE, _("Save file"), _("Save"), IModelFile::filters(), model_folder()};
+  pick(
+      diagram, request, N_("Failed to save the file"),
+      [saved](Diagram& target, const std::string& chosen) {
+        std::string path = chosen;
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ydm") != 0) path += ".ydm";
+        std::string failure;
+        const bool written = target.save_to_file(path, &failure);
+        if (!saved) return;
+        if (written) saved(&target, nullptr);
+        else {
+          const Glib::Error error(G_IO_ERROR, G_IO_ERROR_FAILED, failure);
+          saved(&target, &error);
+        }
+      },
+      [saved](Diagram* target, const Glib::Error& error) {
+        if (saved) saved(target, &error);
+      });
 }
 
 void ModelHelper::export_model_to_file(Diagram& diagram) {

@@ -7,6 +7,10 @@
 #include <gdkmm/rgba.h>
 #include <glibmm/refptr.h>
 
+namespace Glib {
+class Error;
+}
+
 typedef struct _cairo cairo_t;
 
 namespace Pango {
@@ -29,9 +33,14 @@ public:
   // The open dialog ("*.ydm" first), starting in the model folder of the current workspace's
   // connection; the chosen file is loaded into the diagram. Returns at once.
   static void load_model_from_file(Diagram& diagram);
+  // How a save through the dialog ended: no error when the file was written; G_IO_ERROR_CANCELLED
+  // when the dialog was dismissed. The diagram is null when it went meanwhile.
+  using Saved = std::function<void(Diagram* diagram, const Glib::Error* error)>;
+
   // The save dialog; ".ydm" is appended to a name that does not end in it, and the diagram is saved
-  // there (which makes it the diagram's file).
-  static void save_model_to_file(Diagram& diagram);
+  // there (which makes it the diagram's file). `saved` hears once the dialog answered and the write
+  // ended.
+  static void save_model_to_file(Diagram& diagram, Saved saved = nullptr);
   // The export dialog (SVG, PNG, PDF), starting in the documents folder; the suffix picks the format.
   static void export_model_to_file(Diagram& diagram);
   // The folder "Model" of the current workspace's connection, where the open and save dialogs

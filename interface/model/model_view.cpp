@@ -6,7 +6,6 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/model/diagram.hpp"
 #include "interface/model/model_helper.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -30,27 +29,29 @@ ModelView::ModelView() : Glib::ObjectBase("OrvandelModelView") {
   m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", widgets::ToolbarStyle::ICON,
                                                              Gtk::IconSize::NORMAL);
   auto& area = helpers::get_widget<Gtk::Box>(builder, "diagram_area");
-  m_diagram = Gtk::make_managed<Diagram>();
-  m_diagram->set_hexpand(true);
-  m_diagram->set_vexpand(true);
-  area.append(*m_diagram);
+  m_diagram.set_hexpand(true);
+  m_diagram.set_vexpand(true);
+  area.append(m_diagram);
   set_child(root);
   set_focus_on_click(true);
 
-  m_diagram->signal_changed().connect([this] { make_dirty_and_event(); });
-  m_diagram->signal_file_changed().connect([this](const std::string& filename) {
-    m_diagram->set_filename(filename);
+  m_diagram.signal_changed().connect([this] { make_dirty_and_event(); });
+  m_diagram.signal_file_changed().connect([this](const std::string& filename) {
+    m_diagram.set_filename(filename);
     set_extend(filename);
     set_modified(false);
     set_title(Glib::path_get_basename(filename));
     signal_changed().emit();
   });
-  // The model's working folder goes with the page.
-  signal_destroy().connect([this] { m_diagram->close(); });
-  m_diagram->get_canvas().grab_focus();
+  m_diagram.get_canvas().grab_focus();
 }
 
 ModelView::~ModelView() = default;
+
+void ModelView::close() {
+  m_diagram.close();
+  Worksheet::close();
+}
 
 std::string ModelView::get_title() const {
   const char* title = panel_widget_get_title(PANEL_WIDGET(const_cast<GtkWidget*>(gobj())));
@@ -59,9 +60,9 @@ std::string ModelView::get_title() const {
 
 void ModelView::set_title(const std::string& title) { panel_widget_set_title(panel_gobj(), title.c_str()); }
 
-const std::string& ModelView::get_filename() const { return m_diagram->get_filename(); }
+const std::string& ModelView::get_filename() const { return m_diagram.get_filename(); }
 
-void ModelView::set_filename(const std::string& filename) { m_diagram->set_filename(filename); }
+void ModelView::set_filename(const std::string& filename) { m_diagram.set_filename(filename); }
 
 void ModelView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                            const std::string& object, const std::string& extend) {
@@ -70,33 +71,41 @@ void ModelView::initialize(const Connection& connection, const std::string& data
 }
 
 void ModelView::load_from_file(const std::string& filename) {
-  m_diagram->set_filename(filename);
-  m_diagram->load_from_file(filename);
+  m_diagram.set_filename(filename);
+  m_diagram.load_from_file(filename);
   set_title(Glib::path_get_basename(filename));
   set_modified(false);
 }
 
-bool ModelView::save_model() {
-  if (!m_diagram->get_archive()) {
-    ModelHelper::save_model_to_file(*m_diagram);
-    return true;
+void ModelView::save_model(std::function<void(const Glib::Error*)> done) {
+  auto closing = get_cancellable();
+  auto answer = [done = std::move(done), closing](const Glib::Error* error) {
+    if (done && !closing->is_cancelled()) done(error);
+  };
+  if (!m_diagram.get_archive()) {
+    // The dialog's file becomes the model's own and the page clean ("file-changed").
+    ModelHelper::save_model_to_file(m_diagram, [answer](Diagram*, const Glib::Error* error) { answer(error); });
+    return;
   }
   try {
-    m_diagram->save_to_archive();
+    m_diagram.save_to_archive();
   } catch (const Glib::Error& error) {
     gchar* text = g_strdup_printf(_("Failed to save model: %s"), error.what());
     dialogs::MessageBox::error(*this, text, "");
     g_free(text);
-    return false;
+    answer(&error);
+    return;
   }
   set_modified(false);
   signal_changed().emit();
-  return true;
+  answer(nullptr);
 }
 
 void ModelView::save_async(AsyncCallback<void> callback) {
-  save_model();
-  complete(callback, std::make_shared<AsyncResult<void>>());
+  save_model([callback](const Glib::Error* error) {
+    complete(callback, error ? std::make_shared<AsyncResult<void>>(std::make_exception_ptr(*error))
+                             : std::make_shared<AsyncResult<void>>());
+  });
 }
 
 void ModelView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) {
@@ -109,7 +118,7 @@ void ModelView::backup_async(const std::string& auto_save_path, AsyncCallback<st
     path = get_filename();
   } else {
     try {
-      path = m_diagram->write_backup(auto_save_path);
+      path = m_diagram.write_backup(auto_save_path);
     } catch (const Glib::Error& error) {
       LoggingService::error(nullptr, "Failed to cache content: %s", error.what());
     }
@@ -125,7 +134,7 @@ void ModelView::restore_async(const std::string& filename, bool dirty, AsyncCall
   const std::string title = get_title();
   try {
     if (!dirty && filename == get_filename()) load_from_file(filename);
-    else m_diagram->load_backup(filename);
+    else m_diagram.load_backup(filename);
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to open cached file: %s", error.what());
   }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "interface/contracts/irecoverable.hpp"
+#include "interface/model/diagram.hpp"
 #include "interface/objects/worksheet.hpp"
 
 namespace orvandel::interface::widgets {
@@ -11,8 +13,6 @@ class Toolbar;
 }
 
 namespace orvandel::interface::model {
-
-class Diagram;
 
 // The document page of one data model: a toolbar above a diagram. Every edit of the model marks
 // the page modified; saving writes the model file (or asks for one); the workspace backs an unsaved
@@ -24,7 +24,7 @@ public:
   ModelView();
   ~ModelView() override;
 
-  Diagram& get_diagram() { return *m_diagram; }
+  Diagram& get_diagram() { return m_diagram; }
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
 
   // The diagram's file name.
@@ -32,12 +32,14 @@ public:
   void set_filename(const std::string& filename);
   // Reads the model file; the page is titled by the file's name and clean, whether it read or not.
   void load_from_file(const std::string& filename);
-  // Saves into the model file, or asks for one when the model has none; a failure is shown. True
-  // when the model was written (or the dialog was opened).
-  bool save_model();
+  // Saves into the model file, or asks for one when the model has none; a failure is shown. `done`
+  // hears once the file is written (no error), or why not (G_IO_ERROR_CANCELLED when the dialog
+  // was dismissed); not at all when the page closed meanwhile.
+  void save_model(std::function<void(const Glib::Error*)> done = nullptr);
 
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
+  // Completes when the model is written, or with why it was not.
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
 
@@ -49,12 +51,16 @@ public:
   void restore_async(const std::string& filename, bool dirty, vossa::foundation::AsyncCallback<void> callback) override;
   void restore_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
 
+  // The model's working folder goes with the page.
+  void close() override;
+
 private:
   std::string get_title() const;
   void set_title(const std::string& title);
 
   widgets::Toolbar* m_toolbar = nullptr;
-  Diagram* m_diagram = nullptr;
+  // A member, not a child the dock may dispose of first: closing the page still reaches it.
+  Diagram m_diagram;
 };
 
 }  // namespace orvandel::interface::model

@@ -8,7 +8,8 @@
 namespace orvandel::interface::model {
 
 // A line between two entities that records which entities and fields it joins; both ends carry
-// the zero-to-many crow's foot. The texts play no part in drawing or hit testing.
+// the zero-to-many crow's foot. The texts play no part in drawing or hit testing; the canvas finds
+// the boxes by the entity names, so that the relation follows them.
 class Relation : public Line {
   ORVANDEL_OBJECT_CLASS
 public:
@@ -25,6 +26,11 @@ public:
   void set_entity_source(const std::string& value) { update(m_entity_source, value, "entity-source"); }
   const std::string& get_entity_target() const { return m_entity_target; }
   void set_entity_target(const std::string& value) { update(m_entity_target, value, "entity-target"); }
+
+  // Lays the relation between the boxes it joins: from the side of `from` that faces `to` to the
+  // side of `to` that faces back, near their tops, or round the corner of a box that refers to
+  // itself. Bends between the ends stay, except those of a self-reference.
+  void route(const Node& from, const Node& to);
 
 private:
   std::string m_schema;

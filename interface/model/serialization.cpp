@@ -11,9 +11,7 @@
 #include "interface/model/content_pieces.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/json_member.hpp"
-#include "interface/model/line.hpp"
 #include "marnel/meta/meta_object.hpp"
-#include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::model {
 
@@ -67,13 +65,8 @@ NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::
   NodePtr node = Node::factory_model(kind);
   if (auto* image = dynamic_cast<Image*>(node.get())) image->set_base_folder(image_folder);
   node->initialize(canvas, -1, -1);
+  // A line without points is kept, though nothing of it shows: it is the user's.
   if (object) node->load_ahead(object, ahead);
-  // A line is drawn from its points: one without any has nothing to show or to hit.
-  if (auto* line = dynamic_cast<Line*>(node.get()); line && line->get_points().empty()) {
-    vossa::foundation::LoggingService::warning(nullptr, "A line without points is left out: %s",
-                                               node->get_name().c_str());
-    return {};
-  }
   return node;
 }
 

@@ -38,8 +38,7 @@ public:
   // The document of `nodes` with `indent` blanks per level.
   static std::string to_text(const NodeList& nodes, unsigned indent, const std::string& source = {});
   // One node from its object: made by its "kind", initialised on `canvas` at (-1, -1) and loaded,
-  // taking what Node::read_ahead gave for the object when it is given. Null for a line without
-  // points, which cannot be drawn.
+  // taking what Node::read_ahead gave for the object when it is given.
   static NodePtr read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
                            const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead = nullptr);
   // A copy of `source` through its file form, initialised on `canvas`; a picture without a file goes

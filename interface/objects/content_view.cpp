@@ -186,7 +186,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
           loaded = result->get();
         } catch (...) {
           const auto error = std::current_exception();
-          show_error(_("Error occured: %1"), message_of(error));
+          show_error(_("Error occurred: %1"), message_of(error));
           return complete(callback, error);
         }
         m_message = loaded.sql;
@@ -225,7 +225,7 @@ void ContentView::count_async(const std::string& count_sql, const std::string& w
           value = result->get();
         } catch (...) {
           const auto error = std::current_exception();
-          show_error(_("Error occured: %1"), message_of(error));
+          show_error(_("Error occurred: %1"), message_of(error));
           return complete(callback, error);
         }
         std::int64_t rows = 0;

@@ -57,7 +57,7 @@ const char* const kind_titles[model::meta::DB_OBJECT_COUNT] = {
     N_("Operator class"),
     N_("Classifier"),
     N_("Column"),
-    N_("Contraint"),
+    N_("Constraint"),
     N_("Conversion"),
     N_("Database"),
     N_("Device"),

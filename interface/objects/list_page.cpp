@@ -5,12 +5,14 @@
 #include <glibmm/main.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/slicelistmodel.h>
 
 #include "interface/contracts/meta_item.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/meta_cells.hpp"
 #include "marnel/meta/meta_object.hpp"
 
 namespace orvandel::interface::objects {
@@ -67,6 +69,43 @@ void ListPage::rows_select_all() {
 void ListPage::rows_select_inverse() {
   show_all_rows();
   ITablePage::rows_select_inverse();
+}
+
+void ListPage::row_new_and_append(const std::string& database, const std::string& schema, const std::string& entity) {
+  ITablePage::row_new_and_append(database, schema, entity);
+  if (m_store->get_n_items() > 0) reveal_row(m_store->get_n_items() - 1);
+}
+
+namespace {
+
+Gtk::Entry* entry_of(Gtk::Widget& widget, const std::shared_ptr<model::meta::MetaObject>& object) {
+  if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget); entry && MetaCells::object_of(*entry) == object) return entry;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = entry_of(*child, object)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void ListPage::reveal_row(guint position) {
+  show_all_rows();
+  auto item = m_store->get_item(position);
+  if (!item || !item->get_object()) return;
+  // The column view's inner list scrolls; its rows are made once it is laid out again.
+  for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling()) {
+    if (!GTK_IS_LIST_VIEW(child->gobj())) continue;
+    gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
+    break;
+  }
+  auto object = item->get_object();
+  auto frames = std::make_shared<int>(0);
+  m_view.add_tick_callback([this, object, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (auto* entry = entry_of(m_view, object)) {
+      entry->grab_focus();
+      return false;
+    }
+    return ++*frames < 30;
+  });
 }
 
 void ListPage::pressed_handler(int, double x, double y) {

@@ -48,6 +48,10 @@ public:
 
   void rows_select_all() override;
   void rows_select_inverse() override;
+  // The new row is scrolled to and its first text cell takes the keyboard.
+  void row_new_and_append(const std::string& database, const std::string& schema, const std::string& entity) override;
+  // Scrolls the grid to the row at `position` and, once it is drawn, focuses its first text cell.
+  void reveal_row(guint position);
 
   // The rows shown at once, and how many each idle step adds.
   static constexpr guint FIRST_ROWS = 8;

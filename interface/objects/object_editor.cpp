@@ -125,11 +125,15 @@ std::vector<WorkPage*> ObjectEditor::get_pages() const {
 void ObjectEditor::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                               const std::string& object, const std::string& extend) {
   g_return_if_fail(connection != nullptr);
-  Worksheet::initialize(connection, database, schema, object, extend);
+  auto server = connection->get_server();
+  const std::string provider = server ? server->get_provider() : std::string();
+  // A MySQL database is its own one schema: a page opened on a database alone (the object list of
+  // the profile's database) reads and writes its objects there.
+  const bool one_schema = provider == "MySQL" || provider == "MariaDB";
+  Worksheet::initialize(connection, database, schema.empty() && one_schema ? database : schema, object, extend);
   m_origin = create_meta();
   m_editing = create_meta();
-  auto server = connection->get_server();
-  build_pages(server ? server->get_provider() : std::string());
+  build_pages(provider);
   add_page([] { return Gtk::make_managed<PreviewPage>(); }, "orvandel-action-preview", _("SQL Preview"));
   auto* preview = m_book.get_nth_page(m_book.get_n_pages() - 1);
   m_slots[preview]->preview = true;

@@ -17,6 +17,7 @@
 #include "marnel/meta/meta_external.hpp"
 #include "marnel/meta/meta_function.hpp"
 #include "marnel/meta/meta_procedure.hpp"
+#include "marnel/meta/meta_routine.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
@@ -98,18 +99,51 @@ editor::CodeView& ExecutableRoutineView::get_view_editor() {
   return *m_fallback;
 }
 
-std::string ExecutableRoutineView::make_caller() {
-  auto connection = get_connection();
-  auto builder = connection ? connection->builder() : nullptr;
-  if (!builder || !get_editing()) return {};
+std::shared_ptr<model::meta::MetaRoutine> ExecutableRoutineView::routine_with_values() {
+  if (!get_editing()) return nullptr;
   // A copy takes the test values, so that they never reach the routine's definition.
   auto copy = get_editing()->clone();
   for (auto* page : get_pages()) {
     if (auto* mockable = dynamic_cast<IMockable*>(page)) mockable->save_with_value(copy);
     else page->save(copy);
   }
-  auto* routine = dynamic_cast<model::meta::MetaRoutine*>(copy.get());
+  return std::dynamic_pointer_cast<model::meta::MetaRoutine>(copy);
+}
+
+std::string ExecutableRoutineView::make_caller() {
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  auto routine = builder ? routine_with_values() : nullptr;
   return routine ? builder->build_caller(*routine) : std::string();
+}
+
+void ExecutableRoutineView::run_editor_text(const std::string& text,
+                                            contracts::IViewExecutable::Callback<void> callback) {
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  auto routine = builder ? routine_with_values() : nullptr;
+  if (!routine || routine->get_parameters().empty()) {
+    execute_and_show(text, std::move(callback));
+    return;
+  }
+  const std::string block = builder->build_body_runner(*routine, text);
+  if (!block.empty()) {
+    execute_and_show(block, std::move(callback));
+    return;
+  }
+  using LogLevel = widgets::ColorTextView::LogLevel;
+  m_output.set_visible(true);
+  m_output.set_current_page(0);
+  if (!get_saved()) {
+    m_message->append_text(
+        LogLevel::RISKY,
+        _("The body reads the routine's parameters: save the routine to run it with the test values."));
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+    return;
+  }
+  m_message->append_text(LogLevel::PLAIN,
+                         _("The body reads the routine's parameters: the saved routine runs with the test values."));
+  debug_with_parameters(std::move(callback));
 }
 
 void ExecutableRoutineView::debug_with_parameters(AsyncCallback<void> callback) {

@@ -14,6 +14,10 @@ class Button;
 class Paned;
 }  // namespace Gtk
 
+namespace orvandel::model::meta {
+class MetaRoutine;
+}
+
 namespace orvandel::interface::objects {
 
 class IMockable;
@@ -77,9 +81,14 @@ protected:
   explicit ExecutableRoutineView(const Glib::RefPtr<Gtk::Builder>& builder);
   void build_pages(const std::string& provider) override;
   virtual bool is_function() const = 0;
+  // The body reads its parameters: they are declared from their test values where the server runs
+  // a block of its own, elsewhere the saved routine runs with them, and the message page says so.
+  void run_editor_text(const std::string& text, contracts::IViewExecutable::Callback<void> callback) override;
 
 private:
   void update_debug();
+  // A copy of the editing routine whose parameters carry their test values.
+  std::shared_ptr<model::meta::MetaRoutine> routine_with_values();
 
   Gtk::Button& m_button_debug;
   IMockable* m_definition = nullptr;

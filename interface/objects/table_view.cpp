@@ -61,6 +61,18 @@ void TableView::mark_active_changed() {
   if (auto* page = dynamic_cast<WorkPage*>(get_current_page())) page->make_dirty_and_event();
 }
 
+contracts::ide::IKeepsPlace::Place TableView::get_place() {
+  Place place;
+  place.has_extend = true;
+  if (!get_ready()) return place;
+  try {
+    place.extend = make();
+  } catch (const Glib::Error&) {
+    // A designer whose state makes no statement keeps none.
+  }
+  return place;
+}
+
 ObjectEditor::MetaObjectPtr TableView::create_meta() const {
   return model::meta::MetaTable::create_with_names(get_database(), get_schema(), get_object());
 }

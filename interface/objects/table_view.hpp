@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/objects/object_editor.hpp"
 
 namespace Gtk {
@@ -27,7 +28,7 @@ public:
 // The table designer: an object editor of one table whose list pages the "table" actions edit
 // through get_active_page. Append, insert and delete are sensitive on a list page; the moves as
 // well, except on PostgreSQL; Save follows the modified flag.
-class TableView : public ObjectEditor {
+class TableView : public ObjectEditor, public contracts::ide::IKeepsPlace {
 public:
   TableView();
 
@@ -37,6 +38,15 @@ public:
   ITablePage* get_active_list();
   // Marks the page shown changed (a row command edited it).
   void mark_active_changed();
+
+  // The layout keeps the statement text the designer would send; the table itself reopens as the
+  // server has it.
+  Place get_place() override;
+  void set_place(const Place&) override {}
+
+  // Called after every table save that changed the server (the object tree follows); set once at
+  // start-up.
+  static void set_saved_handler(std::function<void(TableView&)> handler);
 
 protected:
   MetaObjectPtr create_meta() const override;

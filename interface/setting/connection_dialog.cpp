@@ -570,7 +570,7 @@ void ConnectionDialog::create_database_file(const std::string& path) {
     stream->close();
     write_response(_("Create SQLite database successfully."));
   } catch (const Glib::Error&) {
-    write_response(_("Faild to create SQLite database."));
+    write_response(_("Failed to create SQLite database."));
   }
 }
 

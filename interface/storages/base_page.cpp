@@ -1,5 +1,11 @@
 #include "interface/storages/base_page.hpp"
 
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include "interface/storages/assistant.hpp"
+
 namespace orvandel::interface::storages {
 
 BasePage::BasePage(Assistant& wizard)
@@ -19,6 +25,32 @@ BasePage::~BasePage() {
 void BasePage::connect_swapped(gpointer instance, const char* signal, GCallback handler, gpointer data) {
   m_handlers.emplace_back(G_OBJECT(g_object_ref(instance)), data);
   g_signal_connect_swapped(instance, signal, handler, data);
+}
+
+void BasePage::begin_busy(const std::string& text) {
+  if (!m_busy_strip) {
+    m_busy_strip = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    m_busy_strip->set_margin(6);
+    m_busy_spinner = Gtk::make_managed<Gtk::Spinner>();
+    m_busy_text = Gtk::make_managed<Gtk::Label>();
+    m_busy_text->set_xalign(0);
+    m_busy_text->set_hexpand(true);
+    m_busy_strip->append(*m_busy_spinner);
+    m_busy_strip->append(*m_busy_text);
+    prepend(*m_busy_strip);
+  }
+  ++m_busy_depth;
+  m_busy_text->set_text(text);
+  m_busy_spinner->start();
+  m_busy_strip->set_visible(true);
+  m_wizard.button_back.set_sensitive(false);
+}
+
+void BasePage::end_busy() {
+  if (m_busy_depth == 0 || --m_busy_depth > 0) return;
+  m_busy_spinner->stop();
+  m_busy_strip->set_visible(false);
+  m_wizard.button_back.set_sensitive(true);
 }
 
 void BasePage::initialize() { m_state = PageState::INITIALIZED; }

@@ -10,6 +10,11 @@
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
+namespace Gtk {
+class Label;
+class Spinner;
+}  // namespace Gtk
+
 namespace orvandel::interface::storages {
 
 class Assistant;
@@ -41,6 +46,12 @@ public:
   const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }
 
 protected:
+  // While work the page waits for runs off the main loop: a spinner with `text` above the page, and
+  // the wizard's Back held, since going back would change what that work reads. Calls nest.
+  void begin_busy(const std::string& text);
+  void end_busy();
+  bool get_busy() const { return m_busy_depth > 0; }
+
   // Connects `handler` (called with `data` first) to a signal of a widget without a gtkmm binding.
   // The page keeps the widget until the page goes and disconnects then: a page is destroyed after
   // its children.
@@ -54,6 +65,10 @@ private:
   sigc::signal<void()> m_signal_completed;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   std::vector<std::pair<GObject*, gpointer>> m_handlers;
+  int m_busy_depth = 0;
+  Gtk::Box* m_busy_strip = nullptr;
+  Gtk::Label* m_busy_text = nullptr;
+  Gtk::Spinner* m_busy_spinner = nullptr;
 };
 
 }  // namespace orvandel::interface::storages

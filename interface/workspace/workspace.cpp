@@ -34,6 +34,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -803,10 +804,12 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
       }),
       new helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {})),
       [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
-  g_signal_connect(delegate, "discard", G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
-                     panel_widget_force_close(PANEL_WIDGET(widget));
-                   }),
-                   page->panel_gobj());
+  // The page goes when the user discards it, or once "Save" in the question has written it.
+  for (const char* signal : {"discard", "close"})
+    g_signal_connect(delegate, signal, G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
+                       panel_widget_force_close(PANEL_WIDGET(widget));
+                     }),
+                     page->panel_gobj());
   panel_widget_set_save_delegate(page->panel_gobj(), delegate);
   g_object_unref(delegate);
 
@@ -913,8 +916,14 @@ void Workspace::load_toolbar(const std::string& provider) {
 
 void Workspace::load_local_files() {
   if (m_folder.empty()) return;
-  m_pane_query->initialize(Glib::build_filename(m_folder, "Script"));
-  m_pane_model->initialize(Glib::build_filename(m_folder, "Model"));
+  // The panes list where the pages save their files.
+  auto server = m_connection ? m_connection->get_server() : nullptr;
+  auto files = [&](const char* kind) {
+    return server ? helpers::UserFolders::files_of(server->get_provider(), server->get_title(), kind, m_folder)
+                  : Glib::build_filename(m_folder, kind);
+  };
+  m_pane_query->initialize(files("Script"));
+  m_pane_model->initialize(files("Model"));
 }
 
 bool Workspace::update_statusbar() {

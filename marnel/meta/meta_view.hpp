@@ -21,6 +21,11 @@ public:
 
   DbObject character() const override { return DbObject::VIEW; }
 
+  // `views` in an order where a view comes after the views its definition names (back-quoted, as
+  // the server writes them); a cycle keeps the order it has.
+  static std::vector<std::shared_ptr<MetaView>> in_dependency_order(
+      const std::vector<std::shared_ptr<MetaView>>& views);
+
   ORVANDEL_PROPERTY(std::string, definition)
 
 public:

@@ -1,6 +1,7 @@
 #include "vossa/transform/userdata_synchronizer.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include <glib.h>
@@ -21,6 +22,7 @@
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/session_settings.hpp"
+#include "vossa/transform/table_trim.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -29,6 +31,208 @@ using model::data::TableModel;
 using model::meta::MetaSchema;
 using model::meta::MetaTable;
 using supports::data::extractors::BulkInsert;
+
+namespace {
+
+Glib::Error sync_error(const std::string& message) {
+  return Glib::Error(g_quark_from_static_string("default"), -1, message);
+}
+
+using Pairs = TableTrim::FieldPairs;
+
+// The source and target columns compared for one table pair: the field mapping's pairs, or the
+// columns both tables have under one name; the key mapping's columns are compared too. A generated
+// column is neither compared nor written.
+Pairs compared_columns(const MetaTable& source, const MetaTable& target, const Pairs& fields, const Pairs& keys) {
+  auto stored = [](const MetaTable& table, const std::string& name) {
+    const auto& columns = table.get_columns();
+    return std::any_of(columns.begin(), columns.end(),
+                       [&](const auto& c) { return c->get_name() == name && !c->get_is_virtual(); });
+  };
+  Pairs pairs;
+  if (fields.empty()) {
+    for (const auto& column : target.get_columns())
+      if (!column->get_is_virtual() && stored(source, column->get_name()))
+        pairs.emplace_back(column->get_name(), column->get_name());
+  } else {
+    pairs = fields;
+  }
+  // A name the tables do not have would quietly compare, or key, something else than was chosen.
+  auto check = [&](const std::string& from, const std::string& to) {
+    if (!stored(source, from))
+      throw sync_error("The mapping of " + source.get_name() + " names no stored column " + from + " of it.");
+    if (!stored(target, to))
+      throw sync_error("The mapping of " + source.get_name() + " names no stored column " + to + " of " +
+                       target.get_name() + ".");
+  };
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    check(pairs[i].first, pairs[i].second);
+    for (std::size_t j = 0; j < i; ++j)
+      if (pairs[j].second == pairs[i].second)
+        throw sync_error("The mapping of " + source.get_name() + " fills " + pairs[i].second + " twice.");
+  }
+  for (const auto& [from, to] : keys) {
+    check(from, to);
+    auto found = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == to; });
+    if (found == pairs.end()) pairs.emplace_back(from, to);
+    // The key names its own source column over a pair made by name, never over one chosen.
+    else if (fields.empty()) found->first = from;
+    else if (found->first != from) throw sync_error("The mapping of " + source.get_name() + " fills " + to + " twice.");
+  }
+  return pairs;
+}
+
+// The rows of a table as compared: the columns under the target's names, and, with a key mapping,
+// its columns flagged as the key by which rows pair and are found.
+Glib::RefPtr<TableModel> read_rows(contracts::database::IConnection& connection, const std::string& schema,
+                                   const std::string& table, const std::string& columns, const std::string& entity,
+                                   const std::vector<std::string>& keys) {
+  auto rows =
+      connection.execute_as_model(connection.statement()->show_content(schema, schema, table, columns, "", "", 0, 0));
+  rows->set_schema(schema);
+  rows->set_entity(entity);
+  if (!keys.empty())
+    for (auto& column : rows->get_columns()) {
+      const bool key = std::find(keys.begin(), keys.end(), column->get_name()) != keys.end();
+      column->set_flags((column->get_flags() & ~unsigned(model::data::COLUMN_PRIMARY_KEY)) |
+                        (key ? unsigned(model::data::COLUMN_PRIMARY_KEY) : 0u));
+    }
+  return rows;
+}
+
+std::string seconds(std::int64_t microseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(microseconds) / 1e6);
+  return text;
+}
+
+// The triggers of one target table, dropped while its rows are written and created again exactly as
+// they were (definer, sql_mode, in their order of action) however the writing ends.
+class TriggersOff {
+public:
+  // Reads every trigger of the table, then drops them; throws when one cannot be read or dropped
+  // (those dropped by then are created again first).
+  TriggersOff(contracts::database::IConnection& connection, std::string schema, std::string table)
+      : m_connection(connection), m_schema(std::move(schema)) {
+    auto names = m_connection.execute_as_model(
+        "SELECT TRIGGER_NAME, DEFINER, DEFINER = CURRENT_USER() OR EXISTS (SELECT 1 FROM "
+        "information_schema.USER_PRIVILEGES WHERE PRIVILEGE_TYPE IN ('SUPER', 'SET USER') AND GRANTEE = "
+        "CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), "
+        "'''')) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
+        m_connection.escape_string(m_schema) + "' AND EVENT_OBJECT_TABLE = '" + m_connection.escape_string(table) +
+        "' ORDER BY ACTION_ORDER, TRIGGER_NAME");
+    // A trigger that this account could not create again under its definer is never dropped.
+    for (guint row = 0; row < names->get_n_rows(); ++row)
+      if (names->get_text_at(2, row).value_or("0") != "1")
+        throw sync_error("This account cannot create trigger " + std::string(names->get_text_at(0, row).value_or("")) +
+                         " again as its definer " + std::string(names->get_text_at(1, row).value_or("")) +
+                         ": the triggers stay on.");
+    for (guint row = 0; row < names->get_n_rows(); ++row) {
+      Trigger trigger;
+      trigger.name = std::string(names->get_text_at(0, row).value_or(""));
+      // The text as written, where information_schema would give escapes already resolved.
+      auto shown = m_connection.execute_as_model("SHOW CREATE TRIGGER " + qualified(trigger.name));
+      if (!shown || shown->get_n_rows() != 1 || shown->get_n_columns() < 5)
+        throw sync_error("SHOW CREATE TRIGGER gave nothing for " + trigger.name + ".");
+      trigger.sql_mode = std::string(shown->get_text_at(1, 0).value_or(""));
+      trigger.statement = std::string(shown->get_text_at(2, 0).value_or(""));
+      trigger.charset = std::string(shown->get_text_at(3, 0).value_or(""));
+      trigger.collation = std::string(shown->get_text_at(4, 0).value_or(""));
+      m_triggers.push_back(std::move(trigger));
+    }
+    m_since = g_get_monotonic_time();
+    try {
+      for (const auto& trigger : m_triggers) {
+        m_connection.execute_no_query("DROP TRIGGER " + qualified(trigger.name));
+        ++m_dropped;
+      }
+    } catch (const Glib::Error&) {
+      restore();
+      throw;
+    }
+  }
+  ~TriggersOff() {
+    for (const auto& line : restore()) g_warning("%s", line.c_str());
+  }
+  TriggersOff(const TriggersOff&) = delete;
+  TriggersOff& operator=(const TriggersOff&) = delete;
+
+  // Creates the dropped triggers again; a line for each that failed, with its statement, so that
+  // the user can run it.
+  std::vector<std::string> restore() {
+    std::vector<std::string> failures;
+    if (!m_dropped) return failures;
+    m_off_for = g_get_monotonic_time() - m_since;
+    std::string saved;
+    try {
+      auto session = m_connection.execute_as_model(
+          "SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, @@SESSION.collation_connection, DATABASE()");
+      auto text = [&](std::size_t column) { return std::string(session->get_text_at(column, 0).value_or("")); };
+      saved = "SET SESSION sql_mode = '" + m_connection.escape_string(text(0)) + "', character_set_client = '" +
+              m_connection.escape_string(text(1)) + "', collation_connection = '" +
+              m_connection.escape_string(text(2)) + "'";
+      // The statement names its table without the schema.
+      m_connection.execute_no_query("USE " + helpers::DatabaseHelper::quote_identifier(m_schema));
+      if (auto current = session->get_text_at(3, 0); current && *current != m_schema)
+        m_use = "USE " + helpers::DatabaseHelper::quote_identifier(std::string(*current));
+    } catch (const Glib::Error& error) {
+      failures.push_back(error.what());
+    }
+    for (std::size_t i = 0; i < m_dropped; ++i) {
+      const auto& trigger = m_triggers[i];
+      try {
+        std::string set = "SET SESSION sql_mode = '" + m_connection.escape_string(trigger.sql_mode) + "'";
+        // Text of other characters stays in the session's character set, the one it was read in.
+        if (ascii(trigger.statement) && !trigger.charset.empty() && !trigger.collation.empty())
+          set += ", character_set_client = '" + m_connection.escape_string(trigger.charset) +
+                 "', collation_connection = '" + m_connection.escape_string(trigger.collation) + "'";
+        m_connection.execute_no_query(set);
+        m_connection.execute_no_query(trigger.statement);
+      } catch (const Glib::Error& error) {
+        failures.push_back(trigger.name + ": " + error.what() + "\n" + trigger.statement);
+      }
+    }
+    m_dropped = 0;
+    for (const std::string& statement : {saved, m_use}) {
+      if (statement.empty()) continue;
+      try {
+        m_connection.execute_no_query(statement);
+      } catch (const Glib::Error& error) {
+        failures.push_back(error.what());
+      }
+    }
+    return failures;
+  }
+
+  // The triggers' names, in their order of action.
+  std::string names() const {
+    std::string text;
+    for (const auto& trigger : m_triggers) text += (text.empty() ? "" : ", ") + trigger.name;
+    return text;
+  }
+  // Microseconds from the first drop to the last create.
+  std::int64_t off_for() const { return m_off_for; }
+
+private:
+  struct Trigger {
+    std::string name, sql_mode, statement, charset, collation;
+  };
+  std::string qualified(const std::string& name) const {
+    return helpers::DatabaseHelper::quote_identifier(m_schema) + "." + helpers::DatabaseHelper::quote_identifier(name);
+  }
+  static bool ascii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+
+  contracts::database::IConnection& m_connection;
+  std::string m_schema;
+  std::string m_use;
+  std::vector<Trigger> m_triggers;
+  std::size_t m_dropped = 0;
+  std::int64_t m_since = 0, m_off_for = 0;
+};
+
+}  // namespace
 
 struct UserdataSynchronizer::Patch {
   std::string schema;
@@ -89,28 +293,25 @@ void UserdataSynchronizer::initialize() {
     auto target_table = std::find_if(target_schema->get_tables().begin(), target_schema->get_tables().end(),
                                      [&](const auto& table) { return table->get_name() == target_name_of; });
     if (target_table == target_schema->get_tables().end()) continue;
-    std::string columns;
-    for (const auto& column : (*target_table)->get_columns()) {
-      // A generated column follows the others; it is neither compared nor written.
-      if (column->get_is_virtual()) continue;
-      const auto& from = source_table->get_columns();
-      if (std::none_of(from.begin(), from.end(),
-                       [&](const auto& c) { return c->get_name() == column->get_name() && !c->get_is_virtual(); }))
-        continue;
-      columns += (columns.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(column->get_name());
+    const Pairs keys = TableTrim::parse_fields(option(key("TABLE", name, "KEYS")));
+    const Pairs pairs = compared_columns(*source_table, **target_table,
+                                         TableTrim::parse_fields(option(key("TABLE", name, "FIELDS"))), keys);
+    if (pairs.empty() || m_columns.count(target_name_of)) continue;
+    TableRead read;
+    for (const auto& [from, to] : pairs) {
+      const std::string quoted = helpers::DatabaseHelper::quote_identifier(to);
+      read.target_columns += (read.target_columns.empty() ? "" : ", ") + quoted;
+      // Source rows come under the target's names: rows and columns pair by those.
+      read.source_columns += (read.source_columns.empty() ? "" : ", ") +
+                             helpers::DatabaseHelper::quote_identifier(from) + (from == to ? "" : " AS " + quoted);
     }
-    if (columns.empty() || m_columns.count(target_name_of)) continue;
-    m_columns[target_name_of] = columns;
+    for (const auto& pair : keys) read.keys.push_back(pair.second);
+    m_columns[target_name_of] = read;
     m_source_names[target_name_of] = name;
-    for (const auto& [connection, schema, table, dataset] :
-         {std::tuple{get_server_source(), source_name, name, m_dataset_source},
-          std::tuple{get_server_target(), target_name, target_name_of, m_dataset_target}}) {
-      auto rows = connection->execute_as_model(
-          connection->statement()->show_content(schema, schema, table, columns, "", "", 0, 0));
-      rows->set_schema(schema);
-      rows->set_entity(target_name_of);
-      dataset->get_tables().push_back(rows);
-    }
+    m_dataset_source->get_tables().push_back(
+        read_rows(*get_server_source(), source_name, name, read.source_columns, target_name_of, read.keys));
+    m_dataset_target->get_tables().push_back(
+        read_rows(*get_server_target(), target_name, target_name_of, read.target_columns, target_name_of, read.keys));
   }
 
   // A trigger of the target may rewrite what the patch writes.
@@ -133,11 +334,8 @@ std::size_t UserdataSynchronizer::count_differences(const std::string& table) {
                              [&](const auto& model) { return model->get_entity() == table; });
   if (source == m_dataset_source->get_tables().end()) return 0;
   const std::string schema = side_schema("TARGET")->get_name();
-  auto target = get_server_target();
-  auto rows = target->execute_as_model(
-      target->statement()->show_content(schema, schema, table, m_columns[table], "", "", 0, 0));
-  rows->set_schema(schema);
-  rows->set_entity(table);
+  const auto& read = m_columns[table];
+  auto rows = read_rows(*get_server_target(), schema, table, read.target_columns, table, read.keys);
   auto source_set = DataSetModel::create();
   source_set->get_tables().push_back(*source);
   auto target_set = DataSetModel::create();
@@ -266,6 +464,7 @@ void UserdataSynchronizer::handle() {
   if (!check_connections(G_STRFUNC)) return;
   begin_run(false);
   const bool keep_going = continue_on_error();
+  const bool triggers_off = option_flag("OPTION|RESULT|DISABLE_TRIGGERS");
   if (!m_dataset_source || !m_dataset_target) {
     // Nothing compared is nothing done: the run must not read as a success.
     report(false, "Nothing was read to compare.");
@@ -274,50 +473,45 @@ void UserdataSynchronizer::handle() {
   }
   std::string broken;
   std::size_t statement_bytes = 0;
+  std::set<std::string> triggered;
   for (const auto& [table, triggers] : m_target_triggers) {
     std::string names;
     for (const auto& trigger : triggers) names += (names.empty() ? "" : ", ") + trigger;
+    triggered.insert(table);
     report_line("target table " + table + " has triggers (" + names +
-                "): they may change the rows written, which are read back and compared");
+                (triggers_off ? "): they are off while its rows are written"
+                              : "): they may change the rows written, which are read back and compared"));
   }
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
     for (const auto& patch : build_patches()) {
       const std::string where = patch.schema + "." + patch.table;
       std::string failure;
-      for (std::size_t i = 0; i < patch.statements.size() && failure.empty(); ++i) {
-        if (is_cancelled()) {
-          failure = "Cancelled.";
-          break;
-        }
+      // Statements that changed another number of rows than meant; the rows read back decide.
+      std::string unexpected;
+      std::unique_ptr<TriggersOff> off;
+      if (triggers_off && triggered.count(patch.table)) {
         try {
-          const std::int64_t affected = get_server_target()->execute_no_query(patch.statements[i]);
-          if (affected != patch.expected[i])
-            failure = std::to_string(affected) + " rows changed instead of " + std::to_string(patch.expected[i]) +
-                      ":\n" + patch.statements[i];
+          off = std::make_unique<TriggersOff>(*get_server_target(), patch.schema, patch.table);
         } catch (const Glib::Error& error) {
-          failure = std::string(error.what()) + "\n" + patch.statements[i];
+          failure = std::string("The triggers could not be turned off: ") + error.what();
         }
       }
-      if (failure.empty() && !patch.inserts.rows.empty()) {
-        if (is_cancelled()) {
-          failure = "Cancelled.";
+      try {
+        write_patch(patch, failure, unexpected, statement_bytes);
+      } catch (const std::exception& error) {  // Glib::Error too
+        if (failure.empty()) failure = error.what();
+      }
+      if (off) {
+        std::string lost;
+        for (const auto& line : off->restore()) lost += "\n" + line;
+        const std::string names = off->names();
+        if (lost.empty()) {
+          report_line("triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " + names);
         } else {
-          auto& target = *get_server_target();
-          if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
-          // Rows share a statement only where a failed one leaves none of them behind; a failed
-          // statement is sent again row by row, so the row that fails is the one named.
-          BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
-                          BulkInsert::is_atomic(target, patch.schema, patch.table), 1);
-          const auto outcomes = bulk.run(patch.inserts, true);
-          for (std::size_t i = 0; i < outcomes.size() && failure.empty(); ++i) {
-            if (!outcomes[i].error) continue;
-            try {
-              std::rethrow_exception(outcomes[i].error);
-            } catch (const std::exception& error) {  // Glib::Error too
-              failure = std::string(error.what()) + "\n" + patch.inserts.statement(i);
-            }
-          }
+          report(false, "triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " +
+                            names + "; these could not be created again:" + lost);
+          if (failure.empty()) failure = "Triggers could not be created again.";
         }
       }
       if (failure.empty()) {
@@ -325,7 +519,7 @@ void UserdataSynchronizer::handle() {
         if (const std::size_t differing = count_differences(patch.table); differing > patch.left_out)
           failure = std::to_string(differing - patch.left_out) + " rows read back different from the source after " +
                     std::to_string(patch.deleted) + " deleted, " + std::to_string(patch.updated) + " updated, " +
-                    std::to_string(patch.inserted) + " inserted";
+                    std::to_string(patch.inserted) + " inserted" + unexpected;
       }
       if (failure.empty()) {
         report(true, "synchronize data " + where + "......[done] " + std::to_string(patch.deleted) + " deleted, " +
@@ -343,6 +537,45 @@ void UserdataSynchronizer::handle() {
     broken = error.what();
   }
   report_finished(broken.empty() ? "Synchronize data......[done]" : "Process is broken: " + broken);
+}
+
+void UserdataSynchronizer::write_patch(const Patch& patch, std::string& failure, std::string& unexpected,
+                                       std::size_t& statement_bytes) {
+  for (std::size_t i = 0; i < patch.statements.size() && failure.empty(); ++i) {
+    if (is_cancelled()) {
+      failure = "Cancelled.";
+      return;
+    }
+    try {
+      const std::int64_t affected = get_server_target()->execute_no_query(patch.statements[i]);
+      // A trigger, or a change since the comparison, may leave a row as it is meant to end.
+      if (affected != patch.expected[i])
+        unexpected += "\n" + std::to_string(affected) + " rows changed instead of " +
+                      std::to_string(patch.expected[i]) + ":\n" + patch.statements[i];
+    } catch (const Glib::Error& error) {
+      failure = std::string(error.what()) + "\n" + patch.statements[i];
+    }
+  }
+  if (!failure.empty() || patch.inserts.rows.empty()) return;
+  if (is_cancelled()) {
+    failure = "Cancelled.";
+    return;
+  }
+  auto& target = *get_server_target();
+  if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
+  // Rows share a statement only where a failed one leaves none of them behind; a failed statement is
+  // sent again row by row, so the row that fails is the one named.
+  BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
+                  BulkInsert::is_atomic(target, patch.schema, patch.table), 1);
+  const auto outcomes = bulk.run(patch.inserts, true);
+  for (std::size_t i = 0; i < outcomes.size() && failure.empty(); ++i) {
+    if (!outcomes[i].error) continue;
+    try {
+      std::rethrow_exception(outcomes[i].error);
+    } catch (const std::exception& error) {  // Glib::Error too
+      failure = std::string(error.what()) + "\n" + patch.inserts.statement(i);
+    }
+  }
 }
 
 }  // namespace orvandel::vossa::transform

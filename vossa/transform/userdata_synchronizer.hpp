@@ -32,19 +32,29 @@ namespace orvandel::vossa::transform {
 // "OPTION|TABLE|<name>", only those tables are compared, each with the target table the key's value
 // names (the table of the same name when the value is empty).
 //
+// A table pair may map its columns ("TABLE|<source name>|FIELDS", "a=x;b=b": source column a is
+// compared with and written to target column x) and its key ("TABLE|<source name>|KEYS", the same
+// form: rows pair by, and are found by, those target columns instead of the primary key). A mapping
+// that names a column the tables do not store fails initialize().
+//
 // Keys read: "OPTION|SOURCE|DATABASE", "OPTION|SOURCE|SCHEMA", "OPTION|TARGET|DATABASE",
 // "OPTION|TARGET|SCHEMA" (a schema defaults to its database), "OPTION|TABLE|<name>",
-// "OPTION|RESULT|CONTINUE".
+// "TABLE|<name>|FIELDS", "TABLE|<name>|KEYS", "OPTION|RESULT|CONTINUE",
+// "OPTION|RESULT|DISABLE_TRIGGERS".
 //
 // The patch of a table is its DELETE statements, then its UPDATE statements (one row each, found by
-// the key), then multi-row INSERT statements; a statement that changes another number of rows than
-// it is meant to fails the table. handle() sizes the INSERTs under the target's packet limit and
-// sends the rows of a failed one again row by row, so that the row that failed is the one reported.
+// the key), then multi-row INSERT statements. handle() sizes the INSERTs under the target's packet
+// limit and sends the rows of a failed one again row by row, so that the row that failed is the one
+// reported.
 //
 // The target's triggers may change the rows the patch writes: initialize() finds the compared
-// tables that have triggers, and handle() says so before the first patch. After its patch a table
-// is read back and compared again; rows that still differ from the source fail the table, counted
-// as differences, not as done.
+// tables that have triggers, and handle() says so before the first patch. With
+// "OPTION|RESULT|DISABLE_TRIGGERS" on, the triggers of a table are read (SHOW CREATE TRIGGER), dropped
+// while its patch is written and created again exactly after it, also when it fails or is
+// cancelled; the run says which were off and for how long. After its patch a table is read back and
+// compared again: only rows that still differ from the source fail the table (a statement that
+// changed another number of rows than meant is named with them), counted as differences, not as
+// done.
 class UserdataSynchronizer : public TransformEngine, public ISynchronize {
 public:
   // Rows of one INSERT statement of the generated script are added up to this many bytes of SQL.
@@ -94,15 +104,24 @@ protected:
 
 private:
   struct Patch;
+  // How one table pair is read: the source's columns (under the target's names) and the target's,
+  // and the target columns that key the rows (none: the target's primary key).
+  struct TableRead {
+    std::string source_columns, target_columns;
+    std::vector<std::string> keys;
+  };
   std::vector<Patch> build_patches() const;
+  // Sends a patch; `failure` gets what stopped it, `unexpected` the statements that changed another
+  // number of rows than meant.
+  void write_patch(const Patch& patch, std::string& failure, std::string& unexpected, std::size_t& statement_bytes);
   // The rows of the target table that still differ from the source's, read back after its patch.
   std::size_t count_differences(const std::string& table);
 
   std::shared_ptr<model::transform::Patcher> m_patcher;
   std::shared_ptr<model::data::DataSetModel> m_dataset_source;
   std::shared_ptr<model::data::DataSetModel> m_dataset_target;
-  // The columns compared of each table, as the reading query lists them.
-  std::map<std::string, std::string> m_columns;
+  // How each target table is read.
+  std::map<std::string, TableRead> m_columns;
   // The source table read for each target table.
   std::map<std::string, std::string> m_source_names;
   std::set<std::string> m_excluded;

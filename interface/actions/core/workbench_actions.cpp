@@ -183,10 +183,10 @@ void WorkbenchActions::action_about() {
   std::string third = site + "/" + lang + "/third-party.html";
   adw_about_window_add_link(a, _("Documentation"), documentation.c_str());
   adw_about_window_add_link(a, _("Orvandel's End User License Agreement"), eula.c_str());
-  adw_about_window_add_link(a, _("Thrid-party libraries and its license"), third.c_str());
+  adw_about_window_add_link(a, _("Third-party libraries and their licenses"), third.c_str());
   adw_about_window_add_legal_section(a, _("Orvandel's End User License Agreement"), nullptr, GTK_LICENSE_CUSTOM,
                                      Glib::ustring::compose("<a href=\"%1\">%1</a>", eula).c_str());
-  adw_about_window_add_legal_section(a, _("Thrid-party libraries and its license"), nullptr, GTK_LICENSE_CUSTOM,
+  adw_about_window_add_legal_section(a, _("Third-party libraries and their licenses"), nullptr, GTK_LICENSE_CUSTOM,
                                      Glib::ustring::compose("<a href=\"%1\">%1</a>", third).c_str());
   adw_about_window_set_debug_info(a, debug.c_str());
   gtk_window_present(GTK_WINDOW(about));

@@ -2,6 +2,8 @@
 
 #include <adwaita.h>
 
+#include <map>
+
 #include <glibmm/i18n.h>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
@@ -170,7 +172,9 @@ void FunctionGeneralMySQL::add_column(const char* title, int field) {
       auto row = row_of();
       if (m_showing || !row) return;
       field_of(row->text, field) = entry->get_text();
-      edited();
+      // A test value belongs to the test run, not to the routine: it changes nothing to save.
+      if (field == VALUE) update_signature();
+      else edited();
     });
     raw->set_child(*entry);
   });
@@ -226,10 +230,19 @@ void FunctionGeneralMySQL::load(const MetaObjectPtr& object) {
     m_return_extra.set_text(returns.extra);
     m_return_suffix = returns.suffix;
   }
-  // The rows are the routine's: a reload after a save replaces them.
+  // The rows are the routine's: a reload after a save replaces them. The test values typed are
+  // the user's and stay with the parameters of the same name.
+  std::map<std::string, std::string> values;
+  for (guint i = 0; i < m_store->get_n_items(); ++i) {
+    const auto& text = m_store->get_item(i)->text;
+    if (!text.name.empty() && !text.value.empty()) values[text.name] = text.value;
+  }
   m_store->remove_all();
-  for (const auto& entry : routine->get_parameters())
-    m_store->append(ParameterRow::create(ParameterText::parse(entry)));
+  for (const auto& entry : routine->get_parameters()) {
+    auto text = ParameterText::parse(entry);
+    if (auto kept = values.find(text.name); kept != values.end() && text.value.empty()) text.value = kept->second;
+    m_store->append(ParameterRow::create(std::move(text)));
+  }
   m_editor->set_text(routine->get_body());
   m_showing = false;
   update_signature();

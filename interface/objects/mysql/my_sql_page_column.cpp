@@ -68,6 +68,58 @@ std::vector<std::string> split_names(const std::string& list) {
   return names;
 }
 
+// Types whose size is read alike: a change within a family keeps the length, a change to another
+// family gives the new type's own.
+enum class Family { UNKNOWN, INTEGER, TEXT_SIZED, DECIMAL, FLOAT, BIT, TIME, UNSIZED };
+constexpr const char* FAMILY = "orvandel-type-family";
+
+Family family_of(const std::string& base) {
+  static const std::pair<Family, std::vector<const char*>> families[] = {
+      {Family::INTEGER, {"TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "YEAR"}},
+      {Family::TEXT_SIZED, {"CHAR", "VARCHAR", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR"}},
+      {Family::DECIMAL, {"DECIMAL", "NUMERIC", "DEC", "FIXED"}},
+      {Family::FLOAT, {"FLOAT", "DOUBLE", "REAL"}},
+      {Family::BIT, {"BIT"}},
+      {Family::TIME, {"DATETIME", "TIMESTAMP", "TIME"}},
+      {Family::UNSIZED,
+       {"TINYTEXT",
+        "TEXT",
+        "MEDIUMTEXT",
+        "LONGTEXT",
+        "TINYBLOB",
+        "BLOB",
+        "MEDIUMBLOB",
+        "LONGBLOB",
+        "JSON",
+        "DATE",
+        "BOOL",
+        "BOOLEAN",
+        "ENUM",
+        "SET",
+        "UUID",
+        "INET4",
+        "INET6",
+        "GEOMETRY",
+        "POINT",
+        "LINESTRING",
+        "POLYGON",
+        "MULTIPOINT",
+        "MULTILINESTRING",
+        "MULTIPOLYGON",
+        "GEOMETRYCOLLECTION"}}};
+  for (const auto& [family, words] : families)
+    for (const char* word : words)
+      if (base == word) return family;
+  return Family::UNKNOWN;
+}
+
+// The size a type takes when it is chosen anew: a character type the preset 64, a decimal (10,0),
+// anything else none (the server's own default).
+void reset_size(MetaColumn& column, Family family) {
+  column.set_length(family == Family::TEXT_SIZED ? 64 : family == Family::DECIMAL ? 10 : 0);
+  column.set_scale(0);
+}
+
 // The rows of a list or tree store of texts as choices, each top-level row with children a heading.
 std::vector<MetaCells::Choice> tree_choices(const Glib::RefPtr<Gtk::TreeModel>& model) {
   std::vector<MetaCells::Choice> choices;
@@ -188,7 +240,7 @@ void MySQLPageColumn::setup_cells() {
   set_cells("column_type",
             MetaCells::entry_with_choices([](MetaCells::Object& o) { return as_column(o).get_raw_type(); },
                                           [this](MetaCells::Object& o, const std::string& text) {
-                                            as_column(o).set_raw_type(text);
+                                            type_changed(as_column(o), text);
                                             update_extension_visible(as_column(o));
                                           },
                                           changed, [this] { return tree_choices(m_types); }, {"raw_type"}));
@@ -203,7 +255,7 @@ void MySQLPageColumn::setup_cells() {
                                const long long scale = leading_decimal(text);
                                as_column(o).set_scale(static_cast<std::uint8_t>(std::clamp<long long>(scale, 0, 255)));
                              },
-                             changed));
+                             changed, {}, {"scale"}));
   auto with_visibility = [this](std::function<void(MetaColumn&, bool)> set) {
     return [this, set](MetaCells::Object& o, bool value) {
       set(as_column(o), value);
@@ -236,6 +288,18 @@ void MySQLPageColumn::setup_cells() {
                              }));
 }
 
+void MySQLPageColumn::type_changed(MetaColumn& column, const std::string& text) {
+  // The family of the last type typed in full: a word on its way ("VARCH") changes nothing.
+  const auto stored = column.get_data(FAMILY);
+  const Family before = stored ? static_cast<Family>(stored) : family_of(base_type(column.get_raw_type()));
+  if (!stored && before != Family::UNKNOWN) column.set_data(FAMILY, static_cast<std::int64_t>(before));
+  column.set_raw_type(text);
+  const Family after = family_of(base_type(text));
+  if (after == Family::UNKNOWN) return;
+  if (after != before && before != Family::UNKNOWN) reset_size(column, after);
+  column.set_data(FAMILY, static_cast<std::int64_t>(after));
+}
+
 void MySQLPageColumn::name_committed(MetaColumn& column) {
   // Only a new column without a type takes one from its name, and an empty name is none.
   if (column.get_data(LOADED) || !column.get_raw_type().empty() || column.get_name().empty()) return;
@@ -249,12 +313,7 @@ void MySQLPageColumn::name_committed(MetaColumn& column) {
 void MySQLPageColumn::name_activated(Gtk::Entry&) {
   const guint next = row_focus_next();
   if (next == GTK_INVALID_LIST_POSITION) return;
-  // The grid's inner list scrolls to the new row and gives it the focus.
-  for (auto* child = get_view().get_first_child(); child; child = child->get_next_sibling()) {
-    if (!GTK_IS_LIST_VIEW(child->gobj())) continue;
-    gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", next);
-    break;
-  }
+  reveal_row(next);
 }
 
 void MySQLPageColumn::key_changed_handler(Gtk::GestureClick& gesture, int n_press, double, double) {

@@ -68,6 +68,8 @@ private:
   void setup_cells();
   void setup_details();
   void name_committed(model::meta::MetaColumn& column);
+  // Takes a typed type; a type of another family brings its own length and scale.
+  void type_changed(model::meta::MetaColumn& column, const std::string& text);
   void name_activated(Gtk::Entry& entry);
   void selection_changed_handler();
   void bind_details(const std::shared_ptr<model::meta::MetaColumn>& column);

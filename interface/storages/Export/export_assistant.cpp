@@ -26,7 +26,7 @@ namespace extractors = vossa::supports::data::extractors;
 const std::vector<ExportAssistant::Format>& ExportAssistant::formats() {
   using Options = Format::Options;
   static const std::vector<Format> list = {
-      {N_("Comma seperated values"), "csv", Options::DSV},
+      {N_("Comma separated values"), "csv", Options::DSV},
       {N_("Tab separated values"), "tsv", Options::DSV},
       {N_("Delimiter Separated Values"), "txt", Options::DSV},
       {N_("JavaScript Object Notation"), "json", Options::NONE},

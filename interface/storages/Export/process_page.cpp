@@ -88,9 +88,9 @@ void ProcessPage::export_data_to_file() {
             exporter->get_options()["TABLENAME"] = object.name;
             auto reader = connection->execute_reader(sql);
             exporter->export_reader_to_file(*reader, object.file);
-            summary += format("exportint %s to file %s successfully.\n", object.name, object.file);
+            summary += format("exporting %s to file %s successfully.\n", object.name, object.file);
           } catch (const std::exception& error) {
-            summary += format("exportint %s to file %s failed:\n\t===>%s\n", object.name, object.file, error.what());
+            summary += format("exporting %s to file %s failed:\n\t===>%s\n", object.name, object.file, error.what());
           }
           const double fraction = static_cast<double>(i + 1) / count;
           vossa::foundation::invoke_on_main_loop([this, closing, fraction] {

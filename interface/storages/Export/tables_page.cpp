@@ -64,7 +64,7 @@ void TablesPage::initialize() {
           result->get();
           for (const auto& table : schema->get_tables()) table_model_add_row(table->get_name(), true);
           for (const auto& view : schema->get_views()) table_model_add_row(view->get_name(), false);
-          m_state = PageState::INITIALIZED;
+          if (m_state == PageState::ORIGINAL) m_state = PageState::INITIALIZED;
         } catch (const Glib::Error& error) {
           // The page stays as it was, so that the next showing reads again.
           dialogs::MessageBox::error(*this, error.what(), "");
@@ -78,6 +78,8 @@ void TablesPage::table_model_add_row(const std::string& name, bool is_table) {
   const bool preset = name == get_option(m_wizard.get_options(), "TABLENAME");
   TableRows::append(*objects, {preset ? "true" : "false", is_table ? _("Table") : _("View"), name,
                                preset ? m_export.default_file(name) : std::string()});
+  // The caller's table is chosen already: the user need not switch it on again.
+  if (preset) m_state = PageState::COMPLETED;
 }
 
 void TablesPage::refresh_row(const model::data::RowModel& row) {

@@ -17,8 +17,9 @@ namespace orvandel::interface::storages::export_ {
 class ExportAssistant;
 
 // The tables and views of the wizard's schema, each with a switch and the file it goes to. The list
-// is read once from the server when the page is first shown; the page is complete once the user
-// has switched an object on. Next keeps the objects switched on, in list order, with their files.
+// is read once from the server when the page is first shown; the page is complete once an object
+// is switched on, the caller's own table from the start. Next keeps the objects switched on, in list order, with their
+// files.
 class TablesPage : public BasePage {
 public:
   // The list's columns.

@@ -80,7 +80,12 @@ void FormatPage::set_encoding(const std::string& charset) {
 
 void FormatPage::combo_format_changed_handler() { m_signal_format_changed.emit(get_format()); }
 
-void FormatPage::entry_value_changed_handler() { preview(); }
+void FormatPage::entry_value_changed_handler() {
+  preview();
+  // A typed path of a file is as good as one picked with the button.
+  const std::string path = get_filepath();
+  if (!path.empty() && Glib::file_test(path, Glib::FileTest::IS_REGULAR)) m_state = PageState::COMPLETED;
+}
 
 void FormatPage::combo_encoding_changed_handler() { preview(); }
 

@@ -21,7 +21,7 @@ namespace extractors = vossa::supports::data::extractors;
 
 const std::vector<ImportAssistant::Format>& ImportAssistant::formats() {
   static const std::vector<Format> list = {
-      {N_("Comma seperated values"), "csv", true},
+      {N_("Comma separated values"), "csv", true},
       {N_("Tab separated values"), "tsv", true},
       {N_("JavaScript Object Notation"), "json", false},
       {N_("W3C XML Format"), "xml", false},

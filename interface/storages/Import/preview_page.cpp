@@ -2,16 +2,22 @@
 
 #include <adwaita.h>
 
+#include <atomic>
+
 #include <glibmm/i18n.h>
+#include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
+#include <gtkmm/spinner.h>
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/storages/Import/import_assistant.hpp"
 #include "interface/widgets/list_cells.hpp"
 #include "marnel/data/table_model.hpp"
+#include "vossa/foundation/async.hpp"
 #include "vossa/supports/data/extractors/stream_extractor.hpp"
 
 namespace orvandel::interface::storages::import {
@@ -22,6 +28,10 @@ namespace {
 
 constexpr int limits[] = {200, 500, 1000, 5000, 0};
 
+// While the whole file is read, the rows read so far are shown each time their number doubles
+// from this (a copy each time, so twice the rows in all), and counted every this many rows.
+constexpr std::size_t first_shown = 500;
+
 }  // namespace
 
 PreviewPage::PreviewPage(ImportAssistant& wizard)
@@ -31,7 +41,10 @@ PreviewPage::PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
     : BasePage(wizard),
       datagrid(helpers::get_widget<Gtk::ColumnView>(builder, "datagrid")),
       combo_record_limit(helpers::get_c_widget<AdwComboRow>(builder, "combo_record_limit")),
-      m_import(wizard) {
+      m_import(wizard),
+      m_loading_box(helpers::get_widget<Gtk::Widget>(builder, "box_loading")),
+      m_loading_text(helpers::get_widget<Gtk::Label>(builder, "label_loading")),
+      m_loading_spinner(helpers::get_widget<Gtk::Spinner>(builder, "spinner_loading")) {
   m_title = _("Data preview");
   set_spacing(5);
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
@@ -40,6 +53,9 @@ PreviewPage::PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
   adw_combo_row_set_selected(combo_record_limit, 1);
   connect_swapped(combo_record_limit, "notify::selected",
                   G_CALLBACK(+[](PreviewPage* self) { self->combo_record_limit_changed_handler(); }), this);
+  helpers::get_widget<Gtk::Button>(builder, "button_cancel_loading").signal_clicked().connect([this] {
+    cancel_loading();
+  });
 }
 
 int PreviewPage::get_limit() const {
@@ -51,7 +67,7 @@ void PreviewPage::initialize() {
   if (auto importer = m_import.get_extractor())
     for (const auto& [key, value] : m_wizard.get_options()) importer->get_options()[key] = value;
   load();
-  m_state = PageState::COMPLETED;
+  if (!m_loading) m_state = PageState::COMPLETED;
 }
 
 void PreviewPage::combo_record_limit_changed_handler() {
@@ -61,13 +77,84 @@ void PreviewPage::combo_record_limit_changed_handler() {
 void PreviewPage::load() {
   auto importer = m_import.get_extractor();
   if (!importer) return;
+  if (m_loading) {
+    // The running read ends first; then the limit chosen now is read.
+    m_reload = true;
+    cancel_loading();
+    return;
+  }
+  const int limit = get_limit();
+  if (limit <= 0) {
+    load_all(importer);
+    return;
+  }
   Glib::RefPtr<model::data::TableModel> model;
   try {
-    model = importer->load_from_file(get_limit());
+    model = importer->load_from_file(limit);
   } catch (const Glib::Error& error) {
     dialogs::MessageBox::error(*this, error.what(), "");
     return;
   }
+  show_model(model);
+}
+
+void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer) {
+  m_loading = true;
+  m_reload = false;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  m_stop = stop;
+  m_loading_text.set_text(_("Reading all rows..."));
+  m_loading_spinner.start();
+  m_loading_box.set_visible(true);
+  // Going back could choose another file while this one is read, and going on would take the
+  // source columns from rows not all read.
+  m_wizard.button_back.set_sensitive(false);
+  m_state = PageState::INITIALIZED;
+  auto closing = get_cancellable();
+  std::size_t next = first_shown;
+  importer->set_row_watch([this, stop, closing, next](std::size_t rows, const auto& snapshot) mutable {
+    if (stop->load()) return false;
+    if (rows < next) return true;
+    next *= 2;
+    auto shown = snapshot();
+    vossa::foundation::invoke_on_main_loop([this, closing, shown, rows] {
+      if (closing->is_cancelled() || !m_loading) return;
+      m_loading_text.set_text(Glib::ustring::compose(_("%1 rows read..."), rows));
+      show_model(shown);
+    });
+    return true;
+  });
+  vossa::foundation::run_async<Glib::RefPtr<model::data::TableModel>>(
+      [importer] { return importer->load_from_file(0); },
+      [this, importer,
+       stop](const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::TableModel>>>& result) {
+        importer->set_row_watch({});
+        m_loading = false;
+        m_loading_spinner.stop();
+        m_loading_box.set_visible(false);
+        m_wizard.button_back.set_sensitive(true);
+        m_state = PageState::COMPLETED;
+        if (m_reload) {
+          load();
+          return;
+        }
+        try {
+          // Stopped, the rows read by then stay.
+          show_model(result->get());
+        } catch (const Glib::Error& error) {
+          dialogs::MessageBox::error(*this, error.what(), "");
+        }
+        m_signal_loaded.emit();
+      },
+      G_PRIORITY_DEFAULT_IDLE, closing);
+}
+
+void PreviewPage::cancel_loading() {
+  if (m_stop) m_stop->store(true);
+}
+
+void PreviewPage::show_model(const Glib::RefPtr<model::data::TableModel>& model) {
+  if (!model) return;
   m_import.set_model(model);
   selection->set_model({});
   while (auto columns = datagrid.get_columns()) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include <gtkmm/builder.h>
+#include <sigc++/signal.h>
 
 #include "interface/storages/base_page.hpp"
 
@@ -8,15 +12,24 @@ typedef struct _AdwComboRow AdwComboRow;
 
 namespace Gtk {
 class ColumnView;
+class Label;
 class SingleSelection;
+class Spinner;
 }  // namespace Gtk
+namespace orvandel::model::data {
+class TableModel;
+}
+namespace orvandel::vossa::supports::data::extractors {
+class StreamExtractor;
+}
 
 namespace orvandel::interface::storages::import {
 
 class ImportAssistant;
 
 // The first rows of the file as the importer reads them; their columns are the import's source
-// columns. Loaded once, when the page is first shown; the row limit loads again.
+// columns. Loaded once, when the page is first shown; the row limit loads again. All rows are read
+// off the main loop, shown as they come, and can be stopped (the rows read by then stay).
 class PreviewPage : public BasePage {
 public:
   explicit PreviewPage(ImportAssistant& wizard);
@@ -25,6 +38,11 @@ public:
   void combo_record_limit_changed_handler();
   // The rows the selected limit loads; 0 for all.
   int get_limit() const;
+  // Whether all rows are being read.
+  bool get_loading() const { return m_loading; }
+  void cancel_loading();
+  // Emitted when a read of all rows has ended, whether it succeeded, failed or was stopped.
+  sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
 
   Gtk::ColumnView& datagrid;
   Glib::RefPtr<Gtk::SingleSelection> selection;
@@ -33,8 +51,17 @@ public:
 private:
   PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   void load();
+  void load_all(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer);
+  void show_model(const Glib::RefPtr<model::data::TableModel>& model);
 
   ImportAssistant& m_import;
+  Gtk::Widget& m_loading_box;
+  Gtk::Label& m_loading_text;
+  Gtk::Spinner& m_loading_spinner;
+  bool m_loading = false;
+  bool m_reload = false;
+  std::shared_ptr<std::atomic<bool>> m_stop;
+  sigc::signal<void()> m_signal_loaded;
 };
 
 }  // namespace orvandel::interface::storages::import

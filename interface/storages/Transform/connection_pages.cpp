@@ -239,10 +239,11 @@ void ConnectionPage::completion() {
   if (!get_database().empty()) options[key("DATABASE")] = get_database();
   if (!get_schema().empty()) options[key("SCHEMA")] = get_schema();
   OptionsDialog::make_options_as_default(m_transform);
-  // The engine prepares once both sides are there; until then it has nothing to load. Data
-  // synchronisation reads rows only for the tables chosen on its next page, on the result page.
+  // The engine prepares once both sides are there; until then it has nothing to load. The
+  // synchronisations read on their next page, off the main loop: the structure comparison both
+  // catalogues, the data comparison the rows of the tables chosen.
   const auto& engine = m_transform.get_transformer();
-  if (engine && m_transform.get_mode() != TransformMode::SynchronizeData && m_transform.get_server_source() &&
+  if (engine && m_transform.get_mode() == TransformMode::Transfer && m_transform.get_server_source() &&
       m_transform.get_server_target()) {
     try {
       engine->initialize();

@@ -1,5 +1,7 @@
 #include "interface/storages/Transform/field_mapping.hpp"
 
+#include <algorithm>
+
 #include <glibmm/i18n.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
@@ -11,6 +13,7 @@
 
 #include "interface/helpers/data_helper.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 
 namespace orvandel::interface::storages::transform {
@@ -110,17 +113,32 @@ FieldMapping::FieldMapping() : TextRowsEditor("name=value"), source_names(Gtk::S
 
 void FieldMapping::initialize(const model::meta::MetaTable& table_source, const model::meta::MetaTable& table_target,
                               bool keys_only) {
+  // A row may be keyed on any unique key; the primary key is what is proposed.
+  auto unique = [](const model::meta::MetaTable& table, const model::meta::MetaColumn& column) {
+    if (column.get_is_primary_key()) return true;
+    for (const auto& index : table.get_indexes()) {
+      const auto& columns = index->get_columns();
+      if (index->get_kind() == "UNIQUE" &&
+          std::find(columns.begin(), columns.end(), column.get_name()) != columns.end())
+        return true;
+    }
+    return false;
+  };
   std::vector<Glib::ustring> sources;
-  for (const auto& column : table_source.get_columns())
-    if (!keys_only || column->get_is_primary_key()) sources.push_back(column->get_name());
+  std::vector<std::string> proposed;
+  for (const auto& column : table_source.get_columns()) {
+    if (keys_only && !unique(table_source, *column)) continue;
+    sources.push_back(column->get_name());
+    if (!keys_only || column->get_is_primary_key()) proposed.push_back(column->get_name());
+  }
   source_names->splice(0, source_names->get_n_items(), sources);
   target_names.clear();
   for (const auto& column : table_target.get_columns())
-    if (!keys_only || column->get_is_primary_key()) target_names.push_back(column->get_name());
-  for (const auto& name : sources)
+    if (!keys_only || unique(table_target, *column)) target_names.push_back(column->get_name());
+  for (const auto& name : proposed)
     for (const auto& column : table_target.get_columns())
-      if (column->get_name() == name.raw()) {
-        append_row(name.raw() + "=" + name.raw());
+      if (column->get_name() == name) {
+        append_row(name + "=" + name);
         break;
       }
 }

@@ -20,8 +20,9 @@ class FieldMapping : public TextRowsEditor {
 public:
   FieldMapping();
 
-  // Lists both tables' fields (only key fields with `keys_only`) and appends a pair for each source
-  // field that the target table has under the same name. Rows already there stay first.
+  // Lists both tables' fields (with `keys_only`, those of the primary and unique keys) and appends a
+  // pair for each source field (with `keys_only`, each primary-key field) that the target table has
+  // under the same name. Rows already there stay first.
   void initialize(const model::meta::MetaTable& table_source, const model::meta::MetaTable& table_target,
                   bool keys_only);
 

@@ -76,6 +76,8 @@ const std::vector<OptionsDialog::Row> DATA = {
     {"DELETE", "true", N_("Delete records")},
     {"INSERT", "true", N_("Insert records")},
     {"UPDATE", "true", N_("Update records")},
+    {"GROUP:OTHERS:false", "false", N_("Other options")},
+    {"DISABLE_TRIGGERS", "false", N_("Disable target triggers during the run")},
 };
 
 DbMetaType inspector_kind(TransformMode mode) {

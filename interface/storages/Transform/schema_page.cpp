@@ -25,6 +25,7 @@
 #include "marnel/meta/meta_object.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/async.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/transform/structure_synchronizer.hpp"
 
@@ -137,18 +138,41 @@ int SchemaPage::filter_mask() const {
 }
 
 void SchemaPage::initialize() {
-  if (auto engine = synchronizer()) {
-    try {
-      engine->preview();
-      m_differences = engine->differences();
-    } catch (const Glib::Error& error) {
-      // The previous comparison, if any, stays listed.
-      dialogs::MessageBox::error(*this, _("Failed to load meta data"), error.what());
-    }
+  auto engine = synchronizer();
+  if (!engine) {
+    load_rows(filter_mask());
+    restore_selection();
+    m_state = PageState::COMPLETED;
+    return;
   }
-  load_rows(filter_mask());
-  restore_selection();
-  m_state = PageState::COMPLETED;
+  if (get_busy()) return;
+  m_state = PageState::INITIALIZED;
+  // Both whole catalogues are read: the window keeps going meanwhile.
+  begin_busy(_("Comparing the schemas of both sides..."));
+  auto holds = m_transform.keep_connections();
+  using Differences = std::vector<StructureSynchronizer::Difference>;
+  vossa::foundation::run_async<Differences>(
+      [engine, holds] {
+        // Made anew for the databases chosen now; the comparison then reads nothing again.
+        engine->initialize();
+        engine->preview();
+        return engine->differences();
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<Differences>>& result) {
+        end_busy();
+        try {
+          m_differences = result->get();
+        } catch (const Glib::Error& error) {
+          // The previous comparison, if any, stays listed.
+          dialogs::MessageBox::error(*this, _("Failed to load meta data"), error.what());
+        } catch (const std::exception& error) {
+          dialogs::MessageBox::error(*this, _("Failed to load meta data"), error.what());
+        }
+        load_rows(filter_mask());
+        restore_selection();
+        m_state = PageState::COMPLETED;
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
 }
 
 void SchemaPage::load_rows(int mask) {

@@ -31,8 +31,9 @@ class TransformAssistant;
 
 // The structure comparison of the synchronisation wizard: every table, view, routine and event
 // of both schemas with what deploying would do to it, a filter by that action, the CREATE of the
-// selected object on both sides and its own patch. The comparison runs once, on the first showing;
-// Next writes the ticked objects into the option map, where the script generation finds them.
+// selected object on both sides and its own patch. The comparison runs once, on the first showing,
+// off the main loop (the page busy until it is back); Next writes the ticked objects into the option map, where the
+// script generation finds them.
 class SchemaPage : public BasePage {
 public:
   explicit SchemaPage(TransformAssistant& wizard);

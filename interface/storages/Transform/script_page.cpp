@@ -10,6 +10,7 @@
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
+#include "vossa/foundation/async.hpp"
 #include "vossa/transform/isynchronize.hpp"
 
 namespace orvandel::interface::storages::transform {
@@ -48,12 +49,41 @@ std::string ScriptPage::script_text(const std::vector<std::string>& statements) 
 void ScriptPage::generate() {
   auto engine = std::dynamic_pointer_cast<vossa::transform::ISynchronize>(m_transform.get_transformer());
   if (!engine) return;
-  try {
-    editor.set_text(script_text(engine->generate()));
-    m_state = PageState::COMPLETED;
-  } catch (const Glib::Error& error) {
-    dialogs::MessageBox::error(*this, error.what(), "");
+  // One generation at a time: the engine reloads both schemas for it. A request meanwhile asks for
+  // another once this one is back, since its choices may have changed.
+  if (m_generating) {
+    m_again = true;
+    return;
   }
+  m_generating = true;
+  m_again = false;
+  if (m_state == PageState::ORIGINAL) m_state = PageState::INITIALIZED;
+  begin_busy(_("Generating the script..."));
+  auto holds = m_transform.keep_connections();
+  vossa::foundation::run_async<std::vector<std::string>>(
+      [engine, holds] { return engine->generate(); },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<std::string>>>& result) {
+        end_busy();
+        m_generating = false;
+        if (m_again) {
+          generate();
+          return;
+        }
+        std::string failure;
+        try {
+          editor.set_text(script_text(result->get()));
+          m_state = PageState::COMPLETED;
+          return;
+        } catch (const Glib::Error& error) {
+          failure = error.what();
+        } catch (const std::exception& error) {
+          failure = error.what();
+        }
+        // Not completed: the next showing tries again.
+        if (m_state != PageState::COMPLETED) m_state = PageState::ORIGINAL;
+        dialogs::MessageBox::error(*this, failure, "");
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
 }
 
 }  // namespace orvandel::interface::storages::transform

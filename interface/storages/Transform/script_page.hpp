@@ -23,8 +23,9 @@ public:
   explicit ScriptPage(TransformAssistant& wizard);
 
   void initialize() override;
-  // Asks the engine for the script and shows it; an error box when it fails.
+  // Asks the engine for the script off the main loop and shows it; an error box when it fails.
   void generate();
+  bool get_generating() const { return m_generating; }
   // The statements as one text, each closed by ";" on a line of its own.
   static std::string script_text(const std::vector<std::string>& statements);
   // The next showing generates again.
@@ -36,6 +37,8 @@ private:
   ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
 
   TransformAssistant& m_transform;
+  bool m_generating = false;
+  bool m_again = false;
 };
 
 }  // namespace orvandel::interface::storages::transform

@@ -25,6 +25,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::storages::transform {
 
@@ -164,7 +165,7 @@ void TablesPage::initialize() {
   const auto& options = m_wizard.get_options();
   auto source = m_transform.get_server_source();
   auto target = m_transform.get_server_target();
-  if (!source || !target) return;
+  if (!source || !target || get_busy()) return;
   auto schema_of = [&](const char* side) {
     const std::string database = get_option(options, std::string("OPTION|") + side + "|DATABASE");
     const std::string schema = get_option(options, std::string("OPTION|") + side + "|SCHEMA");
@@ -172,22 +173,37 @@ void TablesPage::initialize() {
   };
   auto source_schema = schema_of("SOURCE");
   auto target_schema = schema_of("TARGET");
-  try {
-    source->adapter()->fill_meta_object(*source_schema, false, false);
-    target->adapter()->fill_meta_object(*target_schema, false, false);
-  } catch (const Glib::Error& error) {
-    // The page stays as it was, so that the next showing lists again.
-    dialogs::MessageBox::error(*this, error.what(), "");
-    return;
-  }
-  if (source_schema->get_tables().empty()) return;
+  begin_busy(_("Reading the tables of both sides..."));
+  auto holds = m_transform.keep_connections();
+  vossa::foundation::run_async<bool>(
+      [source, target, source_schema, target_schema, holds] {
+        source->adapter()->fill_meta_object(*source_schema, false, false);
+        target->adapter()->fill_meta_object(*target_schema, false, false);
+        return true;
+      },
+      [this, source_schema, target_schema](const std::shared_ptr<vossa::foundation::AsyncResult<bool>>& result) {
+        end_busy();
+        try {
+          result->get();
+        } catch (const Glib::Error& error) {
+          // The page stays as it was, so that the next showing lists again.
+          dialogs::MessageBox::error(*this, error.what(), "");
+          return;
+        }
+        fill(*source_schema, *target_schema);
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
+}
+
+void TablesPage::fill(const model::meta::MetaSchema& source_schema, const model::meta::MetaSchema& target_schema) {
+  if (source_schema.get_tables().empty()) return;
   pairs->clear();
   target_names->splice(0, target_names->get_n_items(), {""});
-  for (const auto& table : target_schema->get_tables()) target_names->append(table->get_name());
-  for (const auto& table : source_schema->get_tables()) {
+  for (const auto& table : target_schema.get_tables()) target_names->append(table->get_name());
+  for (const auto& table : source_schema.get_tables()) {
     const std::string& name = table->get_name();
     bool paired = false;
-    for (const auto& other : target_schema->get_tables()) paired = paired || other->get_name() == name;
+    for (const auto& other : target_schema.get_tables()) paired = paired || other->get_name() == name;
     TableRows::append(*pairs, {name, paired ? "true" : "false", paired ? name : "", "", ""});
   }
   m_state = PageState::COMPLETED;
@@ -200,13 +216,21 @@ void TablesPage::completion() {
     const std::string target = TableRows::text(*row, TARGET);
     if (TableRows::flag(*row, SELECTION) && !target.empty()) options[key] = target;
     else options.erase(key);
+    // The engine reads the mappings as the page shows them; "Default" is none.
+    for (const auto& [column, word] : {std::pair{KEYS, "KEYS"}, std::pair{FIELDS, "FIELDS"}}) {
+      const std::string mapping_key = "TABLE|" + TableRows::text(*row, SOURCE) + "|" + word;
+      const std::string mapping = TableRows::text(*row, column);
+      if (!mapping.empty() && !key.empty() && options.count(key)) options[mapping_key] = mapping;
+      else options.erase(mapping_key);
+    }
   }
   // What the result page compared may no longer be what is chosen.
   if (m_transform.result_page) m_transform.result_page->invalidate();
   BasePage::completion();
 }
 
-Gtk::Window* TablesPage::do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys) {
+void TablesPage::do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys) {
+  if (get_busy()) return;
   const auto& options = m_wizard.get_options();
   auto table_of = [&](const char* side, const std::string& name) {
     const std::string database = get_option(options, std::string("OPTION|") + side + "|DATABASE");
@@ -215,14 +239,33 @@ Gtk::Window* TablesPage::do_field_mapping(const Glib::RefPtr<model::data::RowMod
   };
   auto source_table = table_of("SOURCE", TableRows::text(*row, SOURCE));
   auto target_table = table_of("TARGET", TableRows::text(*row, TARGET));
-  auto* editor = Gtk::make_managed<FieldMapping>();
-  try {
-    m_transform.get_server_source()->adapter()->fill_meta_object(*source_table, false, true);
-    m_transform.get_server_target()->adapter()->fill_meta_object(*target_table, false, true);
-    editor->initialize(*source_table, *target_table, keys);
-  } catch (const Glib::Error& error) {
-    dialogs::MessageBox::error(*this, error.what(), "");
-  }
+  auto source = m_transform.get_server_source();
+  auto target = m_transform.get_server_target();
+  begin_busy(keys ? _("Reading the keys of both tables...") : _("Reading the fields of both tables..."));
+  auto holds = m_transform.keep_connections();
+  vossa::foundation::run_async<bool>(
+      [source, target, source_table, target_table, holds] {
+        if (!source || !target) throw Glib::Error(g_quark_from_static_string("UI"), -1, _("Failed to open connection"));
+        source->adapter()->fill_meta_object(*source_table, false, true);
+        target->adapter()->fill_meta_object(*target_table, false, true);
+        return true;
+      },
+      [this, row, keys, source_table,
+       target_table](const std::shared_ptr<vossa::foundation::AsyncResult<bool>>& result) {
+        end_busy();
+        auto* editor = Gtk::make_managed<FieldMapping>();
+        try {
+          result->get();
+          editor->initialize(*source_table, *target_table, keys);
+        } catch (const Glib::Error& error) {
+          dialogs::MessageBox::error(*this, error.what(), "");
+        }
+        show_mapping(editor, row, keys);
+      },
+      G_PRIORITY_DEFAULT_IDLE, get_cancellable());
+}
+
+Gtk::Window* TablesPage::show_mapping(FieldMapping* editor, const Glib::RefPtr<model::data::RowModel>& row, bool keys) {
   // The row, not the cell: a cell may show another row by the time the user edits.
   editor->signal_changed().connect([this, editor, row, keys] {
     TableRows::set_text(*row, keys ? KEYS : FIELDS, editor->save());

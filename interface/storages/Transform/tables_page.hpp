@@ -15,26 +15,34 @@ class Switch;
 class Window;
 }  // namespace Gtk
 
+namespace orvandel::model::meta {
+class MetaSchema;
+}
+
 namespace orvandel::interface::storages::transform {
 
+class FieldMapping;
 class TransformAssistant;
 
 // The table pairs of a data synchronisation: each table of the source database with the target
 // table of the same name (when there is one), a switch per pair, another target to choose, and a
 // key and a field mapping in the field mapping editor. Next hands the chosen pairs to the engine as
-// "OPTION|TABLE|<source>" = <target>.
+// "OPTION|TABLE|<source>" = <target>, with their mappings as "TABLE|<source>|KEYS" and
+// "TABLE|<source>|FIELDS".
 class TablesPage : public BasePage {
 public:
   enum Column : std::size_t { SOURCE = 0, SELECTION = 1, TARGET = 2, KEYS = 3, FIELDS = 4 };
 
   explicit TablesPage(TransformAssistant& wizard);
 
-  // Lists the source and target tables and pairs them by name.
+  // Lists the source and target tables off the main loop (the page busy meanwhile) and pairs them
+  // by name.
   void initialize() override;
   void completion() override;
 
-  // Opens the mapping editor of a row's keys (`keys`) or fields; each edit is written to the row.
-  Gtk::Window* do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys);
+  // Reads both tables' columns off the main loop, then opens the mapping editor of a row's keys
+  // (`keys`) or fields; each edit is written to the row.
+  void do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys);
   void switch_preview_activated_handler();
   void button_options_clicked_handler();
 
@@ -47,6 +55,8 @@ public:
 
 private:
   TablesPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
+  void fill(const model::meta::MetaSchema& source_schema, const model::meta::MetaSchema& target_schema);
+  Gtk::Window* show_mapping(FieldMapping* editor, const Glib::RefPtr<model::data::RowModel>& row, bool keys);
 
   TransformAssistant& m_transform;
 };

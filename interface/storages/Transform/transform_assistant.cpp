@@ -193,6 +193,8 @@ bool TransformAssistant::knows_key(const std::string& key) const {
     const auto kind = model::meta::db_object_from_string(second);
     return m_mode != TransformMode::Transfer && kind && model::meta::to_string(*kind) == second;
   }
+  // The key and field mappings of a data synchronisation's table pairs.
+  if (m_mode == TransformMode::SynchronizeData) return first == "TABLE" && (third == "KEYS" || third == "FIELDS");
   if (m_mode != TransformMode::Transfer) return false;
   const auto kind = model::meta::db_object_from_string(first);
   if (!kind || model::meta::to_string(*kind) != first) return false;

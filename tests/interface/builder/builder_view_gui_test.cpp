@@ -291,5 +291,26 @@ TEST_F(BuilderTexts, GroupHavingOrderAndLimit) {
   EXPECT_TRUE(run(view.build_statements()).empty());
 }
 
+// An entity typed with its alias and a condition typed whole are the user's SQL: they go in as
+// typed, the alias qualifies the columns the other pages offer, and the statement runs.
+TEST_F(BuilderTexts, TypedEntitiesAndConditionsAreTheUsersSql) {
+  auto& view = fresh();
+  auto& from = view.get_from();
+  start(from);
+  tests::type_for(from, nullptr, database() + ".t1 i");
+  const auto mapping = from.get_entity_mapping();
+  ASSERT_EQ(mapping.size(), 1u);
+  EXPECT_EQ(mapping[0].schema, database());
+  EXPECT_EQ(mapping[0].table, "t1");
+  EXPECT_EQ(mapping[0].alias, "i");
+  auto& where = view.get_where();
+  start(where);
+  tests::type_for(where, nullptr, "i.id > 3");
+  const std::string statement = view.build_statements();
+  EXPECT_NE(statement.find("\n  " + database() + ".t1 i"), std::string::npos) << statement;
+  EXPECT_NE(statement.find("\n  i.id > 3"), std::string::npos) << statement;
+  EXPECT_EQ(run(statement), (Values{"4", "5"}));
+}
+
 }  // namespace
 }  // namespace orvandel::interface::builder

@@ -3,6 +3,7 @@
 #include "interface/builder/candidates.hpp"
 
 #include <adwaita.h>
+
 #include <gtest/gtest.h>
 #include <gtkmm/bitset.h>
 #include <gtkmm/dropdown.h>
@@ -10,7 +11,9 @@
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
+#include <functional>
 
 #include "interface/builder/entity_view.hpp"
 #include "interface/builder/where_view.hpp"
@@ -106,13 +109,79 @@ TEST_F(Picker, TheEntityListShowsTheSchemaWithItsTablesThenItsViews) {
   auto& candidates = open_picker(true, extra);
   candidates.load_entities();
   wait(candidates);
-  EXPECT_EQ(candidates.get_row_texts(), (Texts{extra, "a.b", "b", "a"}));
+  // The other databases follow, closed.
+  const Texts rows = candidates.get_row_texts();
+  ASSERT_GT(rows.size(), 4u);
+  EXPECT_EQ(Texts(rows.begin(), rows.begin() + 4), (Texts{extra, "a.b", "b", "a"}));
   select(candidates, "a.b");
   select(candidates, "a");
   // A name with a dot stays one name.
   EXPECT_EQ(labels(candidates.get_picks()),
             (Texts{extra + ".a.b = `" + extra + "`.`a.b`", extra + ".a = `" + extra + "`.`a`"}));
   EXPECT_EQ(candidates.get_expression(), extra + ".a.b," + extra + ".a");
+}
+
+// The builder lists the worksheet's database first and open, every other database of the server
+// closed below it, read when opened; Enter on a row picks it and closes the list.
+TEST_F(Picker, TheWorksheetsDatabaseComesFirstAndEveryOtherOneOpens) {
+  extra = "ot_builder_other_" + std::to_string(getpid());
+  ASSERT_TRUE(tests::run_client(account(), "",
+                                "DROP DATABASE IF EXISTS `" + extra + "`; CREATE DATABASE `" + extra +
+                                    "`; CREATE TABLE `" + extra + "`.`invoice` (total INT);")
+                  .ok);
+  auto& candidates = open_picker(true, database());
+  candidates.set_database(extra);
+  candidates.load_entities();
+  wait(candidates);
+  Texts rows = candidates.get_row_texts();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(Texts(rows.begin(), rows.begin() + 2), (Texts{extra, "invoice"}));
+  auto at = std::find(rows.begin(), rows.end(), database());
+  ASSERT_NE(at, rows.end());
+  const auto position = static_cast<guint>(at - rows.begin());
+  // The profile's database is closed until the user opens it.
+  EXPECT_TRUE(at + 1 == rows.end() || *(at + 1) != "items");
+  auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(candidates.get_selection().get_object(position));
+  ASSERT_TRUE(row);
+  row->set_expanded(true);
+  ASSERT_TRUE(tests::iterate_until(
+      [&] {
+        const auto now = candidates.get_row_texts();
+        return now.size() > position + 4 && now[position + 1] == "items";
+      },
+      std::chrono::seconds(20)));
+  rows = candidates.get_row_texts();
+  EXPECT_EQ(Texts(rows.begin() + position, rows.begin() + position + 4),
+            (Texts{database(), "items", "orders", "v_orders"}));
+
+  // Enter (the list's activation) on a table picks it and closes the list.
+  window->present();
+  candidates.set_autohide(false);
+  candidates.reset("", "");
+  candidates.start(button, "", false);
+  button->popup();
+  ASSERT_TRUE(tests::iterate_until([&] { return candidates.get_mapped(); }));
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Shot::save_png(candidates, "builder_picker_databases").empty());
+  auto* list = candidates.get_stack().get_child_by_name("candidate");
+  ASSERT_NE(list, nullptr);
+  // The column view's inner list answers the keys.
+  std::function<GtkWidget*(GtkWidget*)> inner_list = [&](GtkWidget* widget) -> GtkWidget* {
+    if (GTK_IS_LIST_VIEW(widget)) return widget;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      if (auto* found = inner_list(child)) return found;
+    return nullptr;
+  };
+  GtkWidget* inner = inner_list(GTK_WIDGET(list->gobj()));
+  ASSERT_NE(inner, nullptr);
+  gtk_widget_activate_action(inner, "list.activate-item", "u", position + 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return completed == 1; }));
+  EXPECT_FALSE(candidates.get_mapped());
+  EXPECT_EQ(labels(candidates.get_picks()), (Texts{database() + ".orders = " + db() + ".`orders`"}));
 }
 
 TEST_F(Picker, ColumnListsQualifyByAliasAndWrapAggregates) {
@@ -206,7 +275,7 @@ TEST_F(Picker, ClosingCompletesOnlyWhenSomethingWasChosenOrTyped) {
   EXPECT_EQ(candidates.get_expression(), "a = 1OR b = 2");
   // Text changed while the list shows and nothing is chosen: there is nothing to hand over.
   EXPECT_EQ(close([&] { candidates.get_customize().get_buffer()->set_text("x"); }), 1);
-  EXPECT_EQ(candidates.get_expression(), "Unkwon");
+  EXPECT_EQ(candidates.get_expression(), "Unknown");
   EXPECT_TRUE(candidates.get_picks().empty());
   // Escape closes like any other road.
   EXPECT_EQ(close([&] {

@@ -349,6 +349,41 @@ TEST_F(ExpressionViewTest, TypedSqlIsMarkedWhereItGoesInAsWritten) {
   RowData::set(*operation, RowData::OPERATION, "NULL");
   EXPECT_EQ(where.expression(), "\n  `n```.`x` IS NULL");
   EXPECT_FALSE(find_role(where, RowData::ROLE_NAME)->has_css_class(RowData::TYPED_CLASS));
+  // More than a name is the user's expression, and with no value chosen the whole condition.
+  tests::type_for(where, find_role(where, RowData::ROLE_NAME), "i.Total > 15");
+  EXPECT_TRUE(find_role(where, RowData::ROLE_NAME)->has_css_class(RowData::TYPED_CLASS));
+  EXPECT_EQ(where.expression(), "\n  i.Total > 15 IS NULL");
+  RowData::set(*operation, RowData::OPERATION, "=");
+  tests::type_for(where, value, "");
+  EXPECT_EQ(where.expression(), "\n  i.Total > 15");
+}
+
+// An entry whose icon opens the picker (a caller connects the icon to the handler) offers its
+// text on the "Expression" page; what is typed there becomes the entry's text.
+TEST_F(ExpressionViewTest, AnEntrysIconOpensThePickerOnItsText) {
+  auto& limit = make<LimitView>();
+  window().present();
+  auto* entry = dynamic_cast<Gtk::Entry*>(find_role(limit, RowData::ROLE_COUNT));
+  ASSERT_NE(entry, nullptr);
+  entry->set_text("10");
+  entry->set_icon_from_icon_name("view-more-symbolic", Gtk::Entry::IconPosition::SECONDARY);
+  entry->signal_icon_press().connect(
+      [&limit, entry](Gtk::Entry::IconPosition) { limit.entry_icon_press_handler(*entry); });
+  g_signal_emit_by_name(entry->gobj(), "icon-press", GTK_ENTRY_ICON_SECONDARY);
+  auto& picker = limit.get_candidates();
+  ASSERT_TRUE(tests::iterate_until([&] { return picker.get_mapped(); }));
+  EXPECT_TRUE(picker.is_customize());
+  EXPECT_EQ(picker.get_target(), entry);
+  EXPECT_EQ(std::string(picker.get_customize().get_buffer()->get_text()), "10");
+  EXPECT_EQ(std::string(picker.get_stack()
+                            .get_page(*picker.get_stack().get_child_by_name("customize"))
+                            ->property_title()
+                            .get_value()),
+            "Expression");
+  picker.get_customize().get_buffer()->set_text("25");
+  picker.popdown();
+  ASSERT_TRUE(tests::iterate_until([&] { return entry->get_text() == "25"; }));
+  EXPECT_EQ(limit.expression(), "LIMIT 25\nOFFSET 0");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ExplorationServer, TableDumpWritesCreateThenOneInsertPerRow) {
 
   // An empty table still gets the blank line after its CREATE; structure only writes no INSERT.
   text = m_exploration->object_dump_to_text(DbObject::TABLE, database(), database(), "e", true);
-  EXPECT_NE(text.find(";\n\nSET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(";\n\n" + std::string(IExploration::dump_tail())), std::string::npos) << text;
   text = m_exploration->object_dump_to_text(DbObject::TABLE, database(), database(), "t", false);
   EXPECT_EQ(text.find("INSERT"), std::string::npos);
 
@@ -132,8 +132,7 @@ TEST_F(ExplorationServer, DumpsOfCrossedKeysOrphansAndOtherSqlModesLoadBack) {
   const std::string file = dump_file(DbObject::DATABASE, database(), true);
   std::string text;
   ASSERT_NO_THROW(text = Glib::file_get_contents(file));
-  EXPECT_EQ(text.rfind("SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n", 0), 0u)
-      << text.substr(0, 200);
+  EXPECT_EQ(text.rfind(IExploration::dump_head(), 0), 0u) << text.substr(0, 200);
 
   const std::string& copy = copy_database();
   auto loaded = tests::run_client(

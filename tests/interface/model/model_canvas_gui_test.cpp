@@ -8,6 +8,7 @@
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
 #include "interface/model/note.hpp"
+#include "interface/model/relation.hpp"
 #include "interface/model/table.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -223,6 +224,61 @@ TEST_F(ModelCanvasGui, AlignRestackAndFitTheSelection) {
   canvas.select_nodes_inverse();
   activate("canvas", "size");
   EXPECT_LT(reference->get_height(), 230);
+}
+
+TEST_F(ModelCanvasGui, ARelationFollowsTheBoxesItJoins) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  auto orders = create(page, "table", 100, 100);
+  auto customers = create(page, "table", 500, 100);
+  orders->set_name("orders");
+  customers->set_name("customers");
+  auto relation = Relation::create();
+  relation->set_entity_source("orders");
+  relation->set_entity_target("customers");
+  relation->initialize(&canvas, 0, 0);
+  relation->route(*orders, *customers);
+  page.get_diagram().get_nodes()->push_back(relation);
+  auto ends = [&] {
+    const auto& points = relation->get_points();
+    return std::vector<double>{relation->get_left(), relation->get_top(), points.back().x, points.back().y};
+  };
+  ASSERT_EQ(ends(), (std::vector<double>{300, 115, 500, 115}));
+
+  // Moved with the pointer, resized by an edge, moved by a key, aligned.
+  click(canvas, 600, 200);
+  drag(canvas, 600, 200, 640, 260);
+  EXPECT_EQ(ends(), (std::vector<double>{300, 115, 540, 175}));
+  click(canvas, 150, 200);
+  drag(canvas, 300, 250, 250, 250);
+  EXPECT_EQ(orders->get_width(), 150);
+  EXPECT_EQ(ends(), (std::vector<double>{250, 115, 540, 175}));
+  helpers::KeyActions::press(canvas, "Down");
+  EXPECT_EQ(ends(), (std::vector<double>{250, 124, 540, 175}));
+  canvas.select_nodes_all();
+  canvas.press(1, 150, 200, 1, NONE);
+  activate("canvas", "top");
+  EXPECT_EQ(customers->get_top(), 109);
+  EXPECT_EQ(ends(), (std::vector<double>{250, 124, 540, 124}));
+
+  // A box moved past the other: the relation leaves from the side that faces it.
+  click(canvas, 1000, 1000);
+  click(canvas, 600, 200);
+  drag(canvas, 600, 200, 100, 600);
+  EXPECT_EQ(customers->get_left(), 40);
+  EXPECT_EQ(ends(), (std::vector<double>{175, 109 + 230, 140, 509}));
+
+  // Saved as it is drawn.
+  ASSERT_TRUE(page.get_diagram().save_to_file(pages->path("follow.ydm")));
+  page.get_diagram().close();
+  const auto read =
+      archives::ModelArchive::create(Gio::File::create_for_path(pages->path("follow.ydm")))->load(nullptr);
+  auto saved = std::dynamic_pointer_cast<Relation>(read.back());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->get_left(), 175);
+  EXPECT_EQ(saved->points_to_string(), relation->points_to_string());
+  tests::iterate_for(std::chrono::milliseconds(50));
+  tests::GuiTest::save_png(pages->window(), "model-relation-follows");
 }
 
 TEST_F(ModelCanvasGui, CopiedNodesPasteAtThePointerAndTextBecomesANote) {

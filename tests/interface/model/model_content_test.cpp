@@ -186,19 +186,20 @@ TEST(ModelContent, ReadingRules) {
   EXPECT_THROW(Serialization::load_from_text(nodes, nullptr, "{\"nodes\": [", 0, 0), Glib::Error);
   EXPECT_TRUE(nodes.empty());
 
-  // Every array member holds nodes; a relation without points is left out.
+  // Every array member holds nodes; a relation without points is kept.
   Serialization::load_from_text(nodes, nullptr,
                                 R"({"version": "x", "nodes": [{"kind": 1, "left": 40, "top": 7, "id": 900},
-                                                               {"kind": 3, "name": "no points"}],
+                                                               {"kind": 3, "name": "no points", "left": 60}],
                                     "more": [{"kind": 4, "left": 90, "top": 9, "mode": 6}]})",
                                 300, 0);
-  ASSERT_EQ(nodes.size(), 2u);
+  ASSERT_EQ(nodes.size(), 3u);
   EXPECT_NE(std::dynamic_pointer_cast<Table>(nodes[0]), nullptr);
   EXPECT_EQ(nodes[0]->get_id(), 900);
   EXPECT_EQ(nodes[0]->get_left(), 300);
-  EXPECT_EQ(nodes[1]->get_left(), 350);
-  EXPECT_EQ(nodes[1]->get_top(), 9);
-  EXPECT_EQ(nodes[1]->get_mode(), 6u);
+  EXPECT_EQ(nodes[1]->get_name(), "no points");
+  EXPECT_EQ(nodes[2]->get_left(), 350);
+  EXPECT_EQ(nodes[2]->get_top(), 9);
+  EXPECT_EQ(nodes[2]->get_mode(), 6u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "interface/model/image.hpp"
 #include "interface/model/model_helper.hpp"
 #include "interface/model/note.hpp"
+#include "interface/model/relation.hpp"
 #include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 #include "marnel/meta/meta_column.hpp"
@@ -97,11 +98,53 @@ TEST_F(ModelFilesGui, AFileThatCannotBeReadLeavesTheOpenModelAsItWas) {
   Glib::file_set_contents(pages->path("broken.ydm"), "PK\x03\x04 not a real archive");
   EXPECT_FALSE(page.get_diagram().load_from_file(pages->path("broken.ydm")));
   EXPECT_EQ(content(page), before);
-  EXPECT_EQ(page.get_diagram().get_archive()->get_opened_file()->get_path(), pages->path("good.ydm"));
+  EXPECT_EQ(page.get_diagram().get_archive()->get_file_path(), pages->path("good.ydm"));
   EXPECT_EQ(Glib::file_get_contents(pages->path("good.ydm")), saved);
   const auto boxes = tests::take_message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Failed to load model: ", 0), 0u) << boxes[0];
+}
+
+TEST_F(ModelFilesGui, WhatThisProgramCannotShowStaysInTheFile) {
+  // Written elsewhere: a picture in a format this program does not read, a relation without points.
+  const std::string file = pages->path("foreign.ydm");
+  const std::string picture = "not a picture this program reads";
+  {
+    archives::ArchiveBase writer(Gio::File::create_for_path(file));
+    writer.prepare();
+    const std::string folder = writer.get_unarchived_location()->get_path();
+    g_mkdir(Glib::build_filename(folder, "Images").c_str(), 0700);
+    Glib::file_set_contents(Glib::build_filename(folder, "Images", "photo.heic"), picture);
+    Glib::file_set_contents(Glib::build_filename(folder, "content.json"), R"({"version": "6.4.1.0301", "nodes": [
+        {"kind": 5, "id": 7, "name": "photo", "filename": "Images/photo.heic", "left": 10, "top": 10},
+        {"kind": 3, "id": 8, "name": "pending", "entity-source": "a", "left": 80, "top": 90, "points": ""}]})");
+    writer.save_archive();
+    writer.clean();
+  }
+  auto& page = pages->open("Foreign", file);
+  ASSERT_EQ(page.get_diagram().get_nodes()->size(), 2u);
+  page.get_diagram().create_node(NodeKind::NOTE, 300, 40);
+  page.save_model();
+  ASSERT_FALSE(page.get_dirty());
+  ASSERT_TRUE(page.get_diagram().save_to_file(pages->path("copy.ydm")));
+  page.get_diagram().close();
+
+  for (const std::string name : {"foreign.ydm", "copy.ydm"}) {
+    SCOPED_TRACE(name);
+    auto archive = archives::ModelArchive::create(Gio::File::create_for_path(pages->path(name)));
+    const auto nodes = archive->load(nullptr);
+    ASSERT_EQ(nodes.size(), 3u);
+    auto image = std::dynamic_pointer_cast<Image>(nodes[0]);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->get_pixbuf());
+    EXPECT_EQ(Glib::file_get_contents(image->resolve_filename(image->get_filename())), picture);
+    auto relation = std::dynamic_pointer_cast<Relation>(nodes[1]);
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->get_name(), "pending");
+    EXPECT_EQ(relation->get_entity_source(), "a");
+    EXPECT_TRUE(relation->get_points().empty());
+    archive->close();
+  }
 }
 
 TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
@@ -128,7 +171,7 @@ TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
   }
   // A backup leaves the page as it was: modified, bound to its own file.
   EXPECT_TRUE(bound.get_dirty());
-  EXPECT_EQ(bound.get_diagram().get_archive()->get_opened_file()->get_path(), pages->path("bound.ydm"));
+  EXPECT_EQ(bound.get_diagram().get_archive()->get_file_path(), pages->path("bound.ydm"));
   EXPECT_EQ(Glib::file_get_contents(pages->path("bound.ydm")), user_file);
 
   std::vector<ModelView*> restored;

@@ -10,6 +10,7 @@
 #include <gtkmm/shortcutcontroller.h>
 
 #include "interface/archives/archive_base.hpp"
+#include "interface/archives/model_archive.hpp"
 #include "interface/model/canvas.hpp"
 #include "interface/model/canvas_actions.hpp"
 #include "interface/model/diagram.hpp"
@@ -62,6 +63,11 @@ public:
     // The application's own icons, as the application installs them.
     Gtk::IconTheme::get_for_display(window().get_display())->add_resource_path("/app/icons");
     interface::model::ModelTarget::set_source([this]() -> Gtk::Widget* { return m_current; });
+    // Model files as the application opens them.
+    interface::model::IModelFile::set_opener(
+        [](const std::string& path) -> std::shared_ptr<interface::model::IModelFile> {
+          return interface::archives::ModelArchive::create(Gio::File::create_for_path(path));
+        });
   }
   ~ModelPages() {
     interface::model::ModelTarget::set_source(nullptr);

@@ -15,6 +15,7 @@
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/mixin/iexploration.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
@@ -504,6 +505,36 @@ TEST_F(ExplorerViewTest, DumpAsksForAFolderThroughThePicker) {
       tests::iterate_until([&] { return Glib::file_get_contents(path).find("INSERT INTO `a`") != std::string::npos; }));
   g_remove(path.c_str());
   g_rmdir(folder.c_str());
+}
+
+// "Dump" on one routine: a file the client loads, the routine's SQL mode and its escapes kept.
+TEST_F(ExplorerViewTest, DumpOfOneRoutineLoadsBackAsItWas) {
+  sql("SET sql_mode = 'PIPES_AS_CONCAT';"
+      "CREATE PROCEDURE p_esc(OUT r VARCHAR(20)) SET r = '\\\\n;' || \"b\\\"\";"
+      "SET sql_mode = DEFAULT;");
+  open_explorer();
+  switch_to("procedure");
+  const std::string folder = Glib::build_filename(g_get_tmp_dir(), database() + "-routine");
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  std::vector<helpers::FilePicker::Request> asked;
+  tests::choose_in_pickers(folder, asked);
+  select({"p_esc"});
+  run("dump_all");
+  helpers::FilePicker::set_opener({});
+  const std::string path = Glib::build_filename(folder, "p_esc.sql");
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return Glib::file_test(path, Glib::FileTest::EXISTS) &&
+           Glib::file_get_contents(path).find(mixin::IExploration::dump_tail()) != std::string::npos;
+  }));
+  const std::string copy = database() + "_r";
+  auto loaded = tests::run_client(account(), "",
+                                  "DROP DATABASE IF EXISTS `" + copy + "`; CREATE DATABASE `" + copy + "`; USE `" +
+                                      copy + "`;\nsource " + path + "\nCALL p_esc(@r); SELECT HEX(@r);");
+  tests::run_client(account(), "", "DROP DATABASE IF EXISTS `" + copy + "`");
+  g_remove(path.c_str());
+  g_rmdir(folder.c_str());
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.output, "5C6E3B6222\n");
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/textview.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/objects/mysql/function_general_my_sql.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
 
@@ -13,6 +15,10 @@ namespace orvandel::interface::objects {
 namespace {
 
 using RoutineEditorTest = tests::MoreEditorsTest;
+
+bool debug_sensitive(ObjectEditor& editor) {
+  return gtk_widget_get_sensitive(tests::find_button(GTK_WIDGET(editor.gobj()), "Execute routine"));
+}
 
 mysql::FunctionGeneralMySQL& definition_of(ObjectEditor& editor) {
   auto* page = dynamic_cast<mysql::FunctionGeneralMySQL*>(editor.get_page(0));
@@ -114,6 +120,73 @@ TEST_F(RoutineEditorTest, CreatesAFunction) {
   activate("routine.debug");
   ASSERT_TRUE(tests::iterate_until([&] { return editor.get_book_results().get_n_pages() > 1; }));
   EXPECT_TRUE(message_headings().empty());
+  // A function's body returns, which only a function may: its definition runs as the saved
+  // function with the test values, and the message page says so.
+  ASSERT_TRUE(tests::iterate_until([&] { return !editor.is_running(); }));
+  activate("routine.execute");
+  ASSERT_TRUE(tests::iterate_until([&] { return !editor.is_running(); }));
+  const std::string messages = editor.get_view_message().editor.get_buffer()->get_text();
+  EXPECT_NE(messages.find("the saved routine runs with the test values"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("SELECT `" + database() + "`.`f_twice`(21)"), std::string::npos) << messages;
+}
+
+// Test values belong to the test run, not to the procedure: typing one leaves the editor clean and
+// "Execute routine" usable, a save keeps them, both runs use them, and "Execute definition" runs
+// the body with its parameters declared from them.
+TEST_F(RoutineEditorTest, TestValuesSurviveSavesAndFeedBothRuns) {
+  auto& editor = open<ProcedureView>("ProcedureView", "New procedure", "");
+  auto& page = definition_of(editor);
+  page.get_name_entry().set_text("p_find");
+  page.get_store()->append(mysql::ParameterRow::create(mysql::ParameterText::parse("IN wanted varchar(20)")));
+  page.get_store()->append(mysql::ParameterRow::create(mysql::ParameterText::parse("OUT found int")));
+  page.get_editor().set_text(
+      "BEGIN\n  SELECT id, name FROM region WHERE name = wanted;\n  SELECT COUNT(*) INTO found FROM region WHERE name "
+      "= wanted;\nEND");
+  EXPECT_EQ(save(editor), "");
+  ASSERT_EQ(editor.get_object(), "p_find");
+  EXPECT_FALSE(editor.get_dirty());
+
+  // The value cells, as the user types into them.
+  auto value_entries = [&] {
+    std::vector<GtkWidget*> found;
+    for (auto* entry : widgets_of(GTK_WIDGET(page.gobj()), GTK_TYPE_ENTRY))
+      if (const char* hint = gtk_entry_get_placeholder_text(GTK_ENTRY(entry));
+          hint && std::string(hint) == "Test value")
+        found.push_back(entry);
+    return found;
+  };
+  ASSERT_TRUE(tests::iterate_until([&] { return value_entries().size() == 2; }));
+  gtk_editable_set_text(GTK_EDITABLE(value_entries()[0]), "'north'");
+  EXPECT_FALSE(editor.get_dirty());
+  EXPECT_TRUE(debug_sensitive(editor));
+
+  // A change saved: the value stays with its parameter.
+  page.get_editor().set_text(page.get_editor().get_text() + "\n");
+  EXPECT_EQ(save(editor), "");
+  ASSERT_TRUE(tests::iterate_until([&] { return value_entries().size() == 2; }));
+  EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(value_entries()[0]))), "'north'");
+  EXPECT_EQ(editor.make_caller(),
+            "CALL `" + database() + "`.`p_find`('north', @`found`);\nSELECT @`found` AS `found`;");
+
+  auto first_rows = [&] {
+    auto* grid = dynamic_cast<datagrid::DataGridView*>(editor.get_book_results().get_nth_page(1));
+    auto model = grid ? grid->get_model_active() : nullptr;
+    return model && model->get_n_rows() == 1 ? std::string(model->get_text_at(1, 0).value_or("")) : std::string();
+  };
+  int runs = 0;
+  editor.signal_running().connect([&](bool running) { runs += running ? 0 : 1; });
+  activate("routine.debug");
+  ASSERT_TRUE(tests::iterate_until([&] { return runs == 1; }));
+  EXPECT_EQ(first_rows(), "north");
+
+  // The body alone, with its parameters declared from the test values.
+  activate("routine.execute");
+  ASSERT_TRUE(tests::iterate_until([&] { return runs == 2; }));
+  EXPECT_EQ(first_rows(), "north");
+  auto buffer = editor.get_view_message().editor.get_buffer();
+  EXPECT_EQ(std::string(buffer->get_text()).find("Undeclared"), std::string::npos) << std::string(buffer->get_text());
+  EXPECT_TRUE(message_headings().empty());
+  shoot("routine_editor_test_values");
 }
 
 }  // namespace

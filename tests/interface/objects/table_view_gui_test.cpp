@@ -21,6 +21,7 @@
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/objects/object_editor_test_support.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::objects {
@@ -347,6 +348,50 @@ TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
   auto next = std::static_pointer_cast<MetaColumn>(row(columns, 11));
   g_signal_emit_by_name(entries_of(columns.get_view(), *next).front()->gobj(), "activate");
   EXPECT_EQ(next->get_raw_type(), "");
+}
+
+// A column appended below the rows on screen is scrolled to and its name takes the keyboard; a
+// type of another family brings its own length, so a VARCHAR(64) made an INT is no INT(64).
+TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
+  std::string columns_sql = "CREATE TABLE wide (`label` VARCHAR(64)";
+  for (int i = 1; i <= 40; ++i) columns_sql += ", c" + std::to_string(i) + " INT";
+  sql(columns_sql + ")");
+  auto& view = open<TableView>("TableView", "wide", "wide");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  ASSERT_TRUE(tests::iterate_until([&] { return columns.get_shown_rows() == 41; }));
+  activate("table.row_append");
+  ASSERT_EQ(columns.get_rows().size(), 42u);
+  auto added = columns.get_rows().back();
+  auto focused = [&]() -> std::shared_ptr<MetaObject> {
+    auto* focus = m_workspace->window().get_focus();
+    while (focus && !dynamic_cast<Gtk::Entry*>(focus)) focus = focus->get_parent();
+    return focus ? MetaCells::object_of(*focus) : nullptr;
+  };
+  ASSERT_TRUE(tests::iterate_until([&] { return focused() == added; }));
+  EXPECT_EQ(entries_of(columns.get_view(), *added).front()->get_text(), "");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_appended_column").empty());
+
+  auto label = std::static_pointer_cast<MetaColumn>(row(columns, 0));
+  ASSERT_EQ(label->get_name(), "label");
+  auto* type = entries_of(columns.get_view(), *label).at(1);
+  ASSERT_EQ(type->get_text(), "varchar");
+  // A word on its way changes nothing; the integer type takes no length.
+  for (const char* typed : {"i", "in", "int"}) type->set_text(typed);
+  EXPECT_EQ(label->get_length(), 0);
+  EXPECT_NE(view.make().find("`label` int"), std::string::npos) << view.make();
+  EXPECT_EQ(view.make().find("int(64)"), std::string::npos) << view.make();
+  ASSERT_TRUE(tests::iterate_until([&] { return entries_of(columns.get_view(), *label).at(2)->get_text() == "0"; }));
+  // Back to a character type: the preset length, not the integer's.
+  type->set_text("varchar");
+  EXPECT_EQ(label->get_length(), 64);
+  type->set_text("decimal");
+  EXPECT_EQ(label->get_length(), 10);
+  EXPECT_NE(view.make().find("`label` decimal(10,0)"), std::string::npos) << view.make();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/textview.h>
 
+#include "interface/actions/explorer_actions.hpp"
 #include "interface/builder/builder_view.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/objects/explorer_view.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/routine_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
@@ -16,6 +18,7 @@
 #include "interface/setting/language_provider.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "tests/interface/objects/more_editors_fixture.hpp"
 #include "tests/support/fake_ai_server.hpp"
 
@@ -139,6 +142,35 @@ TEST_F(ViewEditorTest, EditsPreviewsAndSavesAView) {
   EXPECT_FALSE(editor.get_book_results().get_visible());
   activate("sqlview.output");
   EXPECT_TRUE(editor.get_book_results().get_visible());
+}
+
+// The workspace's object list shows the profile's database with no schema; a view made from its
+// "New" command is created there and read back without an error.
+TEST_F(ViewEditorTest, ANewViewFromTheObjectListIsSavedAndReadBack) {
+  using contracts::ide::PageType;
+  workspace::PageRegistry::get_default().add(PageType::of<StandardView>("StandardView"));
+  actions::ExplorerActions explorer;
+  explorer.set_workspace_source([this] { return m_workspace.get(); });
+  m_workspace->window().insert_action_group("explorer", explorer.get_group());
+  auto* list = dynamic_cast<ExplorerView*>(m_workspace->build_page(PageType::of<ExplorerView>("ExplorerView"), "Tables",
+                                                                   "orvandel-object-table", database(), "", "", "",
+                                                                   false, false));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return !list->get_loading(); }));
+  activate("explorer.view");
+  ASSERT_TRUE(tests::iterate_until([&] { return !list->get_loading(); }));
+  activate("explorer.append");
+  auto* editor = dynamic_cast<StandardView*>(m_workspace->get_worksheet());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }));
+  editor->get_definition().get_editor().set_text("SELECT id FROM region");
+  EXPECT_EQ(save_as(*editor, "v_listed"), "");
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(editor->get_object(), "v_listed");
+  EXPECT_FALSE(editor->get_dirty());
+  EXPECT_NE(editor->get_definition().get_editor().get_text().find("`region`"), std::string::npos);
+  EXPECT_NE(show_create("VIEW", "v_listed").find("`region`"), std::string::npos);
 }
 
 // A new view asks for its name; its options come from the "Advanced" page.

@@ -203,7 +203,7 @@ TEST_F(ConnectionPickers, NewDatabaseFileIsNamedAndCreatedEmpty) {
   press("button_local_file_create");
   answer(FilePicker::Outcome::CHOSEN, nowhere);
   EXPECT_EQ(row("entry_local_filename"), nowhere);
-  EXPECT_EQ(m_dialog->get_last_response(), "Faild to create SQLite database.");
+  EXPECT_EQ(m_dialog->get_last_response(), "Failed to create SQLite database.");
 
   // Opening takes the file as it is named and creates nothing.
   press("button_local_file_open");

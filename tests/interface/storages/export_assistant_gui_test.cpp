@@ -129,10 +129,7 @@ TEST_F(ExportAssistantTest, ExportsTwoTablesToCsvWithAMapping) {
     EXPECT_TRUE(TableRows::flag(preset, TablesPage::STATE));
     EXPECT_EQ(TableRows::text(preset, TablesPage::FILE), Glib::build_filename(m_folder, "orders.csv"));
     EXPECT_EQ(TableRows::text(object_row("big_orders"), TablesPage::TYPE), "View");
-    // The page completes only when the user turns a switch on.
-    EXPECT_FALSE(wizard->tables_page->get_is_completed());
     wizard->tables_page->selection_changed_handler(object_row("cust,=#;omers"), true);
-    EXPECT_TRUE(wizard->tables_page->get_is_completed());
     save_png(*wizard, "storages_export_tables");
   });
   // The objects come in list order; orders: keep id, write total as "amount", leave note out.
@@ -154,11 +151,30 @@ TEST_F(ExportAssistantTest, ExportsTwoTablesToCsvWithAMapping) {
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "orders.csv")), "id,amount\r\n1,9.50\r\n2,\r\n");
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.csv")), "na;me\r\nAnn\r\n\r\n");
   const std::string summary = wizard->get_options()["SUMMARY"];
-  EXPECT_NE(summary.find("exportint orders to file "), std::string::npos) << summary;
-  EXPECT_NE(summary.find("exportint cust,=#;omers to file "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("exporting orders to file "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("exporting cust,=#;omers to file "), std::string::npos) << summary;
   EXPECT_EQ(summary.find("failed"), std::string::npos) << summary;
   EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
   save_png(*wizard, "storages_export_summary");
+}
+
+// The table the wizard was opened for counts as chosen: Next goes on without touching a switch.
+// Opened for no table, the page waits for one switched on.
+TEST_F(ExportAssistantTest, TheCallersTableIsChosenFromTheStart) {
+  walk_to_run(0, [&] { EXPECT_TRUE(wizard->tables_page->get_is_completed()); });
+  EXPECT_EQ(wizard->get_position(), 2u) << wizard->get_last_refusal();
+  EXPECT_EQ(wizard->columns_page->get_shown(), "orders");
+
+  wizard->destroy();
+  wizard = new ExportAssistant(m_connection, m_db.database(), m_db.database(), "");
+  wizard->present();
+  wizard->format_page->set_folder(m_folder);
+  next(1);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_initialized(); }));
+  tests::click(GTK_WIDGET(wizard->button_next.gobj()));
+  tests::iterate_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(wizard->get_position(), 1u);
+  EXPECT_EQ(wizard->get_last_refusal(), "Select tables yet completed.");
 }
 
 TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {
@@ -170,9 +186,9 @@ TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {
   EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.json")),
             "[\n    {\n        \"na;me\" : \"Ann\"\n    },\n    {\n        \"na;me\" : null\n    }\n]");
   const std::string summary = wizard->get_options()["SUMMARY"];
-  EXPECT_NE(summary.find("exportint orders to file /no/such/folder/orders.json failed:\n\t===>"), std::string::npos)
+  EXPECT_NE(summary.find("exporting orders to file /no/such/folder/orders.json failed:\n\t===>"), std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("exportint cust,=#;omers to file " + Glib::build_filename(m_folder, "cust,=#;omers.json") +
+  EXPECT_NE(summary.find("exporting cust,=#;omers to file " + Glib::build_filename(m_folder, "cust,=#;omers.json") +
                          " successfully.\n"),
             std::string::npos)
       << summary;

@@ -2,12 +2,23 @@
 
 #include <adwaita.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <thread>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
+#include <gtkmm/singleselection.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/switch.h>
 
@@ -129,6 +140,7 @@ TEST_F(ImportAssistantTest, ImportsEachFormatWithAColumnMapping) {
     ASSERT_TRUE(wizard->get_model());
     EXPECT_EQ(wizard->get_model()->get_n_rows(), 500u);
     adw_combo_row_set_selected(wizard->preview_page->combo_record_limit, 4);
+    ASSERT_TRUE(tests::iterate_until([&] { return !wizard->preview_page->get_loading(); }));
     EXPECT_EQ(wizard->get_model()->get_n_rows(), 700u);
     if (c.index == 0) save_png(*wizard, "storages_import_preview");
     press(wizard->button_next, index_of(wizard->columns_page));
@@ -181,17 +193,20 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
   EXPECT_FALSE(wizard->options_page->switch_has_header.get_active());
   EXPECT_EQ(wizard->get_page(1), wizard->options_page);
 
-  // A typed path previews the file but does not complete the page; a missing one changes nothing.
+  // A typed path of a file previews it and counts as chosen; a missing one changes nothing.
   const std::string path = Glib::build_filename(m_folder, "bad.csv");
   Glib::file_set_contents(path, "id,`na,me`\n<b>1</b>,x\n");
+  wizard->format_page->set_filepath(path + ".missing");
+  EXPECT_FALSE(wizard->format_page->get_is_completed());
+  press(wizard->button_next, 0);
   wizard->format_page->set_filepath(path);
   EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
+  EXPECT_TRUE(wizard->format_page->get_is_completed());
   wizard->format_page->set_filepath(path + ".missing");
   EXPECT_EQ(wizard->format_page->editor_preview.get_text(), "id,`na,me`\n<b>1</b>,x");
-  EXPECT_FALSE(wizard->format_page->get_is_completed());
+  wizard->format_page->set_filepath(path);
 
   // A value that does not fit its column fails the import; the summary says so, escaped.
-  choose(0, path);
   press(wizard->button_next, 1);
   wizard->options_page->switch_has_header.set_active(true);
   press(wizard->button_next, 2);
@@ -205,6 +220,105 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
   EXPECT_EQ(summary.rfind("Import data failed: ", 0), 0u) << summary;
   EXPECT_EQ(std::string(wizard->summary_page->label.get_text()), summary);
   EXPECT_EQ(client("SELECT COUNT(*) FROM target"), "0\n");
+}
+
+// "All data rows" reads the file off the main loop: rows show while the rest is read, and Cancel
+// keeps those read by then. The file is a pipe, so the test decides when the rest comes.
+TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
+  const std::string path = Glib::build_filename(m_folder, "rows.csv");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const auto ignored = std::signal(SIGPIPE, SIG_IGN);
+  // Each reader is served once the test knows the one before has closed the pipe; the second
+  // waits for `more` before its last rows.
+  std::atomic<int> served{0};
+  std::atomic<bool> more{false}, quit{false};
+  auto open_writer = [&] {
+    while (!quit) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        fcntl(fd, F_SETFL, 0);
+        return fd;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  };
+  // False once the reader has gone.
+  auto write_rows = [](int fd, int from, int to) {
+    std::string text = from == 1 ? "id,name\n" : "";
+    for (int i = from; i <= to; ++i) text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  std::thread writer([&] {
+    // The previews of a few rows leave the pipe before its end; the reads of all rows get 2,000 rows,
+    // then, when the test says so, 2,000 more.
+    for (int reader = 0; reader < 4; ++reader) {
+      while (served < reader && !quit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const int fd = open_writer();
+      if (fd < 0) return;
+      if (reader % 2 == 0) {
+        write_rows(fd, 1, 100000);
+      } else {
+        write_rows(fd, 1, 2000);
+        while (reader == 1 && !more && !quit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        write_rows(fd, 2001, 4000);
+      }
+      ::close(fd);
+    }
+  });
+  struct Ending {
+    std::function<void()> run;
+    ~Ending() { run(); }
+  } ending{[&] {
+    quit = true;
+    writer.join();
+    std::signal(SIGPIPE, ignored);
+  }};
+
+  open_wizard();
+  choose(0, path);
+  press(wizard->button_next, 1);
+  wizard->options_page->switch_has_header.set_active(true);
+  press(wizard->button_next, 2);
+  auto& page = *wizard->preview_page;
+  ASSERT_EQ(wizard->get_model()->get_n_rows(), 500u);
+
+  served = 1;
+  adw_combo_row_set_selected(page.combo_record_limit, 4);
+  EXPECT_TRUE(page.get_loading());
+  // The window turns while the reader waits for the rest, and shows the rows read so far.
+  ASSERT_TRUE(tests::iterate_until([&] { return page.selection->get_n_items() >= 1000; }));
+  EXPECT_TRUE(page.get_loading());
+  EXPECT_FALSE(wizard->button_back.get_sensitive());
+  press(wizard->button_next, 2);
+  EXPECT_EQ(wizard->get_last_refusal(), "Data preview yet completed.");
+  save_png(*wizard, "storages_import_reading");
+  tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
+  more = true;
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }));
+  // The next row read after Cancel ends the read.
+  const guint kept = wizard->get_model()->get_n_rows();
+  EXPECT_GE(kept, 2000u);
+  EXPECT_LE(kept, 2001u);
+  EXPECT_EQ(page.selection->get_n_items(), kept);
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
+
+  // Read again, to the end.
+  served = 2;
+  adw_combo_row_set_selected(page.combo_record_limit, 0);
+  EXPECT_EQ(wizard->get_model()->get_n_rows(), 200u);
+  served = 3;
+  adw_combo_row_set_selected(page.combo_record_limit, 4);
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }));
+  ASSERT_EQ(wizard->get_model()->get_n_rows(), 4000u);
+  EXPECT_EQ(wizard->get_model()->get_text_at(1, 3999).value_or(""), "row 4000");
+  press(wizard->button_next, 3);
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ TEST_F(TransformAssistantTest, DefaultsWaitForBothSidesAndTheDialogWritesWhatItS
   EXPECT_EQ(fresh.get_options(), (Assistant::Options{{"OPTION|RESULT|RECORD", "false"},
                                                      {"OPTION|RESULT|DELETE", "true"},
                                                      {"OPTION|RESULT|INSERT", "true"},
-                                                     {"OPTION|RESULT|UPDATE", "true"}}));
+                                                     {"OPTION|RESULT|UPDATE", "true"},
+                                                     {"OPTION|RESULT|OTHERS", "false"},
+                                                     {"OPTION|RESULT|DISABLE_TRIGGERS", "false"}}));
   dialog.destroy();
   fresh.destroy();
 }

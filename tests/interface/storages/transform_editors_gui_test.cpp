@@ -10,6 +10,7 @@
 #include "interface/storages/Transform/recordset.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -44,6 +45,16 @@ TEST_F(TransformEditors, FieldMappingPairsEqualNamesAndKeepsItsText) {
   mapping.initialize(*source, *target, true);
   EXPECT_EQ(mapping.target_names, std::vector<std::string>{});
   EXPECT_EQ(mapping.save(), "id=id;name=name;id=id");
+  // Rows may be keyed on a unique key too: it is offered, the primary key proposed.
+  auto unique = model::meta::MetaIndex::create();
+  unique->set_kind("UNIQUE");
+  unique->get_columns().push_back("note");
+  source->get_indexes().push_back(unique);
+  mapping.load("");
+  mapping.initialize(*source, *target, true);
+  EXPECT_EQ(mapping.source_names->get_n_items(), 2u);
+  EXPECT_EQ(std::string(mapping.source_names->get_string(1)), "note");
+  EXPECT_EQ(mapping.save(), "id=id");
   EXPECT_EQ(changed, 0);
 
   struct Case {

@@ -3,12 +3,15 @@
 #include <string>
 
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/singleselection.h>
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
+#include "interface/storages/Transform/field_mapping.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/result_page.hpp"
 #include "interface/storages/Transform/schema_page.hpp"
@@ -40,6 +43,10 @@ protected:
     m_target_connection->open(tests::test_profile(m_db.account(), m_target, "sync-gui-test"), nullptr);
   }
   void TearDown() override {
+    if (m_locker) {
+      if (m_held) release();
+      m_locker->close();
+    }
     if (wizard) wizard->destroy();
     if (m_target_connection) m_target_connection->close();
     if (!m_target.empty()) m_db.sql("DROP DATABASE IF EXISTS `" + m_target + "`");
@@ -84,10 +91,56 @@ protected:
     return text;
   }
 
+  // Keeps the target connection busy on its worker, waiting for a lock another session holds, until
+  // release(): whatever the wizard asks of the target meanwhile waits for its answer.
+  void hold_target() {
+    if (!m_locker) {
+      m_locker = vossa::supports::database::mysql::MySQLConnection::create();
+      m_locker->open(tests::test_profile(m_db.account(), m_target, "sync-hold"), nullptr);
+    }
+    m_lock = "'hold-" + m_target + "'";
+    ASSERT_EQ(m_locker->execute_as_scalar("SELECT GET_LOCK(" + m_lock + ", 0)")->to_string(), "1");
+    m_held = true;
+    m_target_connection->execute_no_query_async("DO GET_LOCK(" + m_lock + ", 30), RELEASE_LOCK(" + m_lock + ")",
+                                                [this](const auto&) { m_held = false; });
+    // The statement is on its way once the server lists it.
+    ASSERT_TRUE(tests::iterate_until([&] {
+      return m_locker
+                 ->execute_as_scalar(
+                     "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO %' "
+                     "AND LOCATE(" +
+                     m_lock + ", INFO) > 0")
+                 ->to_string() != "0";
+    }));
+  }
+  void release() {
+    m_locker->execute_no_query("DO RELEASE_LOCK(" + m_lock + ")");
+    ASSERT_TRUE(tests::iterate_until([&] { return !m_held; }));
+  }
+  // What a page shows while it waits: not complete, Back held, and the main loop turning.
+  void expect_waiting(BasePage& page) {
+    const auto start = std::chrono::steady_clock::now();
+    tests::iterate_for(std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(m_held);
+    EXPECT_FALSE(page.get_is_completed());
+    EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change what is being read";
+  }
+
   std::string m_target;
   std::shared_ptr<vossa::contracts::database::IConnection> m_target_connection;
   TransformAssistant* wizard = nullptr;
+  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_locker;
+  std::string m_lock;
+  bool m_held = false;
 };
+
+// The mapping cells shown in a page's column view, in their order.
+void entries_in(Gtk::Widget& widget, std::vector<Gtk::Entry*>& found) {
+  auto* entry = dynamic_cast<Gtk::Entry*>(&widget);
+  if (entry && entry->has_css_class("success") && entry->get_mapped()) found.push_back(entry);
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) entries_in(*child, found);
+}
 
 int row_of(const SchemaPage& page, const std::string& name) {
   for (std::size_t i = 0; i < page.rows().shown.size(); ++i)
@@ -109,7 +162,7 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   jump(2);
   auto* page = dynamic_cast<SchemaPage*>(wizard->get_current_page());
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(page->get_is_completed());
+  ASSERT_TRUE(tests::iterate_until([&] { return page->get_is_completed(); }));
 
   struct Expect {
     const char* name;
@@ -149,6 +202,7 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   next(3);
   auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
   ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }));
   const std::string text = script->editor.get_text();
   EXPECT_NE(text.find("ALTER TABLE"), std::string::npos) << text;
   EXPECT_NE(text.find("VIEW"), std::string::npos) << text;
@@ -191,7 +245,7 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   jump(2);
   auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
   ASSERT_NE(tables, nullptr);
-  ASSERT_TRUE(tables->get_is_completed());
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
   ASSERT_EQ(tables->pairs->get_n_rows(), 2u);
   auto only_here = tables->pairs->get_row(0);
   EXPECT_EQ(TableRows::text(*only_here, TablesPage::SOURCE), "only_here");
@@ -226,10 +280,12 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   next(4);
   auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
   ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }));
   EXPECT_EQ(script->editor.get_text(), "");
   back(3);
   TableRows::set_flag(*result->table->get_row(0), ResultPage::SELECTION, true);
   next(4);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }));
   const std::string text = script->editor.get_text();
   EXPECT_NE(text.find("DELETE FROM"), std::string::npos) << text;
   EXPECT_NE(text.find("UPDATE"), std::string::npos) << text;
@@ -244,6 +300,7 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   TableRows::set_flag(*marked, ResultPage::DELETE_MARK, false);
   EXPECT_TRUE(TableRows::flag(*marked, ResultPage::SELECTION));
   next(4);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }));
   const std::string kept = script->editor.get_text();
   EXPECT_EQ(kept.find("DELETE"), std::string::npos) << kept;
   EXPECT_NE(kept.find("UPDATE"), std::string::npos) << kept;
@@ -270,6 +327,7 @@ TEST_F(TransformSyncTest, TheComparisonWaitsForTheServerOffTheMainLoop) {
   locker->execute_no_query("LOCK TABLES stock WRITE");
   open(TransformMode::SynchronizeData);
   jump(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
   next(3);
   auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
   ASSERT_NE(result, nullptr);
@@ -310,6 +368,119 @@ TEST_F(TransformSyncTest, TheToolsCommandsOpenTheSynchronisationWizards) {
       return true;
     }));
   }
+}
+
+// The structure comparison and its script read both whole catalogues: with the target's answer
+// held, Next leaves the window turning and the page waits, busy.
+TEST_F(TransformSyncTest, CataloguesAreReadOffTheMainLoop) {
+  m_db.sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT)");
+  m_db.sql("USE `" + m_target + "`; CREATE TABLE stock (id INT PRIMARY KEY)");
+  open(TransformMode::SynchronizeStructure);
+  jump(1);
+  hold_target();
+  // Next on the target page prepares nothing that reads: the comparison page does, off the loop.
+  const auto start = std::chrono::steady_clock::now();
+  wizard->target_page->completion();
+  jump(2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  auto* schema = dynamic_cast<SchemaPage*>(wizard->get_current_page());
+  ASSERT_NE(schema, nullptr);
+  expect_waiting(*schema);
+  save_png(*wizard, "storages_sync_schema_waiting");
+  release();
+  ASSERT_TRUE(tests::iterate_until([&] { return schema->get_is_completed(); }));
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
+  ASSERT_EQ(schema->rows().shown.size(), 1u);
+  schema->set_selected(0, true);
+
+  hold_target();
+  next(3);
+  auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
+  ASSERT_NE(script, nullptr);
+  expect_waiting(*script);
+  release();
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }));
+  EXPECT_NE(script->editor.get_text().find("ADD COLUMN `qty`"), std::string::npos) << script->editor.get_text();
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
+}
+
+// The tables page lists both sides' tables, and its mapping dialogs read both tables, while the
+// window keeps turning.
+TEST_F(TransformSyncTest, TablesAndMappingsAreReadOffTheMainLoop) {
+  m_db.sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT)");
+  m_db.sql("USE `" + m_target + "`; CREATE TABLE stock (id INT PRIMARY KEY, qty INT)");
+  open(TransformMode::SynchronizeData);
+  hold_target();
+  jump(2);
+  auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
+  ASSERT_NE(tables, nullptr);
+  expect_waiting(*tables);
+  release();
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  ASSERT_EQ(tables->pairs->get_n_rows(), 1u);
+
+  hold_target();
+  tables->do_field_mapping(tables->pairs->get_row(0), true);
+  auto dialog = [] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && window->get_title() == "Primary key mapping - Table mapping") return window;
+    return static_cast<Gtk::Window*>(nullptr);
+  };
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_FALSE(wizard->button_back.get_sensitive());
+  release();
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog() != nullptr; }));
+  auto* editor = dynamic_cast<FieldMapping*>(dialog()->get_child());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->save(), "id=id");
+  dialog()->close();
+}
+
+// The key and field mappings typed into a pair's cells are what the run does: rows found by
+// another unique key keep the target's ids, a renamed column gets the source's values.
+TEST_F(TransformSyncTest, TheMappingsOfThePairAreThoseSynchronised) {
+  m_db.sql(
+      "CREATE TABLE people (id INT PRIMARY KEY, code VARCHAR(8) UNIQUE, full_name VARCHAR(20));"
+      "INSERT INTO people VALUES (1, 'a', 'Ann'), (2, 'b', 'Bob'), (3, 'c', NULL), (4, 'd', 'Dee')");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE people (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(8) UNIQUE, name VARCHAR(20));"
+           "INSERT INTO people VALUES (10, 'a', 'ann'), (20, 'b', 'Bob'), (30, 'c', 'x'), (40, 'z', 'gone')");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  auto* tables = wizard->tables_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  std::vector<Gtk::Entry*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    entries_in(tables->view_tables, cells);
+    return cells.size() == 2;
+  }));
+  EXPECT_EQ(std::string(cells[0]->get_text()), "Default");
+  cells[0]->set_text("code=code");
+  cells[1]->set_text("code=code;full_name=name");
+  save_png(*wizard, "storages_sync_mappings");
+  next(3);
+  auto* result = wizard->result_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
+  ASSERT_EQ(result->table->get_n_rows(), 1u);
+  auto row = result->table->get_row(0);
+  EXPECT_EQ(TableRows::text(*row, ResultPage::UPDATE), "2");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::INSERT), "1");
+  EXPECT_EQ(TableRows::text(*row, ResultPage::DELETE), "1");
+  next(4);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  next(5);
+  run_output();
+  EXPECT_EQ(m_db.sql("SELECT GROUP_CONCAT(id ORDER BY code) FROM `" + m_target + "`.people WHERE code <> 'd'"),
+            "10,20,30\n");
+  auto checksum = [&](const std::string& database, const char* column) {
+    m_db.sql("CREATE TABLE `" + database + "`.mapped AS SELECT code, " + column + " AS name FROM `" + database +
+             "`.people");
+    std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.mapped");
+    return text.substr(text.find('\t') + 1);
+  };
+  EXPECT_EQ(checksum(m_target, "name"), checksum(m_db.database(), "full_name"));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/content_view.hpp"
 #include "interface/objects/itable_page.hpp"
+#include "interface/objects/list_page.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/table_view.hpp"
@@ -630,6 +631,33 @@ TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
   ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
+}
+
+// A table designer's record keeps the statement text its pages make.
+TEST_F(WorkspaceGui, TheLayoutKeepsTheTableDesignersStatementText) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+  auto& registry = PageRegistry::get_default();
+  registry.add(contracts::ide::PageType::of<objects::TableView>("TableView"));
+  sql("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20))");
+  auto& workspace = open_workspace(m_connection);
+  auto* designer = dynamic_cast<objects::TableView*>(workspace.build_page(*registry.find("TableView"), "items",
+                                                                          "orvandel-object-table", database(),
+                                                                          database(), "items", "", false, false));
+  ASSERT_TRUE(designer);
+  ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
+  auto* columns = dynamic_cast<objects::ListPage*>(designer->get_page(0));
+  ASSERT_TRUE(columns);
+  columns->get_rows().at(1)->set_comment("shown on the label");
+  const std::string statement = designer->make();
+  ASSERT_NE(statement.find("ALTER TABLE"), std::string::npos) << statement;
+  bool written = false;
+  workspace.save_layout_async([&](const auto&) { written = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return written; }));
+  auto record = setting::LayoutSetting::create();
+  record->load(Glib::build_filename(m_folder, "layout.json"));
+  ASSERT_EQ(record->get_views().size(), 1u);
+  EXPECT_EQ(record->get_views()[0]->get_extend(), statement);
 }
 
 // Typing is backed up a moment after it stops, with no close at all: a program that dies loses at

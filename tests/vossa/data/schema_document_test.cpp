@@ -69,7 +69,7 @@ TEST(MarkdownDocument, ListsEveryObjectAndItsColumns) {
             "# Shop\n\n"
             "**Database name:** db<br/>\n"
             "**Data version:** 1.0<br/>\n"
-            "**Description:** About <it>\n"
+            "**Description:** About \\<it\\>\n"
             "| No        | Table        | Type        | Description        |\n"
             "| :-----------: | :----------- | :----------- | :----------- |\n"
             "| 1 | [a.t1](#a.t1) | Data table | first |\n"
@@ -79,10 +79,31 @@ TEST(MarkdownDocument, ListsEveryObjectAndItsColumns) {
             "\n\n## **Table:** <a id='a.t1'>a.t1</a>\n**Description:** first<br/>\n" +
                 section_head +
                 "| 1 | id | int(11) | 11 | 0 | No | Yes |  |  |\n"
-                "| 2 | price | decimal(10,2) | 10 | 2 | Yes |  | 0.00 | in <euro> |\n"
+                "| 2 | price | decimal(10,2) | 10 | 2 | Yes |  | 0.00 | in \\<euro\\> |\n"
                 "\n\n## **Table:** <a id='a.t2'>a.t2</a>\n**Description:** <br/>\n" +
                 section_head + "\n\n## **Table:** <a id='a.v'>a.v</a>\n**Description:** a view<br/>\n" + section_head +
                 "\n\n## **Table:** <a id='b.t3'>b.t3</a>\n**Description:** <br/>\n" + section_head);
+}
+
+// Names, comments and cells hold the cell delimiter and markup: each stays in its own cell, as text.
+TEST(MarkdownDocument, EscapesWhatMarkdownWouldRead) {
+  auto database = MetaDatabase::create_with_name("d|b");
+  auto table = MetaTable::create_with_names("d|b", "s", "it's `a|b`");
+  table->set_comment("*bold* | [link](x) \\ _u_");
+  auto column = table->new_column("c|d", 6);
+  column->set_ordinal(1);
+  column->set_raw_type("enum('a|b')");
+  column->set_default_value("<b>");
+  database->append("s")->get_tables() = {table};
+  const std::string md = produced<MarkdownDocument>(*database, information, "odd.md");
+  for (const char* part : {
+           "**Database name:** d\\|b<br/>\n",
+           "| 1 | [s.it's \\`a\\|b\\`](#s.it%27s%20%60a%7Cb%60) | Data table | \\*bold\\* \\| \\[link\\](x) \\\\ "
+           "\\_u\\_ |\n",
+           "<a id='s.it&apos;s `a|b`'>s.it's \\`a\\|b\\`</a>\n",
+           "| 1 | c\\|d | enum('a\\|b') | 0 | 0 | Yes |  | \\<b\\> |  |\n",
+       })
+    EXPECT_NE(md.find(part), std::string::npos) << part << "\n---\n" << md;
 }
 
 TEST(HtmlDocument, ListsEveryObjectAndItsColumns) {
@@ -123,7 +144,7 @@ TEST(HtmlDocument, AnEmptyDatabaseKeepsTheFrame) {
   ASSERT_GE(html.size(), tail.size());
   EXPECT_EQ(html.substr(html.size() - tail.size()), tail);
   EXPECT_EQ(produced<MarkdownDocument>(*MetaDatabase::create_with_name("empty"), signed_by, "empty.md"),
-            "# Shop\n\n**Database name:** empty<br/>\n**Data version:** 1.0<br/>\n**Description:** About <it>\n"
+            "# Shop\n\n**Database name:** empty<br/>\n**Data version:** 1.0<br/>\n**Description:** About \\<it\\>\n"
             "| No        | Table        | Type        | Description        |\n"
             "| :-----------: | :----------- | :----------- | :----------- |\n");
 }

@@ -193,4 +193,87 @@ TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreDifferencesAndItsTable
   EXPECT_EQ(progress->processed, 1u) << text;
 }
 
+// A pair keyed on a unique key and mapped between columns of other names syncs what the page
+// shows: rows found by the key keep the target's own ids, the renamed column gets the source's values.
+TEST_F(UserdataSynchronizerServer, KeyAndFieldMappingsPairRowsAndColumnsAsChosen) {
+  sql("CREATE TABLE people (id INT PRIMARY KEY, code VARCHAR(8) UNIQUE, full_name VARCHAR(20));"
+      "INSERT INTO people VALUES (1, 'a', 'Ann'), (2, 'b', 'Bob'), (3, 'c', NULL), (4, 'd', 'Dee')");
+  sql_in(target(),
+         "CREATE TABLE people (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(8) UNIQUE, name VARCHAR(20));"
+         "INSERT INTO people VALUES (10, 'a', 'ann'), (20, 'b', 'Bob'), (30, 'c', 'x'), (40, 'z', 'gone')");
+  auto synchronizer = engine({{"OPTION|TABLE|people", ""},
+                              {"TABLE|people|FIELDS", "full_name=name;code=code"},
+                              {"TABLE|people|KEYS", "code=code"}});
+  auto summaries = synchronizer->summaries();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].updates, 2u);  // a and c
+  EXPECT_EQ(summaries[0].inserts, 1u);  // d
+  EXPECT_EQ(summaries[0].deletes, 1u);  // z
+  EXPECT_EQ(summaries[0].identical, 1u);
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY code) FROM people WHERE code <> 'd'"), "10,20,30\n");
+  sql("CREATE TABLE mapped AS SELECT code, full_name AS name FROM people");
+  sql_in(target(), "CREATE TABLE mapped AS SELECT code, name FROM people");
+  EXPECT_EQ(checksum(target(), "mapped"), checksum(database(), "mapped"));
+
+  // A mapping naming a column that is not there fails the comparison instead of keying on another.
+  for (const auto& [word, mapping] : {std::pair{"KEYS", "kode=code"}, std::pair{"FIELDS", "full_name=nom"}}) {
+    SCOPED_TRACE(mapping);
+    EXPECT_THROW(engine({{"OPTION|TABLE|people", ""}, {std::string("TABLE|people|") + word, mapping}}), Glib::Error);
+  }
+}
+
+// With the switch on, the target's triggers are off while their table is written and come back
+// exactly as they were: definer, sql_mode, order of action and body; also after a failed write.
+TEST_F(UserdataSynchronizerServer, TriggersSwitchedOffForTheRunComeBackExactly) {
+  sql("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20), at DATE);"
+      "INSERT INTO notes VALUES (1, 'one', '2024-01-01'), (2, 'two', '2024-01-02'), (3, 'three', '2024-01-03');"
+      "CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10)); INSERT INTO pairs VALUES (1, 'a'), (2, 'bad')");
+  sql_in(target(),
+         "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20), at DATE);"
+         "INSERT INTO notes VALUES (1, 'ONE', '2024-01-01'), (2, 'two', '2000-01-01');"
+         "SET SESSION sql_mode = 'PIPES_AS_CONCAT';"
+         "CREATE TRIGGER stamp BEFORE INSERT ON notes FOR EACH ROW SET NEW.body = NEW.body || '\\\\n';"
+         "SET SESSION sql_mode = DEFAULT;"
+         "CREATE DEFINER = CURRENT_USER TRIGGER `loud'er` BEFORE UPDATE ON notes FOR EACH ROW "
+         "SET NEW.body = UPPER(NEW.body);"
+         "CREATE TRIGGER after_loud BEFORE UPDATE ON notes FOR EACH ROW FOLLOWS `loud'er` SET NEW.at = NEW.at;"
+         "CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10), CHECK (b <> 'bad'));"
+         "CREATE TRIGGER guard BEFORE INSERT ON pairs FOR EACH ROW SET NEW.b = NEW.b;");
+  auto shown = [&] {
+    std::string text;
+    for (const char* trigger : {"stamp", "loud'er", "after_loud", "guard"}) {
+      std::string row = sql_in(target(), std::string("SHOW CREATE TRIGGER `") + trigger + "`");
+      // Everything but the time of creation.
+      text += row.substr(0, row.rfind('\t')) + "\n";
+    }
+    return text + sql_in(target(),
+                         "SELECT GROUP_CONCAT(TRIGGER_NAME, ACTION_ORDER ORDER BY TRIGGER_NAME) FROM "
+                         "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
+  };
+  const std::string before = shown();
+  ASSERT_NE(before.find("PIPES_AS_CONCAT"), std::string::npos) << before;
+  auto synchronizer = engine({{"OPTION|TABLE|notes", ""},
+                              {"OPTION|TABLE|pairs", ""},
+                              {"OPTION|RESULT|CONTINUE", "true"},
+                              {"OPTION|RESULT|DISABLE_TRIGGERS", "true"}});
+  auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
+  EXPECT_EQ(checksum(target(), "notes"), checksum(database(), "notes"));
+  EXPECT_NE(text.find("target table notes has triggers (after_loud, loud'er, stamp): they are off"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("triggers of target table " + target() + ".notes were off for "), std::string::npos) << text;
+  EXPECT_NE(text.find(": loud'er, stamp, after_loud"), std::string::npos) << text;
+  // The insert of the bad row fails; its table's trigger is back all the same.
+  EXPECT_NE(text.find("VALUES (2, 'bad')"), std::string::npos) << text;
+  EXPECT_NE(text.find("triggers of target table " + target() + ".pairs were off for "), std::string::npos) << text;
+  EXPECT_EQ(progress->error, 1u) << text;
+  EXPECT_EQ(progress->processed, 1u) << text;
+  EXPECT_EQ(shown(), before);
+  // The triggers work as before: the body's literal came back byte for byte.
+  sql_in(target(), "INSERT INTO notes VALUES (9, 'x', NULL)");
+  EXPECT_EQ(sql_in(target(), "SELECT HEX(body) FROM notes WHERE id = 9"), "785C6E\n");
+}
+
 }  // namespace

@@ -58,6 +58,10 @@ public:
   virtual std::string build_patch(model::meta::MetaObject& meta_object, bool flag) const = 0;
   // The text that calls a routine; empty when the back end makes none.
   virtual std::string build_caller(const model::meta::MetaRoutine& function) const = 0;
+  // A procedure's body (or a part of it) run as one block of its own, with the parameters declared
+  // from their test values and the OUT and INOUT ones selected after it; empty when the server
+  // runs no such block.
+  virtual std::string build_body_runner(const model::meta::MetaRoutine& procedure, const std::string& body) const = 0;
 
   virtual Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const = 0;
   virtual Strings delete_statements(const model::meta::MetaObject& meta_object) const = 0;

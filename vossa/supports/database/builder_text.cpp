@@ -61,6 +61,24 @@ std::vector<std::string> split_list(std::string_view text, char separator) {
   return pieces;
 }
 
+void append_escape(std::string& out, char escaped) {
+  switch (escaped) {
+    case '0': out += '\0'; break;
+    case 'b': out += '\b'; break;
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    case 't': out += '\t'; break;
+    case 'Z': out += '\032'; break;
+    // LIKE wildcards keep their backslash, as the server reads them.
+    case '%':
+    case '_':
+      out += '\\';
+      out += escaped;
+      break;
+    default: out += escaped;
+  }
+}
+
 std::vector<std::string> value_list(std::string_view text) {
   std::vector<std::string> values;
   std::size_t i = 0;
@@ -72,7 +90,7 @@ std::vector<std::string> value_list(std::string_view text) {
     if (text[i] == '\'') {
       for (++i; i < n; ++i) {
         if (text[i] == '\\' && i + 1 < n) {
-          value += text[++i];
+          append_escape(value, text[++i]);
         } else if (text[i] == '\'') {
           if (i + 1 < n && text[i + 1] == '\'') {
             value += '\'';

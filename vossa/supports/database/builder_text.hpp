@@ -29,9 +29,12 @@ std::vector<std::string> split_list(std::string_view text, char separator = ',')
 std::vector<std::string> split_top_level(std::string_view list);
 std::string join(const std::vector<std::string>& pieces, std::string_view separator);
 
+// What a backslash and `escaped` stand for in a string literal, appended to `out`.
+void append_escape(std::string& out, char escaped);
+
 // The values of a list as written in an ENUM or SET type or typed by a user: quoted values (a
-// doubled quote or a backslash escapes inside) and bare ones, separated by commas; bare values are
-// trimmed.
+// doubled quote inside, backslash escapes read as a string literal's) and bare ones, separated by
+// commas; bare values are trimmed.
 std::vector<std::string> value_list(std::string_view text);
 
 // A name made of letters, digits, "_" and "$" only (a keyword, an engine, a character set...).

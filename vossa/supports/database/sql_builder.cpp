@@ -129,6 +129,8 @@ std::string SqlBuilder::build_patch(model::meta::MetaObject& meta_object, bool f
 
 std::string SqlBuilder::build_caller(const model::meta::MetaRoutine&) const { return {}; }
 
+std::string SqlBuilder::build_body_runner(const model::meta::MetaRoutine&, const std::string&) const { return {}; }
+
 SqlBuilder::Strings SqlBuilder::create_statements(model::meta::MetaObject&, bool) const { return {}; }
 
 SqlBuilder::Strings SqlBuilder::delete_statements(const model::meta::MetaObject&) const { return {}; }

@@ -40,6 +40,7 @@ public:
   std::string build_delete(const model::meta::MetaObject& meta_object) const override;
   std::string build_patch(model::meta::MetaObject& meta_object, bool flag) const override;
   std::string build_caller(const model::meta::MetaRoutine& function) const override;
+  std::string build_body_runner(const model::meta::MetaRoutine& procedure, const std::string& body) const override;
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;

@@ -549,6 +549,29 @@ TEST(MySQLBuilderTest, CallsRoutinesWithTestValues) {
   EXPECT_EQ(builder->build_caller(*MetaExternal::create_with_names("", "", "udf")), "");
 }
 
+// A procedure's body runs as a block of its own on MariaDB, its parameters declared from their test
+// values (an OUT one starts as NULL) and the written-back ones selected after it. MySQL runs no
+// such block, and a function's RETURN runs nowhere but in a function.
+TEST(MySQLBuilderTest, RunsAProceduresBodyWithItsParametersDeclared) {
+  auto procedure = MetaProcedure::create_with_names("shop", "shop", "p");
+  procedure->get_parameters() = {"IN `a b` varchar(20) => it's", "OUT n int =>", "INOUT c decimal(10,2) => 2.5"};
+  EXPECT_EQ(builder_for(MARIADB)->build_body_runner(*procedure, "BEGIN\n  SELECT `a b`;\nEND;\n"),
+            "BEGIN NOT ATOMIC\n"
+            "DECLARE `a b` varchar(20) DEFAULT 'it\\'s';\n"
+            "DECLARE `n` int;\n"
+            "DECLARE `c` decimal(10,2) DEFAULT 2.5;\n"
+            "BEGIN\n  SELECT `a b`;\nEND;\n"
+            "SELECT `n` AS `n`, `c` AS `c`;\n"
+            "END");
+  // A line comment at the end keeps the block's own end out of it.
+  EXPECT_EQ(builder_for(MARIADB)->build_body_runner(*procedure, "SELECT 1 -- one"),
+            "BEGIN NOT ATOMIC\nDECLARE `a b` varchar(20) DEFAULT 'it\\'s';\nDECLARE `n` int;\n"
+            "DECLARE `c` decimal(10,2) DEFAULT 2.5;\nSELECT 1 -- one\n;\nSELECT `n` AS `n`, `c` AS `c`;\nEND");
+  EXPECT_EQ(builder_for("8.0.36")->build_body_runner(*procedure, "SELECT 1"), "");
+  EXPECT_EQ(builder_for(MARIADB)->build_body_runner(*MetaFunction::create_with_names("shop", "shop", "f"), "RETURN 1"),
+            "");
+}
+
 TEST(MySQLBuilderTest, DropsCarryTheirSchema) {
   auto builder = builder_for(MARIADB);
   struct Case {
@@ -878,11 +901,31 @@ TEST(MySQLBuilderTest, QuotesEveryValueOfAnEnumeration) {
            {"'it''s','a,b'", "enum('it\\'s','a,b')"},
            {"a, b", "enum('a','b')"},
            {"'x'); DROP TABLE t; --", "enum('x')"},
+           // The server's escapes in a column type are read back to their bytes.
+           {"'\\0a','x\\\\y','q''r','n\\nl','c\\rr','z\\Zz'", "enum('\\0a','x\\\\y','q\\'r','n\\nl','c\\rr','z\\Zz')"},
        }) {
     auto table = new_table();
     add_column(*table, "mood", "enum")->set_enum_values(typed);
     EXPECT_NE(create_table(*builder, *table).find("`mood` " + written), std::string::npos) << typed;
   }
+}
+
+TEST(MySQLBuilderTest, WritesTheRulesOfAForeignKeyAsTheServerReadsThem) {
+  auto table = new_table("kid");
+  add_column(*table, "parent_id", "int");
+  auto key = MetaForeignKey::create_with_names("shop", "shop", "fk");
+  key->set_local_columns("parent_id");
+  key->set_refer_table("parent");
+  key->set_refer_columns("id");
+  key->set_delete_action("RESTRICT");
+  key->set_update_action("NO ACTION");
+  table->get_constraints().push_back(key);
+  // MariaDB's own default is RESTRICT, and an explicit one in a later ALTER can turn into NO ACTION.
+  EXPECT_NE(create_table(*builder_for(MARIADB), *table).find("REFERENCES `parent` (`id`) ON UPDATE NO ACTION\n"),
+            std::string::npos);
+  EXPECT_NE(create_table(*builder_for(MYSQL), *table)
+                .find("REFERENCES `parent` (`id`) ON DELETE RESTRICT ON UPDATE NO ACTION\n"),
+            std::string::npos);
 }
 
 TEST(MySQLBuilderTest, ReplacesAnIndexAndATriggerWithoutLosingThem) {

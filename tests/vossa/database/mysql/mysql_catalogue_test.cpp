@@ -120,6 +120,38 @@ TEST(MySQLCatalogue, BodiesLoseTheirEnclosingBlock) {
   }
 }
 
+TEST(MySQLCatalogue, BodiesOfCreateTextsAsWritten) {
+  struct Case {
+    const char* create;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {"CREATE DEFINER=`a`@`%` FUNCTION `f`(x INT) RETURNS varchar(20) CHARSET utf8mb4\n    DETERMINISTIC\n"
+       "    COMMENT 'c''x\\n'\nRETURN CONCAT('\\\\n', \"b\\\"\")",
+       "RETURN CONCAT('\\\\n', \"b\\\"\")"},
+      // A parameter list as written, over lines and with brackets in its types; a definer that names
+      // the kind words.
+      {"CREATE DEFINER=`FUNCTION (`@`%` PROCEDURE `p``q`(IN a INT,\n  OUT b ENUM(')',\n'x'))\nBEGIN\n    SET b = "
+       "')';\nEND",
+       "BEGIN\n    SET b = ')';\nEND"},
+      {"CREATE DEFINER=`a`@`%` AGGREGATE FUNCTION `g`(v INT) RETURNS int(11)\nBEGIN RETURN 1; END",
+       "BEGIN RETURN 1; END"},
+      {"CREATE DEFINER=`a`@`%` TRIGGER tr BEFORE INSERT ON t FOR EACH ROW  SET NEW.a = '\\\\'", "SET NEW.a = '\\\\'"},
+      {"CREATE TRIGGER `db`.`t r` /* x */ AFTER UPDATE ON `db`.`for each row` FOR EACH ROW FOLLOWS `o` -- c\n"
+       "BEGIN END",
+       "BEGIN END"},
+      {"CREATE DEFINER=`a`@`%` EVENT `ev` ON SCHEDULE EVERY 1 DAY STARTS '2026-01-01 00:00:00' ON COMPLETION NOT "
+       "PRESERVE ENABLE COMMENT 'DO x' DO INSERT INTO t VALUES ('\\\\n')",
+       "INSERT INTO t VALUES ('\\\\n')"},
+      {"CREATE TABLE t (a INT)", std::nullopt},
+      {"SELECT 1", std::nullopt},
+      {"CREATE PROCEDURE p()", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MySQLCatalogue::created_body(c.create), c.body) << c.create;
+  EXPECT_FALSE(MySQLCatalogue::may_hold_escapes("BEGIN SET @a = 1; END"));
+  EXPECT_TRUE(MySQLCatalogue::may_hold_escapes("SET @a = \"x\""));
+}
+
 TEST(MySQLCatalogue, CreateOptions) {
   EXPECT_EQ(MySQLCatalogue::create_options("stats_persistent=1 row_format=COMPRESSED partitioned"),
             (Options{{"STATS_PERSISTENT", "1"}, {"ROW_FORMAT", "COMPRESSED"}, {"PARTITIONED", std::nullopt}}));

@@ -28,6 +28,23 @@ std::string short_row(std::size_t values, std::size_t expected) {
   return Glib::ustring::compose(_("the row has %1 values, %2 expected"), values, expected);
 }
 
+Glib::RefPtr<TableModel> copy_rows(const TableModel& rows) {
+  std::vector<model::data::ColumnPtr> columns;
+  for (const auto& column : rows.get_columns()) columns.push_back(column->clone());
+  auto copy = TableModel::create_with_columns(columns);
+  std::vector<const char*> cells(columns.size());
+  std::vector<std::size_t> lengths(columns.size());
+  for (guint row = 0; row < rows.get_n_rows(); ++row) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const auto text = rows.get_text_at(i, row);
+      cells[i] = text ? (text->data() ? text->data() : "") : nullptr;
+      lengths[i] = text ? text->size() : 0;
+    }
+    copy->append_text_row(cells.data(), lengths.data());
+  }
+  return copy;
+}
+
 }  // namespace
 
 std::shared_ptr<DsvExtractor> DsvExtractor::create(const std::string& file_ext) {
@@ -107,6 +124,7 @@ Glib::RefPtr<TableModel> DsvExtractor::load_stream(Glib::RefPtr<Gio::InputStream
     }
     model->append_text_row(cells.data(), lengths.data());
     if (limit > 0 && model->get_n_rows() >= static_cast<guint>(limit)) break;
+    if (!row_read(model->get_n_rows(), [&model] { return copy_rows(*model); })) break;
   }
   stream->close();
   return model;

@@ -6,11 +6,9 @@
 
 namespace orvandel::vossa::supports::data::extractors {
 
-namespace {
-
 // Inline markup characters and the cell delimiter get a backslash; a line break would end the
 // table row, so it becomes an HTML break.
-void append_escaped(std::string& out, std::string_view text) {
+void MarkdownExtractor::append_escaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     switch (c) {
@@ -37,7 +35,11 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-}  // namespace
+std::string MarkdownExtractor::escaped(std::string_view text) {
+  std::string out;
+  append_escaped(out, text);
+  return out;
+}
 
 std::shared_ptr<MarkdownExtractor> MarkdownExtractor::create(const std::string& file_ext) {
   return std::shared_ptr<MarkdownExtractor>(new MarkdownExtractor(file_ext));

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "vossa/supports/data/extractors/base_extractor.hpp"
 
@@ -12,6 +13,9 @@ namespace orvandel::vossa::supports::data::extractors {
 class MarkdownExtractor : public BaseExtractor {
 public:
   static std::shared_ptr<MarkdownExtractor> create(const std::string& file_ext);
+  // `text` as one table cell's content, appended to `out`.
+  static void append_escaped(std::string& out, std::string_view text);
+  static std::string escaped(std::string_view text);
 
 protected:
   explicit MarkdownExtractor(std::string file_ext) : BaseExtractor(std::move(file_ext)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,13 @@ public:
   Glib::RefPtr<model::data::TableModel> load_from_text(const std::string& text,
                                                        const contracts::data::ProgressCallback& progress = {}) override;
 
+  // Watches the loads of a preview, on the thread that loads: called after each row with the number
+  // of rows read so far and a way to take a copy of them; returning false ends the load there, with
+  // the rows read by then. None by default.
+  using RowWatch =
+      std::function<bool(std::size_t rows, const std::function<Glib::RefPtr<model::data::TableModel>()>& snapshot)>;
+  void set_row_watch(RowWatch watch) { m_row_watch = std::move(watch); }
+
   // The import over a stream, with the connection's pieces given apart (tests give their own).
   void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
                      std::shared_ptr<model::meta::MetaTable> table, contracts::data::ProgressCallback progress,
@@ -54,6 +62,14 @@ protected:
   };
   virtual ImportPlan plan_import(Glib::RefPtr<Gio::InputStream> stream, const model::meta::MetaTable& table,
                                  const Escape& escape) = 0;
+
+  // A row was added to a preview; false ends the load.
+  bool row_read(std::size_t rows, const std::function<Glib::RefPtr<model::data::TableModel>()>& snapshot) const {
+    return !m_row_watch || m_row_watch(rows, snapshot);
+  }
+
+private:
+  RowWatch m_row_watch;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

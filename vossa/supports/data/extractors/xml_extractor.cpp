@@ -216,6 +216,7 @@ Glib::RefPtr<TableModel> XmlExtractor::load_stream(Glib::RefPtr<Gio::InputStream
   while (reader.read_record(names, values)) {
     preview.add(names, values);
     if (limit > 0 && preview.get_n_rows() >= static_cast<std::size_t>(limit)) break;
+    if (!row_read(preview.get_n_rows(), [&preview] { return preview.build(); })) break;
   }
   stream->close();
   return preview.build();

@@ -178,6 +178,11 @@ private:
                             const std::string& only);
   void fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
                    const std::string& only);
+  // `body` (read from the catalogue tables) as it was written, from the object's SHOW CREATE text
+  // (`kind` PROCEDURE, FUNCTION, TRIGGER or EVENT); `body` itself where the two cannot differ or
+  // the text cannot be read.
+  std::string written_body(const char* kind, const std::string& schema, const std::string& name,
+                           const std::string& body);
   void load_account_privileges(model::meta::MetaRelation& relation);
   std::string global_privileges(const std::string& user, const std::string& host);
 

@@ -98,8 +98,10 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_attribute("SECURITY", rows.text(7, row));
     routine.set_attribute("DEFINER", rows.text(8, row));
     routine.set_comment(rows.text(9, row));
-    routine.set_body(MySQLCatalogue::routine_body(rows.text(10, row)));
-    routine.set_attribute("BODY", rows.text(10, row));
+    const std::string body = written_body(rows.text(1, row) == "FUNCTION" ? "FUNCTION" : "PROCEDURE", schema,
+                                          rows.text(0, row), rows.text(10, row));
+    routine.set_body(MySQLCatalogue::routine_body(body));
+    routine.set_attribute("BODY", body);
     routine.set_attribute("SQL_MODE", rows.text(13, row));
     found.insert(*target);
   }
@@ -191,7 +193,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     if (target == wanted.end()) continue;
     MetaEvent& event = *target->second;
     event.set_definer(rows.text(1, row));
-    event.set_body(rows.text(2, row));
+    event.set_body(written_body("EVENT", schema, rows.text(0, row), rows.text(2, row)));
     event.set_kind(rows.text(3, row));
     std::string schedule;
     if (rows.is_null(4, row)) {
@@ -208,6 +210,22 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_attribute("TIME_ZONE", rows.text(12, row));
     event.set_attribute("SQL_MODE", rows.text(13, row));
   }
+}
+
+std::string MySQLAdapterV8x::written_body(const char* kind, const std::string& schema, const std::string& name,
+                                          const std::string& body) {
+  if (!MySQLCatalogue::may_hold_escapes(body)) return body;
+  const unsigned column = std::string_view(kind) == "EVENT" ? 3 : 2;
+  try {
+    auto rows = query(std::string("SHOW CREATE ") + kind + " " + SqlText::quote_identifier(schema) + "." +
+                      SqlText::quote_identifier(name) + ";");
+    // Without the right to see the body the server shows none.
+    if (rows.size() != 1 || rows.is_null(column, 0)) return body;
+    if (auto written = MySQLCatalogue::created_body(rows.text(column, 0))) return *written;
+  } catch (const Glib::Error& error) {
+    g_debug("body of %s read from the catalogue: %s", name.c_str(), error.what());
+  }
+  return body;
 }
 
 void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
@@ -262,8 +280,9 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_timing(rows.text(2, 0));
   trigger.set_event(rows.text(3, 0));
   trigger.set_for_each(MySQLCatalogue::strip(rows.text(4, 0)));
-  trigger.set_body(MySQLCatalogue::trigger_body(rows.text(5, 0)));
-  trigger.set_attribute("BODY", rows.text(5, 0));
+  const std::string body = written_body("TRIGGER", trigger.get_schema(), trigger.get_name(), rows.text(5, 0));
+  trigger.set_body(MySQLCatalogue::trigger_body(body));
+  trigger.set_attribute("BODY", body);
   trigger.set_attribute("ACTION_ORDER", rows.text(6, 0));
   trigger.set_attribute("SQL_MODE", rows.text(9, 0));
   if (!rows.is_null(7, 0)) {

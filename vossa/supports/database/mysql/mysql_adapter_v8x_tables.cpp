@@ -460,14 +460,14 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(1, row));
     if (!table) continue;
-    auto trigger =
-        MetaTrigger::create_with_body(table->get_database(), table->get_schema(), rows.text(0, row), rows.text(6, row));
+    const std::string body = written_body("TRIGGER", set.schema, rows.text(0, row), rows.text(6, row));
+    auto trigger = MetaTrigger::create_with_body(table->get_database(), table->get_schema(), rows.text(0, row), body);
     trigger->set_target(table->get_name());
     trigger->set_definer(rows.text(2, row));
     trigger->set_timing(rows.text(3, row));
     trigger->set_event(rows.text(4, row));
     trigger->set_for_each(MySQLCatalogue::strip(rows.text(5, row)));
-    trigger->set_attribute("BODY", rows.text(6, row));
+    trigger->set_attribute("BODY", body);
     // Triggers of one table, timing and event run in order: each follows the one before it, and
     // the first precedes the second.
     const bool same_group = previous && previous->get_target() == trigger->get_target() &&

@@ -85,6 +85,7 @@ public:
   // SELECT shows afterwards. Each value is a literal of its parameter's type: a number bare when
   // it is one, NULL for an empty value or NULL, a text between single quotes taken as that text.
   std::string build_caller(const model::meta::MetaRoutine& routine) const override;
+  std::string build_body_runner(const model::meta::MetaRoutine& procedure, const std::string& body) const override;
 
   // A table option's value as the option takes it: a string literal for the options that take
   // one, the value itself for a word or number, and the empty text for anything else.
@@ -125,6 +126,8 @@ private:
   Strings drop_statement(const model::meta::MetaObject& object, const std::string& name) const;
   // The object's name as loaded: the old name of a renamed object.
   std::string loaded_name(const model::meta::MetaObject& object) const;
+  // A parameter's test value as a literal of its type; empty and "NULL" are NULL.
+  std::string test_literal(const std::string& type, const std::string& value) const;
 
   // Tables (mysql_builder_table.cpp).
   Strings build_table(model::meta::MetaTable& table, bool raw_types,

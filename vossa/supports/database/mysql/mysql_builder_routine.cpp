@@ -208,28 +208,29 @@ MySQLBuilder::Strings MySQLBuilder::patch_routine(MetaRoutine& routine) const {
           characteristics};
 }
 
+std::string MySQLBuilder::test_literal(const std::string& type, const std::string& value) const {
+  if (value.empty() || text::iequals(value, "NULL")) return "NULL";
+  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+    std::string inner;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+      inner += value[i];
+      if (value[i] == '\'' && value[i + 1] == '\'' && i + 2 < value.size()) ++i;
+    }
+    return literal(inner);
+  }
+  const std::string form = type_form(type);
+  std::size_t end = 0;
+  while (end < form.size() && g_ascii_isalpha(form[end])) ++end;
+  const std::string word = form.substr(0, end);
+  if (word == "bit" && text::is_number(value)) return value;
+  const int code = inspector()->get_data_type(word, form.find(" unsigned") != std::string::npos);
+  return quote_value(code, value);
+}
+
 std::string MySQLBuilder::build_caller(const MetaRoutine& routine) const {
   const DbObject kind = routine.character();
   if (routine.get_name().empty() || (kind != DbObject::FUNCTION && kind != DbObject::PROCEDURE)) return {};
   const bool procedure = kind == DbObject::PROCEDURE;
-  auto test_literal = [this](const std::string& type, std::string value) {
-    if (value.empty() || text::iequals(value, "NULL")) return std::string("NULL");
-    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
-      std::string inner;
-      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        inner += value[i];
-        if (value[i] == '\'' && value[i + 1] == '\'' && i + 2 < value.size()) ++i;
-      }
-      return literal(inner);
-    }
-    const std::string form = type_form(type);
-    std::size_t end = 0;
-    while (end < form.size() && g_ascii_isalpha(form[end])) ++end;
-    const std::string word = form.substr(0, end);
-    if (word == "bit" && text::is_number(value)) return value;
-    const int code = inspector()->get_data_type(word, form.find(" unsigned") != std::string::npos);
-    return quote_value(code, value);
-  };
   std::vector<std::string> arguments;
   Strings before;
   std::vector<std::string> outputs;
@@ -255,6 +256,35 @@ std::string MySQLBuilder::build_caller(const MetaRoutine& routine) const {
   statements.push_back("CALL " + call);
   if (!outputs.empty()) statements.push_back("SELECT " + text::join(outputs, ", "));
   return join_statements(statements);
+}
+
+std::string MySQLBuilder::build_body_runner(const MetaRoutine& procedure, const std::string& body) const {
+  // Only MariaDB runs a compound statement outside a stored program.
+  if (procedure.character() != DbObject::PROCEDURE || !server().mariadb) return {};
+  std::string inner = text::trim(body);
+  while (!inner.empty() && inner.back() == ';') inner = text::trim(std::string_view(inner).substr(0, inner.size() - 1));
+  if (inner.empty()) return {};
+  std::string block = "BEGIN NOT ATOMIC\n";
+  std::vector<std::string> outputs;
+  for (const auto& entry : procedure.get_parameters()) {
+    auto [declaration, value] = split_test_value(entry);
+    Parameter parameter = parse_parameter(declaration);
+    if (parameter.name.empty() || parameter.type.empty()) continue;
+    const std::string name = quote_id_names({parameter.name}, "");
+    const std::string mode = text::upper(parameter.mode);
+    block += "DECLARE " + name + " " + parameter.type;
+    // An OUT parameter starts as NULL in a call too.
+    if (mode != "OUT") block += " DEFAULT " + test_literal(parameter.type, value);
+    block += ";\n";
+    if (mode != "IN") outputs.push_back(name + " AS " + name);
+  }
+  // A line comment at the end would swallow the statement's end.
+  const std::size_t line = inner.rfind('\n');
+  const std::string tail = inner.substr(line == std::string::npos ? 0 : line);
+  const bool comment = tail.find("--") != std::string::npos || tail.find('#') != std::string::npos;
+  block += inner + (comment ? "\n;\n" : ";\n");
+  if (!outputs.empty()) block += "SELECT " + text::join(outputs, ", ") + ";\n";
+  return block + "END";
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

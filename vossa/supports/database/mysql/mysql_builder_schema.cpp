@@ -1,5 +1,4 @@
 // Databases and schemas.
-#include <functional>
 #include <map>
 
 #include "marnel/meta/meta_database.hpp"
@@ -11,36 +10,12 @@
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
-#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
 using model::meta::MetaDatabase;
 using model::meta::MetaSchema;
 namespace text = builder_text;
-
-namespace {
-
-// Views in an order where a view comes after the views its definition names.
-std::vector<std::shared_ptr<model::meta::MetaView>> views_in_order(const MetaSchema& schema) {
-  const auto& views = schema.get_views();
-  std::vector<int> state(views.size(), 0);
-  std::vector<std::shared_ptr<model::meta::MetaView>> ordered;
-  std::function<void(std::size_t)> place = [&](std::size_t i) {
-    if (state[i]) return;
-    state[i] = 1;
-    for (std::size_t j = 0; j < views.size(); ++j)
-      if (j != i &&
-          views[i]->get_definition().find(SqlText::quote_identifier(views[j]->get_name())) != std::string::npos)
-        place(j);
-    state[i] = 2;
-    ordered.push_back(views[i]);
-  };
-  for (std::size_t i = 0; i < views.size(); ++i) place(i);
-  return ordered;
-}
-
-}  // namespace
 
 MySQLBuilder::Strings MySQLBuilder::create_database(MetaDatabase& database, bool raw_types) const {
   Server facts = server();
@@ -91,7 +66,7 @@ MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_ty
     if (routine->is_filled())
       for (auto& statement : in_sql_mode(*routine, {build_routine(*routine)}))
         statements.push_back(std::move(statement));
-  for (const auto& view : views_in_order(schema))
+  for (const auto& view : model::meta::MetaView::in_dependency_order(schema.get_views()))
     if (view->is_filled()) statements.push_back(build_view_script(*view, false));
   for (const auto& event : schema.get_events())
     if (event->is_filled() || !event->get_schedule().empty())

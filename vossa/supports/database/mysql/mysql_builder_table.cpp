@@ -322,8 +322,11 @@ MySQLBuilder::Strings MySQLBuilder::build_foreign_clauses(const MetaTable& table
     if (one_of(match, {"FULL", "PARTIAL", "SIMPLE"})) clause += " MATCH " + match;
     std::string on_delete = text::upper(first.get_delete_action());
     std::string on_update = text::upper(first.get_update_action());
-    if (actions.count(on_delete)) clause += " ON DELETE " + on_delete;
-    if (actions.count(on_update)) clause += " ON UPDATE " + on_update;
+    // MariaDB reads a key without a rule as RESTRICT, and an ALTER TABLE made with key checks off
+    // stores a RESTRICT it is given as NO ACTION: its RESTRICT goes unwritten.
+    const bool mariadb = server().mariadb;
+    if (actions.count(on_delete) && !(mariadb && on_delete == "RESTRICT")) clause += " ON DELETE " + on_delete;
+    if (actions.count(on_update) && !(mariadb && on_update == "RESTRICT")) clause += " ON UPDATE " + on_update;
     clauses.push_back(clause);
   }
   return clauses;

@@ -1,5 +1,6 @@
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -105,6 +106,68 @@ std::optional<std::string_view> take_option(std::string_view text, std::size_t& 
   return text.substr(start, end - start);
 }
 
+// Moves `pos` past white space and comments.
+void skip_gap(std::string_view text, std::size_t& pos) {
+  for (;;) {
+    skip_space(text, pos);
+    if (text.compare(pos, 2, "/*") == 0) {
+      const std::size_t end = text.find("*/", pos + 2);
+      pos = end == std::string_view::npos ? text.size() : end + 2;
+    } else if (pos < text.size() && (text[pos] == '#' || (text.compare(pos, 2, "--") == 0 &&
+                                                          (pos + 2 == text.size() || is_space(text[pos + 2]))))) {
+      const std::size_t end = text.find('\n', pos);
+      pos = end == std::string_view::npos ? text.size() : end + 1;
+    } else {
+      return;
+    }
+  }
+}
+
+// Moves `pos` past the token there: a quoted text, a bracketed group or a word. Gives the word in
+// upper case, "(" for a group and nothing for a quoted text.
+std::string next_token(std::string_view text, std::size_t& pos) {
+  const char first = text[pos];
+  if (first == '`' || first == '\'' || first == '"') {
+    for (++pos; pos < text.size(); ++pos) {
+      if (text[pos] == '\\' && first != '`') ++pos;
+      else if (text[pos] == first) break;
+    }
+    pos = std::min(pos + 1, text.size());
+    return {};
+  }
+  if (first == '(') {
+    int depth = 0;
+    while (pos < text.size()) {
+      const char c = text[pos];
+      if (c == '`' || c == '\'' || c == '"') {
+        next_token(text, pos);
+        continue;
+      }
+      ++pos;
+      if (c == '(') ++depth;
+      if (c == ')' && --depth == 0) break;
+    }
+    return "(";
+  }
+  const std::size_t start = pos;
+  while (pos < text.size() && !is_space(text[pos]) &&
+         std::string_view("`'\"()").find(text[pos]) == std::string_view::npos)
+    ++pos;
+  if (pos == start) ++pos;
+  return upper(text.substr(start, pos - start));
+}
+
+bool one_of_words(const std::string& word) {
+  return word == "FUNCTION" || word == "PROCEDURE" || word == "TRIGGER" || word == "EVENT";
+}
+
+// Moves `pos` past the word `word` and what comes before it; false when the text has no such word.
+bool pass_word(std::string_view text, std::size_t& pos, std::string_view word) {
+  for (skip_gap(text, pos); pos < text.size(); skip_gap(text, pos))
+    if (next_token(text, pos) == word) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string MySQLCatalogue::strip(std::string_view text) { return std::string(trimmed(text)); }
@@ -191,22 +254,7 @@ std::string MySQLCatalogue::unquote_literal(std::string_view literal) {
       value += '\'';
       ++i;
     } else if (c == '\\' && i + 1 < body.size()) {
-      char next = body[++i];
-      switch (next) {
-        case '0': value += '\0'; break;
-        case 'b': value += '\b'; break;
-        case 'n': value += '\n'; break;
-        case 'r': value += '\r'; break;
-        case 't': value += '\t'; break;
-        case 'Z': value += '\032'; break;
-        // LIKE wildcards keep their backslash, as the server reads them.
-        case '%':
-        case '_':
-          value += '\\';
-          value += next;
-          break;
-        default: value += next;
-      }
+      builder_text::append_escape(value, body[++i]);
     } else {
       value += c;
     }
@@ -322,6 +370,51 @@ std::string MySQLCatalogue::routine_body(std::string_view definition) {
 
 std::string MySQLCatalogue::trigger_body(std::string_view statement) {
   return builder_text::unwrap_block(statement, true);
+}
+
+std::optional<std::string> MySQLCatalogue::created_body(std::string_view create) {
+  std::size_t pos = 0;
+  skip_gap(create, pos);
+  if (pos >= create.size() || next_token(create, pos) != "CREATE") return std::nullopt;
+  // The kind is the first of these words outside quotes (a definer's name may hold any of them).
+  std::string kind;
+  for (skip_gap(create, pos); pos < create.size() && kind.empty(); skip_gap(create, pos)) {
+    std::string word = next_token(create, pos);
+    if (one_of_words(word)) kind = word;
+  }
+  if (kind == "FUNCTION" || kind == "PROCEDURE") {
+    // The server writes the header itself: the parameter list, then the return type on the same
+    // line and each characteristic on a line of its own indented by four spaces.
+    if (!pass_word(create, pos, "(")) return std::nullopt;
+    pos = create.find('\n', pos);
+    while (pos != std::string_view::npos && create.compare(pos + 1, 4, "    ") == 0) pos = create.find('\n', pos + 1);
+    if (pos == std::string_view::npos) return std::nullopt;
+    return std::string(create.substr(pos + 1));
+  }
+  if (kind == "TRIGGER") {
+    if (!pass_word(create, pos, "FOR") || !pass_word(create, pos, "EACH") || !pass_word(create, pos, "ROW"))
+      return std::nullopt;
+    skip_gap(create, pos);
+    std::size_t after = pos;
+    const std::string word = after < create.size() ? next_token(create, after) : std::string();
+    if (word == "FOLLOWS" || word == "PRECEDES") {
+      skip_gap(create, after);
+      if (after < create.size()) next_token(create, after);
+      pos = after;
+      skip_gap(create, pos);
+    }
+    return std::string(create.substr(pos));
+  }
+  if (kind == "EVENT") {
+    if (!pass_word(create, pos, "DO")) return std::nullopt;
+    skip_gap(create, pos);
+    return std::string(create.substr(pos));
+  }
+  return std::nullopt;
+}
+
+bool MySQLCatalogue::may_hold_escapes(std::string_view body) {
+  return body.find_first_of("'\"") != std::string_view::npos;
 }
 
 std::string MySQLCatalogue::join(const std::vector<std::string>& pieces, std::string_view separator) {

@@ -93,6 +93,13 @@ public:
   static std::string routine_body(std::string_view definition);
   // A trigger body without the BEGIN and END (any letter case) that enclose all of it, stripped.
   static std::string trigger_body(std::string_view statement);
+  // The body of a SHOW CREATE PROCEDURE, FUNCTION, TRIGGER or EVENT text as it was written (the
+  // catalogue tables hold it with the escapes of its string literals resolved); none when the text
+  // is not such a statement.
+  static std::optional<std::string> created_body(std::string_view create);
+  // Whether a body read from the catalogue tables may differ from the one written: only a string
+  // literal holds escapes.
+  static bool may_hold_escapes(std::string_view body);
   // One row of a partitioned table's partition catalogue.
   struct Partition {
     std::string name;

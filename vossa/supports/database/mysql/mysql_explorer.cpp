@@ -129,9 +129,11 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       break;
     }
     case DbObject::INDEX:
+      // The catalogue tells a non-unique index; the list's "Unique" column tells a unique one.
       if (v5) {
         result.sql = format(
-            "SELECT DISTINCT INDEX_NAME, TABLE_NAME, NON_UNIQUE, INDEX_TYPE, INDEX_COMMENT FROM "
+            "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS IS_UNIQUE, INDEX_TYPE, "
+            "INDEX_COMMENT FROM "
             "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> 'PRIMARY' "
             "ORDER BY INDEX_NAME ASC",
             literal);
@@ -139,11 +141,13 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
         break;
       }
       // MariaDB tells an ignored index where MySQL tells a visible one.
-      result.sql = format(mariadb ? "SELECT DISTINCT INDEX_NAME, TABLE_NAME, NON_UNIQUE, INDEX_TYPE, IF(IGNORED = "
+      result.sql = format(mariadb ? "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS "
+                                    "IS_UNIQUE, INDEX_TYPE, IF(IGNORED = "
                                     "'YES', 'NO', 'YES') AS IS_VISIBLE, INDEX_COMMENT FROM "
                                     "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> "
                                     "'PRIMARY' ORDER BY INDEX_NAME ASC"
-                                  : "SELECT DISTINCT INDEX_NAME, TABLE_NAME, NON_UNIQUE, INDEX_TYPE, IS_VISIBLE, "
+                                  : "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS "
+                                    "IS_UNIQUE, INDEX_TYPE, IS_VISIBLE, "
                                     "INDEX_COMMENT FROM `information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND "
                                     "INDEX_NAME <> 'PRIMARY' ORDER BY INDEX_NAME ASC",
                           literal);
