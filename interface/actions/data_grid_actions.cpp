@@ -40,7 +40,9 @@ DataGridActions::DataGridActions(contracts::ide::IDataSheet* sheet, contracts::i
   m_title = _("Datagrid widget");
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
-  add("copy_as_table", [this] { action_copy_as_table(); });
+  // A boxed text table of the selected rows, for pasting into plain text.
+  add("copy_as_table", [this] { run("copy_as_table"); });
+  m_default_accels["copy_as_table"] = {"<Shift><Control>t"};
   for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(grid()); });
   for (auto& [name, handler] : CellValueActions::cipher_entries())
     add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
@@ -118,14 +120,12 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
     grid.rows_copy_as_code(CodeLanguage::PYTHON);
   } else if (action == "copy_as_ruby") {
     grid.rows_copy_as_code(CodeLanguage::RUBY);
+  } else if (action == "copy_as_table") {
+    grid.rows_copy_as_table();
   } else {
     return false;
   }
   return true;
-}
-
-void DataGridActions::action_copy_as_table() {
-  // Copying the grid as a text table is not built yet; the name is kept for the accelerator file.
 }
 
 }  // namespace orvandel::interface::actions

@@ -32,7 +32,6 @@ public:
 
 private:
   void run(const std::string& action);
-  void action_copy_as_table();
   datagrid::DataGridView* grid() const;
 
   contracts::ide::IDataSheet* m_sheet;

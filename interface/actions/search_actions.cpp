@@ -1,5 +1,7 @@
 #include "interface/actions/search_actions.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <glibmm/i18n.h>
@@ -10,13 +12,16 @@
 #include "interface/helpers/error_message.hpp"
 #include "interface/intellisense/member_detail.hpp"
 #include "interface/mixin/exploration.hpp"
+#include "interface/objects/editor_pages.hpp"
 #include "interface/objects/explorer_view.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "vossa/contracts/database/db_meta_type.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/services.hpp"
 
@@ -40,10 +45,11 @@ SearchActions::SearchActions() {
   m_name = "search";
   m_title = _("Search view");
   m_description = _("Search view actions");
-  add("open", [this] { action_open(); });
-  add("edit", [] {});
-  add("query", [this] { action_query(); });
-  add("source", [this] { action_source(); });
+  add("open", [this] { on_search_page([](auto& workspace, auto& view) { open(workspace, view); }); });
+  add("edit", [this] { on_search_page([](auto& workspace, auto& view) { edit(workspace, view); }); });
+  add("query",
+      [this] { on_search_page([](auto& workspace, auto& view) { query(workspace, view, records_limit()); }); });
+  add("source", [this] { on_search_page([](auto& workspace, auto& view) { source(workspace, view); }); });
 }
 
 std::string SearchActions::query_text(objects::SearchView& view, const intellisense::MemberDetail& member, int limit) {
@@ -109,6 +115,48 @@ contracts::ide::IWorksheet* SearchActions::open(contracts::ide::IWorkspace& work
                               member->get_database(), member->get_schema(), table, "", false, false);
 }
 
+contracts::ide::IWorksheet* SearchActions::edit(contracts::ide::IWorkspace& workspace, objects::SearchView& view) {
+  auto member = view.get_selected();
+  if (!member) return nullptr;
+  auto connection = view.get_connection();
+  std::optional<DbObject> kind;
+  switch (member->get_category()) {
+    case MemberType::DATABASE: {
+      auto server = connection ? connection->get_server() : nullptr;
+      if (!server || server->get_provider() != "SQLite") kind = DbObject::DATABASE;
+      break;
+    }
+    case MemberType::TABLE:
+    case MemberType::COLUMN: kind = DbObject::TABLE; break;
+    case MemberType::VIEW: kind = DbObject::VIEW; break;
+    case MemberType::FUNCTION:
+    case MemberType::PROCEDURE: {
+      const bool function = member->get_category() == MemberType::FUNCTION;
+      auto inspector = connection ? connection->inspector() : nullptr;
+      if (!inspector) break;
+      const auto explorable = inspector->support(vossa::contracts::database::DbMetaType::EXPLORABLE);
+      if (std::find(explorable.begin(), explorable.end(), function ? "function" : "procedure") != explorable.end())
+        kind = function ? DbObject::FUNCTION : DbObject::PROCEDURE;
+      break;
+    }
+    default: break;
+  }
+  const auto* editor = kind ? objects::EditorPage::of(*kind) : nullptr;
+  if (!editor) return nullptr;
+  const auto* type = workspace.get_page_type(editor->type);
+  if (!type) {
+    g_warning("Page type is not registered: %s", editor->type);
+    return nullptr;
+  }
+  if (*kind == DbObject::DATABASE)
+    return workspace.build_page(*type, member->get_name(), editor->icon, member->get_name(), member->get_name(),
+                                member->get_name(), "", false, false);
+  // A column is edited on its table.
+  const std::string object = member->get_category() == MemberType::COLUMN ? member->get_entity() : member->get_name();
+  return workspace.build_page(*type, object, editor->icon, member->get_database(), member->get_schema(), object, "",
+                              false, false);
+}
+
 objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace, objects::SearchView& view) {
   auto member = view.get_selected();
   if (!member) return nullptr;
@@ -149,28 +197,12 @@ objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace,
   return page;
 }
 
-void SearchActions::action_query() {
+void SearchActions::on_search_page(const std::function<void(contracts::ide::IWorkspace&, objects::SearchView&)>& run) {
   auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
   g_return_if_fail(view != nullptr);
   auto* workspace = current_workspace();
   g_return_if_fail(workspace != nullptr);
-  query(*workspace, *view, records_limit());
-}
-
-void SearchActions::action_open() {
-  auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
-  g_return_if_fail(view != nullptr);
-  auto* workspace = current_workspace();
-  g_return_if_fail(workspace != nullptr);
-  open(*workspace, *view);
-}
-
-void SearchActions::action_source() {
-  auto* view = dynamic_cast<objects::SearchView*>(current_worksheet());
-  g_return_if_fail(view != nullptr);
-  auto* workspace = current_workspace();
-  g_return_if_fail(workspace != nullptr);
-  source(*workspace, *view);
+  run(*workspace, *view);
 }
 
 }  // namespace orvandel::interface::actions

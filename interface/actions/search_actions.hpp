@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <glibmm/refptr.h>
 
 #include "interface/actions/core/actions_base.hpp"
@@ -20,8 +22,8 @@ namespace orvandel::interface::actions {
 
 // The "search" action group: the menu of the metadata search view's results, acting on the selected
 // result. "open" lists a database's content in the object list or browses a table's data, "query"
-// opens a query worksheet with a SELECT of the result and "source" one with its DDL; "edit" needs
-// editor pages this build does not have yet and does nothing.
+// opens a query worksheet with a SELECT of the result and "source" one with its DDL; "edit" opens
+// the result's editor.
 class SearchActions : public actions::core::ActionsBase {
 public:
   SearchActions();
@@ -36,14 +38,16 @@ public:
   // "open": the object list explores a database or schema; a table, view or column's table opens
   // in a data browser page. Returns that page (null for the object list or nothing selected).
   static contracts::ide::IWorksheet* open(contracts::ide::IWorkspace& workspace, objects::SearchView& view);
+  // "edit": the editor of a database, table, view, column's table, or of a function or procedure
+  // where the connection explores them. Returns that page (null for any other result).
+  static contracts::ide::IWorksheet* edit(contracts::ide::IWorkspace& workspace, objects::SearchView& view);
   // "source": a new query worksheet, filled with the DDL once the worker has read it; it stays
   // empty for a result that has no DDL.
   static objects::QueryView* source(contracts::ide::IWorkspace& workspace, objects::SearchView& view);
 
 private:
-  void action_query();
-  void action_open();
-  void action_source();
+  // Runs a command on the search page in front; without one it ends with a diagnostic.
+  void on_search_page(const std::function<void(contracts::ide::IWorkspace&, objects::SearchView&)>& run);
 };
 
 }  // namespace orvandel::interface::actions

@@ -39,4 +39,6 @@ void ICopyable::rows_copy_as_code(CodeLanguage language) {
   clipboard_update(RowCopier::as_code(copy_source(false), language));
 }
 
+void ICopyable::rows_copy_as_table() { clipboard_update(RowCopier::as_table(copy_source(false))); }
+
 }  // namespace orvandel::interface::datagrid

@@ -16,8 +16,8 @@ class IBuildable;
 
 namespace orvandel::interface::datagrid {
 
-// Puts the selected rows of a grid on the clipboard as SQL, delimited text or code literals. The
-// implementer says what is selected (copy_source); the texts come from RowCopier.
+// Puts the selected rows of a grid on the clipboard as SQL, delimited text, code literals or a text
+// table. The implementer says what is selected (copy_source); the texts come from RowCopier.
 class ICopyable {
 public:
   virtual ~ICopyable() = default;
@@ -39,6 +39,7 @@ public:
                                const std::string& object);
   void rows_copy_as_dsv(const std::string& delimiter, DataAction action);
   void rows_copy_as_code(CodeLanguage language);
+  void rows_copy_as_table();
 };
 
 }  // namespace orvandel::interface::datagrid

@@ -1,5 +1,7 @@
 #include "interface/datagrid/row_copier.hpp"
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "marnel/data/value_binary.hpp"
@@ -102,6 +104,19 @@ Pieces pieces_of(CodeLanguage language) {
 }
 
 void drop_last(std::string& text, std::size_t n) { text.erase(text.size() >= n ? text.size() - n : 0); }
+
+// One line of a boxed table cell.
+std::string table_cell(const model::data::ValuePtr& value) {
+  if (!value || value->get_is_null()) return "NULL";
+  std::string text = value->to_string();
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return text;
+}
+
+std::size_t characters(const std::string& text) {
+  return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+}
 
 }  // namespace
 
@@ -219,6 +234,35 @@ std::string RowCopier::as_code(const CopySource& source, CodeLanguage language) 
   if (!single && k > 0) drop_last(text, 2);
   text += php ? "\n]\n" : (object_wrap ? "\n}\n" : "\n]\n");
   return text;
+}
+
+std::string RowCopier::as_table(const CopySource& source) {
+  const std::size_t columns = source.fields.size();
+  if (columns == 0 || source.items.empty()) return {};
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::size_t> widths(columns);
+  for (std::size_t c = 0; c < columns; ++c) widths[c] = characters(source.fields[c].name);
+  for (const auto& item : source.items) {
+    auto& line = cells.emplace_back();
+    for (std::size_t c = 0; c < columns; ++c) {
+      line.push_back(table_cell(c < item.values.size() ? item.values[c] : nullptr));
+      widths[c] = std::max(widths[c], characters(line.back()));
+    }
+  }
+  std::string border;
+  for (std::size_t width : widths) border += "+" + std::string(width + 2, '-');
+  border += "+\n";
+  auto row = [&](const auto& texts) {
+    std::string line;
+    for (std::size_t c = 0; c < columns; ++c)
+      line += "| " + texts[c] + std::string(widths[c] - characters(texts[c]) + 1, ' ');
+    return line + "|\n";
+  };
+  std::vector<std::string> names;
+  for (const auto& field : source.fields) names.push_back(field.name);
+  std::string text = border + row(names) + border;
+  for (const auto& line : cells) text += row(line);
+  return text + border;
 }
 
 }  // namespace orvandel::interface::datagrid

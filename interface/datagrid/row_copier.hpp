@@ -56,6 +56,10 @@ public:
                             vossa::contracts::database::SqlAction action);
   // Literals of a language, texts escaped as that language reads them.
   static std::string as_code(const CopySource& source, CodeLanguage language);
+  // A plain-text table boxed with "+", "-" and "|": each column as wide as its name or longest
+  // value, counted in characters, plus a blank either side; NULL for a null value. Line breaks and
+  // tabs in a value become blanks so that the frame holds.
+  static std::string as_table(const CopySource& source);
 
   // A text literal of the language: between double quotes, escaped.
   static std::string code_string(const std::string& text, CodeLanguage language);

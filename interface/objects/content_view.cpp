@@ -15,12 +15,15 @@
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/datagrid/grid_paging.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/Import/import_assistant.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
@@ -93,6 +96,16 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_grid->signal_page_request().connect(sigc::mem_fun(*this, &ContentView::page_request_handler));
   m_grid->signal_save_request().connect([this] { save_async({}); });
   m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));
+  m_builder->signal_data_export().connect([this] { open_wizard<storages::export_::ExportAssistant>(); });
+  m_builder->signal_data_import().connect([this] { open_wizard<storages::import::ImportAssistant>(); });
+}
+
+// The wizards start on this page's table.
+template <class Wizard> void ContentView::open_wizard() {
+  auto connection = get_connection();
+  if (!connection) return;
+  helpers::present_owned(Wizard::create(connection, get_database(), get_schema(), get_object()).release(),
+                         dynamic_cast<Gtk::Window*>(get_root()));
 }
 
 ContentView::~ContentView() { close(); }

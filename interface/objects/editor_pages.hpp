@@ -5,8 +5,9 @@
 namespace orvandel::interface::objects {
 
 // The page that edits each kind of database object: its page kind (a name of the page registry),
-// and the title and icon of a new object of that kind. The object tree and the object list open
-// editors through this one table; a kind whose page is not registered opens nothing.
+// and the title and icon of a new object of that kind. The object tree, the object list and the
+// search page open editors through this one table; a kind whose page is not registered opens
+// nothing.
 struct EditorPage {
   const char* type;
   // Untranslated: pass it through _().

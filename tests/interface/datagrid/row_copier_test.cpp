@@ -76,5 +76,22 @@ TEST(RowCopierTest, CodeTextsAreEscapedForTheirLanguage) {
   EXPECT_EQ(RowCopier::as_code(source, CodeLanguage::PYTHON), "{\n\t'my col': \"x\",\n\t'it\\'s': 0x01FF\n}\n");
 }
 
+TEST(RowCopierTest, TextTableFitsItsWidestValueAndKeepsItsFrame) {
+  // Widths count characters, a null reads NULL and a line break in a value would split the row.
+  CopySource source = two_rows();
+  source.items.push_back({{}, {v(DataType::INT, "10"), v(DataType::STRING, "ünï\ncode")}});
+  EXPECT_EQ(RowCopier::as_table(source),
+            "+----+----------+\n"
+            "| id | name     |\n"
+            "+----+----------+\n"
+            "| 1  | abc      |\n"
+            "| 2  | NULL     |\n"
+            "| 10 | ünï code |\n"
+            "+----+----------+\n");
+  // Nothing selected copies nothing, rather than an empty frame.
+  source.items.clear();
+  EXPECT_EQ(RowCopier::as_table(source), "");
+}
+
 }  // namespace
 }  // namespace orvandel::interface::datagrid

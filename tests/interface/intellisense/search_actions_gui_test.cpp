@@ -4,19 +4,29 @@
 
 #include <libpanel.h>
 
+#include <functional>
+
 #include <gtkmm/label.h>
 
+#include "interface/app/features.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/intellisense/data_host.hpp"
+#include "interface/objects/database_view.hpp"
 #include "interface/objects/explorer_view.hpp"
+#include "interface/objects/object_editor.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
+#include "interface/objects/standard_view.hpp"
+#include "interface/objects/table_view.hpp"
 #include "interface/objects/worksheet.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/meta/db_object.hpp"
+#include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::actions {
@@ -109,7 +119,7 @@ protected:
         workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
                               "orvandel-feature-search", database(), database(), "", "", false, false));
     ASSERT_NE(view, nullptr);
-    auto host = intellisense::DataHost::create(database());
+    host = intellisense::DataHost::create(database());
     auto add = [&](MemberType type, const std::string& entity, const std::string& name) {
       host->append(MemberDetail::create_with_args(DataTarget::STRUCTURE, type, 0, database(), database(), entity, name,
                                                   "", "", ""));
@@ -145,9 +155,109 @@ protected:
 
   std::unique_ptr<tests::TestWorkspace> workspace;
   std::unique_ptr<tests::TestWorkbench> workbench;
+  std::shared_ptr<intellisense::DataHost> host;
   objects::ExplorerView* explorer = nullptr;
   objects::SearchView* view = nullptr;
 };
+
+// The screenshot helper of the GUI fixture, for a test built on the server fixture.
+struct Shot : tests::GuiTest {
+  using tests::GuiTest::save_png;
+};
+
+// Clicks the item of the search page's result menu that reads `label`, as a user does once the
+// menu is open; false without such an item.
+bool choose(objects::SearchView& page, const std::string& label) {
+  GtkWidget* menu = nullptr;
+  std::function<void(GtkWidget*)> find_menu = [&](GtkWidget* widget) {
+    if (!menu && GTK_IS_POPOVER_MENU(widget)) menu = widget;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      find_menu(child);
+  };
+  find_menu(GTK_WIDGET(page.gobj()));
+  if (!menu) return false;
+  gtk_popover_popup(GTK_POPOVER(menu));
+  GtkWidget* item = nullptr;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (item) return;
+    if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton" && gtk_widget_get_sensitive(widget)) {
+      gchar* text = nullptr;
+      g_object_get(widget, "text", &text, nullptr);
+      if (text && label == text) item = widget;
+      g_free(text);
+    }
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(menu);
+  if (!item) return false;
+  g_signal_emit_by_name(item, "clicked");
+  return true;
+}
+
+// "Edit" in the result menu opens the found object's editor; the page in front is the search page
+// the user is in, so each result is found on a new one.
+TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+  app::Features::register_page_types(workspace::PageRegistry::get_default());
+  SearchActions actions;
+  actions.set_workspace_source([this] { return workspace.get(); });
+  workspace->window().insert_action_group("search", actions.get_group());
+  workspace->window().present();
+
+  auto edit = [&](const std::string& name) -> contracts::ide::IWorksheet* {
+    auto* page = dynamic_cast<objects::SearchView*>(
+        workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
+                              "orvandel-feature-search", database(), database(), "", "", false, false));
+    if (!page) return nullptr;
+    page->set_data_host(host);
+    view = page;
+    select(name);
+    const auto before = workspace->get_worksheets().size();
+    EXPECT_TRUE(choose(*page, "Edit")) << name;
+    if (workspace->get_worksheets().size() == before) return nullptr;
+    // The editor has read the object from the server.
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(workspace->get_worksheet());
+    EXPECT_TRUE(editor && tests::iterate_until([&] { return editor->get_ready(); })) << name;
+    return editor;
+  };
+  auto loaded = [](contracts::ide::IWorksheet* page) {
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(page);
+    return editor && editor->get_origin() ? editor->get_origin()->get_name() : std::string("<none>");
+  };
+  struct Case {
+    const char* result;
+    const char* title;
+    const char* object;
+    const char* icon;
+    bool table_editor;
+  };
+  // A column is edited on its table, which then opens a second time and is numbered.
+  for (const Case& c : {Case{"orders", "orders", "orders", "orvandel-object-table", true},
+                        Case{"id", "2 - orders", "orders", "orvandel-object-table", true},
+                        Case{"recent", "recent", "recent", "orvandel-object-view", false}}) {
+    SCOPED_TRACE(c.result);
+    auto* page = edit(c.result);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(dynamic_cast<objects::TableView*>(page) != nullptr, c.table_editor);
+    if (!c.table_editor) EXPECT_TRUE(dynamic_cast<objects::StandardView*>(page));
+    EXPECT_EQ(title_of(page), c.title);
+    EXPECT_EQ(page->get_database(), database());
+    EXPECT_EQ(page->get_object(), c.object);
+    EXPECT_EQ(loaded(page), c.object);
+    EXPECT_STREQ(panel_widget_get_icon_name(dynamic_cast<objects::Worksheet*>(page)->panel_gobj()), c.icon);
+  }
+  // A database names itself as database, schema and object.
+  auto* page = edit(database());
+  ASSERT_TRUE(dynamic_cast<objects::DatabaseView*>(page));
+  EXPECT_EQ(page->get_schema(), database());
+  EXPECT_EQ(page->get_object(), database());
+  EXPECT_EQ(loaded(page), database());
+  ASSERT_TRUE(tests::iterate_until([&] { return dynamic_cast<Gtk::Widget*>(page)->get_mapped(); }));
+  Shot::save_png(workspace->window(), "search-edit");
+  EXPECT_EQ(close_message_boxes(), 0);
+}
 
 TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresADatabase) {
   struct Case {

@@ -1,10 +1,13 @@
 #include "interface/objects/content_view.hpp"
 
+#include <map>
+
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/multiselection.h>
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
@@ -15,10 +18,15 @@
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/Export/tables_page.hpp"
+#include "interface/storages/Import/import_assistant.hpp"
+#include "interface/widgets/table_rows.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/interface/datagrid/grid_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "vossa/foundation/services.hpp"
@@ -480,6 +488,71 @@ TEST_F(ContentViewTest, F5ReadsThePageAgain) {
   ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(page.gobj()), "F5"));
   EXPECT_TRUE(tests::iterate_until([&] { return page.get_model() && page.get_model()->get_n_rows() == 3u; }));
   EXPECT_FALSE(gtk_widget_activate_action(GTK_WIDGET(page.gobj()), "query.execute", nullptr));
+}
+
+// The window of that kind once one shows, or null.
+template <class Wizard> Wizard* shown() {
+  Wizard* found = nullptr;
+  tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (auto* each = dynamic_cast<Wizard*>(window); each && each->get_visible()) found = each;
+    return found != nullptr;
+  });
+  return found;
+}
+
+// The filter bar's Export and Import open their wizards over the window, on this page's table.
+TEST_F(ContentViewTest, ExportAndImportOpenTheWizardsOnTheTable) {
+  sql("CREATE TABLE parts (id INT PRIMARY KEY); CREATE TABLE other (id INT)");
+  auto& page = open("parts");
+
+  auto* button = tests::find_button(GTK_WIDGET(page.gobj()), "Export");
+  ASSERT_NE(button, nullptr);
+  tests::click(button);
+  auto* exports = shown<storages::export_::ExportAssistant>();
+  ASSERT_NE(exports, nullptr);
+  EXPECT_EQ(exports->get_transient_for(), &m_workspace->window());
+  tests::click(GTK_WIDGET(exports->button_next.gobj()));
+  auto& tables = *exports->tables_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return tables.get_is_initialized() && tables.objects->get_n_rows() == 2; }));
+  std::map<std::string, bool> ticked;
+  for (auto row : tables.objects->get_rows())
+    ticked[widgets::TableRows::text(*row, storages::export_::TablesPage::NAME)] =
+        widgets::TableRows::flag(*row, storages::export_::TablesPage::STATE);
+  EXPECT_EQ(ticked, (std::map<std::string, bool>{{"other", false}, {"parts", true}}));
+  Shot::save_png(*exports, "content-export-wizard");
+  exports->close();
+
+  button = tests::find_button(GTK_WIDGET(page.gobj()), "Import");
+  ASSERT_NE(button, nullptr);
+  tests::click(button);
+  auto* imports = shown<storages::import::ImportAssistant>();
+  ASSERT_NE(imports, nullptr);
+  EXPECT_EQ(imports->get_transient_for(), &m_workspace->window());
+  EXPECT_EQ(imports->get_options()["DATABASE"], database());
+  EXPECT_EQ(imports->get_options()["SCHEMA"], database());
+  EXPECT_EQ(imports->get_options()["TABLENAME"], "parts");
+  imports->close();
+}
+
+// Shift+Control+T on a data page copies the selected rows as a boxed text table.
+TEST_F(ContentViewTest, ShiftControlTCopiesTheSelectedRowsAsATable) {
+  sql("CREATE TABLE boxed (id INT PRIMARY KEY, label VARCHAR(20)); "
+      "INSERT INTO boxed VALUES (1, 'one'), (2, NULL), (3, 'three')");
+  // The application's page kinds: the data page comes with its command groups.
+  app::Features::register_page_types(workspace::PageRegistry::get_default());
+  auto& page = open("boxed");
+  auto& selector = page.get_datagrid()->get_selector();
+  selector.select_item(1, true);
+  selector.select_item(2, false);
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(page.gobj()), "<Shift><Control>t"));
+  EXPECT_EQ(tests::clipboard_text(),
+            "+----+-------+\n"
+            "| id | label |\n"
+            "+----+-------+\n"
+            "| 2  | NULL  |\n"
+            "| 3  | three |\n"
+            "+----+-------+\n");
 }
 
 }  // namespace
