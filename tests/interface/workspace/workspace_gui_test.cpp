@@ -500,6 +500,8 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
 // The real query page, bound to a file and left with unsaved text: it comes back with the text the
 // user had, still bound to the file, and the file is not poured in under it.
 TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
   PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
   const auto* type = PageRegistry::get_default().find("QueryView");
   const std::string file = Glib::build_filename(m_folder, "script.sql");
@@ -659,6 +661,8 @@ TEST_F(WorkspaceGui, TheLayoutKeepsTheTableDesignersStatementText) {
 // Typing is backed up a moment after it stops, with no close at all: a program that dies loses at
 // most that moment. A page saved since gives its backup up, so it cannot come back over the file.
 TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
   PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
   const auto* type = PageRegistry::get_default().find("QueryView");
   const std::string layout = Glib::build_filename(m_folder, "layout.json");
@@ -905,6 +909,8 @@ TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFold
 }
 
 TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeIt) {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
   auto& workspace = open_workspace(m_connection);
   auto* page = dynamic_cast<objects::QueryView*>(
       workspace.build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Sql",
