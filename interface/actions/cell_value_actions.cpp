@@ -10,8 +10,6 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/cell_value_transforms.hpp"
-#include "interface/contracts/ide/idata_sheet.hpp"
-#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
@@ -22,11 +20,6 @@
 namespace orvandel::interface::actions {
 
 namespace {
-
-datagrid::DataGridView* grid_of(contracts::ide::IWorksheet* page) {
-  auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(page);
-  return sheet ? sheet->get_datagrid() : nullptr;
-}
 
 void to_clipboard(datagrid::DataGridView* grid, const std::string& text) {
   auto clipboard = grid ? grid->get_clipboard() : Gdk::Display::get_default()->get_clipboard();
@@ -137,25 +130,23 @@ void CellValueActions::crypt(datagrid::DataGridView* grid, const std::string& ci
 
 std::vector<std::pair<std::string, CellValueActions::Handler>> CellValueActions::entries() {
   std::vector<std::pair<std::string, Handler>> list;
-  list.emplace_back("copy_directly", [](contracts::ide::IWorksheet* page) { copy(grid_of(page), "directly"); });
+  list.emplace_back("copy_directly", [](datagrid::DataGridView* grid) { copy(grid, "directly"); });
   for (const char* transform : TRANSFORMS) {
     const std::string name = transform;
-    list.emplace_back("copy_" + name, [name](contracts::ide::IWorksheet* page) { copy(grid_of(page), name); });
-    list.emplace_back("value_" + name, [name](contracts::ide::IWorksheet* page) { rewrite(grid_of(page), name); });
+    list.emplace_back("copy_" + name, [name](datagrid::DataGridView* grid) { copy(grid, name); });
+    list.emplace_back("value_" + name, [name](datagrid::DataGridView* grid) { rewrite(grid, name); });
   }
   for (const char* name : FILLS) {
     const std::string action = name;
-    list.emplace_back(action, [action](contracts::ide::IWorksheet* page) { fill(grid_of(page), action); });
+    list.emplace_back(action, [action](datagrid::DataGridView* grid) { fill(grid, action); });
   }
   return list;
 }
 
 std::vector<std::pair<std::string, CellValueActions::ParameterHandler>> CellValueActions::cipher_entries() {
   return {
-      {"copy_encrypt",
-       [](contracts::ide::IWorksheet* page, const std::string& cipher) { crypt(grid_of(page), cipher, true); }},
-      {"copy_decrypt",
-       [](contracts::ide::IWorksheet* page, const std::string& cipher) { crypt(grid_of(page), cipher, false); }},
+      {"copy_encrypt", [](datagrid::DataGridView* grid, const std::string& cipher) { crypt(grid, cipher, true); }},
+      {"copy_decrypt", [](datagrid::DataGridView* grid, const std::string& cipher) { crypt(grid, cipher, false); }},
   };
 }
 

@@ -7,22 +7,19 @@
 
 #include <glibmm/variant.h>
 
-namespace orvandel::interface::contracts::ide {
-class IWorksheet;
-}
 namespace orvandel::interface::datagrid {
 class DataGridView;
 }
 
 namespace orvandel::interface::actions {
 
-// The "datagrid" group's commands on one cell, the current cell of the current data sheet's
-// grid: copying its value to the clipboard, plain or transformed, and writing a new value into it
-// (NULL, empty, the current date and time, a new UUID, or its own text transformed).
+// The "datagrid" group's commands on one cell, the current cell of its page's grid: copying its value to the clipboard,
+// plain or transformed, and writing a new value into it (NULL, empty, the current date and time, a new UUID, or its own
+// text transformed).
 class CellValueActions {
 public:
-  using Handler = std::function<void(contracts::ide::IWorksheet*)>;
-  using ParameterHandler = std::function<void(contracts::ide::IWorksheet*, const std::string&)>;
+  using Handler = std::function<void(datagrid::DataGridView*)>;
+  using ParameterHandler = std::function<void(datagrid::DataGridView*, const std::string&)>;
 
   CellValueActions() = delete;
 

@@ -1,16 +1,17 @@
 #include "interface/actions/content_actions.hpp"
 
 #include <glibmm/i18n.h>
-#include <gtkmm/widget.h>
 
-#include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/objects/content_view.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {
 
 using vossa::foundation::LoggingService;
 
-ContentActions::ContentActions() {
+ContentActions::ContentActions(objects::ContentView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "content";
   m_title = _("Content view");
   m_description = _("Content view actions");
@@ -23,15 +24,16 @@ ContentActions::ContentActions() {
   add("data_copy_with_columns",
       [] { LoggingService::debug(nullptr, "Content: copy data with column title menu clicked."); });
   add("data_paste", [] { LoggingService::debug(nullptr, "Content: paste data menu clicked."); });
-  add("data_page_first", [this] {
-    auto* sheet = dynamic_cast<Gtk::Widget*>(current_worksheet());
-    LoggingService::debug(nullptr, "action_data_page_first clicked: %s",
-                          sheet ? std::string(sheet->get_name()).c_str() : "");
-  });
+  add("data_page_first",
+      [this] { LoggingService::debug(nullptr, "action_data_page_first clicked: %s", m_view->get_object().c_str()); });
   add("data_page_previous", [] { LoggingService::debug(nullptr, "action_data_page_previous clicked."); });
   add("data_page_number", [] { LoggingService::debug(nullptr, "action_data_page_number clicked."); });
   add("data_page_next", [] { LoggingService::debug(nullptr, "action_data_page_next clicked."); });
   add("data_page_last", [] { LoggingService::debug(nullptr, "action_data_page_last clicked."); });
+  add("refresh", [this] {
+    if (auto* grid = m_view->get_datagrid()) grid->page_refresh();
+  });
+  m_default_accels["refresh"] = {"F5"};
 }
 
 }  // namespace orvandel::interface::actions

@@ -2,12 +2,21 @@
 
 #include "interface/actions/core/actions_base.hpp"
 
+namespace orvandel::interface::objects {
+class ContentView;
+}
+
 namespace orvandel::interface::actions {
 
-// The "content" action group.
+// The "content" action group of the table data browser, a page group: reading the page shown
+// again ("refresh", F5 by default, the key that runs a worksheet).
 class ContentActions : public actions::core::ActionsBase {
 public:
-  ContentActions();
+  // Without a page: the group as the action manager lists it.
+  explicit ContentActions(objects::ContentView* view = nullptr);
+
+private:
+  objects::ContentView* m_view;
 };
 
 }  // namespace orvandel::interface::actions

@@ -33,31 +33,32 @@ const char* const row_actions[] = {
 
 }  // namespace
 
-DataGridActions::DataGridActions() {
+DataGridActions::DataGridActions(contracts::ide::IDataSheet* sheet, contracts::ide::IWorksheet* page)
+    : m_sheet(sheet), m_page(page) {
+  m_per_page = true;
   m_name = "datagrid";
   m_title = _("Datagrid widget");
   m_description = _("Datagrid widget actions");
   for (const char* name : row_actions) add(name, [this, name] { run(name); });
   add("copy_as_table", [this] { action_copy_as_table(); });
-  for (auto& [name, handler] : CellValueActions::entries())
-    add(name, [this, handler] { handler(current_worksheet()); });
+  for (auto& [name, handler] : CellValueActions::entries()) add(name, [this, handler] { handler(grid()); });
   for (auto& [name, handler] : CellValueActions::cipher_entries())
     add_with_parameter(name, "s", [this, handler](const Glib::VariantBase& parameter) {
-      handler(current_worksheet(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+      handler(grid(), Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
     });
 }
 
+datagrid::DataGridView* DataGridActions::grid() const { return m_sheet ? m_sheet->get_datagrid() : nullptr; }
+
 void DataGridActions::run(const std::string& action) {
-  auto* page = current_worksheet();
-  auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(page);
   // Paste and the selection commands end quietly where there is no grid.
   const bool quiet = action == "paste_rows" || action == "select_all" || action == "select_inverse";
-  auto* grid = sheet ? sheet->get_datagrid() : nullptr;
-  if (!grid) {
-    if (!quiet) g_warning("datagrid.%s: the current worksheet shows no data grid", action.c_str());
+  auto* shown = grid();
+  if (!shown) {
+    if (!quiet) g_warning("datagrid.%s: the page shows no data grid", action.c_str());
     return;
   }
-  act(action, *grid, page);
+  act(action, *shown, m_page);
 }
 
 int DataGridActions::insert_position(DataGridView& grid) {
@@ -124,8 +125,7 @@ bool DataGridActions::act(const std::string& action, DataGridView& grid, contrac
 }
 
 void DataGridActions::action_copy_as_table() {
-  // Acts on the current worksheet; with none open there is nothing to act on.
-  if (!current_worksheet()) return;
+  // Copying the grid as a text table is not built yet; the name is kept for the accelerator file.
 }
 
 }  // namespace orvandel::interface::actions

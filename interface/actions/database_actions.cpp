@@ -6,14 +6,12 @@
 
 namespace orvandel::interface::actions {
 
-DatabaseActions::DatabaseActions() {
+DatabaseActions::DatabaseActions(objects::DatabaseView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "database";
   m_title = _("Database view");
   m_description = _("Database view actions");
-  add("save", [this] {
-    // Another kind of page has no such command.
-    if (auto* view = m_finder.find_as<objects::DatabaseView>(get_app())) view->save_async([](const auto&) {});
-  });
+  add("save", [this] { m_view->save_async([](const auto&) {}); });
 }
 
 }  // namespace orvandel::interface::actions

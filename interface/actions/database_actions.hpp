@@ -1,26 +1,21 @@
 #pragma once
 
-#include <functional>
-
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/worksheet_finder.hpp"
 
-namespace Gtk {
-class ColumnView;
-class Widget;
-}  // namespace Gtk
+namespace orvandel::interface::objects {
+class DatabaseView;
+}
 
 namespace orvandel::interface::actions {
 
 // The "database" action group: saving the database editor.
 class DatabaseActions : public actions::core::ActionsBase {
 public:
-  DatabaseActions();
-
-  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
+  // Without a page: the group as the action manager lists it.
+  explicit DatabaseActions(objects::DatabaseView* view = nullptr);
 
 private:
-  WorksheetFinder m_finder;
+  objects::DatabaseView* m_view;
 };
 
 }  // namespace orvandel::interface::actions

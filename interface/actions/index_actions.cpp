@@ -21,15 +21,12 @@ GListStore* store_of(const Glib::RefPtr<Gtk::MultiSelection>& selection) {
 
 }  // namespace
 
-IndexActions::IndexActions() {
+IndexActions::IndexActions(objects::IndexView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "index";
   m_title = _("Index view");
   m_description = _("Index view actions");
-  add("save", [this] {
-    auto* view = m_finder.find_as<objects::IndexView>(get_app());
-    g_return_if_fail(view != nullptr);
-    view->save_async([](const auto&) {});
-  });
+  add("save", [this] { m_view->save_async([](const auto&) {}); });
   auto on_grid = [this](std::function<void(const Glib::RefPtr<Gtk::MultiSelection>&, GListStore*)> action) {
     return [this, action] {
       auto* grid = columns();
@@ -49,8 +46,7 @@ IndexActions::IndexActions() {
             selection, [store](guint from, guint to) { contracts::detail::move_store_item(store, from, to); });
       }));
   add("append", [this] {
-    auto* view = m_finder.find_as<objects::IndexView>(get_app());
-    auto* general = view ? dynamic_cast<objects::IIndexGeneral*>(view->get_page(0)) : nullptr;
+    auto* general = m_view->get_general();
     if (!general) return;
     general->append_column();
     mark_changed();
@@ -63,14 +59,9 @@ IndexActions::IndexActions() {
 
 void IndexActions::mark_changed() const {
   // The key parts are part of the index: their editor is changed with them.
-  auto* view = m_finder.find_as<objects::IndexView>(get_app());
-  if (auto* page = view ? view->get_page(0) : nullptr) page->make_dirty_and_event();
+  if (auto* page = m_view->get_page(0)) page->make_dirty_and_event();
 }
 
-Gtk::ColumnView* IndexActions::columns() const {
-  auto* view = m_finder.find_as<objects::IndexView>(get_app());
-  if (!view || !dynamic_cast<objects::IIndexGeneral*>(view->get_page(0))) return nullptr;
-  return view->get_columns();
-}
+Gtk::ColumnView* IndexActions::columns() const { return m_view->get_general() ? m_view->get_columns() : nullptr; }
 
 }  // namespace orvandel::interface::actions

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <functional>
-
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/worksheet_finder.hpp"
 
 namespace Gtk {
 class ColumnView;
-class Widget;
-}  // namespace Gtk
+}
+
+namespace orvandel::interface::objects {
+class IndexView;
+}
 
 namespace orvandel::interface::actions {
 
@@ -16,16 +16,15 @@ namespace orvandel::interface::actions {
 // page (append, delete, move up and down; the moved parts stay selected), which marks it changed.
 class IndexActions : public actions::core::ActionsBase {
 public:
-  IndexActions();
-
-  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
+  // Without a page: the group as the action manager lists it.
+  explicit IndexActions(objects::IndexView* view = nullptr);
 
 private:
   // The index editor's key-part grid, or null.
   Gtk::ColumnView* columns() const;
   void mark_changed() const;
 
-  WorksheetFinder m_finder;
+  objects::IndexView* m_view;
 };
 
 }  // namespace orvandel::interface::actions

@@ -1,12 +1,15 @@
 #include "interface/actions/query_actions.hpp"
 
+#include <vector>
+
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <gtkmm/window.h>
 
 #include "interface/actions/snippet_actions.hpp"
 #include "interface/assistant/chat_pane.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
-#include "interface/contracts/ide/iworkbench.hpp"
+#include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -60,7 +63,24 @@ const char* QueryActions::prompt_of(const std::string& action) {
   return nullptr;
 }
 
-QueryActions::QueryActions() {
+QueryActions::QueryActions(objects::QueryView* view)
+    : m_sheet(view), m_view(view), m_assistable(view), m_page(view), m_widget(view) {
+  add_commands();
+}
+
+QueryActions::QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget,
+                           assistant::IAssistantable* assistable)
+    : m_view(&view), m_assistable(assistable), m_page(&page), m_widget(&widget) {
+  add_commands();
+  std::vector<const char*> off = {"output", "load", "save", "save_as", "builder", "explain", "analyze", "orientation"};
+  if (!assistable) off.insert(off.end(), {"text2sql", "translate", "format", "compact"});
+  for (const char* name : off)
+    if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
+      action->set_enabled(false);
+}
+
+void QueryActions::add_commands() {
+  m_per_page = true;
   m_name = "query";
   m_title = _("Query view");
   m_description = _("Query view actions");
@@ -83,32 +103,30 @@ QueryActions::QueryActions() {
   for (const char* name : {"text2sql", "translate", "format", "compact"})
     add(name, [this, name] { action_ai_in_view(name); });
   for (const char* name : {"generate", "session"}) add(name, [this, name] { action_ai_chat(name); });
-}
-
-Gtk::Widget* QueryActions::worksheet() const {
-  return m_target ? m_target() : dynamic_cast<Gtk::Widget*>(current_worksheet());
+  m_default_accels["execute"] = {"F5"};
+  m_default_accels["stop"] = {"<Shift>F5"};
 }
 
 void QueryActions::action_sql_output() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->toggle_output();
 }
 
 void QueryActions::action_sql_load() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->load_async({});
 }
 
 void QueryActions::action_sql_save() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->save_async([](const std::shared_ptr<AsyncResult<void>>&) {});
 }
 
 void QueryActions::action_sql_save_as() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->save_file_async(_("Save As"), [view](const std::shared_ptr<AsyncResult<void>>& result) {
     try {
@@ -121,31 +139,30 @@ void QueryActions::action_sql_save_as() {
 }
 
 void QueryActions::action_sql_builder() {
-  auto* sheet = worksheet();
-  auto* view = dynamic_cast<objects::QueryView*>(sheet);
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   auto connection = view->get_connection();
   g_return_if_fail(connection != nullptr);
   // The dialog owns itself once presented, and goes when it closes.
   auto* dialog = new builder::SqlBuilderDialog();
   dialog->initialize(connection);
-  dialog->present_over(*sheet);
+  dialog->present_over(*view);
 }
 
 void QueryActions::action_sql_beautify() {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto* view = m_view;
   g_return_if_fail(view != nullptr);
   view->beautify();
 }
 
 void QueryActions::action_sql_minify() {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto* view = m_view;
   g_return_if_fail(view != nullptr);
   view->minify();
 }
 
 void QueryActions::action_sql_explain(const Glib::VariantBase& parameter) {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   std::string format;
   if (parameter.gobj() && parameter.is_of_type(Glib::VariantType("s")))
@@ -156,40 +173,39 @@ void QueryActions::action_sql_explain(const Glib::VariantBase& parameter) {
 }
 
 void QueryActions::action_sql_analyze() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->parse_and_analyze_sql("");
 }
 
 void QueryActions::action_sql_execute() {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto* view = m_view;
   g_return_if_fail(view != nullptr);
   view->parse_and_execute_sql();
 }
 
 void QueryActions::action_sql_snippet() {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto* view = m_view;
   g_return_if_fail(view != nullptr);
   const std::string selection = view->get_view_editor().get_selection();
   g_return_if_fail(!selection.empty());
-  auto* workspace = current_workspace();
+  auto* workspace = m_page->get_workspace();
   g_return_if_fail(workspace != nullptr);
   auto unit = intellisense::CodeUnit::create();
   unit->set_text(selection);
   auto connection = view->get_connection();
   if (connection && connection->get_server()) unit->set_database(connection->get_server()->get_provider());
-  auto* workbench = current_workbench();
-  SnippetActions::append(workspace->get_snippets(), workbench ? workbench->get_window() : nullptr, unit);
+  SnippetActions::append(workspace->get_snippets(), dynamic_cast<Gtk::Window*>(m_widget->get_root()), unit);
 }
 
 void QueryActions::action_sql_stop() {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
+  auto* view = m_view;
   g_return_if_fail(view != nullptr);
   view->stop();
 }
 
 void QueryActions::action_sql_orientation() {
-  auto* view = dynamic_cast<objects::QueryView*>(worksheet());
+  auto* view = m_sheet;
   g_return_if_fail(view != nullptr);
   view->toggle_pange_orientation();
 }
@@ -199,9 +215,8 @@ void QueryActions::action_sql_orientation() {
 namespace orvandel::interface::actions {
 
 void QueryActions::action_ai_in_view(const std::string& action) {
-  auto* widget = worksheet();
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(widget);
-  auto* assistable = dynamic_cast<assistant::IAssistantable*>(widget);
+  auto* view = m_view;
+  auto* assistable = m_assistable;
   g_return_if_fail(view != nullptr && assistable != nullptr);
   const std::string selection = view->get_view_editor().get_selection();
   // Nothing selected is an ordinary state the menu can be opened in: there is nothing to ask.
@@ -223,17 +238,9 @@ void QueryActions::action_ai_in_view(const std::string& action) {
                          });
 }
 
-QueryActions::PaneTarget QueryActions::pane_target() const {
-  if (m_pane_target.find) return m_pane_target;
-  auto* workspace = current_workspace();
-  if (!workspace) return {};
-  return {[workspace] { return dynamic_cast<assistant::ChatPane*>(workspace->get_pane_content("assistant")); },
-          [workspace] { workspace->reveal_pane("assistant"); }};
-}
-
 void QueryActions::action_ai_chat(const std::string& action) {
-  auto* view = dynamic_cast<contracts::IViewExecutable*>(worksheet());
-  auto target = pane_target();
+  auto* view = m_view;
+  const auto& target = m_pane_target;
   auto* pane = target.find ? target.find() : nullptr;
   g_return_if_fail(view != nullptr && pane != nullptr);
   const std::string selection = view->get_view_editor().get_selection();

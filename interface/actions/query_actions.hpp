@@ -13,12 +13,25 @@ class Widget;
 
 namespace orvandel::interface::assistant {
 class ChatPane;
+class IAssistantable;
+}  // namespace orvandel::interface::assistant
+
+namespace orvandel::interface::contracts {
+class IViewExecutable;
+namespace ide {
+class IWorksheet;
+}
+}  // namespace orvandel::interface::contracts
+
+namespace orvandel::interface::objects {
+class QueryView;
 }
 
 namespace orvandel::interface::actions {
 
-// The "query" action group: the commands of the SQL worksheet, acting on the current worksheet.
-// Commands that need only the executable-view contract also serve the view and routine editors.
+// The "query" action group: the commands of the SQL worksheet, a page group. The view and routine
+// editors carry one too, for the commands of the executable-view contract (run, stop, beautify,
+// minify, snippet, chat); the worksheet's own commands are disabled there.
 // The AI commands work on the editor's selection: four ask in the worksheet itself and put the
 // answer's SQL in place of the selection, the others ask in the workspace's chat pane.
 class QueryActions : public actions::core::ActionsBase {
@@ -29,18 +42,21 @@ public:
     std::function<void()> show;
   };
 
-  QueryActions();
+  // Without a page: the group as the action manager lists it.
+  explicit QueryActions(objects::QueryView* view = nullptr);
+  // An editor that runs SQL; all are the same page, `assistable` when it asks the AI in place.
+  QueryActions(contracts::IViewExecutable& view, contracts::ide::IWorksheet& page, Gtk::Widget& widget,
+               assistant::IAssistantable* assistable = nullptr);
 
-  // Where the commands find their worksheet: by default the main window's current worksheet.
-  void set_target(std::function<Gtk::Widget*()> target) { m_target = std::move(target); }
-  // Where the chat commands find the chat pane: by default the current workspace's "assistant" pane.
+  // Where the chat commands find the chat pane (the composition root points them at the "assistant"
+  // pane of the page's workspace); without one they do nothing.
   void set_pane_target(PaneTarget target) { m_pane_target = std::move(target); }
 
   // The prompts of the AI commands, before they are filled.
   static const char* prompt_of(const std::string& action);
 
 private:
-  Gtk::Widget* worksheet() const;
+  void add_commands();
 
   void action_sql_output();
   void action_sql_load();
@@ -59,10 +75,13 @@ private:
   void action_ai_in_view(const std::string& action);
   // fixcode, diagnose, generate, and session without a question.
   void action_ai_chat(const std::string& action);
-  PaneTarget pane_target() const;
 
-  std::function<Gtk::Widget*()> m_target;
   PaneTarget m_pane_target;
+  objects::QueryView* m_sheet = nullptr;
+  contracts::IViewExecutable* m_view = nullptr;
+  assistant::IAssistantable* m_assistable = nullptr;
+  contracts::ide::IWorksheet* m_page = nullptr;
+  Gtk::Widget* m_widget = nullptr;
 };
 
 }  // namespace orvandel::interface::actions

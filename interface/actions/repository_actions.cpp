@@ -211,7 +211,7 @@ void RepositoryActions::action_query() {
   auto connection = workspace->get_connection();
   if (!connection || !connection->statement()) return;
   auto kind = object->character();
-  std::string database = object->get_database(), schema = object->get_schema(), table = "<NAME>";
+  std::string database = object->get_database(), schema = object->get_schema(), table;
   if (kind == DbObject::DATABASE || kind == DbObject::SCHEMA) {
     schema = object->get_name();
   } else if ((kind == DbObject::TABLE || kind == DbObject::VIEW) && !classifier) {
@@ -220,7 +220,8 @@ void RepositoryActions::action_query() {
   auto* page =
       open_page("QueryView", Glib::ustring::compose(_("%1 - Query"), object->get_name()),
                 app::AppIcons::for_kind(static_cast<int>(kind)), object->get_database(), object->get_schema(), "");
-  if (!page) return;
+  // Only a table or view has rows to show; anything else opens an empty page in its database.
+  if (!page || table.empty()) return;
   std::string sql = connection->statement()->show_content(database, schema, table, "*", "", "", 0, records_limit());
   if (!put_text(*page, sql)) LoggingService::warning(nullptr, "Failed to activate action: %s", "repository.query");
 }

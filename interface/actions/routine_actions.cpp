@@ -7,34 +7,32 @@
 
 namespace orvandel::interface::actions {
 
-RoutineActions::RoutineActions() {
+RoutineActions::RoutineActions(objects::RoutineView* view, objects::ExecutableRoutineView* executable)
+    : m_view(view), m_executable(executable) {
+  m_per_page = true;
   m_name = "routine";
   m_title = _("Function view");
   m_description = _("Function view actions");
-  // Another kind of page has no such command; a loadable function runs nothing.
+  // A routine in another language runs nothing.
   add("execute", [this] {
-    if (auto* view = m_finder.find_as<objects::ExecutableRoutineView>(get_app())) view->parse_and_execute_sql();
+    if (m_executable) m_executable->parse_and_execute_sql();
   });
   add("debug", [this] {
-    auto* view = m_finder.find_as<objects::RoutineView>(get_app());
-    if (!view) return;
-    if (view->get_dirty() || view->get_object().empty()) {
-      dialogs::MessageBox::error(*view, _("The function / procedure not yet saved"), "");
+    if (m_view->get_dirty() || m_view->get_object().empty()) {
+      dialogs::MessageBox::error(*m_view, _("The function / procedure not yet saved"), "");
       return;
     }
-    if (auto* executable = dynamic_cast<objects::ExecutableRoutineView*>(view)) executable->debug_with_parameters();
+    if (m_executable) m_executable->debug_with_parameters();
   });
   add("beautify", [this] {
-    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->beautify();
+    if (m_executable) m_executable->beautify();
   });
   add("minify", [this] {
-    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->minify();
+    if (m_executable) m_executable->minify();
   });
-  add("save", [this] {
-    if (auto* view = m_finder.find_as<objects::RoutineView>(get_app())) view->save_async([](const auto&) {});
-  });
+  add("save", [this] { m_view->save_async([](const auto&) {}); });
   add("output", [this] {
-    if (auto* view = m_finder.find_as<objects::ExecutableRoutineView>(get_app())) view->toggle_output();
+    if (m_executable) m_executable->toggle_output();
   });
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
-
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/worksheet_finder.hpp"
 
-namespace Gtk {
-class Widget;
-}
+namespace orvandel::interface::objects {
+class ExecutableRoutineView;
+class RoutineView;
+}  // namespace orvandel::interface::objects
 
 namespace orvandel::interface::actions {
 
@@ -15,12 +13,13 @@ namespace orvandel::interface::actions {
 // minify. A test run needs the routine saved as shown.
 class RoutineActions : public actions::core::ActionsBase {
 public:
-  RoutineActions();
-
-  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
+  // Without a page: the group as the action manager lists it. `executable` is the same page when
+  // it runs (a function or a procedure), null for a routine in another language.
+  explicit RoutineActions(objects::RoutineView* view = nullptr, objects::ExecutableRoutineView* executable = nullptr);
 
 private:
-  WorksheetFinder m_finder;
+  objects::RoutineView* m_view;
+  objects::ExecutableRoutineView* m_executable;
 };
 
 }  // namespace orvandel::interface::actions

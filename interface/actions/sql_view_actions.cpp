@@ -7,35 +7,24 @@
 
 namespace orvandel::interface::actions {
 
-SqlViewActions::SqlViewActions() {
+SqlViewActions::SqlViewActions(objects::StandardView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "sqlview";
   m_title = _("Query view");
   m_description = _("Query view actions");
-  // Another kind of page has no such command.
-  add("execute", [this] {
-    if (auto* view = m_finder.find_as<objects::StandardView>(get_app())) view->parse_and_execute_sql();
-  });
+  add("execute", [this] { m_view->parse_and_execute_sql(); });
   add("builder", [this] {
-    auto* view = m_finder.find_as<objects::StandardView>(get_app());
-    auto connection = view ? view->get_connection() : nullptr;
+    auto connection = m_view->get_connection();
     if (!connection) return;
     // The dialog owns itself once presented; its statement goes into the definition.
     auto* dialog = new builder::SqlBuilderDialog();
     dialog->initialize(connection);
-    dialog->present_over(*view);
+    dialog->present_over(*m_view);
   });
-  add("beautify", [this] {
-    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->beautify();
-  });
-  add("minify", [this] {
-    if (auto* view = m_finder.find_as<contracts::IViewExecutable>(get_app())) view->minify();
-  });
-  add("save", [this] {
-    if (auto* view = m_finder.find_as<objects::StandardView>(get_app())) view->save_async([](const auto&) {});
-  });
-  add("output", [this] {
-    if (auto* view = m_finder.find_as<objects::StandardView>(get_app())) view->toggle_output();
-  });
+  add("beautify", [this] { m_view->beautify(); });
+  add("minify", [this] { m_view->minify(); });
+  add("save", [this] { m_view->save_async([](const auto&) {}); });
+  add("output", [this] { m_view->toggle_output(); });
 }
 
 }  // namespace orvandel::interface::actions

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <functional>
-
 #include "interface/actions/core/actions_base.hpp"
-#include "interface/actions/worksheet_finder.hpp"
 
-namespace Gtk {
-class Widget;
+namespace orvandel::interface::objects {
+class StandardView;
 }
 
 namespace orvandel::interface::actions {
@@ -15,12 +12,11 @@ namespace orvandel::interface::actions {
 // and minify.
 class SqlViewActions : public actions::core::ActionsBase {
 public:
-  SqlViewActions();
-
-  void set_target(std::function<Gtk::Widget*()> target) { m_finder.set_target(std::move(target)); }
+  // Without a page: the group as the action manager lists it.
+  explicit SqlViewActions(objects::StandardView* view = nullptr);
 
 private:
-  WorksheetFinder m_finder;
+  objects::StandardView* m_view;
 };
 
 }  // namespace orvandel::interface::actions

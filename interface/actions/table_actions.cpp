@@ -6,7 +6,6 @@
 #include "interface/helpers/weak_object.hpp"
 #include "interface/objects/itable_page.hpp"
 #include "interface/objects/table_view.hpp"
-#include "interface/objects/work_page.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -14,7 +13,8 @@ using objects::ITablePage;
 using objects::TableView;
 using vossa::foundation::AsyncResult;
 
-TableActions::TableActions() {
+TableActions::TableActions(TableView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "table";
   m_title = _("Table designer");
   m_description = _("Table designer actions");
@@ -36,67 +36,54 @@ TableActions::TableActions() {
   add("select_inverse", [this] { on_page([](ITablePage& page, TableView&) { page.rows_select_inverse(); }, false); });
 }
 
-TableView* TableActions::editor() const { return m_finder.find_as<TableView>(get_app()); }
-
-ITablePage* TableActions::page(TableView& view) const { return dynamic_cast<ITablePage*>(view.get_active_page()); }
-
-void TableActions::mark_changed(TableView& view) {
-  if (auto* page = dynamic_cast<objects::WorkPage*>(view.get_active_page())) page->make_dirty_and_event();
-}
-
 void TableActions::on_page(const std::function<void(ITablePage&, TableView&)>& action, bool mark) {
-  auto* view = editor();
-  g_return_if_fail(view != nullptr);
-  auto* list = page(*view);
+  g_return_if_fail(m_view != nullptr);
+  auto* list = m_view->get_active_list();
   if (!list) return;
-  action(*list, *view);
-  if (mark) mark_changed(*view);
+  action(*list, *m_view);
+  if (mark) m_view->mark_active_changed();
 }
 
 void TableActions::action_table_save() {
-  auto* view = editor();
-  g_return_if_fail(view != nullptr);
-  view->save_async([](const std::shared_ptr<AsyncResult<void>>&) {});
+  g_return_if_fail(m_view != nullptr);
+  m_view->save_async([](const std::shared_ptr<AsyncResult<void>>&) {});
 }
 
 void TableActions::action_rows_delete() {
-  auto* view = editor();
-  g_return_if_fail(view != nullptr);
-  auto* list = page(*view);
-  if (!list) return;
-  helpers::WeakObject<Gtk::Widget> weak_view(Glib::RefPtr<Gtk::Widget>(view, [](Gtk::Widget*) {}));
+  g_return_if_fail(m_view != nullptr);
+  if (!m_view->get_active_list()) return;
+  auto* view = m_view;
   helpers::WeakObject<Gtk::Widget> weak_page(Glib::RefPtr<Gtk::Widget>(view->get_active_page(), [](Gtk::Widget*) {}));
+  // The group goes with its page: the answer checks that the page it asked about is still shown.
   dialogs::MessageBox::ask_yes_no_async(*view, _("Delete"), _("Are you sure to delete selected rows?"), false, "", "",
-                                        [weak_view, weak_page](const auto& result) {
+                                        [view, weak_page, cancellable = view->get_cancellable()](const auto& result) {
                                           if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+                                          if (cancellable->is_cancelled()) return;
                                           auto page = weak_page.get();
-                                          auto view = weak_view.get();
-                                          auto* rows = dynamic_cast<ITablePage*>(page.get());
-                                          auto* table = dynamic_cast<TableView*>(view.get());
-                                          if (!rows || !table) return;
+                                          if (!page || page.get() != view->get_active_page()) return;
+                                          auto* rows = view->get_active_list();
+                                          if (!rows) return;
                                           rows->rows_delete();
-                                          mark_changed(*table);
+                                          view->mark_active_changed();
                                         });
 }
 
 void TableActions::action_rows_paste() {
-  auto* view = editor();
-  g_return_if_fail(view != nullptr);
-  auto* list = page(*view);
+  g_return_if_fail(m_view != nullptr);
+  auto* list = m_view->get_active_list();
   if (!list) return;
-  helpers::WeakObject<Gtk::Widget> weak_view(Glib::RefPtr<Gtk::Widget>(view, [](Gtk::Widget*) {}));
-  list->rows_new_and_paste_async([list, weak_view](const std::shared_ptr<AsyncResult<void>>& result) {
-    auto view = weak_view.get();
-    auto* table = dynamic_cast<TableView*>(view.get());
-    if (!table) return;
-    try {
-      list->rows_new_and_paste_finish(result);
-    } catch (const Glib::Error&) {
-      // The page has shown the failure.
-      return;
-    }
-    mark_changed(*table);
-  });
+  auto* view = m_view;
+  list->rows_new_and_paste_async(
+      [list, view, cancellable = view->get_cancellable()](const std::shared_ptr<AsyncResult<void>>& result) {
+        if (cancellable->is_cancelled()) return;
+        try {
+          list->rows_new_and_paste_finish(result);
+        } catch (const Glib::Error&) {
+          // The page has shown the failure.
+          return;
+        }
+        view->mark_active_changed();
+      });
 }
 
 }  // namespace orvandel::interface::actions

@@ -6,14 +6,12 @@
 
 namespace orvandel::interface::actions {
 
-TriggerActions::TriggerActions() {
+TriggerActions::TriggerActions(objects::TriggerView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "trigger";
   m_title = _("Trigger view");
   m_description = _("Trigger view actions");
-  add("save", [this] {
-    // Another kind of page has no such command.
-    if (auto* view = m_finder.find_as<objects::TriggerView>(get_app())) view->save_async([](const auto&) {});
-  });
+  add("save", [this] { m_view->save_async([](const auto&) {}); });
 }
 
 }  // namespace orvandel::interface::actions

@@ -1,6 +1,7 @@
 #include "interface/app/features.hpp"
 
-#include <algorithm>
+#include <memory>
+#include <type_traits>
 
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -33,8 +34,6 @@
 #include "interface/assistant/assistant_setting_page.hpp"
 #include "interface/assistant/chat_pane.hpp"
 #include "interface/contracts/ide/iapplication.hpp"
-#include "interface/contracts/ide/irepository.hpp"
-#include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -77,21 +76,54 @@ using contracts::ide::PageType;
 
 namespace {
 
-// A saved table shows in the object tree of the workspace that holds its designer.
-void refresh_tree_of(objects::TableView& view) {
-  auto* application = contracts::ide::IApplication::get_default();
-  auto* workbench = application ? application->get_workbench2() : nullptr;
-  if (!workbench) return;
-  for (auto* workspace : workbench->get_workspaces()) {
-    auto sheets = workspace->get_worksheets();
-    if (std::find(sheets.begin(), sheets.end(), static_cast<contracts::ide::IWorksheet*>(&view)) == sheets.end())
-      continue;
-    auto* repository = workspace->get_repository();
-    if (!repository) return;
-    contracts::ide::IRepository::Row row;
-    repository->tree_list_refresh(repository->tree_list_selected(row) ? row : nullptr);
-    return;
-  }
+using actions::core::ActionsBase;
+
+template <class Group, class Page> void attach(Page& page, std::shared_ptr<Group> group) {
+  ActionsBase::attach(page, std::move(group));
+}
+
+// An object editor's page kind, each page with its own group. A routine that runs is the routine
+// group's executable page too.
+template <class Page, class Group> PageType editor(const char* name) {
+  return PageType::of<Page>(name).template with_setup<Page>([](Page& page) {
+    if constexpr (std::is_base_of_v<objects::ExecutableRoutineView, Page>)
+      attach(page, std::make_shared<Group>(&page, &page));
+    else attach(page, std::make_shared<Group>(&page));
+  });
+}
+
+// The worksheet's and the data browser's grids.
+template <class Page> void attach_grid(Page& page) {
+  attach(page, std::make_shared<actions::DataGridActions>(&page, &page));
+}
+
+// The chat commands ask in the "assistant" pane of the page's workspace.
+void point_at_chat(actions::QueryActions& group, contracts::ide::IWorksheet& page) {
+  group.set_pane_target({[&page]() -> assistant::ChatPane* {
+                           auto* workspace = page.get_workspace();
+                           return workspace
+                                      ? dynamic_cast<assistant::ChatPane*>(workspace->get_pane_content("assistant"))
+                                      : nullptr;
+                         },
+                         [&page] {
+                           if (auto* workspace = page.get_workspace()) workspace->reveal_pane("assistant");
+                         }});
+}
+
+void attach_worksheet(objects::QueryView& page) {
+  auto group = std::make_shared<actions::QueryActions>(&page);
+  point_at_chat(*group, page);
+  attach(page, std::move(group));
+}
+
+// The view and routine editors run SQL with the worksheet's commands of the executable-view contract,
+// and ask the AI in place when they can.
+template <class Page> void attach_query(Page& page) {
+  assistant::IAssistantable* assistable = nullptr;
+  if constexpr (std::is_base_of_v<assistant::IAssistantable, Page>) assistable = &page;
+  auto group = std::make_shared<actions::QueryActions>(page, page, page, assistable);
+  point_at_chat(*group, page);
+  attach(page, std::move(group));
 }
 
 }  // namespace
@@ -100,9 +132,17 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   using Role = PageType::Role;
   // Pages that edit SQL dock the snippets and the assistant.
   const std::vector<std::string> sql_panes = {"snippet", "assistant"};
-  registry.add(PageType::of<objects::QueryView>("QueryView").with_panes(sql_panes));
+  registry.add(PageType::of<objects::QueryView>("QueryView")
+                   .with_panes(sql_panes)
+                   .with_setup<objects::QueryView>([](objects::QueryView& page) {
+                     attach_worksheet(page);
+                     attach_grid(page);
+                   }));
   registry.add(PageType::of<objects::ExplorerView>("ExplorerView").with_role(Role::EXPLORER));
-  registry.add(PageType::of<objects::ContentView>("ContentView"));
+  registry.add(PageType::of<objects::ContentView>("ContentView").with_setup<objects::ContentView>([](auto& page) {
+    attach(page, std::make_shared<actions::ContentActions>(&page));
+    attach_grid(page);
+  }));
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));
@@ -134,18 +174,23 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
   });
 
   // Object editors, by the names objects::EditorPage gives the object tree and the object list.
-  registry.add(PageType::of<objects::TableView>("TableView"));
-  registry.add(PageType::of<objects::IndexView>("IndexView"));
-  registry.add(PageType::of<objects::DatabaseView>("DatabaseView"));
-  registry.add(PageType::of<objects::TriggerView>("TriggerView"));
-  registry.add(PageType::of<objects::StandardView>("StandardView").with_panes(sql_panes));
-  registry.add(PageType::of<objects::FunctionView>("FunctionView").with_panes(sql_panes));
-  registry.add(PageType::of<objects::ProcedureView>("ProcedureView").with_panes(sql_panes));
-  registry.add(PageType::of<objects::ExternalView>("ExternalView"));
-  registry.add(PageType::of<objects::UserView>("UserView"));
-  registry.add(PageType::of<objects::RoleView>("RoleView"));
-
-  objects::TableView::set_saved_handler(refresh_tree_of);
+  // Each editor carries its own command group; those that run SQL the worksheet's too.
+  registry.add(editor<objects::TableView, actions::TableActions>("TableView"));
+  registry.add(editor<objects::IndexView, actions::IndexActions>("IndexView"));
+  registry.add(editor<objects::DatabaseView, actions::DatabaseActions>("DatabaseView"));
+  registry.add(editor<objects::TriggerView, actions::TriggerActions>("TriggerView"));
+  registry.add(editor<objects::StandardView, actions::SqlViewActions>("StandardView")
+                   .with_panes(sql_panes)
+                   .with_setup<objects::StandardView>(attach_query<objects::StandardView>));
+  registry.add(editor<objects::FunctionView, actions::RoutineActions>("FunctionView")
+                   .with_panes(sql_panes)
+                   .with_setup<objects::FunctionView>(attach_query<objects::FunctionView>));
+  registry.add(editor<objects::ProcedureView, actions::RoutineActions>("ProcedureView")
+                   .with_panes(sql_panes)
+                   .with_setup<objects::ProcedureView>(attach_query<objects::ProcedureView>));
+  registry.add(editor<objects::ExternalView, actions::RoutineActions>("ExternalView"));
+  registry.add(editor<objects::UserView, actions::UserActions>("UserView"));
+  registry.add(editor<objects::RoleView, actions::RoleActions>("RoleView"));
 
   registry.add_pane({"assistant", "orvandel-feature-ai", _("AI Assistant"), [](contracts::ide::IWorkspace& workspace) {
                        auto connection = workspace.get_connection();

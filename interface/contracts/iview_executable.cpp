@@ -229,6 +229,7 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
   set_running(true);
   // The last streamed result is paged no more: its grid shows this run's rows.
   m_result.reset();
+  use_run_database(connection);
   if (is_streamable(statements)) {
     stream_and_show(statements, std::move(callback));
     return;
@@ -264,6 +265,7 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
               failed = true;
             }
           }
+          if (const auto used = used_database(statements); !used.empty()) set_run_database(used);
           m_signal_command_executed.emit(statements);
         } catch (const Glib::Error& error) {
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), error.code(),
@@ -283,6 +285,48 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
         complete(callback);
       },
       m_cancellable);
+}
+
+void IViewExecutable::use_run_database(const Connection& connection) {
+  const std::string database = get_run_database();
+  auto statement = connection ? connection->statement() : nullptr;
+  const std::string sql = database.empty() || !statement ? std::string() : statement->change_database(database);
+  if (sql.empty()) return;
+  // The connection runs its calls in order: the run queued next finds the database chosen.
+  connection->execute_no_query_async(
+      sql,
+      [this, connection](const std::shared_ptr<vossa::foundation::AsyncResult<std::int64_t>>& result) {
+        try {
+          connection->execute_no_query_finish(result);
+        } catch (const Glib::Error& error) {
+          get_view_message().append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), error.code(), error.what());
+        }
+      },
+      m_cancellable);
+}
+
+std::string IViewExecutable::used_database(const std::string& statements) {
+  std::string used;
+  for (const auto& piece : vossa::helpers::SqlSplitter::split(statements)) {
+    std::string text(piece);
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || text.size() < start + 4 ||
+        g_ascii_strncasecmp(text.c_str() + start, "USE", 3) != 0 || !g_ascii_isspace(text[start + 3]))
+      continue;
+    std::string name = text.substr(start + 4);
+    while (!name.empty() && (g_ascii_isspace(name.back()) || name.back() == ';')) name.pop_back();
+    name.erase(0, name.find_first_not_of(" \t\r\n"));
+    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') {
+      std::string unquoted;
+      for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+        unquoted += name[i];
+        if (name[i] == '`' && name[i + 1] == '`') ++i;
+      }
+      name = unquoted;
+    }
+    if (!name.empty()) used = name;
+  }
+  return used;
 }
 
 void IViewExecutable::set_running(bool running) {
@@ -536,6 +580,7 @@ void IViewExecutable::read_page(const std::shared_ptr<StreamedResult>& result, i
     }
   };
   grid->show_fetching_page(page);
+  use_run_database(connection);
   result->paging =
       ResultStream::start(connection, result->sql, options, std::move(on_rows), std::move(on_end), m_cancellable);
 }

@@ -96,7 +96,7 @@ public:
   void prepare_result_grid();
 
   // Replaces the editor's text (commands that open a page with SQL in it).
-  void set_text(const std::string& text);
+  virtual void set_text(const std::string& text);
   // Reformats the editor selection through the connection's formatter.
   void beautify();
   void minify();
@@ -116,6 +116,13 @@ public:
   virtual editor::CodeView& get_view_editor() = 0;
   virtual Gtk::Notebook& get_book_results() = 0;
   virtual widgets::ColorTextView& get_view_message() = 0;
+  // The database the view's statements run in; empty: whichever the connection's session uses.
+  // The connection is shared by every page, so each run names its database first.
+  virtual std::string get_run_database() const { return {}; }
+  // A run whose own USE chose another database.
+  virtual void set_run_database(const std::string& database) { (void)database; }
+  // The database the last USE of `statements` names, unquoted; empty when none does.
+  static std::string used_database(const std::string& statements);
 
   // The text of a run that ended without a failure.
   sigc::signal<void(const std::string&)>& signal_command_executed() { return m_signal_command_executed; }
@@ -136,6 +143,8 @@ private:
   // Marks result pages `first` and later as an earlier run's, those before as this run's.
   void mark_earlier_from(int first);
   void stream_and_show(const std::string& sql, Callback<void> callback);
+  // Queues the change to the run's database ahead of the run on the connection's worker.
+  void use_run_database(const Connection& connection);
   datagrid::DataGridView* build_result_grid();
 
   struct StreamedResult;

@@ -259,6 +259,10 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
 
 bool DataGridView::get_editable() const { return m_btn_submit_mode->get_visible(); }
 
+Glib::ustring DataGridView::get_read_only_notice() const {
+  return m_label_read_only && m_label_read_only->get_visible() ? m_label_read_only->get_text() : Glib::ustring();
+}
+
 std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(); }
 
 Gtk::TextView& DataGridView::get_editor() { return *m_view_text; }
@@ -629,6 +633,19 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
   // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only.
   if (get_transposed() || !get_editable()) {
     cell.stop_editing(false);
+    // Typing into it does nothing: say why, where the user looks next.
+    if (!m_label_read_only) {
+      m_label_read_only = Gtk::make_managed<Gtk::Label>();
+      m_label_read_only->add_css_class("dim-label");
+      m_label_read_only->set_margin_start(6);
+      m_label_read_only->set_margin_end(6);
+      m_toolbar->append(*m_label_read_only);
+    }
+    const Glib::ustring notice = get_editable() ? _("The transposed layout is read-only")
+                                                : _("Query results are read-only: edit the table's data instead");
+    m_label_read_only->set_text(notice);
+    m_label_read_only->set_tooltip_text(notice);
+    m_label_read_only->set_visible(true);
     return;
   }
   if (!cell.get_row()) return;

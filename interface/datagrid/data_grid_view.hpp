@@ -89,6 +89,9 @@ public:
   int get_page_count() const { return m_page_count; }
   int get_page_limit() const { return m_page_limit; }
   bool get_editable() const;
+  // What the grid says after an edit was refused (a query's results, the transposed layout): shown
+  // in its toolbar; empty while nothing was refused.
+  Glib::ustring get_read_only_notice() const;
   // The text layout's view, into which the owner writes the rendered text.
   Gtk::TextView& get_editor();
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
@@ -261,6 +264,7 @@ private:
   Gtk::Paned* m_paned_table = nullptr;
   Gtk::Box* m_viewer = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
+  Gtk::Label* m_label_read_only = nullptr;
   Gtk::MenuButton* m_btn_submit_mode = nullptr;
   Gtk::MenuButton* m_btn_data_layout = nullptr;
   Gtk::MenuButton* m_btn_value_viewer = nullptr;

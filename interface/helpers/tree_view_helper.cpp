@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/inscription.h>
 #include <gtkmm/listitem.h>
+#include <gtkmm/selectionmodel.h>
 #include <gtkmm/treeexpander.h>
 #include <gtkmm/treelistrow.h>
 
@@ -24,6 +25,7 @@ Glib::RefPtr<Gtk::SignalListItemFactory> tree_row_factory(TreeRowBind bind) {
     box->append(*image);
     box->append(*text);
     expander->set_child(*box);
+    mark_row_cell(*expander, item);
     item->set_child(*expander);
   });
   factory->signal_bind().connect([bind = std::move(bind)](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -36,6 +38,31 @@ Glib::RefPtr<Gtk::SignalListItemFactory> tree_row_factory(TreeRowBind bind) {
          *dynamic_cast<Gtk::Inscription*>(box->get_last_child()));
   });
   return factory;
+}
+
+namespace {
+constexpr const char* row_item_key = "orvandel-row-item";
+}
+
+void mark_row_cell(Gtk::Widget& cell, const Glib::RefPtr<Gtk::ListItem>& item) {
+  // The item owns the cell, so it outlives the mark.
+  g_object_set_data(G_OBJECT(cell.gobj()), row_item_key, item->gobj());
+}
+
+guint row_at(Gtk::Widget& view, double x, double y) {
+  GtkWidget* top = GTK_WIDGET(view.gobj());
+  for (GtkWidget* widget = gtk_widget_pick(top, x, y, GTK_PICK_DEFAULT); widget && widget != top;
+       widget = gtk_widget_get_parent(widget))
+    if (auto* item = static_cast<GtkListItem*>(g_object_get_data(G_OBJECT(widget), row_item_key)))
+      return gtk_list_item_get_item(item) ? gtk_list_item_get_position(item) : GTK_INVALID_LIST_POSITION;
+  return GTK_INVALID_LIST_POSITION;
+}
+
+bool select_row_at(Gtk::Widget& view, const Glib::RefPtr<Gtk::SelectionModel>& selection, double x, double y) {
+  const guint position = row_at(view, x, y);
+  if (position == GTK_INVALID_LIST_POSITION || !selection) return false;
+  if (!selection->is_selected(position)) selection->select_item(position, true);
+  return true;
 }
 
 void add_text_drag_source(Gtk::Widget& widget, std::function<std::string()> text_of) {

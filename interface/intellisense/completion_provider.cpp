@@ -184,6 +184,31 @@ void CompletionProvider::get_proposal_range(GtkTextBuffer* buffer, GtkTextIter* 
   *end = bounds.second;
 }
 
+std::string CompletionProvider::get_proposal_word(GtkTextBuffer* buffer) {
+  GtkTextIter begin, end;
+  get_proposal_range(buffer, &begin, &end);
+  gchar* text = gtk_text_iter_get_text(&begin, &end);
+  std::string word = text ? text : "";
+  g_free(text);
+  return word;
+}
+
+bool CompletionProvider::offers(const std::string& word) const {
+  if (word.empty()) return false;
+  gchar* wanted = g_utf8_casefold(word.c_str(), -1);
+  bool found = false;
+  GListModel* store = G_LIST_MODEL(m_store);
+  for (guint i = 0; !found && i < g_list_model_get_n_items(store); ++i) {
+    auto* proposal = static_cast<OrvandelProposal*>(g_list_model_get_item(store, i));
+    gchar* name = g_utf8_casefold(Proposal::get_name(proposal).c_str(), -1);
+    found = std::strcmp(name, wanted) == 0;
+    g_free(name);
+    g_object_unref(proposal);
+  }
+  g_free(wanted);
+  return found;
+}
+
 GtkFilter* CompletionProvider::create_filter(const std::string& word) {
   GtkExpression* expression = gtk_property_expression_new(Proposal::get_type(), nullptr, "name");
   GtkStringFilter* filter = gtk_string_filter_new(expression);

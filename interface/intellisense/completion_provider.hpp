@@ -35,6 +35,8 @@ public:
   GtkSourceCompletionProvider* gobj() const { return m_gobj; }
   // The proposals of the last population.
   GListStore* get_store() const { return m_store; }
+  // Whether the last population holds a proposal named `word`, ignoring case.
+  bool offers(const std::string& word) const;
   // The context of the last population (tests accept proposals through it), or null.
   GtkSourceCompletionContext* get_last_context() const;
 
@@ -54,6 +56,8 @@ public:
   static std::string get_context_word(GtkSourceCompletionContext* context);
   // The part accepting replaces: the selection, else the segment bounded by word delimiters.
   static void get_proposal_range(GtkTextBuffer* buffer, GtkTextIter* begin, GtkTextIter* end);
+  // The text of that part.
+  static std::string get_proposal_word(GtkTextBuffer* buffer);
   // Offsets [start, end) of the word around `cursor` in `line` with the given delimiters.
   static std::pair<long, long> find_word(const Glib::ustring& line, long cursor, const char* delimiters);
   static bool is_delimiter(gunichar ch, const char* delimiters);

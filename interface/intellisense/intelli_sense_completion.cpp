@@ -96,6 +96,15 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
   if (printable) g_unichar_to_utf8(ch, utf8);
 
   if (modifiers == 0) {
+    if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
+      // A word typed in full ("BEGIN") is what the user meant: Enter ends the line instead of
+      // taking a longer proposal that starts with it.
+      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
+      const std::string word = CompletionProvider::get_proposal_word(buffer);
+      if (m_database->offers(word) || m_snippet->offers(word))
+        gtk_source_completion_hide(gtk_source_view_get_completion(m_view));
+      return false;
+    }
     if (keyval == GDK_KEY_Escape) {
       m_call_tip->hide_calltip();
       return false;

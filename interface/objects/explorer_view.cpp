@@ -26,6 +26,7 @@
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tree_view_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -205,7 +206,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   helpers::attach_popover(GTK_WIDGET(m_pop_menu_iconic.gobj()), GTK_WIDGET(m_view_iconic->gobj()));
   auto pressed = Gtk::GestureClick::create();
   pressed->set_button(3);
-  pressed->signal_pressed().connect([this](int, double x, double y) { open_context_menu(m_pop_menu_detail, x, y); });
+  pressed->signal_pressed().connect([this](int, double x, double y) {
+    // The menu acts on the row under the pointer.
+    helpers::select_row_at(*m_view_detail, selection, x, y);
+    open_context_menu(m_pop_menu_detail, x, y);
+  });
   m_view_detail->add_controller(pressed);
 
   helpers::KeyActions::attach(*this, keys(), {{"rename", [this] {
@@ -353,12 +358,14 @@ void ExplorerView::make_columns(const Glib::RefPtr<TableModel>& model) {
       label->set_hexpand(true);
       label->set_xalign(0);
       if (index != 0) {
+        helpers::mark_row_cell(*label, item);
         item->set_child(*label);
         return;
       }
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
       box->append(*Gtk::make_managed<Gtk::Image>());
       box->append(*label);
+      helpers::mark_row_cell(*box, item);
       item->set_child(*box);
     });
     factory->signal_bind().connect([this, index, type](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -412,6 +419,8 @@ void ExplorerView::setup_iconic() {
       if (button == 1 && n_press == 2) {
         box->activate_action("explorer.open");
       } else if (button == 3) {
+        // The menu acts on the item under the pointer.
+        if (!selection->is_selected(list_item->get_position())) selection->select_item(list_item->get_position(), true);
         double gx = x, gy = y;
         box->translate_coordinates(*m_view_iconic, x, y, gx, gy);
         open_context_menu(m_pop_menu_iconic, gx, gy);

@@ -19,6 +19,7 @@
 #include <gtkmm/stack.h>
 #include <sigc++/signal.h>
 
+#include "interface/contracts/ide/iobject_list.hpp"
 #include "interface/mixin/iexploration.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "marnel/meta/db_object.hpp"
@@ -45,7 +46,7 @@ namespace orvandel::interface::objects {
 //
 // Lists load on the connection's worker; while one loads, the page shows a spinner, and the list
 // on screen, its kind and its coordinates stay until the new one arrives.
-class ExplorerView : public Worksheet, public mixin::IExploration {
+class ExplorerView : public Worksheet, public mixin::IExploration, public contracts::ide::IObjectList {
 public:
   using Connection = Worksheet::Connection;
   using DbObject = model::meta::DbObject;
@@ -69,7 +70,7 @@ public:
   // reloads; the first failure is shown and ends the run. Nothing without a selection.
   void execute(const std::string& command);
 
-  DbObject get_kind() const { return m_kind; }
+  DbObject get_kind() const override { return m_kind; }
   const std::string& get_icon_name() const { return m_icon; }
   // The kind's tab title ("Table", "Partition function", ...), translated.
   const std::string& get_title_of(DbObject kind) const;

@@ -28,6 +28,8 @@ void IndexView::build_pages(const std::string& provider) {
   add_page([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
 
+IIndexGeneral* IndexView::get_general() { return dynamic_cast<IIndexGeneral*>(get_page(0)); }
+
 Gtk::ColumnView* IndexView::get_columns() {
   auto* general = dynamic_cast<IIndexGeneral*>(get_page(0));
   g_return_val_if_fail(general != nullptr, nullptr);

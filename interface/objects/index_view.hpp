@@ -8,6 +8,8 @@ class ColumnView;
 
 namespace orvandel::interface::objects {
 
+class IIndexGeneral;
+
 // The editor of one index: "object" holds its table and "extend" its name (empty for a new index,
 // whose name the save asks for). Its general page's key-part grid is what the "index" actions edit.
 class IndexView : public ObjectEditor {
@@ -17,6 +19,8 @@ public:
   const std::string& get_name_string() const override { return get_extend(); }
   // The general page's key-part grid; null (with a critical message) when the first page is none.
   Gtk::ColumnView* get_columns();
+  // The general page, or null while it is not made.
+  IIndexGeneral* get_general();
 
 protected:
   MetaObjectPtr create_meta() const override;

@@ -263,10 +263,11 @@ void ITablePage::rows_cut_to_clipboard() {
 void ITablePage::rows_new_and_paste_async(AsyncCallback<void> callback) {
   auto clipboard = Gdk::Display::get_default()->get_clipboard();
   auto* page = get_page_widget();
+  auto cancellable = get_page_cancellable();
   clipboard->read_text_async(
-      [this, clipboard, page, alive = m_alive, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
+      [this, clipboard, page, cancellable, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
         // The page may have gone while the clipboard answered.
-        if (!*alive) return;
+        if (cancellable && cancellable->is_cancelled()) return;
         std::exception_ptr failure;
         try {
           const std::string text = clipboard->read_text_finish(result);
@@ -289,7 +290,8 @@ void ITablePage::rows_new_and_paste_async(AsyncCallback<void> callback) {
         }
         if (callback)
           callback(failure ? std::make_shared<AsyncResult<void>>(failure) : std::make_shared<AsyncResult<void>>());
-      });
+      },
+      cancellable);
 }
 
 void ITablePage::rows_new_and_paste_finish(const std::shared_ptr<AsyncResult<void>>& result) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <giomm/cancellable.h>
 #include <giomm/liststore.h>
 #include <giomm/menumodel.h>
 #include <glibmm/refptr.h>
@@ -43,8 +44,6 @@ public:
   using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
   using MetaList = std::vector<MetaObjectPtr>;
   using Store = Gio::ListStore<contracts::MetaItem>;
-
-  ~ITablePage() override { *m_alive = false; }
 
   virtual model::meta::DbObject get_meta_type() const = 0;
 
@@ -94,12 +93,12 @@ protected:
   virtual Glib::RefPtr<Store> get_store() const;
   // The widget error boxes stand over.
   virtual Gtk::Widget* get_page_widget() = 0;
+  // Cancelled when the page goes: what the page waits for passes it along and ends with it.
+  virtual Glib::RefPtr<Gio::Cancellable> get_page_cancellable() const = 0;
 
 private:
   // Renumbers a column store from `anchor` on: the anchor keeps its ordinal, the rows after it count on.
   void renumber_from(guint anchor);
-
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace orvandel::interface::objects

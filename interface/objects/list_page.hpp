@@ -85,6 +85,7 @@ protected:
   }
 
   Gtk::Widget* get_page_widget() override { return this; }
+  Glib::RefPtr<Gio::Cancellable> get_page_cancellable() const override { return get_load_cancellable(); }
   Glib::RefPtr<Store> get_store() const override;
   GListStore* get_list_store() const override;
 

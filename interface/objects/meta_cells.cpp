@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <giomm/cancellable.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/dropdown.h>
@@ -30,13 +31,13 @@ constexpr const char* CHOICES = "orvandel-cell-choices";
 
 struct Binding {
   std::vector<sigc::connection> connections;
-  // Replaced at every binding: a late refresh of an earlier binding finds it gone.
-  std::shared_ptr<bool> live = std::make_shared<bool>(true);
+  // Cancelled and replaced at every binding: a late refresh of an earlier binding finds it so.
+  Glib::RefPtr<Gio::Cancellable> bound = Gio::Cancellable::create();
   void clear() {
     for (auto& connection : connections) connection.disconnect();
     connections.clear();
-    *live = false;
-    live = std::make_shared<bool>(true);
+    bound->cancel();
+    bound = Gio::Cancellable::create();
   }
   ~Binding() { clear(); }
 };
@@ -79,9 +80,8 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(CellRecipe recipe) {
         object->signal_notify().connect([shared, widget, raw, object](const std::string& name) {
           if (std::find(shared->watch.begin(), shared->watch.end(), name) == shared->watch.end()) return;
           // Shown once the change is over: a change made through this very cell is still under way.
-          std::weak_ptr<bool> live = raw->live;
-          Glib::signal_idle().connect_once([shared, widget, raw, object, live] {
-            if (live.expired()) return;
+          Glib::signal_idle().connect_once([shared, widget, raw, object, bound = raw->bound] {
+            if (bound->is_cancelled()) return;
             for (auto& connection : raw->connections) connection.block();
             shared->show(*widget, *object);
             for (auto& connection : raw->connections) connection.unblock();

@@ -442,6 +442,12 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
 void ObjectEditor::saved(AsyncCallback<void> callback) {
   take_names(*m_editing);
   after_save();
+  // A database names itself; every other object lives in the editor's database.
+  const auto kind = m_editing->character();
+  const std::string name = m_editing->get_name().empty() ? get_name_string() : m_editing->get_name();
+  std::string kind_name = model::meta::to_string(kind);
+  for (auto& c : kind_name) c = g_ascii_tolower(c);
+  signal_saved().emit({kind == model::meta::DbObject::DATABASE ? name : get_database(), name, kind_name});
   // The saved object is read back, so that the pages show what the server made of it.
   fill_async([this, callback](const MetaObjectPtr& meta, std::exception_ptr error) {
     m_fill_error = error;

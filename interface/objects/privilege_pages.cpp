@@ -26,6 +26,7 @@
 #include "interface/dialogs/object_dialog.hpp"
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/tree_view_helper.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/privilege_dialog.hpp"
 #include "interface/objects/privilege_texts.hpp"
@@ -152,6 +153,7 @@ PrivilegeStateList::PrivilegeStateList(bool with_deny)
   names->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
     auto* label = Gtk::make_managed<Gtk::Inscription>();
     label->set_xalign(0);
+    helpers::mark_row_cell(*label, item);
     item->set_child(*label);
   });
   names->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -176,6 +178,7 @@ PrivilegeStateList::PrivilegeStateList(bool with_deny)
       row->letter = letters[position];
       m_signal_changed.emit();
     });
+    helpers::mark_row_cell(*drop_down, item);
     item->set_child(*drop_down);
   });
   states->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -205,8 +208,12 @@ PrivilegeStateList::PrivilegeStateList(bool with_deny)
   insert_action_group("privilege-list", actions);
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
-  click->signal_pressed().connect([this, menu = state_menu("privilege-list", "selection", true, with_deny)](
-                                      int, double x, double y) { popup_at(*m_view, menu, x, y); });
+  click->signal_pressed().connect(
+      [this, menu = state_menu("privilege-list", "selection", true, with_deny)](int, double x, double y) {
+        // The menu acts on the selection: a click on a row outside it selects that row first.
+        helpers::select_row_at(*m_view, m_selection, x, y);
+        popup_at(*m_view, menu, x, y);
+      });
   m_view->add_controller(click);
 }
 
@@ -460,8 +467,10 @@ void ObjectPrivilegeGrid::build_columns() {
   auto text_column = [this](const std::string& title, int field) {
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([field](const Glib::RefPtr<Gtk::ListItem>& item) {
-      if (field == 0) item->set_child(*Gtk::make_managed<Gtk::Image>());
-      else item->set_child(*Gtk::make_managed<Gtk::Inscription>());
+      Gtk::Widget* cell = field == 0 ? static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Image>())
+                                     : Gtk::make_managed<Gtk::Inscription>();
+      helpers::mark_row_cell(*cell, item);
+      item->set_child(*cell);
     });
     factory->signal_bind().connect([field](const Glib::RefPtr<Gtk::ListItem>& item) {
       auto row = std::dynamic_pointer_cast<ObjectPrivilegeRow>(item->get_item());
@@ -484,6 +493,7 @@ void ObjectPrivilegeGrid::build_columns() {
     factory->signal_setup().connect([this, index](const Glib::RefPtr<Gtk::ListItem>& item) {
       auto* cell = make_cell(item, index);
       cell->set_halign(Gtk::Align::CENTER);
+      helpers::mark_row_cell(*cell, item);
       item->set_child(*cell);
     });
     factory->signal_bind().connect([this, index](const Glib::RefPtr<Gtk::ListItem>& item) { bind_cell(item, index); });
@@ -497,9 +507,11 @@ void ObjectPrivilegeGrid::build_columns() {
       {_("Append"), "append"}, {_("Select object..."), "select"}, {_("Delete"), "delete"}};
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
-  click->signal_pressed().connect(
-      [this, menu = state_menu("object-privilege-page", "selection", m_states, m_with_deny, rows)](
-          int, double x, double y) { popup_at(*m_view, menu, x, y); });
+  click->signal_pressed().connect([this, menu = state_menu("object-privilege-page", "selection", m_states, m_with_deny,
+                                                           rows)](int, double x, double y) {
+    helpers::select_row_at(*m_view, m_selection, x, y);
+    popup_at(*m_view, menu, x, y);
+  });
   m_view->add_controller(click);
 }
 

@@ -21,6 +21,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/sql_file_chooser.hpp"
 #include "interface/helpers/app_icons.hpp"
+#include "interface/helpers/path_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
@@ -159,7 +160,13 @@ std::shared_ptr<setting::AssistantSetting> QueryView::get_setting() const {
   return settings ? settings->get_assistant() : nullptr;
 }
 
-void QueryView::set_sql(const std::string& content) { m_editor->set_text(content); }
+void QueryView::set_sql(const std::string& content) { set_text(content); }
+
+void QueryView::set_text(const std::string& text) {
+  const bool dirty = get_dirty();
+  IViewExecutable::set_text(text);
+  if (!dirty) set_modified(false);
+}
 
 void QueryView::update_pane_position() {
   const bool vertical = m_paned.get_orientation() == Gtk::Orientation::VERTICAL;
@@ -487,11 +494,16 @@ void QueryView::save_async(AsyncCallback<void> callback) {
 }
 
 void QueryView::save_file_async(const std::string& title, AsyncCallback<void> callback) {
-  auto connection = Worksheet::get_connection();
-  auto server = connection ? connection->get_server() : nullptr;
-  const std::string name = (server ? server->get_initial() : std::string()) + ".sql";
+  // Several pages may ask one after the other (saving all before quitting): each dialog says
+  // which page it is for and offers that page's own name.
+  const char* page_title = panel_widget_get_title(panel_gobj());
+  const std::string page = page_title ? page_title : "";
+  const std::string name = !m_filename.empty() ? Glib::path_get_basename(m_filename)
+                           : page.empty()      ? std::string("query.sql")
+                                               : helpers::PathHelper::safe_component(page) + ".sql";
+  const std::string heading = page.empty() ? title : Glib::ustring::compose(_("%1: %2"), title, page).raw();
   executor::SqlFileChooser::choose(
-      *this, true, title, initial_folder(), name,
+      *this, true, heading, initial_folder(), name,
       [this, closing = get_cancellable(), callback = std::move(callback)](const std::string& path) {
         if (closing->is_cancelled()) return;
         if (path.empty()) {

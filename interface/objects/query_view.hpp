@@ -57,8 +57,12 @@ public:
   // Stops the running statements and the file watch.
   void close() override;
 
-  // Replaces the editor's text.
+  // Replaces the editor's text. A command's fill is not the user's change: a clean page stays clean.
   void set_sql(const std::string& content);
+  void set_text(const std::string& text) override;
+  // Runs go to the page's database; a run's own USE moves the page there.
+  std::string get_run_database() const override { return get_database(); }
+  void set_run_database(const std::string& database) override { set_database(database); }
   // Centres the divider and makes the orientation toggle show the split.
   void update_pane_position();
   void toggle_pange_orientation();
@@ -78,7 +82,8 @@ public:
   void load_async(vossa::foundation::AsyncCallback<void> callback) override;
   // The Save command: Save As when unbound, nothing when clean, else writes the bound file.
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
-  // Save As with a file dialog titled `title`.
+  // Save As with a file dialog titled `title` and the page's title, offering the page's file name
+  // or, unbound, its title.
   void save_file_async(const std::string& title, vossa::foundation::AsyncCallback<void> callback);
   void save_file_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
 

@@ -17,13 +17,6 @@
 
 namespace orvandel::interface::objects {
 
-namespace {
-std::function<void(TableView&)>& saved_handler() {
-  static std::function<void(TableView&)> handler;
-  return handler;
-}
-}  // namespace
-
 void TableFactory::build_pages(const ObjectEditor::AddPage& add, const std::string& vendor) {
   if (vendor != "MySQL") return;
   add([] { return Gtk::make_managed<mysql::MySQLPageColumn>(); }, "orvandel-object-column", _("Columns"));
@@ -60,8 +53,6 @@ TableView::TableView(const Glib::RefPtr<Gtk::Builder>& builder)
   update_save_button();
 }
 
-void TableView::set_saved_handler(std::function<void(TableView&)> handler) { saved_handler() = std::move(handler); }
-
 Gtk::Widget* TableView::get_active_page() { return get_current_page(); }
 
 contracts::ide::IKeepsPlace::Place TableView::get_place() {
@@ -74,6 +65,12 @@ contracts::ide::IKeepsPlace::Place TableView::get_place() {
     // A designer whose state makes no statement keeps none.
   }
   return place;
+}
+
+ITablePage* TableView::get_active_list() { return dynamic_cast<ITablePage*>(get_current_page()); }
+
+void TableView::mark_active_changed() {
+  if (auto* page = dynamic_cast<WorkPage*>(get_current_page())) page->make_dirty_and_event();
 }
 
 ObjectEditor::MetaObjectPtr TableView::create_meta() const {
@@ -92,10 +89,6 @@ std::string TableView::save_error_format() const { return "%1"; }
 
 std::optional<ObjectEditor::NamePrompt> TableView::name_prompt() const {
   return NamePrompt{_("Data table name"), _("Input new table name here"), _("Untitled")};
-}
-
-void TableView::after_save() {
-  if (saved_handler()) saved_handler()(*this);
 }
 
 void TableView::update_save_button() { m_button_save.set_sensitive(get_dirty()); }

@@ -14,6 +14,8 @@ class Notebook;
 
 namespace orvandel::interface::objects {
 
+class ITablePage;
+
 // Adds the vendor's pages to a table editor: for "MySQL" the columns, indexes, foreign keys,
 // checks, triggers, options and comment pages, in that order before the preview; nothing for
 // another vendor.
@@ -38,9 +40,10 @@ public:
   Place get_place() override;
   void set_place(const Place&) override {}
 
-  // Called after every table save that changed the server (the object tree follows); set once at
-  // start-up.
-  static void set_saved_handler(std::function<void(TableView&)> handler);
+  // That page as a list page, or null.
+  ITablePage* get_active_list();
+  // Marks the page shown changed (a row command edited it).
+  void mark_active_changed();
 
 protected:
   MetaObjectPtr create_meta() const override;
@@ -49,7 +52,6 @@ protected:
   std::string load_error_format() const override;
   std::string save_error_format() const override;
   std::optional<NamePrompt> name_prompt() const override;
-  void after_save() override;
   void current_page_changed() override;
 
 private:

@@ -66,8 +66,12 @@ public:
   virtual void agree_to_close_async(vossa::foundation::AsyncCallback<bool> callback);
   bool agree_to_close_finish(const std::shared_ptr<vossa::foundation::AsyncResult<bool>>& result);
 
+  contracts::ide::IWorkspace* get_workspace() const override { return m_workspace; }
+  void set_workspace(contracts::ide::IWorkspace* workspace) override { m_workspace = workspace; }
+
   sigc::signal<void()>& signal_changed() override { return m_signal_changed; }
   sigc::signal<void(const char*)>& signal_property_changed() override { return m_signal_property_changed; }
+  sigc::signal<void(const contracts::ide::SavedObject&)>& signal_saved() override { return m_signal_saved; }
 
 protected:
   Worksheet();
@@ -83,7 +87,9 @@ private:
   std::string m_database;
   std::string m_schema;
   std::string m_extend;
+  contracts::ide::IWorkspace* m_workspace = nullptr;
   sigc::signal<void()> m_signal_changed;
+  sigc::signal<void(const contracts::ide::SavedObject&)> m_signal_saved;
   sigc::signal<void(const char*)> m_signal_property_changed;
 };
 

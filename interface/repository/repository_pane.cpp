@@ -18,6 +18,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/app/app_icons.hpp"
+#include "interface/contracts/ide/iobject_list.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/dialogs/input_dialog.hpp"
@@ -175,6 +176,7 @@ void RepositoryPane::show_error(const std::string& text) {
 void RepositoryPane::initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,
                                       AsyncCallback<void> callback) {
   m_workspace = &workspace;
+  m_workspace_closed = workspace.get_cancellable();
   m_connection = connection;
   if (!connection) {
     if (callback) callback(std::make_shared<AsyncResult<void>>());
@@ -432,6 +434,51 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   object->reset();
   if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
   rebuild_row(target);
+  // A database's refresh also shows the databases made or dropped since.
+  if (object->character() == DbObject::DATABASE) refresh_databases();
+}
+
+void RepositoryPane::refresh_object(const contracts::ide::SavedObject& saved) {
+  if (auto row = tree_list_locate(nullptr, saved.database, false)) tree_list_refresh(row);
+  else refresh_databases();
+}
+
+void RepositoryPane::refresh_databases() {
+  if (!m_connection || !m_tree) return;
+  auto connection = m_connection;
+  m_connection->run_async<std::map<std::string, std::string>>(
+      [connection] { return helpers::DataHelper::list_databases(*connection); },
+      [this,
+       cancellable = m_cancellable](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
+        if (cancellable->is_cancelled()) return;
+        std::map<std::string, std::string> databases;
+        try {
+          databases = result->get();
+        } catch (...) {
+          show_error(
+              Glib::ustring::compose(_("Load database failed: %1"), helpers::error_message(std::current_exception())));
+          return;
+        }
+        auto root = std::dynamic_pointer_cast<Store>(m_tree->get_model());
+        if (!root) return;
+        // Both lists are in name order: one walk merges them.
+        guint position = 0;
+        auto next = databases.begin();
+        while (position < root->get_n_items() || next != databases.end()) {
+          auto item = position < root->get_n_items() ? root->get_item(position) : Glib::RefPtr<contracts::MetaItem>();
+          const std::string shown = item ? item->get_object()->get_name() : std::string();
+          if (item && (next == databases.end() || shown < next->first)) {
+            root->remove(position);
+          } else if (!item || next->first < shown) {
+            root->insert(position++, contracts::MetaItem::create(MetaDatabase::create_with_name(next->first)));
+            ++next;
+          } else {
+            ++position;
+            ++next;
+          }
+        }
+      },
+      m_cancellable);
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.
@@ -522,7 +569,10 @@ void RepositoryPane::tree_list_delete(const Row& row) {
   helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
   m_connection->execute_no_query_async(
       sql,
-      [this, object, weak_parent](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+      [this, object, weak_parent, cancellable = m_cancellable,
+       closed = m_workspace_closed](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
+        // An answer already on its way when the pane or its workspace went is dropped here.
+        if (cancellable->is_cancelled() || (closed && closed->is_cancelled())) return;
         if (result->failed()) {
           show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())));
           return;
@@ -572,7 +622,11 @@ void RepositoryPane::selection_changed_handler() {
   if (!object) return;
   std::string kind = lower(model::meta::to_string(object->character()));
   std::string explored = kind + "\n" + object->get_database() + "\n" + object->get_schema();
-  if (explored == m_explored && explorer->get_database() == object->get_database() &&
+  // The list may have been switched to another kind since (its own toolbar): what it shows now
+  // counts, not what the tree last asked for.
+  auto* list = dynamic_cast<contracts::ide::IObjectList*>(explorer);
+  const bool same_kind = list ? list->get_kind() == object->character() : explored == m_explored;
+  if (same_kind && explored == m_explored && explorer->get_database() == object->get_database() &&
       explorer->get_schema() == object->get_schema())
     return;
   m_explored = explored;
@@ -599,7 +653,12 @@ RepositoryPane::Row RepositoryPane::row_for_key(bool objects_only) const {
 }
 
 void RepositoryPane::clicked_handler(int, double x, double y) {
-  // The menu is for the selected row, whichever row was clicked.
+  // The menu is for the row under the pointer, selected first (alone, as the menu acts on one);
+  // off the rows, for the selected one.
+  const guint position = helpers::row_at(*m_view, x, y);
+  if (position != GTK_INVALID_LIST_POSITION &&
+      !(m_selection->is_selected(position) && m_selection->get_selection()->get_size() == 1))
+    m_selection->select_item(position, true);
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;
   if (!object || !m_menu.update_menu_with_object(*m_context_menu, *object)) return;

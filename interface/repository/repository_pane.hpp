@@ -50,6 +50,10 @@ public:
   void initialize_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
   Row tree_list_locate(const Row& row, const std::string& name, bool select) override;
   void tree_list_refresh(const Row& row) override;
+  void refresh_object(const contracts::ide::SavedObject& saved) override;
+  // Reads the list of databases again: adds the new ones and drops the gone ones, keeping the rest
+  // (and what is open under them) as it is.
+  void refresh_databases();
   void tree_list_rename(const Row& row) override;
   void tree_list_delete(const Row& row) override;
   bool tree_list_selected(Row& row) override;
@@ -106,6 +110,8 @@ private:
   RepositoryMenu m_menu;
   Connection m_connection;
   contracts::ide::IWorkspace* m_workspace = nullptr;
+  // Cancelled when that workspace closes, which may be before the pane goes.
+  Glib::RefPtr<Gio::Cancellable> m_workspace_closed;
   std::unique_ptr<DatabaseProxy> m_proxy;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   // Objects whose children are being read, with the stores that wait for them.

@@ -4,7 +4,12 @@
 
 #include <giomm/menu.h>
 #include <glibmm/i18n.h>
+#include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace orvandel::interface::widgets {
 
@@ -57,10 +62,114 @@ void Toolbar::setup() {
   // Owned by the toolbar without taking part in its layout of buttons.
   m_popover.set_parent(*this);
 
+  if (get_orientation() == Gtk::Orientation::HORIZONTAL) {
+    gtk_widget_set_layout_manager(GTK_WIDGET(gobj()),
+                                  gtk_custom_layout_new(nullptr, &Toolbar::measure_row, &Toolbar::allocate_row));
+    set_overflow(Gtk::Overflow::HIDDEN);
+  }
+  auto scroll = Gtk::EventControllerScroll::create();
+  scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+  scroll->signal_scroll().connect([this](double dx, double dy) { return scroll_by(dx, dy); }, false);
+  add_controller(scroll);
+
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect([this](int, double x, double y) { handle_context_menu(x, y); });
   add_controller(click);
+}
+
+namespace {
+
+Toolbar* toolbar_of(GtkWidget* widget) { return dynamic_cast<Toolbar*>(Glib::wrap(widget)); }
+
+struct Width {
+  GtkWidget* child;
+  int minimum;
+  int natural;
+};
+
+std::vector<Width> widths_of(GtkWidget* widget, int height) {
+  std::vector<Width> widths;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (!gtk_widget_should_layout(child)) continue;
+    Width width{child, 0, 0};
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, height, &width.minimum, &width.natural, nullptr, nullptr);
+    widths.push_back(width);
+  }
+  return widths;
+}
+
+}  // namespace
+
+void Toolbar::measure_row(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural, int*,
+                          int*) {
+  const int spacing = gtk_box_get_spacing(GTK_BOX(widget));
+  *minimum = *natural = 0;
+  int count = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (!gtk_widget_should_layout(child)) continue;
+    int child_minimum = 0, child_natural = 0;
+    gtk_widget_measure(child, orientation, orientation == GTK_ORIENTATION_VERTICAL ? -1 : for_size, &child_minimum,
+                       &child_natural, nullptr, nullptr);
+    if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+      // Never wider than its widest button: the rest scrolls.
+      *minimum = std::max(*minimum, child_minimum);
+      *natural += child_natural + (count > 0 ? spacing : 0);
+    } else {
+      *minimum = std::max(*minimum, child_minimum);
+      *natural = std::max(*natural, child_natural);
+    }
+    ++count;
+  }
+}
+
+void Toolbar::allocate_row(GtkWidget* widget, int width, int height, int baseline) {
+  auto* self = toolbar_of(widget);
+  const int spacing = gtk_box_get_spacing(GTK_BOX(widget));
+  auto widths = widths_of(widget, height);
+  int needed = 0, wanted = 0, expanding = 0;
+  for (const auto& item : widths) {
+    needed += item.minimum;
+    wanted += item.natural;
+    if (gtk_widget_compute_expand(item.child, GTK_ORIENTATION_HORIZONTAL)) ++expanding;
+  }
+  const int gaps = widths.empty() ? 0 : spacing * static_cast<int>(widths.size() - 1);
+  needed += gaps;
+  wanted += gaps;
+  int overflow = std::max(0, needed - width);
+  int offset = 0;
+  if (self) {
+    self->m_overflow = overflow;
+    self->m_offset = std::clamp(self->m_offset, 0, overflow);
+    offset = self->m_offset;
+  }
+  // Smallest sizes first, then toward the natural ones, then what is left to the expanding ones.
+  int extra = std::max(0, width - needed);
+  const int grow = std::min(extra, wanted - needed);
+  extra -= grow;
+  int x = -offset;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    auto& item = widths[i];
+    int child_width = item.minimum;
+    if (wanted > needed) {
+      const int share = static_cast<int>(static_cast<long>(grow) * (item.natural - item.minimum) / (wanted - needed));
+      child_width += share;
+    }
+    if (expanding > 0 && gtk_widget_compute_expand(item.child, GTK_ORIENTATION_HORIZONTAL))
+      child_width += extra / expanding;
+    GtkAllocation allocation{x, 0, child_width, height};
+    gtk_widget_size_allocate(item.child, &allocation, baseline);
+    x += child_width + spacing;
+  }
+  if (self && self->m_popover.get_visible()) self->m_popover.present();
+}
+
+bool Toolbar::scroll_by(double dx, double dy) {
+  if (m_overflow <= 0) return false;
+  const double step = std::abs(dx) > std::abs(dy) ? dx : dy;
+  m_offset = std::clamp(m_offset + static_cast<int>(std::lround(step * 40)), 0, m_overflow);
+  queue_allocate();
+  return true;
 }
 
 void Toolbar::set_size(Gtk::IconSize size) {

@@ -25,6 +25,10 @@ enum class ToolbarStyle {
 // the children present when they are set; a .ui file declares the toolbar as a GtkBox and the
 // owner binds it with get_derived_widget, which applies the given size and style to the buttons
 // the file declared.
+//
+// A horizontal toolbar never makes its window wider than its widest button: narrower than its
+// buttons, it shows them from an offset that the mouse wheel (or a touchpad's sideways swipe)
+// moves, and clips the rest.
 class Toolbar : public Gtk::Box {
 public:
   explicit Toolbar(Gtk::Orientation orientation = Gtk::Orientation::HORIZONTAL);
@@ -46,13 +50,22 @@ public:
   Glib::RefPtr<Gio::SimpleActionGroup> get_action_group() const { return m_actions; }
 
 private:
+  // The row of buttons as a layout manager (a toolbar from a .ui file is the toolkit's own box, so
+  // it is laid out through its layout manager, not through virtual functions).
+  static void measure_row(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
+                          int* minimum_baseline, int* natural_baseline);
+  static void allocate_row(GtkWidget* widget, int width, int height, int baseline);
   void setup();
+  bool scroll_by(double dx, double dy);
   void apply_icon_size();
   void apply_style();
   void toggle(const char* action);
 
   Gtk::IconSize m_size = Gtk::IconSize::NORMAL;
   ToolbarStyle m_style = ToolbarStyle::BOTH;
+  // How far the buttons are scrolled to the left when they do not fit.
+  int m_offset = 0;
+  int m_overflow = 0;
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions;
   Gtk::PopoverMenu m_popover;
   sigc::signal<void()> m_signal_size_changed;

@@ -12,6 +12,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/columnviewcolumn.h>
+#include <gtkmm/droptarget.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
@@ -24,6 +25,7 @@
 #include "interface/app/app_database.hpp"
 #include "interface/app/o_application.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -106,6 +108,21 @@ ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::V
   m_menu_context_detail.set_parent(*this);
   m_popover_favorites.set_parent(*this);
   build_views();
+
+  auto drop = Gtk::DropTarget::create(GDK_TYPE_FILE_LIST, Gdk::DragAction::COPY);
+  drop->signal_drop().connect(
+      [this](const Glib::ValueBase& value, double, double) {
+        std::vector<Glib::RefPtr<Gio::File>> files;
+        if (G_VALUE_HOLDS(value.gobj(), GDK_TYPE_FILE_LIST)) {
+          auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value.gobj()));
+          GSList* items = list ? gdk_file_list_get_files(list) : nullptr;
+          for (GSList* item = items; item; item = item->next) files.push_back(Glib::wrap(G_FILE(item->data), true));
+          g_slist_free(items);
+        }
+        return drop_files(files);
+      },
+      false);
+  add_controller(drop);
 }
 
 ConnectionView::~ConnectionView() {
@@ -556,6 +573,36 @@ void ConnectionView::on_connection_opened(const std::shared_ptr<model::setting::
   // The folders were made (or their failure told) when the open began.
   m_window.create_workspace(connection, saved, connection_folder(*saved));
   m_window.update_starter("");
+}
+
+bool ConnectionView::drop_files(const std::vector<Glib::RefPtr<Gio::File>>& files) {
+  std::vector<std::string> database_files;
+  for (const auto& file : files) {
+    const std::string path = file && file->is_native() ? file->get_path() : std::string();
+    if (path.empty() || !Glib::file_test(path, Glib::FileTest::EXISTS)) {
+      LoggingService::warning(nullptr, "drop file is not exist: %s", file ? file->get_uri().c_str() : "");
+      continue;
+    }
+    gchar* lower = g_ascii_strdown(path.c_str(), -1);
+    const bool database_file = g_str_has_suffix(lower, ".db") || g_str_has_suffix(lower, ".sqlite");
+    g_free(lower);
+    if (!database_file) {
+      LoggingService::warning(nullptr, "drop file is not sqlite file(.db/.sqlite): %s", path.c_str());
+      continue;
+    }
+    // A profile that no provider can open would only fail at every open: none is made.
+    LoggingService::warning(nullptr, "No provider opens the dropped file: %s", path.c_str());
+    database_files.push_back(Glib::path_get_basename(path));
+  }
+  if (files.empty()) return true;
+  std::string names;
+  for (const auto& name : database_files) names += (names.empty() ? "" : ", ") + name;
+  const std::string text = database_files.empty()
+                               ? std::string(_("Support SQLite database file(.db/.sqlite) only"))
+                               : std::string(_("SQLite database files cannot be opened here: this version connects "
+                                               "to MySQL servers only."));
+  dialogs::MessageBox::information(*this, text, names);
+  return true;
 }
 
 void ConnectionView::show_error(const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include <adwaita.h>
 
+#include <giomm/file.h>
 #include <giomm/liststore.h>
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
@@ -80,6 +81,10 @@ public:
   // makes it with its AutoSave, Model and Script folders and tells a failure; the second only names it.
   std::string build_connection_folders(const model::setting::Server& server);
   std::string connection_folder(const model::setting::Server& server);
+  // Files dropped on the page: SQLite database files (".db", ".sqlite") would become profiles, but
+  // no provider here opens them, so each file is logged and the user is told once why nothing was
+  // added. Always accepted.
+  bool drop_files(const std::vector<Glib::RefPtr<Gio::File>>& files);
   // The keys of both views: new (N), open (O, Return) and delete (Delete, Control+D) a
   // connection; every key goes on to the views.
   static const helpers::KeyGroup& keys();

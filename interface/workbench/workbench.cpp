@@ -483,45 +483,35 @@ void Workbench::on_close_answer(AdwMessageDialog*, const char* response, gpointe
   if (answer == "discard") {
     window->shutdown_sequence();
   } else if (answer == "save") {
-    // Saves the dirty workspaces one after the other, then closes.
-    auto pending = std::make_shared<std::vector<workspace::Workspace*>>();
+    auto dirty = std::make_shared<std::vector<workspace::Workspace*>>();
     for (auto* workspace : window->m_workspaces)
-      if (workspace->get_dirty()) pending->push_back(workspace);
-    auto next = std::make_shared<std::function<void()>>();
-    *next = [window, pending, next] {
-      if (pending->empty()) {
-        window->shutdown_sequence();
-        return;
-      }
-      auto* workspace = pending->front();
-      pending->erase(pending->begin());
-      workspace->save_async([next](const auto&) { (*next)(); });
-    };
-    (*next)();
+      if (workspace->get_dirty()) dirty->push_back(workspace);
+    window->save_workspaces(dirty, 0);
   }
 }
 
+void Workbench::save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {
+  if (index == pending->size()) {
+    shutdown_sequence();
+    return;
+  }
+  (*pending)[index]->save_async([this, pending, index](const auto&) { save_workspaces(pending, index + 1); });
+}
+
 void Workbench::shutdown_sequence() {
-  auto pending = std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces);
-  auto next = std::make_shared<std::function<void()>>();
-  *next = [this, pending, next] {
-    if (!pending->empty()) {
-      auto* workspace = pending->front();
-      pending->erase(pending->begin());
-      workspace->save_layout_async([next](const auto&) {
-        if (*next) (*next)();
-      });
-      return;
-    }
-    close_connections();
-    save_window_position();
-    m_closing = true;
-    // Hiding the last window ends the application, whose shut-down writes the settings.
-    hide();
-    // Break the cycle through the stored function.
-    *next = nullptr;
-  };
-  (*next)();
+  save_layouts(std::make_shared<std::vector<workspace::Workspace*>>(m_workspaces), 0);
+}
+
+void Workbench::save_layouts(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {
+  if (index < pending->size()) {
+    (*pending)[index]->save_layout_async([this, pending, index](const auto&) { save_layouts(pending, index + 1); });
+    return;
+  }
+  close_connections();
+  save_window_position();
+  m_closing = true;
+  // Hiding the last window ends the application, whose shut-down writes the settings.
+  hide();
 }
 
 void Workbench::close_connections() { business::ConnectionManager::get_singleton().close(); }

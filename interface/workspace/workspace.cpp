@@ -729,6 +729,14 @@ void Workspace::set_work_view(IWorksheet& sheet, std::shared_ptr<setting::WorkVi
   if (auto* page = dynamic_cast<Worksheet*>(&sheet)) m_work_views[page] = std::move(view);
 }
 
+void Workspace::dock_page(Worksheet& page) {
+  page.set_workspace(this);
+  // A saved object shows in the tree: its database's node is read again.
+  page.signal_saved().connect([this](const contracts::ide::SavedObject& saved) {
+    if (m_pane_repository) m_pane_repository->refresh_object(saved);
+  });
+}
+
 IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, const std::string& title,
                                   const std::string& icon, const std::string& database, const std::string& schema,
                                   const std::string& object, const std::string& extend, bool reuse, bool restoring) {
@@ -740,8 +748,13 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
     if (auto* page = dynamic_cast<Worksheet*>(found.front())) panel_widget_focus_default(page->panel_gobj());
     return found.front();
   }
-  Worksheet* page = page_type.create ? page_type.create() : nullptr;
+  // The registry's facts about the kind hold, however the caller spelled the page type: its pages
+  // come with their command groups.
+  const auto* registered = PageRegistry::get_default().find(page_type.type);
+  const auto& facts = registered ? *registered : page_type;
+  Worksheet* page = facts.create ? facts.create() : (page_type.create ? page_type.create() : nullptr);
   if (!page) return nullptr;
+  dock_page(*page);
   panel_widget_set_icon_name(page->panel_gobj(), icon.c_str());
   if (m_menu_page) panel_widget_set_menu_model(page->panel_gobj(), m_menu_page->gobj());
   panel_widget_set_kind(page->panel_gobj(), PANEL_WIDGET_KIND_DOCUMENT);
@@ -751,9 +764,6 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   m_worksheets.push_back(page);
   watch_page(page);
 
-  // The registry's facts about the kind hold, however the caller spelled the page type.
-  const auto* registered = PageRegistry::get_default().find(page_type.type);
-  const auto& facts = registered ? *registered : page_type;
   for (const auto& key : facts.panes) add_side_pane(key);
 
   if (!restoring && facts.role == PageRole::DOCUMENT) {
@@ -1002,28 +1012,34 @@ void Workspace::initialize_favorites() {
 
 // --- saving, layout and closing ---
 
+namespace {
+
+// Saves pages[index..] one after the other, then calls back. Each step holds what it needs: no
+// function holds itself, so nothing is freed while it runs.
+void save_pages_from(std::shared_ptr<std::vector<Worksheet*>> pages, std::size_t index,
+                     vossa::foundation::AsyncCallback<void> callback) {
+  if (index == pages->size()) {
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+    return;
+  }
+  auto* page = (*pages)[index];
+  page->save_async([page, pages, index, callback = std::move(callback)](const auto& result) {
+    try {
+      page->save_finish(result);
+    } catch (const Glib::Error& error) {
+      LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
+    }
+    save_pages_from(pages, index + 1, callback);
+  });
+}
+
+}  // namespace
+
 void Workspace::save_async(Callback<void> callback) {
   auto dirty = std::make_shared<std::vector<Worksheet*>>();
   for (auto* page : m_worksheets)
     if (page->get_dirty()) dirty->push_back(page);
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  *next = [dirty, next, callback](std::size_t index) {
-    if (index == dirty->size()) {
-      *next = nullptr;
-      if (callback) callback(std::make_shared<AsyncResult<void>>());
-      return;
-    }
-    auto* page = (*dirty)[index];
-    page->save_async([page, next, index](const auto& result) {
-      try {
-        page->save_finish(result);
-      } catch (const Glib::Error& error) {
-        LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
-      }
-      if (*next) (*next)(index + 1);
-    });
-  };
-  (*next)(0);
+  save_pages_from(dirty, 0, std::move(callback));
 }
 
 void Workspace::save_finish(const Result<void>& result) {

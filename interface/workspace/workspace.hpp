@@ -148,6 +148,8 @@ private:
   void page_closed_handler(objects::Worksheet* page);
   // Follows a page the dock holds until it leaves: its work ends then.
   void watch_page(objects::Worksheet* page);
+  // Makes the page know its workspace, and this one hear of the objects it saves.
+  void dock_page(objects::Worksheet& page);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
   void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);

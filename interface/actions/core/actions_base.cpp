@@ -2,13 +2,16 @@
 
 #include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
+#include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/actions/core/worksheet_target.hpp"
 #include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/iapplication.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
+#include "interface/helpers/key_actions.hpp"
 
 namespace orvandel::interface::actions::core {
 
@@ -21,7 +24,10 @@ ActionsBase::~ActionsBase() {
   for (const auto& name : m_group->list_actions()) m_group->remove_action(name);
 }
 
-contracts::ide::IApplication* ActionsBase::get_app() const { return m_manager ? &m_manager->get_app() : nullptr; }
+// A page group is made by its page, which the manager never sees.
+contracts::ide::IApplication* ActionsBase::get_app() const {
+  return m_manager ? &m_manager->get_app() : (m_per_page ? contracts::ide::IApplication::get_default() : nullptr);
+}
 
 contracts::ide::IWorkbench* ActionsBase::current_workbench() const { return core::current_workbench(get_app()); }
 
@@ -36,8 +42,34 @@ contracts::ide::IWorksheet* ActionsBase::current_worksheet() const {
 
 void ActionsBase::on_initialize(ActionManager& manager) {
   m_manager = &manager;
+  // Only listed: each page carries its own.
+  if (m_per_page) return;
   auto* workbench = current_workbench();
   if (auto* window = workbench ? workbench->get_window() : nullptr) window->insert_action_group(m_name, m_group);
+}
+
+void ActionsBase::attach(Gtk::Widget& page, std::shared_ptr<ActionsBase> group) {
+  g_return_if_fail(group != nullptr);
+  page.insert_action_group(group->m_name, group->m_group);
+  helpers::KeyGroup keys{group->m_name, group->m_title, group->m_description, {}};
+  std::map<std::string, helpers::KeyActions::Handler> handlers;
+  for (const auto& name : group->m_group->list_actions()) {
+    auto defaults = group->m_default_accels.find(name);
+    keys.actions.push_back({name, defaults == group->m_default_accels.end()
+                                      ? std::vector<std::string>{}
+                                      : std::vector<std::string>(defaults->second.begin(), defaults->second.end())});
+    // A key runs an enabled action that takes no parameter; otherwise it goes on.
+    handlers[name] = [actions = group->m_group, name] {
+      auto action = actions->lookup_action(name);
+      if (!action || !action->get_enabled() || g_action_get_parameter_type(action->gobj())) return false;
+      action->activate();
+      return true;
+    };
+  }
+  helpers::KeyActions::attach(page, keys, std::move(handlers));
+  const std::string key = "orvandel-commands-" + group->m_name;
+  g_object_set_data_full(G_OBJECT(page.gobj()), key.c_str(), new std::shared_ptr<ActionsBase>(std::move(group)),
+                         [](gpointer data) { delete static_cast<std::shared_ptr<ActionsBase>*>(data); });
 }
 
 void ActionsBase::add(const std::string& name, std::function<void()> handler) {

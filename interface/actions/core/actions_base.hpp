@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
 #include <glibmm/variant.h>
+
+namespace Gtk {
+class Widget;
+}
 
 namespace orvandel::interface::contracts::ide {
 class IApplication;
@@ -25,9 +30,13 @@ class ActionManager;
 // "group.action" by menus, buttons and accelerators. Subclasses set the name, title and
 // description and add their actions in their constructors.
 //
-// A command finds its target when it runs, through the contracts: current_workspace() and
-// current_worksheet() walk from the application to the page in front. A group may cast the page
-// to its own page class or to a contract, never to a class of the shell.
+// Two kinds of group. A window-wide group (history, search, snippets, the shell's own) is inserted
+// into the main window and finds its target when it runs, through the contracts:
+// current_workspace() and current_worksheet() walk from the application to the page in front.
+// A page group (the editors', the worksheet's, the data grid's) is made with its page, holds it
+// typed, and is attached to it: GTK finds it from the page's buttons and menus, and its keys act
+// while the focus is inside the page. The manager keeps one page group made without a page, only
+// to list and save its keys. No group casts to a class of the shell.
 class ActionsBase {
 public:
   using WorkspaceSource = std::function<contracts::ide::IWorkspace*()>;
@@ -37,8 +46,14 @@ public:
   ActionsBase(const ActionsBase&) = delete;
   ActionsBase& operator=(const ActionsBase&) = delete;
 
-  // Remembers the manager and inserts the group into the manager's main window.
+  // Remembers the manager and inserts a window-wide group into the manager's main window.
   void initialize(ActionManager& manager) { on_initialize(manager); }
+  // Inserts a page group on its page under the group's name, answers the group's keys (as the
+  // application binds them now) while the focus is inside the page, and keeps the group as long
+  // as the page.
+  static void attach(Gtk::Widget& page, std::shared_ptr<ActionsBase> group);
+  // Whether the group acts on one page (see attach) rather than on the window.
+  bool get_per_page() const { return m_per_page; }
 
   // The manager's application, as the contract; null before initialisation.
   contracts::ide::IApplication* get_app() const;
@@ -75,6 +90,8 @@ protected:
   ActionManager* m_manager = nullptr;
   Glib::RefPtr<Gio::SimpleActionGroup> m_group;
   std::map<std::string, std::vector<Glib::ustring>> m_default_accels;
+  // Set by page groups.
+  bool m_per_page = false;
 
 private:
   WorkspaceSource m_workspace_source;

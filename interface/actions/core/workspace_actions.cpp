@@ -14,13 +14,17 @@
 
 #include "interface/actions/core/action_manager.hpp"
 #include "interface/app/o_application.hpp"
+#include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
+#include "interface/contracts/meta_item.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "marnel/meta/meta_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -35,10 +39,18 @@ struct Place {
   std::string database, schema;
 };
 
-// The object list in front says which database a new page works in; without one, the profile's.
+// A new page works in the database of the tree's selected node, as the user sees it; with none
+// selected, in the object list's, else the profile's.
 Place place_of(workspace::Workspace& workspace) {
   Place place;
-  if (auto* explorer = workspace.get_explorer()) {
+  contracts::ide::IRepository::Row row;
+  auto* tree = workspace.get_repository();
+  if (auto object = tree && tree->tree_list_selected(row) ? contracts::MetaItem::object_of(row) : nullptr;
+      object && !object->get_database().empty()) {
+    place.database = object->get_database();
+    // A database node names no schema: on MySQL the schema is the database itself.
+    place.schema = object->get_schema().empty() ? place.database : object->get_schema();
+  } else if (auto* explorer = workspace.get_explorer()) {
     place.database = explorer->get_database();
     place.schema = explorer->get_schema();
   } else if (auto connection = workspace.get_connection(); connection && connection->get_server()) {
@@ -175,12 +187,24 @@ void WorkspaceActions::action_open() {
   const helpers::FilePicker::Request request(helpers::FilePicker::Mode::OPEN, _("Open file"), _("Open"),
                                              std::move(filters),
                                              helpers::FilePicker::recent_or(G_USER_DIRECTORY_DOCUMENTS));
-  helpers::FilePicker::open(m_manager ? m_manager->get_app().get_workbench() : nullptr, request,
-                            [this](const helpers::FilePicker::Answer& answer) {
-                              if (answer.outcome != helpers::FilePicker::Outcome::CHOSEN) return;
-                              helpers::FilePicker::add_recent(answer.file);
-                              open_file(answer.file->get_path());
-                            });
+  helpers::FilePicker::open(
+      m_manager ? m_manager->get_app().get_workbench() : nullptr, request,
+      [this](const helpers::FilePicker::Answer& answer) {
+        if (answer.outcome == helpers::FilePicker::Outcome::CHOSEN) {
+          helpers::FilePicker::add_recent(answer.file);
+          open_file(answer.file->get_path());
+          return;
+        }
+        // A dialog that could not open is the user's to know; a dismissed
+        // one is their own choice.
+        const std::string text = Glib::ustring::compose(_("Failed to open file: %1"), answer.message);
+        if (answer.outcome != helpers::FilePicker::Outcome::FAILED) {
+          LoggingService::warning(nullptr, "%s", text.c_str());
+          return;
+        }
+        LoggingService::error(nullptr, "%s", text.c_str());
+        dialogs::MessageBox::error(m_manager ? m_manager->get_app().get_workbench() : nullptr, text, "");
+      });
 }
 
 void WorkspaceActions::open_file(const std::string& path) {

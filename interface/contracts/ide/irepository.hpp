@@ -18,6 +18,7 @@ class IConnection;
 namespace orvandel::interface::contracts::ide {
 
 class IWorkspace;
+struct SavedObject;
 
 // The object tree pane of a workspace. A null row stands for the top of the tree.
 class IRepository {
@@ -37,6 +38,9 @@ public:
   virtual Row tree_list_locate(const Row& row, const std::string& name, bool select) = 0;
   // Drops the cached children of the nearest database, schema or table at or above `row`.
   virtual void tree_list_refresh(const Row& row) = 0;
+  // Reads the saved object's database node again (the databases, when the tree has no such node
+  // yet: a new database), whichever row is selected.
+  virtual void refresh_object(const SavedObject& saved) = 0;
   // Asks for a new name and renames the row's object on the server, the row and its worksheets.
   virtual void tree_list_rename(const Row& row) = 0;
   // Drops the row's object on the server, closes its worksheet and refreshes the parent row.

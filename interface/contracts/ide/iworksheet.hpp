@@ -15,6 +15,16 @@ class IConnection;
 
 namespace orvandel::interface::contracts::ide {
 
+class IWorkspace;
+
+// A database object a page stored on the server: its database, its name and its kind ("table",
+// "view", "database", ...). A database names itself.
+struct SavedObject {
+  std::string database;
+  std::string name;
+  std::string kind;
+};
+
 // One document page of a workspace (SQL worksheet, object list, object editor, data model, ...).
 // Every page derives from objects::Worksheet, which answers this contract.
 class IWorksheet {
@@ -54,11 +64,19 @@ public:
   // it along, so that a closed page gets no callback.
   virtual const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const = 0;
 
+  // The workspace that docks the page; null before it does.
+  virtual IWorkspace* get_workspace() const = 0;
+  // Called by the workspace when it docks the page.
+  virtual void set_workspace(IWorkspace* workspace) = 0;
+
   // Emitted when the page becomes dirty and after it was saved.
   virtual sigc::signal<void()>& signal_changed() = 0;
   // Emitted with the name of a coordinate ("database", "schema", "object", "extend") that a
   // setter changed.
   virtual sigc::signal<void(const char*)>& signal_property_changed() = 0;
+  // Emitted after the page changed an object on the server (an object editor's save); the
+  // workspace shows the change in its object tree.
+  virtual sigc::signal<void(const SavedObject&)>& signal_saved() = 0;
 };
 
 }  // namespace orvandel::interface::contracts::ide

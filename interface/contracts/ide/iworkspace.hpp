@@ -70,6 +70,16 @@ struct PageType {
     panes = std::move(keys);
     return *this;
   }
+  // Runs `setup` on every new page of this kind right after it is made: the composition root
+  // attaches the page's command groups here. `T` is the type given to of().
+  template <class T> PageType& with_setup(std::function<void(T&)> setup) {
+    create = [make = std::move(create), setup = std::move(setup)] {
+      auto* page = make();
+      setup(static_cast<T&>(*page));
+      return page;
+    };
+    return *this;
+  }
 };
 
 // One tab of the main window per open connection: a dock of worksheets and side panels. Feature

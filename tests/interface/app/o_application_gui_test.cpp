@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <giomm/file.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -27,6 +28,7 @@
 #include "interface/business/subscribe_updater.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -258,6 +260,108 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
   EXPECT_EQ(json_object_get_int_member(general, "window-width"), 1000);
   EXPECT_EQ(json_object_get_int_member(general, "window-height"), 700);
   g_object_unref(parser);
+}
+
+// Quit with unsaved worksheets, Save: one dialog per page that the user changed, each saying which
+// page it is for and offering that page's name; both files written, and the application ends well.
+TEST_F(Application, QuitAndSaveWritesEveryChangedWorksheetAndEndsCleanly) {
+  tests::TempFolder saved("orvandel-quit-save");
+  std::vector<helpers::FilePicker::Request> asked;
+  helpers::FilePicker::set_opener([&](const helpers::FilePicker::Request& request, helpers::FilePicker::Callback done) {
+    asked.push_back(request);
+    helpers::FilePicker::Answer answer;
+    answer.outcome = helpers::FilePicker::Outcome::CHOSEN;
+    answer.file = Gio::File::create_for_path(Glib::build_filename(saved.path(), request.name));
+    done(answer);
+  });
+  bool quit = false;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = model::setting::Server::create_with_provider("MySQL");
+    server->set_title("Scratch");
+    auto& workspace = window->create_workspace(nullptr, server);
+    const auto* type = workspace.get_page_type("QueryView");
+    ASSERT_NE(type, nullptr);
+    auto page_at = [&](const std::string& title) {
+      return dynamic_cast<objects::QueryView*>(
+          workspace.build_page(*type, title, "orvandel-object-query", "", "", "", "", false, false));
+    };
+    auto* first = page_at("New query");
+    auto* second = page_at("New query");
+    auto* source = page_at("orders");
+    ASSERT_TRUE(first && second && source);
+    gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(first->get_view_editor().buffer), "SELECT 1;", -1);
+    gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(second->get_view_editor().buffer), "SELECT 2;", -1);
+    // Filled by a command (the tree's View source), not typed: nothing of the user's to save.
+    source->set_text("CREATE TABLE `orders` (`id` int)");
+    EXPECT_FALSE(source->get_dirty());
+    EXPECT_TRUE(first->get_dirty() && second->get_dirty());
+
+    app.activate_action("quit");
+    Gtk::Window* question = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "save");
+    quit = tests::iterate_until([&] { return !window->get_visible(); });
+  });
+  helpers::FilePicker::set_opener({});
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].title, "Save: New query");
+  EXPECT_EQ(asked[0].name, "New query.sql");
+  EXPECT_EQ(asked[1].title, "Save: 2 - New query");
+  EXPECT_EQ(asked[1].name, "2 - New query.sql");
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(saved.path(), "New query.sql")), "SELECT 1;");
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(saved.path(), "2 - New query.sql")), "SELECT 2;");
+}
+
+// Files dropped on the connections page: each is looked at, none becomes a profile no provider
+// here could open, and the user is told once why.
+TEST_F(Application, FilesDroppedOnTheConnectionsPageAreAnsweredOnce) {
+  tests::TempFolder dropped("orvandel-drop");
+  const std::string music = Glib::build_filename(dropped.path(), "MUSIC.DB");
+  const std::string notes = Glib::build_filename(dropped.path(), "notes.txt");
+  Glib::file_set_contents(music, "");
+  Glib::file_set_contents(notes, "");
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto* page = window->get_starter();
+    const auto profiles = helpers::ServiceHelper::servers()->unite_servers().size();
+    GtkDropTarget* target = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(page->gobj()));
+    for (guint i = 0; !target && i < g_list_model_get_n_items(controllers); ++i) {
+      auto* controller = g_list_model_get_item(controllers, i);
+      if (GTK_IS_DROP_TARGET(controller)) target = GTK_DROP_TARGET(controller);
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    ASSERT_NE(target, nullptr) << "the page takes no drop";
+
+    // The drop as the toolkit hands it over: a file list.
+    GSList* files = nullptr;
+    for (const auto& path : {music, notes, Glib::build_filename(dropped.path(), "gone.sqlite")})
+      files = g_slist_append(files, g_file_new_for_path(path.c_str()));
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, GDK_TYPE_FILE_LIST);
+    g_value_take_boxed(&value, gdk_file_list_new_from_list(files));
+    g_slist_free_full(files, g_object_unref);
+    gboolean accepted = FALSE;
+    g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &accepted);
+    g_value_unset(&value);
+    EXPECT_TRUE(accepted);
+
+    Gtk::Window* notice = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] { return (notice = question_over(*window)) != nullptr; }));
+    EXPECT_NE(std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(notice->gobj()))).find("SQLite"),
+              std::string::npos);
+    EXPECT_STREQ(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(notice->gobj())), "MUSIC.DB");
+    tests::iterate_for(std::chrono::milliseconds(300));
+    save_png(*notice, "connections_drop_notice");
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(notice->gobj()), "close");
+    EXPECT_EQ(helpers::ServiceHelper::servers()->unite_servers().size(), profiles);
+    window->close();
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(Application, EveryShippedAcceleratorReachesAnAction) {
@@ -587,6 +691,54 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
     EXPECT_TRUE(window->get_workspaces().empty());
     window->close();
   });
+  ASSERT_EQ(status, 0);
+}
+
+// The main window fits a 1280-pixel screen whatever page is in front: toolbars scroll and panes
+// shrink instead of widening the window.
+TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  const std::string db = "ot_narrow_" + std::to_string(getpid());
+  ASSERT_TRUE(tests::run_client(*account, "",
+                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE `" +
+                                    db + "`.`items` (id INT PRIMARY KEY, name VARCHAR(20))")
+                  .ok);
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = saved_profile("Narrow", *account);
+    server->set_initial(db);
+    bool opened = false;
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
+    auto* workspace = window->get_workspace();
+    window->set_default_size(1280, 800);
+    auto minimum_width = [&] {
+      int minimum = 0, natural = 0, minimum_baseline = 0, natural_baseline = 0;
+      window->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimum_baseline, natural_baseline);
+      return minimum;
+    };
+    EXPECT_LE(minimum_width(), 1280) << "with no page";
+    for (const char* kind :
+         {"QueryView", "ContentView", "SearchView", "HistoryView", "ToolsView", "ModelView", "TableView", "IndexView",
+          "DatabaseView", "TriggerView", "StandardView", "FunctionView", "ProcedureView", "UserView", "RoleView"}) {
+      SCOPED_TRACE(kind);
+      const auto* type = workspace->get_page_type(kind);
+      ASSERT_NE(type, nullptr);
+      auto* page = workspace->build_page(*type, kind, "", db, db, "items", "", false, false);
+      ASSERT_NE(page, nullptr);
+      workspace->show_worksheet(*page);
+      tests::iterate_for(std::chrono::milliseconds(300));
+      EXPECT_LE(minimum_width(), 1280);
+      if (std::string(kind) == "ContentView") save_png(*window, "narrow_window_table_data");
+      workspace->close_worksheet(*page);
+      tests::iterate_for(std::chrono::milliseconds(100));
+    }
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    window->close();
+  });
+  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
   ASSERT_EQ(status, 0);
 }
 

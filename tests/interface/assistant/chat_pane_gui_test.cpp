@@ -399,7 +399,7 @@ protected:
     // selection to them would drop its own selection while the request runs.
     gtk_text_buffer_remove_selection_clipboard(GTK_TEXT_BUFFER(m_page->get_view_editor().buffer),
                                                gdk_display_get_primary_clipboard(gdk_display_get_default()));
-    m_actions.set_target([this] { return static_cast<Gtk::Widget*>(m_page); });
+    m_actions = std::make_unique<actions::QueryActions>(m_page);
   }
   void TearDown() override {
     m_workbench.reset();
@@ -410,13 +410,13 @@ protected:
     m_page->set_sql(text);
     m_page->get_view_editor().select_all();
   }
-  void activate(const char* name) { m_actions.get_group()->activate_action(name); }
+  void activate(const char* name) { m_actions->get_group()->activate_action(name); }
   std::string messages() { return m_page->get_view_message().editor.get_buffer()->get_text(); }
 
   std::unique_ptr<tests::TestWorkspace> m_workspace;
   std::unique_ptr<tests::TestWorkbench> m_workbench;
   objects::QueryView* m_page = nullptr;
-  actions::QueryActions m_actions;
+  std::unique_ptr<actions::QueryActions> m_actions;
 };
 
 TEST_F(AssistantActionsTest, TextToSqlReplacesTheSelectionWithTheFencedSql) {
@@ -472,7 +472,7 @@ TEST_F(AssistantActionsTest, AnEchoedKeyIsMaskedInTheWorksheetsAnswerToo) {
 TEST_F(AssistantActionsTest, ChatCommandsAskInThePaneAboutTheSelection) {
   auto& pane = open_pane();
   bool shown = false;
-  m_actions.set_pane_target({[&] { return &pane; }, [&] { shown = true; }});
+  m_actions->set_pane_target({[&] { return &pane; }, [&] { shown = true; }});
   pane.get_conversation().push_back(TalkAction::create("user", "old question", ""));
 
   select("SELECT * FROM t");

@@ -97,7 +97,7 @@ protected:
   // goes to the text view.
   void type(const std::string& text) {
     for (char c : text) {
-      const guint keyval = gdk_unicode_to_keyval(static_cast<guchar>(c));
+      const guint keyval = c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guchar>(c));
       const bool shifted = c == '(' || c == ')';
       if (!press(keyval, shifted ? GDK_SHIFT_MASK : GdkModifierType(0)))
         gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(m_view->buffer), &c, 1);
@@ -283,6 +283,41 @@ TEST_F(CompletionGui, HoverHelpShowsTheCallAroundTheCursor) {
   label = g_object_ref_sink(hover.create_label(buffer));
   EXPECT_STREQ(gtk_label_get_label(GTK_LABEL(label)), "");
   g_object_unref(label);
+}
+
+// Enter after a word typed in full ends the line, whatever its case; after part of a word it takes
+// the proposal.
+TEST_F(CompletionGui, EnterAfterAWordTypedInFullEndsTheLine) {
+  auto host = DataHostManager::get_singleton().get_datahost(m_server->get_uuid());
+  host->append(
+      MemberDetail::create_with_args(DataTarget::KEYWORDS, MemberType::KEYWORD, 0, "", "", "", "BEGIN", "", "", ""));
+  host->append(MemberDetail::create_with_args(DataTarget::STANDARD, MemberType::FUNCTION, 0, "", "", "",
+                                              "begin_timestamp", "Unknown", "begin_timestamp()", ""));
+  auto& provider = completion().get_database_provider();
+  // The popup is a popover of the view; Enter reaches the text view only while it is hidden.
+  auto popup_shown = [&] {
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;
+         child = gtk_widget_get_next_sibling(child))
+      if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child)) return true;
+    return false;
+  };
+  for (const char* word : {"BEGIN", "begin"}) {
+    SCOPED_TRACE(word);
+    m_view->set_text("");
+    type(word);
+    const auto names = offered(provider, "begin_timestamp");
+    EXPECT_NE(std::find(names.begin(), names.end(), "BEGIN"), names.end());
+    ASSERT_TRUE(iterate_until(popup_shown));
+    type("\n");
+    EXPECT_FALSE(popup_shown());
+    EXPECT_EQ(text(), std::string(word) + "\n");
+  }
+  m_view->set_text("");
+  type("begi");
+  offered(provider, "begin_timestamp");
+  ASSERT_TRUE(iterate_until(popup_shown));
+  EXPECT_FALSE(press(GDK_KEY_Return));
+  EXPECT_TRUE(popup_shown());
 }
 
 TEST_F(CompletionGui, KeysLeftToTheTextViewAndSwitchingOff) {

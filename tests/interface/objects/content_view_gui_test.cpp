@@ -8,12 +8,14 @@
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
+#include "interface/app/features.hpp"
 #include "interface/datagrid/cell_viewer.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 #include "interface/objects/content_builder.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
@@ -464,6 +466,20 @@ TEST_F(ContentViewTest, RecordFormShowsTheCurrentRow) {
   EXPECT_EQ(row->get_value_at(name)->to_string(), "Typed Name");
   EXPECT_EQ(row->get_version(), 8);
   EXPECT_TRUE(grid.get_data_dirty());
+}
+
+// F5 on a data page reads the page again, through the page's own "content" group; the worksheet's
+// "query" group is not there to be found (it used to assert on a page that was no worksheet).
+TEST_F(ContentViewTest, F5ReadsThePageAgain) {
+  sql("CREATE TABLE fresh (id INT PRIMARY KEY); INSERT INTO fresh VALUES (1)");
+  // The application's page kinds: the data page comes with its command groups.
+  app::Features::register_page_types(workspace::PageRegistry::get_default());
+  auto& page = open("fresh");
+  ASSERT_EQ(page.get_model()->get_n_rows(), 1u);
+  sql("INSERT INTO fresh VALUES (2), (3)");
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(page.gobj()), "F5"));
+  EXPECT_TRUE(tests::iterate_until([&] { return page.get_model() && page.get_model()->get_n_rows() == 3u; }));
+  EXPECT_FALSE(gtk_widget_activate_action(GTK_WIDGET(page.gobj()), "query.execute", nullptr));
 }
 
 }  // namespace

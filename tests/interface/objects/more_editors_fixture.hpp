@@ -4,10 +4,6 @@
 
 #include <gtkmm/notebook.h>
 
-#include "interface/actions/role_actions.hpp"
-#include "interface/actions/routine_actions.hpp"
-#include "interface/actions/sql_view_actions.hpp"
-#include "interface/actions/user_actions.hpp"
 #include "tests/interface/objects/object_editor_test_support.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
@@ -42,13 +38,6 @@ protected:
     m_connection->execute_no_query("CREATE PROCEDURE `" + database() +
                                    "`.p_io(IN a INT, OUT b VARCHAR(20), INOUT c INT UNSIGNED)\n"
                                    "BEGIN\n  SET b = CONCAT('x;', a);\n  SET c = c + a;\nEND");
-    auto target = [this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); };
-    m_routine.set_target(target);
-    m_sqlview.set_target(target);
-    m_user.set_target(target);
-    m_role.set_target(target);
-    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_routine, &m_sqlview, &m_user, &m_role})
-      m_workspace->window().insert_action_group(group->get_name(), group->get_group());
   }
   void TearDown() override {
     if (!m_cleanup.empty()) run_client(account(), "", m_cleanup);
@@ -92,10 +81,6 @@ protected:
     EXPECT_FALSE(Shot::save_png(widget ? *widget : m_workspace->window(), name).empty());
   }
 
-  interface::actions::RoutineActions m_routine;
-  interface::actions::SqlViewActions m_sqlview;
-  interface::actions::UserActions m_user;
-  interface::actions::RoleActions m_role;
   std::string m_cleanup;
 
 private:

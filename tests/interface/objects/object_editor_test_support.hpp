@@ -9,14 +9,12 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/notebook.h>
 
-#include "interface/actions/database_actions.hpp"
-#include "interface/actions/index_actions.hpp"
-#include "interface/actions/table_actions.hpp"
-#include "interface/actions/trigger_actions.hpp"
+#include "interface/app/features.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/objects/meta_cells.hpp"
 #include "interface/objects/object_editor.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -26,8 +24,8 @@
 namespace orvandel::tests {
 
 // The object editors against the test server: the designer's tables in the test's database (and a
-// second database "<test>_ref" that a foreign key refers to), the editors' action groups on the
-// test window, and the DDL each save sends, read from the connection's log.
+// second database "<test>_ref" that a foreign key refers to), the application's page kinds (each
+// editor with its command group), and the DDL each save sends, read from the connection's log.
 class EditorTest : public ServerTest {
 protected:
   void SetUp() override {
@@ -52,13 +50,7 @@ protected:
     m_connection->open(test_profile(account(), database(), m_log->uuid()), nullptr);
     m_workspace = std::make_unique<TestWorkspace>(m_connection);
     m_workspace->window().set_default_size(1100, 700);
-    auto target = [this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); };
-    m_table.set_target(target);
-    m_index.set_target(target);
-    m_trigger.set_target(target);
-    m_database.set_target(target);
-    for (auto* group : std::vector<interface::actions::core::ActionsBase*>{&m_table, &m_index, &m_trigger, &m_database})
-      m_workspace->window().insert_action_group(group->get_name(), group->get_group());
+    interface::app::Features::register_page_types(interface::workspace::PageRegistry::get_default());
     // The application's own icons, as the application adds them at start-up.
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), "/app/icons");
     m_workspace->window().present();
@@ -181,18 +173,16 @@ protected:
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(dialog), response.c_str());
     return true;
   }
-  // Runs the "group.action" command on the test window.
+  // Runs the "group.action" command of the page in front.
   void activate(const char* action) {
-    gtk_widget_activate_action(GTK_WIDGET(m_workspace->window().gobj()), action, nullptr);
+    auto* page = dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet());
+    ASSERT_NE(page, nullptr);
+    gtk_widget_activate_action(GTK_WIDGET(page->gobj()), action, nullptr);
   }
 
   std::unique_ptr<ServerLog> m_log;
   std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_connection;
   std::unique_ptr<TestWorkspace> m_workspace;
-  interface::actions::TableActions m_table;
-  interface::actions::IndexActions m_index;
-  interface::actions::TriggerActions m_trigger;
-  interface::actions::DatabaseActions m_database;
 
 private:
   struct ServerGuiTestCloser : ServerGuiTest {

@@ -7,6 +7,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/paned.h>
@@ -16,6 +17,7 @@
 
 #include "interface/actions/query_actions.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_cell.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "interface/widgets/book_title_bar.hpp"
@@ -61,6 +63,28 @@ TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
   EXPECT_EQ(tab_title(2), "Result 2");
 }
 
+// A result grid takes no edits, and says so when the user starts one.
+TEST_F(QueryViewTest, AResultGridSaysItIsReadOnlyWhenAnEditStarts) {
+  run("SELECT 1 AS a, 'x' AS b");
+  auto* grid = m_view->get_datagrid();
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->get_read_only_notice(), "");
+  datagrid::GridCell* cell = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    std::function<datagrid::GridCell*(Gtk::Widget&)> first = [&](Gtk::Widget& widget) -> datagrid::GridCell* {
+      if (auto* found = dynamic_cast<datagrid::GridCell*>(&widget); found && found->get_row()) return found;
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = first(*child)) return found;
+      return nullptr;
+    };
+    return (cell = first(grid->get_grid())) != nullptr;
+  }));
+  cell->start_editing();
+  EXPECT_FALSE(cell->get_editing());
+  EXPECT_NE(grid->get_read_only_notice().raw().find("read-only"), std::string::npos);
+  save_png(m_workspace->window(), "query-view-read-only-notice");
+}
+
 TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   bool executed = false;
   m_view->signal_command_executed().connect([&](const std::string&) { executed = true; });
@@ -84,7 +108,7 @@ TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   // Blank text runs nothing.
   const auto before = messages();
   m_view->set_sql(" \n\t ");
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(messages(), before);
 }
@@ -127,12 +151,12 @@ TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
   EXPECT_TRUE(execute.get_sensitive());
   EXPECT_FALSE(stop.get_sensitive());
   m_view->set_sql("SELECT SLEEP(5) AS slept");
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   EXPECT_TRUE(m_view->is_running());
   EXPECT_FALSE(execute.get_sensitive());
   EXPECT_TRUE(stop.get_sensitive());
   // F5 again starts nothing while the statement runs.
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   auto runs = [&] {
     const auto text = messages();
     std::size_t count = 0;
@@ -171,7 +195,7 @@ TEST_F(QueryViewTest, ExplainAndAnalyzeShowThePlan) {
   m_view->set_sql("SELECT * FROM t WHERE id = 1;\nSELECT v FROM t");
   m_done = false;
   m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
-  m_workspace->window().activate_action("query.explain", Glib::Variant<Glib::ustring>::create("JSON"));
+  m_view->activate_action("query.explain", Glib::Variant<Glib::ustring>::create("JSON"));
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; })) << messages();
   auto& book = m_view->get_book_results();
   ASSERT_EQ(book.get_n_pages(), 3);
@@ -181,13 +205,13 @@ TEST_F(QueryViewTest, ExplainAndAnalyzeShowThePlan) {
       messages().find("SQL: EXPLAIN FORMAT=JSON SELECT * FROM t WHERE id = 1;EXPLAIN FORMAT=JSON SELECT v FROM t;"),
       std::string::npos)
       << messages();
-  auto state = m_actions.get_group()->lookup_action("explain")->get_state_variant();
+  auto state = m_actions->get_group()->lookup_action("explain")->get_state_variant();
   EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(state).get(), "JSON");
 
   // The server is MariaDB: its analyze runs the statement under ANALYZE.
   m_done = false;
   m_view->set_sql("SELECT v FROM t");
-  m_workspace->window().activate_action("query.analyze");
+  m_view->activate_action("query.analyze");
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; })) << messages();
   EXPECT_NE(messages().find("SQL: ANALYZE SELECT v FROM t;"), std::string::npos) << messages();
   EXPECT_EQ(tab_title(1), "Result 1");
@@ -196,19 +220,19 @@ TEST_F(QueryViewTest, ExplainAndAnalyzeShowThePlan) {
 TEST_F(QueryViewTest, OrientationAndOutputToggle) {
   auto& paned = m_view->get_view_paned();
   auto& toggle = m_view->get_orientation_toggle();
-  m_workspace->window().activate_action("query.orientation");
+  m_view->activate_action("query.orientation");
   EXPECT_EQ(paned.get_orientation(), Gtk::Orientation::HORIZONTAL);
   EXPECT_TRUE(toggle.get_active());
-  m_workspace->window().activate_action("query.orientation");
+  m_view->activate_action("query.orientation");
   EXPECT_EQ(paned.get_orientation(), Gtk::Orientation::VERTICAL);
   EXPECT_FALSE(toggle.get_active());
   EXPECT_NEAR(paned.get_position(), paned.get_height() / 2, 1);
 
   auto& book = m_view->get_book_results();
-  m_workspace->window().activate_action("query.output");
+  m_view->activate_action("query.output");
   EXPECT_TRUE(book.get_visible());
   EXPECT_EQ(book.get_n_pages(), 1);
-  m_workspace->window().activate_action("query.output");
+  m_view->activate_action("query.output");
   EXPECT_FALSE(book.get_visible());
 }
 
@@ -218,7 +242,8 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
   const std::string folder = made;
   g_free(made);
   const std::string text = "SELECT 'é';\r\n-- two\r\nSELECT 2;";
-  m_view->set_sql(text);
+  // Typed: the editor's own change.
+  m_view->get_view_editor().set_text(text);
   EXPECT_TRUE(m_view->get_dirty());
 
   auto backup = [&](QueryView& view) {
@@ -292,7 +317,7 @@ TEST_F(QueryViewTest, BackupAndRestoreRoundTrip) {
 TEST_F(QueryViewTest, SnippetCommandAppendsTheSelectionAsASnippet) {
   auto snippets = intellisense::SnippetSetting::Model::create();
   m_workspace->set_snippets(snippets);
-  m_actions.set_workspace_source([this] { return m_workspace.get(); });
+  m_actions->set_workspace_source([this] { return m_workspace.get(); });
   m_view->set_sql("SELECT 1;\nSELECT name FROM t;");
   m_view->get_view_editor().set_cursor_position(2, 1);
   auto buffer = GTK_TEXT_BUFFER(m_view->get_view_editor().buffer);
@@ -300,8 +325,8 @@ TEST_F(QueryViewTest, SnippetCommandAppendsTheSelectionAsASnippet) {
   gtk_text_buffer_get_iter_at_line(buffer, &start, 1);
   gtk_text_buffer_get_end_iter(buffer, &end);
   gtk_text_buffer_select_range(buffer, &start, &end);
-  ASSERT_TRUE(m_actions.get_group()->get_action_enabled("snippet"));
-  m_actions.get_group()->activate_action("snippet");
+  ASSERT_TRUE(m_actions->get_group()->get_action_enabled("snippet"));
+  m_actions->get_group()->activate_action("snippet");
   ASSERT_EQ(snippets->get_n_items(), 1u);
   EXPECT_EQ(snippets->get_item(0)->get_text(), "SELECT name FROM t;");
   EXPECT_EQ(snippets->get_item(0)->get_database(), m_connection->get_server()->get_provider());
@@ -355,14 +380,14 @@ TEST_F(QueryViewTest, MenusFollowTheConnection) {
 TEST_F(QueryViewTest, BeautifyAndTransformsWorkOnTheEditorAndGrids) {
   auto& editor = m_view->get_view_editor();
   m_view->set_sql("select a,b from t where a=1");
-  m_workspace->window().activate_action("query.beautify");
+  m_view->activate_action("query.beautify");
   EXPECT_EQ(editor.get_text(), "select a,b from t where a=1");
   editor.select_all();
-  m_workspace->window().activate_action("query.beautify");
+  m_view->activate_action("query.beautify");
   const std::string pretty = editor.get_text();
   EXPECT_NE(pretty, "select a,b from t where a=1");
   editor.select_all();
-  m_workspace->window().activate_action("query.minify");
+  m_view->activate_action("query.minify");
   EXPECT_NE(editor.get_text(), pretty);
 
   run("SELECT 1 AS id, 'a''b' AS name");
@@ -496,9 +521,9 @@ TEST_F(QueryViewTest, BoundFileRenamedElsewhereFollowsTheNewName) {
 }
 
 TEST_F(QueryViewTest, LoadOverUnsavedTextAsksFirst) {
-  m_view->set_sql("SELECT 1");
+  m_view->get_view_editor().set_text("SELECT 1");
   ASSERT_TRUE(m_view->get_dirty());
-  m_workspace->window().activate_action("query.load");
+  m_view->activate_action("query.load");
   AdwMessageDialog* question = nullptr;
   ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(question), "Load content from local file");
@@ -522,7 +547,7 @@ TEST_F(QueryViewTest, StopEndsTheRunningStatementOnTheServer) {
   m_view->set_sql(
       "CREATE TABLE s (id INT); SELECT SUM(a.seq + b.seq) FROM seq_1_to_1000000 a, seq_1_to_1000000 b; INSERT INTO s "
       "VALUES (1)");
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   ASSERT_TRUE(tests::iterate_until([&] { return sleeping() == "1\n"; }));
   EXPECT_TRUE(m_view->is_running());
   EXPECT_TRUE(gtk_widget_get_sensitive(stop));
@@ -552,7 +577,7 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
     m_view->set_sql(sql);
     m_done = false;
     const auto before = grid ? grid->get_model_active() : Glib::RefPtr<model::data::TableModel>();
-    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(window.gobj()), "F5"));
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
     ASSERT_TRUE(tests::iterate_until([&] {
       grid = book.get_n_pages() > 1 ? dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1)) : nullptr;
       return grid && grid->get_model_active() != before && grid->get_model_active()->get_n_rows() > 0;
@@ -620,7 +645,7 @@ TEST_F(QueryViewTest, APageAskedForWhileCountingComesFromTheCount) {
   bool done = false;
   auto executed = m_view->signal_command_executed().connect([&](const std::string&) { done = true; });
   m_view->set_sql("SELECT seq, CONCAT('row ', seq) AS t FROM seq_1_to_3000000");
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   datagrid::DataGridView* grid = nullptr;
   ASSERT_TRUE(tests::iterate_until([&] {
     grid = book.get_n_pages() > 1 ? dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1)) : nullptr;
@@ -646,7 +671,7 @@ TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
   m_view->set_sql("SELECT SLEEP(1)");
   gpointer page = m_view->gobj();
   g_object_add_weak_pointer(G_OBJECT(page), &page);
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
   panel_widget_force_close(m_view->panel_gobj());
   EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
   m_view = nullptr;

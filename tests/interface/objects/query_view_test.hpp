@@ -4,7 +4,6 @@
 #include <string>
 
 #include <gtkmm/notebook.h>
-#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/textview.h>
 
 #include "interface/actions/query_actions.hpp"
@@ -18,8 +17,8 @@
 
 namespace orvandel::interface::objects {
 
-// A SQL worksheet on the test's database inside a test workspace whose window carries the query
-// commands and their F5 accelerator.
+// A SQL worksheet on the test's database inside a test workspace; the page carries the query
+// commands and their F5 key.
 class QueryViewTest : public tests::SqlPageTest {
 protected:
   void SetUp() override {
@@ -31,14 +30,10 @@ protected:
                                                               "Query", "orvandel-object-query", m_db.database(),
                                                               m_db.database(), "", "", false, false));
     ASSERT_TRUE(m_view);
-    // The query commands on the window, with the application's default accelerator.
-    m_actions.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });
+    // The query commands on the page, with their default keys.
+    m_actions = std::make_shared<actions::QueryActions>(m_view);
+    actions::core::ActionsBase::attach(*m_view, m_actions);
     auto& window = m_workspace->window();
-    window.insert_action_group("query", m_actions.get_group());
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(
-        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("F5"), Gtk::NamedAction::create("query.execute")));
-    window.add_controller(shortcuts);
     window.set_default_size(900, 700);
     window.present();
     ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
@@ -61,7 +56,7 @@ protected:
     const auto before = messages().size();
     m_done = false;
     auto connection = m_view->signal_command_executed().connect([this](const std::string&) { m_done = true; });
-    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_workspace->window().gobj()), "F5"));
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
     ASSERT_TRUE(
         tests::iterate_until([&] { return m_done || messages().find("Failed ", before) != std::string::npos; }));
     connection.disconnect();
@@ -75,7 +70,7 @@ protected:
 
   std::unique_ptr<tests::TestWorkspace> m_workspace;
   std::unique_ptr<tests::TestWorkbench> m_workbench;
-  actions::QueryActions m_actions;
+  std::shared_ptr<actions::QueryActions> m_actions;
   QueryView* m_view = nullptr;
   bool m_done = false;
 };

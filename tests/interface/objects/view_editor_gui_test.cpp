@@ -6,7 +6,6 @@
 #include <gtkmm/textview.h>
 
 #include "interface/actions/explorer_actions.hpp"
-#include "interface/actions/query_actions.hpp"
 #include "interface/builder/builder_view.hpp"
 #include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/editor/code_view.hpp"
@@ -73,10 +72,7 @@ TEST_F(ViewEditorTest, TheAiActionsOfTheDefinitionAnswerInThePage) {
   assistant->set_default_provider("ollama");
   assistant->set_default_model("fake-model-1");
   helpers::ServiceHelper::setting()->set_assistant(assistant);
-  actions::QueryActions query;
-  query.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(m_workspace->get_worksheet()); });
-  m_workspace->window().insert_action_group(query.get_name(), query.get_group());
-
+  // The editor's page carries the worksheet's "query" group, whose in-place AI commands answer here.
   auto& editor = open<StandardView>("StandardView", "v_region", "v_region");
   auto& code = editor.get_definition().get_editor();
   const std::string action =

@@ -50,11 +50,13 @@ TEST_F(RepositoryMenuTest, EachKindOfNodeGetsItsOwnMenu) {
   EXPECT_EQ(of(*tables), (std::vector<std::string>{"repository.query", "repository.append", "repository.executor",
                                                    "repository.refresh"}));
   EXPECT_EQ(of(*views), (std::vector<std::string>{"repository.query", "repository.append", "repository.refresh"}));
-  EXPECT_EQ(of(*table),
-            (std::vector<std::string>{"repository.open", "repository.query", "repository.append", "repository.edit",
-                                      "repository.source", "repository.truncate", "repository.delete",
-                                      "repository.rename", "repository.copy_short_name", "repository.copy_full_name",
-                                      "repository.dump_all", "repository.dump_structure", "repository.executor"}));
+  EXPECT_EQ(of(*table), (std::vector<std::string>{
+                            "repository.open", "repository.query", "repository.append", "repository.edit",
+                            "repository.source", "repository.truncate", "repository.delete", "repository.rename",
+                            "repository.copy_short_name", "repository.copy_full_name", "repository.dump_all",
+                            "repository.dump_structure", "repository.executor", "repository.refresh"}));
+  // Every node can be read again.
+  EXPECT_EQ(of(*model::meta::MetaView::create_with_names("shop", "shop", "v")).back(), "repository.refresh");
   EXPECT_EQ(of(*database).front(), "repository.open");
   EXPECT_EQ(of(*database).back(), "repository.refresh");
   // Truncate empties tables; a database offers none.

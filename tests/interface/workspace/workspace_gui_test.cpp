@@ -12,12 +12,15 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
+#include "interface/app/features.hpp"
 #include "interface/business/connection_manager.hpp"
+#include "interface/contracts/ide/iobject_list.hpp"
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
@@ -26,10 +29,12 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/content_view.hpp"
+#include "interface/objects/itable_page.hpp"
 #include "interface/objects/list_page.hpp"
 #include "interface/objects/query_view.hpp"
 #include "interface/objects/search_view.hpp"
 #include "interface/objects/table_view.hpp"
+#include "interface/objects/work_page.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
@@ -37,8 +42,10 @@
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
@@ -81,6 +88,14 @@ public:
 class StandInExplorer : public objects::Worksheet {
 public:
   StandInExplorer() : Glib::ObjectBase("OrvandelStandInExplorer") {}
+};
+
+// An object list that says which kind it lists, as the real one does.
+class StandInObjectList : public objects::Worksheet, public contracts::ide::IObjectList {
+public:
+  StandInObjectList() : Glib::ObjectBase("OrvandelStandInObjectList") {}
+  model::meta::DbObject get_kind() const override { return kind; }
+  model::meta::DbObject kind = model::meta::DbObject::UNKNOWN;
 };
 
 class StandInSearch : public objects::Worksheet {
@@ -462,6 +477,118 @@ TEST_F(WorkspaceGui, SelectingANodePointsTheObjectListAtItsKind) {
   EXPECT_EQ(explorer->get_schema(), this->database());
 }
 
+// The list switched to another kind by its own toolbar is brought back by a click on a table of the
+// same database: the tree compares with what the list shows, not with what it asked last.
+TEST_F(WorkspaceGui, ATableClickBringsTheTablesBackAfterTheListWasSwitched) {
+  load_shop();
+  PageRegistry::get_default().add(contracts::ide::PageType::of<StandInObjectList>("ExplorerView")
+                                      .with_role(contracts::ide::PageType::Role::EXPLORER));
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Gtk::Window* window = m_windows.front().get();
+  helpers::ActionHelper::set_main_window_source([window] { return window; });
+  auto* list = dynamic_cast<StandInObjectList*>(workspace.get_explorer());
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> activated;
+  auto explorer_actions = Gio::SimpleActionGroup::create();
+  for (const char* kind : {"table", "view"})
+    explorer_actions->add_action(kind, [&activated, list, kind] {
+      activated.push_back(kind);
+      list->kind = std::string(kind) == "table" ? model::meta::DbObject::TABLE : model::meta::DbObject::VIEW;
+    });
+  window->insert_action_group("explorer", explorer_actions);
+
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  tables->set_expanded(true);
+  const auto names = child_names(tables);
+  ASSERT_GE(names.size(), 2u);
+  // One click: the row alone selected, in one change.
+  auto click = [&](const std::string& name) {
+    Row row = pane.tree_list_locate(tables, name, false);
+    ASSERT_TRUE(row);
+    pane.get_selection()->select_item(row->get_position(), true);
+  };
+  click(names[0]);
+  click(names[1]);
+  // The user switches the list to the views.
+  gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "explorer.view", nullptr);
+  click(names[0]);
+  helpers::ActionHelper::set_main_window_source({});
+  EXPECT_EQ(activated, (std::vector<std::string>{"table", "view", "table"}));
+}
+
+// A worksheet opened from the toolbar works, and runs, in the database selected in the tree; a run's
+// own USE moves the page; the database node's Query opens an empty page in that database.
+TEST_F(WorkspaceGui, NewWorksheetsRunInTheDatabaseSelectedInTheTree) {
+  const std::string other = database() + "_other";
+  sql("DROP DATABASE IF EXISTS `" + other + "`; CREATE DATABASE `" + other + "`; CREATE TABLE `" + other +
+      "`.`notes` (id INT); INSERT INTO `" + other + "`.`notes` VALUES (7)");
+  PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
+
+  actions::core::WorkspaceActions toolbar;
+  toolbar.set_workspace_source([&] { return &workspace; });
+  toolbar.get_group()->activate_action("query");
+  auto* page = dynamic_cast<objects::QueryView*>(workspace.get_worksheets().back());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->get_database(), other);
+  auto messages = [&] { return page->get_view_message().editor.get_buffer()->get_text().raw(); };
+  auto run = [&](const std::string& statements) {
+    bool done = false;
+    page->execute_and_show(statements, [&](const auto&) { done = true; });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
+  };
+  run("SELECT id FROM notes");
+  EXPECT_EQ(messages().find("Failed"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+
+  run("USE `" + database() + "`");
+  EXPECT_EQ(page->get_database(), database());
+  run("SELECT id FROM notes");
+  EXPECT_NE(messages().find("Failed 1146"), std::string::npos) << messages();
+
+  actions::RepositoryActions tree;
+  tree.set_workspace_source([&] { return &workspace; });
+  tree.get_group()->activate_action("query");
+  auto* empty = dynamic_cast<objects::QueryView*>(workspace.get_worksheets().back());
+  ASSERT_NE(empty, page);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->get_database(), other);
+  EXPECT_EQ(empty->get_view_editor().get_text(), "");
+  EXPECT_FALSE(empty->get_dirty());
+  sql("DROP DATABASE `" + other + "`");
+}
+
+// A file dialog that fails says so; one the user dismissed says nothing.
+TEST_F(WorkspaceGui, OpenTellsAFailedFileDialogAndNotADismissedOne) {
+  auto& workspace = open_workspace(m_connection);
+  actions::core::WorkspaceActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  tests::FilePickerStub picker;
+  actions.get_group()->activate_action("open");
+  picker.answer(helpers::FilePicker::Outcome::DISMISSED, "", "dismissed");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(close_message_boxes(), 0);
+
+  actions.get_group()->activate_action("open");
+  picker.answer(helpers::FilePicker::Outcome::FAILED, "", "no file chooser portal");
+  GtkWindow* box = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) box = window->gobj();
+    return box != nullptr;
+  }));
+  EXPECT_STREQ(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(box)), "Failed to open file: no file chooser portal");
+  EXPECT_EQ(close_message_boxes(), 1);
+  EXPECT_EQ(workspace.get_worksheets().size(), 0u);
+}
+
 TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted) {
   const auto* type = PageRegistry::get_default().find("QueryView");
   {
@@ -516,7 +643,7 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
         workspace.build_page(*type, "script.sql", "orvandel-object-query", database(), "", "", file, false, false));
     ASSERT_TRUE(page);
     ASSERT_TRUE(tests::iterate_until([&] { return loaded(*page, "as saved"); }));
-    page->set_sql("SELECT 'typed since';");
+    page->get_view_editor().set_text("SELECT 'typed since';");
     ASSERT_TRUE(page->get_dirty());
     bool saved = false;
     workspace.save_layout_async([&](const auto&) { saved = true; });
@@ -679,9 +806,9 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
   auto* page = dynamic_cast<objects::QueryView*>(
       workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
   ASSERT_TRUE(page);
-  page->set_sql("SELECT 'first words'");
+  page->get_view_editor().set_text("SELECT 'first words'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'first words'"; })) << cached_text();
-  page->set_sql("SELECT 'more words'");
+  page->get_view_editor().set_text("SELECT 'more words'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'more words'"; })) << cached_text();
   // One backup per page: the earlier one made way.
   auto backups = [&] {
@@ -705,7 +832,7 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "(no backup)"; })) << cached_text();
   EXPECT_EQ(backups(), 0u);
 
-  page->set_sql("SELECT 'after saving'");
+  page->get_view_editor().set_text("SELECT 'after saving'");
   EXPECT_TRUE(tests::iterate_until([&] { return cached_text() == "SELECT 'after saving'"; })) << cached_text();
 
   // A new workspace on the same folder, as after a crash, finds the text on its file.
@@ -997,6 +1124,245 @@ TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeI
     EXPECT_FALSE(by_tooltip(tooltip)->get_visible()) << tooltip;
   group->activate_action("tabkey-width", Glib::Variant<int>::create(3));
   EXPECT_EQ(state("tabkey-width"), "8");
+}
+
+// The object tree as a user reaches it: its context menu opened by a right-click on a row's cell
+// (the tree's own secondary-click gesture, at the cell's place), and an item of it clicked.
+class ObjectTreeGui : public WorkspaceGui {
+protected:
+  void SetUp() override {
+    WorkspaceGui::SetUp();
+    if (HasFatalFailure()) return;
+    // The application's page kinds, each with its command groups, and the settings they read.
+    vossa::foundation::Services::initialize();
+    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
+    app::Features::register_page_types(PageRegistry::get_default());
+    PageRegistry::get_default().remove("ExplorerView");
+  }
+
+  // The tree's cell of `row`, once it is on screen.
+  static GtkWidget* cell_of(repository::RepositoryPane& pane, const Row& row) {
+    GtkWidget* found = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (found) return;
+      if (GTK_IS_TREE_EXPANDER(widget) && gtk_widget_get_mapped(widget) &&
+          gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(widget)) == row->gobj()) {
+        found = widget;
+        return;
+      }
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    walk(GTK_WIDGET(pane.get_view().gobj()));
+    return found;
+  }
+
+  static bool right_click(repository::RepositoryPane& pane, const Row& row) {
+    auto* view = GTK_WIDGET(pane.get_view().gobj());
+    double x = 0, y = 0;
+    // Once the view has settled (a selection scrolls it), the point shows the row's cell.
+    const bool found = tests::iterate_until(
+        [&] {
+          GtkWidget* cell = cell_of(pane, row);
+          graphene_rect_t bounds;
+          if (!cell || !gtk_widget_compute_bounds(cell, view, &bounds)) return false;
+          x = bounds.origin.x + bounds.size.width / 2;
+          y = bounds.origin.y + bounds.size.height / 2;
+          GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
+          return picked && (picked == cell || gtk_widget_is_ancestor(picked, cell));
+        },
+        std::chrono::seconds(20));
+    if (!found) return false;
+    bool pressed = false;
+    GListModel* controllers = gtk_widget_observe_controllers(view);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
+      auto* controller = g_list_model_get_item(controllers, i);
+      if (GTK_IS_GESTURE_CLICK(controller) &&
+          gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == GDK_BUTTON_SECONDARY) {
+        g_signal_emit_by_name(controller, "pressed", 1, x, y);
+        pressed = true;
+      }
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return pressed &&
+           tests::iterate_until([&] { return pane.get_context_menu().get_visible(); }, std::chrono::seconds(20));
+  }
+
+  // Clicks the item of the open context menu that reads `label`.
+  static bool choose(repository::RepositoryPane& pane, const std::string& label) {
+    GtkWidget* item = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (item) return;
+      if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton" && gtk_widget_get_visible(widget)) {
+        gchar* text = nullptr;
+        g_object_get(widget, "text", &text, nullptr);
+        if (text && label == text) item = widget;
+        g_free(text);
+      }
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    walk(GTK_WIDGET(pane.get_context_menu().gobj()));
+    if (!item) return false;
+    // A click on a menu item: the menu runs the item's action and closes.
+    g_signal_emit_by_name(item, "clicked");
+    return true;
+  }
+
+  // The heading of the question on screen, once one shows.
+  static std::string question() {
+    std::string heading;
+    tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()))
+          heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
+      return !heading.empty();
+    });
+    return heading;
+  }
+  static void answer(const char* response) {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()))
+        adw_message_dialog_response(ADW_MESSAGE_DIALOG(window->gobj()), response);
+  }
+
+  static objects::Worksheet* page_of(Workspace& workspace, const std::string& object, const std::type_info& type) {
+    for (auto* sheet : workspace.get_worksheets())
+      if (sheet->get_object() == object && typeid(*sheet) == type) return dynamic_cast<objects::Worksheet*>(sheet);
+    return nullptr;
+  }
+};
+
+TEST_F(ObjectTreeGui, ItsMenuActsOnTheRightClickedTableNotTheSelectedOne) {
+  sql("CREATE TABLE alpha (id INT PRIMARY KEY); INSERT INTO alpha VALUES (1);"
+      "CREATE TABLE beta (id INT PRIMARY KEY); INSERT INTO beta VALUES (1), (2);");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  actions::RepositoryActions actions;
+  actions.set_workspace_source([&] { return &workspace; });
+  m_windows.front()->insert_action_group("repository", actions.get_group());
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  // Alpha selected, beta right-clicked.
+  auto menu_on_beta = [&](const std::string& item) {
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(tables, "alpha", true));
+    Row beta = pane.tree_list_locate(tables, "beta", false);
+    ASSERT_TRUE(beta);
+    ASSERT_TRUE(right_click(pane, beta));
+    Row selected;
+    ASSERT_TRUE(pane.tree_list_selected(selected));
+    EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "beta");
+    ASSERT_TRUE(choose(pane, item)) << item;
+  };
+
+  menu_on_beta("Edit");
+  ASSERT_TRUE(tests::iterate_until([&] { return page_of(workspace, "beta", typeid(objects::TableView)); }));
+  EXPECT_FALSE(page_of(workspace, "alpha", typeid(objects::TableView)));
+  Screenshot::save_png(*m_windows.front(), "object-tree-edit-right-clicked");
+
+  menu_on_beta("View source");
+  objects::QueryView* source = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    source = dynamic_cast<objects::QueryView*>(page_of(workspace, "beta", typeid(objects::QueryView)));
+    return source && source->get_view_editor().get_text().find("`beta`") != std::string::npos;
+  })) << (source ? source->get_view_editor().get_text() : "no page");
+  EXPECT_EQ(source->get_view_editor().get_text().find("alpha"), std::string::npos);
+
+  menu_on_beta("Truncate");
+  EXPECT_NE(question().find("beta"), std::string::npos);
+  answer("yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM beta") == "0\n"; }));
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM alpha"), "1\n");
+
+  menu_on_beta("Delete");
+  EXPECT_NE(question().find("beta"), std::string::npos);
+  answer("yes");
+  ASSERT_TRUE(tests::iterate_until([&] { return sql("SHOW TABLES") == "alpha\n"; }));
+  // The tree closes the dropped table's pages.
+  EXPECT_TRUE(tests::iterate_until([&] { return !page_of(workspace, "beta", typeid(objects::TableView)); }));
+}
+
+// The designer's save refreshes the node of its table's database, with another database's node
+// selected in the tree: the new column shows under the table.
+TEST_F(ObjectTreeGui, ASavedTableShowsInItsDatabaseNodeWhicheverNodeIsSelected) {
+  sql("CREATE TABLE alpha (id INT PRIMARY KEY)");
+  const std::string other = database() + "_other";
+  sql("CREATE DATABASE `" + other + "`");
+  struct Drop {
+    tests::ServerAccount account;
+    std::string name;
+    ~Drop() { tests::run_client(account, "", "DROP DATABASE IF EXISTS `" + name + "`"); }
+  } drop{account(), other};
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  auto columns_of_alpha = [&] {
+    Row database = pane.tree_list_locate(nullptr, this->database(), false);
+    if (!database) return std::vector<std::string>{};
+    database->set_expanded(true);
+    settled(pane);
+    Row tables = pane.tree_list_locate(database, "Tables", false);
+    if (!tables) return std::vector<std::string>{};
+    tables->set_expanded(true);
+    settled(pane);
+    Row alpha = pane.tree_list_locate(tables, "alpha", false);
+    if (!alpha) return std::vector<std::string>{};
+    alpha->set_expanded(true);
+    settled(pane);
+    return child_names(alpha);
+  };
+  ASSERT_EQ(columns_of_alpha(), std::vector<std::string>{"id"});
+  ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
+
+  auto* designer = dynamic_cast<objects::TableView*>(workspace.build_page(*workspace.get_page_type("TableView"),
+                                                                          "alpha", "orvandel-object-table", database(),
+                                                                          database(), "alpha", "", false, false));
+  ASSERT_TRUE(designer);
+  ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
+  // The page's own group adds the row.
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(designer->gobj()), "table.row_append", nullptr));
+  auto* list = designer->get_active_list();
+  ASSERT_TRUE(list);
+  auto column =
+      std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(list->get_model()->get_object(1)));
+  ASSERT_TRUE(column);
+  column->set_name("added");
+  column->set_raw_type("INT");
+  bool saved = false;
+  designer->save_async([&](const auto& result) {
+    designer->save_finish(result);
+    saved = true;
+  });
+  ASSERT_TRUE(tests::iterate_until([&] { return saved && designer->get_ready(); }, std::chrono::seconds(20)));
+  ASSERT_EQ(sql("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + database() +
+                "' AND TABLE_NAME = 'alpha' ORDER BY ORDINAL_POSITION"),
+            "id\nadded\n");
+
+  Row selected;
+  ASSERT_TRUE(pane.tree_list_selected(selected));
+  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), other);
+  EXPECT_EQ(columns_of_alpha(), (std::vector<std::string>{"id", "added"}));
+}
+
+// A database made elsewhere shows after Refresh on any database node.
+TEST_F(ObjectTreeGui, RefreshOnADatabaseShowsANewDatabase) {
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  const std::string fresh = database() + "_fresh";
+  sql("CREATE DATABASE `" + fresh + "`");
+  struct Drop {
+    tests::ServerAccount account;
+    std::string name;
+    ~Drop() { tests::run_client(account, "", "DROP DATABASE IF EXISTS `" + name + "`"); }
+  } drop{account(), fresh};
+  EXPECT_FALSE(pane.tree_list_locate(nullptr, fresh, false));
+  pane.tree_list_refresh(pane.tree_list_locate(nullptr, database(), false));
+  EXPECT_TRUE(tests::iterate_until([&] { return pane.tree_list_locate(nullptr, fresh, false) != nullptr; }));
+  EXPECT_TRUE(pane.tree_list_locate(nullptr, database(), false));
 }
 
 }  // namespace

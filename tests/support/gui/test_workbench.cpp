@@ -127,7 +127,10 @@ IWorksheet* TestWorkspace::build_page(const interface::contracts::ide::PageType&
     if (auto* page = dynamic_cast<Worksheet*>(found.front())) panel_widget_focus_default(page->panel_gobj());
     return found.front();
   }
-  Worksheet* page = page_type.create();
+  // As the application's workspace: a registered kind's pages come with their command groups.
+  const auto* registered = interface::workspace::PageRegistry::get_default().find(page_type.type);
+  Worksheet* page = registered && registered->create ? registered->create() : page_type.create();
+  page->set_workspace(this);
   panel_widget_set_icon_name(page->panel_gobj(), icon.c_str());
   panel_widget_set_kind(page->panel_gobj(), PANEL_WIDGET_KIND_DOCUMENT);
   page->initialize(m_connection, database, schema, object, extend);
