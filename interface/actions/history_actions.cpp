@@ -23,9 +23,10 @@ HistoryActions::HistoryActions() {
 
 bool HistoryActions::level_filter(contracts::ide::IWorkspace* workspace, contracts::ide::IWorksheet* sheet, int level,
                                   Gio::SimpleAction& action) {
-  g_return_val_if_fail(workspace != nullptr && workspace->get_connection() != nullptr, false);
+  // The level menu stays reachable whatever page is in front: only a history page takes it.
+  if (!workspace || !workspace->get_connection()) return false;
   auto* history = dynamic_cast<objects::HistoryView*>(sheet);
-  g_return_val_if_fail(history != nullptr, false);
+  if (!history) return false;
   history->update_level_filter(level);
   action.set_state(Glib::Variant<int>::create(level));
   return true;

@@ -219,7 +219,8 @@ void QueryActions::action_ai_in_view(const std::string& action) {
   auto* assistable = m_assistable;
   g_return_if_fail(view != nullptr && assistable != nullptr);
   const std::string selection = view->get_view_editor().get_selection();
-  g_return_if_fail(!selection.empty());
+  // Nothing selected is an ordinary state the menu can be opened in: there is nothing to ask.
+  if (selection.empty()) return;
   const std::string first = action == "translate" ? std::string(g_get_language_names()[0]) : product_of(*view);
   const std::string prompt = fill(prompt_of(action), first, selection);
   auto setting = assistable->get_setting();

@@ -177,7 +177,8 @@ objects::QueryView* SearchActions::source(contracts::ide::IWorkspace& workspace,
     case MemberType::PROCEDURE: kind = DbObject::PROCEDURE; break;
     default: break;
   }
-  g_return_val_if_fail(kind.has_value(), page);
+  // A column or other member has no source of its own: its page stays empty.
+  if (!kind) return page;
   // The page may close before the worker answers: closing it cancels the read.
   auto exploration = std::make_shared<mixin::Exploration>(connection);
   connection->run_async<std::string>(

@@ -42,7 +42,8 @@ panes::SnippetPane* current_pane(contracts::ide::IWorkspace& workspace) {
 dialogs::SnippetDialog* SnippetActions::append(const Glib::RefPtr<Gio::ListModel>& snippets, Gtk::Window* parent,
                                                Glib::RefPtr<intellisense::CodeUnit> unit) {
   auto store = std::dynamic_pointer_cast<intellisense::SnippetSetting::Model>(snippets);
-  g_return_val_if_fail(store != nullptr, nullptr);
+  // A workspace not yet bound to a server has no snippet list to add to.
+  if (!store) return nullptr;
   if (!unit) unit = intellisense::CodeUnit::create();
   store->append(unit);
   return open_dialog(unit, _("Append snippet"), parent);

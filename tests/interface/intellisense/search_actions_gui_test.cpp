@@ -40,6 +40,7 @@ class SearchActionsGui : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    tests::register_user_settings();
     connection = vossa::supports::database::mysql::MySQLConnection::create();
     workspace = std::make_unique<tests::TestWorkspace>(connection);
     workbench = std::make_unique<tests::TestWorkbench>(*workspace);
@@ -105,6 +106,7 @@ protected:
   void SetUp() override {
     ServerGuiTest::SetUp();
     if (HasFatalFailure()) return;
+    tests::register_user_settings();
     sql("CREATE TABLE orders (id INT); CREATE VIEW recent AS SELECT id FROM orders");
     workspace = std::make_unique<tests::TestWorkspace>(m_connection);
     workbench = std::make_unique<tests::TestWorkbench>(*workspace);

@@ -5,13 +5,20 @@
 #include "interface/dialogs/snippet_dialog.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::actions {
 namespace {
 
-class SnippetActionsGui : public tests::GuiTest {};
+class SnippetActionsGui : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    tests::register_user_settings();
+  }
+};
 
 TEST_F(SnippetActionsGui, AppendAddsAnEmptySnippetThatStaysWhenTheDialogIsClosed) {
   auto snippets = intellisense::SnippetSetting::Model::create();

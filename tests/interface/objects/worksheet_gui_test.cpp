@@ -37,6 +37,7 @@ class WorksheetTest : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
+    tests::register_user_settings();
     connection = vossa::supports::database::mysql::MySQLConnection::create();
     workspace = std::make_unique<tests::TestWorkspace>(connection);
     workbench = std::make_unique<tests::TestWorkbench>(*workspace);
@@ -242,7 +243,9 @@ TEST_F(WorksheetTest, WorkPageStartsCleanAndTracksEdits) {
 
   page->make_dirty_and_event();
   EXPECT_EQ(changed, 2);
+  g_test_expect_message("zerith", G_LOG_LEVEL_CRITICAL, "*object != nullptr*");
   page->load(nullptr);  // refused: stays dirty
+  g_test_assert_expected_messages();
   EXPECT_TRUE(page->get_dirty());
   page->save(model::meta::MetaTable::create());
   EXPECT_FALSE(page->get_dirty());

@@ -16,6 +16,7 @@
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/snippet_setting.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -54,6 +55,7 @@ class SnippetPaneGui : public tests::GuiTest {
 protected:
   void SetUp() override {
     tests::GuiTest::SetUp();
+    tests::register_user_settings();
     snippets = intellisense::SnippetSetting::Model::create();
     snippets->append(unit("selall", "General", "DQL", "SELECT * FROM t;"));
     snippets->append(unit("crtab", "MySQL", "DDL", "CREATE TABLE t (id INT);"));

@@ -49,6 +49,7 @@
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -627,6 +628,7 @@ TEST_F(WorkspaceGui, TheLayoutComesBackWithUnsavedQueryTextAndTheBackupIsDeleted
 // The real query page, bound to a file and left with unsaved text: it comes back with the text the
 // user had, still bound to the file, and the file is not poured in under it.
 TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
+  tests::register_user_settings();
   PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
   const auto* type = PageRegistry::get_default().find("QueryView");
   const std::string file = Glib::build_filename(m_folder, "script.sql");
@@ -786,6 +788,7 @@ TEST_F(WorkspaceGui, TheLayoutKeepsTheTableDesignersStatementText) {
 // Typing is backed up a moment after it stops, with no close at all: a program that dies loses at
 // most that moment. A page saved since gives its backup up, so it cannot come back over the file.
 TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
+  tests::register_user_settings();
   PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
   const auto* type = PageRegistry::get_default().find("QueryView");
   const std::string layout = Glib::build_filename(m_folder, "layout.json");
@@ -1032,6 +1035,7 @@ TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFold
 }
 
 TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeIt) {
+  tests::register_user_settings();
   auto& workspace = open_workspace(m_connection);
   auto* page = dynamic_cast<objects::QueryView*>(
       workspace.build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Sql",

@@ -5,12 +5,19 @@
 #include <libpanel.h>
 
 #include "interface/objects/worksheet.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "interface/workspace/page_registry.hpp"
+#include "vossa/foundation/services.hpp"
 
 namespace orvandel::tests {
 
 using interface::contracts::ide::IWorksheet;
 using interface::objects::Worksheet;
+
+void register_user_settings() {
+  vossa::foundation::Services::initialize();
+  vossa::foundation::Services::register_type<interface::setting::UserSetting, interface::setting::UserSetting>();
+}
 
 TestWorkspace::TestWorkspace(Connection connection) : m_connection(std::move(connection)) {
   m_grid = PANEL_GRID(panel_grid_new());

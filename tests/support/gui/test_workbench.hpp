@@ -19,6 +19,10 @@ class Worksheet;
 
 namespace orvandel::tests {
 
+// Registers the user settings in the service container, as the application does before any page
+// or dialog opens: their editors read them.
+void register_user_settings();
+
 // A workspace for GUI tests of pages: a window with a libpanel document grid that builds,
 // numbers, finds and closes worksheets as the application's workspace does. Layout files, side
 // panels and the object tree are left out.
