@@ -243,7 +243,9 @@ TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
     auto* page = edit(c.result);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(dynamic_cast<objects::TableView*>(page) != nullptr, c.table_editor);
-    if (!c.table_editor) EXPECT_TRUE(dynamic_cast<objects::StandardView*>(page));
+    if (!c.table_editor) {
+      EXPECT_TRUE(dynamic_cast<objects::StandardView*>(page));
+    }
     EXPECT_EQ(title_of(page), c.title);
     EXPECT_EQ(page->get_database(), database());
     EXPECT_EQ(page->get_object(), c.object);
