@@ -47,7 +47,7 @@ protected:
 
   // Runs the worksheet's "SQL builder" command and returns the dialog it opened.
   SqlBuilderDialog& open() {
-    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(m_workspace->window().gobj()), "query.builder", nullptr));
+    EXPECT_TRUE(gtk_widget_activate_action(GTK_WIDGET(m_view->gobj()), "query.builder", nullptr));
     SqlBuilderDialog* dialog = nullptr;
     EXPECT_TRUE(tests::iterate_until([&] {
       for (auto* window : Gtk::Window::list_toplevels())
