@@ -194,32 +194,40 @@ void RepositoryPane::initialize_finish(const std::shared_ptr<AsyncResult<void>>&
 void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   auto server = m_connection->get_server();
   std::string initial = server ? server->get_initial() : std::string();
+  read_databases([this, initial, callback](const Databases* read) {
+    const Databases databases = read ? *read : Databases();
+    std::string chosen = initial;
+    if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
+    auto root = Store::create();
+    std::vector<Glib::RefPtr<MetaItem>> items;
+    for (const auto& [name, schema] : databases)
+      items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
+    root->splice(0, 0, items);
+    m_loading.clear();
+    m_running.clear();
+    m_tree = Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false, false);
+    m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
+    m_sort_model->set_model(m_tree);
+    if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
+    if (callback) callback(std::make_shared<AsyncResult<void>>());
+  });
+}
+
+void RepositoryPane::read_databases(std::function<void(const Databases*)> done) {
   auto connection = m_connection;
-  m_connection->run_async<std::map<std::string, std::string>>(
+  m_connection->run_async<Databases>(
       [connection] { return helpers::DataHelper::list_databases(*connection); },
-      [this, initial, callback](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
-        std::map<std::string, std::string> databases;
+      [this, done = std::move(done)](const std::shared_ptr<AsyncResult<Databases>>& result) {
+        Databases databases;
         try {
           databases = result->get();
         } catch (...) {
           show_error(
               Glib::ustring::compose(_("Load database failed: %1"), helpers::error_message(std::current_exception())));
+          done(nullptr);
+          return;
         }
-        std::string chosen = initial;
-        if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
-        auto root = Store::create();
-        std::vector<Glib::RefPtr<MetaItem>> items;
-        for (const auto& [name, schema] : databases)
-          items.push_back(MetaItem::create(MetaDatabase::create_with_name(name)));
-        root->splice(0, 0, items);
-        m_loading.clear();
-        m_running.clear();
-        m_tree =
-            Gtk::TreeListModel::create(root, sigc::mem_fun(*this, &RepositoryPane::create_child_model), false, false);
-        m_tree->signal_items_changed().connect(sigc::mem_fun(*this, &RepositoryPane::tree_items_changed_handler));
-        m_sort_model->set_model(m_tree);
-        if (auto row = tree_list_locate(nullptr, chosen, false)) expand_table(row);
-        if (callback) callback(std::make_shared<AsyncResult<void>>());
+        done(&databases);
       },
       m_cancellable);
 }
@@ -445,40 +453,28 @@ void RepositoryPane::refresh_object(const contracts::ide::SavedObject& saved) {
 
 void RepositoryPane::refresh_databases() {
   if (!m_connection || !m_tree) return;
-  auto connection = m_connection;
-  m_connection->run_async<std::map<std::string, std::string>>(
-      [connection] { return helpers::DataHelper::list_databases(*connection); },
-      [this,
-       cancellable = m_cancellable](const std::shared_ptr<AsyncResult<std::map<std::string, std::string>>>& result) {
-        if (cancellable->is_cancelled()) return;
-        std::map<std::string, std::string> databases;
-        try {
-          databases = result->get();
-        } catch (...) {
-          show_error(
-              Glib::ustring::compose(_("Load database failed: %1"), helpers::error_message(std::current_exception())));
-          return;
-        }
-        auto root = std::dynamic_pointer_cast<Store>(m_tree->get_model());
-        if (!root) return;
-        // Both lists are in name order: one walk merges them.
-        guint position = 0;
-        auto next = databases.begin();
-        while (position < root->get_n_items() || next != databases.end()) {
-          auto item = position < root->get_n_items() ? root->get_item(position) : Glib::RefPtr<contracts::MetaItem>();
-          const std::string shown = item ? item->get_object()->get_name() : std::string();
-          if (item && (next == databases.end() || shown < next->first)) {
-            root->remove(position);
-          } else if (!item || next->first < shown) {
-            root->insert(position++, contracts::MetaItem::create(MetaDatabase::create_with_name(next->first)));
-            ++next;
-          } else {
-            ++position;
-            ++next;
-          }
-        }
-      },
-      m_cancellable);
+  read_databases([this, cancellable = m_cancellable](const Databases* read) {
+    if (cancellable->is_cancelled() || !read) return;
+    const Databases& databases = *read;
+    auto root = std::dynamic_pointer_cast<Store>(m_tree->get_model());
+    if (!root) return;
+    // Both lists are in name order: one walk merges them.
+    guint position = 0;
+    auto next = databases.begin();
+    while (position < root->get_n_items() || next != databases.end()) {
+      auto item = position < root->get_n_items() ? root->get_item(position) : Glib::RefPtr<contracts::MetaItem>();
+      const std::string shown = item ? item->get_object()->get_name() : std::string();
+      if (item && (next == databases.end() || shown < next->first)) {
+        root->remove(position);
+      } else if (!item || next->first < shown) {
+        root->insert(position++, contracts::MetaItem::create(MetaDatabase::create_with_name(next->first)));
+        ++next;
+      } else {
+        ++position;
+        ++next;
+      }
+    }
+  });
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

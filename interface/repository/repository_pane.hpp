@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,6 +85,9 @@ public:
   sigc::signal<void(Gtk::PopoverMenu*)>& signal_popup_menu() { return m_signal_popup_menu; }
 
 private:
+  using Databases = std::map<std::string, std::string>;
+  // Lists the server's databases on the connection's worker; a failure is shown and gives null.
+  void read_databases(std::function<void(const Databases*)> done);
   void build_tree(vossa::foundation::AsyncCallback<void> callback);
   Glib::RefPtr<Gio::ListModel> create_child_model(const Glib::RefPtr<Glib::ObjectBase>& item);
   void load_children(const MetaPtr& object);
