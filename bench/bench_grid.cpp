@@ -36,7 +36,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "marnel/data/table_model.hpp"
