@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +81,7 @@ private:
   explicit Executor(const Glib::RefPtr<Gtk::Builder>& builder);
   void preview();
   bool poll();
+  void show_bytes(std::uint64_t done, std::uint64_t size);
   void set_counters(const vossa::contracts::ThreadProgress& progress);
 
   AdwExpanderRow* m_expander;
