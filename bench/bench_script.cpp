@@ -122,6 +122,20 @@ void drop_database(const bench::BenchAccount& account, const char* name) {
   bench::run_reference_client(account, {"-e", std::string("DROP DATABASE IF EXISTS `") + name + "`"});
 }
 
+// Waits until the server has written out what earlier restores left in its buffer pool, so that
+// neither side pays for the other's pages.
+void settle(const bench::BenchAccount& account, const std::string& folder) {
+  const std::string limit = client_text(account, folder, "SELECT @@GLOBAL.innodb_max_dirty_pages_pct");
+  bench::run_reference_client(account, {"-e", "SET GLOBAL innodb_max_dirty_pages_pct = 0"});
+  const double start = bench::now_seconds();
+  while (std::stoll(client_text(account, folder,
+                                "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+                                "'INNODB_BUFFER_POOL_PAGES_DIRTY'")) > 100 &&
+         bench::now_seconds() - start < 120)
+    g_usleep(200000);
+  bench::run_reference_client(account, {"-e", "SET GLOBAL innodb_max_dirty_pages_pct = " + limit});
+}
+
 // The rows, table checksums and stored objects of `database`, in one comparable text.
 std::string restored(const bench::BenchAccount& account, const std::string& folder, const std::string& database,
                      const bench::DumpScript& dump) {
@@ -248,13 +262,18 @@ int run_large(std::uint64_t largest_mb) {
 
   double ours = 0, reference = 0;
   for (const auto& dump : dumps) {
+    // Each restore starts from the same server: no other copy of the data, nothing left to flush.
     fresh_database(account, OURS_DATABASE);
-    fresh_database(account, REFERENCE_DATABASE);
+    settle(account, folder);
     const OurRun run = run_dump(account, OURS_DATABASE, dump);
     check_complete(run, dump);
-    reference = bench::run_reference_client(account, {REFERENCE_DATABASE}, {}, dump.path);
     ours = run.seconds;
-    if (restored(account, folder, OURS_DATABASE, dump) != restored(account, folder, REFERENCE_DATABASE, dump))
+    const std::string ours_restored = restored(account, folder, OURS_DATABASE, dump);
+    drop_database(account, OURS_DATABASE);
+    fresh_database(account, REFERENCE_DATABASE);
+    settle(account, folder);
+    reference = bench::run_reference_client(account, {REFERENCE_DATABASE}, {}, dump.path);
+    if (restored(account, folder, REFERENCE_DATABASE, dump) != ours_restored)
       bench::fail("the two restores of " + bench::megabytes(dump.bytes) + " differ");
     std::printf(
         "%s: ours %.3f s, reference %.3f s, ratio %.2f, peak resident over idle %s, our processor time "
@@ -263,13 +282,13 @@ int run_large(std::uint64_t largest_mb) {
         bench::megabytes(run.peak_over_idle).c_str(), run.cpu, static_cast<unsigned long long>(dump.statements),
         dump.bytes / 1e6 / ours);
     std::fflush(stdout);
-    drop_database(account, OURS_DATABASE);
     drop_database(account, REFERENCE_DATABASE);
   }
 
   // A stop during the largest restore: the run ends, and no statement of it is left on the server.
   const auto& largest = dumps.back();
   fresh_database(account, STOP_DATABASE);
+  settle(account, folder);
   double stop_seconds = 0;
   const OurRun stopped = run_dump(account, STOP_DATABASE, largest, std::min(2.0, ours / 2), &stop_seconds);
   const std::string left = client_text(account, folder,

@@ -267,6 +267,8 @@ void Executor::show_bytes(std::uint64_t done, std::uint64_t size) {
     m_progress_bar.pulse();
     return;
   }
+  // A share of a file fills the way the text reads, unlike the pulse.
+  m_progress_bar.set_inverted(false);
   m_progress_bar.set_fraction(static_cast<double>(std::min(done, size)) / static_cast<double>(size));
   auto format = [](std::uint64_t bytes) {
     std::unique_ptr<char, decltype(&g_free)> text(g_format_size(bytes), &g_free);

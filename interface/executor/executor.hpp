@@ -72,6 +72,9 @@ public:
   std::string get_encoding() const;
   void set_encoding(const std::string& charset);
 
+  // How far through its file the run is.
+  Gtk::ProgressBar& progress_bar() { return m_progress_bar; }
+
   Gtk::Button& button_start;
   // Sensitive while a script runs.
   Gtk::Button& button_stop;
