@@ -1,5 +1,7 @@
 #include "interface/executor/executor.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <giomm/charsetconverter.h>
@@ -238,6 +240,8 @@ void Executor::button_start_handler() {
     std::lock_guard guard(*m_lock);
     m_progress = vossa::contracts::ThreadProgress::create();
   }
+  m_progress_bar.set_fraction(0);
+  m_progress_bar.set_show_text(false);
   m_host = ThreadRunHost::create(m_progress, m_lock, connection, Gio::File::create_for_path(path), get_encoding(),
                                  m_continue_on_error.get_active());
   m_host->run();
@@ -257,10 +261,28 @@ void Executor::set_counters(const vossa::contracts::ThreadProgress& progress) {
   adw_action_row_set_subtitle(m_time, vossa::helpers::DateTimeHelper::format_time_span(progress.elapsed).c_str());
 }
 
+// How far through the file the run is; a file of unknown size only shows that work goes on.
+void Executor::show_bytes(std::uint64_t done, std::uint64_t size) {
+  if (size == 0) {
+    m_progress_bar.pulse();
+    return;
+  }
+  // A share of a file fills the way the text reads, unlike the pulse.
+  m_progress_bar.set_inverted(false);
+  m_progress_bar.set_fraction(static_cast<double>(std::min(done, size)) / static_cast<double>(size));
+  auto format = [](std::uint64_t bytes) {
+    std::unique_ptr<char, decltype(&g_free)> text(g_format_size(bytes), &g_free);
+    return Glib::ustring(text.get());
+  };
+  m_progress_bar.set_text(Glib::ustring::compose(_("%1 of %2"), format(done), format(size)));
+  m_progress_bar.set_show_text(true);
+}
+
 bool Executor::poll() {
   if (m_cancellable->is_cancelled()) return false;
   bool finished = false;
   std::string lines;
+  std::uint64_t done = 0, size = 0;
   {
     std::lock_guard guard(*m_lock);
     set_counters(*m_progress);
@@ -268,8 +290,10 @@ bool Executor::poll() {
     for (const auto& line : m_progress->messages) lines += line + "\n";
     m_progress->messages.clear();
     finished = m_progress->finished;
+    done = m_progress->bytes_done;
+    size = m_progress->bytes_total;
   }
-  m_progress_bar.pulse();
+  show_bytes(done, size);
   if (!lines.empty()) editor_message.append(lines);
   if (!finished) return true;
   button_start.set_sensitive(true);

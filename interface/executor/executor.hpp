@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,9 @@ public:
   std::string get_encoding() const;
   void set_encoding(const std::string& charset);
 
+  // How far through its file the run is.
+  Gtk::ProgressBar& progress_bar() { return m_progress_bar; }
+
   Gtk::Button& button_start;
   // Sensitive while a script runs.
   Gtk::Button& button_stop;
@@ -80,6 +84,7 @@ private:
   explicit Executor(const Glib::RefPtr<Gtk::Builder>& builder);
   void preview();
   bool poll();
+  void show_bytes(std::uint64_t done, std::uint64_t size);
   void set_counters(const vossa::contracts::ThreadProgress& progress);
 
   AdwExpanderRow* m_expander;

@@ -8,7 +8,7 @@
 namespace orvandel::interface::executor {
 
 namespace {
-constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t chunk_size = 1024 * 1024;
 }
 
 ScriptReader::ScriptReader(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std::move(stream)) {}
@@ -16,17 +16,32 @@ ScriptReader::ScriptReader(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std
 std::optional<std::string> ScriptReader::next() {
   while (m_ready.empty()) {
     if (m_eof) {
-      if (m_buffer.empty()) return std::nullopt;
-      for (auto& piece : vossa::helpers::SqlSplitter::split_pieces(m_buffer)) m_ready.push_back(std::move(piece.text));
+      const std::uint64_t end = m_base + (m_buffer.size() - m_prefix);
+      if (m_buffer.empty()) {
+        m_position = end;
+        return std::nullopt;
+      }
+      auto pieces = vossa::helpers::SqlSplitter::split_pieces(m_buffer);
+      for (std::size_t i = 0; i < pieces.size(); ++i)
+        m_ready.push_back(
+            {std::move(pieces[i].text), i + 1 < pieces.size() ? stream_offset(pieces[i + 1].offset) : end});
       m_buffer.clear();
+      m_prefix = 0;
+      m_base = end;
       continue;
     }
     read_more();
     if (!m_eof) take_pieces();
   }
-  std::string statement = std::move(m_ready.front());
+  Ready statement = std::move(m_ready.front());
   m_ready.pop_front();
-  return statement;
+  m_position = statement.end;
+  return std::move(statement.text);
+}
+
+// A statement ends where the next one begins: what lies between is its delimiter and blanks.
+std::uint64_t ScriptReader::stream_offset(std::size_t offset) const {
+  return m_base + (offset - std::min(offset, m_prefix));
 }
 
 void ScriptReader::read_more() {
@@ -45,9 +60,12 @@ void ScriptReader::read_more() {
 void ScriptReader::take_pieces() {
   auto pieces = vossa::helpers::SqlSplitter::split_pieces(m_buffer);
   if (pieces.size() < 2) return;
-  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) m_ready.push_back(std::move(pieces[i].text));
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+    m_ready.push_back({std::move(pieces[i].text), stream_offset(pieces[i + 1].offset)});
   const auto& last = pieces.back();
   std::string rest = last.delimiter == ";" ? std::string() : "DELIMITER " + last.delimiter + "\n";
+  m_base = stream_offset(last.offset);
+  m_prefix = rest.size();
   rest.append(m_buffer, last.offset, std::string::npos);
   m_buffer = std::move(rest);
 }

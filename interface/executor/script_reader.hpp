@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -19,14 +20,28 @@ public:
   // The next statement without its delimiter, or nothing at the end of the script. A read or
   // conversion failure of the stream throws its Glib::Error.
   std::optional<std::string> next();
+  // Bytes of the stream taken up by the statements handed out so far, with the blanks, comments and
+  // delimiters around them; the whole stream once next() has found its end.
+  std::uint64_t position() const { return m_position; }
 
 private:
+  struct Ready {
+    std::string text;
+    std::uint64_t end;
+  };
+
   void read_more();
   void take_pieces();
+  std::uint64_t stream_offset(std::size_t offset) const;
 
   Glib::RefPtr<Gio::InputStream> m_stream;
   std::string m_buffer;
-  std::deque<std::string> m_ready;
+  // Bytes at the front of m_buffer that the reader wrote itself (the delimiter in force).
+  std::size_t m_prefix = 0;
+  // The stream offset of m_buffer[m_prefix].
+  std::uint64_t m_base = 0;
+  std::deque<Ready> m_ready;
+  std::uint64_t m_position = 0;
   bool m_eof = false;
 };
 

@@ -1,9 +1,11 @@
 #include "interface/executor/thread_run_host.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <giomm/charsetconverter.h>
 #include <giomm/converterinputstream.h>
+#include <giomm/fileinputstream.h>
 #include <glib.h>
 #include <glibmm/i18n.h>
 
@@ -68,16 +70,29 @@ void ThreadRunHost::thread_func() {
   m_thread = std::this_thread::get_id();
   m_start = g_get_real_time();
   std::unique_ptr<ScriptReader> reader;
+  Glib::RefPtr<Gio::FileInputStream> file_stream;
   Glib::RefPtr<Gio::InputStream> stream;
+  const bool converted = m_encoding != "UTF-8";
   try {
-    stream = m_file->read();
-    if (m_encoding != "UTF-8")
+    stream = file_stream = m_file->read();
+    const auto size = file_stream->query_info(G_FILE_ATTRIBUTE_STANDARD_SIZE)->get_size();
+    {
+      std::lock_guard guard(*m_lock);
+      m_data->bytes_total = static_cast<std::uint64_t>(std::max<goffset>(size, 0));
+    }
+    if (converted)
       stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", m_encoding));
     reader = std::make_unique<ScriptReader>(stream);
   } catch (const Glib::Error& error) {
     finish(vossa::helpers::DateTimeHelper::datetime_with_ms_normal() + " " + error.what());
     return;
   }
+  // Converted text has other offsets than the file: there the bytes read so far stand for the work.
+  auto bytes_done = [&]() -> std::uint64_t {
+    if (!converted) return reader->position();
+    const goffset read = file_stream->tell();
+    return read > 0 ? static_cast<std::uint64_t>(read) : 0;
+  };
 
   auto close_stream = [&] {
     try {
@@ -87,6 +102,7 @@ void ThreadRunHost::thread_func() {
     }
   };
   std::string statement;
+  bool complete = false;
   while (true) {
     if (m_stopped) {
       close_stream();
@@ -96,7 +112,10 @@ void ThreadRunHost::thread_func() {
     bool reading = true;
     try {
       auto next = reader->next();
-      if (!next) break;
+      if (!next) {
+        complete = true;
+        break;
+      }
       statement = std::move(*next);
       reading = false;
       {
@@ -108,6 +127,7 @@ void ThreadRunHost::thread_func() {
       ++m_data->total;
       ++m_data->processed;
       m_data->elapsed = g_get_real_time() - m_start;
+      m_data->bytes_done = std::min(bytes_done(), m_data->bytes_total);
     } catch (const Glib::Error& error) {
       const std::string now = vossa::helpers::DateTimeHelper::datetime_with_ms_normal();
       {
@@ -116,6 +136,7 @@ void ThreadRunHost::thread_func() {
         ++m_data->processed;
         ++m_data->error;
         m_data->elapsed = g_get_real_time() - m_start;
+        if (!reading) m_data->bytes_done = std::min(bytes_done(), m_data->bytes_total);
         // The log shows statements with their secrets masked.
         m_data->messages.push_back(now + " " + (reading ? std::string() : SqlText::mask_secrets(statement)) + "\n===>" +
                                    SqlText::mask_error(error.what(), statement));
@@ -127,6 +148,11 @@ void ThreadRunHost::thread_func() {
       finish(now + " " + SqlText::mask_error(error.what(), statement));
       return;
     }
+  }
+  if (complete) {
+    // The whole file is done, whatever its size was when the run started.
+    std::lock_guard guard(*m_lock);
+    m_data->bytes_done = m_data->bytes_total;
   }
   close_stream();
   finish("");

@@ -20,6 +20,8 @@ public:
   std::uint64_t processed = 0;       // steps done
   std::uint64_t error = 0;           // steps failed
   std::int64_t elapsed = 0;          // microseconds since the job started, as last stored
+  std::uint64_t bytes_done = 0;      // of an input read in order: bytes worked through
+  std::uint64_t bytes_total = 0;     // its size, 0 when the job has no such input
   std::deque<std::string> messages;  // lines waiting to be shown, oldest first
   bool finished = false;             // set last, on every way out of the job
 };

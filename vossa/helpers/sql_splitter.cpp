@@ -1,14 +1,22 @@
 #include "vossa/helpers/sql_splitter.hpp"
 
+#include <array>
 #include <cctype>
 
 namespace orvandel::vossa::helpers {
 
 namespace {
 
-bool is_word_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
+// Scripts run to gigabytes: a table look-up per byte, not a call into the locale.
+constexpr std::array<bool, 256> word_chars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c >= 0x80;
+  return table;
+}();
+
+bool is_word_char(char c) { return word_chars[static_cast<unsigned char>(c)]; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -52,7 +60,7 @@ public:
         read_word();
         continue;
       }
-      if (m_depth == 0 && m_s.compare(m_i, m_delimiter.size(), m_delimiter) == 0) {
+      if (m_depth == 0 && c == m_delimiter[0] && m_s.compare(m_i, m_delimiter.size(), m_delimiter) == 0) {
         emit(start, m_i);
         m_i += m_delimiter.size();
         start = m_i;
@@ -60,7 +68,8 @@ public:
       }
       if (custom && is_word_char(c)) {
         ++m_words;
-        while (m_i < m_s.size() && is_word_char(m_s[m_i]) && m_s.compare(m_i, m_delimiter.size(), m_delimiter) != 0)
+        while (m_i < m_s.size() && is_word_char(m_s[m_i]) &&
+               (m_s[m_i] != m_delimiter[0] || m_s.compare(m_i, m_delimiter.size(), m_delimiter) != 0))
           ++m_i;
         continue;
       }
@@ -119,8 +128,13 @@ private:
   // Moves past the quoted text; false when the text ends before its closing quote.
   bool skip_quoted(char quote) {
     ++m_i;
-    while (m_i < m_s.size()) {
-      char c = m_s[m_i];
+    const char* text = m_s.data();
+    const std::size_t size = m_s.size();
+    while (m_i < size) {
+      // Most of a dump's bytes are inside literals: run over them without looking further.
+      while (m_i < size && text[m_i] != quote && text[m_i] != '\\') ++m_i;
+      if (m_i >= size) break;
+      char c = text[m_i];
       if (c == '\\' && quote != '`') {
         m_i += 2;
         continue;

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
+#include <gtkmm/progressbar.h>
 
 #include "interface/editor/code_view.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
@@ -58,20 +60,32 @@ protected:
     return row ? adw_action_row_get_subtitle(ADW_ACTION_ROW(row)) : "";
   }
 
+  // "12 bytes of 40 bytes", as the bar shows how far through its file a run is.
+  static std::string bytes_of(std::size_t done, std::size_t size) {
+    auto format = [](std::size_t bytes) {
+      gchar* text = g_format_size(bytes);
+      std::string out = text;
+      g_free(text);
+      return out;
+    };
+    return format(done) + " of " + format(size);
+  }
+
   std::string m_folder;
   Executor* m_dialog = nullptr;
 };
 
 TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
-  const std::string path = write("script.sql",
-                                 "CREATE TABLE t (v VARCHAR(20));\n"
-                                 "DELIMITER //\n"
-                                 "CREATE TRIGGER up BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n"
-                                 "  SET NEW.v = UPPER(NEW.v);\nEND//\n"
-                                 "DELIMITER ;\n"
-                                 "INSERT INTO t VALUES ('a;b'), ('<c>');\n"
-                                 "INSERT INTO missing VALUES (1);\n"
-                                 "INSERT INTO t VALUES ('d');\n");
+  const std::string script =
+      "CREATE TABLE t (v VARCHAR(20));\n"
+      "DELIMITER //\n"
+      "CREATE TRIGGER up BEFORE INSERT ON t FOR EACH ROW\nBEGIN\n"
+      "  SET NEW.v = UPPER(NEW.v);\nEND//\n"
+      "DELIMITER ;\n"
+      "INSERT INTO t VALUES ('a;b'), ('<c>');\n"
+      "INSERT INTO missing VALUES (1);\n"
+      "INSERT INTO t VALUES ('d');\n";
+  const std::string path = write("script.sql", script);
   m_dialog->set_filepath(path);
   EXPECT_TRUE(
       tests::iterate_until([&] { return m_dialog->editor_message.get_text().rfind("CREATE TABLE t", 0) == 0; }));
@@ -85,6 +99,8 @@ TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
   EXPECT_EQ(m_db.sql("SELECT v FROM t ORDER BY v"), "<C>\nA;B\nD\n");
   const std::string text = m_dialog->editor_message.get_text();
   EXPECT_NE(text.find("INSERT INTO missing VALUES (1)\n===>"), std::string::npos) << text;
+  EXPECT_EQ(m_dialog->progress_bar().get_text().raw(), bytes_of(script.size(), script.size()));
+  EXPECT_DOUBLE_EQ(m_dialog->progress_bar().get_fraction(), 1.0);
   tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_dialog, "executor-run");
 
@@ -97,7 +113,8 @@ TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
 }
 
 TEST_F(ExecutorTest, StopEndsTheRunningStatementAndTheScript) {
-  m_dialog->set_filepath(write("slow.sql", "CREATE TABLE s (id INT);\nDO SLEEP(60);\nINSERT INTO s VALUES (1);\n"));
+  const std::string script = "CREATE TABLE s (id INT);\nDO SLEEP(60);\nINSERT INTO s VALUES (1);\n";
+  m_dialog->set_filepath(write("slow.sql", script));
   EXPECT_FALSE(m_dialog->button_stop.get_sensitive());
   tests::click(GTK_WIDGET(m_dialog->button_start.gobj()));
   EXPECT_TRUE(m_dialog->button_stop.get_sensitive());
@@ -114,6 +131,8 @@ TEST_F(ExecutorTest, StopEndsTheRunningStatementAndTheScript) {
   EXPECT_EQ(subtitle("Processed"), "2");
   const std::string text = m_dialog->editor_message.get_text();
   EXPECT_NE(text.find("Stopped by the user"), std::string::npos) << text;
+  // The bar stays where the run ended: the stopped statement is done, the last one is not.
+  EXPECT_EQ(m_dialog->progress_bar().get_text().raw(), bytes_of(script.find("INSERT"), script.size()));
   tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_dialog, "executor-stopped");
 }

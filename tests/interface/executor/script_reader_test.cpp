@@ -45,19 +45,47 @@ TEST(ScriptReaderTest, HandsOutEachStatementOnce) {
   for (const auto& c : cases) EXPECT_EQ(read_all(stream_of(c.script)), c.statements) << c.script;
 }
 
-// Statements and DELIMITER blocks that straddle the reader's chunks come out as the splitter cuts
-// the whole script.
+// Statements and DELIMITER blocks that straddle the reader's chunks (a few MB) come out as the
+// splitter cuts the whole script, each with the offset in the script where the next one begins.
 TEST(ScriptReaderTest, LongScriptSplitsAsAWhole) {
   std::string script;
-  for (int i = 0; i < 3000; ++i) {
-    script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'semi;colon " + std::string(i % 50, 'x') + "');\n";
-    if (i % 700 == 350)
-      script += "DELIMITER //\nCREATE TRIGGER t" + std::to_string(i) +
-                " BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a = 1; SET @b = 2; END//\nDELIMITER ;\n";
+  std::string delimiter = ";";
+  for (int i = 0; i < 40000; ++i) {
+    // Long stretches under a delimiter of the script's own, so that chunks end inside them.
+    const std::string wanted = i % 7000 >= 3500 && i % 7000 < 6000 ? "//" : ";";
+    if (wanted != delimiter) script += "DELIMITER " + (delimiter = wanted) + "\n";
+    script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'semi;colon " + std::string(i % 50, 'x') + "')" +
+              delimiter + "\n";
+    if (i % 7000 == 3500)
+      script += "CREATE TRIGGER t" + std::to_string(i) + " BEFORE INSERT ON t FOR EACH ROW BEGIN SET @a = 1; END//\n";
   }
-  script += "SELECT '" + std::string(200 * 1024, 'y') + "';\n/* trailing; comment */\n";
-  ASSERT_GT(script.size(), 3u * 64 * 1024);
-  EXPECT_EQ(read_all(stream_of(script)), vossa::helpers::SqlSplitter::split(script));
+  script += "SELECT '" + std::string(1536 * 1024, 'y') + "';\n/* trailing; comment */\n";
+  ASSERT_GT(script.size(), 4u * 1024 * 1024);
+
+  const auto pieces = vossa::helpers::SqlSplitter::split_pieces(script);
+  ScriptReader reader(stream_of(script));
+  std::size_t count = 0;
+  while (auto statement = reader.next()) {
+    ASSERT_LT(count, pieces.size());
+    EXPECT_EQ(*statement, pieces[count].text) << count;
+    const std::uint64_t next = count + 1 < pieces.size() ? pieces[count + 1].offset : script.size();
+    EXPECT_EQ(reader.position(), next) << count;
+    ++count;
+  }
+  EXPECT_EQ(count, pieces.size());
+  EXPECT_EQ(reader.position(), script.size());
+}
+
+TEST(ScriptReaderTest, PositionIsWhereTheNextStatementBegins) {
+  const std::string script = "SELECT 1;\n-- two\nSELECT 2;\n\n";
+  ScriptReader reader(stream_of(script));
+  EXPECT_EQ(reader.position(), 0u);
+  ASSERT_TRUE(reader.next());
+  EXPECT_EQ(reader.position(), script.find("-- two"));
+  ASSERT_TRUE(reader.next());
+  EXPECT_EQ(reader.position(), script.size());
+  EXPECT_FALSE(reader.next());
+  EXPECT_EQ(reader.position(), script.size());
 }
 
 TEST(ScriptReaderTest, UnconvertibleBytesFailWhenReached) {

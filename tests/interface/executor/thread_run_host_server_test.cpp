@@ -1,12 +1,15 @@
 #include "interface/executor/thread_run_host.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
+#include "marnel/data/value_object.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
@@ -38,24 +41,40 @@ protected:
     ServerTest::TearDown();
   }
 
+  std::shared_ptr<ThreadRunHost> start(const std::string& script, bool continue_on_error = true,
+                                       const std::string& encoding = "UTF-8") {
+    const std::string path = Glib::build_filename(m_folder, "script.sql");
+    std::ofstream(path, std::ios::binary) << script;
+    m_progress = vossa::contracts::ThreadProgress::create();
+    m_lock = std::make_shared<std::recursive_mutex>();
+    auto host = ThreadRunHost::create(m_progress, m_lock, m_connection, Gio::File::create_for_path(path), encoding,
+                                      continue_on_error);
+    host->run();
+    return host;
+  }
+
+  // Waits up to `limit` for the started run to end.
+  bool finished(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return tests::iterate_until(
+        [&] {
+          std::lock_guard guard(*m_lock);
+          return m_progress->finished;
+        },
+        limit);
+  }
+
   // Runs `script` (bytes as given) to its end on the worker and returns the progress record.
   std::shared_ptr<vossa::contracts::ThreadProgress> run(const std::string& script, bool continue_on_error = true,
                                                         const std::string& encoding = "UTF-8") {
-    const std::string path = Glib::build_filename(m_folder, "script.sql");
-    std::ofstream(path, std::ios::binary) << script;
-    auto progress = vossa::contracts::ThreadProgress::create();
-    auto lock = std::make_shared<std::recursive_mutex>();
-    ThreadRunHost::create(progress, lock, m_connection, Gio::File::create_for_path(path), encoding, continue_on_error)
-        ->run();
-    EXPECT_TRUE(tests::iterate_until([&] {
-      std::lock_guard guard(*lock);
-      return progress->finished;
-    }));
-    return progress;
+    start(script, continue_on_error, encoding);
+    EXPECT_TRUE(finished());
+    return m_progress;
   }
 
   std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   std::string m_folder;
+  std::shared_ptr<vossa::contracts::ThreadProgress> m_progress;
+  std::shared_ptr<std::recursive_mutex> m_lock;
 };
 
 TEST_F(ThreadRunHostServer, CountsStatementsAsTheSplitterCutsThem) {
@@ -106,6 +125,59 @@ TEST_F(ThreadRunHostServer, FailingStatementContinuesOrStops) {
   EXPECT_EQ(stopped->error, 1u);
   EXPECT_EQ(stopped->messages.size(), 2u);
   EXPECT_EQ(sql("SELECT COUNT(*) FROM c"), "1\n");
+}
+
+TEST_F(ThreadRunHostServer, ProgressIsBytesOfTheFile) {
+  // The file's own bytes count, also when they are converted on the way.
+  const std::string latin1 = "CREATE TABLE b (v VARCHAR(10));\nINSERT INTO b VALUES ('\xe9t\xe9');\n\n";
+  for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
+    auto progress = run(latin1, true, encoding);
+    EXPECT_EQ(progress->bytes_total, latin1.size()) << encoding;
+    EXPECT_EQ(progress->bytes_done, latin1.size()) << encoding;
+    sql("DROP TABLE b");
+  }
+
+  // A run that fails to the end stops short of it.
+  auto stopped = run("SELECT 1;\nSELECT * FROM missing;\nSELECT 2;\n", false);
+  EXPECT_EQ(stopped->bytes_done, std::string("SELECT 1;\nSELECT * FROM missing;\n").size());
+}
+
+// A stop ends the run within a second, whether a long statement or a stream of short ones runs,
+// and leaves no statement of the run on the server.
+TEST_F(ThreadRunHostServer, StopEndsTheRunWithinASecond) {
+  const std::string id = m_connection->execute_as_scalar("SELECT CONNECTION_ID()")->to_string();
+  const std::string ours_running =
+      "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id + " AND COMMAND = 'Query'";
+  std::string many = "CREATE TABLE m (id INT);\n";
+  for (int i = 0; i < 200000; ++i) many += "INSERT INTO m VALUES (" + std::to_string(i) + ");\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::function<bool()> under_way;
+  } cases[] = {
+      {"long statement", "DO 1;\nDO SLEEP(60);\nDO 2;\n",
+       [&] {
+         return sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'DO SLEEP(60)%'") == "1\n";
+       }},
+      {"many statements", many,
+       [&] {
+         std::lock_guard guard(*m_lock);
+         return m_progress->processed > 100;
+       }},
+  };
+  for (const auto& c : cases) {
+    auto host = start(c.script);
+    ASSERT_TRUE(tests::iterate_until(c.under_way)) << c.name;
+    const auto stop = std::chrono::steady_clock::now();
+    host->stop();
+    EXPECT_TRUE(finished(std::chrono::seconds(1))) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(sql(ours_running), "0\n") << c.name;
+    std::lock_guard guard(*m_lock);
+    EXPECT_LT(m_progress->bytes_done, m_progress->bytes_total) << c.name;
+    ASSERT_FALSE(m_progress->messages.empty()) << c.name;
+    EXPECT_NE(m_progress->messages.back().find("Stopped by the user"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(ThreadRunHostServer, ReadFailuresStopTheRun) {
