@@ -1,7 +1,7 @@
 // Opening a model of 1,000 entities and 1,500 relations until its first frame, against a bare
 // cairo program that draws the same boxes, texts and lines in a window of the same size; then the
 // model scrolled end to end, one step per frame. Each side runs in a fresh process on one X display.
-//   model: ours <ms>, reference <ms>, ratio <ours/reference> (at most 2.0)
+//   model: ours <ms>, reference <ms>, ratio <ours/reference> (at most 1.5)
 //   scroll: median frame <ms> over <n> frames (under 16 ms), of which <ms> on the main thread's CPU
 // (the rest is waiting: on a busy machine the frame's wall time grows with the load)
 #include <unistd.h>
@@ -141,6 +141,26 @@ void quit_after_next_paint(GtkWidget* widget, Frames& frames) {
       &frames, nullptr);
 }
 
+// The diagram holds every box with its columns and every line of the file.
+void check_loaded(const model::NodeList& nodes) {
+  const auto list = boxes();
+  std::size_t tables = 0, relations = 0;
+  for (const auto& node : nodes) {
+    if (auto table = std::dynamic_pointer_cast<model::Table>(node)) {
+      const auto& columns = table->get_columns();
+      if (tables >= list.size() || table->get_name() != list[tables].name ||
+          columns.size() != std::size(COLUMN_NAMES) || columns.front()->get_name() != COLUMN_NAMES[0][0])
+        fail("ours loaded box " + std::to_string(tables) + " as \"" + table->get_name() + "\" with " +
+             std::to_string(columns.size()) + " columns");
+      ++tables;
+    } else if (std::dynamic_pointer_cast<model::Relation>(node)) {
+      ++relations;
+    }
+  }
+  if (tables != static_cast<std::size_t>(ENTITIES) || relations != static_cast<std::size_t>(RELATIONS))
+    fail("ours loaded " + std::to_string(tables) + " boxes and " + std::to_string(relations) + " lines");
+}
+
 void run_ours(const std::string& path) {
   // The application has its types and resources before it opens any model.
   Gtk::init_gtkmm_internals();
@@ -160,6 +180,7 @@ void run_ours(const std::string& path) {
   quit_after_next_paint(GTK_WIDGET(diagram->get_canvas().gobj()), frames);
   g_main_loop_run(frames.loop);
   const double first = frames.first_frame;
+  check_loaded(*diagram->get_nodes());
 
   // Scrolling end to end: down the first column of boxes, then across the bottom row, one step a
   // frame; each frame timed from the start of its work to the end of its paint.
@@ -312,7 +333,7 @@ int main(int argc, char** argv) {
     const double o = orvandel::bench::median(ours), r = orvandel::bench::median(reference);
     std::printf("scroll: median frame %.2f ms over %zu frames (under 16 ms), of which %.2f ms on the CPU\n",
                 orvandel::bench::median(frames), frame_count, orvandel::bench::median(cpu));
-    std::printf("model: ours %.1f ms, reference %.1f ms, ratio %.2f (at most 2.0)\n", o, r, o / r);
+    std::printf("model: ours %.1f ms, reference %.1f ms, ratio %.2f (at most 1.5)\n", o, r, o / r);
     return 0;
   });
 }

@@ -24,8 +24,8 @@ namespace {
 using vossa::foundation::AsyncResult;
 using Rows = Glib::RefPtr<model::data::TableModel>;
 
-// One kind of choice widget, emptied and refilled entry by entry. Groups and children matter only
-// to tree stores; elsewhere both are plain entries.
+// One kind of choice widget, emptied and refilled; what is added shows at the next flush. Groups
+// and children matter only to tree stores; elsewhere both are plain entries.
 class Target {
 public:
   virtual ~Target() = default;
@@ -33,6 +33,8 @@ public:
   virtual void add(const Glib::ustring& text) = 0;
   virtual void add_group(const Glib::ustring& text) { add(text); }
   virtual void add_child(const Glib::ustring& text) { add(text); }
+  // Shows what was added since the last flush.
+  virtual void flush() {}
 };
 
 class ListStoreTarget : public Target {
@@ -67,24 +69,50 @@ private:
   Gtk::TreeIter<Gtk::TreeRow> m_parent;
 };
 
+// A list model's entries go in with one change at the end: a drop-down over the list would
+// otherwise answer every single one.
 class ListModelTarget : public Target {
 public:
   explicit ListModelTarget(IMetaLoader::StringObjects model) : m_model(std::move(model)) {}
-  void clear() override { m_model->remove_all(); }
-  void add(const Glib::ustring& text) override { m_model->append(Gtk::StringObject::create(text)); }
+  ~ListModelTarget() override { flush(); }
+  ListModelTarget(const ListModelTarget&) = delete;
+  ListModelTarget& operator=(const ListModelTarget&) = delete;
+  void clear() override {
+    m_pending.clear();
+    m_model->remove_all();
+  }
+  void add(const Glib::ustring& text) override { m_pending.push_back(Gtk::StringObject::create(text)); }
+  void flush() override {
+    if (m_pending.empty()) return;
+    m_model->splice(m_model->get_n_items(), 0, m_pending);
+    m_pending.clear();
+  }
 
 private:
   IMetaLoader::StringObjects m_model;
+  std::vector<Glib::RefPtr<Gtk::StringObject>> m_pending;
 };
 
 class TextModelTarget : public Target {
 public:
   explicit TextModelTarget(Glib::RefPtr<Gtk::StringList> model) : m_model(std::move(model)) {}
-  void clear() override { m_model->splice(0, m_model->get_n_items(), {}); }
-  void add(const Glib::ustring& text) override { m_model->append(text); }
+  ~TextModelTarget() override { flush(); }
+  TextModelTarget(const TextModelTarget&) = delete;
+  TextModelTarget& operator=(const TextModelTarget&) = delete;
+  void clear() override {
+    m_pending.clear();
+    m_model->splice(0, m_model->get_n_items(), {});
+  }
+  void add(const Glib::ustring& text) override { m_pending.push_back(text); }
+  void flush() override {
+    if (m_pending.empty()) return;
+    m_model->splice(m_model->get_n_items(), 0, m_pending);
+    m_pending.clear();
+  }
 
 private:
   Glib::RefPtr<Gtk::StringList> m_model;
+  std::vector<Glib::ustring> m_pending;
 };
 
 // Holds the combo's C object, so that rows arriving after the widget's owner let it go do no harm.
@@ -105,6 +133,7 @@ private:
 void begin(Target& target, bool with_extra, const Glib::ustring& extra_value) {
   target.clear();
   if (with_extra) target.add(extra_value);
+  target.flush();
 }
 
 std::vector<std::string> support_list(const IMetaLoader& loader, vossa::contracts::database::DbMetaType kind) {
@@ -121,6 +150,7 @@ void fill_with_type(const IMetaLoader& loader, Target& target, vossa::contracts:
   begin(target, with_extra, extra_value);
   for (const auto& entry : support_list(loader, kind))
     if (!is_heading(entry)) target.add(entry);
+  target.flush();
 }
 
 std::string cell_text(const model::data::TableModel& rows, unsigned column, guint row) {
@@ -180,6 +210,7 @@ void fill_with_sql(const IMetaLoader& loader, std::shared_ptr<Target> target, co
           }
         } else {
           if (auto rows = result->get()) add(*target, *rows);
+          target->flush();
           outcome = std::make_shared<AsyncResult<void>>();
         }
         if (callback) callback(outcome);

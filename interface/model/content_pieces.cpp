@@ -56,15 +56,19 @@ private:
     ++m_at;  // the opening quote
     bool wide = false;
     while (m_at != m_end) {
+      // The plain characters up to the next quote, escape or control character, in one piece.
+      const char* plain = m_at;
+      while (m_at != m_end) {
+        const auto c = static_cast<unsigned char>(*m_at);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        if (c >= 0x80) wide = true;
+        ++m_at;
+      }
+      out.append(plain, m_at);
+      if (m_at == m_end) return false;
       const char c = *m_at++;
       if (c == '"') return !wide || g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr);
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (static_cast<unsigned char>(c) >= 0x80) wide = true;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (m_at == m_end) return false;
+      if (c != '\\' || m_at == m_end) return false;
       switch (*m_at++) {
         case '"': out += '"'; break;
         case '\\': out += '\\'; break;
@@ -147,23 +151,27 @@ private:
       return node;
     }
     std::string name;
+    guint members = 0;
     while (true) {
       if (is_object) {
         skip();
-        if (m_at == m_end || *m_at != '"' || !string(name) ||
-            json_object_has_member(json_node_get_object(node), name.c_str()))
-          break;
+        if (m_at == m_end || *m_at != '"' || !string(name)) break;
         skip();
         if (m_at == m_end || *m_at++ != ':') break;
       }
       JsonNode* item = value(node, depth + 1);
       if (!item) break;
-      if (is_object) json_object_set_member(json_node_get_object(node), name.c_str(), item);
-      else json_array_add_element(json_node_get_array(node), item);
+      if (is_object) {
+        json_object_set_member(json_node_get_object(node), name.c_str(), item);
+        ++members;
+      } else {
+        json_array_add_element(json_node_get_array(node), item);
+      }
       skip();
       if (m_at == m_end) break;
       const char next = *m_at++;
-      if (next == close) return node;
+      // A repeated name leaves fewer members than were read.
+      if (next == close && (!is_object || json_object_get_size(json_node_get_object(node)) == members)) return node;
       if (next != ',') break;
     }
     json_node_unref(node);
@@ -192,7 +200,6 @@ bool scan(const std::string& text, Layout& layout) {
   while (i < text.size() && blank(text[i])) ++i;
   if (i == text.size() || text[i] != '{') return false;
   std::vector<char> open;  // the brackets not yet closed
-  bool in_string = false;
   // Inside an array member of the root: where the element in hand starts, and whether a comma
   // waits for its element.
   std::size_t element = std::string::npos;
@@ -206,19 +213,22 @@ bool scan(const std::string& text, Layout& layout) {
     element = std::string::npos;
     return true;
   };
-  for (; i < text.size(); ++i) {
+  const std::size_t size = text.size();
+  for (; i < size; ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (in_member_array() && element == std::string::npos && !blank(c) && c != ']' && c != ',') {
+    // Blanks change nothing, and most of a pretty-printed document is indentation.
+    if (blank(c)) continue;
+    if (in_member_array() && element == std::string::npos && c != ']' && c != ',') {
       element = i;
       after_comma = false;
     }
     switch (c) {
-      case '"': in_string = true; break;
+      case '"':
+        // Only an unescaped quote ends a string.
+        for (++i; i < size && text[i] != '"'; ++i)
+          if (text[i] == '\\') ++i;
+        if (i >= size) return false;
+        break;
       case ':':
         if (open.size() == 1) ++layout.members;
         break;
@@ -261,7 +271,8 @@ bool scan(const std::string& text, Layout& layout) {
 
 // The threads a large document is parsed on, kept for the next model: one parses the runs in
 // order, the other does the work on what is parsed, and frees the trees afterwards. The parser's
-// allocator takes a lock that every thread shares, so that more parsers only slow each other.
+// allocator takes a lock that every thread shares, so that a third parser would only slow the
+// others; the calling thread parses (from the end) only the time it would otherwise wait.
 GThreadPool* parse_pool() {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
@@ -325,6 +336,11 @@ struct Shared {
     }
     ++busy;
     return true;
+  }
+
+  bool is_done(std::size_t index) {
+    std::lock_guard lock(mutex);
+    return runs[index].done;
   }
 
   // Parses a claimed run. True when it parsed and work remains to be done on it; otherwise the
@@ -495,9 +511,12 @@ bool parse_content_in_pieces(
   on_root(object);
   for (std::size_t index = 0; index < shared->runs.size(); ++index) {
     // A run the parse thread has not taken yet, while it parses nothing (it has not started, or
-    // the machine is busy), is parsed here rather than waited for. Two parsers at once would only
-    // wait for each other.
+    // the machine is busy), is parsed here rather than waited for.
     if (shared->claim(index, true) && shared->parse(index)) shared->work_on(index);
+    // Rather than wait for the parse thread, the last runs nobody has taken are parsed here: the
+    // two meet in the middle.
+    for (std::size_t tail = shared->runs.size() - 1; tail > index && !shared->is_done(index); --tail)
+      if (shared->claim(tail) && shared->parse(tail)) shared->work_on(tail);
     Run& run = shared->runs[index];
     std::vector<JsonNode*> roots;
     std::vector<std::shared_ptr<void>> done_work;

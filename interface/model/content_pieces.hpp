@@ -13,7 +13,8 @@ namespace orvandel::interface::model {
 // nesting finds the elements of the root object's array members and cuts them into runs; a kept
 // thread parses the runs in order, each element straight from the text, and the calling thread gets
 // the elements in document order as soon as their run is parsed, while later runs are still being
-// parsed. The elements' trees are freed off the calling thread too.
+// parsed; rather than wait for a run, the calling thread parses the last runs not yet taken. The elements' trees are
+// freed off the calling thread too.
 //
 // `on_root` gets the root object with its arrays emptied (its other members as written), then
 // `on_element` every element of every array member, in order. False when the document is small,

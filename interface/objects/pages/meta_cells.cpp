@@ -113,38 +113,55 @@ std::string MetaCells::selected_text(const Glib::RefPtr<Gtk::StringList>& list, 
   return list->get_string(position);
 }
 
+namespace {
+
+// A text entry cell; with `on_icon`, the secondary icon `icon` (with `tooltip` when there is one)
+// calls it when pressed. The icon is set once: a cell of a long list is made for every row shown.
+Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCells::Object&)> get,
+                                              std::function<void(MetaCells::Object&, const std::string&)> set,
+                                              MetaCells::Changed changed,
+                                              std::function<void(Gtk::Entry&, const MetaCells::ObjectPtr&)> on_icon,
+                                              std::vector<std::string> watch, const char* icon, bool with_tooltip) {
+  const bool with_icon = static_cast<bool>(on_icon);
+  return MetaCells::make({[with_icon, icon, with_tooltip] {
+                            auto* entry = Gtk::make_managed<Gtk::Entry>();
+                            if (with_icon) {
+                              entry->set_icon_from_icon_name(icon, Gtk::Entry::IconPosition::SECONDARY);
+                              if (with_tooltip)
+                                entry->set_icon_tooltip_text(_(MetaCells::ICON_TOOLTIP),
+                                                             Gtk::Entry::IconPosition::SECONDARY);
+                            }
+                            return entry;
+                          },
+                          [get](Gtk::Widget& widget, MetaCells::Object& object) {
+                            auto& entry = static_cast<Gtk::Entry&>(widget);
+                            const std::string value = get(object);
+                            if (entry.get_text().raw() != value) entry.set_text(value);
+                          },
+                          [set, changed, on_icon](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
+                            auto& entry = static_cast<Gtk::Entry&>(widget);
+                            std::vector<sigc::connection> connections;
+                            connections.push_back(entry.signal_changed().connect([&entry, object, set, changed] {
+                              set(*object, entry.get_text());
+                              if (changed) changed();
+                            }));
+                            if (on_icon)
+                              connections.push_back(entry.signal_icon_press().connect(
+                                  [&entry, object, on_icon](Gtk::Entry::IconPosition) { on_icon(entry, object); }));
+                            return connections;
+                          },
+                          std::move(watch)});
+}
+
+}  // namespace
+
 Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry(std::function<std::string(Object&)> get,
                                                     std::function<void(Object&, const std::string&)> set,
                                                     Changed changed,
                                                     std::function<void(Gtk::Entry&, const ObjectPtr&)> on_icon,
                                                     std::vector<std::string> watch) {
-  const bool with_icon = static_cast<bool>(on_icon);
-  return make({[with_icon] {
-                 auto* entry = Gtk::make_managed<Gtk::Entry>();
-                 if (with_icon) {
-                   entry->set_icon_from_icon_name("mail-attachment", Gtk::Entry::IconPosition::SECONDARY);
-                   entry->set_icon_tooltip_text(_(ICON_TOOLTIP), Gtk::Entry::IconPosition::SECONDARY);
-                 }
-                 return entry;
-               },
-               [get](Gtk::Widget& widget, Object& object) {
-                 auto& entry = static_cast<Gtk::Entry&>(widget);
-                 const std::string value = get(object);
-                 if (entry.get_text().raw() != value) entry.set_text(value);
-               },
-               [set, changed, on_icon](Gtk::Widget& widget, const ObjectPtr& object) {
-                 auto& entry = static_cast<Gtk::Entry&>(widget);
-                 std::vector<sigc::connection> connections;
-                 connections.push_back(entry.signal_changed().connect([&entry, object, set, changed] {
-                   set(*object, entry.get_text());
-                   if (changed) changed();
-                 }));
-                 if (on_icon)
-                   connections.push_back(entry.signal_icon_press().connect(
-                       [&entry, object, on_icon](Gtk::Entry::IconPosition) { on_icon(entry, object); }));
-                 return connections;
-               },
-               std::move(watch)});
+  return entry_cell(std::move(get), std::move(set), std::move(changed), std::move(on_icon), std::move(watch),
+                    "mail-attachment", true);
 }
 
 Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry_with_choices(std::function<std::string(Object&)> get,
@@ -152,18 +169,10 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry_with_choices(std::function<s
                                                                  Changed changed,
                                                                  std::function<std::vector<Choice>()> choices,
                                                                  std::vector<std::string> watch) {
-  auto factory = entry(
+  return entry_cell(
       std::move(get), std::move(set), std::move(changed),
-      [choices](Gtk::Entry& entry, const ObjectPtr&) { popup_choices(entry, choices()); }, std::move(watch));
-  // The choices' icon in place of the large-window one.
-  std::static_pointer_cast<Gtk::SignalListItemFactory>(factory)->signal_setup().connect(
-      [](const Glib::RefPtr<Gtk::ListItem>& item) {
-        if (auto* entry = dynamic_cast<Gtk::Entry*>(item->get_child())) {
-          entry->set_icon_from_icon_name("pan-down-symbolic", Gtk::Entry::IconPosition::SECONDARY);
-          entry->set_icon_tooltip_text("", Gtk::Entry::IconPosition::SECONDARY);
-        }
-      });
-  return factory;
+      [choices](Gtk::Entry& entry, const ObjectPtr&) { popup_choices(entry, choices()); }, std::move(watch),
+      "pan-down-symbolic", false);
 }
 
 void MetaCells::popup_choices(Gtk::Entry& entry, const std::vector<Choice>& choices) {
