@@ -24,6 +24,15 @@ if [[ "${1:-}" == --in-session ]]; then
     { echo "no window of the program showed" >&2; exit 1; }
   gdbus call --session --dest org.gnome.Orvandel --object-path /org/gnome/Orvandel \
     --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null
+  for ((i = 0; i < 400; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit" >&2
+    import -window root "$work/did-not-quit.png" || true
+    exit 1
+  fi
   wait "$tracer" || status=$?
   pid=
   exit "${status:-0}"
@@ -48,7 +57,16 @@ env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" USER="$(i
   timeout 50 dbus-run-session -- "$0" --in-session "$work" 2>"$work/session" || status=$?
 echo "--- the program's standard error"
 cat "$work/stderr" || true
-[[ $status -eq 0 ]] || { echo "the program exited with $status" >&2; cat "$work/session" >&2; exit 1; }
+if [[ $status -ne 0 ]]; then
+  echo "the program exited with $status" >&2
+  cat "$work/session" >&2
+  if [[ -f "$work/did-not-quit.png" ]]; then
+    mkdir -p "$build/test-artifacts"
+    cp "$work/did-not-quit.png" "$build/test-artifacts/installed_program_did_not_quit.png"
+    echo "the screen: $build/test-artifacts/installed_program_did_not_quit.png" >&2
+  fi
+  exit 1
+fi
 
 # A critical or failed assertion, ours or a library's, is a fault even when the window showed.
 if grep -E -- '-CRITICAL \*\*|assertion .* failed' "$work/stderr"; then
