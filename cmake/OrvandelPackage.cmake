@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 with highlighting and completion, runs it and edits the results in a paged\n\
 grid, designs tables, views, routines, users and roles in form editors, and\n\
 moves data in and out through export, import and transfer.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvandel developers <packages@orvandel.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANDEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvandel.org/")
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

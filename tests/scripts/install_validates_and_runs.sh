@@ -24,6 +24,17 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 test -x "$prefix/bin/$exec_name"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 
+# Every screenshot the metadata announces is one of the pictures kept in the tree, at its size.
+top=$(cd "$(dirname "$0")/../.." && pwd)
+shots=$(grep -o '<image type="source" width="[0-9]*" height="[0-9]*">[^<]*' "$metainfo" || true)
+test "$(grep -c . <<<"$shots")" -eq "$(grep -c '<image' "$metainfo")"
+while IFS='"' read -r _ _ _ width _ height rest; do
+  picture=$top/data/screenshots/${rest##*/}
+  test -f "$picture" || { echo "the metadata names ${rest#>}, which data/screenshots lacks" >&2; exit 1; }
+  size=$(file -b "$picture" | grep -o '[0-9]* x [0-9]*')
+  test "$size" = "$width x $height" || { echo "$picture is $size, the metadata says $width x $height" >&2; exit 1; }
+done <<<"$shots"
+
 # No display and a fresh home: the options are answered before any window or settings folder.
 home=$work/home
 mkdir "$home"

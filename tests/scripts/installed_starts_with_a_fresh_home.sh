@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The installed program starts for a user who has never run it: a fresh home, a session bus of its
+# own and only the environment a desktop session gives. Its window shows, it quits through its
+# application action, it logs no critical, it saves the sandbox profile into the fresh home, and it
+# touches no file of the source or build tree.
+# Usage: installed_starts_with_a_fresh_home.sh <build folder>
+set -euo pipefail
+
+if [[ "${1:-}" == --in-session ]]; then
+  # Runs inside the private session bus: start under strace, wait for the window, quit, wait.
+  work=$2
+  cd "$work"
+  strace -f -qq -o "$work/trace" -e trace=%file,execve "$work/prefix/bin/orvandel" >"$work/stdout" 2>"$work/stderr" &
+  tracer=$!
+  pid=
+  trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
+  for ((i = 0; i < 600; i++)); do
+    pid=$(ps -o pid= --ppid "$tracer" | tr -d ' ' || true)
+    [[ -z "$pid" ]] || break
+    sleep 0.05
+  done
+  [[ -n "$pid" ]] || { echo "the program did not start" >&2; exit 1; }
+  timeout 40 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null ||
+    { echo "no window of the program showed" >&2; exit 1; }
+  gdbus call --session --dest org.gnome.Orvandel --object-path /org/gnome/Orvandel \
+    --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null
+  for ((i = 0; i < 400; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit" >&2
+    import -window root "$work/did-not-quit.png" || true
+    exit 1
+  fi
+  wait "$tracer" || status=$?
+  pid=
+  exit "${status:-0}"
+fi
+
+build=$(cd "$1" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+[[ -n "${DISPLAY:-}" ]] || { echo "needs a display (scripts/test starts one)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+home=$work/home
+mkdir "$home"
+printf 'fresh-home-secret\n' >"$work/sandbox-password"
+
+# What a desktop session hands a program, and nothing of the build's environment.
+status=0
+env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" USER="$(id -un)" \
+  ${GSK_RENDERER:+GSK_RENDERER=$GSK_RENDERER} \
+  ORVANDEL_SANDBOX_HOST=127.0.0.1 ORVANDEL_SANDBOX_PORT=3306 ORVANDEL_SANDBOX_USER=sandbox \
+  ORVANDEL_SANDBOX_PASSWORD_FILE="$work/sandbox-password" \
+  timeout 50 dbus-run-session -- "$0" --in-session "$work" 2>"$work/session" || status=$?
+echo "--- the program's standard error"
+cat "$work/stderr" || true
+if [[ $status -ne 0 ]]; then
+  echo "the program exited with $status" >&2
+  cat "$work/session" >&2
+  if [[ -f "$work/did-not-quit.png" ]]; then
+    mkdir -p "$build/test-artifacts"
+    cp "$work/did-not-quit.png" "$build/test-artifacts/installed_program_did_not_quit.png"
+    echo "the screen: $build/test-artifacts/installed_program_did_not_quit.png" >&2
+  fi
+  exit 1
+fi
+
+# A critical or failed assertion, ours or a library's, is a fault even when the window showed.
+if grep -E -- '-CRITICAL \*\*|assertion .* failed' "$work/stderr"; then
+  echo "the installed program logged a critical" >&2
+  exit 1
+fi
+
+# Every path the program and its children named, after they ran from a folder outside the tree.
+touched=$(grep -o '"/[^"]*"' "$work/trace" | tr -d '"' | grep -E "^($top|$build)(/|$)" | sort -u || true)
+if [[ -n "$touched" ]]; then
+  echo "the installed program touched the source or build tree:" >&2
+  echo "$touched" >&2
+  exit 1
+fi
+
+servers=$(find "$home" -name servers.json)
+[[ -n "$servers" ]] || { echo "no profile was saved in the fresh home" >&2; exit 1; }
+grep -q '"Local sandbox"' "$servers"
+if grep -q fresh-home-secret "$servers"; then
+  echo "the profile's password was saved in the clear" >&2
+  exit 1
+fi
+echo "installed program started, quit and touched nothing of $top ($(wc -l <"$work/trace") file calls traced)"
