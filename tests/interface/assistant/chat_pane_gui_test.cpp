@@ -290,7 +290,9 @@ TEST_F(ChatPaneTest, AnAnswerInManySmallEventsIsDrawnAsTheWholeAnswerIsAndFollow
   EXPECT_EQ(gtk_adjustment_get_value(adjustment), 0);
   m_server.set_script(FakeAiServer::Script{});
   ask("More");
-  EXPECT_TRUE(tests::iterate_until(at_end));
+  settle();
+  EXPECT_TRUE(at_end());
+  EXPECT_TRUE(contains(output(), "More\nassistant @ fake-model-2 22:13:20\nHello from the service.\n"));
   save_png(*m_window, "chat-pane-many-events");
 }
 
