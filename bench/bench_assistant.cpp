@@ -2,15 +2,21 @@
 // piece is drawn, against `curl -N` reading the same stream, in the same run:
 //   assistant: ours <ms>, reference <ms>, ratio <ours/reference>
 // and the share of one core the application uses while a request waits for its first byte.
-// The service runs in a child process and writes as fast as the reader takes; the pane runs on the
-// bench's display (an Xvfb started here when there is none).
+// With the argument "paced" the service answers as a real one does instead, 50 events a second for
+// 20 s, read by the pane and by `curl -N` at the same time; the figures are CPU times (targets: a
+// ratio of at most 2, and no main-loop stall of the application over 16 ms):
+//   assistant paced: ours <CPU ms>, reference <CPU ms>, ratio <ours/reference>
+// The service runs in a child process; the pane runs on the bench's display (an Xvfb started here
+// when there is none). Each answer shown is checked against what was sent.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "interface/assistant/chat_pane.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/language_model.hpp"
@@ -38,6 +45,10 @@ using namespace orvandel;
 constexpr int EVENTS = 20000;
 constexpr std::size_t ANSWER_BYTES = 2u * 1024u * 1024u;
 constexpr int ROUNDS = 5;
+constexpr int PACED_EVENTS = 1000;
+constexpr auto PACED_INTERVAL = std::chrono::milliseconds(20);
+constexpr int PACED_ROUNDS = 3;
+constexpr double PACED_STALL_TARGET = 0.016;
 
 // The answer's pieces: lines of SQL-like text, EVENTS pieces of ANSWER_BYTES in all.
 std::vector<std::string> answer() {
@@ -51,11 +62,43 @@ std::vector<std::string> answer() {
   return deltas;
 }
 
+// An answer as a service writes it, a word or two per event: paragraphs of prose with a SQL block
+// now and then, PACED_EVENTS pieces in all.
+std::vector<std::string> paced_answer() {
+  const std::vector<std::string> prose = {
+      "The",      " query",  " reads",    " every",  " row",   " of",    " the",        " orders",   " table",
+      " because", " the",    " customer", " column", " has",   " no",    " index,",     " so",       " the",
+      " server",  " sorts",  " the",      " rows",   " in",    " a",     " temporary",  " file",     " before",
+      " it",      " groups", " them.",    " An",     " index", " on",    " (customer,", " created)", " lets",
+      " it",      " read",   " the",      " rows",   " in",    " order", " and",        " stop",     " early."};
+  const std::vector<std::string> code = {"```sql\n",     "CREATE",     " INDEX",       " orders_customer", " ON",
+                                         " orders",      "(customer,", " created);\n", "SELECT",           " customer,",
+                                         " SUM(total)",  " FROM",      " orders",      " GROUP",           " BY",
+                                         " customer;\n", "```\n\n"};
+  std::vector<std::string> deltas;
+  for (int paragraph = 0; static_cast<int>(deltas.size()) < PACED_EVENTS; ++paragraph) {
+    const auto& words = paragraph % 3 == 2 ? code : prose;
+    for (std::size_t i = 0; i < words.size() && static_cast<int>(deltas.size()) < PACED_EVENTS; ++i)
+      deltas.push_back(words[i] + (&words == &prose && i + 1 == words.size() ? "\n\n" : ""));
+  }
+  return deltas;
+}
+
+std::string joined(const std::vector<std::string>& deltas) {
+  std::string text;
+  for (const auto& delta : deltas) text += delta;
+  return text;
+}
+
 // Runs the service until its parent closes the `control` pipe; its port goes to standard output.
-int serve(int control) {
+int serve(int control, bool paced) {
   tests::FakeAiServer server(tests::FakeAiServer::Flavour::OPENAI);
   tests::FakeAiServer::Script script;
-  script.deltas = answer();
+  script.deltas = paced ? paced_answer() : answer();
+  if (paced) {
+    script.burst = 1;
+    script.burst_interval = PACED_INTERVAL;
+  }
   server.set_script(script);
   std::printf("%u\n", server.port());
   std::fflush(stdout);
@@ -84,13 +127,13 @@ std::string read_line(int fd) {
 }
 
 // Starts the service; `control` writes to it, `answers` reads its acknowledgements.
-unsigned start_service(const char* self, int& control, int& answers) {
+unsigned start_service(const char* self, bool paced, int& control, int& answers) {
   int to_child[2], from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) bench::fail("no pipe for the service");
   bench::SpawnOptions options;
   options.stdout_fd = from_child[1];
   options.keep_fd = to_child[0];
-  bench::spawn({self, "serve", std::to_string(to_child[0])}, options);
+  bench::spawn({self, "serve", std::to_string(to_child[0]), paced ? "paced" : "unpaced"}, options);
   close(to_child[0]);
   close(from_child[1]);
   control = to_child[1];
@@ -100,50 +143,103 @@ unsigned start_service(const char* self, int& control, int& answers) {
   return static_cast<unsigned>(std::atoi(port.c_str()));
 }
 
-double cpu_seconds() {
+double cpu_seconds(int who = RUSAGE_SELF) {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double curl_seconds(const std::string& url, const std::string& body) {
+const std::string BODY = R"J({"model":"bench-model","stream":true,"messages":[{"role":"user","content":"bench"}]})J";
+
+std::vector<std::string> curl_argv(const std::string& url) {
+  return {"curl",
+          "-N",
+          "-s",
+          "-S",
+          "-o",
+          "/dev/null",
+          "-X",
+          "POST",
+          "-H",
+          "Content-Type: application/json",
+          "-H",
+          "Accept: application/json",
+          "--data-binary",
+          BODY,
+          url};
+}
+
+double curl_seconds(const std::string& url) {
   const double start = bench::now_seconds();
-  const auto captured = bench::run_captured(
-      {"curl", "-N", "-s", "-S", "-o", "/dev/null", "-X", "POST", "-H", "Content-Type: application/json", "-H",
-       "Accept: application/json", "--data-binary", body, url},
-      120);
+  const auto captured = bench::run_captured(curl_argv(url), 120);
   const double seconds = bench::now_seconds() - start;
   if (captured.timed_out || captured.status != 0)
     bench::fail("curl failed: " + (captured.timed_out ? std::string("timed out") : captured.output));
   return seconds;
 }
 
-// Asks and runs the main loop until the answer has ended and a frame showing it was painted.
-double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
+// The longest time the main loop spends between two polls: work that keeps it from input and frames.
+// Measured around the poll itself, so that the watch adds no wake-up of its own.
+struct StallWatch {
+  static inline GPollFunc poll = nullptr;
+  static inline gint64 left_poll = 0;
+  static inline gint64 longest = 0;
+
+  static void install() {
+    poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, [](GPollFD* fds, guint n, gint timeout) {
+      if (left_poll) longest = std::max(longest, g_get_monotonic_time() - left_poll);
+      const gint result = poll(fds, n, timeout);
+      left_poll = g_get_monotonic_time();
+      return result;
+    });
+  }
+  static void restart() {
+    left_poll = 0;
+    longest = 0;
+  }
+};
+
+// Asks and runs the main loop until the answer has ended and a frame showing it was painted;
+// `asked` runs once the question is sent.
+void ask_and_show(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::function<void()>& asked = {}) {
   auto context = Glib::MainContext::get_default();
-  pane.button_new_clicked_handler();
-  const double start = bench::now_seconds();
   bool done = false;
   pane.ask_async("bench", [&](const auto&) { done = true; });
+  if (asked) asked();
   while (!done) context->iteration(true);
   bool painted = false;
   auto id = window.get_frame_clock()->signal_paint().connect([&] { painted = true; });
   window.queue_draw();
   while (!painted) context->iteration(true);
   id.disconnect();
+}
+
+double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
+  pane.button_new_clicked_handler();
+  const double start = bench::now_seconds();
+  ask_and_show(window, pane);
   return bench::now_seconds() - start;
 }
 
-int measure(const char* self) {
-  bench::ensure_display();
-  int control = -1, answers = -1;
-  const unsigned port = start_service(self, control, answers);
-  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
-  std::printf("service: %d events of %zu bytes, unpaced\n", EVENTS, ANSWER_BYTES / EVENTS);
+// The answer of the pane's one question is held and shown as the service sent it.
+void check_answer(interface::assistant::ChatPane& pane, const std::string& sent) {
+  if (pane.get_conversation().size() != 2 || pane.get_conversation()[1]->get_content() != sent)
+    bench::fail("the answer held is not the one sent");
+  auto* buffer = GTK_TEXT_BUFFER(pane.get_host_editor().buffer);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  const std::string shown = text;
+  g_free(text);
+  const auto header = shown.find("\nassistant @ ");
+  const auto body = header == std::string::npos ? header : shown.find('\n', header + 1);
+  if (body == std::string::npos || shown.compare(body + 1, std::string::npos, sent + "\n") != 0)
+    bench::fail("the answer shown is not the one sent");
+}
 
-  if (!gtk_init_check()) bench::fail("cannot open the display");
-  interface::helpers::ensure_widget_types();
+std::shared_ptr<interface::setting::UserSetting> bench_settings(const std::string& base) {
   auto settings = interface::setting::UserSetting::create();
   auto provider = interface::setting::LanguageProvider::create();
   provider->set_name("bench");
@@ -155,7 +251,93 @@ int measure(const char* self) {
   settings->get_assistant()->get_providers().push_back(provider);
   settings->get_assistant()->set_default_provider("bench");
   settings->get_assistant()->set_default_model("bench-model");
+  return settings;
+}
 
+void measure_unpaced(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::string& url, int control,
+                     int answers) {
+  const std::string sent = joined(answer());
+  std::vector<double> ours, reference;
+  curl_seconds(url);  // warm-up of both
+  ours_seconds(window, pane);
+  for (int round = 1; round <= ROUNDS; ++round) {
+    const double r = curl_seconds(url);
+    const double o = ours_seconds(window, pane);
+    check_answer(pane, sent);
+    std::printf("round %d: ours %.1f ms, reference %.1f ms\n", round, o * 1e3, r * 1e3);
+    ours.push_back(o * 1e3);
+    reference.push_back(r * 1e3);
+  }
+
+  // A request whose answer starts 3 s late: what the application spends while it waits.
+  if (write(control, "w", 1) != 1 || read_line(answers) != "w") bench::fail("the service took no late start");
+  pane.button_new_clicked_handler();
+  auto context = Glib::MainContext::get_default();
+  const std::size_t rendered = pane.get_rendered();
+  bool done = false;
+  pane.ask_async("wait", [&](const auto&) { done = true; });
+  const double settle_until = bench::now_seconds() + 0.3;
+  while (bench::now_seconds() < settle_until) context->iteration(false), g_usleep(1000);
+  const double wall_start = bench::now_seconds(), cpu_start = cpu_seconds();
+  while (pane.get_rendered() == rendered && !done) context->iteration(true);
+  const double wall = bench::now_seconds() - wall_start, cpu = cpu_seconds() - cpu_start;
+  while (!done) context->iteration(true);
+  std::printf("waiting for the first byte: %.2f%% of one core over %.2f s\n", 100.0 * cpu / wall, wall);
+
+  const double o = bench::median(ours), r = bench::median(reference);
+  std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
+}
+
+// Each round the pane and curl read one paced answer each, at the same time; both sides' CPU time
+// counts from the question to the end of the answer (curl's from its start to its exit).
+void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::string& url) {
+  const std::string sent = joined(paced_answer());
+  StallWatch::install();
+  std::vector<double> ours, reference;
+  double stall = 0;
+  for (int round = 1; round <= PACED_ROUNDS; ++round) {
+    pane.button_new_clicked_handler();
+    // What the new session queued is drawn before the watch starts.
+    auto context = Glib::MainContext::get_default();
+    while (context->pending()) context->iteration(false);
+    const double their_start = cpu_seconds(RUSAGE_CHILDREN);
+    const pid_t curl = bench::spawn(curl_argv(url));
+    const double wall_start = bench::now_seconds(), our_start = cpu_seconds(), main_start = cpu_seconds(RUSAGE_THREAD);
+    // The stall counts from the question on: the click that asks also switches the pane's page.
+    ask_and_show(window, pane, StallWatch::restart);
+    const double o = cpu_seconds() - our_start, wall = bench::now_seconds() - wall_start;
+    const double main_thread = cpu_seconds(RUSAGE_THREAD) - main_start;
+    const double round_stall = static_cast<double>(StallWatch::longest) / 1e6;
+    int status = 0;
+    if (!bench::wait_for(curl, 60, &status)) bench::fail("curl did not end");
+    if (status != 0) bench::fail("curl failed: " + bench::describe_status(status));
+    const double r = cpu_seconds(RUSAGE_CHILDREN) - their_start;
+    check_answer(pane, sent);
+    std::printf(
+        "round %d: ours %.1f ms CPU (main thread %.1f ms) over %.1f s, longest stall %.1f ms; reference %.1f ms CPU\n",
+        round, o * 1e3, main_thread * 1e3, wall, round_stall * 1e3, r * 1e3);
+    ours.push_back(o * 1e3);
+    reference.push_back(r * 1e3);
+    stall = std::max(stall, round_stall);
+  }
+  std::printf("longest main-loop stall of all rounds: %.1f ms (target at most %.0f ms)\n", stall * 1e3,
+              PACED_STALL_TARGET * 1e3);
+  const double o = bench::median(ours), r = bench::median(reference);
+  std::printf("assistant paced: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
+}
+
+int measure(const char* self, bool paced) {
+  bench::ensure_display();
+  int control = -1, answers = -1;
+  const unsigned port = start_service(self, paced, control, answers);
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
+  if (paced)
+    std::printf("service: %d events, one each %lld ms\n", PACED_EVENTS, static_cast<long long>(PACED_INTERVAL.count()));
+  else std::printf("service: %d events of %zu bytes, unpaced\n", EVENTS, ANSWER_BYTES / EVENTS);
+
+  if (!gtk_init_check()) bench::fail("cannot open the display");
+  interface::helpers::ensure_widget_types();
+  auto settings = bench_settings(base);
   auto* window = new Gtk::Window();
   window->set_default_size(600, 900);
   auto* pane = Gtk::make_managed<interface::assistant::ChatPane>();
@@ -166,47 +348,23 @@ int measure(const char* self) {
                          [&](const auto&) { ready = true; });
   while (!ready) g_main_context_iteration(nullptr, TRUE);
 
-  const std::string body = R"J({"model":"bench-model","stream":true,"messages":[{"role":"user","content":"bench"}]})J";
-  std::vector<double> ours, reference;
-  curl_seconds(base + "/chat/completions", body);  // warm-up of both
-  ours_seconds(*window, *pane);
-  for (int round = 1; round <= ROUNDS; ++round) {
-    const double r = curl_seconds(base + "/chat/completions", body);
-    const double o = ours_seconds(*window, *pane);
-    if (pane->get_conversation().size() != 2 ||
-        pane->get_conversation()[1]->get_content().size() < ANSWER_BYTES - EVENTS)
-      bench::fail("the answer did not arrive whole");
-    std::printf("round %d: ours %.1f ms, reference %.1f ms\n", round, o * 1e3, r * 1e3);
-    ours.push_back(o * 1e3);
-    reference.push_back(r * 1e3);
-  }
-
-  // A request whose answer starts 3 s late: what the application spends while it waits.
-  if (write(control, "w", 1) != 1 || read_line(answers) != "w") bench::fail("the service took no late start");
-  pane->button_new_clicked_handler();
-  auto context = Glib::MainContext::get_default();
-  const std::size_t rendered = pane->get_rendered();
-  bool done = false;
-  pane->ask_async("wait", [&](const auto&) { done = true; });
-  const double settle_until = bench::now_seconds() + 0.3;
-  while (bench::now_seconds() < settle_until) context->iteration(false), g_usleep(1000);
-  const double wall_start = bench::now_seconds(), cpu_start = cpu_seconds();
-  while (pane->get_rendered() == rendered && !done) context->iteration(true);
-  const double wall = bench::now_seconds() - wall_start, cpu = cpu_seconds() - cpu_start;
-  while (!done) context->iteration(true);
-  std::printf("waiting for the first byte: %.2f%% of one core over %.2f s\n", 100.0 * cpu / wall, wall);
-
+  const std::string url = base + "/chat/completions";
+  if (paced) measure_paced(*window, *pane, url);
+  else measure_unpaced(*window, *pane, url, control, answers);
   delete window;
   close(control);
   close(answers);
-  const double o = bench::median(ours), r = bench::median(reference);
-  std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 && std::string(argv[1]) == "serve") return serve(std::atoi(argv[2]));
-  return bench::run_main([&] { return measure(argv[0]); });
+  if (argc > 3 && std::string(argv[1]) == "serve") return serve(std::atoi(argv[2]), std::string(argv[3]) == "paced");
+  const bool paced = argc > 1 && std::string(argv[1]) == "paced";
+  if (argc > 1 && !paced) {
+    std::fprintf(stderr, "usage: %s [paced]\n", argv[0]);
+    return 2;
+  }
+  return bench::run_main([&] { return measure(argv[0], paced); });
 }

@@ -129,9 +129,12 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
   g_object_set(m_tag_thinking, "weight", 300, "style", PANGO_STYLE_ITALIC, "size", 9216, nullptr);
   m_tag_error = tag("error", GTK_JUSTIFY_CENTER, "red");
   g_object_set(m_tag_error, "underline", PANGO_UNDERLINE_ERROR_LINE, "weight", 700, nullptr);
-  GtkTextIter end;
-  gtk_text_buffer_get_end_iter(buffer, &end);
-  gtk_text_buffer_create_mark(buffer, "answer-end", &end, FALSE);
+  m_vadjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_editor_output->editor));
+  g_object_ref(m_vadjustment);
+  m_adjustment_changed_id =
+      g_signal_connect_swapped(m_vadjustment, "changed", G_CALLBACK(+[](ChatPane* self) { self->follow_end(); }), this);
+  m_adjustment_value_id = g_signal_connect_swapped(
+      m_vadjustment, "value-changed", G_CALLBACK(+[](ChatPane* self) { self->adjustment_value_changed(); }), this);
 
   m_provider_handler =
       g_signal_connect_swapped(m_combo_provider, "notify::selected",
@@ -166,6 +169,10 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
 }
 
 ChatPane::~ChatPane() {
+  if (m_drain_source) g_source_remove(m_drain_source);
+  g_signal_handler_disconnect(m_vadjustment, m_adjustment_changed_id);
+  g_signal_handler_disconnect(m_vadjustment, m_adjustment_value_id);
+  g_object_unref(m_vadjustment);
   cancel_requests();
   m_cancellable->cancel();
   m_fill->cancel();
@@ -447,13 +454,14 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
   for (const std::string* text : {&dbschema, static_cast<const std::string*>(&m_introduction)})
     if (!text->empty()) insert(text->back() == '\n' ? *text : *text + "\n", m_tag_input);
   insert(prompt + "\n", m_tag_input);
-  scroll_to_end();
+  m_following = true;
+  follow_end();
   m_editor_input->set_text("");
 
   auto provider = m_setting ? m_setting->get_provider_with_title(title) : nullptr;
   if (!provider || model.empty()) {
     insert(std::string(_("Choose an AI provider and a model first.")) + "\n", m_tag_error);
-    scroll_to_end();
+    follow_end();
     complete_later(callback);
     return;
   }
@@ -467,7 +475,7 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
                }
                // The last pieces may have come just before the end.
                drain();
-               scroll_to_end();
+               follow_end();
                update_running();
                if (callback) callback(result);
              });
@@ -486,12 +494,35 @@ void ChatPane::response_handler(const std::string& response_chunk) {
     m_wake_pending = true;
   }
   if (!wake) return;
-  vossa::foundation::invoke_on_main_loop([this, closing = get_closing()] {
-    if (!closing->is_cancelled()) drain();
-  });
+  vossa::foundation::invoke_on_main_loop(
+      [this, closing = get_closing()] {
+        if (!closing->is_cancelled()) schedule_drain();
+      },
+      G_PRIORITY_DEFAULT);
+}
+
+void ChatPane::schedule_drain() {
+  if (m_drain_source) return;
+  // However many events came meanwhile, a stream costs one buffer change and one layout of the
+  // growing paragraph per drawing.
+  const gint64 wait = m_last_drain + DRAW_INTERVAL_MICROSECONDS - g_get_monotonic_time();
+  if (wait <= 0) {
+    drain();
+    return;
+  }
+  m_drain_source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>((wait + 999) / 1000),
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<ChatPane*>(data);
+        self->m_drain_source = 0;
+        self->drain();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void ChatPane::drain() {
+  m_last_drain = g_get_monotonic_time();
   std::deque<Piece> chunks;
   {
     std::lock_guard guard(m_queue_mutex);
@@ -501,7 +532,7 @@ void ChatPane::drain() {
   if (chunks.empty()) return;
   for (const auto& chunk : chunks) render(chunk);
   flush_run();
-  scroll_to_end();
+  follow_end();
 }
 
 void ChatPane::append_run(const std::string& text, GtkTextTag* tag) {
@@ -525,11 +556,22 @@ void ChatPane::insert(const std::string& text, GtkTextTag* tag) {
   gtk_text_buffer_insert_with_tags(buffer, &end, text.data(), static_cast<int>(text.size()), tag, nullptr);
 }
 
-void ChatPane::scroll_to_end() {
-  // The least scrolling that shows the end: the answer grows at the bottom of the view.
-  auto* buffer = GTK_TEXT_BUFFER(m_editor_output->buffer);
-  gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(m_editor_output->editor),
-                                     gtk_text_buffer_get_mark(buffer, "answer-end"));
+void ChatPane::follow_end() {
+  // Set at once rather than scrolled to: the view's own scrolling animates, and a stream that
+  // keeps growing would keep that animation, and a full redraw each frame, running.
+  if (!m_following) return;
+  const double end = gtk_adjustment_get_upper(m_vadjustment) - gtk_adjustment_get_page_size(m_vadjustment);
+  if (gtk_adjustment_get_value(m_vadjustment) >= end) return;
+  m_moving = true;
+  gtk_adjustment_set_value(m_vadjustment, end);
+  m_moving = false;
+}
+
+void ChatPane::adjustment_value_changed() {
+  if (m_moving) return;
+  // The user scrolled: the view follows the answer again once they are back at its end.
+  const double end = gtk_adjustment_get_upper(m_vadjustment) - gtk_adjustment_get_page_size(m_vadjustment);
+  m_following = gtk_adjustment_get_value(m_vadjustment) >= end - 1;
 }
 
 ChatPane::Piece ChatPane::read_piece(const std::string& chunk) {

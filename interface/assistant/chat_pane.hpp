@@ -15,6 +15,7 @@
 #include "interface/assistant/open_ai_message.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
+typedef struct _GtkAdjustment GtkAdjustment;
 typedef struct _GtkTextTag GtkTextTag;
 
 namespace Gtk {
@@ -41,8 +42,8 @@ namespace orvandel::interface::assistant {
 // The AI chat pane of a workspace: the user picks a provider and a model, types a question, may
 // attach the definitions of chosen objects and a selected SQL text, and reads the answer as it
 // streams in, with the service's reasoning set apart. Answer objects are queued by the request's
-// worker and drawn on the main loop in batches: one main-loop turn draws everything that arrived
-// since the last, and nothing runs while no answer arrives.
+// worker and drawn on the main loop in batches, at most ten a second: a batch draws everything that
+// arrived since the last, and nothing runs while no answer arrives.
 class ChatPane : public Gtk::Box, public IAssistantable {
 public:
   ChatPane();
@@ -109,6 +110,7 @@ private:
   void update_summary();
   std::string selected(AdwComboRow* combo) const;
   void ask_with(const std::string& prompt, const std::string& dbschema, Callback<void> callback);
+  void schedule_drain();
   void drain();
   // One answer object as read on the request's worker, so that the main loop only draws.
   struct Choice {
@@ -130,7 +132,9 @@ private:
   void insert(const std::string& text, GtkTextTag* tag);
   void append_run(const std::string& text, GtkTextTag* tag);
   void flush_run();
-  void scroll_to_end();
+  // Keeps the end of the output in view while the user has not scrolled away from it.
+  void follow_end();
+  void adjustment_value_changed();
   void update_running();
   void set_attach_label(const std::string& text);
 
@@ -180,6 +184,17 @@ private:
   // Text of the batch being drawn that waits for its insertion, all under one tag.
   std::string m_run;
   GtkTextTag* m_run_tag = nullptr;
+  // A stream is drawn at most this often: each drawing costs a layout of the growing paragraph and
+  // a frame, and ten a second read as smoothly as one a word.
+  static constexpr gint64 DRAW_INTERVAL_MICROSECONDS = 100000;
+  guint m_drain_source = 0;
+  gint64 m_last_drain = 0;
+  GtkAdjustment* m_vadjustment = nullptr;
+  gulong m_adjustment_changed_id = 0;
+  gulong m_adjustment_value_id = 0;
+  bool m_following = true;
+  // Set while the pane itself moves the view.
+  bool m_moving = false;
 
   // Shared with the requests' workers.
   std::recursive_mutex m_queue_mutex;

@@ -210,6 +210,92 @@ TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
   EXPECT_EQ(pane.get_stack().get_visible_child_name(), "welcome");
 }
 
+// The answer's text from its header on, each run with the pane's tags on it: "[output]text".
+std::string tagged_answer(GtkTextBuffer* buffer) {
+  GtkTextIter at, end;
+  gtk_text_buffer_get_bounds(buffer, &at, &end);
+  GtkTextIter found;
+  if (!gtk_text_iter_forward_search(&at, "assistant @", GTK_TEXT_SEARCH_TEXT_ONLY, &found, nullptr, nullptr))
+    return "(no answer)";
+  at = found;
+  std::string result, current;
+  for (; !gtk_text_iter_equal(&at, &end); gtk_text_iter_forward_char(&at)) {
+    std::string names;
+    GSList* tags = gtk_text_iter_get_tags(&at);
+    for (GSList* tag = tags; tag; tag = tag->next) {
+      gchar* name = nullptr;
+      g_object_get(tag->data, "name", &name, nullptr);
+      if (name && !g_str_has_prefix(name, "gtksourceview:")) names += name;
+      g_free(name);
+    }
+    g_slist_free(tags);
+    if (names != current || result.empty()) result += "[" + names + "]";
+    current = names;
+    gchar utf8[8] = {};
+    g_unichar_to_utf8(gtk_text_iter_get_char(&at), utf8);
+    result += utf8;
+  }
+  return result;
+}
+
+TEST_F(ChatPaneTest, AnAnswerInManySmallEventsIsDrawnAsTheWholeAnswerIsAndFollowedToItsEnd) {
+  std::string whole;
+  for (int paragraph = 0; paragraph < 20; ++paragraph) {
+    whole += "Paragraph " + std::to_string(paragraph) +
+             ": an index on orders (customer, created) lets the server read the rows in order.\n\n";
+    if (paragraph % 4 == 3) whole += "```sql\nSELECT customer, SUM(total) FROM orders GROUP BY customer;\n```\n\n";
+  }
+  whole += "The end.";
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < whole.size(); at += 3) pieces.push_back(whole.substr(at, 3));
+
+  FakeAiServer::Script script;
+  script.deltas = {whole};
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  ask("Whole");
+  const std::string expected = tagged_answer(GTK_TEXT_BUFFER(pane.get_host_editor().buffer));
+  ASSERT_TRUE(contains(expected, "[output]Paragraph 0") && contains(expected, "The end.")) << expected;
+
+  // The same answer a few characters an event, in bursts over some tenths of a second, with the
+  // user scrolling up halfway.
+  script.deltas = pieces;
+  script.burst = 10;
+  script.burst_interval = std::chrono::milliseconds(8);
+  script.hold_after = static_cast<int>(pieces.size() / 2);
+  m_server.set_script(script);
+  pane.button_new_clicked_handler();
+  int insertions = 0;
+  const gulong counting = g_signal_connect_swapped(pane.get_host_editor().buffer, "insert-text",
+                                                   G_CALLBACK(+[](int* count) { ++*count; }), &insertions);
+  bool done = false;
+  pane.ask_async("Pieces", [&](const auto&) { done = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding(); }));
+  auto* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pane.get_host_editor().editor));
+  const auto at_end = [adjustment] {
+    return gtk_adjustment_get_value(adjustment) >=
+           gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment) - 1;
+  };
+  EXPECT_TRUE(tests::iterate_until([&] { return gtk_adjustment_get_value(adjustment) > 0 && at_end(); }));
+  gtk_adjustment_set_value(adjustment, 0);
+  m_server.release();
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  g_signal_handler_disconnect(pane.get_host_editor().buffer, counting);
+  EXPECT_EQ(tagged_answer(GTK_TEXT_BUFFER(pane.get_host_editor().buffer)), expected);
+  EXPECT_EQ(pane.get_conversation().back()->get_content(), whole);
+  // Many events, few drawings: the question, the header and one insertion per batch.
+  EXPECT_LT(insertions, static_cast<int>(pieces.size()) / 20) << pieces.size() << " events";
+  // Scrolled away, the user stays where they are; the next question is followed again.
+  settle();
+  EXPECT_EQ(gtk_adjustment_get_value(adjustment), 0);
+  m_server.set_script(FakeAiServer::Script{});
+  ask("More");
+  settle();
+  EXPECT_TRUE(at_end());
+  EXPECT_TRUE(contains(output(), "More\nassistant @ fake-model-2 22:13:20\nHello from the service.\n"));
+  save_png(*m_window, "chat-pane-many-events");
+}
+
 TEST_F(ChatPaneTest, ServiceErrorsAndTheTimeoutShowTheirMessages) {
   open_pane();
   m_provider->set_api_key("sk-wrong-0815");
