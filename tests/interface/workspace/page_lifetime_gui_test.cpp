@@ -6,9 +6,9 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 
-#include "interface/objects/content_view.hpp"
-#include "interface/objects/explorer_view.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/content/content_view.hpp"
+#include "interface/objects/query/query_view.hpp"
+#include "interface/objects/tools/explorer_view.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/workspace/workspace.hpp"
