@@ -141,6 +141,9 @@ Dumper::Dumper(const Glib::RefPtr<Gtk::Builder>& builder)
   adw_action_row_set_subtitle(action_row_error, "0");
   adw_action_row_set_subtitle(action_row_time, "00:00:00");
 
+  // Held while connected: destroyed from outside, the window disposes the row before this object
+  // goes, and the handler is taken off a live object.
+  g_object_ref(entry_row_filepath);
   g_signal_connect_swapped(entry_row_filepath, "changed",
                            G_CALLBACK(+[](Dumper* self) { self->update_expander_title(); }), this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
@@ -160,6 +163,7 @@ Dumper::~Dumper() {
   m_cancellable->cancel();
   m_poll.disconnect();
   g_signal_handlers_disconnect_by_data(entry_row_filepath, this);
+  g_object_unref(entry_row_filepath);
   selection->set_model({});
 }
 

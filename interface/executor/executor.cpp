@@ -90,6 +90,10 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   m_progress = vossa::contracts::ThreadProgress::create();
   set_counters(*m_progress);
 
+  // Held while connected: destroyed from outside, the window disposes its rows before this object
+  // goes, and the handlers are taken off live objects.
+  g_object_ref(m_filepath);
+  g_object_ref(m_encoding);
   g_signal_connect_swapped(m_filepath, "changed",
                            G_CALLBACK(+[](Executor* self) { self->entry_value_changed_handler(); }), this);
   g_signal_connect_swapped(m_encoding, "notify::selected",
@@ -113,6 +117,8 @@ Executor::~Executor() {
   // The handlers above hold this object without a reference.
   g_signal_handlers_disconnect_by_data(m_filepath, this);
   g_signal_handlers_disconnect_by_data(m_encoding, this);
+  g_object_unref(m_filepath);
+  g_object_unref(m_encoding);
 }
 
 void Executor::initialize(const Connection& connection, const std::string& database, const std::string& schema) {

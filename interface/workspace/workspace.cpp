@@ -222,13 +222,21 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   panel_grid_get_column(m_grid, 0);
   panel_grid_column_get_row(panel_grid_get_column(m_grid, 0), 0);
   m_statusbar_timer = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Workspace::update_statusbar), 500);
-  // Pages leave with the workspace: that is no closing of theirs the layout should record.
-  signal_destroy().connect([this] { m_disposing = true; });
+  signal_destroy().connect([this] {
+    // Pages leave with the workspace: that is no closing of theirs the layout should record.
+    m_disposing = true;
+    // Whoever still holds the widget, nothing it started may come back to pages that are gone.
+    stop_work();
+  });
 }
 
 Workspace::~Workspace() {
-  m_cancellable->cancel();
+  stop_work();
   if (m_connection) business::ConnectionManager::get_singleton().release(m_connection);
+}
+
+void Workspace::stop_work() {
+  m_cancellable->cancel();
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
   m_backup_timer.disconnect();
@@ -1130,20 +1138,23 @@ void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<
     }
     // Unsaved content goes to the cache folder; the next open restores it.
     helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
-    recoverable->backup_async(cache_folder(), [this, index, pages, callback, recoverable, record, weak,
-                                               drop_backup](const std::shared_ptr<AsyncResult<std::string>>& result) {
-      try {
-        if (weak.get()) {
-          const std::string previous = record->get_cached();
-          const std::string written = recoverable->backup_finish(result);
-          record->set_cached(written);
-          if (!written.empty() && previous != written) drop_backup(previous);
-        }
-      } catch (const Glib::Error& error) {
-        LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
-      }
-      save_layout_from(index + 1, pages, callback);
-    });
+    recoverable->backup_async(cache_folder(),
+                              [this, index, pages, callback, recoverable, record, weak, drop_backup,
+                               closing = m_cancellable](const std::shared_ptr<AsyncResult<std::string>>& result) {
+                                // The page wrote its backup on its own time: the workspace may have gone meanwhile.
+                                if (closing->is_cancelled()) return;
+                                try {
+                                  if (weak.get()) {
+                                    const std::string previous = record->get_cached();
+                                    const std::string written = recoverable->backup_finish(result);
+                                    record->set_cached(written);
+                                    if (!written.empty() && previous != written) drop_backup(previous);
+                                  }
+                                } catch (const Glib::Error& error) {
+                                  LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
+                                }
+                                save_layout_from(index + 1, pages, callback);
+                              });
     return;
   }
   if (!m_folder.empty()) {
@@ -1292,10 +1303,7 @@ void Workspace::closing_steps(AdwTabPage* page) {
   // Finishing the tab's close request may drop the tab view's hold on this widget: it stays until
   // the steps are done.
   reference();
-  m_statusbar_timer.disconnect();
-  m_files_timer.disconnect();
-  m_backup_timer.disconnect();
-  m_cancellable->cancel();
+  stop_work();
   // The pages stop their work before the connection goes.
   for (auto* sheet : m_worksheets) sheet->close();
   m_pane_repository->close();

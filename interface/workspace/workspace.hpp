@@ -173,6 +173,8 @@ private:
   // at most that pause.
   void schedule_backup();
   void backup_pages();
+  // Cancels the workspace's work and stops its timers.
+  void stop_work();
   void refresh_favorites();
   // Shows the layout's favourites and recents; an activated one reopens its page here.
   void initialize_favorites();

@@ -368,10 +368,12 @@ void ContentView::transform_request_handler(datagrid::DataGridView& grid, const 
   else if (format == "insert" || format == "values" || format == "update" || format == "delete" || format == "where")
     language = "sql";
   else language = format;
-  if (auto* buffer = GTK_SOURCE_BUFFER(editor.get_buffer()->gobj()); GTK_SOURCE_IS_BUFFER(buffer)) {
+  // The view may show a plain text buffer: it is checked before it is cast.
+  if (auto* plain = editor.get_buffer()->gobj(); GTK_SOURCE_IS_BUFFER(plain)) {
     auto* manager = gtk_source_language_manager_get_default();
     gtk_source_buffer_set_language(
-        buffer, language.empty() ? nullptr : gtk_source_language_manager_get_language(manager, language.c_str()));
+        GTK_SOURCE_BUFFER(plain),
+        language.empty() ? nullptr : gtk_source_language_manager_get_language(manager, language.c_str()));
   }
   auto buffer = editor.get_buffer();
   buffer->select_range(buffer->begin(), buffer->end());

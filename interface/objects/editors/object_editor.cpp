@@ -25,6 +25,7 @@
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
@@ -50,6 +51,20 @@ std::exception_ptr cancelled_error() {
   return std::make_exception_ptr(Gio::Error(Gio::Error::CANCELLED, "Saving was cancelled"));
 }
 
+// The adapter's message when the object is not on the server; nothing for any other failure.
+std::optional<std::string> missing_message(const std::exception_ptr& error) {
+  if (!error) return {};
+  using vossa::exceptions::SqlError;
+  try {
+    std::rethrow_exception(error);
+  } catch (const Glib::Error& failure) {
+    if (failure.domain() == SqlError::quark() && failure.code() == static_cast<int>(SqlError::Code::NOT_FOUND))
+      return std::string(failure.what());
+  } catch (...) {
+  }
+  return {};
+}
+
 }  // namespace
 
 ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
@@ -61,6 +76,10 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
   loading->add_css_class("dim-label");
   m_stack.add(*loading, "loading");
   m_stack.add(helpers::get_widget<Gtk::Widget>(builder, "root"), "editor");
+  m_gone.add_css_class("dim-label");
+  m_gone.set_wrap(true);
+  m_gone.set_justify(Gtk::Justification::CENTER);
+  m_stack.add(m_gone, "gone");
   m_stack.set_visible_child("editor");
   set_child(m_stack);
   set_hexpand(true);
@@ -227,6 +246,14 @@ void ObjectEditor::load_pages() {
     pages_ready();
     return;
   }
+  m_is_gone = false;
+  if (auto gone = missing_message(m_fill_error)) {
+    // Dropped behind the tree's back: an empty editor would offer to alter what is not there.
+    m_gone.set_text(*gone);
+    m_is_gone = true;
+    m_fill_error = nullptr;
+    return;
+  }
   if (m_fill_error || !m_filled) {
     dialogs::MessageBox::error(*this, Glib::ustring::compose(load_error_format(), helpers::error_message(m_fill_error)),
                                "");
@@ -241,7 +268,7 @@ void ObjectEditor::load_pages() {
 }
 
 void ObjectEditor::become_ready() {
-  m_stack.set_visible_child("editor");
+  m_stack.set_visible_child(m_is_gone ? "gone" : "editor");
   m_ready = true;
   m_signal_ready.emit();
 }

@@ -10,6 +10,7 @@
 
 #include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
+#include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
 #include "interface/objects/worksheet.hpp"
@@ -179,6 +180,8 @@ private:
   void become_ready();
 
   Gtk::Stack m_stack;
+  // Shown in place of the editor when the object is not on the server.
+  Gtk::Label m_gone;
   widgets::Toolbar& m_toolbar;
   Gtk::Notebook& m_book;
   std::map<Gtk::Widget*, std::unique_ptr<Slot>> m_slots;
@@ -192,6 +195,7 @@ private:
   bool m_first_page_done = false;
   bool m_ready = false;
   bool m_saving = false;
+  bool m_is_gone = false;
   sigc::signal<void()> m_signal_ready;
   sigc::connection m_switch_page;
 };

@@ -30,6 +30,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/objects/editors/object_editor.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -700,9 +701,18 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
   auto account = tests::test_server_account();
   if (!account) GTEST_SKIP() << tests::no_server_message;
   const std::string db = "ot_narrow_" + std::to_string(getpid());
+  // Every editor gets an object of its kind to show, filled as a user sees it.
+  const std::string user = "ot_narrow_" + std::to_string(getpid());
+  const std::string role = "ot_narrow_role_" + std::to_string(getpid());
+  const std::string drop_accounts = "DROP USER IF EXISTS '" + user + "'@'%'; DROP ROLE IF EXISTS '" + role + "'";
   ASSERT_TRUE(tests::run_client(*account, "",
-                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; CREATE TABLE `" +
-                                    db + "`.`items` (id INT PRIMARY KEY, name VARCHAR(20))")
+                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; USE `" + db +
+                                    "`; CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20), KEY ix_name (name));"
+                                    " CREATE TRIGGER items_bi BEFORE INSERT ON items FOR EACH ROW SET NEW.name = "
+                                    "TRIM(NEW.name); CREATE VIEW items_v AS SELECT id, name FROM items;"
+                                    " CREATE FUNCTION items_f(a INT) RETURNS INT RETURN a + 1;"
+                                    " CREATE PROCEDURE items_p(IN a INT) SELECT a; " +
+                                    drop_accounts + "; CREATE USER '" + user + "'@'%'; CREATE ROLE '" + role + "'")
                   .ok);
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
@@ -719,16 +729,27 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
       return minimum;
     };
     EXPECT_LE(minimum_width(), 1280) << "with no page";
-    for (const char* kind :
-         {"QueryView", "ContentView", "SearchView", "HistoryView", "ToolsView", "ModelView", "TableView", "IndexView",
-          "DatabaseView", "TriggerView", "StandardView", "FunctionView", "ProcedureView", "UserView", "RoleView"}) {
+    const std::pair<const char*, std::string> pages[] = {
+        {"QueryView", "items"},       {"ContentView", "items"},    {"SearchView", "items"},
+        {"HistoryView", "items"},     {"ToolsView", "items"},      {"ModelView", "items"},
+        {"TableView", "items"},       {"IndexView", "items"},      {"DatabaseView", db},
+        {"TriggerView", "items_bi"},  {"StandardView", "items_v"}, {"FunctionView", "items_f"},
+        {"ProcedureView", "items_p"}, {"UserView", user + "@%"},   {"RoleView", role}};
+    for (const auto& [kind, object] : pages) {
       SCOPED_TRACE(kind);
       const auto* type = workspace->get_page_type(kind);
       ASSERT_NE(type, nullptr);
-      auto* page = workspace->build_page(*type, kind, "", db, db, "items", "", false, false);
+      const std::string extend = std::string(kind) == "IndexView" ? "ix_name" : "";
+      auto* page = workspace->build_page(*type, kind, "", db, db, object, extend, false, false);
       ASSERT_NE(page, nullptr);
       workspace->show_worksheet(*page);
+      // An editor is measured with its object in it.
+      if (auto* editor = dynamic_cast<objects::ObjectEditor*>(page))
+        EXPECT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
       tests::iterate_for(std::chrono::milliseconds(300));
+      for (auto* toplevel : Gtk::Window::list_toplevels())
+        if (toplevel->get_visible() && ADW_IS_MESSAGE_DIALOG(toplevel->gobj()))
+          ADD_FAILURE() << adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
       EXPECT_LE(minimum_width(), 1280);
       if (std::string(kind) == "ContentView") save_png(*window, "narrow_window_table_data");
       workspace->close_worksheet(*page);
@@ -738,7 +759,7 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
       if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
     window->close();
   });
-  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
+  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`; " + drop_accounts);
   ASSERT_EQ(status, 0);
 }
 

@@ -29,6 +29,8 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/content/content_view.hpp"
+#include "interface/objects/editors/object_editor.hpp"
+#include "interface/objects/editors/standard_view.hpp"
 #include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/pages/itable_page.hpp"
 #include "interface/objects/pages/list_page.hpp"
@@ -50,6 +52,7 @@
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -71,9 +74,16 @@ public:
 
   void backup_async(const std::string& folder, AsyncCallback<std::string> callback) override {
     std::string path = write_backup(folder, "query-", ".sql", text);
+    if (held) {
+      held->push_back([callback, path] { callback(std::make_shared<AsyncResult<std::string>>(path)); });
+      return;
+    }
     callback(std::make_shared<AsyncResult<std::string>>(path));
   }
-  std::string backup_finish(const std::shared_ptr<AsyncResult<std::string>>& result) override { return result->get(); }
+  std::string backup_finish(const std::shared_ptr<AsyncResult<std::string>>& result) override {
+    ++finished;
+    return result->get();
+  }
   void restore_async(const std::string& filename, bool dirty, AsyncCallback<void> callback) override {
     text = Glib::file_get_contents(filename);
     set_modified(dirty);
@@ -83,6 +93,10 @@ public:
   void restore_finish(const std::shared_ptr<AsyncResult<void>>& result) override { result->get(); }
 
   std::string text;
+  int finished = 0;
+  // When set, backups end only when the test calls what they left here, as a page's thread may
+  // end one long after it began.
+  static inline std::vector<std::function<void()>>* held = nullptr;
 };
 
 class StandInExplorer : public objects::Worksheet {
@@ -525,6 +539,8 @@ TEST_F(WorkspaceGui, NewWorksheetsRunInTheDatabaseSelectedInTheTree) {
   const std::string other = database() + "_other";
   sql("DROP DATABASE IF EXISTS `" + other + "`; CREATE DATABASE `" + other + "`; CREATE TABLE `" + other +
       "`.`notes` (id INT); INSERT INTO `" + other + "`.`notes` VALUES (7)");
+  // The real query page reads the user's editor settings.
+  tests::register_user_settings();
   PageRegistry::get_default().add(contracts::ide::PageType::of<objects::QueryView>("QueryView"));
   auto& workspace = open_workspace(m_connection);
   auto& pane = workspace.get_repository_pane();
@@ -846,6 +862,39 @@ TEST_F(WorkspaceGui, UnsavedTextIsBackedUpSoonAfterTypingStopsWithoutAClose) {
       << restored->get_view_editor().get_text();
   EXPECT_EQ(restored->get_filename(), file);
   EXPECT_TRUE(restored->get_dirty());
+}
+
+// A workspace destroyed while a page's backup is on its way, with another round due: the backup
+// ends on its own and nothing of the workspace runs after it went. The page outlives it here, so
+// that a workspace that still went on would be seen taking the backup.
+TEST_F(WorkspaceGui, ABackupThatEndsAfterItsWorkspaceWentWritesNothing) {
+  std::vector<std::function<void()>> held;
+  StandInQuery::held = &held;
+  struct Release {
+    ~Release() { StandInQuery::held = nullptr; }
+  } release;
+  auto& workspace = open_workspace(m_connection);
+  workspace.set_backup_delay(std::chrono::milliseconds(10));
+  const auto* type = PageRegistry::get_default().find("QueryView");
+  auto* page = dynamic_cast<StandInQuery*>(
+      workspace.build_page(*type, "New query", "orvandel-object-query", database(), "", "", "", false, false));
+  ASSERT_TRUE(page);
+  page->text = "SELECT 1";
+  page->make_dirty_and_event();
+  ASSERT_TRUE(tests::iterate_until([&] { return !held.empty(); }));
+  page->text = "SELECT 2";
+  page->make_dirty_and_event();
+  tests::iterate_for(std::chrono::milliseconds(50));
+
+  page->reference();
+  m_windows.back()->destroy();
+  tests::iterate_for(std::chrono::milliseconds(50));
+  for (std::size_t i = 0; i < held.size(); ++i) held[i]();
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(page->finished, 0);
+  EXPECT_EQ(held.size(), 1u);
+  EXPECT_FALSE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::EXISTS));
+  page->unreference();
 }
 
 TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas) {
@@ -1227,6 +1276,14 @@ protected:
         adw_message_dialog_response(ADW_MESSAGE_DIALOG(window->gobj()), response);
   }
 
+  // The tree's command group on the window, as the workbench gives it.
+  void attach_tree_actions(Workspace& workspace) {
+    m_tree_actions = std::make_unique<actions::RepositoryActions>();
+    m_tree_actions->set_workspace_source([&workspace] { return &workspace; });
+    m_windows.front()->insert_action_group("repository", m_tree_actions->get_group());
+  }
+  std::unique_ptr<actions::RepositoryActions> m_tree_actions;
+
   static objects::Worksheet* page_of(Workspace& workspace, const std::string& object, const std::type_info& type) {
     for (auto* sheet : workspace.get_worksheets())
       if (sheet->get_object() == object && typeid(*sheet) == type) return dynamic_cast<objects::Worksheet*>(sheet);
@@ -1240,9 +1297,7 @@ TEST_F(ObjectTreeGui, ItsMenuActsOnTheRightClickedTableNotTheSelectedOne) {
   auto& workspace = open_workspace(m_connection);
   auto& pane = workspace.get_repository_pane();
   ASSERT_TRUE(settled(pane));
-  actions::RepositoryActions actions;
-  actions.set_workspace_source([&] { return &workspace; });
-  m_windows.front()->insert_action_group("repository", actions.get_group());
+  attach_tree_actions(workspace);
   Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
   ASSERT_TRUE(tables);
   // Alpha selected, beta right-clicked.
@@ -1345,6 +1400,49 @@ TEST_F(ObjectTreeGui, ASavedTableShowsInItsDatabaseNodeWhicheverNodeIsSelected) 
   ASSERT_TRUE(pane.tree_list_selected(selected));
   EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), other);
   EXPECT_EQ(columns_of_alpha(), (std::vector<std::string>{"id", "added"}));
+}
+
+// Someone else dropped a view the tree still shows: its editor, opened from the tree's menu, says
+// the view is gone instead of offering an empty one to alter.
+TEST_F(ObjectTreeGui, EditingAnObjectDroppedBehindTheTreesBackSaysItIsGone) {
+  sql("CREATE TABLE kept (id INT); CREATE VIEW gone_soon AS SELECT id FROM kept");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  attach_tree_actions(workspace);
+  Row views = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Views", false);
+  ASSERT_TRUE(views);
+  views->set_expanded(true);
+  Row gone;
+  ASSERT_TRUE(tests::iterate_until([&] { return bool(gone = pane.tree_list_locate(views, "gone_soon", false)); }));
+  sql("DROP VIEW gone_soon");
+
+  ASSERT_TRUE(right_click(pane, gone));
+  ASSERT_TRUE(choose(pane, "Edit"));
+  objects::ObjectEditor* editor = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    editor = dynamic_cast<objects::ObjectEditor*>(page_of(workspace, "gone_soon", typeid(objects::StandardView)));
+    return editor && editor->get_ready();
+  }));
+  GtkWidget* told = nullptr;
+  EXPECT_TRUE(tests::iterate_until([&] {
+    told = tests::find_label(GTK_WIDGET(editor->gobj()), "`" + database() + "`.`gone_soon` no longer exists");
+    return told && gtk_widget_is_drawable(told);
+  }));
+  EXPECT_FALSE(editor->get_toolbar().is_drawable());
+  EXPECT_TRUE(question().empty());
+  Screenshot::save_png(*m_windows.front(), "object-tree-edit-dropped-view");
+  // Nothing to save: the page holds no object.
+  bool refused = false;
+  editor->save_async([&](const auto& result) {
+    try {
+      editor->save_finish(result);
+    } catch (const Glib::Error&) {
+      refused = true;
+    }
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(sql("SHOW FULL TABLES WHERE Table_type = 'VIEW'"), "");
 }
 
 // A database made elsewhere shows after Refresh on any database node.

@@ -5,6 +5,7 @@
 
 #include <adwaita.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 #include <gtkmm/widget.h>
@@ -14,8 +15,27 @@
 
 namespace orvandel::tests {
 
+namespace {
+
+// A critical from our own libraries is a failed precondition or assertion: it fails the test that
+// caused it, as fatal criticals do in GNOME's own suites. The toolkit's own stay mere log lines.
+void fail_on_critical(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  g_log_default_handler(domain, level, message, nullptr);
+  ADD_FAILURE() << (domain ? domain : "") << "-CRITICAL: " << (message ? message : "");
+}
+
+void watch_our_criticals() {
+  for (const char* domain : {"zerith", "vossa", "marnel", "qandro"})
+    g_log_set_handler(domain,
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                      fail_on_critical, nullptr);
+}
+
+}  // namespace
+
 bool ensure_gtk() {
   static const bool ready = [] {
+    watch_our_criticals();
     g_setenv("GSK_RENDERER", "cairo", FALSE);
     // A display under heavy load can refuse a connection for a moment. Only the first
     // gtk_init_check tries to open it, so later attempts open it themselves.

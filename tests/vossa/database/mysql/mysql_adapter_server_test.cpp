@@ -12,6 +12,7 @@
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_external.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_function.hpp"
 #include "marnel/meta/meta_index.hpp"
@@ -24,6 +25,7 @@
 #include "marnel/meta/meta_view.hpp"
 #include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/mysql/mysql_adapter_v5x.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -32,6 +34,7 @@ namespace {
 using namespace orvandel::model::meta;
 using orvandel::tests::ServerLog;
 using orvandel::vossa::contracts::database::IAdaptable;
+using orvandel::vossa::exceptions::SqlError;
 using orvandel::vossa::supports::database::mysql::MySQLAdapterV5x;
 using orvandel::vossa::supports::database::mysql::MySQLAdapterV8x;
 using orvandel::vossa::supports::database::mysql::MySQLConnection;
@@ -615,14 +618,48 @@ TEST_F(MySQLAdapterServer, DetailsReadSideBySideFillWhatOneConnectionFills) {
 }
 
 TEST_F(MySQLAdapterServer, ServerErrorsReachTheCaller) {
-  auto view = MetaView::create_with_names(database(), database(), "missing'view");
+  sql("CREATE TABLE `plain'table` (id INT)");
+  auto view = MetaView::create_with_names(database(), database(), "plain'table");
   try {
     m_adapter->fill_meta_object(*view, false, true);
     ADD_FAILURE() << "no error";
   } catch (const Glib::Error& error) {
-    EXPECT_EQ(error.code(), 1146);
+    // Not of type VIEW.
+    EXPECT_EQ(error.code(), 1347);
   }
   EXPECT_FALSE(view->is_filled());
+}
+
+// The tree may show an object someone else dropped since: reading it is an error that names it,
+// not an empty object taken for the one on the server.
+TEST_F(MySQLAdapterServer, AnObjectNotOnTheServerIsAnErrorNamingIt) {
+  sql("CREATE TABLE kept (id INT PRIMARY KEY); CREATE PROCEDURE twin() SELECT 1");
+  const std::string db = database();
+  const std::string in_db = "`" + db + "`.";
+  const std::vector<std::pair<std::shared_ptr<MetaObject>, std::string>> cases = {
+      {MetaView::create_with_names(db, db, "gone"), in_db + "`gone`"},
+      {MetaProcedure::create_with_names(db, db, "gone"), in_db + "`gone`"},
+      // A procedure of that name is no function of that name.
+      {MetaFunction::create_with_names(db, db, "twin"), in_db + "`twin`"},
+      {MetaEvent::create_with_names(db, db, "gone"), in_db + "`gone`"},
+      {MetaIndex::create_with_names(db, db, "kept", "gone"), in_db + "`gone`"},
+      {MetaTrigger::create_with_names(db, db, "gone"), in_db + "`gone`"},
+      {MetaExternal::create_with_names(db, db, "gone_udf"), "`gone_udf`"},
+      {MetaUser::create_with_names("", "", "gone@localhost"), "`gone@localhost`"},
+      {MetaRole::create_with_names("", "", "gone_role"), "`gone_role`"},
+  };
+  for (const auto& [object, named] : cases) {
+    SCOPED_TRACE(named);
+    try {
+      m_adapter->fill_meta_object(*object, false, true);
+      ADD_FAILURE() << "no error";
+    } catch (const Glib::Error& error) {
+      EXPECT_EQ(error.domain(), SqlError::quark());
+      EXPECT_EQ(error.code(), static_cast<int>(SqlError::Code::NOT_FOUND));
+      EXPECT_EQ(std::string(error.what()), named + " no longer exists on the server.");
+    }
+    EXPECT_FALSE(object->is_filled());
+  }
 }
 
 TEST_F(MySQLAdapterServer, PrivilegeLevels) {

@@ -28,10 +28,7 @@ void MySQLAdapterV5x::fill_meta_database(model::meta::MetaDatabase& database, bo
         "SELECT SCHEMA_NAME, DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
         "`information_schema`.`SCHEMATA` WHERE SCHEMA_NAME = " +
         literal(database.get_name()) + " ORDER BY SCHEMA_NAME ASC;");
-    if (rows.size() != 1) {
-      g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 1) == g_list_model_get_n_items (model)");
-      return;
-    }
+    if (rows.size() != 1) missing({}, database.get_name());
     database.set_attribute("CHARACTER", rows.text(1, 0));
     database.set_attribute("COLLATE", rows.text(2, 0));
     database.set_attribute("ENCRYPTION", "false");

@@ -138,6 +138,9 @@ protected:
   CatalogueRows query(const std::string& sql);
   std::string literal(std::string_view text);
   bool is_mariadb();
+  // An object the caller named is not on the server (the tree may show one dropped since): an
+  // error for the caller to show, not an empty object.
+  [[noreturn]] static void missing(const std::string& schema, const std::string& name);
 
   void fill_meta_table(model::meta::MetaTable& table, bool detailed);
   void fill_meta_view(model::meta::MetaView& view);
@@ -176,8 +179,9 @@ private:
   // The parameter lists as written, of the routines found (keyed "TYPE:name").
   void fill_parameter_lists(const std::string& schema, const std::map<std::string, model::meta::MetaRoutine*>& found,
                             const std::string& only);
-  void fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
-                   const std::string& only);
+  // Returns how many of `events` were found.
+  std::size_t fill_events(const std::string& schema, const std::vector<model::meta::MetaEvent*>& events,
+                          const std::string& only);
   // `body` (read from the catalogue tables) as it was written, from the object's SHOW CREATE text
   // (`kind` PROCEDURE, FUNCTION, TRIGGER or EVENT); `body` itself where the two cannot differ or
   // the text cannot be read.

@@ -91,10 +91,7 @@ void MySQLAdapterV8x::fill_meta_user(MetaRelation& user) {
   if (user.is_filled()) return;
   auto rows =
       query(connection()->statement()->show_user_detail(user.get_database(), user.get_schema(), user.get_name()));
-  if (rows.empty()) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  if (rows.empty()) missing({}, user.get_name());
   user.set_password(rows.text(2, 0));
   user.set_attribute("PLUGIN", rows.text(3, 0));
   const std::string ssl_type = MySQLCatalogue::strip(rows.text(4, 0));
@@ -121,7 +118,8 @@ void MySQLAdapterV8x::fill_meta_role(MetaRelation& role) {
   if (role.is_filled()) return;
   auto rows =
       query(connection()->statement()->show_role_detail(role.get_database(), role.get_schema(), role.get_name()));
-  if (!rows.empty()) g_warning("Row count: %u", rows.size());
+  if (rows.empty()) missing({}, role.get_name());
+  g_warning("Row count: %u", rows.size());
   load_relation(role);
   load_account_privileges(role);
   role.set_filled(true);

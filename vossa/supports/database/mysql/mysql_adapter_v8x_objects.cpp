@@ -5,7 +5,9 @@
 #include <set>
 
 #include <glib.h>
+#include <glib/gi18n.h>
 #include <glibmm/error.h>
+#include <glibmm/ustring.h>
 
 #include "marnel/meta/meta_event.hpp"
 #include "marnel/meta/meta_index.hpp"
@@ -14,6 +16,7 @@
 #include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
 #include "vossa/supports/database/sql_text.hpp"
@@ -22,14 +25,27 @@ namespace orvandel::vossa::supports::database::mysql {
 
 using namespace model::meta;
 
+void MySQLAdapterV8x::missing(const std::string& schema, const std::string& name) {
+  const std::string what =
+      (schema.empty() ? std::string() : SqlText::quote_identifier(schema) + ".") + SqlText::quote_identifier(name);
+  throw exceptions::SqlError(exceptions::SqlError::Code::NOT_FOUND,
+                             Glib::ustring::compose(_("%1 no longer exists on the server."), what));
+}
+
 void MySQLAdapterV8x::fill_meta_view(MetaView& view) {
   if (view.is_filled()) return;
-  auto rows = query("SHOW CREATE VIEW " + SqlText::quote_identifier(view.get_schema()) + "." +
-                    SqlText::quote_identifier(view.get_name()) + ";");
-  if (rows.size() != 1) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 1) == g_list_model_get_n_items (model)");
-    return;
-  }
+  auto show_create = [&] {
+    try {
+      return query("SHOW CREATE VIEW " + SqlText::quote_identifier(view.get_schema()) + "." +
+                   SqlText::quote_identifier(view.get_name()) + ";");
+    } catch (const Glib::Error& error) {
+      // The server's "no such table": dropped since it was listed.
+      if (error.code() == 1146) missing(view.get_schema(), view.get_name());
+      throw;
+    }
+  };
+  auto rows = show_create();
+  if (rows.size() != 1) missing(view.get_schema(), view.get_name());
   const std::string create = rows.text(1, 0);
   auto source = MySQLCatalogue::parse_create_view(create);
   if (!source) {
@@ -62,6 +78,7 @@ void MySQLAdapterV8x::fill_view_columns(const std::string& schema, const std::ve
 void MySQLAdapterV8x::fill_meta_routine(MetaRoutine& routine) {
   if (routine.is_filled()) return;
   fill_routines(routine.get_schema(), {&routine}, routine.get_name());
+  if (!routine.is_filled()) missing(routine.get_schema(), routine.get_name());
 }
 
 void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector<MetaRoutine*>& routines,
@@ -105,10 +122,8 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_attribute("SQL_MODE", rows.text(13, row));
     found.insert(*target);
   }
-  if (found.empty()) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  // None left of those asked for: dropped since they were listed.
+  if (found.empty()) return;
 
   const std::string parameter_filter = only.empty() ? std::string() : " AND SPECIFIC_NAME = " + literal(only);
   auto parameters = query(
@@ -169,12 +184,14 @@ void MySQLAdapterV8x::fill_parameter_lists(const std::string& schema, const std:
   }
 }
 
-void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) { fill_events(event.get_schema(), {&event}, event.get_name()); }
+void MySQLAdapterV8x::fill_meta_event(MetaEvent& event) {
+  if (fill_events(event.get_schema(), {&event}, event.get_name()) == 0) missing(event.get_schema(), event.get_name());
+}
 
-void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<MetaEvent*>& events,
-                                  const std::string& only) {
+std::size_t MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<MetaEvent*>& events,
+                                         const std::string& only) {
   // Events are read anew on every call: the schedule moves on.
-  if (events.empty()) return;
+  if (events.empty()) return 0;
   std::map<std::string, MetaEvent*> wanted;
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
   std::string sql =
@@ -184,13 +201,11 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
       literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
   auto rows = query(sql + ";");
-  if (rows.empty()) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  std::size_t found = 0;
   for (unsigned row = 0; row < rows.size(); ++row) {
     auto target = wanted.find(rows.text(0, row));
     if (target == wanted.end()) continue;
+    ++found;
     MetaEvent& event = *target->second;
     event.set_definer(rows.text(1, row));
     event.set_body(written_body("EVENT", schema, rows.text(0, row), rows.text(2, row)));
@@ -210,6 +225,7 @@ void MySQLAdapterV8x::fill_events(const std::string& schema, const std::vector<M
     event.set_attribute("TIME_ZONE", rows.text(12, row));
     event.set_attribute("SQL_MODE", rows.text(13, row));
   }
+  return found;
 }
 
 std::string MySQLAdapterV8x::written_body(const char* kind, const std::string& schema, const std::string& name,
@@ -237,10 +253,7 @@ void MySQLAdapterV8x::fill_meta_index(MetaIndex& index) {
   std::shared_ptr<MetaIndex> read;
   for (const auto& candidate : table->get_indexes())
     if (candidate->get_name() == index.get_name()) read = candidate;
-  if (!read) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  if (!read) missing(index.get_schema(), index.get_name());
   index.set_kind(read->get_kind());
   index.set_method(read->get_method());
   index.set_comment(read->get_comment());
@@ -271,10 +284,7 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   sql += ", t.SQL_MODE FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
          " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
   auto rows = query(sql);
-  if (rows.empty()) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  if (rows.empty()) missing(trigger.get_schema(), trigger.get_name());
   trigger.set_target(rows.text(0, 0));
   trigger.set_definer(rows.text(1, 0));
   trigger.set_timing(rows.text(2, 0));
@@ -305,10 +315,8 @@ void MySQLAdapterV8x::fill_meta_external(MetaRoutine& routine) {
                                  : "SELECT UDF_RETURN_TYPE, UDF_LIBRARY, UDF_TYPE FROM "
                                    "`performance_schema`.`user_defined_functions` WHERE UDF_NAME = " +
                                        name);
-  if (rows.empty()) {
-    g_return_if_fail_warning(G_LOG_DOMAIN, G_STRFUNC, "((guint) 0) < g_list_model_get_n_items (model)");
-    return;
-  }
+  // A loadable function belongs to the server, not to a schema.
+  if (rows.empty()) missing({}, routine.get_name());
   routine.set_return_type(MySQLCatalogue::upper(rows.text(0, 0)));
   routine.set_attribute("SONAME", rows.text(1, 0));
   routine.set_attribute("AGGREGATE", rows.text(2, 0) == "aggregate" ? "true" : "false");
