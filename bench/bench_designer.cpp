@@ -21,7 +21,7 @@
 
 #include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_server.hpp"
-#include "interface/objects/table_view.hpp"
+#include "interface/objects/editors/table_view.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/setting/server.hpp"

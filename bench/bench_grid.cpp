@@ -24,7 +24,6 @@
 #include <gtkmm/columnview.h>
 #include <gtkmm/init.h>
 #include <gtkmm/notebook.h>
-#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
@@ -32,11 +31,12 @@
 #include "bench/support/bench_process.hpp"
 #include "bench/support/bench_server.hpp"
 #include "bench/support/rows_1m.hpp"
+#include "interface/actions/core/actions_base.hpp"
 #include "interface/actions/query_actions.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "marnel/data/table_model.hpp"
@@ -96,14 +96,7 @@ struct Worksheet {
     connection = bench::open_connection(account, bench::rows_1m_database, "bench-grid");
     connection->get_server()->set_provider("MySQL");
     workspace = std::make_unique<tests::TestWorkspace>(connection);
-    // F5 runs the query as in the application's window.
-    actions.set_target([this]() -> Gtk::Widget* { return dynamic_cast<Gtk::Widget*>(workspace->get_worksheet()); });
     auto& window = workspace->window();
-    window.insert_action_group("query", actions.get_group());
-    auto shortcuts = Gtk::ShortcutController::create();
-    shortcuts->add_shortcut(
-        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("F5"), Gtk::NamedAction::create("query.execute")));
-    window.add_controller(shortcuts);
     window.set_default_size(1200, 800);
     window.present();
     iterate_until([&] { return window.get_mapped(); }, "the window did not show");
@@ -124,13 +117,14 @@ struct Worksheet {
         interface::contracts::ide::PageType::of<interface::objects::QueryView>("QueryView"), "Query",
         "orvandel-object-query", bench::rows_1m_database, bench::rows_1m_database, "", "", false, false));
     if (!view) bench::fail("the worksheet was not built");
+    // F5 runs the query through the page's own commands, as in the application's window.
+    interface::actions::core::ActionsBase::attach(*view, std::make_shared<interface::actions::QueryActions>(view));
     wait_for_paint(workspace->window());
   }
   std::string messages() { return view->get_view_message().editor.get_buffer()->get_text().raw(); }
 
   std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> connection;
   std::unique_ptr<tests::TestWorkspace> workspace;
-  interface::actions::QueryActions actions;
   interface::objects::QueryView* view = nullptr;
 };
 
@@ -159,7 +153,7 @@ Round run_ours(Worksheet& sheet, const std::string& query) {
 
   Round round;
   const double start = bench::now_seconds();
-  if (!tests::press_shortcut(GTK_WIDGET(window.gobj()), "F5")) bench::fail("F5 did not run the query");
+  if (!tests::press_shortcut(GTK_WIDGET(sheet.view->gobj()), "F5")) bench::fail("F5 did not run the query");
   interface::datagrid::DataGridView* grid = nullptr;
   iterate_until(
       [&] {

@@ -3,7 +3,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
-#include "interface/objects/content_view.hpp"
+#include "interface/objects/content/content_view.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions {

@@ -2,7 +2,7 @@
 
 #include <glibmm/i18n.h>
 
-#include "interface/objects/database_view.hpp"
+#include "interface/objects/editors/database_view.hpp"
 
 namespace orvandel::interface::actions {
 

@@ -4,7 +4,7 @@
 #include <glibmm/variant.h>
 
 #include "interface/contracts/ide/iworkspace.hpp"
-#include "interface/objects/history_view.hpp"
+#include "interface/objects/tools/history_view.hpp"
 
 namespace orvandel::interface::actions {
 

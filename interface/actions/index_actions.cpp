@@ -6,9 +6,9 @@
 #include <gtkmm/notebook.h>
 
 #include "interface/contracts/row_selection.hpp"
-#include "interface/objects/iindex_general.hpp"
-#include "interface/objects/index_view.hpp"
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/editors/index_view.hpp"
+#include "interface/objects/pages/iindex_general.hpp"
+#include "interface/objects/pages/work_page.hpp"
 
 namespace orvandel::interface::actions {
 

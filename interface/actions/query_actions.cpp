@@ -15,7 +15,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/intellisense/code_unit.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "marnel/setting/server.hpp"

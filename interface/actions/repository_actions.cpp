@@ -26,7 +26,7 @@
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/weak_object.hpp"
 #include "interface/mixin/exploration.hpp"
-#include "interface/objects/editor_pages.hpp"
+#include "interface/objects/editors/editor_pages.hpp"
 #include "interface/panes/file_pane.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"

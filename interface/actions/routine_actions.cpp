@@ -3,7 +3,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/dialogs/message_box.hpp"
-#include "interface/objects/routine_view.hpp"
+#include "interface/objects/editors/routine_view.hpp"
 
 namespace orvandel::interface::actions {
 

@@ -3,7 +3,7 @@
 #include <glibmm/i18n.h>
 
 #include "interface/builder/sql_builder_dialog.hpp"
-#include "interface/objects/standard_view.hpp"
+#include "interface/objects/editors/standard_view.hpp"
 
 namespace orvandel::interface::actions {
 

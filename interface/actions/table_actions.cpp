@@ -4,8 +4,8 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/weak_object.hpp"
-#include "interface/objects/itable_page.hpp"
-#include "interface/objects/table_view.hpp"
+#include "interface/objects/editors/table_view.hpp"
+#include "interface/objects/pages/itable_page.hpp"
 
 namespace orvandel::interface::actions {
 

@@ -2,7 +2,7 @@
 
 #include <glibmm/i18n.h>
 
-#include "interface/objects/trigger_view.hpp"
+#include "interface/objects/editors/trigger_view.hpp"
 
 namespace orvandel::interface::actions {
 

@@ -2,7 +2,7 @@
 
 #include <glibmm/i18n.h>
 
-#include "interface/objects/account_view.hpp"
+#include "interface/objects/editors/account_view.hpp"
 
 namespace orvandel::interface::actions {
 

@@ -6,7 +6,7 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/work_page.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _AdwEntryRow AdwEntryRow;

@@ -7,7 +7,7 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/work_page.hpp"
 #include "vossa/contracts/database/db_meta_type.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;

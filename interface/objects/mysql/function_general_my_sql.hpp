@@ -7,9 +7,9 @@
 #include <gtkmm/stringlist.h>
 
 #include "interface/contracts/ilist_model_actions.hpp"
-#include "interface/objects/imockable.hpp"
 #include "interface/objects/mysql/routine_declaration.hpp"
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/imockable.hpp"
+#include "interface/objects/pages/work_page.hpp"
 
 namespace Gtk {
 class ColumnView;

@@ -15,9 +15,9 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/objects/meta_cells.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/mysql/key_part.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/meta/meta_index.hpp"
 #include "vossa/contracts/database/iconnection.hpp"

@@ -7,8 +7,8 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/iindex_general.hpp"
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/iindex_general.hpp"
+#include "interface/objects/pages/work_page.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 

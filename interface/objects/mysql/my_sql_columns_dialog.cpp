@@ -7,8 +7,8 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stringobject.h>
 
-#include "interface/objects/meta_cells.hpp"
 #include "interface/objects/mysql/key_part.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 #include "marnel/data/value_integer.hpp"
 #include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_column.hpp"

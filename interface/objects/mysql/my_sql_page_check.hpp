@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interface/objects/list_page.hpp"
+#include "interface/objects/pages/list_page.hpp"
 
 namespace orvandel::interface::objects::mysql {
 

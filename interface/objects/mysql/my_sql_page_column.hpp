@@ -9,7 +9,7 @@
 #include <gtkmm/treestore.h>
 
 #include "interface/contracts/iview_primary_key.hpp"
-#include "interface/objects/list_page.hpp"
+#include "interface/objects/pages/list_page.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _AdwEntryRow AdwEntryRow;

@@ -6,7 +6,7 @@
 
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/list_page.hpp"
+#include "interface/objects/pages/list_page.hpp"
 
 namespace Gtk {
 class Entry;

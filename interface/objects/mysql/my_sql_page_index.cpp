@@ -10,10 +10,10 @@
 #include "interface/contracts/row_selection.hpp"
 #include "interface/dialogs/text_view_dialog.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/objects/meta_cells.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/mysql/key_part.hpp"
 #include "interface/objects/mysql/my_sql_columns_dialog.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/list_page.hpp"
+#include "interface/objects/pages/list_page.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _AdwEntryRow AdwEntryRow;

@@ -7,7 +7,7 @@
 
 #include <gtkmm/stringlist.h>
 
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/work_page.hpp"
 
 namespace Gtk {
 class Builder;

@@ -5,7 +5,7 @@
 
 #include "interface/dialogs/code_view_dialog.hpp"
 #include "interface/helpers/ui_builder.hpp"
-#include "interface/objects/meta_cells.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
 

@@ -30,7 +30,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/service_helper.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/connection_dialog.hpp"

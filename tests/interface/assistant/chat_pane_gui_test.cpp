@@ -14,7 +14,7 @@
 #include "interface/actions/query_actions.hpp"
 #include "interface/assistant/assistant_setting_page.hpp"
 #include "interface/editor/code_view.hpp"
-#include "interface/objects/query_view.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/language_model.hpp"
 #include "interface/setting/language_provider.hpp"

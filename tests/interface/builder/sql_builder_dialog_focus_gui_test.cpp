@@ -25,7 +25,7 @@
 #include "interface/editor/code_view.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/builder/builder_test_support.hpp"
-#include "tests/interface/objects/query_view_test.hpp"
+#include "tests/interface/objects/query/query_view_test.hpp"
 
 namespace orvandel::interface::builder {
 namespace {

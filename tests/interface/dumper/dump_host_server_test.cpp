@@ -179,8 +179,10 @@ TEST_F(DumpHostServer, TablesReadOnSeveralSessionsAgreeWhileCommitsGoOn) {
     const auto from = at + head.size();
     return dump.substr(from, dump.find(';', from) - from);
   };
+  // The commits are held back for at most a second; on a busy machine one commit can take longer,
+  // and that dump rightly reads on one session. Go on until one round read on several.
   int several = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 5 || (several == 0 && round < 40); ++round) {
     auto progress = run(false);
     ASSERT_TRUE(progress->finished);
     EXPECT_EQ(progress->error, 0);

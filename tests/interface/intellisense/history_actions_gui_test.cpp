@@ -3,8 +3,8 @@
 #include <glibmm/variant.h>
 #include <gtest/gtest.h>
 
-#include "interface/objects/history_view.hpp"
-#include "interface/objects/search_view.hpp"
+#include "interface/objects/tools/history_view.hpp"
+#include "interface/objects/tools/search_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"

@@ -1,4 +1,4 @@
-#include "interface/objects/search_view.hpp"
+#include "interface/objects/tools/search_view.hpp"
 
 #include <string>
 #include <vector>

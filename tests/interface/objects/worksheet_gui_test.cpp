@@ -8,8 +8,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
 
-#include "interface/objects/query_view.hpp"
-#include "interface/objects/work_page.hpp"
+#include "interface/objects/pages/work_page.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "interface/widgets/book_title_bar.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/gui/gui_fixture.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "interface/objects/itable_page.hpp"
 #include "interface/objects/mysql/form_rows.hpp"
 #include "interface/objects/mysql/key_part.hpp"
 #include "interface/objects/mysql/my_sql_page_column.hpp"
+#include "interface/objects/pages/itable_page.hpp"
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"

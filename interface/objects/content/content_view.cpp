@@ -1,0 +1,381 @@
+#include "interface/objects/content/content_view.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <giomm/error.h>
+#include <glibmm/i18n.h>
+#include <gtkmm/box.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/textview.h>
+#include <gtksourceview/gtksource.h>
+
+#include "interface/datagrid/cell_viewer.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_changes.hpp"
+#include "interface/datagrid/grid_paging.hpp"
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/owned_window.hpp"
+#include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/content/content_builder.hpp"
+#include "interface/setting/data_grid_setting.hpp"
+#include "interface/setting/general_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/Import/import_assistant.hpp"
+#include "interface/widgets/toolbar.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
+#include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/data/extractors/code_extractor.hpp"
+
+namespace orvandel::interface::objects {
+
+using model::data::TableModel;
+using vossa::foundation::AsyncCallback;
+using vossa::foundation::AsyncResult;
+using vossa::foundation::LoggingService;
+
+namespace {
+
+void complete(const AsyncCallback<void>& callback, std::exception_ptr error = {}) {
+  if (!callback) return;
+  callback(error ? std::make_shared<AsyncResult<void>>(error) : std::make_shared<AsyncResult<void>>());
+}
+
+std::string message_of(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Glib::Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// One page as the worker reads it.
+struct Page {
+  std::optional<std::int64_t> rows;
+  Glib::RefPtr<TableModel> model;
+  std::string sql;
+};
+
+}  // namespace
+
+ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
+  auto builder = helpers::create_builder("/app/gtk/Objects/Content/content.ui");
+  set_child(helpers::get_widget<Gtk::Box>(builder, "root"));
+  m_paned = &helpers::get_widget<Gtk::Paned>(builder, "paned");
+  m_builder = Gtk::make_managed<ContentBuilder>();
+  m_grid = Gtk::make_managed<datagrid::DataGridView>();
+  m_paned->set_start_child(*m_builder);
+  m_paned->set_end_child(*m_grid);
+  datagrid::CellViewer::host_in(*m_grid);
+
+  auto setting = helpers::ServiceHelper::setting();
+  const bool minor = setting && setting->get_general() && setting->get_general()->get_toolbar_minor_text();
+  const auto style = minor ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON;
+  m_builder->get_toolbar().set_style(style);
+  m_grid->get_toolbar().set_style(style);
+  if (setting && setting->get_datagrid() && setting->get_datagrid()->get_records_limit() > 0)
+    m_page_size = setting->get_datagrid()->get_records_limit();
+  // At first only the filter bar's toolbar shows.
+  m_paned->set_position(m_builder->get_toolbar_height());
+
+  m_builder->signal_sql_changed().connect([this] { apply_sql_changed_async({}); });
+  m_grid->signal_data_changed().connect([this] { make_dirty_and_event(); });
+  m_grid->signal_page_request().connect(sigc::mem_fun(*this, &ContentView::page_request_handler));
+  m_grid->signal_save_request().connect([this] { save_async({}); });
+  m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));
+  m_builder->signal_data_export().connect([this] { open_wizard<storages::export_::ExportAssistant>(); });
+  m_builder->signal_data_import().connect([this] { open_wizard<storages::import::ImportAssistant>(); });
+}
+
+// The wizards start on this page's table.
+template <class Wizard> void ContentView::open_wizard() {
+  auto connection = get_connection();
+  if (!connection) return;
+  helpers::present_owned(Wizard::create(connection, get_database(), get_schema(), get_object()).release(),
+                         dynamic_cast<Gtk::Window*>(get_root()));
+}
+
+ContentView::~ContentView() { close(); }
+
+void ContentView::close() {
+  if (m_count_cancellable) m_count_cancellable->cancel();
+  Worksheet::close();
+}
+
+void ContentView::show_error(const std::string& format, const std::string& message) {
+  dialogs::MessageBox::error(*this, Glib::ustring::compose(format, message), "");
+}
+
+void ContentView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
+                             const std::string& object, const std::string& extend) {
+  Worksheet::initialize(connection, database, schema, object, extend);
+  m_grid->initialize(helpers::ServiceHelper::setting(), true);
+  std::vector<std::string> languages;
+  for (const char* const* language = vossa::supports::data::extractors::CodeExtractor::LANGUAGES; *language; ++language)
+    languages.emplace_back(*language);
+  m_grid->update_transform_languages(languages);
+
+  m_meta_table = model::meta::MetaTable::create_with_names(database, schema, object);
+  if (!connection) return;
+  auto meta = m_meta_table;
+  auto* raw = connection.get();
+  connection->run_async<bool>(
+      [raw, meta] {
+        raw->adapter()->fill_meta_object(*meta, true, true);
+        return true;
+      },
+      [this, connection](const std::shared_ptr<AsyncResult<bool>>& result) {
+        try {
+          result->get();
+        } catch (...) {
+          show_error(_("Failed to load columns: %1"), message_of(std::current_exception()));
+        }
+        m_builder->initialize(connection, m_meta_table);
+        m_initialized = true;
+        build_content_view_async("*", "", "", 1, m_page_size, {});
+      },
+      get_cancellable());
+}
+
+void ContentView::build_content_view_async(const std::string& columns, const std::string& wheres,
+                                           const std::string& orders, int page, int limit,
+                                           AsyncCallback<void> callback) {
+  auto connection = get_connection();
+  if (!connection || limit <= 0 || page < 1) {
+    return complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::INVALID_ARGUMENT, "no page to load")));
+  }
+  const std::int64_t offset = static_cast<std::int64_t>(page - 1) * limit;
+  auto statement = connection->statement();
+  const std::string count_sql = statement->show_effected(get_database(), get_schema(), m_object, wheres);
+  const std::string page_sql =
+      statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
+  const std::uint64_t generation = ++m_generation;
+  // The count of an older load has no use any more.
+  if (m_count_cancellable) m_count_cancellable->cancel();
+  m_count_cancellable.reset();
+  if (auto superseded = std::exchange(m_count_callback, nullptr)) complete(superseded);
+  m_counting = false;
+  // The last count stands for this filter until the new one comes.
+  if (wheres != m_counted_wheres) m_rows_known = false;
+  auto* raw = connection.get();
+  connection->run_async<Page>(
+      [raw, page_sql] {
+        Page result;
+        result.model = raw->execute_as_model(page_sql, 1);
+        result.sql = page_sql;
+        return result;
+      },
+      [this, generation, page, limit, wheres, count_sql, callback](const std::shared_ptr<AsyncResult<Page>>& result) {
+        // A later load has been asked for: its answer counts, not this one.
+        if (generation != m_generation) return complete(callback);
+        Page loaded;
+        try {
+          loaded = result->get();
+        } catch (...) {
+          const auto error = std::current_exception();
+          show_error(_("Error occurred: %1"), message_of(error));
+          return complete(callback, error);
+        }
+        m_message = loaded.sql;
+        signal_property_changed().emit("message");
+        m_model = loaded.model;
+        mark_key_columns(*m_model);
+        m_builder->set_preview_text(loaded.sql);
+        m_grid->load(m_model);
+        m_grid->update_page_info(m_rows_known ? m_rows : -1, limit, m_pages, page);
+        m_grid->update_toolbar_classes(false);
+        if (m_pending_place) {
+          m_grid->set_cursor_position(m_pending_place->row, m_pending_place->column);
+          m_pending_place.reset();
+        }
+        m_count_callback = callback;
+        count_async(count_sql, wheres, limit, generation);
+      },
+      get_cancellable());
+}
+
+void ContentView::count_async(const std::string& count_sql, const std::string& wheres, int limit,
+                              std::uint64_t generation) {
+  auto connection = get_connection();
+  if (!connection) return complete(std::exchange(m_count_callback, nullptr));
+  m_counting = true;
+  m_count_cancellable = Gio::Cancellable::create();
+  auto closing = get_cancellable();
+  connection->execute_as_scalar_async(
+      count_sql,
+      [this, closing, wheres, limit, generation](const std::shared_ptr<AsyncResult<model::data::ValuePtr>>& result) {
+        if (closing->is_cancelled() || generation != m_generation) return;
+        m_counting = false;
+        auto callback = std::exchange(m_count_callback, nullptr);
+        model::data::ValuePtr value;
+        try {
+          value = result->get();
+        } catch (...) {
+          const auto error = std::current_exception();
+          show_error(_("Error occurred: %1"), message_of(error));
+          return complete(callback, error);
+        }
+        std::int64_t rows = 0;
+        try {
+          rows = value ? std::stoll(value->to_string()) : 0;
+        } catch (const std::exception&) {
+          rows = 0;
+        }
+        m_rows = rows;
+        m_rows_known = true;
+        m_counted_wheres = wheres;
+        m_pages = datagrid::GridPaging::pages(rows, limit);
+        LoggingService::info(nullptr, "SQL: table: %s, rows: %lld", m_object.c_str(), static_cast<long long>(m_rows));
+        m_grid->update_page_info(m_rows, limit, m_pages, m_grid->get_page_active());
+        complete(callback);
+      },
+      m_count_cancellable);
+}
+
+ContentView::Place ContentView::get_place() {
+  Place place;
+  m_grid->get_cursor_position(place.row, place.column);
+  place.has_cursor = true;
+  return place;
+}
+
+void ContentView::set_place(const Place& place) {
+  if (!place.has_cursor) return;
+  if (m_model) m_grid->set_cursor_position(place.row, place.column);
+  else m_pending_place = place;
+}
+
+void ContentView::page_request_handler(int page, int limit) {
+  // A page of no rows would never end: such a size is refused.
+  if (limit <= 0) {
+    LoggingService::warning(nullptr, "page size %d refused", limit);
+    return;
+  }
+  m_page_size = limit;
+  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), page, limit, {});
+}
+
+void ContentView::apply_sql_changed_async(AsyncCallback<void> callback) {
+  build_content_view_async(m_builder->get_columns(), m_builder->get_wheres(), m_builder->get_orders(), 1, m_page_size,
+                           std::move(callback));
+}
+
+void ContentView::apply_sql_changed_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
+
+// The table's primary key, as read with its columns, decides which columns find a row; the
+// result's own key flags stay where the table has no primary key (a unique key then serves).
+void ContentView::mark_key_columns(TableModel& model) const {
+  if (!m_meta_table) return;
+  std::vector<std::string> keys;
+  for (const auto& column : m_meta_table->get_columns())
+    if (column->get_is_primary_key()) keys.push_back(column->get_name());
+  if (keys.empty()) return;
+  for (auto& column : model.get_columns()) {
+    const std::string& name = column->get_original_name().empty() ? column->get_name() : column->get_original_name();
+    unsigned flags = column->get_flags() & ~static_cast<unsigned>(model::data::COLUMN_PRIMARY_KEY);
+    if (std::find(keys.begin(), keys.end(), name) != keys.end()) flags |= model::data::COLUMN_PRIMARY_KEY;
+    column->set_flags(flags);
+  }
+}
+
+void ContentView::save_async(AsyncCallback<void> callback) {
+  const std::string mode = m_grid->get_mode();
+  if (mode == "live" || mode == "cache") return save_data_async(false, std::move(callback));
+  if (mode == "transaction") return save_data_async(true, std::move(callback));
+  vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
+}
+
+void ContentView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
+
+void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback) {
+  auto connection = get_connection();
+  if (!connection || !m_grid->get_model_origin()) {
+    vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
+    return;
+  }
+  std::vector<datagrid::GridChanges::Change> changes;
+  try {
+    changes = datagrid::GridChanges::collect(*m_grid, *connection->builder());
+  } catch (const Glib::Error& error) {
+    show_error(_("Failed to save data: %1"), error.what());
+    vossa::foundation::invoke_on_main_loop(
+        [callback, error = std::make_exception_ptr(error)] { complete(callback, error); });
+    return;
+  }
+  // Deleted rows go first, so that a new row may take the key a deleted one had.
+  std::stable_partition(changes.begin(), changes.end(), [](const datagrid::GridChanges::Change& change) {
+    return change.action == vossa::contracts::database::SqlAction::DELETE;
+  });
+  std::vector<std::string> statements;
+  for (const auto& change : changes) statements.push_back(change.sql);
+
+  auto* raw = connection.get();
+  connection->run_async<std::vector<datagrid::GridChanges::Outcome>>(
+      [raw, statements, transaction] { return datagrid::GridChanges::execute(*raw, statements, transaction); },
+      [this, changes,
+       callback](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Outcome>>>& result) {
+        std::vector<datagrid::GridChanges::Outcome> outcomes;
+        try {
+          outcomes = result->get();
+        } catch (...) {
+          outcomes.assign(changes.size(), {-1, message_of(std::current_exception())});
+        }
+        // What reached the table is saved; every other row stays pending.
+        const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);
+        // Rows edited while the save ran keep their edits for the next one.
+        m_grid->settle_dirty();
+        if (errors.empty()) {
+          if (!m_grid->get_data_dirty()) set_modified(false);
+          signal_changed().emit();
+          return complete(callback);
+        }
+        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", errors.front().c_str());
+        show_error(_("Failed to save data: %1"), errors.front());
+        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, errors.front())));
+      },
+      get_cancellable());
+}
+
+void ContentView::save_data_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
+
+void ContentView::transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<TableModel>& model,
+                                            const std::string& format, bool transposed, const std::string& separator,
+                                            bool header) {
+  if (!model) return;
+  auto& editor = grid.get_editor();
+  try {
+    to_buffer(*editor.get_buffer().get(), get_connection(), m_meta_table, *model, format, transposed, separator,
+              header);
+  } catch (const Glib::Error& error) {
+    dialogs::MessageBox::error(*this, error.what(), "");
+    return;
+  }
+  std::string language;
+  if (format == "dsv" || format == "pretty") language = "";
+  else if (format == "insert" || format == "values" || format == "update" || format == "delete" || format == "where")
+    language = "sql";
+  else language = format;
+  if (auto* buffer = GTK_SOURCE_BUFFER(editor.get_buffer()->gobj()); GTK_SOURCE_IS_BUFFER(buffer)) {
+    auto* manager = gtk_source_language_manager_get_default();
+    gtk_source_buffer_set_language(
+        buffer, language.empty() ? nullptr : gtk_source_language_manager_get_language(manager, language.c_str()));
+  }
+  auto buffer = editor.get_buffer();
+  buffer->select_range(buffer->begin(), buffer->end());
+  editor.grab_focus();
+}
+
+}  // namespace orvandel::interface::objects

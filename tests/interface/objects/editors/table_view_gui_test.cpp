@@ -1,0 +1,398 @@
+#include "interface/objects/editors/table_view.hpp"
+
+#include <gtkmm/box.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/multiselection.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/switch.h>
+
+#include "interface/dialogs/input_dialog.hpp"
+#include "interface/editor/code_view.hpp"
+#include "interface/objects/mysql/form_rows.hpp"
+#include "interface/objects/mysql/my_sql_page_column.hpp"
+#include "interface/objects/mysql/my_sql_page_foreign.hpp"
+#include "interface/objects/mysql/my_sql_page_index.hpp"
+#include "interface/objects/mysql/my_sql_page_option.hpp"
+#include "interface/objects/pages/code_page.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
+#include "tests/interface/objects/editors/object_editor_test_support.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using model::meta::MetaColumn;
+using model::meta::MetaObject;
+using mysql::FormRows;
+
+class TableViewTest : public tests::EditorTest {
+protected:
+  // The list page at `position`, shown.
+  template <class T> T& show_page(TableView& view, int position) {
+    view.get_book().set_current_page(position);
+    EXPECT_TRUE(tests::iterate_until([&] { return view.get_page_ready(position); }));
+    auto* page = dynamic_cast<T*>(view.get_active_page());
+    EXPECT_NE(page, nullptr);
+    return *page;
+  }
+
+  // The row object at `position` of a list page, once its cells are on screen.
+  static std::shared_ptr<MetaObject> row(ListPage& page, guint position) {
+    auto rows = page.get_rows();
+    EXPECT_LT(position, rows.size());
+    auto object = rows.at(position);
+    EXPECT_TRUE(tests::iterate_until([&] { return !entries_of(page.get_view(), *object).empty(); }));
+    return object;
+  }
+
+  // The first row of a form whose title reads `title`.
+  static GtkWidget* form_row(Gtk::Widget& root, const std::string& title) {
+    if (ADW_IS_PREFERENCES_ROW(root.gobj()) && title == adw_preferences_row_get_title(ADW_PREFERENCES_ROW(root.gobj())))
+      return root.gobj();
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+      if (auto* found = form_row(*child, title)) return found;
+    return nullptr;
+  }
+  static Gtk::Switch* form_switch(Gtk::Widget& root, const std::string& title) {
+    GtkWidget* found = form_row(root, title);
+    return found ? first<Gtk::Switch>(*Glib::wrap(found)) : nullptr;
+  }
+  template <class T> static T* first(Gtk::Widget& root) {
+    if (auto* widget = dynamic_cast<T*>(&root)) return widget;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+      if (auto* found = first<T>(*child)) return found;
+    return nullptr;
+  }
+  static void choose(Gtk::DropDown& drop, const std::string& text) {
+    auto list = std::dynamic_pointer_cast<Gtk::StringList>(drop.get_model());
+    drop.set_selected(MetaCells::position_of(list, text));
+  }
+
+  // Saves a new table under `name`, answering the name prompt.
+  std::string save_new(TableView& view, const std::string& name) {
+    bool done = false;
+    std::string error;
+    view.save_async([&](const auto& result) {
+      try {
+        view.save_finish(result);
+      } catch (const Glib::Error& e) {
+        error = e.what();
+      }
+      done = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; }));
+    auto* dialog = dynamic_cast<dialogs::InputDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelInputDialog"))));
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return "no prompt";
+    EXPECT_EQ(dialog->entry_user_text.get_text(), "Untitled");
+    dialog->entry_user_text.set_text(name);
+    tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
+    EXPECT_TRUE(
+        tests::iterate_until([&] { return done && view.get_ready() && !view.get_saving(); }, std::chrono::seconds(20)));
+    return error;
+  }
+};
+
+// A table made in the designer's pages, as a user would: typing names (Enter opens the next row and
+// presets the type from the name), choosing types, keys, details, an index, a check and options.
+TEST_F(TableViewTest, BuildsANewTableInItsPages) {
+  auto& view = open<TableView>("TableView", "New table", "");
+  EXPECT_EQ(view.get_book().get_n_pages(), 8);
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  activate("table.row_append");
+  const char* names[] = {"id", "title", "price"};
+  for (guint i = 0; i < 3; ++i) {
+    auto column = row(columns, i);
+    auto* name = entries_of(columns.get_view(), *column).front();
+    name->set_text(names[i]);
+    g_signal_emit_by_name(name->gobj(), "activate");
+  }
+  auto mood = row(columns, 3);
+  entries_of(columns.get_view(), *mood).front()->set_text("mood");
+
+  auto id = std::static_pointer_cast<MetaColumn>(row(columns, 0));
+  EXPECT_EQ(id->get_raw_type(), "INTEGER");
+  EXPECT_TRUE(id->get_not_null());
+  // The key cell: one click makes the column the primary key.
+  auto* key = cells_of<Gtk::Box>(columns.get_view(), *id).front();
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(key->gobj()));
+  for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+    auto* controller = g_list_model_get_item(controllers, i);
+    if (GTK_IS_GESTURE_CLICK(controller)) g_signal_emit_by_name(controller, "pressed", 1, 1.0, 1.0);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+  EXPECT_TRUE(id->get_is_primary_key());
+  EXPECT_EQ(id->get_primary_ordinal(), 1);
+  columns.get_model()->select_item(0, true);
+  form_switch(columns.get_preferences(), "Auto increment")->set_active(true);
+  EXPECT_TRUE(id->get_auto_increment());
+
+  auto price = row(columns, 2);
+  // Cells: name, type, length, scale, default, comment.
+  auto price_entries = entries_of(columns.get_view(), *price);
+  price_entries[1]->set_text("decimal");
+  price_entries[2]->set_text("10");
+  price_entries[3]->set_text("2");
+  cells_of<Gtk::Switch>(columns.get_view(), *price).front()->set_active(true);
+  price_entries[4]->set_text("0.00");
+
+  entries_of(columns.get_view(), *mood)[1]->set_text("enum");
+  columns.get_model()->select_item(3, true);
+  auto* values = form_row(columns.get_preferences(), "Enum values");
+  ASSERT_NE(values, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(values));
+  gtk_editable_set_text(GTK_EDITABLE(values), "'new','it''s used'");
+
+  auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
+  activate("table.row_append");
+  auto index = row(indexes, 0);
+  auto index_entries = entries_of(indexes.get_view(), *index);
+  index_entries[0]->set_text("ix_title");
+  index_entries[1]->set_text("title(20), price DESC");
+  choose(*cells_of<Gtk::DropDown>(indexes.get_view(), *index).front(), "UNIQUE");
+
+  auto& checks = show_page<ListPage>(view, 3);
+  activate("table.row_append");
+  auto check = row(checks, 0);
+  entries_of(checks.get_view(), *check)[0]->set_text("chk_price");
+  entries_of(checks.get_view(), *check)[1]->set_text("`price` >= 0");
+
+  auto& options = show_page<mysql::MySQLPageOption>(view, 5);
+  for (const auto& [title, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Engine", "InnoDB"}, {"Character set", "utf8mb4"}, {"Collation", "utf8mb4_unicode_ci"}}) {
+    auto* combo = form_row(options.get_preferences(), title);
+    ASSERT_NE(combo, nullptr) << title;
+    EXPECT_TRUE(FormRows::select(ADW_COMBO_ROW(combo), value)) << value;
+  }
+  view.get_book().set_current_page(6);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(6); }));
+  dynamic_cast<CommentPage*>(view.get_active_page())->get_editor().set_text("things to sell");
+  EXPECT_TRUE(view.get_dirty());
+
+  EXPECT_EQ(save_new(view, "gadget"), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(show_create("TABLE", "`gadget`"),
+            "gadget\tCREATE TABLE `gadget` (\\n"
+            "  `id` int(11) NOT NULL AUTO_INCREMENT,\\n"
+            "  `title` varchar(64) DEFAULT NULL,\\n"
+            "  `price` decimal(10,2) NOT NULL DEFAULT 0.00,\\n"
+            "  `mood` enum('new','it''s used') DEFAULT NULL,\\n"
+            "  PRIMARY KEY (`id`),\\n"
+            "  UNIQUE KEY `ix_title` (`title`(20),`price` DESC),\\n"
+            "  CONSTRAINT `chk_price` CHECK (`price` >= 0)\\n"
+            ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci COMMENT='things to sell'\n");
+  // The editor now edits the saved table.
+  EXPECT_EQ(view.get_object(), "gadget");
+  EXPECT_FALSE(view.get_dirty());
+  EXPECT_EQ(view.make(), "");
+}
+
+// One save that adds, renames, moves and drops columns, changes an index and adds a foreign key to
+// a table of another database keeps every row.
+TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
+  const std::string rows_before = sql("SELECT id, customer_id, total, note FROM orders ORDER BY id");
+  auto& view = open<TableView>("TableView", "orders", "orders");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  auto find = [&](const std::string& name) -> guint {
+    auto rows = columns.get_rows();
+    for (guint i = 0; i < rows.size(); ++i)
+      if (rows[i]->get_name() == name) return i;
+    ADD_FAILURE() << "no column " << name;
+    return 0;
+  };
+  // Rename: the data stays with the column.
+  entries_of(columns.get_view(), *row(columns, find("note"))).front()->set_text("remark");
+  // Move total before customer_id.
+  columns.get_model()->select_item(find("total"), true);
+  activate("table.rows_moveup");
+  // Drop legacy, after saying yes.
+  columns.get_model()->select_item(find("legacy"), true);
+  activate("table.rows_delete");
+  ASSERT_TRUE(tests::iterate_until([] { return find_window("AdwMessageDialog") != nullptr; }));
+  EXPECT_TRUE(answer("yes"));
+  ASSERT_TRUE(tests::iterate_until([&] { return columns.get_rows().size() == 4; }));
+  // Add parent_code CHAR(4) at the end.
+  columns.get_model()->select_item(3, true);
+  activate("table.row_append");
+  auto added = row(columns, 4);
+  entries_of(columns.get_view(), *added).front()->set_text("parent_code");
+  entries_of(columns.get_view(), *added)[1]->set_text("char");
+  entries_of(columns.get_view(), *added)[2]->set_text("4");
+
+  auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
+  entries_of(indexes.get_view(), *row(indexes, 0))[1]->set_text("customer_id, total DESC");
+
+  auto& foreign = show_page<mysql::MySQLPageForeign>(view, 2);
+  activate("table.row_append");
+  auto key = row(foreign, 1);
+  auto key_entries = entries_of(foreign.get_view(), *key);
+  key_entries[0]->set_text("fk_orders_parent");
+  key_entries[1]->set_text("parent_code");
+  auto drops = cells_of<Gtk::DropDown>(foreign.get_view(), *key);
+  choose(*drops[0], ref_database());
+  // The table choices follow the database picked in the row.
+  ASSERT_TRUE(tests::iterate_until([&] { return foreign.tables_of(ref_database())->get_n_items() == 1; }));
+  choose(*cells_of<Gtk::DropDown>(foreign.get_view(), *key)[1], "parent");
+  entries_of(foreign.get_view(), *key)[2]->set_text("code");
+
+  EXPECT_EQ(save(view), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  EXPECT_EQ(show_create("TABLE", "`orders`"),
+            "orders\tCREATE TABLE `orders` (\\n"
+            "  `id` int(11) NOT NULL AUTO_INCREMENT,\\n"
+            "  `total` decimal(10,2) NOT NULL,\\n"
+            "  `customer_id` int(11) NOT NULL,\\n"
+            "  `remark` text DEFAULT NULL,\\n"
+            "  `parent_code` char(4) DEFAULT NULL,\\n"
+            "  PRIMARY KEY (`id`),\\n"
+            "  KEY `ix_customer` (`customer_id`,`total` DESC),\\n"
+            "  KEY `fk_orders_parent` (`parent_code`),\\n"
+            "  CONSTRAINT `fk_customer` FOREIGN KEY (`customer_id`) REFERENCES `customer` (`id`) ON DELETE CASCADE,\\n"
+            "  CONSTRAINT `fk_orders_parent` FOREIGN KEY (`parent_code`) REFERENCES `" +
+                ref_database() +
+                "`.`parent` (`code`),\\n"
+                "  CONSTRAINT `chk_total` CHECK (`total` > 0)\\n"
+                ") ENGINE=InnoDB AUTO_INCREMENT=3 DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci\n");
+  EXPECT_EQ(sql("SELECT id, customer_id, total, remark FROM orders ORDER BY id"), rows_before);
+  EXPECT_FALSE(view.get_dirty());
+  EXPECT_EQ(view.make(), "");
+}
+
+// A save the server refuses changes nothing, says why and leaves the edits in place.
+TEST_F(TableViewTest, AFailedSaveLeavesTheTableAsItWas) {
+  const std::string before = show_create("TABLE", "`orders`");
+  auto& view = open<TableView>("TableView", "orders", "orders");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  entries_of(columns.get_view(), *row(columns, 3)).front()->set_text("remark");
+  auto& checks = show_page<ListPage>(view, 3);
+  activate("table.row_append");
+  auto check = row(checks, 1);
+  entries_of(checks.get_view(), *check)[0]->set_text("chk_big");
+  // An existing row breaks it.
+  entries_of(checks.get_view(), *check)[1]->set_text("`total` > 100");
+  const std::string error = save(view);
+  EXPECT_NE(error.find("chk_big"), std::string::npos) << error;
+  ASSERT_EQ(message_headings().size(), 1u);
+  EXPECT_EQ(message_headings().front(), error);
+  EXPECT_EQ(show_create("TABLE", "`orders`"), before);
+  EXPECT_TRUE(view.get_dirty());
+  EXPECT_NE(view.make().find("chk_big"), std::string::npos);
+}
+
+// Rows copied from one table's column page paste into another's; another page refuses them.
+TEST_F(TableViewTest, ClipboardRowsTravelBetweenTables) {
+  auto& customer = open<TableView>("TableView", "customer", "customer");
+  auto& from = show_page<mysql::MySQLPageColumn>(customer, 0);
+  from.get_model()->select_item(1, true);
+  from.get_model()->select_item(4, false);
+  activate("table.rows_copy");
+  EXPECT_FALSE(customer.get_dirty());
+
+  auto& aria = open<TableView>("TableView", "aria_log", "aria_log");
+  auto& to = show_page<mysql::MySQLPageColumn>(aria, 0);
+  to.get_model()->select_item(0, true);
+  activate("table.rows_paste");
+  ASSERT_TRUE(tests::iterate_until([&] { return to.get_rows().size() == 4; }));
+  auto rows = to.get_rows();
+  EXPECT_EQ(rows[1]->get_name(), "first_name");
+  EXPECT_EQ(rows[2]->get_name(), "mood");
+  auto mood = std::static_pointer_cast<MetaColumn>(rows[2]);
+  EXPECT_EQ(mood->get_raw_type(), "enum");
+  EXPECT_EQ(mood->get_enum_values(), from.get_rows()[4]->get_name() == "mood"
+                                         ? std::static_pointer_cast<MetaColumn>(from.get_rows()[4])->get_enum_values()
+                                         : "");
+  EXPECT_EQ(rows[3]->get_name(), "line");
+  EXPECT_EQ(std::static_pointer_cast<MetaColumn>(rows[3])->get_ordinal(), 3);
+  EXPECT_TRUE(aria.get_dirty());
+  EXPECT_NE(aria.make().find("ADD COLUMN `mood` enum('it\\'s fine','a,b','say \\\"hi\\\"')"), std::string::npos)
+      << aria.make();
+
+  show_page<mysql::MySQLPageForeign>(aria, 2);
+  activate("table.rows_paste");
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
+  EXPECT_EQ(message_headings().front(), "Failed to paste data: Data type not match");
+}
+
+// A loaded column keeps its type whatever name it takes; only a new column takes one from its name.
+TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
+  auto& view = open<TableView>("TableView", "customer", "customer");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  auto email = std::static_pointer_cast<MetaColumn>(row(columns, 3));
+  ASSERT_EQ(email->get_name(), "email");
+  columns.get_model()->select_item(3, true);
+  auto* name = entries_of(columns.get_view(), *email).front();
+  name->set_text("note");
+  g_signal_emit_by_name(name->gobj(), "activate");
+  EXPECT_EQ(email->get_raw_type(), "varchar");
+  EXPECT_EQ(email->get_length(), 120);
+  EXPECT_EQ(email->get_attribute_or("__name__"), "email");
+  EXPECT_NE(view.make().find("CHANGE COLUMN `email` `note` varchar(120)"), std::string::npos) << view.make();
+  // A new column takes its type from its name when the name is committed.
+  columns.get_model()->select_item(columns.get_rows().size() - 1, true);
+  activate("table.row_append");
+  auto added = std::static_pointer_cast<MetaColumn>(row(columns, 10));
+  auto* added_name = entries_of(columns.get_view(), *added).front();
+  added_name->set_text("user_id");
+  EXPECT_EQ(added->get_raw_type(), "");
+  g_signal_emit_by_name(added_name->gobj(), "activate");
+  EXPECT_EQ(added->get_raw_type(), "INTEGER");
+  EXPECT_TRUE(added->get_not_null());
+  // Enter opened the next row; passing through its empty name gives it no type.
+  auto next = std::static_pointer_cast<MetaColumn>(row(columns, 11));
+  g_signal_emit_by_name(entries_of(columns.get_view(), *next).front()->gobj(), "activate");
+  EXPECT_EQ(next->get_raw_type(), "");
+}
+
+// A column appended below the rows on screen is scrolled to and its name takes the keyboard; a
+// type of another family brings its own length, so a VARCHAR(64) made an INT is no INT(64).
+TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
+  std::string columns_sql = "CREATE TABLE wide (`label` VARCHAR(64)";
+  for (int i = 1; i <= 40; ++i) columns_sql += ", c" + std::to_string(i) + " INT";
+  sql(columns_sql + ")");
+  auto& view = open<TableView>("TableView", "wide", "wide");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  ASSERT_TRUE(tests::iterate_until([&] { return columns.get_shown_rows() == 41; }));
+  activate("table.row_append");
+  ASSERT_EQ(columns.get_rows().size(), 42u);
+  auto added = columns.get_rows().back();
+  auto focused = [&]() -> std::shared_ptr<MetaObject> {
+    auto* focus = m_workspace->window().get_focus();
+    while (focus && !dynamic_cast<Gtk::Entry*>(focus)) focus = focus->get_parent();
+    return focus ? MetaCells::object_of(*focus) : nullptr;
+  };
+  ASSERT_TRUE(tests::iterate_until([&] { return focused() == added; }));
+  EXPECT_EQ(entries_of(columns.get_view(), *added).front()->get_text(), "");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_appended_column").empty());
+
+  auto label = std::static_pointer_cast<MetaColumn>(row(columns, 0));
+  ASSERT_EQ(label->get_name(), "label");
+  auto* type = entries_of(columns.get_view(), *label).at(1);
+  ASSERT_EQ(type->get_text(), "varchar");
+  // A word on its way changes nothing; the integer type takes no length.
+  for (const char* typed : {"i", "in", "int"}) type->set_text(typed);
+  EXPECT_EQ(label->get_length(), 0);
+  EXPECT_NE(view.make().find("`label` int"), std::string::npos) << view.make();
+  EXPECT_EQ(view.make().find("int(64)"), std::string::npos) << view.make();
+  ASSERT_TRUE(tests::iterate_until([&] { return entries_of(columns.get_view(), *label).at(2)->get_text() == "0"; }));
+  // Back to a character type: the preset length, not the integer's.
+  type->set_text("varchar");
+  EXPECT_EQ(label->get_length(), 64);
+  type->set_text("decimal");
+  EXPECT_EQ(label->get_length(), 10);
+  EXPECT_NE(view.make().find("`label` decimal(10,0)"), std::string::npos) << view.make();
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects
