@@ -16,8 +16,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <adwaita.h>
 #include <libpanel.h>
@@ -91,19 +91,22 @@ void prepare(const bench::BenchAccount& account) {
                                "`amount` DECIMAL(12,2) NOT NULL, `created` DATETIME NOT NULL) ENGINE=InnoDB");
   connection->execute_no_query("INSERT INTO " + db +
                                ".`big` SELECT seq, CONCAT('name ', seq), seq / 100, "
-                               "'2020-01-01' + INTERVAL (seq % 100000) MINUTE FROM " + db + ".seq_1_to_1000000");
+                               "'2020-01-01' + INTERVAL (seq % 100000) MINUTE FROM " +
+                               db + ".seq_1_to_1000000");
   connection->execute_no_query("CREATE TABLE " + db +
                                ".`customers` (`id` INT NOT NULL PRIMARY KEY, `name` VARCHAR(40) NOT NULL, "
                                "`city` VARCHAR(40) NULL, KEY `ix_city` (`city`)) ENGINE=InnoDB");
   connection->execute_no_query("INSERT INTO " + db +
                                ".`customers` SELECT seq, CONCAT('customer ', seq), CONCAT('city ', seq % 17) "
-                               "FROM " + db + ".seq_1_to_300");
+                               "FROM " +
+                               db + ".seq_1_to_300");
   connection->execute_no_query("CREATE TABLE " + db +
                                ".`orders` (`id` INT NOT NULL PRIMARY KEY, `customer_id` INT NOT NULL, "
                                "`total` DECIMAL(10,2) NOT NULL, CONSTRAINT `fk_customer` FOREIGN KEY (`customer_id`) "
-                               "REFERENCES " + db + ".`customers` (`id`)) ENGINE=InnoDB");
-  connection->execute_no_query("INSERT INTO " + db +
-                               ".`orders` SELECT seq, 1 + seq % 300, seq * 1.25 FROM " + db + ".seq_1_to_2000");
+                               "REFERENCES " +
+                               db + ".`customers` (`id`)) ENGINE=InnoDB");
+  connection->execute_no_query("INSERT INTO " + db + ".`orders` SELECT seq, 1 + seq % 300, seq * 1.25 FROM " + db +
+                               ".seq_1_to_2000");
   connection->execute_no_query("CREATE TABLE " + db +
                                ".`notes` (`id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY, `body` TEXT) ENGINE=InnoDB");
   connection->close();
@@ -214,11 +217,12 @@ public:
     auto* name = new std::string(G_OBJECT_TYPE_NAME(widget));
     ++survivors()[*name];
     // Data of an object is let go when it is finalized, not merely disposed.
-    g_object_set_data_full(G_OBJECT(widget), "soak-watch", name, +[](gpointer data) {
-      auto* name = static_cast<std::string*>(data);
-      if (--survivors()[*name] == 0) survivors().erase(*name);
-      delete name;
-    });
+    g_object_set_data_full(
+        G_OBJECT(widget), "soak-watch", name, +[](gpointer data) {
+          auto* name = static_cast<std::string*>(data);
+          if (--survivors()[*name] == 0) survivors().erase(*name);
+          delete name;
+        });
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
       watch_widgets(child);
   }
@@ -255,8 +259,8 @@ public:
   }
   void model() {
     select("customers");
-    auto& page = open<interface::model::ModelView>([this] { m_tools.get_group()->activate_action("diagram"); },
-                                                   "New model");
+    auto& page =
+        open<interface::model::ModelView>([this] { m_tools.get_group()->activate_action("diagram"); }, "New model");
     for (int i = 0; i < 4; ++i)
       page.get_diagram().create_node(interface::model::NodeKind::TABLE, 60 + 220 * i, 80 + 40 * i);
     settle();
@@ -266,11 +270,13 @@ public:
   }
 
   interface::objects::QueryView& new_worksheet() {
-    return open<interface::objects::QueryView>(
-        [this] { m_workspace_actions.get_group()->activate_action("query"); }, "New query");
+    return open<interface::objects::QueryView>([this] { m_workspace_actions.get_group()->activate_action("query"); },
+                                               "New query");
   }
 
-  interface::workspace::Workspace& workspace() { return *m_workspace; }
+  interface::workspace::Workspace& workspace() {
+    return *m_workspace;
+  }
 
 private:
   std::string m_folder;
@@ -369,7 +375,9 @@ int run_bench(int argc, char** argv) {
       for (int i = 0; i < STATEMENTS_PER_RUN; ++i) {
         const int n = done + i;
         switch (i % 10) {
-          case 0: sql += "SELECT id, name, city FROM customers WHERE id <= " + std::to_string(1 + n % 50) + ";\n"; break;
+          case 0:
+            sql += "SELECT id, name, city FROM customers WHERE id <= " + std::to_string(1 + n % 50) + ";\n";
+            break;
           case 1:
           case 2: sql += "INSERT INTO notes (body) VALUES ('note " + std::to_string(n) + "');\n"; break;
           case 3: sql += "UPDATE notes SET body = CONCAT(body, '.') WHERE id = LAST_INSERT_ID();\n"; break;
