@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include <glibmm/error.h>
 #include <glibmm/fileutils.h>
@@ -147,6 +148,7 @@ CodeView::~CodeView() {
   m_search.reset();
   if (m_file) g_object_unref(m_file);
   g_object_unref(buffer);
+  if (m_view_released) g_object_unref(editor);
 }
 
 namespace {
@@ -162,8 +164,30 @@ void CodeView::class_init(void* g_class, void*) {
 // Completion puts its own popovers on the source view, which the view cannot remove when it goes:
 // they leave before the widget tree is taken down.
 void CodeView::dispose(GObject* object) {
-  if (auto* self = dynamic_cast<CodeView*>(Glib::ObjectBase::_get_current_wrapper(object))) self->m_completion.reset();
+  if (auto* self = dynamic_cast<CodeView*>(Glib::ObjectBase::_get_current_wrapper(object))) {
+    self->m_completion.reset();
+    self->release_view();
+  }
   if (parent_dispose) parent_dispose(object);
+}
+
+// Once the line numbers have been drawn, the view's gutter keeps the lines it drew and they keep
+// the view: a cycle that taking the widget tree down never ends. Disposing the view out of its
+// scroller breaks it; the view object itself stays until this editor is destroyed.
+void CodeView::release_view() {
+  auto* view = GTK_WIDGET(editor);
+  auto* scroller = gtk_widget_get_parent(view);
+  if (m_view_released || !scroller || !GTK_IS_SCROLLED_WINDOW(scroller)) return;
+  m_view_released = true;
+  g_object_ref(view);
+  // The view's disposal leaves the renderers in the gutter it drops.
+  GtkSourceGutter* gutter = gtk_source_view_get_gutter(editor, GTK_TEXT_WINDOW_LEFT);
+  std::vector<GtkSourceGutterRenderer*> renderers;
+  for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(gutter)); child; child = gtk_widget_get_next_sibling(child))
+    if (GTK_SOURCE_IS_GUTTER_RENDERER(child)) renderers.push_back(GTK_SOURCE_GUTTER_RENDERER(child));
+  for (auto* renderer : renderers) gtk_source_gutter_remove(gutter, renderer);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), nullptr);
+  g_object_run_dispose(G_OBJECT(view));
 }
 
 void CodeView::attach_completion() { m_completion = std::make_unique<intellisense::IntelliSenseCompletion>(editor); }

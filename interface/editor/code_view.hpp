@@ -131,6 +131,7 @@ private:
   static void dispose(GObject* object);
 
   void attach_completion();
+  void release_view();
   void decorate();
   void apply_config(const std::string& filename);
   void reload_async(vossa::foundation::AsyncCallback<void> callback, const GtkSourceEncoding* encoding = nullptr);
@@ -161,6 +162,8 @@ private:
   const GtkSourceEncoding* m_encoding = nullptr;
   GtkSourceNewlineType m_line_ending = GTK_SOURCE_NEWLINE_TYPE_LF;
   std::unique_ptr<ICodeCompletion> m_completion;
+  // The view was taken out of its scroller and disposed; held until the destructor.
+  bool m_view_released = false;
   std::unique_ptr<SearchDriver> m_search;
   std::shared_ptr<setting::UserSetting> m_setting;
   Glib::RefPtr<Gtk::CssProvider> m_style_provider;

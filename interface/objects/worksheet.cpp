@@ -16,13 +16,19 @@ void complete_later(AsyncCallback<void> callback) {
 }
 }  // namespace
 
+std::atomic<int> Worksheet::s_live{0};
+
 Worksheet::Worksheet() {
+  s_live.fetch_add(1, std::memory_order_relaxed);
   // The page's command groups are attached after its widgets are built; GTK 4.8 finds a group from
   // a widget inside only when the page had its own action muxer before that widget was added.
   gtk_widget_insert_action_group(GTK_WIDGET(panel_gobj()), "page", nullptr);
 }
 
-Worksheet::~Worksheet() { m_cancellable->cancel(); }
+Worksheet::~Worksheet() {
+  m_cancellable->cancel();
+  s_live.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void Worksheet::close() { m_cancellable->cancel(); }
 

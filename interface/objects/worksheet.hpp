@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,10 @@ public:
   sigc::signal<void(const char*)>& signal_property_changed() override { return m_signal_property_changed; }
   sigc::signal<void(const contracts::ide::SavedObject&)>& signal_saved() override { return m_signal_saved; }
 
+  // Pages built and not yet destroyed in this process: a page that outlives its closing (a
+  // callback or signal still holding it) keeps this above what the open pages account for.
+  static int live_count() { return s_live.load(std::memory_order_relaxed); }
+
 protected:
   Worksheet();
   // Sets the dock widget's "modified" flag.
@@ -83,6 +88,8 @@ protected:
   std::weak_ptr<vossa::contracts::database::IConnection> m_connection;
 
 private:
+  static std::atomic<int> s_live;
+
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   std::string m_database;
   std::string m_schema;

@@ -1,16 +1,25 @@
 #include <future>
 #include <memory>
+#include <set>
 
+#include <gtksourceview/gtksource.h>
 #include <libpanel.h>
 
+#include <gtkmm/multiselection.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/window.h>
 
+#include "interface/actions/core/workspace_actions.hpp"
+#include "interface/actions/repository_actions.hpp"
+#include "interface/actions/tool_actions.hpp"
+#include "interface/app/features.hpp"
 #include "interface/objects/content/content_view.hpp"
+#include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/objects/tools/explorer_view.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "vossa/foundation/services.hpp"
@@ -120,6 +129,78 @@ TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
     EXPECT_FALSE(each.took_answer(*page));
     g_object_unref(page->gobj());
     tests::iterate_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Every GtkSourceView inside `widget`, watched: each one finalized takes itself out of `alive`.
+void watch_source_views(GtkWidget* widget, std::set<GtkWidget*>& alive) {
+  if (GTK_SOURCE_IS_VIEW(widget)) {
+    alive.insert(widget);
+    g_object_weak_ref(
+        G_OBJECT(widget),
+        +[](gpointer set, GObject* gone) { static_cast<std::set<GtkWidget*>*>(set)->erase(GTK_WIDGET(gone)); }, &alive);
+  }
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    watch_source_views(child, alive);
+}
+
+TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
+  app::Features::register_page_types(PageRegistry::get_default());
+  actions::RepositoryActions repository;
+  actions::ToolActions tools;
+  actions::core::WorkspaceActions workspace_actions;
+  repository.set_workspace_source([this] { return m_workspace; });
+  tools.set_workspace_source([this] { return m_workspace; });
+  workspace_actions.set_workspace_source([this] { return m_workspace; });
+  auto& pane = m_workspace->get_repository_pane();
+  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+
+  struct Command {
+    const char* name;
+    Glib::RefPtr<Gio::SimpleActionGroup> group;
+    const char* action;
+    // Whether the page has done what opening it starts (the query page runs its text first).
+    std::function<bool(Worksheet&)> ready;
+  };
+  auto run_query = [](Worksheet& page) {
+    auto& query = dynamic_cast<objects::QueryView&>(page);
+    gtk_widget_activate_action(GTK_WIDGET(query.gobj()), "query.execute", nullptr);
+    return tests::iterate_until([&] { return query.get_book_results().get_n_pages() > 1 && !query.is_running(); },
+                                std::chrono::seconds(20));
+  };
+  const Command commands[] = {
+      {"query on the table", repository.get_group(), "query", run_query},
+      {"table data", repository.get_group(), "open",
+       [](Worksheet& page) {
+         return tests::iterate_until([&] { return dynamic_cast<objects::ContentView&>(page).get_model() != nullptr; },
+                                     std::chrono::seconds(20));
+       }},
+      {"table designer", repository.get_group(), "edit",
+       [](Worksheet& page) {
+         return tests::iterate_until([&] { return dynamic_cast<objects::TableView&>(page).get_ready(); },
+                                     std::chrono::seconds(20));
+       }},
+      {"model", tools.get_group(), "diagram", [](Worksheet&) { return true; }},
+      {"new worksheet", workspace_actions.get_group(), "query", [](Worksheet&) { return true; }},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.name);
+    const int before = Worksheet::live_count();
+    command.group->activate_action(command.action);
+    auto* page = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Worksheet::live_count(), before + 1);
+    ASSERT_TRUE(command.ready(*page));
+    // Drawn, as a user sees it: an editor's line numbers hold on to it once they are drawn.
+    tests::iterate_for(std::chrono::milliseconds(50));
+    std::set<GtkWidget*> editors;
+    watch_source_views(GTK_WIDGET(page->gobj()), editors);
+    m_workspace->close_worksheet(*page);
+    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && editors.empty(); }))
+        << Worksheet::live_count() - before << " pages and " << editors.size() << " editors still alive";
   }
 }
 
