@@ -744,8 +744,9 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
       ASSERT_NE(page, nullptr);
       workspace->show_worksheet(*page);
       // An editor is measured with its object in it.
-      if (auto* editor = dynamic_cast<objects::ObjectEditor*>(page))
+      if (auto* editor = dynamic_cast<objects::ObjectEditor*>(page)) {
         EXPECT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
+      }
       tests::iterate_for(std::chrono::milliseconds(300));
       for (auto* toplevel : Gtk::Window::list_toplevels())
         if (toplevel->get_visible() && ADW_IS_MESSAGE_DIALOG(toplevel->gobj()))
