@@ -389,26 +389,38 @@ void QueryView::load_file(AsyncCallback<void> callback) {
   executor::SqlFileChooser::choose(
       *this, false, _("Open file"), initial_folder(), "",
       [this, closing = get_cancellable(), callback = std::move(callback)](const std::string& path) {
-        if (closing->is_cancelled()) return;
-        if (path.empty()) {
-          LoggingService::warning(nullptr, "Failed to open the file: %s", "dismissed");
-          complete(callback);
-          return;
-        }
-        m_editor->load_async(path, [this, closing, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (closing->is_cancelled()) return;
-          try {
-            m_editor->load_finish(result);
-            set_filename(path);
-            set_modified(false);
-            signal_changed().emit();
-            executor::SqlFileChooser::add_recent(path);
-          } catch (const Glib::Error& error) {
-            LoggingService::warning(nullptr, "Failed to open the file: %s", error.what());
-          }
-          complete(callback);
-        });
+        if (!closing->is_cancelled()) transfer_file(false, path, callback);
       });
+}
+
+// The editor reads or writes the file the user picked; the page is bound to it once that worked.
+void QueryView::transfer_file(bool saving, const std::string& path, AsyncCallback<void> callback) {
+  auto warn = [saving](const char* why) {
+    if (saving) LoggingService::warning(nullptr, "Failed to save the file: %s", why);
+    else LoggingService::warning(nullptr, "Failed to open the file: %s", why);
+  };
+  if (path.empty()) {
+    warn("dismissed");
+    complete(callback);
+    return;
+  }
+  auto done = [this, saving, warn, closing = get_cancellable(), path,
+               callback](const std::shared_ptr<AsyncResult<void>>& result) {
+    if (closing->is_cancelled()) return;
+    try {
+      if (saving) m_editor->save_finish(result);
+      else m_editor->load_finish(result);
+      set_filename(path);
+      set_modified(false);
+      signal_changed().emit();
+      executor::SqlFileChooser::add_recent(path);
+    } catch (const Glib::Error& error) {
+      warn(error.what());
+    }
+    complete(callback);
+  };
+  if (saving) m_editor->save_async(path, std::move(done));
+  else m_editor->load_async(path, std::move(done));
 }
 
 void QueryView::load_async(AsyncCallback<void> callback) {
@@ -505,25 +517,7 @@ void QueryView::save_file_async(const std::string& title, AsyncCallback<void> ca
   executor::SqlFileChooser::choose(
       *this, true, heading, initial_folder(), name,
       [this, closing = get_cancellable(), callback = std::move(callback)](const std::string& path) {
-        if (closing->is_cancelled()) return;
-        if (path.empty()) {
-          LoggingService::warning(nullptr, "Failed to save the file: %s", "dismissed");
-          complete(callback);
-          return;
-        }
-        m_editor->save_async(path, [this, closing, path, callback](const std::shared_ptr<AsyncResult<void>>& result) {
-          if (closing->is_cancelled()) return;
-          try {
-            m_editor->save_finish(result);
-            set_filename(path);
-            set_modified(false);
-            signal_changed().emit();
-            executor::SqlFileChooser::add_recent(path);
-          } catch (const Glib::Error& error) {
-            LoggingService::warning(nullptr, "Failed to save the file: %s", error.what());
-          }
-          complete(callback);
-        });
+        if (!closing->is_cancelled()) transfer_file(true, path, callback);
       });
 }
 

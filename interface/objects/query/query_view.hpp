@@ -132,6 +132,7 @@ private:
   // The bound file's tag, read off the main loop; empty when it cannot be read.
   void read_etag(std::function<void(const std::string&)> done);
   void load_file(vossa::foundation::AsyncCallback<void> callback);
+  void transfer_file(bool saving, const std::string& path, vossa::foundation::AsyncCallback<void> callback);
   void write_file(vossa::foundation::AsyncCallback<void> callback);
   std::string initial_folder() const;
   void ask_reload(const std::string& text, const std::string& detail, std::function<void(bool)> answer);
