@@ -152,8 +152,9 @@ MapViewer::MapViewer() {
   box->append(*Gtk::make_managed<Gtk::Label>(_("Append")));
   m_append_button->set_child(*box);
   m_append_button->set_tooltip_text(_("Append location on the map"));
-  // The toolbar holds the button only while the page shows; the viewer keeps it meanwhile.
-  m_append_button->reference();
+  // The toolbar holds the button only while the page shows; the viewer owns it throughout (sunk,
+  // so that it goes with the viewer even if it never reached a toolbar).
+  g_object_ref_sink(m_append_button->gobj());
   m_append_button->signal_clicked().connect([this] {
     GtkWidget* map = GTK_WIDGET(shumate_simple_map_get_map(m_map));
     append_at(gtk_widget_get_width(map) / 2, gtk_widget_get_height(map) / 2);

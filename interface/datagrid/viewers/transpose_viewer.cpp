@@ -46,8 +46,9 @@ TransposeViewer::TransposeViewer() {
   m_dropdown = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(names));
   m_dropdown->set_enable_search(true);
   m_dropdown->set_valign(Gtk::Align::CENTER);
-  // The toolbar holds the drop-down only while the page shows; the viewer keeps it meanwhile.
-  m_dropdown->reference();
+  // The toolbar holds the drop-down only while the page shows; the viewer owns it throughout. A
+  // sunk reference, so that it goes with the viewer even if it never reached a toolbar.
+  g_object_ref_sink(m_dropdown->gobj());
 }
 
 TransposeViewer::~TransposeViewer() { m_dropdown->unreference(); }

@@ -109,11 +109,12 @@ ContentBuilder::ContentBuilder() : Gtk::Box(Gtk::Orientation::VERTICAL) {
   m_method_menu = build_method_menu();
   build_actions();
 
-  // The add buttons travel from row to row; the bar keeps them meanwhile.
+  // The add buttons travel from row to row; the bar owns them throughout (sunk references: a
+  // floating one would outlive the bar).
   m_add_box = make_add_box();
-  m_add_box->reference();
+  g_object_ref_sink(m_add_box->gobj());
   m_order_add = small_button("+");
-  m_order_add->reference();
+  g_object_ref_sink(m_order_add->gobj());
   m_order_add->signal_clicked().connect(sigc::mem_fun(*this, &ContentBuilder::add_order_entry));
   append_empty_where_row();
   append_empty_order_row();
