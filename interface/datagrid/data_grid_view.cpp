@@ -238,8 +238,7 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
     }
   }
   try {
-    auto menus = helpers::create_builder("/app/gtk/Datagrid/view_menu.ui");
-    auto menu = helpers::get_object<Gio::MenuModel>(menus, editable ? "menu_content" : "menu_query");
+    auto menu = helpers::shared_menu("/app/gtk/Datagrid/view_menu.ui", editable ? "menu_content" : "menu_query");
     if (!m_pop_menu_table) {
       m_pop_menu_table = Gtk::make_managed<Gtk::PopoverMenu>();
       m_pop_menu_table->set_has_arrow(false);

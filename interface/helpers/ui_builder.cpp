@@ -4,6 +4,8 @@
 #include <gtksourceview/gtksource.h>
 #include <libpanel.h>
 
+#include <map>
+
 #include <gtkmm/init.h>
 
 #include "interface/editor/highlight_languages.hpp"
@@ -15,6 +17,14 @@ Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
   ensure_widget_types();
   ensure_app_icons();
   return Gtk::Builder::create_from_resource(resource_path);
+}
+
+Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id) {
+  // Menus are static: each file's builder stays for the process, on the main thread only.
+  static std::map<std::string, Glib::RefPtr<Gtk::Builder>> builders;
+  auto& builder = builders[resource_path];
+  if (!builder) builder = create_builder(resource_path);
+  return get_object<Gio::MenuModel>(builder, id);
 }
 
 void ensure_widget_types() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include <giomm/menumodel.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/builder.h>
 
@@ -15,6 +16,11 @@ namespace orvandel::interface::helpers {
 // get_derived_widget.
 
 Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path);
+
+// The menu `id` of a .ui file that holds only menus, loaded once and shared by every caller. A
+// popover keeps hold of the sections of each menu model it was given (GTK 4.8), so a copy per
+// page would stay behind with each closed page; one shared model costs that once.
+Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id);
 
 class MissingWidget : public std::runtime_error {
 public:

@@ -44,15 +44,19 @@ void ImageViewer::initialize(Gtk::Box& toolbar) {
 
   add_file_drop_target();
 
-  auto section = Gio::Menu::create();
-  const char* labels[] = {N_("Fill"), N_("Contain"), N_("Cover"), N_("Scale down")};
-  for (int fit = 0; fit < 4; ++fit) {
-    auto item = Gio::MenuItem::create(_(labels[fit]), "");
-    item->set_action_and_target("ImageViewer.resize", Glib::Variant<int>::create(fit));
-    section->append_item(item);
-  }
-  auto menu = Gio::Menu::create();
-  menu->append_section(_("Resize methods"), section);
+  // One menu for every viewer: a popover keeps part of each menu model it was given.
+  static const auto menu = [] {
+    auto section = Gio::Menu::create();
+    const char* labels[] = {N_("Fill"), N_("Contain"), N_("Cover"), N_("Scale down")};
+    for (int fit = 0; fit < 4; ++fit) {
+      auto item = Gio::MenuItem::create(_(labels[fit]), "");
+      item->set_action_and_target("ImageViewer.resize", Glib::Variant<int>::create(fit));
+      section->append_item(item);
+    }
+    auto menu = Gio::Menu::create();
+    menu->append_section(_("Resize methods"), section);
+    return menu;
+  }();
   m_popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
   m_popover->set_has_arrow(false);
   append(*m_popover);

@@ -198,43 +198,48 @@ MapViewer::~MapViewer() {
 }
 
 void MapViewer::build_menu() {
-  auto menu = Gio::Menu::create();
-  auto go = Gio::Menu::create();
-  const std::pair<const char*, const char*> targets[] = {
-      {N_("First location"), "first"}, {N_("Next location"), "next"}, {N_("Last location"), "last"}};
-  for (const auto& [label, target] : targets) {
-    auto item = Gio::MenuItem::create(_(label), "");
-    item->set_action_and_target("SimpleMap.goto", Glib::Variant<Glib::ustring>::create(target));
-    go->append_item(item);
-  }
-  menu->append_section(go);
-  auto open = Gio::Menu::create();
-  open->append(_("Open with web map"), "SimpleMap.open");
-  menu->append_section(open);
-  auto edit = Gio::Menu::create();
-  edit->append(_("Append location"), "SimpleMap.append");
-  edit->append(_("Clear location"), "SimpleMap.clear");
-  menu->append_section(edit);
-  auto layers = Gio::Menu::create();
-  layers->append(_("Marker layer"), "SimpleMap.marker");
-  layers->append(_("Path layer"), "SimpleMap.path");
-  menu->append_section(layers);
-  auto sources = Gio::Menu::create();
-  const guint n = g_list_model_get_n_items(G_LIST_MODEL(m_registry));
-  for (guint i = 0; i < n; ++i) {
-    auto* source = SHUMATE_MAP_SOURCE(g_list_model_get_item(G_LIST_MODEL(m_registry), i));
-    const std::string id = shumate_map_source_get_id(source);
-    if (id.rfind("owm-", 0) != 0) {
-      auto item = Gio::MenuItem::create(shumate_map_source_get_name(source), "");
-      item->set_action_and_target("SimpleMap.switch", Glib::Variant<Glib::ustring>::create(id));
-      sources->append_item(item);
+  // One menu for every viewer (the sources are the registry's defaults): a popover keeps part of
+  // each menu model it was given.
+  static const Glib::RefPtr<Gio::Menu> shared = [this] {
+    auto menu = Gio::Menu::create();
+    auto go = Gio::Menu::create();
+    const std::pair<const char*, const char*> targets[] = {
+        {N_("First location"), "first"}, {N_("Next location"), "next"}, {N_("Last location"), "last"}};
+    for (const auto& [label, target] : targets) {
+      auto item = Gio::MenuItem::create(_(label), "");
+      item->set_action_and_target("SimpleMap.goto", Glib::Variant<Glib::ustring>::create(target));
+      go->append_item(item);
     }
-    g_object_unref(source);
-  }
-  auto switch_section = Gio::Menu::create();
-  switch_section->append_submenu(_("Switch Map"), sources);
-  menu->append_section(switch_section);
-  m_popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
+    menu->append_section(go);
+    auto open = Gio::Menu::create();
+    open->append(_("Open with web map"), "SimpleMap.open");
+    menu->append_section(open);
+    auto edit = Gio::Menu::create();
+    edit->append(_("Append location"), "SimpleMap.append");
+    edit->append(_("Clear location"), "SimpleMap.clear");
+    menu->append_section(edit);
+    auto layers = Gio::Menu::create();
+    layers->append(_("Marker layer"), "SimpleMap.marker");
+    layers->append(_("Path layer"), "SimpleMap.path");
+    menu->append_section(layers);
+    auto sources = Gio::Menu::create();
+    const guint n = g_list_model_get_n_items(G_LIST_MODEL(m_registry));
+    for (guint i = 0; i < n; ++i) {
+      auto* source = SHUMATE_MAP_SOURCE(g_list_model_get_item(G_LIST_MODEL(m_registry), i));
+      const std::string id = shumate_map_source_get_id(source);
+      if (id.rfind("owm-", 0) != 0) {
+        auto item = Gio::MenuItem::create(shumate_map_source_get_name(source), "");
+        item->set_action_and_target("SimpleMap.switch", Glib::Variant<Glib::ustring>::create(id));
+        sources->append_item(item);
+      }
+      g_object_unref(source);
+    }
+    auto switch_section = Gio::Menu::create();
+    switch_section->append_submenu(_("Switch Map"), sources);
+    menu->append_section(switch_section);
+    return menu;
+  }();
+  m_popover = Gtk::make_managed<Gtk::PopoverMenu>(shared);
   m_popover->set_has_arrow(false);
   append(*m_popover);
 }

@@ -96,12 +96,13 @@ ContentBuilder::ContentBuilder() : Gtk::Box(Gtk::Orientation::VERTICAL) {
     m_signal_data_import.emit();
   });
 
-  add_context_menu(*m_flowbox_column, *Gtk::make_managed<Gtk::PopoverMenu>(
-                                          helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_column")));
-  add_context_menu(*m_listbox_where, *Gtk::make_managed<Gtk::PopoverMenu>(
-                                         helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_where")));
-  add_context_menu(*m_listbox_order, *Gtk::make_managed<Gtk::PopoverMenu>(
-                                         helpers::get_object<Gio::MenuModel>(builder, "menu_listbox_order")));
+  const char* menus = "/app/gtk/Objects/Content/builder_menu.ui";
+  add_context_menu(*m_flowbox_column,
+                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::shared_menu(menus, "menu_listbox_column")));
+  add_context_menu(*m_listbox_where,
+                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::shared_menu(menus, "menu_listbox_where")));
+  add_context_menu(*m_listbox_order,
+                   *Gtk::make_managed<Gtk::PopoverMenu>(helpers::shared_menu(menus, "menu_listbox_order")));
 
   m_where_column_menu = Gio::Menu::create();
   m_order_column_menu = Gio::Menu::create();
@@ -141,13 +142,17 @@ void ContentBuilder::add_context_menu(Gtk::Widget& widget, Gtk::PopoverMenu& pop
   widget.add_controller(click);
 }
 
+// The operator and method menus are the same for every bar: shared, as a popover keeps part of
+// each menu model it showed.
 Glib::RefPtr<Gio::Menu> ContentBuilder::build_operation_menu() {
-  return build_menu_operations("contentbuilder.where-operator");
+  static const auto menu = build_menu_operations("contentbuilder.where-operator");
+  return menu;
 }
 
 Glib::RefPtr<Gio::Menu> ContentBuilder::build_method_menu() {
-  return build_menu_model("contentbuilder.order-method", methods_label(),
-                          {METHODS_SYMBOL.begin(), METHODS_SYMBOL.end()});
+  static const auto menu =
+      build_menu_model("contentbuilder.order-method", methods_label(), {METHODS_SYMBOL.begin(), METHODS_SYMBOL.end()});
+  return menu;
 }
 
 void ContentBuilder::build_actions() {
