@@ -5,14 +5,19 @@
 #include <gtksourceview/gtksource.h>
 #include <libpanel.h>
 
+#include <gtkmm/dropdown.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/workspace_actions.hpp"
 #include "interface/actions/repository_actions.hpp"
 #include "interface/actions/tool_actions.hpp"
 #include "interface/app/features.hpp"
+#include "interface/datagrid/cell_viewer.hpp"
+#include "interface/datagrid/viewers/map_viewer.hpp"
+#include "interface/datagrid/viewers/transpose_viewer.hpp"
 #include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/query/query_view.hpp"
@@ -202,6 +207,101 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
     EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && editors.empty(); }))
         << Worksheet::live_count() - before << " pages and " << editors.size() << " editors still alive";
   }
+}
+
+// Objects watched until they are finalized; those still alive lose the watch with the set.
+class Watched {
+public:
+  ~Watched() {
+    for (auto* object : m_alive) g_object_weak_unref(object, gone, this);
+  }
+  void add(GObject* object) {
+    if (m_alive.insert(object).second) {
+      g_object_weak_ref(object, gone, this);
+      ++m_added;
+    }
+  }
+  const std::set<GObject*>& alive() const { return m_alive; }
+  std::size_t added() const { return m_added; }
+
+private:
+  static void gone(gpointer self, GObject* object) { static_cast<Watched*>(self)->m_alive.erase(object); }
+  std::set<GObject*> m_alive;
+  std::size_t m_added = 0;
+};
+
+// A menu model with its sections and submenus.
+void watch_menu(GMenuModel* model, Watched& watched) {
+  watched.add(G_OBJECT(model));
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
+    GMenuModel* linked = nullptr;
+    while (g_menu_link_iter_get_next(links, nullptr, &linked)) {
+      watch_menu(linked, watched);
+      g_object_unref(linked);
+    }
+    g_object_unref(links);
+  }
+}
+
+// The widgets inside `widget`, and the menus of its popovers.
+void watch_page(GtkWidget* widget, Watched& widgets, Watched& menus) {
+  widgets.add(G_OBJECT(widget));
+  if (GTK_IS_POPOVER_MENU(widget))
+    if (auto* model = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget))) watch_menu(model, menus);
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    watch_page(child, widgets, menus);
+}
+
+template <class T> T* find_widget(Gtk::Widget& widget) {
+  if (auto* found = dynamic_cast<T*>(&widget)) return found;
+  for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    if (auto* found = find_widget<T>(*child)) return found;
+  return nullptr;
+}
+
+TEST_F(PageLifetime, ATableDataPageLeavesNothingOfItsOwnBehindOnceItsTabCloses) {
+  app::Features::register_page_types(PageRegistry::get_default());
+  actions::RepositoryActions repository;
+  repository.set_workspace_source([this] { return m_workspace; });
+  auto& pane = m_workspace->get_repository_pane();
+  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+
+  // Two pages in turn, as a day's use opens them: what the first leaves alive must be shared with
+  // the second, never its own.
+  Watched first_widgets, first_menus, second_widgets, second_menus;
+  const std::pair<Watched*, Watched*> pages[] = {{&first_widgets, &first_menus}, {&second_widgets, &second_menus}};
+  for (const auto& [widgets, menus] : pages) {
+    const int before = Worksheet::live_count();
+    repository.get_group()->activate_action("open");
+    auto* page = dynamic_cast<objects::ContentView*>(m_workspace->get_worksheet());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(tests::iterate_until([&] { return page->get_model() != nullptr; }, std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(50));
+    watch_page(GTK_WIDGET(page->gobj()), *widgets, *menus);
+    // Widgets the viewers keep for the toolbar while another viewer shows.
+    auto* viewers = find_widget<datagrid::CellViewer>(*page);
+    ASSERT_NE(viewers, nullptr);
+    auto* transpose = dynamic_cast<datagrid::TransposeViewer*>(viewers->get_viewer("transpose"));
+    auto* map = dynamic_cast<datagrid::MapViewer*>(viewers->get_viewer("map"));
+    ASSERT_TRUE(transpose && map);
+    widgets->add(G_OBJECT(transpose->get_dropdown().gobj()));
+    widgets->add(G_OBJECT(map->get_append_button().gobj()));
+    m_workspace->close_worksheet(*page);
+    auto* alive = widgets;
+    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && alive->alive().empty(); }))
+        << alive->alive().size() << " widgets still alive, the first a "
+        << (alive->alive().empty() ? "" : G_OBJECT_TYPE_NAME(*alive->alive().begin()));
+  }
+  std::vector<std::string> left;
+  for (auto* model : first_menus.alive())
+    if (!second_menus.alive().count(model)) left.push_back(G_OBJECT_TYPE_NAME(model));
+  EXPECT_TRUE(left.empty()) << left.size() << " menu models of the first page still alive and not shared";
+  // The grid's and the filter bar's context menus, with their sections.
+  EXPECT_GT(first_menus.added(), 10u);
 }
 
 }  // namespace
