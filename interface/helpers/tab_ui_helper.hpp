@@ -17,6 +17,10 @@ class TabUIHelper {
 public:
   TabUIHelper() = delete;
 
+  // Inserts `child` at `position` (-1: last) with `tab` as its tab label; the index of the page.
+  // GTK 4.8 keeps a label given to gtk_notebook_insert_page for ever, so it is set afterwards,
+  // which the notebook lets go with its page.
+  static int insert_page(Gtk::Notebook& book, Gtk::Widget& child, Gtk::Widget& tab, int position = -1);
   // A new managed box of the icon (centred vertically) followed by a label of the title.
   static Gtk::Box* create_button_content(const std::string& icon, const std::string& title,
                                          Gtk::Orientation orientation, int spacing);

@@ -89,6 +89,31 @@ TEST_F(ImageAndStyle, ClosableTabsRemoveTheirOwnPage) {
   EXPECT_EQ(book.get_n_pages(), 0);
 }
 
+TEST_F(ImageAndStyle, TabLabelsGoWithTheirPages) {
+  int alive = 0;
+  auto watch = [&alive](Gtk::Widget* widget) {
+    ++alive;
+    g_object_weak_ref(
+        G_OBJECT(widget->gobj()), +[](gpointer count, GObject*) { --*static_cast<int*>(count); }, &alive);
+  };
+  {
+    Gtk::Notebook book;
+    auto* general = Gtk::make_managed<Gtk::Label>("general");
+    auto* columns = Gtk::make_managed<Gtk::Label>("columns");
+    auto* result = Gtk::make_managed<Gtk::Label>("result");
+    TabUIHelper::create_tab_widget_with_clickable(book, *general, "emblem-system-symbolic", "General", -1,
+                                                  Gtk::Orientation::HORIZONTAL, 5);
+    TabUIHelper::create_tab_widget_with_closable(book, *columns, "emblem-system-symbolic", "Columns", -1,
+                                                 Gtk::Orientation::HORIZONTAL, 5);
+    EXPECT_EQ(TabUIHelper::insert_page(book, *result, *Gtk::make_managed<Gtk::Label>("Result 1"), 0), 0);
+    EXPECT_EQ(book.get_n_pages(), 3);
+    for (auto* page : {general, columns, result}) watch(book.get_tab_label(*page));
+    // A page removed alone, the others with their notebook.
+    book.remove_page(*columns);
+  }
+  EXPECT_EQ(alive, 0) << "tab labels still alive";
+}
+
 TEST_F(ImageAndStyle, StackTabShowsAndClosesItsPage) {
   Gtk::Stack stack;
   auto* page = Gtk::make_managed<Gtk::Label>("page");
