@@ -18,9 +18,11 @@ void remove_page(Gtk::Notebook& book, Gtk::Widget& widget) {
 }
 }  // namespace
 
-int TabUIHelper::insert_page(Gtk::Notebook& book, Gtk::Widget& child, Gtk::Widget& tab, int position) {
-  const int index = book.insert_page(child, position);
-  book.set_tab_label(child, tab);
+int TabUIHelper::insert_page(Gtk::Notebook& book, Gtk::Widget& widget, Gtk::Widget& tab, int position) {
+  // GTK 4.8 keeps a reference it never drops on a tab label handed to the insertion, so such a
+  // label outlived its notebook; one set on the page afterwards belongs to the tab alone.
+  const int index = book.insert_page(widget, position);
+  book.set_tab_label(widget, tab);
   return index;
 }
 
