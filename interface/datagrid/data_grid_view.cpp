@@ -238,18 +238,8 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
     }
   }
   try {
-    auto menu = helpers::shared_menu("/app/gtk/Datagrid/view_menu.ui", editable ? "menu_content" : "menu_query");
-    if (!m_pop_menu_table) {
-      m_pop_menu_table = Gtk::make_managed<Gtk::PopoverMenu>();
-      m_pop_menu_table->set_has_arrow(false);
-      m_pop_menu_table->set_parent(*m_view_table);
-      // The column view keeps no popover of its own: take it away before the view goes.
-      m_view_table->signal_destroy().connect([this] {
-        if (m_pop_menu_table) m_pop_menu_table->unparent();
-        m_pop_menu_table = nullptr;
-      });
-    }
-    m_pop_menu_table->set_menu_model(menu);
+    m_menu_table = helpers::shared_menu("/app/gtk/Datagrid/view_menu.ui", editable ? "menu_content" : "menu_query");
+    if (m_pop_menu_table) m_pop_menu_table->set_menu_model(m_menu_table);
   } catch (const std::exception& e) {
     dialogs::MessageBox::error(this, e.what(), "");
   }
@@ -586,7 +576,21 @@ void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) {
       m_selector->select_item(static_cast<guint>(position), true);
     update_column(static_cast<unsigned>(cell->get_index()));
   }
-  if (!m_pop_menu_table) return;
+  if (!m_menu_table) return;
+  // Made at the first right click: a popover builds a widget for every entry of its menu at once,
+  // which most grids (a worksheet holds many) would carry unused.
+  if (!m_pop_menu_table) {
+    m_pop_menu_table = Gtk::make_managed<Gtk::PopoverMenu>(m_menu_table);
+    m_pop_menu_table->set_has_arrow(false);
+    m_pop_menu_table->set_parent(*m_view_table);
+    // The column view keeps no popover of its own: take it away before the view goes.
+    // A popover still open when its page goes would stay with its surface.
+    m_view_table->signal_destroy().connect([this] {
+      if (m_pop_menu_table) m_pop_menu_table->popdown();
+      if (m_pop_menu_table) m_pop_menu_table->unparent();
+      m_pop_menu_table = nullptr;
+    });
+  }
   Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(y), 0, 0);
   m_pop_menu_table->set_pointing_to(rect);
   m_pop_menu_table->popup();

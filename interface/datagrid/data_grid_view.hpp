@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <giomm/cancellable.h>
+#include <giomm/menumodel.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
@@ -284,6 +285,7 @@ private:
   Gtk::CheckButton* m_check_dsv_header = nullptr;
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
+  Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
   // Cancelled when the view goes: callbacks that may outlive it check it first.
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();

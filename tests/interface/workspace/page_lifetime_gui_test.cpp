@@ -16,6 +16,7 @@
 #include "interface/actions/tool_actions.hpp"
 #include "interface/app/features.hpp"
 #include "interface/datagrid/cell_viewer.hpp"
+#include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
 #include "interface/objects/content/content_view.hpp"
@@ -246,6 +247,8 @@ void watch_menu(GMenuModel* model, Watched& watched) {
 
 // The widgets inside `widget`, and the menus of its popovers.
 void watch_page(GtkWidget* widget, Watched& widgets, Watched& menus) {
+  // The display's one tooltip moves from window to window; it is no page's.
+  if (g_str_equal(G_OBJECT_TYPE_NAME(widget), "GtkTooltipWindow")) return;
   widgets.add(G_OBJECT(widget));
   if (GTK_IS_POPOVER_MENU(widget))
     if (auto* model = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget))) watch_menu(model, menus);
@@ -280,6 +283,8 @@ TEST_F(PageLifetime, ATableDataPageLeavesNothingOfItsOwnBehindOnceItsTabCloses) 
     auto* page = dynamic_cast<objects::ContentView*>(m_workspace->get_worksheet());
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(tests::iterate_until([&] { return page->get_model() != nullptr; }, std::chrono::seconds(20)));
+    // The grid's context menu as a right click opens it, left open while the tab closes.
+    page->get_datagrid()->cell_menu_handler(nullptr, 10, 10);
     tests::iterate_for(std::chrono::milliseconds(50));
     watch_page(GTK_WIDGET(page->gobj()), *widgets, *menus);
     // Widgets the viewers keep for the toolbar while another viewer shows.
