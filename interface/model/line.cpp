@@ -159,8 +159,8 @@ void Line::save(JsonBuilder* builder) {
   json_builder_end_object(builder);
 }
 
-void Line::load(JsonObject* object) {
-  g_return_if_fail(object != nullptr);
+void Line::load(ContentValue object) {
+  g_return_if_fail(object.is_object());
   load_properties(object);
   if (auto points = json_member::get_string(object, "points")) points_from_string(*points);
   load_style(object);

@@ -6,8 +6,6 @@
 
 #include "interface/model/node.hpp"
 
-typedef struct _JsonObject JsonObject;
-
 namespace orvandel::interface::model {
 
 class Canvas;
@@ -39,7 +37,7 @@ public:
   static std::string to_text(const NodeList& nodes, unsigned indent, const std::string& source = {});
   // One node from its object: made by its "kind", initialised on `canvas` at (-1, -1) and loaded,
   // taking what Node::read_ahead gave for the object when it is given.
-  static NodePtr read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
+  static NodePtr read_node(ContentValue object, Canvas* canvas, const std::string& image_folder,
                            const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead = nullptr);
   // A copy of `source` through its file form, initialised on `canvas`; a picture without a file goes
   // with it. Null when the copy cannot be read back.
