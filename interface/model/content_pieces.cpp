@@ -187,6 +187,7 @@ struct Shared {
       ParserPtr parser;
       const Run& run = runs[index];
       roots.reserve(run.last - run.first);
+      tree->reserve(elements[run.last - 1].end - elements[run.first].begin);
       for (std::size_t i = run.first; i < run.last && parsed; ++i) {
         const Range& element = elements[i];
         const char* begin = text->data() + element.begin;
@@ -306,8 +307,8 @@ bool parse_content_in_pieces(
   // A repeated name keeps one value in the object: the scan's arrays would no longer match.
   if (root->size() != layout.members) return false;
   std::size_t arrays = 0;
-  for (std::size_t i = 0; i < root->size(); ++i)
-    if (root->at(i).is_array()) ++arrays;
+  for (ContentValue member = root->first(); member; member = member.next())
+    if (member.is_array()) ++arrays;
   if (arrays != layout.arrays.size()) return false;
 
   auto shared = std::make_shared<Shared>();

@@ -10,7 +10,10 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Names that repeat: one parse keeps one value for them, in a place of its own choosing.
-bool repeats(std::vector<std::string_view> names) {
+bool repeats(ContentValue object) {
+  std::vector<std::string_view> names;
+  names.reserve(object.size());
+  for (ContentValue member = object.first(); member; member = member.next()) names.push_back(member.key());
   if (names.size() <= 16) {
     for (std::size_t i = 1; i < names.size(); ++i)
       for (std::size_t j = 0; j < i; ++j)
@@ -64,7 +67,8 @@ bool ContentValue::get_boolean() const {
 
 std::optional<std::string_view> ContentValue::get_string() const {
   if (type() != Type::STRING) return std::nullopt;
-  return m_tree->m_items[m_index].text;
+  const auto& item = m_tree->m_items[m_index];
+  return std::string_view(item.text, item.count);
 }
 
 std::size_t ContentValue::size() const {
@@ -72,21 +76,31 @@ std::size_t ContentValue::size() const {
   return t == Type::OBJECT || t == Type::ARRAY ? m_tree->m_items[m_index].count : 0;
 }
 
-ContentValue ContentValue::at(std::size_t i) const {
-  if (i >= size()) return {};
-  return {m_tree, m_tree->m_children[m_tree->m_items[m_index].first + i]};
+ContentValue ContentValue::first() const { return size() > 0 ? ContentValue(m_tree, m_index + 1) : ContentValue(); }
+
+ContentValue ContentValue::next() const {
+  if (!m_tree) return {};
+  const std::uint32_t next = m_tree->m_items[m_index].next;
+  return next ? ContentValue(m_tree, next) : ContentValue();
 }
 
-std::string_view ContentValue::name(std::size_t i) const {
-  if (!is_object() || i >= size()) return {};
-  return m_tree->m_names[m_tree->m_items[m_index].first + i];
+std::string_view ContentValue::key() const {
+  if (!m_tree) return {};
+  const auto& item = m_tree->m_items[m_index];
+  return {item.key ? item.key : "", item.key_length};
+}
+
+ContentValue ContentValue::at(std::size_t i) const {
+  if (i >= size()) return {};
+  ContentValue child = first();
+  for (; i > 0; --i) child = child.next();
+  return child;
 }
 
 ContentValue ContentValue::member(std::string_view wanted) const {
   if (!is_object()) return {};
-  const auto& item = m_tree->m_items[m_index];
-  for (std::uint32_t i = 0; i < item.count; ++i)
-    if (m_tree->m_names[item.first + i] == wanted) return {m_tree, m_tree->m_children[item.first + i]};
+  for (ContentValue child = first(); child; child = child.next())
+    if (child.key() == wanted) return child;
   return {};
 }
 
@@ -95,20 +109,9 @@ std::uint32_t ContentTree::add(const Item& item) {
   return static_cast<std::uint32_t>(m_items.size() - 1);
 }
 
-void ContentTree::close(std::uint32_t index, std::size_t mark, bool is_object) {
-  Item& item = m_items[index];
-  item.first = static_cast<std::uint32_t>(m_children.size());
-  item.count = static_cast<std::uint32_t>(m_open_children.size() - mark);
-  m_children.insert(m_children.end(), m_open_children.begin() + static_cast<std::ptrdiff_t>(mark),
-                    m_open_children.end());
-  m_open_children.resize(mark);
-  // Arrays keep empty names, so that a child's name and value share their place.
-  if (is_object) {
-    m_names.insert(m_names.end(), m_open_names.begin() + static_cast<std::ptrdiff_t>(mark), m_open_names.end());
-  } else {
-    m_names.resize(m_children.size());
-  }
-  m_open_names.resize(mark);
+void ContentTree::set_key(std::uint32_t index, std::string_view key) {
+  m_items[index].key = key.data();
+  m_items[index].key_length = static_cast<std::uint32_t>(key.size());
 }
 
 std::string_view ContentTree::keep(std::string text) { return m_kept.emplace_back(std::move(text)); }
@@ -220,10 +223,14 @@ private:
     switch (*m_at) {
       case '{':
       case '[': return container(depth, index);
-      case '"':
-        if (!string(item.text)) return false;
+      case '"': {
+        std::string_view text;
+        if (!string(text)) return false;
         item.type = ContentValue::Type::STRING;
+        item.text = text.data();
+        item.count = static_cast<std::uint32_t>(text.size());
         break;
+      }
       case 't':
       case 'f':
         item.boolean = *m_at == 't';
@@ -247,13 +254,12 @@ private:
     ContentTree::Item item;
     item.type = is_object ? ContentValue::Type::OBJECT : ContentValue::Type::ARRAY;
     index = m_tree.add(item);
-    const std::size_t mark = m_tree.m_open_children.size();
     skip();
     if (m_at != m_end && *m_at == close) {
       ++m_at;
-      m_tree.close(index, mark, is_object);
       return true;
     }
+    std::uint32_t count = 0, previous = 0;
     while (true) {
       std::string_view name;
       if (is_object) {
@@ -264,17 +270,15 @@ private:
       }
       std::uint32_t child = 0;
       if (!value(depth + 1, child)) return false;
-      m_tree.m_open_children.push_back(child);
-      m_tree.m_open_names.push_back(name);
+      if (is_object) m_tree.set_key(child, name);
+      if (count++ > 0) m_tree.m_items[previous].next = child;
+      previous = child;
       skip();
       if (m_at == m_end) return false;
       const char next = *m_at++;
       if (next == close) {
-        if (is_object &&
-            repeats({m_tree.m_open_names.begin() + static_cast<std::ptrdiff_t>(mark), m_tree.m_open_names.end()}))
-          return false;
-        m_tree.close(index, mark, is_object);
-        return true;
+        m_tree.m_items[index].count = count;
+        return !is_object || !repeats(ContentValue(&m_tree, index));
       }
       if (next != ',') return false;
     }
@@ -285,72 +289,66 @@ private:
   const char* m_end;
 };
 
+void ContentTree::reserve(std::size_t bytes) { m_items.reserve(m_items.size() + bytes / 8 + 16); }
+
 std::optional<ContentValue> ContentTree::read_plain(const char* begin, const char* end) {
+  // Plain documents hold a value in about every twenty bytes; room that is never used costs
+  // nothing, while growing copies everything read so far.
+  const auto expected = m_items.size() + static_cast<std::size_t>(end - begin) / 8 + 16;
+  if (m_items.capacity() < expected) m_items.reserve(std::max(expected, 2 * m_items.capacity()));
   // What a refused text left behind is taken back.
-  const std::size_t items = m_items.size(), children = m_children.size(), kept = m_kept.size();
+  const std::size_t items = m_items.size(), kept = m_kept.size();
   std::uint32_t root = 0;
   if (PlainContentReader(*this, begin, end).read(root)) return ContentValue(this, root);
   m_items.resize(items);
-  m_children.resize(children);
-  m_names.resize(children);
-  m_open_children.clear();
-  m_open_names.clear();
   m_kept.resize(kept);
   return std::nullopt;
 }
 
 ContentValue ContentTree::copy(JsonNode* node) {
   Item item;
-  switch (node ? JSON_NODE_TYPE(node) : JSON_NODE_NULL) {
-    case JSON_NODE_OBJECT: {
-      item.type = ContentValue::Type::OBJECT;
-      const std::uint32_t index = add(item);
-      const std::size_t mark = m_open_children.size();
+  const auto type = node ? JSON_NODE_TYPE(node) : JSON_NODE_NULL;
+  if (type == JSON_NODE_OBJECT || type == JSON_NODE_ARRAY) {
+    item.type = type == JSON_NODE_OBJECT ? ContentValue::Type::OBJECT : ContentValue::Type::ARRAY;
+    const std::uint32_t index = add(item);
+    std::uint32_t count = 0, previous = 0;
+    auto append = [&](JsonNode* child_node, const char* name) {
+      const std::uint32_t child = copy(child_node).m_index;
+      if (name) set_key(child, keep(name));
+      if (count++ > 0) m_items[previous].next = child;
+      previous = child;
+    };
+    if (type == JSON_NODE_OBJECT) {
       JsonObjectIter iter;
       const char* name = nullptr;
       JsonNode* member = nullptr;
       json_object_iter_init_ordered(&iter, json_node_get_object(node));
-      while (json_object_iter_next_ordered(&iter, &name, &member)) {
-        const std::string_view kept_name = keep(name ? name : "");
-        const std::uint32_t child = copy(member).m_index;
-        m_open_children.push_back(child);
-        m_open_names.push_back(kept_name);
-      }
-      close(index, mark, true);
-      return {this, index};
-    }
-    case JSON_NODE_ARRAY: {
-      item.type = ContentValue::Type::ARRAY;
-      const std::uint32_t index = add(item);
-      const std::size_t mark = m_open_children.size();
+      while (json_object_iter_next_ordered(&iter, &name, &member)) append(member, name ? name : "");
+    } else {
       JsonArray* array = json_node_get_array(node);
-      for (guint i = 0; i < json_array_get_length(array); ++i) {
-        const std::uint32_t child = copy(json_array_get_element(array, i)).m_index;
-        m_open_children.push_back(child);
-        m_open_names.emplace_back();
-      }
-      close(index, mark, false);
-      return {this, index};
+      for (guint i = 0; i < json_array_get_length(array); ++i) append(json_array_get_element(array, i), nullptr);
     }
-    case JSON_NODE_VALUE: {
-      const GType type = json_node_get_value_type(node);
-      if (type == G_TYPE_STRING) {
-        item.type = ContentValue::Type::STRING;
-        const char* text = json_node_get_string(node);
-        item.text = keep(text ? text : "");
-      } else if (type == G_TYPE_BOOLEAN) {
-        item.type = ContentValue::Type::BOOLEAN;
-        item.boolean = json_node_get_boolean(node);
-      } else if (type == G_TYPE_DOUBLE) {
-        item.type = ContentValue::Type::DOUBLE;
-        item.number = json_node_get_double(node);
-      } else if (type == G_TYPE_INT64) {
-        item.type = ContentValue::Type::INTEGER;
-        item.integer = json_node_get_int(node);
-      }
-      return {this, add(item)};
+    m_items[index].count = count;
+    return {this, index};
+  }
+  if (type == JSON_NODE_VALUE) {
+    const GType value_type = json_node_get_value_type(node);
+    if (value_type == G_TYPE_STRING) {
+      item.type = ContentValue::Type::STRING;
+      const char* text = json_node_get_string(node);
+      const std::string_view kept = keep(text ? text : "");
+      item.text = kept.data();
+      item.count = static_cast<std::uint32_t>(kept.size());
+    } else if (value_type == G_TYPE_BOOLEAN) {
+      item.type = ContentValue::Type::BOOLEAN;
+      item.boolean = json_node_get_boolean(node);
+    } else if (value_type == G_TYPE_DOUBLE) {
+      item.type = ContentValue::Type::DOUBLE;
+      item.number = json_node_get_double(node);
+    } else if (value_type == G_TYPE_INT64) {
+      item.type = ContentValue::Type::INTEGER;
+      item.integer = json_node_get_int(node);
     }
-    case JSON_NODE_NULL: break;
   }
   return {this, add(item)};
 }

@@ -36,11 +36,15 @@ public:
   // The text of a string; none for anything else.
   std::optional<std::string_view> get_string() const;
 
-  // The members of an object or the elements of an array, in document order.
+  // How many members an object or elements an array has.
   std::size_t size() const;
+  // The first member or element, and the one after this one; none past the last.
+  ContentValue first() const;
+  ContentValue next() const;
+  // The name this value has as a member of an object.
+  std::string_view key() const;
+  // The element or member `i` (walks from the first: for short lists).
   ContentValue at(std::size_t i) const;
-  // The name of an object's member `i`.
-  std::string_view name(std::size_t i) const;
   // The object's member `name`; none when it has none (or is no object).
   ContentValue member(std::string_view name) const;
 
@@ -63,6 +67,8 @@ public:
   // the same way (no comments, no \u escapes, exponents, long numbers or repeated names, shallow
   // nesting, UTF-8 text); none when the library should read it.
   std::optional<ContentValue> read_plain(const char* begin, const char* end);
+  // Makes room for reading `bytes` of text in several pieces.
+  void reserve(std::size_t bytes);
   // A copy of a tree the library read.
   ContentValue copy(JsonNode* node);
 
@@ -70,27 +76,27 @@ private:
   friend class ContentValue;
   friend class PlainContentReader;
 
+  // Values are kept in document order, a container's first child right after it, each child
+  // pointing to its next sibling: no list of children is needed.
   struct Item {
     ContentValue::Type type = ContentValue::Type::NUL;
     bool boolean = false;
-    std::uint32_t first = 0;  // children: m_children[first, first + count), names alike
-    std::uint32_t count = 0;
-    std::int64_t integer = 0;
-    double number = 0;
-    std::string_view text;
+    std::uint32_t count = 0;  // members or elements; a string's length
+    std::uint32_t next = 0;   // the next sibling; 0 for none (no sibling comes first)
+    std::uint32_t key_length = 0;
+    const char* key = nullptr;
+    union {
+      std::int64_t integer = 0;
+      double number;
+      const char* text;
+    };
   };
 
   std::uint32_t add(const Item& item);
-  // Appends the children collected since `mark` to the container `index`.
-  void close(std::uint32_t index, std::size_t mark, bool is_object);
+  void set_key(std::uint32_t index, std::string_view key);
   std::string_view keep(std::string text);
 
   std::vector<Item> m_items;
-  std::vector<std::uint32_t> m_children;
-  std::vector<std::string_view> m_names;
-  // Children and names of the containers still open.
-  std::vector<std::uint32_t> m_open_children;
-  std::vector<std::string_view> m_open_names;
   std::deque<std::string> m_kept;
 };
 

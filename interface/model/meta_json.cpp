@@ -97,8 +97,9 @@ void MetaJson::write(JsonBuilder* builder, const meta::MetaObject& object) {
 namespace {
 // A member as the serialisation contract reads it: a value only; null or a container gives the
 // zero value of the kind.
-struct TreeMember {
-  ContentValue node;
+class TreeMember {
+public:
+  explicit TreeMember(ContentValue value) : node(value) {}
 
   std::int64_t int_value() const { return node.is_value() ? node.get_int() : 0; }
   double double_value() const { return node.is_value() ? node.get_double() : 0.0; }
@@ -106,20 +107,31 @@ struct TreeMember {
   std::string string_value() const { return std::string(node.get_string().value_or("")); }
   bool is_array() const { return node.is_array(); }
   std::size_t size() const { return node.size(); }
-  TreeMember at(std::size_t i) const { return {node.at(i)}; }
+  // Elements are asked for in order: each is found from the one before.
+  TreeMember at(std::size_t i) const {
+    if (i == 0 || !(i == m_at + 1 && m_last)) m_last = node.at(i);
+    else m_last = m_last.next();
+    m_at = i;
+    return TreeMember(m_last);
+  }
+
+private:
+  ContentValue node;
+  mutable std::size_t m_at = 0;
+  mutable ContentValue m_last;
 };
 }  // namespace
 
 void MetaJson::read_properties(ContentValue json, ::orvandel::model::core::Object& object) {
   g_return_if_fail(json.is_object());
   const auto& info = object.get_class_info();
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const std::string_view name = json.name(i);
+  for (ContentValue member = json.first(); member; member = member.next()) {
+    const std::string_view name = member.key();
     if (name == "class") continue;
     const auto* property = info.find_property(name);
     // A construct-only property cannot change once the object exists.
     if (!property || !property->writable() || (property->flags & ::orvandel::model::core::CONSTRUCT_ONLY)) continue;
-    auto value = vossa::contracts::serialization::read_member(*property, TreeMember{json.at(i)});
+    auto value = vossa::contracts::serialization::read_member(*property, TreeMember{member});
     if (value.is_set()) property->set(object, value);
   }
 }
@@ -140,8 +152,7 @@ std::shared_ptr<meta::MetaObject> MetaJson::read(ContentValue json, const ClassI
     ContentValue member = json.member(list.name);
     if (!member.is_array()) continue;
     meta::MetaList children;
-    for (std::size_t i = 0; i < member.size(); ++i) {
-      ContentValue child = member.at(i);
+    for (ContentValue child = member.first(); child; child = child.next()) {
       if (!child.is_object()) continue;
       const ClassInfo* child_class = find_class(json_member::get_string(child, "class").value_or(""));
       if (!child_class) continue;

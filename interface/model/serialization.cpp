@@ -105,11 +105,10 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   if (!root || !root->is_object())
     throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_FAILED, "Load and get root object failed.");
   if (source) *source = json_member::get_string(*root, "source").value_or("");
-  for (std::size_t m = 0; m < root->size(); ++m) {
-    const ContentValue member = root->at(m);
+  for (ContentValue member = root->first(); member; member = member.next()) {
     if (!member.is_array()) continue;
-    for (std::size_t i = 0; i < member.size(); ++i)
-      if (auto node = read_node(member.at(i), canvas, image_folder)) read.push_back(node);
+    for (ContentValue element = member.first(); element; element = element.next())
+      if (auto node = read_node(element, canvas, image_folder)) read.push_back(node);
   }
   return read;
 }

@@ -308,9 +308,8 @@ void Style::save(JsonBuilder* builder) {
 void Style::load(ContentValue object) {
   g_return_if_fail(object.is_object());
   using helpers::ColorHelper;
-  for (std::size_t i = 0; i < object.size(); ++i) {
-    const std::string_view member = object.name(i);
-    const ContentValue node = object.at(i);
+  for (ContentValue node = object.first(); node; node = node.next()) {
+    const std::string_view member = node.key();
     if (member == "padding") set_padding(static_cast<int>(member_int(node)));
     else if (member == "opacity") set_opacity(static_cast<int>(member_int(node)));
     else if (member == "line_width") set_line_width(static_cast<int>(member_int(node)));

@@ -36,10 +36,10 @@ std::string compact(ContentValue value) {
     case ContentValue::Type::ARRAY: break;
   }
   std::string text = value.is_object() ? "{" : "[";
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (i > 0) text += ",";
-    if (value.is_object()) text += "\"" + std::string(value.name(i)) + "\":";
-    text += compact(value.at(i));
+  for (ContentValue child = value.first(); child; child = child.next()) {
+    if (text.size() > 1) text += ",";
+    if (value.is_object()) text += "\"" + std::string(child.key()) + "\":";
+    text += compact(child);
   }
   return text + (value.is_object() ? "}" : "]");
 }
