@@ -35,7 +35,7 @@ struct Layout {
 };
 
 // Follows strings and nesting only; the parsers check everything else.
-bool scan(const std::string& text, Layout& layout) {
+bool scan(std::string_view text, Layout& layout) {
   std::size_t i = 0;
   while (i < text.size() && blank(text[i])) ++i;
   if (i == text.size() || text[i] != '{') return false;
@@ -144,7 +144,7 @@ struct Run {
 // the reader and the work done only while `working` counts the run, and the caller waits for
 // neither before it returns, so both may go with the call.
 struct Shared {
-  const std::string* text = nullptr;
+  std::string_view text;
   const ElementWork* work = nullptr;
   std::vector<Range> elements;
   std::vector<Run> runs;
@@ -190,8 +190,8 @@ struct Shared {
       tree->reserve(elements[run.last - 1].end - elements[run.first].begin);
       for (std::size_t i = run.first; i < run.last && parsed; ++i) {
         const Range& element = elements[i];
-        const char* begin = text->data() + element.begin;
-        if (auto read = tree->read_plain(begin, text->data() + element.end)) {
+        const char* begin = text.data() + element.begin;
+        if (auto read = tree->read_plain(begin, text.data() + element.end)) {
           roots.push_back(*read);
           continue;
         }
@@ -273,14 +273,14 @@ struct Shared {
 
 }  // namespace
 
-bool parse_content_in_pieces(const std::string& text, const std::function<void(ContentValue root)>& on_root,
+bool parse_content_in_pieces(std::string_view text, const std::function<void(ContentValue root)>& on_root,
                              const std::function<void(ContentValue element)>& on_element) {
   return parse_content_in_pieces(text, on_root,
                                  [&](ContentValue element, const std::shared_ptr<void>&) { on_element(element); }, {});
 }
 
 bool parse_content_in_pieces(
-    const std::string& text, const std::function<void(ContentValue root)>& on_root,
+    std::string_view text, const std::function<void(ContentValue root)>& on_root,
     const std::function<void(ContentValue element, const std::shared_ptr<void>& done)>& on_element,
     const ElementWork& work) {
   if (text.size() < SMALLEST) return false;
@@ -291,10 +291,10 @@ bool parse_content_in_pieces(
   std::string skeleton;
   std::size_t from = 0;
   for (const auto& interior : layout.interiors) {
-    skeleton.append(text, from, interior.begin - from);
+    skeleton.append(text.substr(from, interior.begin - from));
     from = interior.end;
   }
-  skeleton.append(text, from, std::string::npos);
+  skeleton.append(text.substr(from));
   ContentTree root_tree;
   auto root = root_tree.read_plain(skeleton.data(), skeleton.data() + skeleton.size());
   if (!root) {
@@ -312,7 +312,7 @@ bool parse_content_in_pieces(
   if (arrays != layout.arrays.size()) return false;
 
   auto shared = std::make_shared<Shared>();
-  shared->text = &text;
+  shared->text = text;
   shared->work = &work;
   for (auto& elements : layout.arrays)
     shared->elements.insert(shared->elements.end(), elements.begin(), elements.end());

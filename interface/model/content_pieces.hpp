@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "interface/model/content_tree.hpp"
 
@@ -19,13 +20,13 @@ namespace orvandel::interface::model {
 // `on_element` every element of every array member, in order. False when the document is small,
 // not in the plain form this handles (not an object, repeated member names) or a run does not
 // parse: the caller then drops what it got and parses the whole text, for the parser's own error.
-bool parse_content_in_pieces(const std::string& text, const std::function<void(ContentValue root)>& on_root,
+bool parse_content_in_pieces(std::string_view text, const std::function<void(ContentValue root)>& on_root,
                              const std::function<void(ContentValue element)>& on_element);
 // The same, with `work` done on each element off the calling thread once its run is parsed; what it
 // gives goes to `on_element` with the element (null when it threw).
 using ElementWork = std::function<std::shared_ptr<void>(ContentValue element)>;
 bool parse_content_in_pieces(
-    const std::string& text, const std::function<void(ContentValue root)>& on_root,
+    std::string_view text, const std::function<void(ContentValue root)>& on_root,
     const std::function<void(ContentValue element, const std::shared_ptr<void>& done)>& on_element,
     const ElementWork& work);
 

@@ -70,7 +70,7 @@ NodePtr Serialization::read_node(ContentValue object, Canvas* canvas, const std:
   return node;
 }
 
-NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
+NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
                                   std::string* source) {
   // A large model parses on several threads, its nodes made here while the rest still parses.
   NodeList read;
@@ -118,7 +118,7 @@ std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::stri
   return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder);
 }
 
-std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
                                          const std::string& image_folder) {
   std::string source;
   NodeList read = read_text(text, canvas, image_folder, &source);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interface/model/node.hpp"
@@ -26,7 +27,7 @@ public:
   static std::string load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                           const std::string& image_folder = {});
   // The same for a document already read into memory.
-  static std::string load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+  static std::string load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
                                    const std::string& image_folder = {});
   // The same document as text, indented by 2 blanks.
   static std::string save_as_text(const NodeList& nodes);
@@ -44,7 +45,7 @@ public:
   static NodePtr copy_node(Node& source, Canvas* canvas, const std::string& image_folder);
 
 private:
-  static NodeList read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
+  static NodeList read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
                             std::string* source = nullptr);
 };
 
