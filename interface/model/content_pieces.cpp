@@ -148,6 +148,8 @@ struct Shared {
   const ElementWork* work = nullptr;
   std::vector<Range> elements;
   std::vector<Run> runs;
+  // Trees whose run is taken, kept for runs still to parse: fresh memory costs more than reading.
+  std::vector<std::unique_ptr<ContentTree>> spare;
   std::mutex mutex;
   std::condition_variable changed;
   bool cancelled = false;
@@ -181,9 +183,17 @@ struct Shared {
     std::unique_ptr<ContentTree> tree;
     std::vector<ContentValue> roots;
     bool parsed = true;
+    {
+      std::lock_guard lock(mutex);
+      if (!spare.empty()) {
+        tree = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
     // A failure here is met again, and reported, by the one parse the caller falls back on.
     try {
-      tree = std::make_unique<ContentTree>();
+      if (tree) tree->clear();
+      else tree = std::make_unique<ContentTree>();
       ParserPtr parser;
       const Run& run = runs[index];
       roots.reserve(run.last - run.first);
@@ -330,11 +340,18 @@ bool parse_content_in_pieces(
   }
   run_on_pool([shared] { Shared::parse_all(shared); });
 
-  // Whatever way this ends, no parse thread reads the text after it.
+  // Whatever way this ends, no parse thread reads the text after it, and the trees are freed on a
+  // parse thread: giving their memory back holds up the caller.
   struct Finish {
-    Shared& shared;
-    ~Finish() { shared.finish(); }
-  } finish{*shared};
+    std::shared_ptr<Shared>& shared;
+    ~Finish() {
+      shared->finish();
+      try {
+        run_on_pool([held = std::move(shared)] {});
+      } catch (...) {
+      }
+    }
+  } finish{shared};
 
   on_root(*root);
   for (std::size_t index = 0; index < shared->runs.size(); ++index) {
@@ -356,6 +373,9 @@ bool parse_content_in_pieces(
     static const std::shared_ptr<void> none;
     for (std::size_t i = 0; i < run.roots.size(); ++i)
       on_element(run.roots[i], i < done_work.size() ? done_work[i] : none);
+    run.roots.clear();
+    std::lock_guard lock(shared->mutex);
+    shared->spare.push_back(std::move(run.tree));
   }
   return true;
 }

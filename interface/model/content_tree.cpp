@@ -289,6 +289,11 @@ private:
   const char* m_end;
 };
 
+void ContentTree::clear() {
+  m_items.clear();
+  m_kept.clear();
+}
+
 void ContentTree::reserve(std::size_t bytes) { m_items.reserve(m_items.size() + bytes / 8 + 16); }
 
 std::optional<ContentValue> ContentTree::read_plain(const char* begin, const char* end) {

@@ -67,6 +67,8 @@ public:
   // the same way (no comments, no \u escapes, exponents, long numbers or repeated names, shallow
   // nesting, UTF-8 text); none when the library should read it.
   std::optional<ContentValue> read_plain(const char* begin, const char* end);
+  // Forgets every value, keeping the room they took for the next ones.
+  void clear();
   // Makes room for reading `bytes` of text in several pieces.
   void reserve(std::size_t bytes);
   // A copy of a tree the library read.

@@ -115,8 +115,7 @@ const ClassInfo& Entity::class_info() {
   return info;
 }
 
-Entity::Entity() {
-  set_style(RoundStyle::create());
+Entity::Entity() : Node(RoundStyle::create()) {
   m_font_size = get_style().signal_notify().connect([this](const std::string& name) {
     if (name == "font-size") font_size_change_handler();
   });

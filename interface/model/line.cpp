@@ -27,7 +27,7 @@ const ClassInfo& Line::class_info() {
   return info;
 }
 
-Line::Line() { set_style(LineStyle::create()); }
+Line::Line() : Node(LineStyle::create()) {}
 
 void Line::append_point(double x, double y) { m_points.push_back({x, y}); }
 

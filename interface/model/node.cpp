@@ -33,7 +33,9 @@ const ClassInfo& Node::class_info() {
   return info;
 }
 
-Node::Node() : m_id(s_node_id++) { set_style(Style::create()); }
+Node::Node() : Node(Style::create()) {}
+
+Node::Node(std::shared_ptr<Style> style) : m_id(s_node_id++) { set_style(std::move(style)); }
 
 Node::~Node() { m_style_notify.disconnect(); }
 

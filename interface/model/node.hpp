@@ -41,6 +41,8 @@ public:
 
   Node();
   ~Node() override;
+  // A node that starts with its kind's own style rather than one it would replace at once.
+  explicit Node(std::shared_ptr<Style> style);
 
   // Not owned; set by initialize.
   Canvas* canvas = nullptr;
