@@ -110,9 +110,8 @@ bool scan(std::string_view text, Layout& layout) {
 }
 
 // The threads a large document is parsed on, kept for the next model: one parses the runs in
-// order, the other does the work on what is parsed, and frees the trees afterwards. The parser's
-// allocator takes a lock that every thread shares, so that a third parser would only slow the
-// others; the calling thread parses (from the end) only the time it would otherwise wait.
+// order, the other does the work on what is parsed, and frees the trees afterwards. The calling
+// thread makes the nodes and parses (from the end) only the time it would otherwise wait.
 GThreadPool* parse_pool() {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
