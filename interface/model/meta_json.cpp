@@ -125,10 +125,22 @@ private:
 void MetaJson::read_properties(ContentValue json, ::orvandel::model::core::Object& object) {
   g_return_if_fail(json.is_object());
   const auto& info = object.get_class_info();
-  for (ContentValue member = json.first(); member; member = member.next()) {
+  // Objects of one class mostly list their members in one order: the property found for the
+  // member in the same place of the last object is taken again when the names match.
+  struct Found {
+    const ClassInfo* info;
+    std::string name;
+    const ::orvandel::model::core::PropertyInfo* property;
+  };
+  thread_local std::vector<Found> found;
+  std::size_t place = 0;
+  for (ContentValue member = json.first(); member; member = member.next(), ++place) {
     const std::string_view name = member.key();
     if (name == "class") continue;
-    const auto* property = info.find_property(name);
+    if (place >= found.size()) found.resize(place + 1);
+    Found& last = found[place];
+    if (last.info != &info || last.name != name) last = {&info, std::string(name), info.find_property(name)};
+    const auto* property = last.property;
     // A construct-only property cannot change once the object exists.
     if (!property || !property->writable() || (property->flags & ::orvandel::model::core::CONSTRUCT_ONLY)) continue;
     auto value = vossa::contracts::serialization::read_member(*property, TreeMember{member});
