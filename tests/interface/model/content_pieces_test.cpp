@@ -11,6 +11,7 @@
 #include "interface/model/content_pieces.hpp"
 #include "interface/model/content_tree.hpp"
 #include "interface/model/meta_json.hpp"
+#include "interface/model/relation.hpp"
 #include "interface/model/serialization.hpp"
 #include "interface/model/style.hpp"
 #include "interface/model/table.hpp"
@@ -172,14 +173,21 @@ TEST(ContentPieces, ALargeModelReadsBackAndAFaultyOneIsRefusedWhole) {
     auto table = Table::create();
     table->initialize(nullptr, 50.0 + i, 60.0 + i);
     table->set_name("table_" + std::to_string(i));
+    table->append_column("id", "bigint", true, false);
+    table->append_column("note \"" + std::to_string(i) + "\"", "varchar(20)", false, true);
     nodes.push_back(table);
+    auto relation = Relation::create();
+    relation->initialize(nullptr, 250.0 + i, 75.5);
+    relation->append_point(300, 90.25);
+    relation->set_entity_source("table_" + std::to_string(i));
+    nodes.push_back(relation);
   }
   const std::string text = Serialization::to_text(nodes, 4);
   ASSERT_GT(text.size(), 512u * 1024u);
   NodeList read;
   Serialization::load_from_text(read, nullptr, text, 0, 0);
   ASSERT_EQ(read.size(), nodes.size());
-  EXPECT_EQ(read[599]->get_name(), "table_599");
+  EXPECT_EQ(read[1198]->get_name(), "table_599");
   EXPECT_EQ(Serialization::to_text(read, 4), text);
 
   // One bad byte near the end: nothing is added, and the error is the parser's.
