@@ -205,10 +205,12 @@ void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int, int) 
     }
   };
   // Away from the sheet's outermost pixels (no line lies on its edges) the grid is the tile laid
-  // from the sheet's corner, as long as the view starts on whole pixels; the rest is stroked.
+  // from the sheet's corner, as long as the view starts on whole pixels of an unscaled screen (a
+  // scaled one would magnify the tile's pixels); the rest is stroked.
   const double inner_x1 = std::max(x1, 1.0), inner_x2 = std::min(x2, width - 1.0);
   const double inner_y1 = std::max(y1, 1.0), inner_y2 = std::min(y2, height - 1.0);
-  if (view.x == std::floor(view.x) && view.y == std::floor(view.y) && inner_x1 < inner_x2 && inner_y1 < inner_y2) {
+  if (get_scale_factor() == 1 && view.x == std::floor(view.x) && view.y == std::floor(view.y) && inner_x1 < inner_x2 &&
+      inner_y1 < inner_y2) {
     cairo_save(cr);
     cairo_rectangle(cr, inner_x1, inner_y1, inner_x2 - inner_x1, inner_y2 - inner_y1);
     cairo_clip(cr);
