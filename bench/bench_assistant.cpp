@@ -202,18 +202,22 @@ struct StallWatch {
 };
 
 // Asks and runs the main loop until the answer has ended and a frame showing it was painted;
-// `asked` runs once the question is sent.
-void ask_and_show(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::function<void()>& asked = {}) {
+// `asked` runs once the question is sent. Answers the frames painted until the answer ended.
+int ask_and_show(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::function<void()>& asked = {}) {
   auto context = Glib::MainContext::get_default();
   bool done = false;
+  int frames = 0;
+  auto counting = window.get_frame_clock()->signal_paint().connect([&] { ++frames; });
   pane.ask_async("bench", [&](const auto&) { done = true; });
   if (asked) asked();
   while (!done) context->iteration(true);
+  counting.disconnect();
   bool painted = false;
   auto id = window.get_frame_clock()->signal_paint().connect([&] { painted = true; });
   window.queue_draw();
   while (!painted) context->iteration(true);
   id.disconnect();
+  return frames;
 }
 
 double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
@@ -304,7 +308,7 @@ void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, co
     const pid_t curl = bench::spawn(curl_argv(url));
     const double wall_start = bench::now_seconds(), our_start = cpu_seconds(), main_start = cpu_seconds(RUSAGE_THREAD);
     // The stall counts from the question on: the click that asks also switches the pane's page.
-    ask_and_show(window, pane, StallWatch::restart);
+    const int frames = ask_and_show(window, pane, StallWatch::restart);
     const double o = cpu_seconds() - our_start, wall = bench::now_seconds() - wall_start;
     const double main_thread = cpu_seconds(RUSAGE_THREAD) - main_start;
     const double round_stall = static_cast<double>(StallWatch::longest) / 1e6;
@@ -314,8 +318,9 @@ void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, co
     const double r = cpu_seconds(RUSAGE_CHILDREN) - their_start;
     check_answer(pane, sent);
     std::printf(
-        "round %d: ours %.1f ms CPU (main thread %.1f ms) over %.1f s, longest stall %.1f ms; reference %.1f ms CPU\n",
-        round, o * 1e3, main_thread * 1e3, wall, round_stall * 1e3, r * 1e3);
+        "round %d: ours %.1f ms CPU (main thread %.1f ms, %d frames) over %.1f s, longest stall %.1f ms; reference %.1f ms "
+        "CPU\n",
+        round, o * 1e3, main_thread * 1e3, frames, wall, round_stall * 1e3, r * 1e3);
     ours.push_back(o * 1e3);
     reference.push_back(r * 1e3);
     stall = std::max(stall, round_stall);
