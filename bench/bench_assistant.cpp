@@ -318,7 +318,8 @@ void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, co
     const double r = cpu_seconds(RUSAGE_CHILDREN) - their_start;
     check_answer(pane, sent);
     std::printf(
-        "round %d: ours %.1f ms CPU (main thread %.1f ms, %d frames) over %.1f s, longest stall %.1f ms; reference %.1f ms "
+        "round %d: ours %.1f ms CPU (main thread %.1f ms, %d frames) over %.1f s, longest stall %.1f ms; reference "
+        "%.1f ms "
         "CPU\n",
         round, o * 1e3, main_thread * 1e3, frames, wall, round_stall * 1e3, r * 1e3);
     ours.push_back(o * 1e3);

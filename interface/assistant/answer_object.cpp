@@ -117,7 +117,8 @@ public:
   bool word(const char* text) {
     skip_space();
     const std::size_t size = std::char_traits<char>::length(text);
-    if (static_cast<std::size_t>(m_end - m_p) < size || std::char_traits<char>::compare(m_p, text, size) != 0) return false;
+    if (static_cast<std::size_t>(m_end - m_p) < size || std::char_traits<char>::compare(m_p, text, size) != 0)
+      return false;
     m_p += size;
     return true;
   }
@@ -140,8 +141,7 @@ public:
   }
 
   // An object; `member` reads or skips the value of each member, given its name.
-  template <typename Member>
-  bool object(Member&& member) {
+  template <typename Member> bool object(Member&& member) {
     if (!take('{')) return false;
     if (take('}')) return true;
     std::string name;
@@ -151,8 +151,7 @@ public:
     return take('}');
   }
 
-  template <typename Element>
-  bool array(Element&& element) {
+  template <typename Element> bool array(Element&& element) {
     if (!take('[')) return false;
     if (take(']')) return true;
     do {
