@@ -174,22 +174,11 @@ void MetaCell::measure_vfunc(Gtk::Orientation orientation, int for_size, int& mi
     m_editor->measure(orientation, for_size, minimum, natural, ignored, ignored);
   }
   if (orientation == Gtk::Orientation::VERTICAL) {
-    int text = 0;
-    if (!m_recipe->check) {
-      int width = 0;
-      layout().get_pixel_size(width, text);
-    }
-    natural = std::max({natural, text, entry_height()});
+    natural = std::max({natural, m_recipe->check ? CHECK_SIZE : text_size().second, entry_height()});
     minimum = std::max(minimum, natural);
     return;
   }
-  int width = m_recipe->check ? CHECK_SIZE : 0;
-  if (!m_recipe->check) {
-    int height = 0;
-    layout().set_width(-1);
-    layout().get_pixel_size(width, height);
-    width += 2 * TEXT_MARGIN;
-  }
+  int width = m_recipe->check ? CHECK_SIZE : text_size().first + 2 * TEXT_MARGIN;
   if (m_recipe->icon) width += ICON_SIZE + ICON_MARGIN;
   natural = std::max(natural, width);
 }
@@ -242,9 +231,9 @@ void MetaCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_restore(raw);
   }
   if (m_text.empty() || text_width <= 0) return;
-  layout().set_width(text_width * PANGO_SCALE);
-  int ignored = 0, text_height = 0;
-  layout().get_pixel_size(ignored, text_height);
+  // Cut short only when it must be: each new width lays the text out anew.
+  const auto [natural_width, text_height] = text_size();
+  layout().set_width(natural_width > text_width ? text_width * PANGO_SCALE : -1);
   gtk_snapshot_save(raw);
   translate(raw, TEXT_MARGIN, (height - text_height) / 2.0f);
   snapshot->append_layout(m_layout, color);
@@ -362,7 +351,18 @@ void MetaCell::set_text(const std::string& text) {
     return;
   }
   if (m_layout) m_layout->set_text(m_text);
+  m_text_size.reset();
   queue_resize();
+}
+
+std::pair<int, int> MetaCell::text_size() const {
+  if (!m_text_size) {
+    int width = 0, height = 0;
+    layout().set_width(-1);
+    layout().get_pixel_size(width, height);
+    m_text_size = std::make_pair(width, height);
+  }
+  return *m_text_size;
 }
 
 Pango::Layout& MetaCell::layout() const {

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glibmm/refptr.h>
@@ -144,6 +146,8 @@ private:
   void pressed(Gtk::GestureClick& gesture, double x, double y);
   void set_text(const std::string& text);
   Pango::Layout& layout() const;
+  // The text's width and height laid out on one line, kept until the text changes.
+  std::pair<int, int> text_size() const;
   void focus_moved();
   bool holds_focus() const;
   bool on_icon(double x) const;
@@ -151,6 +155,7 @@ private:
   std::shared_ptr<const Recipe> m_recipe;
   std::string m_text;
   mutable Glib::RefPtr<Pango::Layout> m_layout;
+  mutable std::optional<std::pair<int, int>> m_text_size;
   Glib::RefPtr<Gtk::IconPaintable> m_icon;
   Gtk::Widget* m_editor = nullptr;
   MetaCells::ObjectPtr m_object;

@@ -105,6 +105,10 @@ protected:
 // entry, a drop-down open on its list, a ticked box), its edit reaches the statement, and once
 // another cell takes over the first one shows the edited value as text again.
 TEST_F(TableViewTest, ACellEditsWhereItIsClickedAndShowsTextAgainAfterwards) {
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
   auto& view = open<TableView>("TableView", "orders", "orders");
   auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
   auto note = std::static_pointer_cast<MetaColumn>(row(columns, 3));
@@ -125,6 +129,8 @@ TEST_F(TableViewTest, ACellEditsWhereItIsClickedAndShowsTextAgainAfterwards) {
   auto* focus = m_workspace->window().get_focus();
   EXPECT_TRUE(focus && focus->is_ancestor(*comment));
   comment->set_text("what the buyer asked");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_cell_editing").empty());
   auto* not_null = edit<Gtk::CheckButton>(*cells[4]);
   ASSERT_NE(not_null, nullptr);
   EXPECT_TRUE(not_null->get_active());
@@ -146,15 +152,9 @@ TEST_F(TableViewTest, ACellEditsWhereItIsClickedAndShowsTextAgainAfterwards) {
   auto* opened = first<Gtk::Popover>(*kind);
   ASSERT_NE(opened, nullptr);
   EXPECT_TRUE(tests::iterate_until([&] { return opened->get_visible(); }));
-  struct Shot : tests::GuiTest {
-    using GuiTest::save_png;
-    void TestBody() override {}
-  };
   choose(*kind, "UNIQUE");
   opened->popdown();
   edit(*index_cells[4]);
-  tests::iterate_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_cell_editing").empty());
   ASSERT_TRUE(tests::iterate_until([&] { return !index_cells[2]->editing() && !cells[4]->editing(); }));
   EXPECT_EQ(index_cells[2]->get_text(), "UNIQUE");
   EXPECT_EQ(cells[4]->get_text(), "1");
