@@ -146,6 +146,8 @@ MetaCell::MetaCell(std::shared_ptr<const Recipe> recipe)
   set_focusable(true);
   set_hexpand(true);
   set_overflow(Gtk::Overflow::HIDDEN);
+  if (m_recipe->check)
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, _("No"), -1);
   auto click = Gtk::GestureClick::create();
   click->set_button(GDK_BUTTON_PRIMARY);
   click->signal_pressed().connect([this, raw = click.get()](int, double x, double y) { pressed(*raw, x, y); });
@@ -346,6 +348,9 @@ void MetaCell::refresh() {
 void MetaCell::set_text(const std::string& text) {
   if (text == m_text) return;
   m_text = text;
+  // What a screen reader says of the cell: the text it draws, a check box's state.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 m_recipe->check ? (m_text.empty() ? _("No") : _("Yes")) : m_text.c_str(), -1);
   if (m_recipe->check) {
     queue_draw();
     return;
