@@ -57,20 +57,26 @@ MetaCell* text_cell_of(Gtk::Widget& widget, const std::shared_ptr<model::meta::M
 void ListPage::reveal_row(guint position) {
   auto item = m_store->get_item(position);
   if (!item || !item->get_object()) return;
-  // The column view's inner list scrolls; its rows are made once it is laid out again.
-  for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling()) {
-    if (!GTK_IS_LIST_VIEW(child->gobj())) continue;
-    gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
-    break;
-  }
   auto object = item->get_object();
   auto frames = std::make_shared<int>(0);
-  m_view.add_tick_callback([this, object, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
-    if (auto* cell = text_cell_of(m_view, object)) {
+  m_view.add_tick_callback([this, object, position, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // The row's cells may exist before the list has scrolled to them: they edit once in sight.
+    auto* cell = text_cell_of(m_view, object);
+    double x = 0, y = 0;
+    const bool in_sight = cell && cell->get_mapped() && cell->get_height() > 0 &&
+                          cell->translate_coordinates(m_view, 0, 0, x, y) && y >= 0 &&
+                          y + cell->get_height() <= m_view.get_height();
+    if (cell && (in_sight || *frames >= 30)) {
       cell->begin_edit();
       return false;
     }
-    return ++*frames < 30;
+    // Asked again each frame: a list that has not been laid out since it changed cannot scroll yet.
+    for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling())
+      if (GTK_IS_LIST_VIEW(child->gobj())) {
+        gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
+        break;
+      }
+    return ++*frames <= 30;
   });
 }
 

@@ -433,6 +433,12 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
   ASSERT_NE(added_name, nullptr);
   EXPECT_EQ(added_name->get_text(), "");
   tests::iterate_for(std::chrono::milliseconds(100));
+  // In sight: the grid scrolled down to it.
+  double x = 0, y = -1;
+  EXPECT_TRUE(added_name->translate_coordinates(columns.get_view(), 0, 0, x, y));
+  EXPECT_GT(added_name->get_height(), 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y + added_name->get_height(), columns.get_view().get_height());
   struct Shot : tests::GuiTest {
     using GuiTest::save_png;
     void TestBody() override {}
