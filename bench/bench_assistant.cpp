@@ -24,6 +24,8 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include "bench/support/bench_process.hpp"
@@ -202,18 +204,22 @@ struct StallWatch {
 };
 
 // Asks and runs the main loop until the answer has ended and a frame showing it was painted;
-// `asked` runs once the question is sent.
-void ask_and_show(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::function<void()>& asked = {}) {
+// `asked` runs once the question is sent. Answers the frames painted until the answer ended.
+int ask_and_show(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::function<void()>& asked = {}) {
   auto context = Glib::MainContext::get_default();
   bool done = false;
+  int frames = 0;
+  auto counting = window.get_frame_clock()->signal_paint().connect([&] { ++frames; });
   pane.ask_async("bench", [&](const auto&) { done = true; });
   if (asked) asked();
   while (!done) context->iteration(true);
+  counting.disconnect();
   bool painted = false;
   auto id = window.get_frame_clock()->signal_paint().connect([&] { painted = true; });
   window.queue_draw();
   while (!painted) context->iteration(true);
   id.disconnect();
+  return frames;
 }
 
 double ours_seconds(Gtk::Window& window, interface::assistant::ChatPane& pane) {
@@ -288,12 +294,61 @@ void measure_unpaced(Gtk::Window& window, interface::assistant::ChatPane& pane, 
   std::printf("assistant: ours %.1f ms, reference %.1f ms, ratio %.2f\n", o, r, o / r);
 }
 
+// GTK's floor for the paced answer: a bare text view in a window of the same size, given the same
+// pieces on the pane's drawing pace and kept at its end, for the main thread's CPU time and frames.
+double measure_floor(const std::vector<std::string>& deltas, int width, int height) {
+  auto* window = new Gtk::Window();
+  window->set_default_size(width, height);
+  auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+  auto* view = Gtk::make_managed<Gtk::TextView>();
+  view->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+  view->set_editable(false);
+  view->set_monospace(true);
+  scrolled->set_child(*view);
+  window->set_child(*scrolled);
+  window->present();
+  auto context = Glib::MainContext::get_default();
+  while (context->pending()) context->iteration(false);
+  auto buffer = view->get_buffer();
+  // Kept at the end by setting the adjustment as it grows: scrolling to a mark animates.
+  auto adjustment = view->get_vadjustment();
+  adjustment->signal_changed().connect(
+      [adjustment] { adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size()); });
+  constexpr int DRAW_EVERY_MS = 100;
+  const std::size_t per_draw = DRAW_EVERY_MS / PACED_INTERVAL.count();
+  std::size_t next = 0;
+  int frames = 0;
+  auto counting = window->get_frame_clock()->signal_paint().connect([&] { ++frames; });
+  const double main_start = cpu_seconds(RUSAGE_THREAD), wall_start = bench::now_seconds();
+  auto timer = Glib::signal_timeout().connect(
+      [&] {
+        std::string text;
+        for (std::size_t i = 0; i < per_draw && next < deltas.size(); ++i) text += deltas[next++];
+        buffer->insert(buffer->end(), text);
+        return next < deltas.size();
+      },
+      DRAW_EVERY_MS);
+  while (next < deltas.size()) context->iteration(true);
+  bool painted = false;
+  auto id = window->get_frame_clock()->signal_paint().connect([&] { painted = true; });
+  window->queue_draw();
+  while (!painted) context->iteration(true);
+  id.disconnect();
+  counting.disconnect();
+  const double main_thread = cpu_seconds(RUSAGE_THREAD) - main_start, wall = bench::now_seconds() - wall_start;
+  if (std::string(buffer->get_text()) != joined(deltas)) bench::fail("the bare view does not show the answer sent");
+  std::printf("floor: a bare text view on the same pace: main thread %.1f ms CPU, %d frames over %.1f s\n",
+              main_thread * 1e3, frames, wall);
+  delete window;
+  return main_thread * 1e3;
+}
+
 // Each round the pane and curl read one paced answer each, at the same time; both sides' CPU time
 // counts from the question to the end of the answer (curl's from its start to its exit).
 void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, const std::string& url) {
   const std::string sent = joined(paced_answer());
   StallWatch::install();
-  std::vector<double> ours, reference;
+  std::vector<double> ours, reference, main_threads;
   double stall = 0;
   for (int round = 1; round <= PACED_ROUNDS; ++round) {
     pane.button_new_clicked_handler();
@@ -304,7 +359,7 @@ void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, co
     const pid_t curl = bench::spawn(curl_argv(url));
     const double wall_start = bench::now_seconds(), our_start = cpu_seconds(), main_start = cpu_seconds(RUSAGE_THREAD);
     // The stall counts from the question on: the click that asks also switches the pane's page.
-    ask_and_show(window, pane, StallWatch::restart);
+    const int frames = ask_and_show(window, pane, StallWatch::restart);
     const double o = cpu_seconds() - our_start, wall = bench::now_seconds() - wall_start;
     const double main_thread = cpu_seconds(RUSAGE_THREAD) - main_start;
     const double round_stall = static_cast<double>(StallWatch::longest) / 1e6;
@@ -314,12 +369,17 @@ void measure_paced(Gtk::Window& window, interface::assistant::ChatPane& pane, co
     const double r = cpu_seconds(RUSAGE_CHILDREN) - their_start;
     check_answer(pane, sent);
     std::printf(
-        "round %d: ours %.1f ms CPU (main thread %.1f ms) over %.1f s, longest stall %.1f ms; reference %.1f ms CPU\n",
-        round, o * 1e3, main_thread * 1e3, wall, round_stall * 1e3, r * 1e3);
+        "round %d: ours %.1f ms CPU (main thread %.1f ms, %d frames) over %.1f s, longest stall %.1f ms; reference "
+        "%.1f ms "
+        "CPU\n",
+        round, o * 1e3, main_thread * 1e3, frames, wall, round_stall * 1e3, r * 1e3);
     ours.push_back(o * 1e3);
     reference.push_back(r * 1e3);
+    main_threads.push_back(main_thread * 1e3);
     stall = std::max(stall, round_stall);
   }
+  const double floor = measure_floor(paced_answer(), window.get_width(), window.get_height());
+  std::printf("the pane's main thread against that floor: ratio %.2f\n", bench::median(main_threads) / floor);
   std::printf("longest main-loop stall of all rounds: %.1f ms (target at most %.0f ms)\n", stall * 1e3,
               PACED_STALL_TARGET * 1e3);
   const double o = bench::median(ours), r = bench::median(reference);

@@ -193,10 +193,7 @@ void ArchiveBase::copy_file(const Glib::RefPtr<Gio::File>& old_file, const Glib:
 
 void ArchiveBase::open_archive() { extract(m_opened_file->get_path(), m_unarchived_location->get_path()); }
 
-void ArchiveBase::extract(const std::string& file, const std::string& target, const Limits& limits,
-                          const std::string& keep, std::optional<std::string>* kept) {
-  if (kept) kept->reset();
-  const auto kept_parts = components_of(keep);
+void ArchiveBase::extract(const std::string& file, const std::string& target, const Limits& limits) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0)
     fail("Error opening " + file + ": " + g_strerror(errno) + " (" + std::to_string(errno) + ")");
@@ -235,11 +232,6 @@ void ArchiveBase::extract(const std::string& file, const std::string& target, co
     Fd folder = open_folders(root.get(), parts, parts.size() - 1, file);
     Fd out(openat(folder.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) fail_errno(errno, "Error reading " + file + ": cannot write " + name);
-    std::string* memory = nullptr;
-    if (kept && !kept_parts.empty() && parts == kept_parts) {
-      memory = &kept->emplace();
-      if (archive_entry_size_is_set(entry)) memory->reserve(static_cast<std::size_t>(archive_entry_size(entry)));
-    }
     const void* block = nullptr;
     std::size_t size = 0;
     la_int64_t offset = 0;
@@ -253,11 +245,6 @@ void ArchiveBase::extract(const std::string& file, const std::string& target, co
       total += size;
       if (total > limits.total_size) refuse("its entries are too large");
       write_all(out.get(), static_cast<const char*>(block), size, static_cast<off_t>(offset), name);
-      if (memory) {
-        const auto at = static_cast<std::size_t>(offset);
-        if (at > memory->size()) memory->resize(at);
-        memory->replace(at, std::min(size, memory->size() - at), static_cast<const char*>(block), size);
-      }
     }
   }
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <giomm/file.h>
@@ -49,11 +48,8 @@ public:
   // Extracts the opened file into the working folder. An empty file is an archive without entries.
   void open_archive();
   // Extracts the archive `file` into the existing empty folder `target`; on a failure the entries
-  // written so far stay there. When `kept` is given, the content of the entry at path `keep` also
-  // lands there (the last one of that path, as on disk), so that the caller need not read it back;
-  // it stays empty when there is none.
-  static void extract(const std::string& file, const std::string& target, const Limits& limits = {},
-                      const std::string& keep = {}, std::optional<std::string>* kept = nullptr);
+  // written so far stay there.
+  static void extract(const std::string& file, const std::string& target, const Limits& limits = {});
   // Removes the marked files, then packs the working folder into the opened file.
   void save_archive();
   // Removes the working folder (only a folder whose path holds ".~lock.orvandel."); nothing when

@@ -14,7 +14,6 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 #include <gtksourceview/gtksource.h>
-#include <json-glib/json-glib.h>
 
 #include "interface/contracts/meta_item.hpp"
 #include "interface/contracts/object_picker.hpp"
@@ -45,18 +44,6 @@ GObject* c_object(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {
   GObject* object = gtk_builder_get_object(builder->gobj(), id);
   if (!object) throw helpers::MissingWidget(std::string("missing object '") + id + "' in the .ui file");
   return object;
-}
-
-// The text of a string member; "" when it is absent, null or of another type.
-std::string text_member(JsonObject* object, const char* name) {
-  JsonNode* node = object ? json_object_get_member(object, name) : nullptr;
-  if (!node || !JSON_NODE_HOLDS_VALUE(node) || json_node_get_value_type(node) != G_TYPE_STRING) return "";
-  return json_node_get_string(node);
-}
-
-JsonObject* object_member(JsonObject* object, const char* name) {
-  JsonNode* node = json_object_get_member(object, name);
-  return node && JSON_NODE_HOLDS_OBJECT(node) ? json_node_get_object(node) : nullptr;
 }
 
 std::string printf_text(const char* format, const std::string& a, const std::string& b = {},
@@ -114,6 +101,8 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
   m_popover_objects.set_parent(*this);
 
   auto* buffer = GTK_TEXT_BUFFER(m_editor_output->buffer);
+  // The transcript is read-only: keeping every streamed insert for undo would only cost memory.
+  gtk_text_buffer_set_enable_undo(buffer, false);
   auto tag = [buffer](const char* name, GtkJustification justification, const char* foreground) {
     return gtk_text_buffer_create_tag(buffer, name, "wrap-mode", GTK_WRAP_WORD_CHAR, "justification", justification,
                                       "foreground", foreground, nullptr);
@@ -485,7 +474,7 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
 void ChatPane::update_running() { m_button_stop.set_sensitive(has_requests()); }
 
 void ChatPane::response_handler(const std::string& response_chunk) {
-  Piece piece = read_piece(response_chunk);
+  AnswerObject piece = AnswerObject::read(response_chunk);
   bool wake = false;
   {
     std::lock_guard guard(m_queue_mutex);
@@ -523,7 +512,7 @@ void ChatPane::schedule_drain() {
 
 void ChatPane::drain() {
   m_last_drain = g_get_monotonic_time();
-  std::deque<Piece> chunks;
+  std::deque<AnswerObject> chunks;
   {
     std::lock_guard guard(m_queue_mutex);
     chunks.swap(m_chunk_queue);
@@ -574,49 +563,7 @@ void ChatPane::adjustment_value_changed() {
   m_following = gtk_adjustment_get_value(m_vadjustment) >= end - 1;
 }
 
-ChatPane::Piece ChatPane::read_piece(const std::string& chunk) {
-  Piece piece;
-  piece.raw = chunk;
-  JsonParser* parser = json_parser_new();
-  GError* error = nullptr;
-  if (!json_parser_load_from_data(parser, chunk.data(), static_cast<gssize>(chunk.size()), &error)) {
-    piece.failure = error->message;
-    g_error_free(error);
-    g_object_unref(parser);
-    return piece;
-  }
-  JsonNode* root_node = json_parser_get_root(parser);
-  JsonObject* root = root_node && JSON_NODE_HOLDS_OBJECT(root_node) ? json_node_get_object(root_node) : nullptr;
-  JsonNode* choices = root ? json_object_get_member(root, "choices") : nullptr;
-  if (choices && JSON_NODE_HOLDS_ARRAY(choices)) {
-    piece.has_choices = true;
-    piece.id = text_member(root, "id");
-    piece.has_model = json_object_has_member(root, "model");
-    piece.model = text_member(root, "model");
-    JsonNode* created = json_object_get_member(root, "created");
-    piece.created = created && JSON_NODE_HOLDS_VALUE(created) ? json_node_get_int(created) : 0;
-    JsonArray* array = json_node_get_array(choices);
-    for (guint i = 0; i < json_array_get_length(array); ++i) {
-      JsonNode* element = json_array_get_element(array, i);
-      JsonObject* choice = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
-      JsonObject* delta = choice ? object_member(choice, "delta") : nullptr;
-      if (!delta && choice) delta = object_member(choice, "message");
-      if (!delta) continue;
-      Choice read;
-      read.role = json_object_has_member(delta, "role") ? text_member(delta, "role") : "assistant";
-      read.content = text_member(delta, "content");
-      read.reasoning = text_member(delta, "reasoning_content");
-      JsonNode* reason = json_object_get_member(choice, "finish_reason");
-      read.goes_on = !reason || JSON_NODE_HOLDS_NULL(reason);
-      if (!read.goes_on) read.finish = text_member(choice, "finish_reason");
-      piece.choices.push_back(std::move(read));
-    }
-  }
-  g_object_unref(parser);
-  return piece;
-}
-
-void ChatPane::render(const Piece& piece) {
+void ChatPane::render(const AnswerObject& piece) {
   ++m_rendered;
   if (m_editor_message->get_visible()) m_editor_message->append_text(LogLevel::PLAIN, piece.raw);
   if (!piece.failure.empty()) {

@@ -11,6 +11,7 @@
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
 
+#include "interface/assistant/answer_object.hpp"
 #include "interface/assistant/iassistantable.hpp"
 #include "interface/assistant/open_ai_message.hpp"
 
@@ -112,23 +113,7 @@ private:
   void ask_with(const std::string& prompt, const std::string& dbschema, Callback<void> callback);
   void schedule_drain();
   void drain();
-  // One answer object as read on the request's worker, so that the main loop only draws.
-  struct Choice {
-    std::string role, content, reasoning, finish;
-    bool goes_on = true;
-  };
-  struct Piece {
-    std::string raw;
-    // The parser's message when the object is no JSON.
-    std::string failure;
-    bool has_choices = false;
-    std::string id, model;
-    bool has_model = false;
-    gint64 created = 0;
-    std::vector<Choice> choices;
-  };
-  static Piece read_piece(const std::string& chunk);
-  void render(const Piece& piece);
+  void render(const AnswerObject& piece);
   void insert(const std::string& text, GtkTextTag* tag);
   void append_run(const std::string& text, GtkTextTag* tag);
   void flush_run();
@@ -198,7 +183,7 @@ private:
 
   // Shared with the requests' workers.
   std::recursive_mutex m_queue_mutex;
-  std::deque<Piece> m_chunk_queue;
+  std::deque<AnswerObject> m_chunk_queue;
   bool m_wake_pending = false;
 
   // Cancelled on destruction, so that a model list or a dialog answering later leaves the pane alone.

@@ -24,18 +24,8 @@ std::shared_ptr<model::meta::MetaColumn> column_at(const Glib::RefPtr<Gio::ListM
 }  // namespace
 
 Gtk::Widget* IViewPrimaryKey::make_primary_box() {
-  auto* key = Gtk::make_managed<Gtk::Image>();
-  key->set_halign(Gtk::Align::START);
-  auto* place = Gtk::make_managed<Gtk::Label>();
-  place->set_xalign(0);
-  place->set_hexpand(true);
-  place->set_halign(Gtk::Align::FILL);
-  auto* order = Gtk::make_managed<Gtk::Image>();
-  order->set_halign(Gtk::Align::END);
+  // Empty until its column joins the key: most columns of a long table never do.
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-  box->append(*key);
-  box->append(*place);
-  box->append(*order);
   auto gesture = Gtk::GestureClick::create();
   gesture->signal_pressed().connect(
       [this, raw = gesture.get()](int n_press, double x, double y) { key_changed_handler(*raw, n_press, x, y); });
@@ -49,11 +39,27 @@ void IViewPrimaryKey::build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& li
 }
 
 void IViewPrimaryKey::show_primary_value(Gtk::Widget& box, const model::meta::MetaColumn* column) {
+  const bool in_key = column && column->get_is_primary_key();
+  auto* container = dynamic_cast<Gtk::Box*>(&box);
+  if (!container) return;
+  if (!in_key && !container->get_first_child()) return;
+  if (!container->get_first_child()) {
+    auto* key = Gtk::make_managed<Gtk::Image>();
+    key->set_halign(Gtk::Align::START);
+    auto* place = Gtk::make_managed<Gtk::Label>();
+    place->set_xalign(0);
+    place->set_hexpand(true);
+    place->set_halign(Gtk::Align::FILL);
+    auto* order = Gtk::make_managed<Gtk::Image>();
+    order->set_halign(Gtk::Align::END);
+    container->append(*key);
+    container->append(*place);
+    container->append(*order);
+  }
   auto* key = dynamic_cast<Gtk::Image*>(box.get_first_child());
   auto* place = key ? dynamic_cast<Gtk::Label*>(key->get_next_sibling()) : nullptr;
   auto* order = dynamic_cast<Gtk::Image*>(box.get_last_child());
   if (!key || !place || !order) return;
-  const bool in_key = column && column->get_is_primary_key();
   key->set_from_icon_name(in_key ? "orvandel-entity-key" : "");
   place->set_text(in_key ? std::to_string(column->get_primary_ordinal()) : "");
   const char* sort = "";

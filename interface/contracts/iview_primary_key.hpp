@@ -24,7 +24,8 @@ class IViewPrimaryKey {
 public:
   virtual ~IViewPrimaryKey() = default;
 
-  // Builds the cell (image, label, image, in a box with a click gesture) as the list item's child.
+  // Builds the cell (a box with a click gesture, which gets an image, a label and an image once its
+  // column is in the key) as the list item's child.
   virtual void build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& listitem);
   // Shows the item's key state; the box keeps the item under "ListItem".
   virtual void bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& listitem);

@@ -50,6 +50,40 @@ bool reaches(const Canvas::Rect& extent, const Canvas::Rect& clip, double margin
   return extent.x - margin <= clip.x + clip.width && clip.x <= extent.x + extent.width + margin &&
          extent.y - margin <= clip.y + clip.height && clip.y <= extent.y + extent.height + margin;
 }
+
+constexpr int GRID_STEP = 9;
+constexpr int GRID_TILE = 5 * GRID_STEP;
+
+void set_grid_color(cairo_t* cr, bool black) {
+  if (black) cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  else cairo_set_source_rgba(cr, 128 / 255.0, 128 / 255.0, 128 / 255.0, 1);
+}
+
+// The grid repeats after every fifth line: one tile of it on the white sheet, stroked as the sheet
+// strokes it. Copying the opaque tile costs a fraction of stroking hairlines across the view.
+cairo_surface_t* grid_tile() {
+  static cairo_surface_t* const tile = [] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, GRID_TILE, GRID_TILE);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, 0.1);
+    for (bool black : {false, true}) {
+      for (bool vertical : {true, false}) {
+        for (int offset = 0; offset <= GRID_TILE; offset += GRID_STEP) {
+          if ((offset % GRID_TILE == 0) != black) continue;
+          cairo_move_to(cr, vertical ? offset : 0, vertical ? 0 : offset);
+          cairo_line_to(cr, vertical ? offset : GRID_TILE, vertical ? GRID_TILE : offset);
+        }
+        set_grid_color(cr, black);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_destroy(cr);
+    return surface;
+  }();
+  return tile;
+}
 }  // namespace
 
 Canvas::Canvas(std::shared_ptr<NodeList> nodes, bool designer_mode)
@@ -148,10 +182,10 @@ void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int, int) 
   auto grid = [&](bool vertical, bool black) {
     const double extent = vertical ? width : height;
     const double low = vertical ? x1 : y1, high = vertical ? x2 : y2;
-    int k = static_cast<int>(std::max(0.0, std::floor(low / 9) - 1));
-    for (double offset = k * 9.0; offset < extent && offset <= high + 9;) {
+    int k = static_cast<int>(std::max(0.0, std::floor(low / GRID_STEP) - 1));
+    for (double offset = k * double(GRID_STEP); offset < extent && offset <= high + GRID_STEP;) {
       ++k;
-      offset += 9;
+      offset += GRID_STEP;
       if (offset < low - 1 || (k % 5 == 0) != black) continue;
       if (vertical) {
         cairo_move_to(cr, offset, y1);
@@ -161,13 +195,42 @@ void Canvas::draw_sheet(const Cairo::RefPtr<Cairo::Context>& context, int, int) 
         cairo_line_to(cr, x2, offset);
       }
     }
-    if (black) cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    else cairo_set_source_rgba(cr, 128 / 255.0, 128 / 255.0, 128 / 255.0, 1);
+    set_grid_color(cr, black);
     cairo_stroke(cr);
   };
-  for (bool black : {false, true}) {
-    grid(true, black);
-    grid(false, black);
+  auto stroke_grid = [&] {
+    for (bool black : {false, true}) {
+      grid(true, black);
+      grid(false, black);
+    }
+  };
+  // Away from the sheet's outermost pixels (no line lies on its edges) the grid is the tile laid
+  // from the sheet's corner, as long as the view starts on whole pixels of an unscaled screen (a
+  // scaled one would magnify the tile's pixels); the rest is stroked.
+  const double inner_x1 = std::max(x1, 1.0), inner_x2 = std::min(x2, width - 1.0);
+  const double inner_y1 = std::max(y1, 1.0), inner_y2 = std::min(y2, height - 1.0);
+  if (get_scale_factor() == 1 && view.x == std::floor(view.x) && view.y == std::floor(view.y) && inner_x1 < inner_x2 &&
+      inner_y1 < inner_y2) {
+    cairo_save(cr);
+    cairo_rectangle(cr, inner_x1, inner_y1, inner_x2 - inner_x1, inner_y2 - inner_y1);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, grid_tile(), 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    if (x1 < inner_x1 || inner_x2 < x2 || y1 < inner_y1 || inner_y2 < y2) {
+      cairo_save(cr);
+      cairo_rectangle(cr, x1, y1, inner_x1 - x1, y2 - y1);
+      cairo_rectangle(cr, inner_x2, y1, x2 - inner_x2, y2 - y1);
+      cairo_rectangle(cr, inner_x1, y1, inner_x2 - inner_x1, inner_y1 - y1);
+      cairo_rectangle(cr, inner_x1, inner_y2, inner_x2 - inner_x1, y2 - inner_y2);
+      cairo_clip(cr);
+      stroke_grid();
+      cairo_restore(cr);
+    }
+  } else {
+    stroke_grid();
   }
 
   // Page borders.

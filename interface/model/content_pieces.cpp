@@ -8,6 +8,8 @@
 
 #include <json-glib/json-glib.h>
 
+#include "interface/model/content_tree.hpp"
+
 namespace orvandel::interface::model {
 
 namespace {
@@ -21,168 +23,6 @@ using ParserPtr = std::unique_ptr<JsonParser, ParserDeleter>;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Reads plain JSON into the same tree as the library's parser, with a fraction of its allocations
-// (the library makes a string for every token). What it is not sure to read the same way (comments,
-// \u escapes, exponents, long or odd numbers, control characters, text that is not UTF-8,
-// repeated names, deep nesting) it gives up on: the library reads that element instead.
-class PlainReader {
-public:
-  PlainReader(const char* begin, const char* end) : m_at(begin), m_end(end) {}
-
-  // The element's tree, or null when the library should read it.
-  JsonNode* read() {
-    JsonNode* node = value(nullptr, 0);
-    skip();
-    if (node && m_at != m_end) {
-      json_node_unref(node);
-      return nullptr;
-    }
-    return node;
-  }
-
-private:
-  void skip() {
-    while (m_at != m_end && blank(*m_at)) ++m_at;
-  }
-
-  bool literal(const char* word) {
-    for (; *word; ++word, ++m_at)
-      if (m_at == m_end || *m_at != *word) return false;
-    return true;
-  }
-
-  bool string(std::string& out) {
-    out.clear();
-    ++m_at;  // the opening quote
-    bool wide = false;
-    while (m_at != m_end) {
-      // The plain characters up to the next quote, escape or control character, in one piece.
-      const char* plain = m_at;
-      while (m_at != m_end) {
-        const auto c = static_cast<unsigned char>(*m_at);
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        if (c >= 0x80) wide = true;
-        ++m_at;
-      }
-      out.append(plain, m_at);
-      if (m_at == m_end) return false;
-      const char c = *m_at++;
-      if (c == '"') return !wide || g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr);
-      if (c != '\\' || m_at == m_end) return false;
-      switch (*m_at++) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: return false;
-      }
-    }
-    return false;
-  }
-
-  JsonNode* number(JsonNode* parent) {
-    const char* start = m_at;
-    if (m_at != m_end && *m_at == '-') ++m_at;
-    const char* digits = m_at;
-    while (m_at != m_end && g_ascii_isdigit(*m_at)) ++m_at;
-    const auto count = m_at - digits;
-    if (count == 0 || count > 15 || (count > 1 && *digits == '0')) return nullptr;
-    bool fraction = false;
-    if (m_at != m_end && *m_at == '.') {
-      fraction = true;
-      const char* after = ++m_at;
-      while (m_at != m_end && g_ascii_isdigit(*m_at)) ++m_at;
-      if (m_at == after || m_at - after > 15) return nullptr;
-    }
-    if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) return nullptr;
-    const std::string text(start, m_at);
-    JsonNode* node = json_node_new(JSON_NODE_VALUE);
-    if (fraction) json_node_set_double(node, g_ascii_strtod(text.c_str(), nullptr));
-    else json_node_set_int(node, g_ascii_strtoll(text.c_str(), nullptr, 10));
-    json_node_set_parent(node, parent);
-    return node;
-  }
-
-  JsonNode* value(JsonNode* parent, int depth) {
-    skip();
-    if (m_at == m_end || depth > 32) return nullptr;
-    JsonNode* node = nullptr;
-    switch (*m_at) {
-      case '{':
-      case '[': return container(parent, depth);
-      case '"':
-        if (!string(m_text)) return nullptr;
-        node = json_node_new(JSON_NODE_VALUE);
-        json_node_set_string(node, m_text.c_str());
-        break;
-      case 't':
-      case 'f': {
-        const bool truth = *m_at == 't';
-        if (!literal(truth ? "true" : "false")) return nullptr;
-        node = json_node_new(JSON_NODE_VALUE);
-        json_node_set_boolean(node, truth);
-        break;
-      }
-      case 'n':
-        if (!literal("null")) return nullptr;
-        node = json_node_new(JSON_NODE_NULL);
-        break;
-      default: return number(parent);
-    }
-    json_node_set_parent(node, parent);
-    return node;
-  }
-
-  // An object or an array: its members or elements up to the closing bracket.
-  JsonNode* container(JsonNode* parent, int depth) {
-    const bool is_object = *m_at++ == '{';
-    const char close = is_object ? '}' : ']';
-    JsonNode* node = json_node_new(is_object ? JSON_NODE_OBJECT : JSON_NODE_ARRAY);
-    if (is_object) json_node_take_object(node, json_object_new());
-    else json_node_take_array(node, json_array_new());
-    json_node_set_parent(node, parent);
-    skip();
-    if (m_at != m_end && *m_at == close) {
-      ++m_at;
-      return node;
-    }
-    std::string name;
-    guint members = 0;
-    while (true) {
-      if (is_object) {
-        skip();
-        if (m_at == m_end || *m_at != '"' || !string(name)) break;
-        skip();
-        if (m_at == m_end || *m_at++ != ':') break;
-      }
-      JsonNode* item = value(node, depth + 1);
-      if (!item) break;
-      if (is_object) {
-        json_object_set_member(json_node_get_object(node), name.c_str(), item);
-        ++members;
-      } else {
-        json_array_add_element(json_node_get_array(node), item);
-      }
-      skip();
-      if (m_at == m_end) break;
-      const char next = *m_at++;
-      // A repeated name leaves fewer members than were read.
-      if (next == close && (!is_object || json_object_get_size(json_node_get_object(node)) == members)) return node;
-      if (next != ',') break;
-    }
-    json_node_unref(node);
-    return nullptr;
-  }
-
-  const char* m_at;
-  const char* m_end;
-  std::string m_text;
-};
-
 struct Range {
   std::size_t begin, end;
 };
@@ -195,7 +35,7 @@ struct Layout {
 };
 
 // Follows strings and nesting only; the parsers check everything else.
-bool scan(const std::string& text, Layout& layout) {
+bool scan(std::string_view text, Layout& layout) {
   std::size_t i = 0;
   while (i < text.size() && blank(text[i])) ++i;
   if (i == text.size() || text[i] != '{') return false;
@@ -270,9 +110,8 @@ bool scan(const std::string& text, Layout& layout) {
 }
 
 // The threads a large document is parsed on, kept for the next model: one parses the runs in
-// order, the other does the work on what is parsed, and frees the trees afterwards. The parser's
-// allocator takes a lock that every thread shares, so that a third parser would only slow the
-// others; the calling thread parses (from the end) only the time it would otherwise wait.
+// order, the other does the work on what is parsed, and frees the trees afterwards. The calling
+// thread makes the nodes and parses (from the end) only the time it would otherwise wait.
 GThreadPool* parse_pool() {
   static GThreadPool* pool = g_thread_pool_new(
       [](gpointer data, gpointer) {
@@ -288,16 +127,12 @@ void run_on_pool(std::function<void()> task) {
   g_thread_pool_push(parse_pool(), new std::function<void()>(std::move(task)), nullptr);
 }
 
-void unref_all(std::vector<JsonNode*>& nodes) {
-  for (JsonNode* node : nodes)
-    if (node) json_node_unref(node);
-  nodes.clear();
-}
-
-// A run of consecutive elements, parsed one by one straight from the document's text.
+// A run of consecutive elements, parsed one by one straight from the document's text into one
+// tree.
 struct Run {
   std::size_t first = 0, last = 0;  // [first, last) in the list of elements
-  std::vector<JsonNode*> roots;
+  std::unique_ptr<ContentTree> tree;
+  std::vector<ContentValue> roots;
   std::vector<std::shared_ptr<void>> done_work;
   bool started = false;
   bool done = false;
@@ -308,19 +143,17 @@ struct Run {
 // the reader and the work done only while `working` counts the run, and the caller waits for
 // neither before it returns, so both may go with the call.
 struct Shared {
-  const std::string* text = nullptr;
+  std::string_view text;
   const ElementWork* work = nullptr;
   std::vector<Range> elements;
   std::vector<Run> runs;
+  // Trees whose run is taken, kept for runs still to parse: fresh memory costs more than reading.
+  std::vector<std::unique_ptr<ContentTree>> spare;
   std::mutex mutex;
   std::condition_variable changed;
   bool cancelled = false;
   int busy = 0;
   int working = 0;
-
-  ~Shared() {
-    for (auto& run : runs) unref_all(run.roots);
-  }
 
   // Takes the run for the calling thread unless another thread has taken it; with `when_idle`,
   // only while no other thread parses.
@@ -346,23 +179,35 @@ struct Shared {
   // Parses a claimed run. True when it parsed and work remains to be done on it; otherwise the
   // run is done.
   bool parse(std::size_t index) {
-    std::vector<JsonNode*> roots;
+    std::unique_ptr<ContentTree> tree;
+    std::vector<ContentValue> roots;
     bool parsed = true;
+    {
+      std::lock_guard lock(mutex);
+      if (!spare.empty()) {
+        tree = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
     // A failure here is met again, and reported, by the one parse the caller falls back on.
     try {
-      ParserPtr parser(json_parser_new());
+      if (tree) tree->clear();
+      else tree = std::make_unique<ContentTree>();
+      ParserPtr parser;
       const Run& run = runs[index];
       roots.reserve(run.last - run.first);
+      tree->reserve(elements[run.last - 1].end - elements[run.first].begin);
       for (std::size_t i = run.first; i < run.last && parsed; ++i) {
         const Range& element = elements[i];
-        const char* begin = text->data() + element.begin;
-        if (JsonNode* read = PlainReader(begin, text->data() + element.end).read()) {
-          roots.push_back(read);
+        const char* begin = text.data() + element.begin;
+        if (auto read = tree->read_plain(begin, text.data() + element.end)) {
+          roots.push_back(*read);
           continue;
         }
+        if (!parser) parser.reset(json_parser_new());
         parsed =
             json_parser_load_from_data(parser.get(), begin, static_cast<gssize>(element.end - element.begin), nullptr);
-        if (parsed) roots.push_back(json_parser_steal_root(parser.get()));
+        if (parsed) roots.push_back(tree->copy(json_parser_get_root(parser.get())));
       }
     } catch (...) {
       parsed = false;
@@ -370,6 +215,7 @@ struct Shared {
     std::lock_guard lock(mutex);
     --busy;
     Run& run = runs[index];
+    run.tree = std::move(tree);
     run.roots = std::move(roots);
     run.parsed = parsed;
     const bool more = parsed && *work;
@@ -395,7 +241,7 @@ struct Shared {
     try {
       if (!stopped) {
         done_work.reserve(runs[index].roots.size());
-        for (JsonNode* root : runs[index].roots) {
+        for (const ContentValue& root : runs[index].roots) {
           try {
             done_work.push_back((*work)(root));
           } catch (...) {
@@ -434,22 +280,17 @@ struct Shared {
   }
 };
 
-ParserPtr parse(const std::string& text) {
-  ParserPtr parser(json_parser_new());
-  if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
-  return parser;
-}
 }  // namespace
 
-bool parse_content_in_pieces(const std::string& text, const std::function<void(JsonObject* root)>& on_root,
-                             const std::function<void(JsonNode* element)>& on_element) {
+bool parse_content_in_pieces(std::string_view text, const std::function<void(ContentValue root)>& on_root,
+                             const std::function<void(ContentValue element)>& on_element) {
   return parse_content_in_pieces(text, on_root,
-                                 [&](JsonNode* element, const std::shared_ptr<void>&) { on_element(element); }, {});
+                                 [&](ContentValue element, const std::shared_ptr<void>&) { on_element(element); }, {});
 }
 
 bool parse_content_in_pieces(
-    const std::string& text, const std::function<void(JsonObject* root)>& on_root,
-    const std::function<void(JsonNode* element, const std::shared_ptr<void>& done)>& on_element,
+    std::string_view text, const std::function<void(ContentValue root)>& on_root,
+    const std::function<void(ContentValue element, const std::shared_ptr<void>& done)>& on_element,
     const ElementWork& work) {
   if (text.size() < SMALLEST) return false;
   Layout layout;
@@ -459,27 +300,28 @@ bool parse_content_in_pieces(
   std::string skeleton;
   std::size_t from = 0;
   for (const auto& interior : layout.interiors) {
-    skeleton.append(text, from, interior.begin - from);
+    skeleton.append(text.substr(from, interior.begin - from));
     from = interior.end;
   }
-  skeleton.append(text, from, std::string::npos);
-  ParserPtr root_parser = parse(skeleton);
-  JsonNode* root = root_parser ? json_parser_get_root(root_parser.get()) : nullptr;
-  if (!root || !JSON_NODE_HOLDS_OBJECT(root)) return false;
-  JsonObject* object = json_node_get_object(root);
+  skeleton.append(text.substr(from));
+  ContentTree root_tree;
+  auto root = root_tree.read_plain(skeleton.data(), skeleton.data() + skeleton.size());
+  if (!root) {
+    ParserPtr parser(json_parser_new());
+    if (!json_parser_load_from_data(parser.get(), skeleton.data(), static_cast<gssize>(skeleton.size()), nullptr))
+      return false;
+    root = root_tree.copy(json_parser_get_root(parser.get()));
+  }
+  if (!root->is_object()) return false;
   // A repeated name keeps one value in the object: the scan's arrays would no longer match.
-  if (json_object_get_size(object) != layout.members) return false;
+  if (root->size() != layout.members) return false;
   std::size_t arrays = 0;
-  JsonObjectIter iter;
-  const char* name = nullptr;
-  JsonNode* member = nullptr;
-  json_object_iter_init_ordered(&iter, object);
-  while (json_object_iter_next_ordered(&iter, &name, &member))
-    if (JSON_NODE_HOLDS_ARRAY(member)) ++arrays;
+  for (ContentValue member = root->first(); member; member = member.next())
+    if (member.is_array()) ++arrays;
   if (arrays != layout.arrays.size()) return false;
 
   auto shared = std::make_shared<Shared>();
-  shared->text = &text;
+  shared->text = text;
   shared->work = &work;
   for (auto& elements : layout.arrays)
     shared->elements.insert(shared->elements.end(), elements.begin(), elements.end());
@@ -497,18 +339,20 @@ bool parse_content_in_pieces(
   }
   run_on_pool([shared] { Shared::parse_all(shared); });
 
-  // Whatever way this ends, no parse thread reads the text after it, and the trees taken here are
-  // freed on a parse thread once the parsing is over: freeing them here would hold up the nodes.
+  // Whatever way this ends, no parse thread reads the text after it, and the trees are freed on a
+  // parse thread: giving their memory back holds up the caller.
   struct Finish {
-    Shared& shared;
-    std::vector<JsonNode*> taken;
+    std::shared_ptr<Shared>& shared;
     ~Finish() {
-      shared.finish();
-      run_on_pool([taken = std::move(taken)]() mutable { unref_all(taken); });
+      shared->finish();
+      try {
+        run_on_pool([held = std::move(shared)] {});
+      } catch (...) {
+      }
     }
-  } finish{*shared, {}};
+  } finish{shared};
 
-  on_root(object);
+  on_root(*root);
   for (std::size_t index = 0; index < shared->runs.size(); ++index) {
     // A run the parse thread has not taken yet, while it parses nothing (it has not started, or
     // the machine is busy), is parsed here rather than waited for.
@@ -518,18 +362,19 @@ bool parse_content_in_pieces(
     for (std::size_t tail = shared->runs.size() - 1; tail > index && !shared->is_done(index); --tail)
       if (shared->claim(tail) && shared->parse(tail)) shared->work_on(tail);
     Run& run = shared->runs[index];
-    std::vector<JsonNode*> roots;
     std::vector<std::shared_ptr<void>> done_work;
     {
       std::unique_lock lock(shared->mutex);
       shared->changed.wait(lock, [&] { return run.done; });
       if (!run.parsed) return false;
-      roots = std::move(run.roots);
       done_work = std::move(run.done_work);
     }
-    finish.taken.insert(finish.taken.end(), roots.begin(), roots.end());
     static const std::shared_ptr<void> none;
-    for (std::size_t i = 0; i < roots.size(); ++i) on_element(roots[i], i < done_work.size() ? done_work[i] : none);
+    for (std::size_t i = 0; i < run.roots.size(); ++i)
+      on_element(run.roots[i], i < done_work.size() ? done_work[i] : none);
+    run.roots.clear();
+    std::lock_guard lock(shared->mutex);
+    shared->spare.push_back(std::move(run.tree));
   }
   return true;
 }

@@ -115,8 +115,7 @@ const ClassInfo& Entity::class_info() {
   return info;
 }
 
-Entity::Entity() {
-  set_style(RoundStyle::create());
+Entity::Entity() : Node(RoundStyle::create()) {
   m_font_size = get_style().signal_notify().connect([this](const std::string& name) {
     if (name == "font-size") font_size_change_handler();
   });
@@ -141,12 +140,12 @@ void Entity::save_with_meta(JsonBuilder* builder, const char* member, const ::or
   json_builder_end_object(builder);
 }
 
-bool Entity::load_with_meta(JsonObject* object, const char* member, JsonObject*& meta) {
-  meta = nullptr;
-  g_return_val_if_fail(object != nullptr, false);
+bool Entity::load_with_meta(ContentValue object, const char* member, ContentValue& meta) {
+  meta = {};
+  g_return_val_if_fail(object.is_object(), false);
   load_properties(object);
   load_style(object);
-  if (!json_object_has_member(object, member)) return false;
+  if (!object.member(member)) return false;
   meta = json_member::get_object(object, member);
   return true;
 }

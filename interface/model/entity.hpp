@@ -50,7 +50,7 @@ protected:
   void save_with_meta(JsonBuilder* builder, const char* member, const ::orvandel::model::meta::MetaObject* meta);
   // Reads the node's members and style; the object under `member` when there is one (null when it
   // is not an object). False when the member is missing.
-  bool load_with_meta(JsonObject* object, const char* member, JsonObject*& meta);
+  bool load_with_meta(ContentValue object, const char* member, ContentValue& meta);
 
 private:
   // The icon kept in `kept`, read when first drawn.

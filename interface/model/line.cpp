@@ -27,7 +27,7 @@ const ClassInfo& Line::class_info() {
   return info;
 }
 
-Line::Line() { set_style(LineStyle::create()); }
+Line::Line() : Node(LineStyle::create()) {}
 
 void Line::append_point(double x, double y) { m_points.push_back({x, y}); }
 
@@ -159,8 +159,8 @@ void Line::save(JsonBuilder* builder) {
   json_builder_end_object(builder);
 }
 
-void Line::load(JsonObject* object) {
-  g_return_if_fail(object != nullptr);
+void Line::load(ContentValue object) {
+  g_return_if_fail(object.is_object());
   load_properties(object);
   if (auto points = json_member::get_string(object, "points")) points_from_string(*points);
   load_style(object);

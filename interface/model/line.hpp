@@ -41,7 +41,7 @@ public:
   void move(double x, double y, double dx, double dy, bool whole) override;
   // Lines change shape only by moving points.
   void resize(SizeDirection direction, double dx, double dy) override;
-  void load(JsonObject* object) override;
+  void load(ContentValue object) override;
   void save(JsonBuilder* builder) override;
 
   // "x,y x,y ...": the point list as the model file stores it.

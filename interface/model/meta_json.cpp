@@ -18,6 +18,7 @@
 #include "marnel/meta/meta_unique.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/contracts/serialization/ijson_serializer.hpp"
+#include "vossa/contracts/serialization/member_reading.hpp"
 
 namespace orvandel::interface::model {
 
@@ -93,8 +94,62 @@ void MetaJson::write(JsonBuilder* builder, const meta::MetaObject& object) {
   json_builder_end_object(builder);
 }
 
-std::shared_ptr<meta::MetaObject> MetaJson::read(JsonObject* json, const ClassInfo& expected) {
-  g_return_val_if_fail(json != nullptr, nullptr);
+namespace {
+// A member as the serialisation contract reads it: a value only; null or a container gives the
+// zero value of the kind.
+class TreeMember {
+public:
+  explicit TreeMember(ContentValue value) : node(value) {}
+
+  std::int64_t int_value() const { return node.is_value() ? node.get_int() : 0; }
+  double double_value() const { return node.is_value() ? node.get_double() : 0.0; }
+  bool bool_value() const { return node.is_value() && node.get_boolean(); }
+  std::string string_value() const { return std::string(node.get_string().value_or("")); }
+  bool is_array() const { return node.is_array(); }
+  std::size_t size() const { return node.size(); }
+  // Elements are asked for in order: each is found from the one before.
+  TreeMember at(std::size_t i) const {
+    if (i == 0 || !(i == m_at + 1 && m_last)) m_last = node.at(i);
+    else m_last = m_last.next();
+    m_at = i;
+    return TreeMember(m_last);
+  }
+
+private:
+  ContentValue node;
+  mutable std::size_t m_at = 0;
+  mutable ContentValue m_last;
+};
+}  // namespace
+
+void MetaJson::read_properties(ContentValue json, ::orvandel::model::core::Object& object) {
+  g_return_if_fail(json.is_object());
+  const auto& info = object.get_class_info();
+  // Objects of one class mostly list their members in one order: the property found for the
+  // member in the same place of the last object is taken again when the names match.
+  struct Found {
+    const ClassInfo* info;
+    std::string name;
+    const ::orvandel::model::core::PropertyInfo* property;
+  };
+  thread_local std::vector<Found> found;
+  std::size_t place = 0;
+  for (ContentValue member = json.first(); member; member = member.next(), ++place) {
+    const std::string_view name = member.key();
+    if (name == "class") continue;
+    if (place >= found.size()) found.resize(place + 1);
+    Found& last = found[place];
+    if (last.info != &info || last.name != name) last = {&info, std::string(name), info.find_property(name)};
+    const auto* property = last.property;
+    // A construct-only property cannot change once the object exists.
+    if (!property || !property->writable() || (property->flags & ::orvandel::model::core::CONSTRUCT_ONLY)) continue;
+    auto value = vossa::contracts::serialization::read_member(*property, TreeMember{member});
+    if (value.is_set()) property->set(object, value);
+  }
+}
+
+std::shared_ptr<meta::MetaObject> MetaJson::read(ContentValue json, const ClassInfo& expected) {
+  g_return_val_if_fail(json.is_object(), nullptr);
   const ClassInfo* info = &expected;
   if (auto name = json_member::get_string(json, "class")) {
     const ClassInfo* named = find_class(*name);
@@ -104,16 +159,13 @@ std::shared_ptr<meta::MetaObject> MetaJson::read(JsonObject* json, const ClassIn
   if (!info->instantiable()) return nullptr;
   auto object = std::dynamic_pointer_cast<meta::MetaObject>(info->create());
   if (!object) return nullptr;
-  IJsonSerializer::deserialize_properties(json, *object);
+  read_properties(json, *object);
   for (const auto& list : object->child_lists()) {
-    JsonNode* member = json_object_get_member(json, list.name.c_str());
-    if (!member || !JSON_NODE_HOLDS_ARRAY(member)) continue;
-    JsonArray* array = json_node_get_array(member);
+    ContentValue member = json.member(list.name);
+    if (!member.is_array()) continue;
     meta::MetaList children;
-    for (guint i = 0; i < json_array_get_length(array); ++i) {
-      JsonNode* element = json_array_get_element(array, i);
-      if (!JSON_NODE_HOLDS_OBJECT(element)) continue;
-      JsonObject* child = json_node_get_object(element);
+    for (ContentValue child = member.first(); child; child = child.next()) {
+      if (!child.is_object()) continue;
       const ClassInfo* child_class = find_class(json_member::get_string(child, "class").value_or(""));
       if (!child_class) continue;
       if (auto made = read(child, *child_class)) children.push_back(made);

@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "interface/model/content_tree.hpp"
+
 typedef struct _JsonBuilder JsonBuilder;
-typedef struct _JsonObject JsonObject;
 
 namespace orvandel::model::core {
 class ClassInfo;
-}
+class Object;
+}  // namespace orvandel::model::core
 namespace orvandel::model::meta {
 class MetaObject;
 }
@@ -25,8 +27,11 @@ public:
   static void write(JsonBuilder* builder, const ::orvandel::model::meta::MetaObject& object);
   // A new object of class `expected` (or of the subclass the member "class" names) read from
   // `json`; children of classes that cannot be made are left out.
-  static std::shared_ptr<::orvandel::model::meta::MetaObject> read(JsonObject* json,
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> read(ContentValue json,
                                                                    const ::orvandel::model::core::ClassInfo& expected);
+  // Sets the properties of `object` its class has from the members of `json` of the same names,
+  // in the order they come, as the serialisation contract reads them ("class" is no property).
+  static void read_properties(ContentValue json, ::orvandel::model::core::Object& object);
 };
 
 }  // namespace orvandel::interface::model

@@ -4,6 +4,7 @@
 
 #include "interface/model/canvas.hpp"
 #include "interface/model/json_member.hpp"
+#include "interface/model/meta_json.hpp"
 #include "interface/model/style.hpp"
 
 namespace orvandel::interface::model {
@@ -32,7 +33,9 @@ const ClassInfo& Node::class_info() {
   return info;
 }
 
-Node::Node() : m_id(s_node_id++) { set_style(Style::create()); }
+Node::Node() : Node(Style::create()) {}
+
+Node::Node(std::shared_ptr<Style> style) : m_id(s_node_id++) { set_style(std::move(style)); }
 
 Node::~Node() { m_style_notify.disconnect(); }
 
@@ -139,15 +142,15 @@ void Node::resize(SizeDirection direction, double dx, double dy) {
 
 void Node::save_properties(JsonBuilder* builder) { serialize(builder, *this); }
 
-void Node::load_properties(JsonObject* object) { deserialize(object, *this); }
+void Node::load_properties(ContentValue object) { MetaJson::read_properties(object, *this); }
 
 void Node::save_style(JsonBuilder* builder) {
   json_builder_set_member_name(builder, "style");
   m_style->save(builder);
 }
 
-void Node::load_style(JsonObject* object) {
-  if (JsonObject* style = json_member::get_object(object, "style")) m_style->load(style);
+void Node::load_style(ContentValue object) {
+  if (ContentValue style = json_member::get_object(object, "style")) m_style->load(style);
 }
 
 void Node::save(JsonBuilder* builder) {
@@ -158,8 +161,8 @@ void Node::save(JsonBuilder* builder) {
   json_builder_end_object(builder);
 }
 
-void Node::load(JsonObject* object) {
-  g_return_if_fail(object != nullptr);
+void Node::load(ContentValue object) {
+  g_return_if_fail(object.is_object());
   load_properties(object);
   load_style(object);
 }

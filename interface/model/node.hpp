@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "interface/model/content_tree.hpp"
 #include "interface/model/model_enums.hpp"
 #include "marnel/core/object.hpp"
 #include "vossa/contracts/serialization/ijson_serializer.hpp"
@@ -40,6 +41,8 @@ public:
 
   Node();
   ~Node() override;
+  // A node that starts with its kind's own style rather than one it would replace at once.
+  explicit Node(std::shared_ptr<Style> style);
 
   // Not owned; set by initialize.
   Canvas* canvas = nullptr;
@@ -57,12 +60,12 @@ public:
   // `whole`: the whole node is dragged (otherwise a handle that moves rather than resizes).
   virtual void move(double x, double y, double dx, double dy, bool whole);
   virtual void resize(SizeDirection direction, double dx, double dy);
-  virtual void load(JsonObject* object);
+  virtual void load(ContentValue object);
   // What loading `object` reads that needs no node and no main thread (the database object of a
   // table or view), read on any thread; null when there is nothing of the kind.
-  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_ahead(JsonObject* object);
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_ahead(ContentValue object);
   // load, with what read_ahead gave for the same object in place of reading it again.
-  virtual void load_ahead(JsonObject* object, const std::shared_ptr<::orvandel::model::meta::MetaObject>&) {
+  virtual void load_ahead(ContentValue object, const std::shared_ptr<::orvandel::model::meta::MetaObject>&) {
     load(object);
   }
   // Writes the node as one JSON object where the builder expects a value.
@@ -112,10 +115,10 @@ public:
 protected:
   // The property members of the node's class (serialisation contract), in property order.
   void save_properties(JsonBuilder* builder);
-  void load_properties(JsonObject* object);
+  void load_properties(ContentValue object);
   // The member "style" with the style's own object.
   void save_style(JsonBuilder* builder);
-  void load_style(JsonObject* object);
+  void load_style(ContentValue object);
 
 private:
   std::int32_t m_id;

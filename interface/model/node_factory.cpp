@@ -34,7 +34,7 @@ std::shared_ptr<Node> Node::factory_model(NodeKind kind) {
   return node;
 }
 
-std::shared_ptr<::orvandel::model::meta::MetaObject> Node::read_ahead(JsonObject* object) {
+std::shared_ptr<::orvandel::model::meta::MetaObject> Node::read_ahead(ContentValue object) {
   switch (static_cast<NodeKind>(json_member::get_integer(object, "kind").value_or(0))) {
     case NodeKind::TABLE: return Table::read_meta(object);
     case NodeKind::VIEW: return View::read_meta(object);

@@ -59,32 +59,31 @@ void Serialization::save(const NodeList& nodes, const std::string& filename, con
 
 std::string Serialization::save_as_text(const NodeList& nodes) { return to_text(nodes, 2); }
 
-NodePtr Serialization::read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
+NodePtr Serialization::read_node(ContentValue object, Canvas* canvas, const std::string& image_folder,
                                  const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead) {
   const auto kind = static_cast<NodeKind>(json_member::get_integer(object, "kind").value_or(0));
   NodePtr node = Node::factory_model(kind);
   if (auto* image = dynamic_cast<Image*>(node.get())) image->set_base_folder(image_folder);
   node->initialize(canvas, -1, -1);
   // A line without points is kept, though nothing of it shows: it is the user's.
-  if (object) node->load_ahead(object, ahead);
+  if (object.is_object()) node->load_ahead(object, ahead);
   return node;
 }
 
-NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
+NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
                                   std::string* source) {
   // A large model parses on several threads, its nodes made here while the rest still parses.
   NodeList read;
   std::string root_source;
   const bool pieces = parse_content_in_pieces(
-      text, [&](JsonObject* root) { root_source = json_member::get_string(root, "source").value_or(""); },
-      [&](JsonNode* element, const std::shared_ptr<void>& ahead) {
-        JsonObject* object = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
-        if (auto node = read_node(object, canvas, image_folder, std::static_pointer_cast<meta::MetaObject>(ahead)))
+      text, [&](ContentValue root) { root_source = json_member::get_string(root, "source").value_or(""); },
+      [&](ContentValue element, const std::shared_ptr<void>& ahead) {
+        if (auto node = read_node(element, canvas, image_folder, std::static_pointer_cast<meta::MetaObject>(ahead)))
           read.push_back(node);
       },
       // The database objects of tables and views are read on the parse threads.
-      [](JsonNode* element) -> std::shared_ptr<void> {
-        return JSON_NODE_HOLDS_OBJECT(element) ? Node::read_ahead(json_node_get_object(element)) : nullptr;
+      [](ContentValue element) -> std::shared_ptr<void> {
+        return element.is_object() ? Node::read_ahead(element) : nullptr;
       });
   if (pieces) {
     if (source) *source = root_source;
@@ -92,26 +91,24 @@ NodeList Serialization::read_text(const std::string& text, Canvas* canvas, const
   }
   read.clear();
 
-  GObjectPtr<JsonParser> parser(json_parser_new());
-  GError* error = nullptr;
-  if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error))
-    throw Glib::Error(error);
-  JsonNode* root = json_parser_get_root(parser.get());
-  if (!root || !JSON_NODE_HOLDS_OBJECT(root))
+  ContentTree tree;
+  auto root = tree.read_plain(text.data(), text.data() + text.size());
+  if (!root) {
+    // The library reads what the plain reader leaves, and tells what is wrong with it.
+    GObjectPtr<JsonParser> parser(json_parser_new());
+    GError* error = nullptr;
+    if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error))
+      throw Glib::Error(error);
+    JsonNode* parsed = json_parser_get_root(parser.get());
+    if (parsed) root = tree.copy(parsed);
+  }
+  if (!root || !root->is_object())
     throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_FAILED, "Load and get root object failed.");
-  if (source) *source = json_member::get_string(json_node_get_object(root), "source").value_or("");
-  JsonObjectIter iter;
-  const char* name = nullptr;
-  JsonNode* member = nullptr;
-  json_object_iter_init_ordered(&iter, json_node_get_object(root));
-  while (json_object_iter_next_ordered(&iter, &name, &member)) {
-    if (!JSON_NODE_HOLDS_ARRAY(member)) continue;
-    JsonArray* array = json_node_get_array(member);
-    for (guint i = 0; i < json_array_get_length(array); ++i) {
-      JsonNode* element = json_array_get_element(array, i);
-      JsonObject* object = JSON_NODE_HOLDS_OBJECT(element) ? json_node_get_object(element) : nullptr;
-      if (auto node = read_node(object, canvas, image_folder)) read.push_back(node);
-    }
+  if (source) *source = json_member::get_string(*root, "source").value_or("");
+  for (ContentValue member = root->first(); member; member = member.next()) {
+    if (!member.is_array()) continue;
+    for (ContentValue element = member.first(); element; element = element.next())
+      if (auto node = read_node(element, canvas, image_folder)) read.push_back(node);
   }
   return read;
 }
@@ -121,7 +118,7 @@ std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::stri
   return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder);
 }
 
-std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
                                          const std::string& image_folder) {
   std::string source;
   NodeList read = read_text(text, canvas, image_folder, &source);
@@ -134,7 +131,10 @@ NodePtr Serialization::copy_node(Node& source, Canvas* canvas, const std::string
   source.save(builder.get());
   JsonNode* root = json_builder_get_root(builder.get());
   NodePtr copy;
-  if (root && JSON_NODE_HOLDS_OBJECT(root)) copy = read_node(json_node_get_object(root), canvas, image_folder);
+  if (root && JSON_NODE_HOLDS_OBJECT(root)) {
+    ContentTree tree;
+    copy = read_node(tree.copy(root), canvas, image_folder);
+  }
   if (root) json_node_unref(root);
   // A picture that is in no file yet goes with the copy.
   if (auto* image = dynamic_cast<Image*>(copy.get()))

@@ -2,11 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interface/model/node.hpp"
-
-typedef struct _JsonObject JsonObject;
 
 namespace orvandel::interface::model {
 
@@ -28,7 +27,7 @@ public:
   static std::string load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                           const std::string& image_folder = {});
   // The same for a document already read into memory.
-  static std::string load_document(NodeList& nodes, Canvas* canvas, const std::string& text,
+  static std::string load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
                                    const std::string& image_folder = {});
   // The same document as text, indented by 2 blanks.
   static std::string save_as_text(const NodeList& nodes);
@@ -39,14 +38,14 @@ public:
   static std::string to_text(const NodeList& nodes, unsigned indent, const std::string& source = {});
   // One node from its object: made by its "kind", initialised on `canvas` at (-1, -1) and loaded,
   // taking what Node::read_ahead gave for the object when it is given.
-  static NodePtr read_node(JsonObject* object, Canvas* canvas, const std::string& image_folder,
+  static NodePtr read_node(ContentValue object, Canvas* canvas, const std::string& image_folder,
                            const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead = nullptr);
   // A copy of `source` through its file form, initialised on `canvas`; a picture without a file goes
   // with it. Null when the copy cannot be read back.
   static NodePtr copy_node(Node& source, Canvas* canvas, const std::string& image_folder);
 
 private:
-  static NodeList read_text(const std::string& text, Canvas* canvas, const std::string& image_folder,
+  static NodeList read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
                             std::string* source = nullptr);
 };
 

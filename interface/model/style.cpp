@@ -29,8 +29,8 @@ bool same_color(const Gdk::RGBA& a, const Gdk::RGBA& b) {
   return x->red == y->red && x->green == y->green && x->blue == y->blue && x->alpha == y->alpha;
 }
 
-gint64 member_int(JsonNode* node) { return json_member::integer_of(node).value_or(0); }
-std::string member_string(JsonNode* node) { return json_member::string_of(node).value_or(""); }
+gint64 member_int(ContentValue node) { return json_member::integer_of(node).value_or(0); }
+std::string member_string(ContentValue node) { return json_member::string_of(node).value_or(""); }
 }  // namespace
 
 Style::Style()
@@ -305,15 +305,11 @@ void Style::save(JsonBuilder* builder) {
   json_builder_end_object(builder);
 }
 
-void Style::load(JsonObject* object) {
-  g_return_if_fail(object != nullptr);
+void Style::load(ContentValue object) {
+  g_return_if_fail(object.is_object());
   using helpers::ColorHelper;
-  JsonObjectIter iter;
-  const char* name = nullptr;
-  JsonNode* node = nullptr;
-  json_object_iter_init_ordered(&iter, object);
-  while (json_object_iter_next_ordered(&iter, &name, &node)) {
-    const std::string member = name;
+  for (ContentValue node = object.first(); node; node = node.next()) {
+    const std::string_view member = node.key();
     if (member == "padding") set_padding(static_cast<int>(member_int(node)));
     else if (member == "opacity") set_opacity(static_cast<int>(member_int(node)));
     else if (member == "line_width") set_line_width(static_cast<int>(member_int(node)));

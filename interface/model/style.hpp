@@ -10,11 +10,11 @@
 #include <pangomm/layout.h>
 #include <sigc++/signal.h>
 
+#include "interface/model/content_tree.hpp"
 #include "interface/model/line_dash.hpp"
 
 typedef struct _cairo cairo_t;
 typedef struct _JsonBuilder JsonBuilder;
-typedef struct _JsonObject JsonObject;
 
 namespace orvandel::interface::model {
 
@@ -49,7 +49,7 @@ public:
   // Puts the font name and size into the font description and the layout.
   virtual void apply_font();
   // Reads the members of a style object; missing members keep their values.
-  virtual void load(JsonObject* object);
+  virtual void load(ContentValue object);
   // Writes the style object (the node has set the member name).
   virtual void save(JsonBuilder* builder);
 

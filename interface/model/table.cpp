@@ -36,10 +36,10 @@ void Table::delete_column(const std::string& name) { g_return_if_fail(!name.empt
 
 void Table::save(JsonBuilder* builder) { save_with_meta(builder, "table", m_meta.get()); }
 
-void Table::load(JsonObject* object) { load_ahead(object, nullptr); }
+void Table::load(ContentValue object) { load_ahead(object, nullptr); }
 
-void Table::load_ahead(JsonObject* object, const std::shared_ptr<meta::MetaObject>& ahead) {
-  JsonObject* table = nullptr;
+void Table::load_ahead(ContentValue object, const std::shared_ptr<meta::MetaObject>& ahead) {
+  ContentValue table;
   if (!load_with_meta(object, "table", table)) {
     vossa::foundation::LoggingService::warning(nullptr, "%s table node not exist", get_name().c_str());
     return;
@@ -47,8 +47,8 @@ void Table::load_ahead(JsonObject* object, const std::shared_ptr<meta::MetaObjec
   set_meta(table ? std::dynamic_pointer_cast<meta::MetaTable>(ahead ? ahead : read_meta(object)) : nullptr);
 }
 
-std::shared_ptr<meta::MetaObject> Table::read_meta(JsonObject* object) {
-  JsonObject* table = json_member::get_object(object, "table");
+std::shared_ptr<meta::MetaObject> Table::read_meta(ContentValue object) {
+  ContentValue table = json_member::get_object(object, "table");
   return table ? MetaJson::read(table, meta::MetaTable::class_info()) : nullptr;
 }
 

@@ -32,16 +32,16 @@ const Entity::Columns& View::get_columns() const { return m_meta ? m_meta->get_c
 
 void View::save(JsonBuilder* builder) { save_with_meta(builder, "view", m_meta.get()); }
 
-void View::load(JsonObject* object) { load_ahead(object, nullptr); }
+void View::load(ContentValue object) { load_ahead(object, nullptr); }
 
-void View::load_ahead(JsonObject* object, const std::shared_ptr<meta::MetaObject>& ahead) {
-  JsonObject* view = nullptr;
+void View::load_ahead(ContentValue object, const std::shared_ptr<meta::MetaObject>& ahead) {
+  ContentValue view;
   if (!load_with_meta(object, "view", view)) return;
   set_meta(view ? std::dynamic_pointer_cast<meta::MetaView>(ahead ? ahead : read_meta(object)) : nullptr);
 }
 
-std::shared_ptr<meta::MetaObject> View::read_meta(JsonObject* object) {
-  JsonObject* view = json_member::get_object(object, "view");
+std::shared_ptr<meta::MetaObject> View::read_meta(ContentValue object) {
+  ContentValue view = json_member::get_object(object, "view");
   return view ? MetaJson::read(view, meta::MetaView::class_info()) : nullptr;
 }
 

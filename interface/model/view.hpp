@@ -22,10 +22,10 @@ public:
   void set_meta(const std::shared_ptr<::orvandel::model::meta::MetaView>& meta) { update(m_meta, meta, "meta"); }
 
   const Columns& get_columns() const override;
-  void load(JsonObject* object) override;
-  void load_ahead(JsonObject* object, const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead) override;
+  void load(ContentValue object) override;
+  void load_ahead(ContentValue object, const std::shared_ptr<::orvandel::model::meta::MetaObject>& ahead) override;
   // The view object of a node object, read on any thread; null when it holds none.
-  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_meta(JsonObject* object);
+  static std::shared_ptr<::orvandel::model::meta::MetaObject> read_meta(ContentValue object);
   void save(JsonBuilder* builder) override;
 
 private:

@@ -203,40 +203,40 @@ std::string MySQLPageColumn::base_type(const std::string& raw_type) {
 
 void MySQLPageColumn::setup_cells() {
   auto changed = changed_handler();
-  set_cells("column_name",
-            MetaCells::make({[] {
-                               auto* entry = Gtk::make_managed<Gtk::Entry>();
-                               auto focus = Gtk::EventControllerFocus::create();
-                               entry->add_controller(focus);
-                               entry->set_data(FOCUS, focus.get());
-                               return entry;
-                             },
-                             [](Gtk::Widget& widget, MetaCells::Object& object) {
-                               static_cast<Gtk::Entry&>(widget).set_text(object.get_name());
-                             },
-                             [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
-                               auto& entry = static_cast<Gtk::Entry&>(widget);
-                               auto column = std::static_pointer_cast<MetaColumn>(object);
-                               std::vector<sigc::connection> connections;
-                               connections.push_back(entry.signal_changed().connect([this, &entry, column] {
-                                 // The first name of a loaded column lets the DDL rename it.
-                                 if (column->get_data(LOADED) && !column->get_attribute("__name__"))
-                                   column->set_attribute("__name__", column->get_name());
-                                 column->set_name(entry.get_text());
-                                 make_dirty_and_event();
-                               }));
-                               connections.push_back(entry.signal_activate().connect([this, &entry, column] {
-                                 name_committed(*column);
-                                 name_activated(entry);
-                               }));
-                               // A name is committed by Enter or by leaving its cell.
-                               auto* focus = static_cast<Gtk::EventControllerFocus*>(entry.get_data(FOCUS));
-                               if (focus)
-                                 connections.push_back(
-                                     focus->signal_leave().connect([this, column] { name_committed(*column); }));
-                               return connections;
-                             },
-                             {}}));
+  MetaCells::CellRecipe name_cell{
+      [] {
+        auto* entry = Gtk::make_managed<Gtk::Entry>();
+        auto focus = Gtk::EventControllerFocus::create();
+        entry->add_controller(focus);
+        entry->set_data(FOCUS, focus.get());
+        return entry;
+      },
+      [](Gtk::Widget& widget, MetaCells::Object& object) {
+        static_cast<Gtk::Entry&>(widget).set_text(object.get_name());
+      },
+      [this](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
+        auto& entry = static_cast<Gtk::Entry&>(widget);
+        auto column = std::static_pointer_cast<MetaColumn>(object);
+        std::vector<sigc::connection> connections;
+        connections.push_back(entry.signal_changed().connect([this, &entry, column] {
+          // The first name of a loaded column lets the DDL rename it.
+          if (column->get_data(LOADED) && !column->get_attribute("__name__"))
+            column->set_attribute("__name__", column->get_name());
+          column->set_name(entry.get_text());
+          make_dirty_and_event();
+        }));
+        connections.push_back(entry.signal_activate().connect([this, &entry, column] {
+          name_committed(*column);
+          name_activated(entry);
+        }));
+        // A name is committed by Enter or by leaving its cell.
+        auto* focus = static_cast<Gtk::EventControllerFocus*>(entry.get_data(FOCUS));
+        if (focus) connections.push_back(focus->signal_leave().connect([this, column] { name_committed(*column); }));
+        return connections;
+      },
+      {}};
+  name_cell.text = [](MetaCells::Object& object) { return object.get_name(); };
+  set_cells("column_name", MetaCells::make(std::move(name_cell)));
   set_cells("column_type",
             MetaCells::entry_with_choices([](MetaCells::Object& o) { return as_column(o).get_raw_type(); },
                                           [this](MetaCells::Object& o, const std::string& text) {

@@ -1,14 +1,9 @@
 #include "interface/objects/pages/list_page.hpp"
 
-#include <algorithm>
-
-#include <glibmm/main.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/multiselection.h>
-#include <gtkmm/slicelistmodel.h>
 
 #include "interface/contracts/meta_item.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -21,8 +16,7 @@ ListPage::ListPage(const Glib::RefPtr<Gtk::Builder>& builder)
     : m_builder(builder),
       m_view(helpers::get_widget<Gtk::ColumnView>(builder, "view_detail")),
       m_store(Store::create()),
-      m_slice(Gtk::SliceListModel::create(m_store, 0, G_MAXUINT)),
-      m_selection(Gtk::MultiSelection::create(m_slice)) {
+      m_selection(Gtk::MultiSelection::create(m_store)) {
   set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
   set_hexpand(true);
   set_vexpand(true);
@@ -37,39 +31,12 @@ ListPage::ListPage(const Glib::RefPtr<Gtk::Builder>& builder)
     if (raw->get_current_button() == 3) pressed_handler(n, x, y);
   });
   m_view.add_controller(gesture);
-  signal_destroy().connect([this] {
-    m_growing.disconnect();
-    m_menu.unparent();
-  });
+  signal_destroy().connect([this] { m_menu.unparent(); });
 }
 
-void ListPage::show_all_rows() const {
-  if (m_slice->get_size() == G_MAXUINT) return;
-  const_cast<ListPage*>(this)->m_growing.disconnect();
-  m_slice->set_size(G_MAXUINT);
-}
+Glib::RefPtr<ITablePage::Store> ListPage::get_store() const { return m_store; }
 
-guint ListPage::get_shown_rows() const { return m_slice->get_n_items(); }
-
-Glib::RefPtr<ITablePage::Store> ListPage::get_store() const {
-  show_all_rows();
-  return m_store;
-}
-
-GListStore* ListPage::get_list_store() const {
-  show_all_rows();
-  return G_LIST_STORE(m_store->gobj());
-}
-
-void ListPage::rows_select_all() {
-  show_all_rows();
-  ITablePage::rows_select_all();
-}
-
-void ListPage::rows_select_inverse() {
-  show_all_rows();
-  ITablePage::rows_select_inverse();
-}
+GListStore* ListPage::get_list_store() const { return G_LIST_STORE(m_store->gobj()); }
 
 void ListPage::row_new_and_append(const std::string& database, const std::string& schema, const std::string& entity) {
   ITablePage::row_new_and_append(database, schema, entity);
@@ -78,33 +45,38 @@ void ListPage::row_new_and_append(const std::string& database, const std::string
 
 namespace {
 
-Gtk::Entry* entry_of(Gtk::Widget& widget, const std::shared_ptr<model::meta::MetaObject>& object) {
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget); entry && MetaCells::object_of(*entry) == object) return entry;
+MetaCell* text_cell_of(Gtk::Widget& widget, const std::shared_ptr<model::meta::MetaObject>& object) {
+  if (auto* cell = dynamic_cast<MetaCell*>(&widget)) return MetaCells::object_of(*cell) == object ? cell : nullptr;
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-    if (auto* found = entry_of(*child, object)) return found;
+    if (auto* found = text_cell_of(*child, object)) return found;
   return nullptr;
 }
 
 }  // namespace
 
 void ListPage::reveal_row(guint position) {
-  show_all_rows();
   auto item = m_store->get_item(position);
   if (!item || !item->get_object()) return;
-  // The column view's inner list scrolls; its rows are made once it is laid out again.
-  for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling()) {
-    if (!GTK_IS_LIST_VIEW(child->gobj())) continue;
-    gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
-    break;
-  }
   auto object = item->get_object();
   auto frames = std::make_shared<int>(0);
-  m_view.add_tick_callback([this, object, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
-    if (auto* entry = entry_of(m_view, object)) {
-      entry->grab_focus();
+  m_view.add_tick_callback([this, object, position, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // The row's cells may exist before the list has scrolled to them: they edit once in sight.
+    auto* cell = text_cell_of(m_view, object);
+    double x = 0, y = 0;
+    const bool in_sight = cell && cell->get_mapped() && cell->get_height() > 0 &&
+                          cell->translate_coordinates(m_view, 0, 0, x, y) && y >= 0 &&
+                          y + cell->get_height() <= m_view.get_height();
+    if (cell && (in_sight || *frames >= 30)) {
+      cell->begin_edit();
       return false;
     }
-    return ++*frames < 30;
+    // Asked again each frame: a list that has not been laid out since it changed cannot scroll yet.
+    for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling())
+      if (GTK_IS_LIST_VIEW(child->gobj())) {
+        gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
+        break;
+      }
+    return ++*frames <= 30;
   });
 }
 
@@ -133,25 +105,7 @@ void ListPage::set_rows(const MetaList& objects) {
   std::vector<Glib::RefPtr<contracts::MetaItem>> items;
   items.reserve(objects.size());
   for (const auto& object : objects) items.push_back(contracts::MetaItem::create(object->clone()));
-  m_growing.disconnect();
-  m_slice->set_size(std::min<guint>(FIRST_ROWS, items.size()));
   m_store->splice(0, m_store->get_n_items(), items);
-  if (items.size() > FIRST_ROWS) {
-    // The other rows follow once the first ones are on screen.
-    m_growing = Glib::signal_idle().connect(
-        [this] {
-          const guint shown = m_slice->get_size() + ROWS_PER_STEP;
-          if (shown < m_store->get_n_items()) {
-            m_slice->set_size(shown);
-            return true;
-          }
-          m_slice->set_size(G_MAXUINT);
-          return false;
-        },
-        G_PRIORITY_LOW);
-  } else {
-    m_slice->set_size(G_MAXUINT);
-  }
   if (!items.empty()) m_selection->select_item(0, true);
   rows_loaded();
   m_dirty = false;

@@ -15,7 +15,6 @@ namespace Gtk {
 class ColumnView;
 class ListItemFactory;
 class MultiSelection;
-class SliceListModel;
 }  // namespace Gtk
 
 namespace orvandel::interface::objects {
@@ -29,8 +28,8 @@ namespace orvandel::interface::objects {
 // work on copies, so edits reach the edited object only when the page saves, and a list is
 // replaced only once all its copies exist.
 //
-// A long list shows its first rows at once and the others in steps while the main loop is idle
-// (each row shown costs a row of cell widgets); anything that acts on the rows shows them all first.
+// The view makes cell widgets only for the rows near the visible ones, and a cell shows text until
+// it is edited (MetaCell), so even a long list is shown whole at once.
 //
 // Subclasses answer get_meta_type and say which list of the object they edit (rows_of, store_rows).
 class ListPage : public WorkPage, public ITablePage {
@@ -41,21 +40,10 @@ public:
   Glib::RefPtr<Gtk::MultiSelection> get_model() const override { return m_selection; }
   Gtk::ColumnView& get_view() { return m_view; }
   const Glib::RefPtr<Store>& get_rows_store() const { return m_store; }
-  // Shows every row now.
-  void show_all_rows() const;
-  // The rows the view holds so far.
-  guint get_shown_rows() const;
-
-  void rows_select_all() override;
-  void rows_select_inverse() override;
   // The new row is scrolled to and its first text cell takes the keyboard.
   void row_new_and_append(const std::string& database, const std::string& schema, const std::string& entity) override;
   // Scrolls the grid to the row at `position` and, once it is drawn, focuses its first text cell.
   void reveal_row(guint position);
-
-  // The rows shown at once, and how many each idle step adds.
-  static constexpr guint FIRST_ROWS = 8;
-  static constexpr guint ROWS_PER_STEP = 25;
 
   // The rows' objects in grid order.
   MetaList get_rows() const;
@@ -96,9 +84,7 @@ private:
 
   Gtk::ColumnView& m_view;
   Glib::RefPtr<Store> m_store;
-  Glib::RefPtr<Gtk::SliceListModel> m_slice;
   Glib::RefPtr<Gtk::MultiSelection> m_selection;
-  sigc::connection m_growing;
   Gtk::PopoverMenu m_menu;
 };
 

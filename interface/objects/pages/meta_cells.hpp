@@ -2,18 +2,26 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glibmm/refptr.h>
+#include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
 namespace Gtk {
 class Entry;
+class GestureClick;
+class IconPaintable;
 class ListItemFactory;
 class StringList;
-class Widget;
 }  // namespace Gtk
+
+namespace Pango {
+class Layout;
+}
 
 namespace orvandel::model::meta {
 class MetaObject;
@@ -38,11 +46,22 @@ public:
   // change signals up to writing the object (and `changed`) and returns the connections. When the
   // object announces a change of a property named in `watch` (set elsewhere: a preset, a key
   // click), the cell shows it again with its handlers blocked.
+  //
+  // With `text`, the cell is a MetaCell: it shows that text (and `icon`, whose click calls
+  // `icon_pressed` on the editing widget), or with `check` a check box that is ticked when the text
+  // is not empty, and makes the widget only when the user edits the cell; `clicked` runs on the
+  // widget when a click started the edit.
   struct CellRecipe {
     std::function<Gtk::Widget*()> create;
     std::function<void(Gtk::Widget&, Object&)> show;
     std::function<std::vector<sigc::connection>(Gtk::Widget&, const ObjectPtr&)> connect;
     std::vector<std::string> watch;
+    std::function<std::string(Object&)> text = {};
+    const char* icon = nullptr;
+    std::string icon_tooltip = {};
+    std::function<void(Gtk::Widget&)> icon_pressed = {};
+    std::function<void(Gtk::Widget&)> clicked = {};
+    bool check = false;
   };
   static Glib::RefPtr<Gtk::ListItemFactory> make(CellRecipe recipe);
 
@@ -63,7 +82,7 @@ public:
                                                                Changed changed,
                                                                std::function<std::vector<Choice>()> choices,
                                                                std::vector<std::string> watch = {});
-  // A switch.
+  // A check button.
   static Glib::RefPtr<Gtk::ListItemFactory> toggle(std::function<bool(Object&)> get,
                                                    std::function<void(Object&, bool)> set, Changed changed,
                                                    std::vector<std::string> watch = {});
@@ -84,6 +103,65 @@ public:
   static std::string selected_text(const Glib::RefPtr<Gtk::StringList>& list, unsigned position);
 
   static constexpr const char* ICON_TOOLTIP = "Click icon to edit it in the large window.";
+};
+
+// A grid cell that shows its value as text until the user edits it (a click on it, or the keyboard
+// focus moving in, as Tab does), then swaps in its editing widget, and back to text once the focus
+// has left it: a grid shows hundreds of cells at once, and an editing widget costs several labels.
+// The text is drawn by the cell itself, one widget in all. The editing widget is made at the first
+// edit and kept, with its handlers, while the cell shows the same row, so that what a dialog opened
+// from it writes later still reaches the row.
+class MetaCell : public Gtk::Widget {
+public:
+  using Recipe = MetaCells::CellRecipe;
+
+  explicit MetaCell(std::shared_ptr<const Recipe> recipe);
+  ~MetaCell() override;
+
+  // Swaps the editing widget in and gives it the keyboard; null while the cell shows no row.
+  Gtk::Widget* begin_edit();
+  // Shows the row's value as text again.
+  void end_edit();
+  bool editing() const { return m_editing; }
+  // The editing widget, once made.
+  Gtk::Widget* get_editor() const { return m_editor; }
+  // The text shown while not editing; a check box's is empty or "1".
+  const std::string& get_text() const { return m_text; }
+  bool shows_check() const { return m_recipe->check; }
+
+  // For the cell factory: the row shown, and showing its value again.
+  void bind(const MetaCells::ObjectPtr& object);
+  void unbind();
+  void refresh();
+
+protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+  bool grab_focus_vfunc() override;
+
+private:
+  void pressed(Gtk::GestureClick& gesture, double x, double y);
+  void set_text(const std::string& text);
+  Pango::Layout& layout() const;
+  // The text's width and height laid out on one line, kept until the text changes.
+  std::pair<int, int> text_size() const;
+  void focus_moved();
+  bool holds_focus() const;
+  bool on_icon(double x) const;
+
+  std::shared_ptr<const Recipe> m_recipe;
+  std::string m_text;
+  mutable Glib::RefPtr<Pango::Layout> m_layout;
+  mutable std::optional<std::pair<int, int>> m_text_size;
+  Glib::RefPtr<Gtk::IconPaintable> m_icon;
+  Gtk::Widget* m_editor = nullptr;
+  MetaCells::ObjectPtr m_object;
+  std::vector<sigc::connection> m_connections;
+  sigc::connection m_focus_watch;
+  bool m_editing = false;
 };
 
 }  // namespace orvandel::interface::objects

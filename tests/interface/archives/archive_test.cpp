@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,21 +185,16 @@ TEST_F(ArchiveTest, ExtractionWithinLimitsAndOfAnEmptyFile) {
   Glib::file_set_contents(empty, "");
   EXPECT_NO_THROW(ArchiveBase::extract(empty, m_target));
 
-  // An entry kept in memory is the one that lands on disk: the last of its path, whatever folder
-  // of the same name comes before it; none when the archive has no such entry.
+  // Of two entries of one path the last lands on disk, whatever folder of the same name comes
+  // before it.
   const std::string large(300000, 'q');
   const std::string twice = write_zip("twice.zip", {{"content.json", AE_IFREG, "first"},
                                                     {"Images/content.json", AE_IFREG, "other"},
                                                     {"./content.json", AE_IFREG, large + "last"}});
   ArchiveBase::remove_tree(m_target);
   ASSERT_EQ(g_mkdir(m_target.c_str(), 0700), 0);
-  std::optional<std::string> kept;
-  ArchiveBase::extract(twice, m_target, {}, "content.json", &kept);
-  ASSERT_TRUE(kept.has_value());
-  EXPECT_EQ(*kept, large + "last");
-  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(m_target, "content.json")), *kept);
-  ArchiveBase::extract(empty, m_target, {}, "content.json", &kept);
-  EXPECT_FALSE(kept.has_value());
+  ArchiveBase::extract(twice, m_target);
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(m_target, "content.json")), large + "last");
 }
 
 TEST_F(ArchiveTest, ModelFilesHoldTheContentAndReadBack) {

@@ -98,6 +98,11 @@ TEST_F(SmallContracts, KeyCellShowsPlaceAndOrderOfKeyColumnsOnly) {
   std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
     if (dynamic_cast<Gtk::Box*>(&widget)) {
       if (auto column = IViewPrimaryKey::column_of(widget)) {
+        // A column outside the key has an empty cell.
+        if (!widget.get_first_child()) {
+          shown[column->get_name()] = {"", "", ""};
+          return;
+        }
         auto* key = dynamic_cast<Gtk::Image*>(widget.get_first_child());
         auto* place = dynamic_cast<Gtk::Label*>(key->get_next_sibling());
         auto* order = dynamic_cast<Gtk::Image*>(widget.get_last_child());

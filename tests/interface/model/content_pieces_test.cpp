@@ -9,19 +9,45 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/model/content_pieces.hpp"
+#include "interface/model/content_tree.hpp"
+#include "interface/model/meta_json.hpp"
+#include "interface/model/relation.hpp"
 #include "interface/model/serialization.hpp"
 #include "interface/model/style.hpp"
 #include "interface/model/table.hpp"
+#include "vossa/contracts/serialization/ijson_serializer.hpp"
 
 namespace {
 
 using namespace orvandel::interface::model;
 
+// The value as compact text with its types: two values that read alike give the same text.
+std::string compact(ContentValue value) {
+  switch (value.type()) {
+    case ContentValue::Type::NONE: return "none";
+    case ContentValue::Type::NUL: return "null";
+    case ContentValue::Type::BOOLEAN: return value.get_boolean() ? "true" : "false";
+    case ContentValue::Type::INTEGER: return std::to_string(value.get_int());
+    case ContentValue::Type::DOUBLE: {
+      char text[G_ASCII_DTOSTR_BUF_SIZE];
+      return std::string("d") + g_ascii_dtostr(text, sizeof text, value.get_double());
+    }
+    case ContentValue::Type::STRING: return "\"" + std::string(*value.get_string()) + "\"";
+    case ContentValue::Type::OBJECT:
+    case ContentValue::Type::ARRAY: break;
+  }
+  std::string text = value.is_object() ? "{" : "[";
+  for (ContentValue child = value.first(); child; child = child.next()) {
+    if (text.size() > 1) text += ",";
+    if (value.is_object()) text += "\"" + std::string(child.key()) + "\":";
+    text += compact(child);
+  }
+  return text + (value.is_object() ? "}" : "]");
+}
+
 std::string compact(JsonNode* node) {
-  gchar* text = json_to_string(node, FALSE);
-  std::string result = text;
-  g_free(text);
-  return result;
+  ContentTree tree;
+  return compact(tree.copy(node));
 }
 
 // A document of `count` elements in "nodes" and three in "more", with strings that hold brackets,
@@ -69,8 +95,8 @@ bool whole(const std::string& text, std::vector<std::string>& elements, std::str
 
 bool in_pieces(const std::string& text, std::vector<std::string>& elements, std::string& source) {
   return parse_content_in_pieces(
-      text, [&](JsonObject* root) { source = json_object_get_string_member_with_default(root, "source", ""); },
-      [&](JsonNode* element) { elements.push_back(compact(element)); });
+      text, [&](ContentValue root) { source = root.member("source").get_string().value_or(""); },
+      [&](ContentValue element) { elements.push_back(compact(element)); });
 }
 
 TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
@@ -88,14 +114,13 @@ TEST(ContentPieces, ALargeDocumentGivesWhatOneParseGives) {
   // throws gives nothing.
   std::size_t matched = 0, thrown = 0;
   ASSERT_TRUE(parse_content_in_pieces(
-      text, [](JsonObject*) {},
-      [&](JsonNode* element, const std::shared_ptr<void>& done) {
+      text, [](ContentValue) {},
+      [&](ContentValue element, const std::shared_ptr<void>& done) {
         if (!done) ++thrown;
         else if (*std::static_pointer_cast<std::string>(done) == compact(element)) ++matched;
       },
-      [](JsonNode* element) -> std::shared_ptr<void> {
-        if (JSON_NODE_HOLDS_VALUE(element) && json_node_get_value_type(element) == G_TYPE_INT64)
-          throw std::runtime_error("no work for numbers");
+      [](ContentValue element) -> std::shared_ptr<void> {
+        if (element.type() == ContentValue::Type::INTEGER) throw std::runtime_error("no work for numbers");
         return std::make_shared<std::string>(compact(element));
       }));
   EXPECT_EQ(thrown, 6000u / 50 * 3 + 1);  // 12, -7 and -0 after every fiftieth node, and the 1 in "more"
@@ -128,8 +153,8 @@ TEST(ContentPieces, WhatOneParseRefusesIsRefused) {
     EXPECT_FALSE(in_pieces(c.text, elements, source)) << c.what;
     // Work handed to the other threads ends before the call does, which then refuses too.
     EXPECT_FALSE(parse_content_in_pieces(
-        c.text, [](JsonObject*) {}, [](JsonNode*, const std::shared_ptr<void>&) {},
-        [](JsonNode* element) -> std::shared_ptr<void> { return std::make_shared<std::string>(compact(element)); }))
+        c.text, [](ContentValue) {}, [](ContentValue, const std::shared_ptr<void>&) {},
+        [](ContentValue element) -> std::shared_ptr<void> { return std::make_shared<std::string>(compact(element)); }))
         << c.what;
   }
   // A repeated member keeps one value in a parse, and an array root is no document: the pieces
@@ -148,14 +173,21 @@ TEST(ContentPieces, ALargeModelReadsBackAndAFaultyOneIsRefusedWhole) {
     auto table = Table::create();
     table->initialize(nullptr, 50.0 + i, 60.0 + i);
     table->set_name("table_" + std::to_string(i));
+    table->append_column("id", "bigint", true, false);
+    table->append_column("note \"" + std::to_string(i) + "\"", "varchar(20)", false, true);
     nodes.push_back(table);
+    auto relation = Relation::create();
+    relation->initialize(nullptr, 250.0 + i, 75.5);
+    relation->append_point(300, 90.25);
+    relation->set_entity_source("table_" + std::to_string(i));
+    nodes.push_back(relation);
   }
   const std::string text = Serialization::to_text(nodes, 4);
   ASSERT_GT(text.size(), 512u * 1024u);
   NodeList read;
   Serialization::load_from_text(read, nullptr, text, 0, 0);
   ASSERT_EQ(read.size(), nodes.size());
-  EXPECT_EQ(read[599]->get_name(), "table_599");
+  EXPECT_EQ(read[1198]->get_name(), "table_599");
   EXPECT_EQ(Serialization::to_text(read, 4), text);
 
   // One bad byte near the end: nothing is added, and the error is the parser's.
@@ -164,6 +196,69 @@ TEST(ContentPieces, ALargeModelReadsBackAndAFaultyOneIsRefusedWhole) {
   NodeList none;
   EXPECT_THROW(Serialization::load_from_text(none, nullptr, broken, 0, 0), Glib::Error);
   EXPECT_TRUE(none.empty());
+}
+
+// Reads `text` with the library, as a tree.
+std::string library(const std::string& text) {
+  JsonNode* node = json_from_string(text.c_str(), nullptr);
+  std::string result = node ? compact(node) : "refused";
+  if (node) json_node_unref(node);
+  return result;
+}
+
+TEST(ContentTree, ReadsWhatItTakesAsTheLibraryDoesAndLeavesTheRest) {
+  ContentTree tree;
+  const std::vector<std::string> taken = {
+      R"({"a" : [1, -0, -7, 0.5, -12.25, 123456789012345, true, false, null, "x\"\\\/\b\f\n\r\t", "é"]})",
+      R"([{}, [], [[{"b" : {"c" : []}}]], "", {"": 1}])",
+      R"(  "plain"  )",
+  };
+  for (const auto& text : taken) {
+    auto read = tree.read_plain(text.data(), text.data() + text.size());
+    ASSERT_TRUE(read) << text;
+    EXPECT_EQ(compact(*read), library(text)) << text;
+  }
+  const std::vector<std::string> left = {
+      R"({"a" : "\u00e9"})",
+      R"({"a" : 1e3})",
+      R"({"a" : 1234567890123456})",
+      R"({"a" : 1, "a" : 2})",
+      R"({"a" : 01})",
+      R"([1,])",
+      R"({"a" : 1} x)",
+      "[" + std::string(40, '[') + std::string(41, ']'),
+      "[\"\xff\"]",
+      R"(/* note */ {"a" : 1})",
+      R"({"a" : tru})",
+      "",
+  };
+  for (const auto& text : left) EXPECT_FALSE(tree.read_plain(text.data(), text.data() + text.size())) << text;
+  // A refused text leaves the tree as it was: what it read before still reads the same.
+  auto again = tree.read_plain(taken[0].data(), taken[0].data() + taken[0].size());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(compact(*again), library(taken[0]));
+}
+
+// Members of other types than a property has are read as the library's getters read them.
+TEST(ContentTree, PropertiesReadAsTheSerialisationContractReadsThem) {
+  const std::string text =
+      R"({"id" : 7.9, "kind" : true, "mode" : "3", "name" : 12, "comment" : null, "zindex" : 2.5, "left" : 4,
+          "top" : false, "width" : "9", "height" : {"a" : 1}, "folded" : 2, "loaded" : 0.5, "schema" : "s",
+          "class" : "ignored", "unknown" : 1, "style" : 3})";
+  auto by_tree = Table::create(), by_library = Table::create();
+  ContentTree tree;
+  auto object = tree.read_plain(text.data(), text.data() + text.size());
+  ASSERT_TRUE(object);
+  MetaJson::read_properties(*object, *by_tree);
+  JsonNode* node = json_from_string(text.c_str(), nullptr);
+  ASSERT_NE(node, nullptr);
+  orvandel::vossa::contracts::serialization::IJsonSerializer::deserialize_properties(json_node_get_object(node),
+                                                                                     *by_library);
+  json_node_unref(node);
+  EXPECT_EQ(Serialization::save_as_text({by_tree}), Serialization::save_as_text({by_library}));
+  EXPECT_EQ(by_tree->get_id(), 7);
+  EXPECT_EQ(by_tree->get_left(), 4);
+  EXPECT_TRUE(by_tree->get_folded());
 }
 
 TEST(StyleCaches, FollowTheFont) {

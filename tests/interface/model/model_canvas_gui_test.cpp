@@ -281,6 +281,64 @@ TEST_F(ModelCanvasGui, ARelationFollowsTheBoxesItJoins) {
   tests::GuiTest::save_png(pages->window(), "model-relation-follows");
 }
 
+// The canvas's pixels as its window would show them; empty before it is drawn.
+std::vector<guchar> canvas_pixels(Canvas& canvas, int& width) {
+  std::vector<guchar> pixels;
+  auto* native = gtk_widget_get_native(GTK_WIDGET(canvas.gobj()));
+  GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+  GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(canvas.gobj()));
+  width = gdk_paintable_get_intrinsic_width(paintable);
+  const int height = gdk_paintable_get_intrinsic_height(paintable);
+  if (renderer && width > 0 && height > 0) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+      GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+      pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+      gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+      g_object_unref(texture);
+      gsk_render_node_unref(node);
+    }
+  }
+  g_object_unref(paintable);
+  return pixels;
+}
+
+// The sheet's grid laid from a tile where the view starts on whole pixels, and stroked where it
+// does not: a view a hair off whole pixels (the same pixels to the rasteriser) looks the same,
+// also where the view meets the sheet's edges.
+TEST_F(ModelCanvasGui, TheGridLooksTheSameHoweverItIsDrawn) {
+  auto& page = pages->open("Model");
+  auto& canvas = page.get_diagram().get_canvas();
+  create(page, "table", 130, 120);
+  canvas.set_content_size(3000, 2000);
+  tests::iterate_until([&] { return canvas.get_width() > 100 && canvas.get_height() > 100; });
+  const double right = canvas.get_hadjustment()->get_upper() - canvas.get_hadjustment()->get_page_size();
+  const double bottom = canvas.get_vadjustment()->get_upper() - canvas.get_vadjustment()->get_page_size();
+  ASSERT_GT(right, 200);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 57}, {right, bottom}}) {
+    std::vector<guchar> tiled, stroked;
+    int width = 0;
+    for (auto* pixels : {&tiled, &stroked}) {
+      const double hair = pixels == &tiled ? 0 : (x > 0 ? -1e-9 : 1e-9);
+      canvas.get_hadjustment()->set_value(x + hair);
+      canvas.get_vadjustment()->set_value(y + hair);
+      tests::iterate_until([&] { return !(*pixels = canvas_pixels(canvas, width)).empty(); });
+    }
+    ASSERT_EQ(tiled.size(), stroked.size());
+    ASSERT_FALSE(tiled.empty());
+    std::size_t differing = 0, first = tiled.size();
+    for (std::size_t i = 0; i < tiled.size(); ++i)
+      if (std::abs(int(tiled[i]) - int(stroked[i])) > 1) {
+        ++differing;
+        first = std::min(first, i);
+      }
+    EXPECT_EQ(differing, 0u) << "at " << x << "," << y << ", first at pixel " << (first / 4) % width << ","
+                             << (first / 4) / width;
+  }
+  tests::GuiTest::save_png(canvas, "model-grid");
+}
+
 TEST_F(ModelCanvasGui, CopiedNodesPasteAtThePointerAndTextBecomesANote) {
   auto& page = pages->open("Model");
   auto& canvas = page.get_diagram().get_canvas();

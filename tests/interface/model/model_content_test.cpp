@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <json-glib/json-glib.h>
 
+#include "interface/model/content_tree.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/line.hpp"
 #include "interface/model/note.hpp"
@@ -40,10 +41,10 @@ std::string style_json(Style& style) {
 }
 
 void load_style(Style& style, const std::string& json) {
-  JsonNode* node = json_from_string(json.c_str(), nullptr);
-  ASSERT_NE(node, nullptr);
-  style.load(json_node_get_object(node));
-  json_node_unref(node);
+  ContentTree tree;
+  auto object = tree.read_plain(json.data(), json.data() + json.size());
+  ASSERT_TRUE(object && object->is_object());
+  style.load(*object);
 }
 
 TEST(StyleJson, DefaultsAndViewsByteForByte) {

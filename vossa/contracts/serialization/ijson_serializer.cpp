@@ -8,6 +8,7 @@
 #include <json-glib/json-glib.h>
 
 #include "marnel/core/object.hpp"
+#include "vossa/contracts/serialization/member_reading.hpp"
 
 namespace orvandel::vossa::contracts::serialization {
 
@@ -22,10 +23,6 @@ struct GFreeDeleter {
   void operator()(void* p) const { g_free(p); }
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
-
-struct TimeZoneDeleter {
-  void operator()(GTimeZone* tz) const { g_time_zone_unref(tz); }
-};
 
 void write_value(JsonBuilder* builder, const PropertyValue& value) {
   switch (value.kind()) {
@@ -67,55 +64,23 @@ void write_value(JsonBuilder* builder, const PropertyValue& value) {
 }
 
 // json-glib's getters read a value node only; any other node gives the zero value of the kind.
-bool is_value(JsonNode* node) { return JSON_NODE_HOLDS_VALUE(node); }
-gint64 node_int(JsonNode* node) { return is_value(node) ? json_node_get_int(node) : 0; }
-double node_double(JsonNode* node) { return is_value(node) ? json_node_get_double(node) : 0.0; }
-bool node_bool(JsonNode* node) { return is_value(node) && json_node_get_boolean(node); }
-std::string node_string(JsonNode* node) {
-  const char* s = is_value(node) ? json_node_get_string(node) : nullptr;
-  return s ? s : "";
-}
+struct NodeMember {
+  JsonNode* node;
 
-Glib::DateTime parse_date_time(const std::string& text) {
-  std::unique_ptr<GTimeZone, TimeZoneDeleter> utc(g_time_zone_new_utc());
-  GDateTime* parsed = g_date_time_new_from_iso8601(text.c_str(), utc.get());
-  return parsed ? Glib::wrap(parsed) : Glib::DateTime();
-}
-
-// The member's value in the property's type, or an unset value when the property keeps its own.
-PropertyValue read_value(const PropertyInfo& property, JsonNode* node) {
-  switch (property.kind) {
-    case ValueKind::BOOLEAN: return PropertyValue::from_bool(node_bool(node));
-    case ValueKind::CHAR: return PropertyValue::from_signed(property.kind, static_cast<gint8>(node_int(node)));
-    case ValueKind::UCHAR: return PropertyValue::from_unsigned(property.kind, static_cast<guint8>(node_int(node)));
-    case ValueKind::INT:
-    case ValueKind::ENUM: return PropertyValue::from_signed(property.kind, static_cast<gint32>(node_int(node)));
-    case ValueKind::UINT:
-    case ValueKind::FLAGS: return PropertyValue::from_unsigned(property.kind, static_cast<guint32>(node_int(node)));
-    case ValueKind::LONG: return PropertyValue::from_signed(property.kind, static_cast<glong>(node_int(node)));
-    case ValueKind::ULONG: return PropertyValue::from_unsigned(property.kind, static_cast<gulong>(node_int(node)));
-    case ValueKind::INT64: return PropertyValue::from_signed(property.kind, node_int(node));
-    case ValueKind::UINT64: return PropertyValue::from_unsigned(property.kind, static_cast<guint64>(node_int(node)));
-    case ValueKind::FLOAT: return PropertyValue::from_double(property.kind, static_cast<float>(node_double(node)));
-    case ValueKind::DOUBLE: return PropertyValue::from_double(property.kind, node_double(node));
-    case ValueKind::STRING: return PropertyValue::from_string(node_string(node));
-    case ValueKind::DATE_TIME: return PropertyValue::from_date_time(parse_date_time(node_string(node)));
-    case ValueKind::STRING_ARRAY: {
-      if (!JSON_NODE_HOLDS_ARRAY(node)) return {};
-      JsonArray* array = json_node_get_array(node);
-      std::vector<std::string> strings;
-      const guint length = json_array_get_length(array);
-      strings.reserve(length);
-      for (guint i = 0; i < length; ++i) strings.push_back(node_string(json_array_get_element(array, i)));
-      return PropertyValue::from_strings(std::move(strings));
-    }
-    case ValueKind::NONE:
-    case ValueKind::OBJECT:
-    case ValueKind::OTHER: break;
+  bool is_value() const { return JSON_NODE_HOLDS_VALUE(node); }
+  gint64 int_value() const { return is_value() ? json_node_get_int(node) : 0; }
+  double double_value() const { return is_value() ? json_node_get_double(node) : 0.0; }
+  bool bool_value() const { return is_value() && json_node_get_boolean(node); }
+  std::string string_value() const {
+    const char* s = is_value() ? json_node_get_string(node) : nullptr;
+    return s ? s : "";
   }
-  g_warning("Type: %s -> %s", property.name.c_str(), model::core::value_kind_name(property.kind));
-  return {};
-}
+  bool is_array() const { return JSON_NODE_HOLDS_ARRAY(node); }
+  std::size_t size() const { return json_array_get_length(json_node_get_array(node)); }
+  NodeMember at(std::size_t i) const {
+    return {json_array_get_element(json_node_get_array(node), static_cast<guint>(i))};
+  }
+};
 
 }  // namespace
 
@@ -146,7 +111,7 @@ void IJsonSerializer::deserialize_properties(JsonObject* json_object, Object& ob
     const PropertyInfo* property = info.find_property(name);
     // A construct-only property cannot change once the object exists.
     if (!property || !property->writable() || (property->flags & model::core::CONSTRUCT_ONLY)) continue;
-    PropertyValue value = read_value(*property, node);
+    PropertyValue value = read_member(*property, NodeMember{node});
     if (value.is_set()) property->set(object, value);
   }
 }

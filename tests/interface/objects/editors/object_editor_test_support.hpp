@@ -148,8 +148,31 @@ protected:
     collect<T>(root, object, found);
     return found;
   }
-  static std::vector<Gtk::Entry*> entries_of(Gtk::Widget& root, const model::meta::MetaObject& object) {
-    return cells_of<Gtk::Entry>(root, object);
+  // The grid cells of `object` that show text until they are edited, in the order they show.
+  static std::vector<interface::objects::MetaCell*> text_cells_of(Gtk::Widget& root,
+                                                                  const model::meta::MetaObject& object) {
+    return cells_of<interface::objects::MetaCell>(root, object);
+  }
+  // Clicks a grid cell, as a user does, and returns the editing widget that came in its place.
+  template <class T = Gtk::Entry> static T* edit(interface::objects::MetaCell& cell) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(cell.gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      auto* controller = g_list_model_get_item(controllers, i);
+      if (GTK_IS_GESTURE_CLICK(controller)) g_signal_emit_by_name(controller, "pressed", 1, 1.0, 1.0);
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    EXPECT_TRUE(cell.editing());
+    auto* editor = dynamic_cast<T*>(cell.get_editor());
+    EXPECT_NE(editor, nullptr);
+    return editor;
+  }
+  // Clicks the text cell at `index` of `object`'s row.
+  template <class T = Gtk::Entry>
+  static T* edit(Gtk::Widget& root, const model::meta::MetaObject& object, std::size_t index) {
+    auto cells = text_cells_of(root, object);
+    EXPECT_LT(index, cells.size());
+    return index < cells.size() ? edit<T>(*cells[index]) : nullptr;
   }
 
   // The first top-level window whose type is `type_name` ("OrvandelInputDialog"), or null.

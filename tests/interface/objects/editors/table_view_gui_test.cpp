@@ -1,12 +1,14 @@
 #include "interface/objects/editors/table_view.hpp"
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/multiselection.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/switch.h>
 
@@ -47,7 +49,7 @@ protected:
     auto rows = page.get_rows();
     EXPECT_LT(position, rows.size());
     auto object = rows.at(position);
-    EXPECT_TRUE(tests::iterate_until([&] { return !entries_of(page.get_view(), *object).empty(); }));
+    EXPECT_TRUE(tests::iterate_until([&] { return !text_cells_of(page.get_view(), *object).empty(); }));
     return object;
   }
 
@@ -99,6 +101,66 @@ protected:
   }
 };
 
+// The grid shows text until a cell is clicked; the click brings the cell's own editing widget (an
+// entry, a drop-down open on its list, a ticked box), its edit reaches the statement, and once
+// another cell takes over the first one shows the edited value as text again.
+TEST_F(TableViewTest, ACellEditsWhereItIsClickedAndShowsTextAgainAfterwards) {
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  auto& view = open<TableView>("TableView", "orders", "orders");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  auto note = std::static_pointer_cast<MetaColumn>(row(columns, 3));
+  ASSERT_EQ(note->get_name(), "note");
+  auto cells = text_cells_of(columns.get_view(), *note);
+  // Name, type, length, scale, not null, virtual, default, comment.
+  ASSERT_EQ(cells.size(), 8u);
+  EXPECT_EQ(cells[0]->get_text(), "note");
+  EXPECT_EQ(cells[1]->get_text(), "text");
+  EXPECT_EQ(cells[4]->get_text(), "");
+  EXPECT_TRUE(cells[4]->shows_check());
+  // Nothing in the grid is an editing widget before a click.
+  EXPECT_TRUE(cells_of<Gtk::Entry>(columns.get_view(), *note).empty());
+  for (auto* cell : text_cells_of(columns.get_view(), *row(columns, 0))) EXPECT_EQ(cell->get_editor(), nullptr);
+
+  auto* comment = edit(*cells[7]);
+  ASSERT_NE(comment, nullptr);
+  auto* focus = m_workspace->window().get_focus();
+  EXPECT_TRUE(focus && focus->is_ancestor(*comment));
+  comment->set_text("what the buyer asked");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_cell_editing").empty());
+  auto* not_null = edit<Gtk::CheckButton>(*cells[4]);
+  ASSERT_NE(not_null, nullptr);
+  EXPECT_TRUE(not_null->get_active());
+  EXPECT_TRUE(note->get_not_null());
+  const std::string statement = view.make();
+  for (const char* part : {"MODIFY COLUMN `note` text", " NOT NULL ", " COMMENT 'what the buyer asked'"})
+    EXPECT_NE(statement.find(part), std::string::npos) << part << " in " << statement;
+  // The comment gave the keyboard to the check box and went back to text.
+  ASSERT_TRUE(tests::iterate_until([&] { return !cells[7]->editing(); }));
+  EXPECT_EQ(cells[7]->get_text(), "what the buyer asked");
+
+  // A drop-down cell opens its list at the click.
+  auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
+  auto index = row(indexes, 0);
+  auto index_cells = text_cells_of(indexes.get_view(), *index);
+  ASSERT_EQ(index_cells.size(), 5u);
+  auto* kind = edit<Gtk::DropDown>(*index_cells[2]);
+  ASSERT_NE(kind, nullptr);
+  auto* opened = first<Gtk::Popover>(*kind);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(tests::iterate_until([&] { return opened->get_visible(); }));
+  choose(*kind, "UNIQUE");
+  opened->popdown();
+  edit(*index_cells[4]);
+  ASSERT_TRUE(tests::iterate_until([&] { return !index_cells[2]->editing() && !cells[4]->editing(); }));
+  EXPECT_EQ(index_cells[2]->get_text(), "UNIQUE");
+  EXPECT_EQ(cells[4]->get_text(), "1");
+  EXPECT_NE(view.make().find("ADD UNIQUE INDEX `ix_customer`"), std::string::npos) << view.make();
+}
+
 // A table made in the designer's pages, as a user would: typing names (Enter opens the next row and
 // presets the type from the name), choosing types, keys, details, an index, a check and options.
 TEST_F(TableViewTest, BuildsANewTableInItsPages) {
@@ -109,12 +171,12 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   const char* names[] = {"id", "title", "price"};
   for (guint i = 0; i < 3; ++i) {
     auto column = row(columns, i);
-    auto* name = entries_of(columns.get_view(), *column).front();
+    auto* name = edit(columns.get_view(), *column, 0);
     name->set_text(names[i]);
     g_signal_emit_by_name(name->gobj(), "activate");
   }
   auto mood = row(columns, 3);
-  entries_of(columns.get_view(), *mood).front()->set_text("mood");
+  edit(columns.get_view(), *mood, 0)->set_text("mood");
 
   auto id = std::static_pointer_cast<MetaColumn>(row(columns, 0));
   EXPECT_EQ(id->get_raw_type(), "INTEGER");
@@ -135,15 +197,15 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   EXPECT_TRUE(id->get_auto_increment());
 
   auto price = row(columns, 2);
-  // Cells: name, type, length, scale, default, comment.
-  auto price_entries = entries_of(columns.get_view(), *price);
-  price_entries[1]->set_text("decimal");
-  price_entries[2]->set_text("10");
-  price_entries[3]->set_text("2");
-  cells_of<Gtk::Switch>(columns.get_view(), *price).front()->set_active(true);
-  price_entries[4]->set_text("0.00");
+  // Cells: name, type, length, scale, not null, virtual, (key,) default, comment.
+  edit(columns.get_view(), *price, 1)->set_text("decimal");
+  edit(columns.get_view(), *price, 2)->set_text("10");
+  edit(columns.get_view(), *price, 3)->set_text("2");
+  // One click ticks "Not Null".
+  EXPECT_TRUE(edit<Gtk::CheckButton>(columns.get_view(), *price, 4)->get_active());
+  edit(columns.get_view(), *price, 6)->set_text("0.00");
 
-  entries_of(columns.get_view(), *mood)[1]->set_text("enum");
+  edit(columns.get_view(), *mood, 1)->set_text("enum");
   columns.get_model()->select_item(3, true);
   auto* values = form_row(columns.get_preferences(), "Enum values");
   ASSERT_NE(values, nullptr);
@@ -153,16 +215,16 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
   activate("table.row_append");
   auto index = row(indexes, 0);
-  auto index_entries = entries_of(indexes.get_view(), *index);
-  index_entries[0]->set_text("ix_title");
-  index_entries[1]->set_text("title(20), price DESC");
-  choose(*cells_of<Gtk::DropDown>(indexes.get_view(), *index).front(), "UNIQUE");
+  // Cells: name, columns, type, method, comment.
+  edit(indexes.get_view(), *index, 0)->set_text("ix_title");
+  edit(indexes.get_view(), *index, 1)->set_text("title(20), price DESC");
+  choose(*edit<Gtk::DropDown>(indexes.get_view(), *index, 2), "UNIQUE");
 
   auto& checks = show_page<ListPage>(view, 3);
   activate("table.row_append");
   auto check = row(checks, 0);
-  entries_of(checks.get_view(), *check)[0]->set_text("chk_price");
-  entries_of(checks.get_view(), *check)[1]->set_text("`price` >= 0");
+  edit(checks.get_view(), *check, 0)->set_text("chk_price");
+  edit(checks.get_view(), *check, 1)->set_text("`price` >= 0");
 
   auto& options = show_page<mysql::MySQLPageOption>(view, 5);
   for (const auto& [title, value] : std::vector<std::pair<std::string, std::string>>{
@@ -208,7 +270,7 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
     return 0;
   };
   // Rename: the data stays with the column.
-  entries_of(columns.get_view(), *row(columns, find("note"))).front()->set_text("remark");
+  edit(columns.get_view(), *row(columns, find("note")), 0)->set_text("remark");
   // Move total before customer_id.
   columns.get_model()->select_item(find("total"), true);
   activate("table.rows_moveup");
@@ -222,25 +284,24 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   columns.get_model()->select_item(3, true);
   activate("table.row_append");
   auto added = row(columns, 4);
-  entries_of(columns.get_view(), *added).front()->set_text("parent_code");
-  entries_of(columns.get_view(), *added)[1]->set_text("char");
-  entries_of(columns.get_view(), *added)[2]->set_text("4");
+  edit(columns.get_view(), *added, 0)->set_text("parent_code");
+  edit(columns.get_view(), *added, 1)->set_text("char");
+  edit(columns.get_view(), *added, 2)->set_text("4");
 
   auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
-  entries_of(indexes.get_view(), *row(indexes, 0))[1]->set_text("customer_id, total DESC");
+  edit(indexes.get_view(), *row(indexes, 0), 1)->set_text("customer_id, total DESC");
 
   auto& foreign = show_page<mysql::MySQLPageForeign>(view, 2);
   activate("table.row_append");
   auto key = row(foreign, 1);
-  auto key_entries = entries_of(foreign.get_view(), *key);
-  key_entries[0]->set_text("fk_orders_parent");
-  key_entries[1]->set_text("parent_code");
-  auto drops = cells_of<Gtk::DropDown>(foreign.get_view(), *key);
-  choose(*drops[0], ref_database());
+  // Cells: name, local columns, database, table, referred columns, match, on update, on delete.
+  edit(foreign.get_view(), *key, 0)->set_text("fk_orders_parent");
+  edit(foreign.get_view(), *key, 1)->set_text("parent_code");
+  choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 2), ref_database());
   // The table choices follow the database picked in the row.
   ASSERT_TRUE(tests::iterate_until([&] { return foreign.tables_of(ref_database())->get_n_items() == 1; }));
-  choose(*cells_of<Gtk::DropDown>(foreign.get_view(), *key)[1], "parent");
-  entries_of(foreign.get_view(), *key)[2]->set_text("code");
+  choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 3), "parent");
+  edit(foreign.get_view(), *key, 4)->set_text("code");
 
   EXPECT_EQ(save(view), "");
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
@@ -270,13 +331,13 @@ TEST_F(TableViewTest, AFailedSaveLeavesTheTableAsItWas) {
   const std::string before = show_create("TABLE", "`orders`");
   auto& view = open<TableView>("TableView", "orders", "orders");
   auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
-  entries_of(columns.get_view(), *row(columns, 3)).front()->set_text("remark");
+  edit(columns.get_view(), *row(columns, 3), 0)->set_text("remark");
   auto& checks = show_page<ListPage>(view, 3);
   activate("table.row_append");
   auto check = row(checks, 1);
-  entries_of(checks.get_view(), *check)[0]->set_text("chk_big");
+  edit(checks.get_view(), *check, 0)->set_text("chk_big");
   // An existing row breaks it.
-  entries_of(checks.get_view(), *check)[1]->set_text("`total` > 100");
+  edit(checks.get_view(), *check, 1)->set_text("`total` > 100");
   const std::string error = save(view);
   EXPECT_NE(error.find("chk_big"), std::string::npos) << error;
   ASSERT_EQ(message_headings().size(), 1u);
@@ -327,7 +388,7 @@ TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
   auto email = std::static_pointer_cast<MetaColumn>(row(columns, 3));
   ASSERT_EQ(email->get_name(), "email");
   columns.get_model()->select_item(3, true);
-  auto* name = entries_of(columns.get_view(), *email).front();
+  auto* name = edit(columns.get_view(), *email, 0);
   name->set_text("note");
   g_signal_emit_by_name(name->gobj(), "activate");
   EXPECT_EQ(email->get_raw_type(), "varchar");
@@ -338,7 +399,7 @@ TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
   columns.get_model()->select_item(columns.get_rows().size() - 1, true);
   activate("table.row_append");
   auto added = std::static_pointer_cast<MetaColumn>(row(columns, 10));
-  auto* added_name = entries_of(columns.get_view(), *added).front();
+  auto* added_name = edit(columns.get_view(), *added, 0);
   added_name->set_text("user_id");
   EXPECT_EQ(added->get_raw_type(), "");
   g_signal_emit_by_name(added_name->gobj(), "activate");
@@ -346,7 +407,7 @@ TEST_F(TableViewTest, ANameGivesATypeToNewColumnsOnly) {
   EXPECT_TRUE(added->get_not_null());
   // Enter opened the next row; passing through its empty name gives it no type.
   auto next = std::static_pointer_cast<MetaColumn>(row(columns, 11));
-  g_signal_emit_by_name(entries_of(columns.get_view(), *next).front()->gobj(), "activate");
+  g_signal_emit_by_name(edit(columns.get_view(), *next, 0)->gobj(), "activate");
   EXPECT_EQ(next->get_raw_type(), "");
 }
 
@@ -358,7 +419,7 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
   sql(columns_sql + ")");
   auto& view = open<TableView>("TableView", "wide", "wide");
   auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
-  ASSERT_TRUE(tests::iterate_until([&] { return columns.get_shown_rows() == 41; }));
+  ASSERT_EQ(columns.get_model()->get_n_items(), 41u);
   activate("table.row_append");
   ASSERT_EQ(columns.get_rows().size(), 42u);
   auto added = columns.get_rows().back();
@@ -368,8 +429,16 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
     return focus ? MetaCells::object_of(*focus) : nullptr;
   };
   ASSERT_TRUE(tests::iterate_until([&] { return focused() == added; }));
-  EXPECT_EQ(entries_of(columns.get_view(), *added).front()->get_text(), "");
+  auto* added_name = dynamic_cast<Gtk::Entry*>(text_cells_of(columns.get_view(), *added).front()->get_editor());
+  ASSERT_NE(added_name, nullptr);
+  EXPECT_EQ(added_name->get_text(), "");
   tests::iterate_for(std::chrono::milliseconds(100));
+  // In sight: the grid scrolled down to it.
+  double x = 0, y = -1;
+  EXPECT_TRUE(added_name->translate_coordinates(columns.get_view(), 0, 0, x, y));
+  EXPECT_GT(added_name->get_height(), 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(y + added_name->get_height(), columns.get_view().get_height());
   struct Shot : tests::GuiTest {
     using GuiTest::save_png;
     void TestBody() override {}
@@ -378,14 +447,14 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
 
   auto label = std::static_pointer_cast<MetaColumn>(row(columns, 0));
   ASSERT_EQ(label->get_name(), "label");
-  auto* type = entries_of(columns.get_view(), *label).at(1);
+  auto* type = edit(columns.get_view(), *label, 1);
   ASSERT_EQ(type->get_text(), "varchar");
   // A word on its way changes nothing; the integer type takes no length.
   for (const char* typed : {"i", "in", "int"}) type->set_text(typed);
   EXPECT_EQ(label->get_length(), 0);
   EXPECT_NE(view.make().find("`label` int"), std::string::npos) << view.make();
   EXPECT_EQ(view.make().find("int(64)"), std::string::npos) << view.make();
-  ASSERT_TRUE(tests::iterate_until([&] { return entries_of(columns.get_view(), *label).at(2)->get_text() == "0"; }));
+  ASSERT_TRUE(tests::iterate_until([&] { return text_cells_of(columns.get_view(), *label).at(2)->get_text() == "0"; }));
   // Back to a character type: the preset length, not the integer's.
   type->set_text("varchar");
   EXPECT_EQ(label->get_length(), 64);

@@ -101,9 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
             "enum",
             [](MetaColumn& c) { c.set_raw_type("enum"), c.set_enum_values("'a','b'"), c.set_default_value("a"); },
             "`c` enum('a','b') NULL DEFAULT 'a'"},
-        ColumnCase{"not_null_default_null",
+        // The server refuses NOT NULL with DEFAULT NULL: a nullable column made NOT NULL loses it.
+        ColumnCase{"not_null_drops_a_null_default",
                    [](MetaColumn& c) { c.set_raw_type("int"), c.set_not_null(true), c.set_default_value("NULL"); },
-                   "`c` int NOT NULL DEFAULT NULL"},
+                   "`c` int NOT NULL"},
+        ColumnCase{"not_null_drops_a_null_expression_default",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("text"), c.set_not_null(true), c.set_default_value("NULL");
+                     c.set_attribute("DEFAULT_EXPRESSION", "true");
+                   },
+                   "`c` text NOT NULL"},
         ColumnCase{"empty_string_default",
                    [](MetaColumn& c) { c.set_raw_type("char"), c.set_length(2), c.set_default_value("EMPYT STRING"); },
                    "`c` char(2) NULL DEFAULT ''"},
@@ -143,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                      c.set_attribute("DEFAULT_EXPRESSION", "false");
                    },
                    "`c` varchar(4) NULL DEFAULT 'NULL'"},
+        ColumnCase{"not_null_keeps_a_null_text_default",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varchar"), c.set_length(4), c.set_not_null(true), c.set_default_value("NULL");
+                     c.set_attribute("DEFAULT_EXPRESSION", "false");
+                   },
+                   "`c` varchar(4) NOT NULL DEFAULT 'NULL'"},
         ColumnCase{"generated_mariadb",
                    [](MetaColumn& c) {
                      c.set_raw_type("int"), c.set_expression("`a` + 1"), c.set_is_generated_always(true);

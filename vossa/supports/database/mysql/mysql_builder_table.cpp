@@ -191,9 +191,12 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
     if (column.get_not_null() && !facts.mariadb) clause += " NOT NULL";
   } else {
     clause += column.get_not_null() ? " NOT NULL" : " NULL";
-    if (!column.get_default_value().empty())
-      clause += " DEFAULT " +
-                default_text(column, word, facts.mariadb, [this](std::string_view value) { return literal(value); });
+    if (!column.get_default_value().empty()) {
+      auto given = default_text(column, word, facts.mariadb, [this](std::string_view value) { return literal(value); });
+      // A nullable column's NULL default stays with it when the column is made NOT NULL, and the
+      // server refuses the two together.
+      if (!(column.get_not_null() && text::iequals(given, "NULL"))) clause += " DEFAULT " + given;
+    }
     if (column.get_update_timestamp()) {
       clause += " ON UPDATE CURRENT_TIMESTAMP";
       if (scale > 0) clause += "(" + std::to_string(scale) + ")";
