@@ -23,6 +23,7 @@
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/path_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/setting/assistant_setting.hpp"
@@ -92,7 +93,7 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   auto* tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
   tab->append(*helpers::icon_image("orvandel-feature-history"));
   tab->append(*Gtk::make_managed<Gtk::Label>(_("Message")));
-  m_book.append_page(*m_view_message, *tab);
+  helpers::TabUIHelper::insert_page(m_book, *m_view_message, *tab);
   m_book.get_page(*m_view_message)->property_tab_expand() = true;
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());

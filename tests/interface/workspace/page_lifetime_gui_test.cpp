@@ -1,8 +1,8 @@
 #include <future>
+#include <map>
 #include <memory>
-#include <set>
+#include <string>
 
-#include <gtksourceview/gtksource.h>
 #include <libpanel.h>
 
 #include <gtkmm/multiselection.h>
@@ -132,16 +132,28 @@ TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
   }
 }
 
-// Every GtkSourceView inside `widget`, watched: each one finalized takes itself out of `alive`.
-void watch_source_views(GtkWidget* widget, std::set<GtkWidget*>& alive) {
-  if (GTK_SOURCE_IS_VIEW(widget)) {
-    alive.insert(widget);
-    g_object_weak_ref(
-        G_OBJECT(widget),
-        +[](gpointer set, GObject* gone) { static_cast<std::set<GtkWidget*>*>(set)->erase(GTK_WIDGET(gone)); }, &alive);
-  }
+// Every widget inside `widget` (its notebooks' tab labels too), watched: each one finalized takes
+// itself out of `alive`. Object data goes at finalization; a weak reference would already report a
+// widget that was only disposed and is still held.
+void watch_widgets(GtkWidget* widget, std::map<GtkWidget*, std::string>& alive) {
+  alive.emplace(widget, G_OBJECT_TYPE_NAME(widget));
+  struct Watch {
+    std::map<GtkWidget*, std::string>* alive;
+    GtkWidget* widget;
+  };
+  g_object_set_data_full(
+      G_OBJECT(widget), "lifetime-watch", new Watch{&alive, widget}, +[](gpointer data) {
+        std::unique_ptr<Watch> watch(static_cast<Watch*>(data));
+        watch->alive->erase(watch->widget);
+      });
   for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-    watch_source_views(child, alive);
+    watch_widgets(child, alive);
+}
+
+std::string names(const std::map<GtkWidget*, std::string>& alive) {
+  std::string text;
+  for (const auto& [widget, name] : alive) text += " " + name;
+  return text;
 }
 
 TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
@@ -196,11 +208,11 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
     ASSERT_TRUE(command.ready(*page));
     // Drawn, as a user sees it: an editor's line numbers hold on to it once they are drawn.
     tests::iterate_for(std::chrono::milliseconds(50));
-    std::set<GtkWidget*> editors;
-    watch_source_views(GTK_WIDGET(page->gobj()), editors);
+    std::map<GtkWidget*, std::string> widgets;
+    watch_widgets(GTK_WIDGET(page->gobj()), widgets);
     m_workspace->close_worksheet(*page);
-    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && editors.empty(); }))
-        << Worksheet::live_count() - before << " pages and " << editors.size() << " editors still alive";
+    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && widgets.empty(); }))
+        << Worksheet::live_count() - before << " pages and these widgets still alive:" << names(widgets);
   }
 }
 
