@@ -1,5 +1,7 @@
 #include "interface/objects/query/query_view.hpp"
 
+#include <adwaita.h>
+
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -56,6 +58,8 @@ std::shared_ptr<setting::UserSetting> user_setting() {
   }
 }
 
+constexpr const char* QUERY_UI = "/app/gtk/Objects/Query/view_query.ui";
+
 widgets::ToolbarStyle toolbar_style() {
   auto settings = user_setting();
   const bool minor = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
@@ -64,7 +68,7 @@ widgets::ToolbarStyle toolbar_style() {
 
 }  // namespace
 
-QueryView::QueryView() : QueryView(helpers::create_builder("/app/gtk/Objects/Query/view_query.ui")) {}
+QueryView::QueryView() : QueryView(helpers::create_builder(QUERY_UI)) {}
 
 QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelQueryView"),
@@ -78,11 +82,13 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
       m_book(helpers::get_widget<Gtk::Notebook>(builder, "notebook")),
       m_editor(Gtk::make_managed<editor::CodeView>()),
       m_view_message(Gtk::make_managed<widgets::ColorTextView>()),
-      m_menu_mysql(helpers::get_object<Gio::MenuModel>(builder, "menu_mysql")),
-      m_menu_mariadb(helpers::get_object<Gio::MenuModel>(builder, "menu_mariadb")),
-      m_menu_postgresql(helpers::get_object<Gio::MenuModel>(builder, "menu_postgresql")),
-      m_menu_sqlserver(helpers::get_object<Gio::MenuModel>(builder, "menu_sqlserver")) {
+      m_menu_mysql(helpers::shared_menu(builder, QUERY_UI, "menu_mysql")),
+      m_menu_mariadb(helpers::shared_menu(builder, QUERY_UI, "menu_mariadb")),
+      m_menu_postgresql(helpers::shared_menu(builder, QUERY_UI, "menu_postgresql")),
+      m_menu_sqlserver(helpers::shared_menu(builder, QUERY_UI, "menu_sqlserver")) {
   set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  adw_split_button_set_menu_model(helpers::get_c_widget<AdwSplitButton>(builder, "id_save"),
+                                  helpers::shared_menu(builder, QUERY_UI, "menu_save")->gobj());
   set_hexpand(true);
   set_vexpand(true);
 

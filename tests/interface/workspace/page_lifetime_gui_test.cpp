@@ -2,7 +2,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <adwaita.h>
 #include <libpanel.h>
 
 #include <gtkmm/multiselection.h>
@@ -213,6 +215,64 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
     m_workspace->close_worksheet(*page);
     EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && widgets.empty(); }))
         << Worksheet::live_count() - before << " pages and these widgets still alive:" << names(widgets);
+  }
+}
+
+// The menus with sections that the split buttons, menu buttons and popover menus inside `widget`
+// show, in the order of the widget tree. GTK keeps a reference to each section such a menu shows.
+std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
+  std::vector<GMenuModel*> menus;
+  GMenuModel* menu = nullptr;
+  if (ADW_IS_SPLIT_BUTTON(widget)) menu = adw_split_button_get_menu_model(ADW_SPLIT_BUTTON(widget));
+  else if (GTK_IS_MENU_BUTTON(widget)) menu = gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(widget));
+  else if (GTK_IS_POPOVER_MENU(widget)) menu = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget));
+  if (menu && g_menu_model_get_n_items(menu) > 0) {
+    if (auto* section = g_menu_model_get_item_link(menu, 0, G_MENU_LINK_SECTION)) {
+      menus.push_back(menu);
+      g_object_unref(section);
+    }
+  }
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    auto inside = menus_with_sections(child);
+    menus.insert(menus.end(), inside.begin(), inside.end());
+  }
+  return menus;
+}
+
+TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
+  app::Features::register_page_types(PageRegistry::get_default());
+  actions::RepositoryActions repository;
+  actions::ToolActions tools;
+  repository.set_workspace_source([this] { return m_workspace; });
+  tools.set_workspace_source([this] { return m_workspace; });
+  auto& pane = m_workspace->get_repository_pane();
+  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  const std::pair<Glib::RefPtr<Gio::SimpleActionGroup>, const char*> commands[] = {
+      {repository.get_group(), "query"}, {repository.get_group(), "edit"}, {tools.get_group(), "diagram"}};
+  for (const auto& [group, action] : commands) {
+    SCOPED_TRACE(action);
+    group->activate_action(action);
+    auto* one = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
+    ASSERT_NE(one, nullptr);
+    // The designer builds its pages once it has read the table.
+    tests::iterate_for(std::chrono::milliseconds(50));
+    group->activate_action(action);
+    tests::iterate_for(std::chrono::milliseconds(50));
+    auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(two, one);
+    // Built anew for each page, these menus would stay behind when their pages close.
+    const auto first = menus_with_sections(GTK_WIDGET(one->gobj()));
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(menus_with_sections(GTK_WIDGET(two->gobj())), first);
+    for (auto* page : {one, two}) {
+      panel_widget_set_modified(page->panel_gobj(), FALSE);
+      m_workspace->close_worksheet(*page);
+    }
+    tests::iterate_for(std::chrono::milliseconds(20));
   }
 }
 
