@@ -82,6 +82,19 @@ protected:
     ASSERT_TRUE(tests::iterate_until([&] { return drained; }, std::chrono::seconds(20)));
   }
 
+  // The page kinds known and the table "parts" selected in the object tree, for the commands of
+  // the tree and the tools to act on.
+  void select_parts(actions::RepositoryActions& repository, actions::ToolActions& tools) {
+    app::Features::register_page_types(PageRegistry::get_default());
+    repository.set_workspace_source([this] { return m_workspace; });
+    tools.set_workspace_source([this] { return m_workspace; });
+    auto& pane = m_workspace->get_repository_pane();
+    auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+    ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  }
+
   std::unique_ptr<Gtk::Window> m_window;
   Workspace* m_workspace = nullptr;
 };
@@ -159,18 +172,11 @@ std::string names(const std::map<GtkWidget*, std::string>& alive) {
 }
 
 TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
-  app::Features::register_page_types(PageRegistry::get_default());
   actions::RepositoryActions repository;
   actions::ToolActions tools;
   actions::core::WorkspaceActions workspace_actions;
-  repository.set_workspace_source([this] { return m_workspace; });
-  tools.set_workspace_source([this] { return m_workspace; });
   workspace_actions.set_workspace_source([this] { return m_workspace; });
-  auto& pane = m_workspace->get_repository_pane();
-  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
-  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
-  pane.get_selection()->unselect_all();
-  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  ASSERT_NO_FATAL_FAILURE(select_parts(repository, tools));
 
   struct Command {
     const char* name;
@@ -240,16 +246,9 @@ std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
 }
 
 TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
-  app::Features::register_page_types(PageRegistry::get_default());
   actions::RepositoryActions repository;
   actions::ToolActions tools;
-  repository.set_workspace_source([this] { return m_workspace; });
-  tools.set_workspace_source([this] { return m_workspace; });
-  auto& pane = m_workspace->get_repository_pane();
-  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
-  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
-  pane.get_selection()->unselect_all();
-  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  ASSERT_NO_FATAL_FAILURE(select_parts(repository, tools));
   const std::pair<Glib::RefPtr<Gio::SimpleActionGroup>, const char*> commands[] = {
       {repository.get_group(), "query"}, {repository.get_group(), "edit"}, {tools.get_group(), "diagram"}};
   for (const auto& [group, action] : commands) {
