@@ -19,6 +19,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -627,7 +628,7 @@ int IViewExecutable::fill_or_build_table(int index, const std::string& sql, cons
   Gtk::manage(grid);
   grid->load(model);
   auto* bar = Gtk::make_managed<widgets::BookTitleBar>(book, *grid, "orvandel-object-result", title);
-  const int appended = book.append_page(*grid, *bar);
+  const int appended = helpers::TabUIHelper::insert_page(book, *grid, *bar);
   book.set_tab_reorderable(*grid, false);
   grid->set_visible(true);
   return appended;

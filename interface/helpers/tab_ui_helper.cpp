@@ -18,6 +18,19 @@ void remove_page(Gtk::Notebook& book, Gtk::Widget& widget) {
 }
 }  // namespace
 
+int TabUIHelper::insert_page(Gtk::Notebook& book, Gtk::Widget& widget, Gtk::Widget& tab, int position) {
+  // GTK 4.8 keeps a reference it never drops on a tab label handed to the insertion, so such a
+  // label outlived its notebook; one set on the page afterwards belongs to the tab alone. A page
+  // inserted without one gets a plain label of GTK's own while tabs show, lost the same way: with
+  // the tabs hidden for the insertion none is made.
+  const bool tabs = book.get_show_tabs();
+  if (tabs) book.set_show_tabs(false);
+  const int index = book.insert_page(widget, position);
+  book.set_tab_label(widget, tab);
+  if (tabs) book.set_show_tabs(true);
+  return index;
+}
+
 Gtk::Box* TabUIHelper::create_button_content(const std::string& icon, const std::string& title,
                                              Gtk::Orientation orientation, int spacing) {
   auto* box = Gtk::make_managed<Gtk::Box>(orientation, spacing);
@@ -40,7 +53,7 @@ int TabUIHelper::create_tab_widget_with_clickable(Gtk::Notebook& book, Gtk::Widg
     if (number >= 0) book.set_current_page(number);
   });
   tab->add_controller(click);
-  return book.insert_page(widget, *tab, position);
+  return insert_page(book, widget, *tab, position);
 }
 
 int TabUIHelper::create_tab_widget_with_closable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,
@@ -66,7 +79,7 @@ int TabUIHelper::create_tab_widget_with_closable(Gtk::Notebook& book, Gtk::Widge
     }
   });
   tab->add_controller(click);
-  return book.insert_page(widget, *tab, position);
+  return insert_page(book, widget, *tab, position);
 }
 
 }  // namespace orvandel::interface::helpers

@@ -20,6 +20,9 @@ public:
   // A new managed box of the icon (centred vertically) followed by a label of the title.
   static Gtk::Box* create_button_content(const std::string& icon, const std::string& title,
                                          Gtk::Orientation orientation, int spacing);
+  // Inserts `widget` at `position` (-1: last) with `tab` as its tab label; the index of the page.
+  // Every page with a tab label of its own goes in through here.
+  static int insert_page(Gtk::Notebook& book, Gtk::Widget& widget, Gtk::Widget& tab, int position = -1);
   // Inserts `widget` at `position` with a tab of icon and title; a primary click selects the page.
   // The index of the inserted page.
   static int create_tab_widget_with_clickable(Gtk::Notebook& book, Gtk::Widget& widget, const std::string& icon,

@@ -4,6 +4,9 @@
 #include <gtksourceview/gtksource.h>
 #include <libpanel.h>
 
+#include <map>
+#include <utility>
+
 #include <gtkmm/init.h>
 
 #include "interface/editor/highlight_languages.hpp"
@@ -15,6 +18,18 @@ Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
   ensure_widget_types();
   ensure_app_icons();
   return Gtk::Builder::create_from_resource(resource_path);
+}
+
+Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id) {
+  return shared_menu(nullptr, resource_path, id);
+}
+
+Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& resource_path,
+                                         const char* id) {
+  static std::map<std::pair<std::string, std::string>, Glib::RefPtr<Gio::MenuModel>> menus;
+  auto& menu = menus[{resource_path, id}];
+  if (!menu) menu = get_object<Gio::MenuModel>(builder ? builder : create_builder(resource_path), id);
+  return menu;
 }
 
 void ensure_widget_types() {

@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/color_text_view.hpp"
@@ -17,7 +18,7 @@ void add_message_page(Gtk::Notebook& book, widgets::ColorTextView& message) {
   auto* tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
   tab->append(*Gtk::make_managed<Gtk::Image>(Glib::ustring("orvandel-feature-history")));
   tab->append(*Gtk::make_managed<Gtk::Label>(_("Message")));
-  book.append_page(message, *tab);
+  helpers::TabUIHelper::insert_page(book, message, *tab);
   book.get_page(message)->property_tab_expand() = true;
   std::shared_ptr<setting::UserSetting> settings;
   try {
