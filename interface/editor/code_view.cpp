@@ -186,6 +186,14 @@ void CodeView::release_view() {
   for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(gutter)); child; child = gtk_widget_get_next_sibling(child))
     if (GTK_SOURCE_IS_GUTTER_RENDERER(child)) renderers.push_back(GTK_SOURCE_GUTTER_RENDERER(child));
   for (auto* renderer : renderers) gtk_source_gutter_remove(gutter, renderer);
+  // The gutter lets go of the lines it drew last only when it draws again: a draw with no
+  // renderers left drops them and draws nothing. The view is no longer on screen, so the draw
+  // is asked of the gutter's class directly.
+  if (auto* draw = GTK_WIDGET_GET_CLASS(gutter)->snapshot) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    draw(GTK_WIDGET(gutter), snapshot);
+    if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
+  }
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), nullptr);
   g_object_run_dispose(G_OBJECT(view));
 }

@@ -20,9 +20,14 @@ void remove_page(Gtk::Notebook& book, Gtk::Widget& widget) {
 
 int TabUIHelper::insert_page(Gtk::Notebook& book, Gtk::Widget& widget, Gtk::Widget& tab, int position) {
   // GTK 4.8 keeps a reference it never drops on a tab label handed to the insertion, so such a
-  // label outlived its notebook; one set on the page afterwards belongs to the tab alone.
+  // label outlived its notebook; one set on the page afterwards belongs to the tab alone. A page
+  // inserted without one gets a plain label of GTK's own while tabs show, lost the same way: with
+  // the tabs hidden for the insertion none is made.
+  const bool tabs = book.get_show_tabs();
+  if (tabs) book.set_show_tabs(false);
   const int index = book.insert_page(widget, position);
   book.set_tab_label(widget, tab);
+  if (tabs) book.set_show_tabs(true);
   return index;
 }
 

@@ -5,6 +5,7 @@
 #include <libpanel.h>
 
 #include <map>
+#include <utility>
 
 #include <gtkmm/init.h>
 
@@ -20,11 +21,15 @@ Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path) {
 }
 
 Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id) {
-  // Menus are static: each file's builder stays for the process, on the main thread only.
-  static std::map<std::string, Glib::RefPtr<Gtk::Builder>> builders;
-  auto& builder = builders[resource_path];
-  if (!builder) builder = create_builder(resource_path);
-  return get_object<Gio::MenuModel>(builder, id);
+  return shared_menu(nullptr, resource_path, id);
+}
+
+Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& resource_path,
+                                         const char* id) {
+  static std::map<std::pair<std::string, std::string>, Glib::RefPtr<Gio::MenuModel>> menus;
+  auto& menu = menus[{resource_path, id}];
+  if (!menu) menu = get_object<Gio::MenuModel>(builder ? builder : create_builder(resource_path), id);
+  return menu;
 }
 
 void ensure_widget_types() {

@@ -17,11 +17,6 @@ namespace orvandel::interface::helpers {
 
 Glib::RefPtr<Gtk::Builder> create_builder(const std::string& resource_path);
 
-// The menu `id` of a .ui file that holds only menus, loaded once and shared by every caller. A
-// popover keeps hold of the sections of each menu model it was given (GTK 4.8), so a copy per
-// page would stay behind with each closed page; one shared model costs that once.
-Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id);
-
 class MissingWidget : public std::runtime_error {
 public:
   explicit MissingWidget(const std::string& what) : std::runtime_error(what) {}
@@ -38,6 +33,15 @@ template <class T> Glib::RefPtr<T> get_object(const Glib::RefPtr<Gtk::Builder>& 
   if (!object) throw MissingWidget(std::string("missing object '") + id + "' in the .ui file");
   return object;
 }
+
+// The menu `id` of the .ui file at `resource_path`, one for the whole process. A popover or menu
+// button that shows a menu keeps a reference to each of its sections that GTK 4.8 never gives back,
+// so a menu built anew for every page stayed behind when the page closed; a shared one stays the
+// same few objects however many pages come and go. Nothing may change a shared menu.
+Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const char* id);
+// As above, taken from `builder` (made from `resource_path`) when the menu is first asked for.
+Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& resource_path,
+                                         const char* id);
 
 // A widget of a library without a gtkmm binding (AdwComboRow, AdwEntryRow, ...), as its C type.
 template <class T> T* get_c_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {

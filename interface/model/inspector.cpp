@@ -3,6 +3,7 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/label.h>
 
+#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/model/diagram.hpp"
 #include "interface/model/diagram_inspector.hpp"
 #include "interface/model/entity.hpp"
@@ -46,8 +47,8 @@ Inspector::Inspector() {
   m_stack.set_visible_child("entity");
   m_notebook.add_css_class("slimbar");
   m_notebook.remove_css_class("frame");
-  m_notebook.append_page(m_stack, *Gtk::make_managed<Gtk::Label>(_("Object")));
-  m_notebook.append_page(*m_diagram_page, *Gtk::make_managed<Gtk::Label>(_("Diagram")));
+  helpers::TabUIHelper::insert_page(m_notebook, m_stack, *Gtk::make_managed<Gtk::Label>(_("Object")));
+  helpers::TabUIHelper::insert_page(m_notebook, *m_diagram_page, *Gtk::make_managed<Gtk::Label>(_("Diagram")));
   m_notebook.set_hexpand(true);
   m_notebook.set_vexpand(true);
   append(m_notebook);

@@ -1,5 +1,7 @@
 #include "interface/model/model_view.hpp"
 
+#include <adwaita.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -24,7 +26,11 @@ template <class T> void complete(const AsyncCallback<T>& callback, std::shared_p
 }  // namespace
 
 ModelView::ModelView() : Glib::ObjectBase("OrvandelModelView") {
-  auto builder = helpers::create_builder("/app/gtk/Objects/Model/model.ui");
+  const std::string resource = "/app/gtk/Objects/Model/model.ui";
+  auto builder = helpers::create_builder(resource);
+  for (const auto& [button, menu] : {std::pair{"button_shape", "menu_shape"}, {"button_generate", "menu_generate"}})
+    adw_split_button_set_menu_model(helpers::get_c_widget<AdwSplitButton>(builder, button),
+                                    helpers::shared_menu(builder, resource, menu)->gobj());
   auto& root = helpers::get_widget<Gtk::Box>(builder, "root");
   m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", widgets::ToolbarStyle::ICON,
                                                              Gtk::IconSize::NORMAL);

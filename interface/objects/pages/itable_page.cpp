@@ -14,6 +14,7 @@
 #include "interface/contracts/meta_item.hpp"
 #include "interface/contracts/row_selection.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/ui_builder.hpp"
 #include "marnel/meta/meta_check.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_exclude.hpp"
@@ -78,8 +79,7 @@ Glib::RefPtr<ITablePage::Store> ITablePage::get_store() const {
 }
 
 Glib::RefPtr<Gio::MenuModel> ITablePage::load_context_menu() {
-  auto builder = Gtk::Builder::create_from_resource("/app/gtk/Objects/Table/menu.ui");
-  return builder->get_object<Gio::MenuModel>("menu_common");
+  return helpers::shared_menu("/app/gtk/Objects/Table/menu.ui", "menu_common");
 }
 
 void ITablePage::fill_type_model(vossa::contracts::database::IConnection& connection,

@@ -1,5 +1,7 @@
 #include "interface/objects/query/query_view.hpp"
 
+#include <adwaita.h>
+
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/path_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/tab_ui_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/setting/assistant_setting.hpp"
@@ -55,6 +58,8 @@ std::shared_ptr<setting::UserSetting> user_setting() {
   }
 }
 
+constexpr const char* QUERY_UI = "/app/gtk/Objects/Query/view_query.ui";
+
 widgets::ToolbarStyle toolbar_style() {
   auto settings = user_setting();
   const bool minor = settings && settings->get_general() && settings->get_general()->get_toolbar_minor_text();
@@ -63,7 +68,7 @@ widgets::ToolbarStyle toolbar_style() {
 
 }  // namespace
 
-QueryView::QueryView() : QueryView(helpers::create_builder("/app/gtk/Objects/Query/view_query.ui")) {}
+QueryView::QueryView() : QueryView(helpers::create_builder(QUERY_UI)) {}
 
 QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelQueryView"),
@@ -77,11 +82,13 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
       m_book(helpers::get_widget<Gtk::Notebook>(builder, "notebook")),
       m_editor(Gtk::make_managed<editor::CodeView>()),
       m_view_message(Gtk::make_managed<widgets::ColorTextView>()),
-      m_menu_mysql(helpers::get_object<Gio::MenuModel>(builder, "menu_mysql")),
-      m_menu_mariadb(helpers::get_object<Gio::MenuModel>(builder, "menu_mariadb")),
-      m_menu_postgresql(helpers::get_object<Gio::MenuModel>(builder, "menu_postgresql")),
-      m_menu_sqlserver(helpers::get_object<Gio::MenuModel>(builder, "menu_sqlserver")) {
+      m_menu_mysql(helpers::shared_menu(builder, QUERY_UI, "menu_mysql")),
+      m_menu_mariadb(helpers::shared_menu(builder, QUERY_UI, "menu_mariadb")),
+      m_menu_postgresql(helpers::shared_menu(builder, QUERY_UI, "menu_postgresql")),
+      m_menu_sqlserver(helpers::shared_menu(builder, QUERY_UI, "menu_sqlserver")) {
   set_child(helpers::get_widget<Gtk::Widget>(builder, "root"));
+  adw_split_button_set_menu_model(helpers::get_c_widget<AdwSplitButton>(builder, "id_save"),
+                                  helpers::shared_menu(builder, QUERY_UI, "menu_save")->gobj());
   set_hexpand(true);
   set_vexpand(true);
 
@@ -92,7 +99,7 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   auto* tab = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
   tab->append(*helpers::icon_image("orvandel-feature-history"));
   tab->append(*Gtk::make_managed<Gtk::Label>(_("Message")));
-  m_book.append_page(*m_view_message, *tab);
+  helpers::TabUIHelper::insert_page(m_book, *m_view_message, *tab);
   m_book.get_page(*m_view_message)->property_tab_expand() = true;
   m_book.set_show_tabs(false);
   m_view_message->toolbar.set_style(toolbar_style());

@@ -1,8 +1,10 @@
 #include <future>
+#include <map>
 #include <memory>
-#include <set>
+#include <string>
+#include <vector>
 
-#include <gtksourceview/gtksource.h>
+#include <adwaita.h>
 #include <libpanel.h>
 
 #include <gtkmm/dropdown.h>
@@ -86,6 +88,19 @@ protected:
     ASSERT_TRUE(tests::iterate_until([&] { return drained; }, std::chrono::seconds(20)));
   }
 
+  // The page kinds known and the table "parts" selected in the object tree, for the commands of
+  // the tree and the tools to act on.
+  void select_parts(actions::RepositoryActions& repository, actions::ToolActions& tools) {
+    app::Features::register_page_types(PageRegistry::get_default());
+    repository.set_workspace_source([this] { return m_workspace; });
+    tools.set_workspace_source([this] { return m_workspace; });
+    auto& pane = m_workspace->get_repository_pane();
+    auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+    ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  }
+
   std::unique_ptr<Gtk::Window> m_window;
   Workspace* m_workspace = nullptr;
 };
@@ -138,31 +153,36 @@ TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
   }
 }
 
-// Every GtkSourceView inside `widget`, watched: each one finalized takes itself out of `alive`.
-void watch_source_views(GtkWidget* widget, std::set<GtkWidget*>& alive) {
-  if (GTK_SOURCE_IS_VIEW(widget)) {
-    alive.insert(widget);
-    g_object_weak_ref(
-        G_OBJECT(widget),
-        +[](gpointer set, GObject* gone) { static_cast<std::set<GtkWidget*>*>(set)->erase(GTK_WIDGET(gone)); }, &alive);
-  }
+// Every widget inside `widget` (its notebooks' tab labels too), watched: each one finalized takes
+// itself out of `alive`. Object data goes at finalization; a weak reference would already report a
+// widget that was only disposed and is still held.
+void watch_widgets(GtkWidget* widget, std::map<GtkWidget*, std::string>& alive) {
+  alive.emplace(widget, G_OBJECT_TYPE_NAME(widget));
+  struct Watch {
+    std::map<GtkWidget*, std::string>* alive;
+    GtkWidget* widget;
+  };
+  g_object_set_data_full(
+      G_OBJECT(widget), "lifetime-watch", new Watch{&alive, widget}, +[](gpointer data) {
+        std::unique_ptr<Watch> watch(static_cast<Watch*>(data));
+        watch->alive->erase(watch->widget);
+      });
   for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-    watch_source_views(child, alive);
+    watch_widgets(child, alive);
+}
+
+std::string names(const std::map<GtkWidget*, std::string>& alive) {
+  std::string text;
+  for (const auto& [widget, name] : alive) text += " " + name;
+  return text;
 }
 
 TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
-  app::Features::register_page_types(PageRegistry::get_default());
   actions::RepositoryActions repository;
   actions::ToolActions tools;
   actions::core::WorkspaceActions workspace_actions;
-  repository.set_workspace_source([this] { return m_workspace; });
-  tools.set_workspace_source([this] { return m_workspace; });
   workspace_actions.set_workspace_source([this] { return m_workspace; });
-  auto& pane = m_workspace->get_repository_pane();
-  auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
-  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
-  pane.get_selection()->unselect_all();
-  ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+  ASSERT_NO_FATAL_FAILURE(select_parts(repository, tools));
 
   struct Command {
     const char* name;
@@ -202,11 +222,62 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
     ASSERT_TRUE(command.ready(*page));
     // Drawn, as a user sees it: an editor's line numbers hold on to it once they are drawn.
     tests::iterate_for(std::chrono::milliseconds(50));
-    std::set<GtkWidget*> editors;
-    watch_source_views(GTK_WIDGET(page->gobj()), editors);
+    std::map<GtkWidget*, std::string> widgets;
+    watch_widgets(GTK_WIDGET(page->gobj()), widgets);
     m_workspace->close_worksheet(*page);
-    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && editors.empty(); }))
-        << Worksheet::live_count() - before << " pages and " << editors.size() << " editors still alive";
+    EXPECT_TRUE(tests::iterate_until([&] { return Worksheet::live_count() == before && widgets.empty(); }))
+        << Worksheet::live_count() - before << " pages and these widgets still alive:" << names(widgets);
+  }
+}
+
+// The menus with sections that the split buttons, menu buttons and popover menus inside `widget`
+// show, in the order of the widget tree. GTK keeps a reference to each section such a menu shows.
+std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
+  std::vector<GMenuModel*> menus;
+  GMenuModel* menu = nullptr;
+  if (ADW_IS_SPLIT_BUTTON(widget)) menu = adw_split_button_get_menu_model(ADW_SPLIT_BUTTON(widget));
+  else if (GTK_IS_MENU_BUTTON(widget)) menu = gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(widget));
+  else if (GTK_IS_POPOVER_MENU(widget)) menu = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget));
+  if (menu && g_menu_model_get_n_items(menu) > 0) {
+    if (auto* section = g_menu_model_get_item_link(menu, 0, G_MENU_LINK_SECTION)) {
+      menus.push_back(menu);
+      g_object_unref(section);
+    }
+  }
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    auto inside = menus_with_sections(child);
+    menus.insert(menus.end(), inside.begin(), inside.end());
+  }
+  return menus;
+}
+
+TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
+  actions::RepositoryActions repository;
+  actions::ToolActions tools;
+  ASSERT_NO_FATAL_FAILURE(select_parts(repository, tools));
+  const std::pair<Glib::RefPtr<Gio::SimpleActionGroup>, const char*> commands[] = {
+      {repository.get_group(), "query"}, {repository.get_group(), "edit"}, {tools.get_group(), "diagram"}};
+  for (const auto& [group, action] : commands) {
+    SCOPED_TRACE(action);
+    group->activate_action(action);
+    auto* one = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
+    ASSERT_NE(one, nullptr);
+    // The designer builds its pages once it has read the table.
+    tests::iterate_for(std::chrono::milliseconds(50));
+    group->activate_action(action);
+    tests::iterate_for(std::chrono::milliseconds(50));
+    auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(two, one);
+    // Built anew for each page, these menus would stay behind when their pages close.
+    const auto first = menus_with_sections(GTK_WIDGET(one->gobj()));
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(menus_with_sections(GTK_WIDGET(two->gobj())), first);
+    for (auto* page : {one, two}) {
+      panel_widget_set_modified(page->panel_gobj(), FALSE);
+      m_workspace->close_worksheet(*page);
+    }
+    tests::iterate_for(std::chrono::milliseconds(20));
   }
 }
 
