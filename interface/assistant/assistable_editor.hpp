@@ -25,8 +25,6 @@ public:
 
 protected:
   AssistableEditor() = default;
-  // Appends the "AI actions" to the context menu of `editor`.
-  void append_assistant_menu_to(editor::CodeView& editor);
 
 private:
   std::string m_introduction;

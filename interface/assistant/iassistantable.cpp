@@ -59,22 +59,24 @@ void IAssistantable::stop_requests() {
   for (const auto& request : m_requests) request->cancel();
 }
 
-void IAssistantable::append_assistant_menu(const Glib::RefPtr<Gio::Menu>& main_menu) {
-  g_return_if_fail(main_menu);
-  auto menu = Gio::Menu::create();
-  auto section = [&menu](const char* label1, const char* action1, const char* label2, const char* action2) {
-    auto items = Gio::Menu::create();
-    items->append(_(label1), action1);
-    items->append(_(label2), action2);
-    menu->append_section(items);
-  };
-  section(N_("Fix code"), "query.fixcode", N_("Diagnose"), "query.diagnose");
-  section(N_("Text to SQL"), "query.text2sql", N_("Translate"), "query.translate");
-  section(N_("Beautify"), "query.format", N_("Minify"), "query.compact");
-  section(N_("Generate code..."), "query.generate", N_("New chat with selection"), "query.session");
-  auto holder = Gio::Menu::create();
-  holder->append_submenu(_("AI actions"), menu);
-  main_menu->append_section(holder);
+Glib::RefPtr<Gio::MenuModel> IAssistantable::assistant_section() {
+  static const Glib::RefPtr<Gio::MenuModel> holder = [] {
+    auto menu = Gio::Menu::create();
+    auto section = [&menu](const char* label1, const char* action1, const char* label2, const char* action2) {
+      auto items = Gio::Menu::create();
+      items->append(_(label1), action1);
+      items->append(_(label2), action2);
+      menu->append_section(items);
+    };
+    section(N_("Fix code"), "query.fixcode", N_("Diagnose"), "query.diagnose");
+    section(N_("Text to SQL"), "query.text2sql", N_("Translate"), "query.translate");
+    section(N_("Beautify"), "query.format", N_("Minify"), "query.compact");
+    section(N_("Generate code..."), "query.generate", N_("New chat with selection"), "query.session");
+    auto made = Gio::Menu::create();
+    made->append_submenu(_("AI actions"), menu);
+    return made;
+  }();
+  return holder;
 }
 
 void IAssistantable::session() { get_conversation().clear(); }

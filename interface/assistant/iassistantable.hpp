@@ -55,8 +55,9 @@ public:
   IAssistantable(const IAssistantable&) = delete;
   IAssistantable& operator=(const IAssistantable&) = delete;
 
-  // Appends a section with the "AI actions" submenu of the "query" commands.
-  virtual void append_assistant_menu(const Glib::RefPtr<Gio::Menu>& main_menu);
+  // The editor context menu's section with the "AI actions" submenu of the "query" commands, one for
+  // the process.
+  static Glib::RefPtr<Gio::MenuModel> assistant_section();
   // Starts a new conversation.
   virtual void session();
   // Asks the provider named `provider` (the default provider when none has that name) through its

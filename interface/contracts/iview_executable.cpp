@@ -138,14 +138,14 @@ void IViewExecutable::get_cursor_position(int* line, int* column) {
 
 void IViewExecutable::set_cursor_position(int line, int column) { get_view_editor().set_cursor_position(line, column); }
 
-void IViewExecutable::append_executable_menu() {
-  GMenuModel* extra = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(get_view_editor().editor));
-  if (!extra || !G_IS_MENU(extra)) return;
-  auto menu = Glib::wrap(G_MENU(extra), true);
-  auto section = Gio::Menu::create();
-  section->append(_("Run selection"), "query.execute");
-  section->append(_("Create snippet"), "query.snippet");
-  menu->append_section(section);
+Glib::RefPtr<Gio::MenuModel> IViewExecutable::executable_section() {
+  static const Glib::RefPtr<Gio::MenuModel> section = [] {
+    auto made = Gio::Menu::create();
+    made->append(_("Run selection"), "query.execute");
+    made->append(_("Create snippet"), "query.snippet");
+    return made;
+  }();
+  return section;
 }
 
 std::string IViewExecutable::take_text() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <giomm/cancellable.h>
+#include <giomm/menumodel.h>
 #include <glibmm/refptr.h>
 #include <sigc++/signal.h>
 
@@ -58,8 +59,8 @@ public:
   // The editor's cursor, line and visual column from 1; a null pointer is skipped.
   void get_cursor_position(int* line, int* column);
   void set_cursor_position(int line, int column);
-  // Adds "Run selection" and "Create snippet" to the editor's context menu.
-  void append_executable_menu();
+  // The editor context menu's section with "Run selection" and "Create snippet", one for the process.
+  static Glib::RefPtr<Gio::MenuModel> executable_section();
 
   // Runs the editor's selection, or all of its text; a blank text runs nothing.
   void parse_and_execute_sql(Callback<void> callback = {});

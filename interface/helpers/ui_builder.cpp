@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include <giomm/menu.h>
 #include <gtkmm/init.h>
 
 #include "interface/editor/highlight_languages.hpp"
@@ -29,6 +30,18 @@ Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& build
   static std::map<std::pair<std::string, std::string>, Glib::RefPtr<Gio::MenuModel>> menus;
   auto& menu = menus[{resource_path, id}];
   if (!menu) menu = get_object<Gio::MenuModel>(builder ? builder : create_builder(resource_path), id);
+  return menu;
+}
+
+Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key,
+                                             std::initializer_list<Glib::RefPtr<Gio::MenuModel>> sections) {
+  static std::map<std::string, Glib::RefPtr<Gio::MenuModel>> menus;
+  auto& menu = menus[key];
+  if (!menu) {
+    auto made = Gio::Menu::create();
+    for (const auto& section : sections) made->append_section(section);
+    menu = made;
+  }
   return menu;
 }
 

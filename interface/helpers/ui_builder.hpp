@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -42,6 +43,10 @@ Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const
 // As above, taken from `builder` (made from `resource_path`) when the menu is first asked for.
 Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& resource_path,
                                          const char* id);
+// A menu of `sections`, in that order, made once for the process under `key` (the same key, the
+// same sections).
+Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key,
+                                             std::initializer_list<Glib::RefPtr<Gio::MenuModel>> sections);
 
 // A widget of a library without a gtkmm binding (AdwComboRow, AdwEntryRow, ...), as its C type.
 template <class T> T* get_c_widget(const Glib::RefPtr<Gtk::Builder>& builder, const char* id) {

@@ -74,9 +74,8 @@ Diagram::Diagram()
   grid->attach(*Gtk::make_managed<Gtk::Scrollbar>(m_canvas->get_hadjustment(), Gtk::Orientation::HORIZONTAL), 0, 1);
   append(*grid);
 
-  auto builder = helpers::create_builder("/app/gtk/Objects/Model/menu.ui");
-  m_canvas_menu = helpers::get_object<Gio::MenuModel>(builder, "canvas_menu");
-  m_node_menu = helpers::get_object<Gio::MenuModel>(builder, "node_menu");
+  m_canvas_menu = helpers::shared_menu("/app/gtk/Objects/Model/menu.ui", "canvas_menu");
+  m_node_menu = helpers::shared_menu("/app/gtk/Objects/Model/menu.ui", "node_menu");
   m_popover.set_has_arrow(false);
   helpers::attach_popover(GTK_WIDGET(m_popover.gobj()), GTK_WIDGET(m_canvas->gobj()));
   m_canvas->grab_focus();

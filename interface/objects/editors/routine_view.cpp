@@ -64,12 +64,10 @@ void ExecutableRoutineView::initialize(const Connection& connection, const std::
                                        const std::string& schema, const std::string& object,
                                        const std::string& extend) {
   RoutineView::initialize(connection, database, schema, object, extend);
-  // The editor comes without a context-menu section of its own; the run commands need one.
-  auto* text_view = GTK_TEXT_VIEW(get_view_editor().editor);
-  if (!gtk_text_view_get_extra_menu(text_view))
-    gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
-  append_assistant_menu_to(get_view_editor());
-  append_executable_menu();
+  // One menu for every such page: GTK keeps the sections a context menu showed.
+  gtk_text_view_set_extra_menu(
+      GTK_TEXT_VIEW(get_view_editor().editor),
+      helpers::shared_sections("editor:assistant,run", {assistant_section(), executable_section()})->gobj());
   update_debug();
 }
 

@@ -139,13 +139,10 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   m_editor->initialize(user_setting(), connection->get_server(), true);
   // A page opened on a file gets the file's path as its extend.
   if (!extend.empty() && Glib::file_test(extend, Glib::FileTest::IS_REGULAR)) set_filename(extend);
-  // The editor comes without a context-menu section of its own; the worksheet's commands need one.
-  auto* text_view = GTK_TEXT_VIEW(m_editor->editor);
-  if (!gtk_text_view_get_extra_menu(text_view))
-    gtk_text_view_set_extra_menu(text_view, G_MENU_MODEL(Gio::Menu::create()->gobj()));
-  append_executable_menu();
-  if (GMenuModel* extra = gtk_text_view_get_extra_menu(text_view); extra && G_IS_MENU(extra))
-    append_assistant_menu(Glib::wrap(G_MENU(extra), true));
+  // One menu for every worksheet: GTK keeps the sections a context menu showed.
+  gtk_text_view_set_extra_menu(
+      GTK_TEXT_VIEW(m_editor->editor),
+      helpers::shared_sections("editor:run,assistant", {executable_section(), assistant_section()})->gobj());
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
   prepare_result_grid();

@@ -248,36 +248,46 @@ void ExplorerView::initialize(const Connection& connection, const std::string& d
 }
 
 void ExplorerView::build_menus(const Connection& connection) {
-  auto server = connection->get_server();
-  const std::string provider = lower(server ? server->get_provider() : std::string("mysql"));
-  auto builder = Gtk::Builder::create();
-  // Only the MySQL menus ship; another provider gets the common menus alone.
-  for (const std::string& path : {"/app/" + provider + "/gtk/Objects/Explorer/menu_" + provider + ".ui",
-                                  std::string("/app/gtk/Objects/Explorer/menu_common.ui")}) {
-    try {
-      builder->add_from_resource(path);
-    } catch (const Glib::Error& error) {
-      if (path.find("menu_common") != std::string::npos) g_error("Unable to load file: %s", error.what());
-      g_warning("Unable to load file: %s", error.what());
-    }
-  }
-  auto nothing = helpers::get_object<Gio::MenuModel>(builder, "menu_common_nothing");
-  auto selected = helpers::get_object<Gio::MenuModel>(builder, "menu_common_selected");
   m_menus.clear();
   auto inspector = connection->inspector();
   if (!inspector) return;
-  for (const auto& name : inspector->support(vossa::contracts::database::DbMetaType::EXPLORABLE)) {
-    for (auto [suffix, common] : {std::pair{"_nothing", nothing}, std::pair{"_selected", selected}}) {
-      const std::string key = "menu_" + name + suffix;
-      auto menu = std::dynamic_pointer_cast<Gio::Menu>(builder->get_object(key));
-      if (menu) {
-        menu->append_section(common);
-        m_menus[key] = menu;
-      } else {
-        m_menus[key] = common;
+  auto server = connection->get_server();
+  const std::string provider = lower(server ? server->get_provider() : std::string("mysql"));
+  const auto names = inspector->support(vossa::contracts::database::DbMetaType::EXPLORABLE);
+  // One set for the process per provider and object kinds: GTK keeps the sections a context menu
+  // showed, so menus built for each page stayed behind it.
+  static std::map<std::string, std::map<std::string, Glib::RefPtr<Gio::MenuModel>>> shared;
+  std::string shared_key = provider;
+  for (const auto& name : names) shared_key += "\n" + name;
+  auto& menus = shared[shared_key];
+  if (menus.empty()) {
+    auto builder = Gtk::Builder::create();
+    // Only the MySQL menus ship; another provider gets the common menus alone.
+    for (const std::string& path : {"/app/" + provider + "/gtk/Objects/Explorer/menu_" + provider + ".ui",
+                                    std::string("/app/gtk/Objects/Explorer/menu_common.ui")}) {
+      try {
+        builder->add_from_resource(path);
+      } catch (const Glib::Error& error) {
+        if (path.find("menu_common") != std::string::npos) g_error("Unable to load file: %s", error.what());
+        g_warning("Unable to load file: %s", error.what());
+      }
+    }
+    auto nothing = helpers::get_object<Gio::MenuModel>(builder, "menu_common_nothing");
+    auto selected = helpers::get_object<Gio::MenuModel>(builder, "menu_common_selected");
+    for (const auto& name : names) {
+      for (auto [suffix, common] : {std::pair{"_nothing", nothing}, std::pair{"_selected", selected}}) {
+        const std::string key = "menu_" + name + suffix;
+        auto menu = std::dynamic_pointer_cast<Gio::Menu>(builder->get_object(key));
+        if (menu) {
+          menu->append_section(common);
+          menus[key] = menu;
+        } else {
+          menus[key] = common;
+        }
       }
     }
   }
+  m_menus = menus;
 }
 
 void ExplorerView::explore(DbObject kind, const std::string& database, const std::string& schema,

@@ -21,6 +21,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
+#include "interface/model/model_view.hpp"
 #include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/query/query_view.hpp"
@@ -230,14 +231,16 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
   }
 }
 
-// The menus with sections that the split buttons, menu buttons and popover menus inside `widget`
-// show, in the order of the widget tree. GTK keeps a reference to each section such a menu shows.
+// The menus with sections that the split buttons, menu buttons, popover menus and editors' context
+// menus inside `widget` show, in the order of the widget tree. GTK keeps a reference to each section
+// such a menu shows.
 std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
   std::vector<GMenuModel*> menus;
   GMenuModel* menu = nullptr;
   if (ADW_IS_SPLIT_BUTTON(widget)) menu = adw_split_button_get_menu_model(ADW_SPLIT_BUTTON(widget));
   else if (GTK_IS_MENU_BUTTON(widget)) menu = gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(widget));
   else if (GTK_IS_POPOVER_MENU(widget)) menu = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget));
+  else if (GTK_IS_TEXT_VIEW(widget)) menu = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(widget));
   if (menu && g_menu_model_get_n_items(menu) > 0) {
     if (auto* section = g_menu_model_get_item_link(menu, 0, G_MENU_LINK_SECTION)) {
       menus.push_back(menu);
@@ -249,6 +252,18 @@ std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
     menus.insert(menus.end(), inside.begin(), inside.end());
   }
   return menus;
+}
+
+// Built anew for each page, these menus would stay behind when their pages close. Closes both.
+void expect_shared_menus_and_close(Workspace& workspace, Worksheet& one, Worksheet& two) {
+  const auto first = menus_with_sections(GTK_WIDGET(one.gobj()));
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(menus_with_sections(GTK_WIDGET(two.gobj())), first);
+  for (auto* page : {&one, &two}) {
+    panel_widget_set_modified(page->panel_gobj(), FALSE);
+    workspace.close_worksheet(*page);
+  }
+  tests::iterate_for(std::chrono::milliseconds(20));
 }
 
 TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
@@ -269,15 +284,34 @@ TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
     auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
     ASSERT_NE(two, nullptr);
     ASSERT_NE(two, one);
-    // Built anew for each page, these menus would stay behind when their pages close.
-    const auto first = menus_with_sections(GTK_WIDGET(one->gobj()));
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(menus_with_sections(GTK_WIDGET(two->gobj())), first);
-    for (auto* page : {one, two}) {
-      panel_widget_set_modified(page->panel_gobj(), FALSE);
-      m_workspace->close_worksheet(*page);
+    // The diagram's context menu, as a right click on its empty canvas opens it.
+    for (auto* page : {one, two})
+      if (auto* model_page = dynamic_cast<model::ModelView*>(page)) {
+        model_page->get_diagram().press(1, 5, 5, 3, Gdk::ModifierType::NO_MODIFIER_MASK);
+        model_page->get_diagram().get_popover().popdown();
+      }
+    expect_shared_menus_and_close(*m_workspace, *one, *two);
+  }
+  // Editors of views and routines as new ones open, and the object list.
+  for (const char* kind : {"StandardView", "FunctionView", "ExplorerView"}) {
+    SCOPED_TRACE(kind);
+    const auto* type = PageRegistry::get_default().find(kind);
+    ASSERT_NE(type, nullptr);
+    Worksheet* pages[2] = {};
+    for (auto*& page : pages) {
+      page = dynamic_cast<Worksheet*>(
+          m_workspace->build_page(*type, kind, "orvandel-object-table", database(), database(), "", "", false, false));
+      ASSERT_NE(page, nullptr);
     }
-    tests::iterate_for(std::chrono::milliseconds(20));
+    // The object list sets its context menu on the popover as a right click opens it.
+    if (auto* list = dynamic_cast<objects::ExplorerView*>(pages[0])) {
+      auto* other = dynamic_cast<objects::ExplorerView*>(pages[1]);
+      ASSERT_TRUE(list->get_context_menu());
+      EXPECT_EQ(other->get_context_menu(), list->get_context_menu());
+      for (auto* page : pages) m_workspace->close_worksheet(*page);
+      continue;
+    }
+    expect_shared_menus_and_close(*m_workspace, *pages[0], *pages[1]);
   }
 }
 
