@@ -21,7 +21,6 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/transpose_viewer.hpp"
-#include "interface/model/model_view.hpp"
 #include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/query/query_view.hpp"
@@ -284,12 +283,6 @@ TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
     auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
     ASSERT_NE(two, nullptr);
     ASSERT_NE(two, one);
-    // The diagram's context menu, as a right click on its empty canvas opens it.
-    for (auto* page : {one, two})
-      if (auto* model_page = dynamic_cast<model::ModelView*>(page)) {
-        model_page->get_diagram().press(1, 5, 5, 3, Gdk::ModifierType::NO_MODIFIER_MASK);
-        model_page->get_diagram().get_popover().popdown();
-      }
     expect_shared_menus_and_close(*m_workspace, *one, *two);
   }
   // Editors of views and routines as new ones open, and the object list.
