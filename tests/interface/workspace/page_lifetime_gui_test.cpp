@@ -299,7 +299,8 @@ TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
     // The object list sets its context menu on the popover as a right click opens it.
     if (auto* list = dynamic_cast<objects::ExplorerView*>(pages[0])) {
       auto* other = dynamic_cast<objects::ExplorerView*>(pages[1]);
-      ASSERT_TRUE(list->get_context_menu());
+      ASSERT_TRUE(tests::iterate_until([&] { return list->get_context_menu() && other->get_context_menu(); },
+                                       std::chrono::seconds(20)));
       EXPECT_EQ(other->get_context_menu(), list->get_context_menu());
       for (auto* page : pages) m_workspace->close_worksheet(*page);
       continue;
