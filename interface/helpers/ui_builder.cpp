@@ -33,12 +33,17 @@ Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& build
   return menu;
 }
 
-Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key,
+Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key, GMenuModel* lead,
                                              std::initializer_list<Glib::RefPtr<Gio::MenuModel>> sections) {
   static std::map<std::string, Glib::RefPtr<Gio::MenuModel>> menus;
   auto& menu = menus[key];
   if (!menu) {
     auto made = Gio::Menu::create();
+    for (int i = 0; lead && i < g_menu_model_get_n_items(lead); ++i) {
+      GMenuItem* item = g_menu_item_new_from_model(lead, i);
+      g_menu_append_item(made->gobj(), item);
+      g_object_unref(item);
+    }
     for (const auto& section : sections) made->append_section(section);
     menu = made;
   }

@@ -43,9 +43,10 @@ Glib::RefPtr<Gio::MenuModel> shared_menu(const std::string& resource_path, const
 // As above, taken from `builder` (made from `resource_path`) when the menu is first asked for.
 Glib::RefPtr<Gio::MenuModel> shared_menu(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& resource_path,
                                          const char* id);
-// A menu of `sections`, in that order, made once for the process under `key` (the same key, the
-// same sections).
-Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key,
+// A menu of the items of `lead` (may be null) then `sections`, made once for the process under
+// `key` from the first `lead` (the same key, the same sections). For a text view's context-menu
+// extra, `lead` is what the view put there itself (a source view's "Change Case").
+Glib::RefPtr<Gio::MenuModel> shared_sections(const std::string& key, GMenuModel* lead,
                                              std::initializer_list<Glib::RefPtr<Gio::MenuModel>> sections);
 
 // A widget of a library without a gtkmm binding (AdwComboRow, AdwEntryRow, ...), as its C type.

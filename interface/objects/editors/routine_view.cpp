@@ -65,9 +65,11 @@ void ExecutableRoutineView::initialize(const Connection& connection, const std::
                                        const std::string& extend) {
   RoutineView::initialize(connection, database, schema, object, extend);
   // One menu for every such page: GTK keeps the sections a context menu showed.
-  gtk_text_view_set_extra_menu(
-      GTK_TEXT_VIEW(get_view_editor().editor),
-      helpers::shared_sections("editor:assistant,run", {assistant_section(), executable_section()})->gobj());
+  auto* text_view = GTK_TEXT_VIEW(get_view_editor().editor);
+  gtk_text_view_set_extra_menu(text_view,
+                               helpers::shared_sections("editor:assistant,run", gtk_text_view_get_extra_menu(text_view),
+                                                        {assistant_section(), executable_section()})
+                                   ->gobj());
   update_debug();
 }
 

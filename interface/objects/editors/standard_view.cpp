@@ -87,9 +87,11 @@ void StandardView::initialize(const Connection& connection, const std::string& d
   ObjectEditor::initialize(connection, database, schema, object, extend);
   if (!m_definition) return;
   // One menu for every such page: GTK keeps the sections a context menu showed.
-  gtk_text_view_set_extra_menu(
-      GTK_TEXT_VIEW(m_definition->get_editor().editor),
-      helpers::shared_sections("editor:assistant,run", {assistant_section(), executable_section()})->gobj());
+  auto* text_view = GTK_TEXT_VIEW(m_definition->get_editor().editor);
+  gtk_text_view_set_extra_menu(text_view,
+                               helpers::shared_sections("editor:assistant,run", gtk_text_view_get_extra_menu(text_view),
+                                                        {assistant_section(), executable_section()})
+                                   ->gobj());
 }
 
 Gtk::Widget* StandardView::get_active() {

@@ -140,9 +140,11 @@ void QueryView::initialize(const Connection& connection, const std::string& data
   // A page opened on a file gets the file's path as its extend.
   if (!extend.empty() && Glib::file_test(extend, Glib::FileTest::IS_REGULAR)) set_filename(extend);
   // One menu for every worksheet: GTK keeps the sections a context menu showed.
-  gtk_text_view_set_extra_menu(
-      GTK_TEXT_VIEW(m_editor->editor),
-      helpers::shared_sections("editor:run,assistant", {executable_section(), assistant_section()})->gobj());
+  auto* text_view = GTK_TEXT_VIEW(m_editor->editor);
+  gtk_text_view_set_extra_menu(text_view,
+                               helpers::shared_sections("editor:run,assistant", gtk_text_view_get_extra_menu(text_view),
+                                                        {executable_section(), assistant_section()})
+                                   ->gobj());
   auto menu = get_explain_menu();
   g_object_set(m_explain.gobj(), "menu-model", menu ? menu->gobj() : nullptr, nullptr);
   prepare_result_grid();

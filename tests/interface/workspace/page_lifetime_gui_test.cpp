@@ -240,12 +240,12 @@ std::vector<GMenuModel*> menus_with_sections(GtkWidget* widget) {
   else if (GTK_IS_MENU_BUTTON(widget)) menu = gtk_menu_button_get_menu_model(GTK_MENU_BUTTON(widget));
   else if (GTK_IS_POPOVER_MENU(widget)) menu = gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(widget));
   else if (GTK_IS_TEXT_VIEW(widget)) menu = gtk_text_view_get_extra_menu(GTK_TEXT_VIEW(widget));
-  if (menu && g_menu_model_get_n_items(menu) > 0) {
-    if (auto* section = g_menu_model_get_item_link(menu, 0, G_MENU_LINK_SECTION)) {
-      menus.push_back(menu);
+  for (int i = 0; menu && i < g_menu_model_get_n_items(menu); ++i)
+    if (auto* section = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SECTION)) {
       g_object_unref(section);
+      menus.push_back(menu);
+      break;
     }
-  }
   for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
     auto inside = menus_with_sections(child);
     menus.insert(menus.end(), inside.begin(), inside.end());
