@@ -58,6 +58,14 @@ Binding& binding_of(Gtk::Widget& widget) {
   return *binding;
 }
 
+// Sets the widget from the object without its handlers writing the value back.
+void show_quietly(const MetaCells::CellRecipe& recipe, Gtk::Widget& widget, MetaCells::Object& object,
+                  std::vector<sigc::connection>& connections) {
+  for (auto& connection : connections) connection.block();
+  recipe.show(widget, object);
+  for (auto& connection : connections) connection.unblock();
+}
+
 }  // namespace
 
 Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(CellRecipe recipe) {
@@ -98,9 +106,7 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(CellRecipe recipe) {
               cell->refresh();
               return;
             }
-            for (auto& connection : raw->connections) connection.block();
-            shared->show(*widget, *object);
-            for (auto& connection : raw->connections) connection.unblock();
+            show_quietly(*shared, *widget, *object, raw->connections);
           });
         }));
   });
@@ -208,29 +214,15 @@ void MetaCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const float widths[4] = {1, 1, 1, 1};
     const GdkRGBA edges[4] = {edge, edge, edge, edge};
     gtk_snapshot_append_border(raw, &box, widths, edges);
-    if (!m_text.empty()) {
-      if (!m_icon)
-        m_icon = Gtk::IconTheme::get_for_display(get_display())
-                     ->lookup_icon("object-select-symbolic", {}, ICON_SIZE, get_scale_factor());
-      gtk_snapshot_save(raw);
-      translate(raw, (width - ICON_SIZE) / 2.0f, (height - ICON_SIZE) / 2.0f);
-      gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(m_icon->gobj()), raw, ICON_SIZE, ICON_SIZE,
-                                               color.gobj(), 1);
-      gtk_snapshot_restore(raw);
-    }
+    if (!m_text.empty())
+      snapshot_icon(raw, "object-select-symbolic", (width - ICON_SIZE) / 2.0f, (height - ICON_SIZE) / 2.0f, color);
     return;
   }
   int text_width = width - 2 * TEXT_MARGIN;
   if (m_recipe->icon) {
     text_width -= ICON_SIZE + ICON_MARGIN - TEXT_MARGIN;
-    if (!m_icon)
-      m_icon = Gtk::IconTheme::get_for_display(get_display())
-                   ->lookup_icon(m_recipe->icon, {}, ICON_SIZE, get_scale_factor());
-    gtk_snapshot_save(raw);
-    translate(raw, static_cast<float>(width - ICON_MARGIN - ICON_SIZE), (height - ICON_SIZE) / 2.0f);
-    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(m_icon->gobj()), raw, ICON_SIZE, ICON_SIZE,
-                                             color.gobj(), 1);
-    gtk_snapshot_restore(raw);
+    snapshot_icon(raw, m_recipe->icon, static_cast<float>(width - ICON_MARGIN - ICON_SIZE), (height - ICON_SIZE) / 2.0f,
+                  color);
   }
   if (m_text.empty() || text_width <= 0) return;
   // Cut short only when it must be: each new width lays the text out anew.
@@ -240,6 +232,17 @@ void MetaCell::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   translate(raw, TEXT_MARGIN, (height - text_height) / 2.0f);
   snapshot->append_layout(m_layout, color);
   gtk_snapshot_restore(raw);
+}
+
+void MetaCell::snapshot_icon(GtkSnapshot* snapshot, const char* name, float x, float y, const Gdk::RGBA& color) {
+  // A cell draws one icon only, a check mark or its recipe's.
+  if (!m_icon)
+    m_icon = Gtk::IconTheme::get_for_display(get_display())->lookup_icon(name, {}, ICON_SIZE, get_scale_factor());
+  gtk_snapshot_save(snapshot);
+  translate(snapshot, x, y);
+  gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(m_icon->gobj()), snapshot, ICON_SIZE, ICON_SIZE,
+                                           color.gobj(), 1);
+  gtk_snapshot_restore(snapshot);
 }
 
 bool MetaCell::grab_focus_vfunc() {
@@ -277,9 +280,7 @@ Gtk::Widget* MetaCell::begin_edit() {
   if (!m_editing) {
     auto* item = g_object_get_data(G_OBJECT(gobj()), LIST_ITEM);
     g_object_set_data_full(G_OBJECT(m_editor->gobj()), LIST_ITEM, item ? g_object_ref(item) : nullptr, g_object_unref);
-    for (auto& connection : m_connections) connection.block();
-    m_recipe->show(*m_editor, *m_object);
-    for (auto& connection : m_connections) connection.unblock();
+    show_quietly(*m_recipe, *m_editor, *m_object, m_connections);
     if (m_connections.empty()) m_connections = m_recipe->connect(*m_editor, m_object);
     m_editing = true;
     // The cell itself takes no focus while editing: Shift+Tab leaves for the previous cell.
@@ -340,9 +341,7 @@ void MetaCell::refresh() {
     set_text(m_recipe->text(*m_object));
     return;
   }
-  for (auto& connection : m_connections) connection.block();
-  m_recipe->show(*m_editor, *m_object);
-  for (auto& connection : m_connections) connection.unblock();
+  show_quietly(*m_recipe, *m_editor, *m_object, m_connections);
 }
 
 void MetaCell::set_text(const std::string& text) {
@@ -440,7 +439,6 @@ Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCell
   recipe.text = get;
   if (with_icon) {
     recipe.icon = icon;
-    if (with_tooltip) recipe.icon_tooltip = _(MetaCells::ICON_TOOLTIP);
     recipe.icon_pressed = [](Gtk::Widget& widget) {
       g_signal_emit_by_name(widget.gobj(), "icon-press", GTK_ENTRY_ICON_SECONDARY);
     };

@@ -58,7 +58,6 @@ public:
     std::vector<std::string> watch;
     std::function<std::string(Object&)> text = {};
     const char* icon = nullptr;
-    std::string icon_tooltip = {};
     std::function<void(Gtk::Widget&)> icon_pressed = {};
     std::function<void(Gtk::Widget&)> clicked = {};
     bool check = false;
@@ -151,6 +150,8 @@ private:
   void focus_moved();
   bool holds_focus() const;
   bool on_icon(double x) const;
+  // Draws the icon `name` (looked up once) at (x, y) in the text's colour.
+  void snapshot_icon(GtkSnapshot* snapshot, const char* name, float x, float y, const Gdk::RGBA& color);
 
   std::shared_ptr<const Recipe> m_recipe;
   std::string m_text;
