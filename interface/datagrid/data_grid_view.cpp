@@ -132,18 +132,10 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_btn_text_format = &get_widget<Gtk::MenuButton>(builder, "btn_text_format");
   m_btn_page_number = &get_widget<Gtk::MenuButton>(builder, "btn_page_number");
   m_btn_record_form = &get_widget<Gtk::ToggleButton>(builder, "btn_record_form");
-  m_btn_layout_transpose = &get_widget<Gtk::ToggleButton>(builder, "btn_layout_transpose");
-  m_btn_submit_live = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_live");
-  m_btn_submit_cache = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_cache");
-  m_btn_submit_transaction = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_transaction");
-  m_btn_viewer_hide = &get_widget<Gtk::ToggleButton>(builder, "btn_viewer_hide");
-  m_btn_format_code = &get_widget<Gtk::ToggleButton>(builder, "btn_format_code");
-  m_btn_format_dsv = &get_widget<Gtk::ToggleButton>(builder, "btn_format_dsv");
-  m_spin_page_limit = &get_widget<Gtk::SpinButton>(builder, "spin_page_limit");
-  m_spin_page_number = &get_widget<Gtk::SpinButton>(builder, "spin_page_number");
-  m_entry_dsv_separator = &get_widget<Gtk::Entry>(builder, "entry_dsv_separator");
-  m_check_dsv_header = &get_widget<Gtk::CheckButton>(builder, "check_dsv_header");
-  m_combo_code_language = &get_widget<Gtk::DropDown>(builder, "combo_code_language");
+  // The switchers' popovers are made when one is first opened or set: most grids never open one.
+  for (auto* button : {m_btn_submit_mode, m_btn_data_layout, m_btn_value_viewer, m_btn_text_format, m_btn_page_number})
+    button->set_create_popup_func([this] { build_popovers(); });
+  m_viewer->set_visible(false);
 
   // The sort model takes the column view's sorter only while a column is sorted: unsorted, a result
   // of any size is shown as it is, without a key or position per row.
@@ -160,9 +152,6 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
        {"btn_page_first", "btn_page_previous", "btn_page_next", "btn_page_last", "separator_navigation"})
     bind_widgets(m_btn_page_number, "visible", get_widget<Gtk::Widget>(builder, id), "visible");
   bind_widgets(m_btn_record_form, "active", *m_scroll_form, "visible");
-  bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
-  bind_widgets(m_btn_format_dsv, "active", get_widget<Gtk::Widget>(builder, "box_dsv_options"), "sensitive");
-  bind_widgets(m_btn_format_code, "active", get_widget<Gtk::Widget>(builder, "box_code_options"), "sensitive");
 
   get_widget<Gtk::Button>(builder, "btn_row_append").signal_clicked().connect([this] { IStorable::append(); });
   get_widget<Gtk::Button>(builder, "btn_rows_delete").signal_clicked().connect([this] {
@@ -179,11 +168,58 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   get_widget<Gtk::Button>(builder, "btn_page_previous").signal_clicked().connect([this] { page_previous(); });
   get_widget<Gtk::Button>(builder, "btn_page_next").signal_clicked().connect([this] { page_next(); });
   get_widget<Gtk::Button>(builder, "btn_page_last").signal_clicked().connect([this] { page_last(); });
-  get_widget<Gtk::Button>(builder, "btn_page_go").signal_clicked().connect([this] {
-    page_custom(m_spin_page_limit->get_value(), m_spin_page_number->get_text());
-  });
   m_btn_record_form->signal_toggled().connect([this] {
     if (m_btn_record_form->get_active()) form_toggled();
+  });
+  m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
+  // The cells' clicks, keys and pointer are answered by the column view.
+  attach_cell_events(*this, *m_view_table);
+}
+
+void DataGridView::build_popovers() {
+  if (m_btn_layout_transpose) return;
+  using helpers::get_widget;
+  auto builder = Gtk::Builder::create();
+  builder->expose_object("model_code_language", m_languages);
+  helpers::ensure_widget_types();
+  builder->add_from_resource("/app/gtk/Datagrid/view_data_popovers.ui");
+  m_btn_layout_transpose = &get_widget<Gtk::ToggleButton>(builder, "btn_layout_transpose");
+  m_btn_submit_live = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_live");
+  m_btn_submit_cache = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_cache");
+  m_btn_submit_transaction = &get_widget<Gtk::ToggleButton>(builder, "btn_submit_transaction");
+  m_btn_viewer_hide = &get_widget<Gtk::ToggleButton>(builder, "btn_viewer_hide");
+  m_btn_format_code = &get_widget<Gtk::ToggleButton>(builder, "btn_format_code");
+  m_btn_format_dsv = &get_widget<Gtk::ToggleButton>(builder, "btn_format_dsv");
+  m_spin_page_limit = &get_widget<Gtk::SpinButton>(builder, "spin_page_limit");
+  m_spin_page_number = &get_widget<Gtk::SpinButton>(builder, "spin_page_number");
+  m_entry_dsv_separator = &get_widget<Gtk::Entry>(builder, "entry_dsv_separator");
+  m_check_dsv_header = &get_widget<Gtk::CheckButton>(builder, "check_dsv_header");
+  m_combo_code_language = &get_widget<Gtk::DropDown>(builder, "combo_code_language");
+  m_btn_submit_mode->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_submits"));
+  m_btn_data_layout->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_layouts"));
+  m_btn_value_viewer->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_viewers"));
+  m_btn_text_format->set_popover(get_widget<Gtk::Popover>(builder, "popover_switcher_formats"));
+  m_btn_page_number->set_popover(get_widget<Gtk::Popover>(builder, "edit_page_number"));
+
+  // What the buttons already show, before the handlers that follow a change.
+  const std::string mode = get_mode();
+  for (auto* toggle : {m_btn_submit_live, m_btn_submit_cache, m_btn_submit_transaction})
+    if (toggle->get_name() == Glib::ustring(mode)) toggle->set_active(true);
+  if (m_page_limit > 0) m_spin_page_limit->set_value(m_page_limit);
+  m_spin_page_number->set_value(m_page_active);
+  if (m_languages->get_n_items() > 0) {
+    m_combo_code_language->set_selected(0);
+    m_btn_format_code->set_name(m_languages->get_string(0));
+    auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
+    if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
+      label->set_text(Glib::ustring::compose(_("Source code: %1"), m_languages->get_string(0)));
+  }
+
+  bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
+  bind_widgets(m_btn_format_dsv, "active", get_widget<Gtk::Widget>(builder, "box_dsv_options"), "sensitive");
+  bind_widgets(m_btn_format_code, "active", get_widget<Gtk::Widget>(builder, "box_code_options"), "sensitive");
+  get_widget<Gtk::Button>(builder, "btn_page_go").signal_clicked().connect([this] {
+    page_custom(m_spin_page_limit->get_value(), m_spin_page_number->get_text());
   });
   m_btn_layout_transpose->signal_toggled().connect([this] { transpose_toggled(); });
 
@@ -220,10 +256,6 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
     if (auto* label = label_widget(*m_btn_text_format)) label->set_text(text);
     request_text(language, false);
   });
-
-  m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
-  // The cells' clicks, keys and pointer are answered by the column view.
-  attach_cell_events(*this, *m_view_table);
 }
 
 void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable) {
@@ -231,9 +263,8 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
   DataGridStyle::get_default().initialize(setting);
   if (setting && setting->get_datagrid()) {
     switch (setting->get_datagrid()->get_submit_mode()) {
-      case 0: m_btn_submit_live->set_active(true); break;
-      case 1: m_btn_submit_cache->set_active(true); break;
-      case 2: m_btn_submit_transaction->set_active(true); break;
+      case 1: set_submit_mode("cache"); break;
+      case 2: set_submit_mode("transaction"); break;
       default: break;
     }
   }
@@ -256,7 +287,7 @@ std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(
 
 Gtk::TextView& DataGridView::get_editor() { return *m_view_text; }
 
-bool DataGridView::get_transposed() const { return m_btn_layout_transpose->get_active(); }
+bool DataGridView::get_transposed() const { return m_btn_layout_transpose && m_btn_layout_transpose->get_active(); }
 
 Glib::RefPtr<TableModel> DataGridView::get_model_origin() const {
   return get_transposed() && m_other ? m_other : m_shown;
@@ -371,6 +402,7 @@ void DataGridView::request_text(const std::string& format, bool origin) {
   if (m_btn_data_layout->get_name() == "table") return;
   auto model = origin ? get_model_origin() : m_shown;
   if (!model) return;
+  build_popovers();
   m_signal_transform_request.emit(*this, model, format, get_transposed(), m_entry_dsv_separator->get_text(),
                                   m_check_dsv_header->get_active());
 }
@@ -397,6 +429,7 @@ void DataGridView::layout_toggled(Gtk::ToggleButton& toggle) {
 }
 
 void DataGridView::set_layout(const std::string& name) {
+  build_popovers();
   for (auto* child = m_btn_data_layout->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child);
@@ -405,6 +438,7 @@ void DataGridView::set_layout(const std::string& name) {
 }
 
 void DataGridView::set_text_format(const std::string& name) {
+  build_popovers();
   for (auto* child = m_btn_text_format->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name)) {
@@ -413,9 +447,13 @@ void DataGridView::set_text_format(const std::string& name) {
     }
 }
 
-void DataGridView::set_code_language(unsigned index) { m_combo_code_language->set_selected(index); }
+void DataGridView::set_code_language(unsigned index) {
+  build_popovers();
+  m_combo_code_language->set_selected(index);
+}
 
 void DataGridView::set_submit_mode(const std::string& name) {
+  build_popovers();
   if (name == "live") m_btn_submit_live->set_active(true);
   if (name == "cache") m_btn_submit_cache->set_active(true);
   if (name == "transaction") m_btn_submit_transaction->set_active(true);
@@ -450,6 +488,7 @@ void DataGridView::viewer_toggled(Gtk::ToggleButton& toggle) {
 }
 
 void DataGridView::set_viewer(const std::string& name) {
+  build_popovers();
   for (auto* child = m_btn_value_viewer->get_popover()->get_child()->get_first_child(); child;
        child = child->get_next_sibling())
     if (auto* toggle = dynamic_cast<Gtk::ToggleButton*>(child); toggle && toggle->get_name() == Glib::ustring(name))
@@ -492,8 +531,10 @@ void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int
     const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(page) * limit, rows);
     m_btn_page_number->set_tooltip_text(Glib::ustring::compose(_("%1-%2 of %3 rows"), first, last, rows));
   }
-  m_spin_page_limit->set_value(limit);
-  m_spin_page_number->set_value(page);
+  if (m_spin_page_limit) {
+    m_spin_page_limit->set_value(limit);
+    m_spin_page_number->set_value(page);
+  }
 }
 
 void DataGridView::update_toolbar_classes(bool changing) {
@@ -503,8 +544,9 @@ void DataGridView::update_toolbar_classes(bool changing) {
 }
 
 void DataGridView::update_transform_languages(const std::vector<std::string>& languages) {
-  m_language_changed.block();
   for (const auto& language : languages) m_languages->append(language);
+  if (!m_combo_code_language) return;
+  m_language_changed.block();
   if (!languages.empty()) {
     m_combo_code_language->set_selected(0);
     m_btn_format_code->set_name(languages.front());
@@ -725,7 +767,7 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (auto& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (lines.size() > 1 && get_mode() == "live") m_btn_submit_cache->set_active(true);
+  if (lines.size() > 1 && get_mode() == "live") set_submit_mode("cache");
 
   auto positions = selected_positions();
   auto new_row = [&](const Glib::RefPtr<RowModel>& after) {
@@ -967,7 +1009,10 @@ void DataGridView::transpose(bool on) {
   }
 }
 
-void DataGridView::set_transposed(bool on) { m_btn_layout_transpose->set_active(on); }
+void DataGridView::set_transposed(bool on) {
+  build_popovers();
+  m_btn_layout_transpose->set_active(on);
+}
 
 namespace {
 // Each row becomes a column of the transposed layout: past this many it takes long to build and is

@@ -229,6 +229,7 @@ private:
   void selection_changed();
   void maintain_transposed(const Glib::RefPtr<model::data::TableModel>& model,
                            const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action);
+  void build_popovers();
   void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<model::data::RowModel> row_at(guint position) const;

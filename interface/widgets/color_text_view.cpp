@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/textbuffer.h>
 #include <gtkmm/textview.h>
@@ -38,19 +37,27 @@ void ColorTextView::append_colored_text(LogLevel level, const char* format, ...)
 
 void ColorTextView::append_text(LogLevel level, const std::string& message) {
   std::string stamp = vossa::helpers::DateTimeHelper::datetime_as_string_ms("%H:%M:%S", "%03lli");
-  std::string color = vossa::contracts::log::to_color(level);
   char* valid = g_utf8_make_valid(message.c_str(), static_cast<gssize>(message.size()));
-  // Messages carry SQL and server texts: "<", ">" and "&" must show as they are.
-  std::string escaped = Glib::Markup::escape_text(valid);
+  std::string line = stamp + "   " + valid + "\n";
   g_free(valid);
-  std::string line = "<span foreground=\"" + color + "\">" + stamp + "   " + escaped + "\n</span>";
 
   auto buffer = editor.get_buffer();
   auto end = buffer->end();
-  gtk_text_buffer_insert_markup(buffer->gobj(), end.gobj(), line.c_str(), static_cast<int>(line.size()));
+  gtk_text_buffer_insert_with_tags(buffer->gobj(), end.gobj(), line.c_str(), static_cast<int>(line.size()),
+                                   level_tag(level), nullptr);
   auto mark = buffer->create_mark(buffer->end(), false);
   editor.scroll_to(mark, 0);
   buffer->delete_mark(mark);
+}
+
+GtkTextTag* ColorTextView::level_tag(LogLevel level) {
+  // One tag per colour for the whole log: a log a day long holds tens of thousands of lines, and a
+  // tag of their own (as marked-up text gets) would cost each line far more than its text.
+  const std::string color = vossa::contracts::log::to_color(level);
+  const std::string name = "log-" + color;
+  GtkTextTagTable* table = gtk_text_buffer_get_tag_table(editor.get_buffer()->gobj());
+  if (GtkTextTag* tag = gtk_text_tag_table_lookup(table, name.c_str())) return tag;
+  return gtk_text_buffer_create_tag(editor.get_buffer()->gobj(), name.c_str(), "foreground", color.c_str(), nullptr);
 }
 
 void ColorTextView::clear() { editor.get_buffer()->set_text(""); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 
@@ -38,6 +39,7 @@ public:
 private:
   explicit ColorTextView(const Glib::RefPtr<Gtk::Builder>& builder);
   void linewrap_changed_handler(Gtk::ToggleButton& sender);
+  GtkTextTag* level_tag(LogLevel level);
 };
 
 }  // namespace orvandel::interface::widgets

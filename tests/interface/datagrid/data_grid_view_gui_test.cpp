@@ -204,6 +204,44 @@ TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
   EXPECT_EQ(seen.back().format, "lua");
 }
 
+TEST_F(DataGridViewTest, ASwitcherMakesItsMenuWhenFirstOpenedAndItsChoiceApplies) {
+  grid->initialize(setting::UserSetting::create(), false);
+  grid->update_transform_languages({"javascript", "lua"});
+  grid->load(people());
+  std::vector<std::string> formats;
+  grid->signal_transform_request().connect([&](DataGridView&, const Glib::RefPtr<model::data::TableModel>&,
+                                               const std::string& format, bool, const std::string&,
+                                               bool) { formats.push_back(format); });
+  // A grid that only shows rows makes none of the switchers' menus.
+  EXPECT_EQ(tests::find_button(GTK_WIDGET(grid->gobj()), "Transpose"), nullptr);
+  EXPECT_EQ(grid->get_mode(), "live");
+
+  // The toolbar's layout switcher, as a user opens it.
+  GtkWidget* layout = tests::find_button(GTK_WIDGET(grid->gobj()), "Table");
+  ASSERT_NE(layout, nullptr);
+  tests::click(layout);
+  GtkWidget* popover = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    GtkWidget* transpose = tests::find_button(GTK_WIDGET(grid->gobj()), "Transpose");
+    popover = transpose ? gtk_widget_get_ancestor(transpose, GTK_TYPE_POPOVER) : nullptr;
+    return popover && gtk_widget_get_mapped(popover);
+  }));
+  settle();
+  save_png(*Glib::wrap(popover), "data-grid-layout-menu");
+  GtkWidget* text = tests::find_button(popover, "Text");
+  ASSERT_NE(text, nullptr);
+  tests::click(text);
+  ASSERT_FALSE(formats.empty());
+  EXPECT_EQ(formats.back(), "json");
+  EXPECT_FALSE(grid->get_form_available());
+  // The menus made late know what was set before them.
+  grid->set_code_language(1);
+  EXPECT_EQ(formats.back(), "lua");
+  EXPECT_EQ(grid->get_mode(), "live");
+  grid->set_submit_mode("cache");
+  EXPECT_EQ(grid->get_mode(), "cache");
+}
+
 TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {
   grid->initialize(setting::UserSetting::create(), true);
   auto model = people();

@@ -60,6 +60,11 @@ TEST_F(LogViews, LogLineIsTimeStampedColouredAndShownLiterally) {
   EXPECT_EQ(color_at(log->editor, second), "#ff0000");
   EXPECT_NE(buffer->get_text().find("Failed: <b>&amp;</b>\n\n"), std::string::npos);
   EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(3).get_offset()), "#000000");
+  // A long log keeps one tag per colour, not one per line.
+  for (int i = 0; i < 300; ++i) log->append_text(static_cast<LogLevel>(i % 4), "line " + std::to_string(i));
+  EXPECT_LE(gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer->gobj())), 4);
+  EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(4 + 299).get_offset()), "#000000");
+  EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(4 + 296).get_offset()), "#ff0000");
   tests::iterate_for(std::chrono::milliseconds(100));
   save_png(window, "color-text-view");
 
