@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/root.h>
 
+#include "interface/widgets/color_text_view.hpp"
 #include "vossa/contracts/log/ilog_manager.hpp"
 #include "vossa/contracts/log/ilogger.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -42,11 +43,7 @@ RunPage::~RunPage() {
   }
 }
 
-void RunPage::push_log_to_gui(const std::string& line) {
-  auto buffer = log.get_buffer();
-  auto end = buffer->end();
-  buffer->insert_markup(end, line);
-}
+void RunPage::push_log_to_gui(const std::string& line) { widgets::append_log_markup(log.get_buffer(), line); }
 
 void RunPage::schedule(std::function<void()> run) {
   if (m_scheduled) return;

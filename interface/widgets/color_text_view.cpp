@@ -1,6 +1,10 @@
 #include "interface/widgets/color_text_view.hpp"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
+
+#include <pango/pango.h>
 
 #include <gtkmm/button.h>
 #include <gtkmm/textbuffer.h>
@@ -58,6 +62,49 @@ GtkTextTag* ColorTextView::level_tag(LogLevel level) {
   GtkTextTagTable* table = gtk_text_buffer_get_tag_table(editor.get_buffer()->gobj());
   if (GtkTextTag* tag = gtk_text_tag_table_lookup(table, name.c_str())) return tag;
   return gtk_text_buffer_create_tag(editor.get_buffer()->gobj(), name.c_str(), "foreground", color.c_str(), nullptr);
+}
+
+void append_log_markup(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string& markup) {
+  PangoAttrList* attributes = nullptr;
+  char* text = nullptr;
+  bool plain =
+      pango_parse_markup(markup.c_str(), static_cast<int>(markup.size()), 0, &attributes, &text, nullptr, nullptr);
+  GSList* runs = plain ? pango_attr_list_get_attributes(attributes) : nullptr;
+  for (GSList* run = runs; run; run = run->next)
+    if (static_cast<PangoAttribute*>(run->data)->klass->type != PANGO_ATTR_FOREGROUND) plain = false;
+  if (!plain) {
+    buffer->insert_markup(buffer->end(), markup);
+  } else {
+    GtkTextBuffer* target = buffer->gobj();
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(target, &end);
+    const int first = gtk_text_iter_get_offset(&end);
+    const std::size_t length = std::strlen(text);
+    gtk_text_buffer_insert(target, &end, text, static_cast<int>(length));
+    GtkTextTagTable* table = gtk_text_buffer_get_tag_table(target);
+    for (GSList* run = runs; run; run = run->next) {
+      auto* attribute = static_cast<PangoAttribute*>(run->data);
+      const PangoColor& color = reinterpret_cast<PangoAttrColor*>(attribute)->color;
+      char name[32];
+      g_snprintf(name, sizeof name, "log-%04x%04x%04x", color.red, color.green, color.blue);
+      GtkTextTag* tag = gtk_text_tag_table_lookup(table, name);
+      if (!tag) {
+        const GdkRGBA rgba{color.red / 65535.0F, color.green / 65535.0F, color.blue / 65535.0F, 1.0F};
+        tag = gtk_text_buffer_create_tag(target, name, "foreground-rgba", &rgba, nullptr);
+      }
+      auto offset = [&](guint index) {
+        return first + static_cast<int>(g_utf8_pointer_to_offset(text, text + std::min<std::size_t>(index, length)));
+      };
+      GtkTextIter from;
+      GtkTextIter to;
+      gtk_text_buffer_get_iter_at_offset(target, &from, offset(attribute->start_index));
+      gtk_text_buffer_get_iter_at_offset(target, &to, offset(attribute->end_index));
+      gtk_text_buffer_apply_tag(target, tag, &from, &to);
+    }
+  }
+  g_slist_free_full(runs, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+  if (attributes) pango_attr_list_unref(attributes);
+  g_free(text);
 }
 
 void ColorTextView::clear() { editor.get_buffer()->set_text(""); }

@@ -10,6 +10,7 @@
 #include "vossa/contracts/log/log_level.hpp"
 
 namespace Gtk {
+class TextBuffer;
 class TextView;
 class ToggleButton;
 }  // namespace Gtk
@@ -41,5 +42,9 @@ private:
   void linewrap_changed_handler(Gtk::ToggleButton& sender);
   GtkTextTag* level_tag(LogLevel level);
 };
+
+// Appends a marked-up log line (as a live log handler delivers them) to `buffer`. Lines coloured
+// with foreground spans share one tag per colour; other markup gets tags of its own.
+void append_log_markup(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string& markup);
 
 }  // namespace orvandel::interface::widgets

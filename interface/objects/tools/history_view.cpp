@@ -14,6 +14,7 @@
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/widgets/color_text_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/container/icontainer.hpp"
@@ -112,8 +113,7 @@ void HistoryView::update_level_filter(int level) {
 }
 
 void HistoryView::append_markup(const std::string& markup) {
-  auto buffer = editor_message.get_buffer();
-  buffer->insert_markup(buffer->end(), markup);
+  widgets::append_log_markup(editor_message.get_buffer(), markup);
 }
 
 }  // namespace orvandel::interface::objects

@@ -82,6 +82,26 @@ TEST_F(LogViews, LogLineIsTimeStampedColouredAndShownLiterally) {
   window.destroy();
 }
 
+TEST_F(LogViews, MarkedUpLogLinesShareATagPerColourAndReadAsTheirText) {
+  Gtk::TextView view;
+  auto buffer = view.get_buffer();
+  for (int i = 0; i < 200; ++i)
+    append_log_markup(buffer, "12:00:00.000   <span foreground=\"" + std::string(i % 2 ? "red" : "blue") + "\">" +
+                                  std::to_string(i) + " a &lt;b&gt; &amp; \u00e9</span>\n");
+  EXPECT_EQ(gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer->gobj())), 2);
+  EXPECT_EQ(buffer->get_iter_at_line(1).get_text(buffer->get_iter_at_line(2)), "12:00:00.000   1 a <b> & \u00e9\n");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line(1).get_offset()), "");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line_offset(1, 15).get_offset()), "#ff0000");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line_offset(199, 20).get_offset()), "#ff0000");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line_offset(198, 20).get_offset()), "#0000ff");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line_offset(198, 27).get_offset()), "#0000ff");
+  EXPECT_EQ(color_at(view, buffer->get_iter_at_line_offset(198, 28).get_offset()), "") << "the colour ends at the span";
+  // Other markup keeps its look.
+  append_log_markup(buffer, "<b>bold</b>\n");
+  EXPECT_EQ(buffer->get_iter_at_line(200).get_text(buffer->get_iter_at_line(201)), "bold\n");
+  EXPECT_EQ(gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer->gobj())), 3);
+}
+
 TEST_F(LogViews, PlainTextViewStripsTextAndSelection) {
   PlainTextView view;
   int changed = 0;
