@@ -367,6 +367,8 @@ void ChatPane::popover_objects_closed_handler() {
 }
 
 void ChatPane::button_new_clicked_handler() {
+  // Text read but not yet shown belongs to the transcript being cleared.
+  flush_run();
   session();
   m_stack.set_visible_child("welcome");
   m_editor_output->set_text("");
@@ -439,6 +441,7 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
   const std::string model = selected(combo_model);
   const std::string title = selected(m_combo_provider);
   const std::string now = Glib::DateTime::create_now_local().format("%H:%M:%S");
+  flush_run();
   insert(printf_text(_("Me @ %s\n"), now), m_tag_sender);
   for (const std::string* text : {&dbschema, static_cast<const std::string*>(&m_introduction)})
     if (!text->empty()) insert(text->back() == '\n' ? *text : *text + "\n", m_tag_input);
@@ -460,6 +463,7 @@ void ChatPane::ask_with(const std::string& prompt, const std::string& dbschema, 
                  chat_finish(result);
                  update_introduction("");
                } catch (const Glib::Error& error) {
+                 flush_run();
                  insert(std::string(error.what()) + "\n", m_tag_error);
                }
                // The last pieces may have come just before the end.
@@ -485,7 +489,9 @@ void ChatPane::response_handler(const std::string& response_chunk) {
   if (!wake) return;
   vossa::foundation::invoke_on_main_loop(
       [this, closing = get_closing()] {
-        if (!closing->is_cancelled()) schedule_drain();
+        if (closing->is_cancelled()) return;
+        take_pieces();
+        schedule_drain();
       },
       G_PRIORITY_DEFAULT);
 }
@@ -510,16 +516,22 @@ void ChatPane::schedule_drain() {
       this, nullptr);
 }
 
-void ChatPane::drain() {
-  m_last_drain = g_get_monotonic_time();
+void ChatPane::take_pieces() {
+  // Read into the pending text as they come, while the stream still runs: only the buffer change
+  // waits for the next drawing, so the end of a fast stream leaves little to do.
   std::deque<AnswerObject> chunks;
   {
     std::lock_guard guard(m_queue_mutex);
     chunks.swap(m_chunk_queue);
     m_wake_pending = false;
   }
-  if (chunks.empty()) return;
   for (const auto& chunk : chunks) render(chunk);
+}
+
+void ChatPane::drain() {
+  m_last_drain = g_get_monotonic_time();
+  take_pieces();
+  if (m_run.empty()) return;
   flush_run();
   follow_end();
 }

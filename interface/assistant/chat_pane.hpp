@@ -113,6 +113,7 @@ private:
   void ask_with(const std::string& prompt, const std::string& dbschema, Callback<void> callback);
   void schedule_drain();
   void drain();
+  void take_pieces();
   void render(const AnswerObject& piece);
   void insert(const std::string& text, GtkTextTag* tag);
   void append_run(const std::string& text, GtkTextTag* tag);
