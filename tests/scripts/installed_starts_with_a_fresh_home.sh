@@ -48,13 +48,15 @@ home=$work/home
 mkdir "$home"
 printf 'fresh-home-secret\n' >"$work/sandbox-password"
 
-# What a desktop session hands a program, and nothing of the build's environment.
+# What a desktop session hands a program, and nothing of the build's environment. The session's
+# output goes to a file: a daemon the bus starts (the accessibility registry) may outlive the
+# session and would otherwise hold the test's output open.
 status=0
 env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" USER="$(id -un)" \
   ${GSK_RENDERER:+GSK_RENDERER=$GSK_RENDERER} \
   ORVANDEL_SANDBOX_HOST=127.0.0.1 ORVANDEL_SANDBOX_PORT=3306 ORVANDEL_SANDBOX_USER=sandbox \
   ORVANDEL_SANDBOX_PASSWORD_FILE="$work/sandbox-password" \
-  timeout 50 dbus-run-session -- "$0" --in-session "$work" 2>"$work/session" || status=$?
+  timeout 50 dbus-run-session -- "$0" --in-session "$work" >"$work/session" 2>&1 || status=$?
 echo "--- the program's standard error"
 cat "$work/stderr" || true
 if [[ $status -ne 0 ]]; then
