@@ -20,8 +20,17 @@ if [[ "${1:-}" == --in-session ]]; then
     sleep 0.05
   done
   [[ -n "$pid" ]] || { echo "the program did not start" >&2; exit 1; }
-  timeout 40 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null ||
-    { echo "no window of the program showed" >&2; exit 1; }
+  # Searched again until one shows: a search fails outright when a window it lists goes away
+  # before it is read (X's BadWindow), as short-lived windows at start-up do.
+  shown=
+  for ((i = 0; i < 400; i++)); do
+    if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+      shown=1
+      break
+    fi
+    sleep 0.1
+  done
+  [[ -n "$shown" ]] || { echo "no window of the program showed" >&2; exit 1; }
   gdbus call --session --dest org.gnome.Orvandel --object-path /org/gnome/Orvandel \
     --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null
   for ((i = 0; i < 400; i++)); do
