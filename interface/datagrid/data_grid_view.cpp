@@ -263,6 +263,16 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
   DataGridStyle::get_default().initialize(setting);
   if (setting && setting->get_datagrid()) {
     switch (setting->get_datagrid()->get_submit_mode()) {
+      case 0:
+        if (m_btn_submit_live) {
+          set_submit_mode("live");
+        } else {
+          // What choosing live mode in its menu shows, without making the menu.
+          m_btn_submit_mode->set_tooltip_text(_("Save data while row changed"));
+          if (auto* label = label_widget(*m_btn_submit_mode)) label->set_text(_("Live mode"));
+          if (auto* image = image_widget(*m_btn_submit_mode)) image->set_from_icon_name("view-continuous-symbolic");
+        }
+        break;
       case 1: set_submit_mode("cache"); break;
       case 2: set_submit_mode("transaction"); break;
       default: break;

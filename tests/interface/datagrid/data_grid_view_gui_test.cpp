@@ -215,6 +215,8 @@ TEST_F(DataGridViewTest, ASwitcherMakesItsMenuWhenFirstOpenedAndItsChoiceApplies
   // A grid that only shows rows makes none of the switchers' menus.
   EXPECT_EQ(tests::find_button(GTK_WIDGET(grid->gobj()), "Transpose"), nullptr);
   EXPECT_EQ(grid->get_mode(), "live");
+  // The mode's switcher reads as the menu's choice would make it.
+  EXPECT_NE(tests::find_button(GTK_WIDGET(grid->gobj()), "Live mode"), nullptr);
 
   // The toolbar's layout switcher, as a user opens it.
   GtkWidget* layout = tests::find_button(GTK_WIDGET(grid->gobj()), "Table");
