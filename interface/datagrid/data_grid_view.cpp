@@ -207,13 +207,7 @@ void DataGridView::build_popovers() {
     if (toggle->get_name() == Glib::ustring(mode)) toggle->set_active(true);
   if (m_page_limit > 0) m_spin_page_limit->set_value(m_page_limit);
   m_spin_page_number->set_value(m_page_active);
-  if (m_languages->get_n_items() > 0) {
-    m_combo_code_language->set_selected(0);
-    m_btn_format_code->set_name(m_languages->get_string(0));
-    auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
-    if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
-      label->set_text(Glib::ustring::compose(_("Source code: %1"), m_languages->get_string(0)));
-  }
+  if (m_languages->get_n_items() > 0) select_first_language();
 
   bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
   bind_widgets(m_btn_format_dsv, "active", get_widget<Gtk::Widget>(builder, "box_dsv_options"), "sensitive");
@@ -557,14 +551,17 @@ void DataGridView::update_transform_languages(const std::vector<std::string>& la
   for (const auto& language : languages) m_languages->append(language);
   if (!m_combo_code_language) return;
   m_language_changed.block();
-  if (!languages.empty()) {
-    m_combo_code_language->set_selected(0);
-    m_btn_format_code->set_name(languages.front());
-    auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
-    if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
-      label->set_text(Glib::ustring::compose(_("Source code: %1"), languages.front()));
-  }
+  if (!languages.empty()) select_first_language();
   m_language_changed.unblock();
+}
+
+void DataGridView::select_first_language() {
+  m_combo_code_language->set_selected(0);
+  const Glib::ustring language = m_languages->get_string(0);
+  m_btn_format_code->set_name(language);
+  auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
+  if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
+    label->set_text(Glib::ustring::compose(_("Source code: %1"), language));
 }
 
 void DataGridView::page_first() { m_signal_page_request.emit(1, m_page_limit); }

@@ -230,6 +230,7 @@ private:
   void maintain_transposed(const Glib::RefPtr<model::data::TableModel>& model,
                            const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
+  void select_first_language();
   void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<model::data::RowModel> row_at(guint position) const;

@@ -17,6 +17,18 @@
 
 namespace orvandel::interface::widgets {
 
+namespace {
+
+// One tag per colour for a whole log: a log a day long holds tens of thousands of lines, and a tag
+// of their own (as marked-up text gets) would cost each line far more than its text.
+GtkTextTag* color_tag(GtkTextBuffer* buffer, const std::string& color) {
+  const std::string name = "log-" + color;
+  if (GtkTextTag* tag = gtk_text_tag_table_lookup(gtk_text_buffer_get_tag_table(buffer), name.c_str())) return tag;
+  return gtk_text_buffer_create_tag(buffer, name.c_str(), "foreground", color.c_str(), nullptr);
+}
+
+}  // namespace
+
 ColorTextView::ColorTextView() : ColorTextView(helpers::create_builder("/app/gtk/Widgets/color_text_view.ui")) {}
 
 ColorTextView::ColorTextView(const Glib::RefPtr<Gtk::Builder>& builder)
@@ -48,20 +60,10 @@ void ColorTextView::append_text(LogLevel level, const std::string& message) {
   auto buffer = editor.get_buffer();
   auto end = buffer->end();
   gtk_text_buffer_insert_with_tags(buffer->gobj(), end.gobj(), line.c_str(), static_cast<int>(line.size()),
-                                   level_tag(level), nullptr);
+                                   color_tag(buffer->gobj(), vossa::contracts::log::to_color(level)), nullptr);
   auto mark = buffer->create_mark(buffer->end(), false);
   editor.scroll_to(mark, 0);
   buffer->delete_mark(mark);
-}
-
-GtkTextTag* ColorTextView::level_tag(LogLevel level) {
-  // One tag per colour for the whole log: a log a day long holds tens of thousands of lines, and a
-  // tag of their own (as marked-up text gets) would cost each line far more than its text.
-  const std::string color = vossa::contracts::log::to_color(level);
-  const std::string name = "log-" + color;
-  GtkTextTagTable* table = gtk_text_buffer_get_tag_table(editor.get_buffer()->gobj());
-  if (GtkTextTag* tag = gtk_text_tag_table_lookup(table, name.c_str())) return tag;
-  return gtk_text_buffer_create_tag(editor.get_buffer()->gobj(), name.c_str(), "foreground", color.c_str(), nullptr);
 }
 
 void append_log_markup(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string& markup) {
@@ -81,17 +83,11 @@ void append_log_markup(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::s
     const int first = gtk_text_iter_get_offset(&end);
     const std::size_t length = std::strlen(text);
     gtk_text_buffer_insert(target, &end, text, static_cast<int>(length));
-    GtkTextTagTable* table = gtk_text_buffer_get_tag_table(target);
     for (GSList* run = runs; run; run = run->next) {
       auto* attribute = static_cast<PangoAttribute*>(run->data);
-      const PangoColor& color = reinterpret_cast<PangoAttrColor*>(attribute)->color;
-      char name[32];
-      g_snprintf(name, sizeof name, "log-%04x%04x%04x", color.red, color.green, color.blue);
-      GtkTextTag* tag = gtk_text_tag_table_lookup(table, name);
-      if (!tag) {
-        const GdkRGBA rgba{color.red / 65535.0F, color.green / 65535.0F, color.blue / 65535.0F, 1.0F};
-        tag = gtk_text_buffer_create_tag(target, name, "foreground-rgba", &rgba, nullptr);
-      }
+      gchar* color = pango_color_to_string(&reinterpret_cast<PangoAttrColor*>(attribute)->color);
+      GtkTextTag* tag = color_tag(target, color);
+      g_free(color);
       auto offset = [&](guint index) {
         return first + static_cast<int>(g_utf8_pointer_to_offset(text, text + std::min<std::size_t>(index, length)));
       };

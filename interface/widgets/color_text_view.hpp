@@ -3,7 +3,6 @@
 #include <string>
 
 #include <glib.h>
-#include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 
@@ -40,7 +39,6 @@ public:
 private:
   explicit ColorTextView(const Glib::RefPtr<Gtk::Builder>& builder);
   void linewrap_changed_handler(Gtk::ToggleButton& sender);
-  GtkTextTag* level_tag(LogLevel level);
 };
 
 // Appends a marked-up log line (as a live log handler delivers them) to `buffer`. Lines coloured
