@@ -223,6 +223,43 @@ TEST_F(TransformAssistantTest, SaveAsAddsTheSuffixAndSaveUsesTheLoadedProfile) {
   EXPECT_NE(Glib::file_get_contents(m_temp.path() + "/p.DTS.dts").find("\"two\""), std::string::npos);
 }
 
+TEST_F(TransformAssistantTest, ALoadedProfileRestoresBothSidesFromTheFolderSaveWroteIt) {
+  open_wizard(TransformMode::Transfer);
+  tests::FilePickerStub picker;
+  // Load is offered before any source is chosen; it looks where Save, after one, writes.
+  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  const std::string load_folder = picker.last().folder;
+  picker.answer(helpers::FilePicker::Outcome::DISMISSED, "");
+  choose(*wizard->source_page, m_db.database());
+  next(1);
+  choose(*wizard->target_page, m_target);
+  next(2);
+  wizard->save();
+  EXPECT_EQ(picker.last().folder, load_folder);
+  const std::string path = m_temp.path() + "/both.dts";
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+  ASSERT_TRUE(Glib::file_test(path, Glib::FileTest::EXISTS));
+  delete wizard;
+  wizard = nullptr;
+
+  open_wizard(TransformMode::Transfer);
+  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+  auto& source = *wizard->source_page;
+  auto& target = *wizard->target_page;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return !source.get_busy() && !target.get_busy() && source.get_database() == m_db.database() &&
+           target.get_database() == m_target;
+  })) << "source: "
+      << source.get_database() << ", target: " << target.get_database();
+  ASSERT_TRUE(target.selected_server());
+  EXPECT_EQ(target.selected_server()->get_uuid(), m_server->get_uuid());
+  EXPECT_EQ(wizard->get_server_target(), wizard->get_server_source());
+  next(1);
+  next(2);
+  EXPECT_EQ(wizard->get_options().at("OPTION|TARGET|DATABASE"), m_target);
+}
+
 TEST_F(TransformAssistantTest, DefaultsWaitForBothSidesAndTheDialogWritesWhatItShows) {
   TransformAssistant dialog(TransformMode::Transfer);
   // Only the source: no row is supported yet, so only the groups get their defaults.
