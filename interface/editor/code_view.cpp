@@ -595,7 +595,12 @@ void CodeView::append(const std::string& text) {
   gtk_text_buffer_get_end_iter(text_buffer, &end);
   gtk_text_buffer_insert(text_buffer, &end, valid.c_str(), static_cast<int>(valid.size()));
   gtk_text_buffer_get_end_iter(text_buffer, &end);
-  gtk_text_view_scroll_to_iter(GTK_TEXT_VIEW(editor), &end, 0.15, FALSE, 0.0, 0.0);
+  // Through a mark: the view scrolls once the new lines are laid out, and so reaches the real end
+  // rather than the one estimated before.
+  GtkTextMark* mark = gtk_text_buffer_get_mark(text_buffer, "appended-end");
+  if (mark) gtk_text_buffer_move_mark(text_buffer, mark, &end);
+  else mark = gtk_text_buffer_create_mark(text_buffer, "appended-end", &end, FALSE);
+  gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(editor), mark, 0.0, TRUE, 0.0, 1.0);
 }
 
 void CodeView::insert(const std::string& text) {

@@ -24,6 +24,15 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 test -x "$prefix/bin/$exec_name"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 
+# Transfer profiles are named as such; audio files of the same suffix stay audio.
+mime=$prefix/share/mime
+update-mime-database "$mime" >/dev/null 2>&1
+echo '{ "OPTION|SOURCE|DATABASE": "shop" }' >"$work/profile.dts"
+printf '\177\376\200\001audio' >"$work/sound.dts"
+type_of() { XDG_DATA_HOME=$prefix/share XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" | sed -n 's/.*content-type: //p'; }
+test "$(type_of "$work/profile.dts")" = application/x-orvandel-transfer-profile
+test "$(type_of "$work/sound.dts")" = audio/vnd.dts
+
 # Every screenshot the metadata announces is one of the pictures kept in the tree, at its size.
 top=$(cd "$(dirname "$0")/../.." && pwd)
 shots=$(grep -o '<image type="source" width="[0-9]*" height="[0-9]*">[^<]*' "$metainfo" || true)

@@ -383,6 +383,9 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
       if (!load) packed.sql = head;
       bool open = true;
       std::string row;
+      // The first statements are small and grow to the full size, so that the first rows are
+      // written, and shown as progress, at once rather than after megabytes.
+      std::size_t limit = std::min<std::size_t>(m_statement_bytes, 64u << 10);
       while (open && reader->read()) {
         row.clear();
         if (load) {
@@ -403,9 +406,10 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
           row += ')';
         }
         // Rows go alone where a failed statement may leave some of them behind.
-        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > m_statement_bytes)) {
+        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > limit)) {
           if (!load) packed.sql += ';';
           open = queue.push(std::move(packed), &shared.stop);
+          limit = std::min(m_statement_bytes, limit * 2);
           packed = queue.take_spare();
           packed.reset(load, buffer_bytes);
           if (!load) packed.sql = head;

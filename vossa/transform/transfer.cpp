@@ -18,6 +18,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/schema_retarget.hpp"
@@ -41,7 +42,11 @@ const std::string SCHEMA = model::meta::to_string(DbObject::SCHEMA);
 const std::string TABLE = model::meta::to_string(DbObject::TABLE);
 const std::string VIEW = model::meta::to_string(DbObject::VIEW);
 
-std::string dotted(const std::string& a, const std::string& b, const std::string& c) { return a + "." + b + "." + c; }
+// "database.table"; the schema is named too where the server has schemas inside a database.
+std::string dotted(const std::string& database, const std::string& schema, const std::string& name) {
+  if (schema.empty() || schema == database) return database + "." + name;
+  return database + "." + schema + "." + name;
+}
 
 const std::vector<std::shared_ptr<MetaColumn>>& columns_of(const MetaObject& object) {
   static const std::vector<std::shared_ptr<MetaColumn>> none;
@@ -105,12 +110,16 @@ std::vector<std::string> split_filters(const std::string& records) {
 struct Transfer::Run {
   bool keep_going = false;
   bool stopped = false;
+  std::size_t failures = 0;
   std::string broken;
   // Created once the rows are in, so that none of them fires on the copy.
   std::vector<std::shared_ptr<model::meta::MetaTrigger>> triggers;
+  // What each target table holds, told when the run does not end well.
+  std::vector<TableCopy> tables;
 
   // A failed step: the run stops unless it goes on after failures; a cancel always stops it.
   void failed(const std::string& message, bool cancelled = false) {
+    ++failures;
     if (keep_going && !cancelled) return;
     stopped = true;
     broken = message;
@@ -156,16 +165,18 @@ void Transfer::handle() {
   Run run;
   run.keep_going = continue_on_error();
   g_debug("Process continue: %s", run.keep_going ? "true" : "false");
+  // The rows are read under the source's own names, which restructuring changes.
+  std::shared_ptr<MetaDatabase> source;
   try {
     SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
     auto database = load_meta_data(run);
     if (!run.stopped) {
-      // The rows are read under the source's own names, which restructuring changes.
-      auto source = database->clone_as<MetaDatabase>();
+      source = database->clone_as<MetaDatabase>();
+      run.tables = planned_tables(*source);
       do_restructure(run, *database);
       if (!run.stopped) transfer_structure(run, *database);
-      if (!run.stopped) transfer_user_data(run, *source);
+      if (!run.stopped) transfer_user_data(run);
       if (!run.stopped) create_triggers(run);
     }
   } catch (const std::exception& error) {  // Glib::Error too
@@ -173,12 +184,40 @@ void Transfer::handle() {
     run.stopped = true;
     run.broken = error.what();
   }
+  if (run.stopped || run.failures > 0) report_tables(run);
   if (run.stopped) {
     g_debug("Process is broken: %s", run.broken.c_str());
     report_finished("Process is broken: " + run.broken);
   } else {
     g_debug("Handle finished.");
     report_finished("Handle finished.");
+  }
+}
+
+std::string Transfer::written_rows(const TableCopy& table) {
+  // Lanes stopped mid-way commit statements they had not yet counted: the target knows.
+  try {
+    auto count = get_server_target()->execute_as_scalar(
+        "SELECT COUNT(*) FROM " + helpers::DatabaseHelper::quote_identifier(table.target_schema) + "." +
+        helpers::DatabaseHelper::quote_identifier(table.target_table));
+    if (count) return count->to_string();
+  } catch (const Glib::Error& error) {
+    g_debug("rows of %s not counted: %s", table.target_table.c_str(), error.what());
+  }
+  return "at least " + std::to_string(table.rows);
+}
+
+void Transfer::report_tables(const Run& run) {
+  if (run.tables.empty()) return;
+  report_line("Target tables:");
+  for (const auto& table : run.tables) {
+    std::string state;
+    switch (table.state) {
+      case TableCopy::State::COMPLETE: state = "complete, " + std::to_string(table.rows) + " rows"; break;
+      case TableCopy::State::PARTIAL: state = "partial, " + written_rows(table) + " rows written"; break;
+      case TableCopy::State::NOT_STARTED: state = "not started"; break;
+    }
+    report_line("    " + table.target_schema + "." + table.target_table + ": " + state);
   }
 }
 
@@ -335,35 +374,49 @@ void Transfer::transfer_structure(Run& run, MetaDatabase& database) {
   g_debug("Call transfer_structure...[done]");
 }
 
-void Transfer::transfer_user_data(Run& run, const MetaDatabase& source) {
+std::vector<Transfer::TableCopy> Transfer::planned_tables(const MetaDatabase& source) const {
+  std::vector<TableCopy> tables;
+  auto add = [&](const MetaSchema& schema, const MetaObject& object, const std::string& kind) {
+    TableCopy table;
+    table.schema = &schema;
+    table.object = &object;
+    table.kind = kind;
+    table.target_schema = target_schema_of(schema.get_name());
+    const std::string name = object.get_name();
+    table.target_table = option_flag(key(kind, name, "MODE")) ? option(key(kind, name, "NAME"), name) : name;
+    if (table.target_table.empty()) table.target_table = name;
+    tables.push_back(std::move(table));
+  };
+  for (const auto& schema : source.get_schemas()) {
+    if (!has_option(key(SCHEMA, schema->get_name(), "MODE"))) continue;
+    for (const auto& table : schema->get_tables())
+      if (has_option(key(TABLE, table->get_name(), "MODE"))) add(*schema, *table, TABLE);
+    for (const auto& view : schema->get_views())
+      if (option_flag(key(VIEW, view->get_name(), "MODE")) && option_flag(key(VIEW, view->get_name(), "VIEW2TABLE")))
+        add(*schema, *view, VIEW);
+  }
+  return tables;
+}
+
+void Transfer::transfer_user_data(Run& run) {
   g_debug("Call transfer_user_data...");
   // One connection cannot hold a read snapshot while it writes.
   std::unique_ptr<ReadSnapshot> snapshot;
   if (get_server_source() != get_server_target()) snapshot = std::make_unique<ReadSnapshot>(get_server_source());
-  for (const auto& schema : source.get_schemas()) {
-    const std::string name = schema->get_name();
-    const std::string mode = key(SCHEMA, name, "MODE");
-    if (!has_option(mode)) continue;
-    const std::string target = target_schema_of(name);
-    for (const auto& table : schema->get_tables()) {
-      if (!has_option(key(TABLE, table->get_name(), "MODE"))) continue;
-      transfer_table(run, *schema, *table, target, TABLE);
-      if (run.stopped) return;
-    }
-    for (const auto& view : schema->get_views()) {
-      const std::string view_mode = key(VIEW, view->get_name(), "MODE");
-      if (!option_flag(view_mode) || !option_flag(key(VIEW, view->get_name(), "VIEW2TABLE"))) continue;
-      transfer_table(run, *schema, *view, target, VIEW);
-      if (run.stopped) return;
-    }
+  for (auto& table : run.tables) {
+    transfer_table(run, table);
+    if (run.stopped) return;
   }
   g_debug("Call transfer_user_data...[done]");
 }
 
-void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObject& object,
-                              const std::string& target_schema, const std::string& kind) {
+void Transfer::transfer_table(Run& run, TableCopy& table) {
+  const MetaSchema& schema = *table.schema;
+  const MetaObject& object = *table.object;
+  const std::string& kind = table.kind;
   const std::string name = object.get_name();
   const std::string where = dotted(schema.get_database(), schema.get_name(), name);
+  const std::string target_where = table.target_schema + "." + table.target_table;
   g_debug("Transfer table: %s", where.c_str());
   const bool advanced = option_flag(key(kind, name, "MODE"));
   std::shared_ptr<MetaTable> view_table;
@@ -380,9 +433,8 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   RowCopy::Request request;
   request.source_schema = schema.get_name();
   request.source_table = name;
-  request.target_schema = target_schema;
-  request.target_table = advanced ? option(key(kind, name, "NAME"), name) : name;
-  if (request.target_table.empty()) request.target_table = name;
+  request.target_schema = table.target_schema;
+  request.target_table = table.target_table;
   const std::string fields = advanced ? option(key(kind, name, "FIELDS"), "ALL") : "ALL";
   const auto& columns = view_table ? view_table->get_columns() : columns_of(object);
   // A generated column computes its own values on the target.
@@ -405,22 +457,31 @@ void Transfer::transfer_table(Run& run, const MetaSchema& schema, const MetaObje
   request.batch = advanced ? parse_batch(option(key(kind, name, "BATCH"), "1000")) : 1000;
   const auto filters = split_filters(advanced ? option(key(kind, name, "RECORDS")) : std::string());
 
+  // Rows written by the conditions copied before the current one.
+  std::uint64_t before = 0;
   RowCopy copy(
       get_server_source(), get_server_target(), [this] { return is_cancelled(); },
-      [&](std::uint64_t rows) { report(true, "transfer data " + where + "......" + std::to_string(rows) + " rows"); });
+      [&](std::uint64_t rows) {
+        table.rows = before + rows;
+        report(true, "transfer data " + where + "......" + std::to_string(table.rows) + " rows");
+      });
   try {
     if (request.source_columns.empty())
       throw Glib::Error(g_quark_from_static_string("default"), -1, "No column of " + name + " is mapped.");
     auto target = get_server_target();
-    target->execute_no_query(target->statement()->empty_table(target_schema, target_schema, request.target_table));
-    report_line("truncate table: " + where + "......[done]");
+    target->execute_no_query(
+        target->statement()->empty_table(table.target_schema, table.target_schema, request.target_table));
+    table.state = TableCopy::State::PARTIAL;
+    report_line("truncate table: " + target_where + "......[done]");
     g_debug("Recordsets: %d -> %s", static_cast<int>(filters.size()), option(key(kind, name, "RECORDS")).c_str());
     // Rows of one query of a table keep its keys unique; several conditions may select a row twice.
     request.unique_rows = filters.size() == 1;
     for (const auto& filter : filters) {
       request.filter = filter;
-      copy.copy(request);
+      before += copy.copy(request);
+      table.rows = before;
     }
+    table.state = TableCopy::State::COMPLETE;
     report(true, "transfer table data " + where + "......[done]\n");
     g_debug("Transfer table: %s......[done]", where.c_str());
   } catch (const Glib::Error& error) {

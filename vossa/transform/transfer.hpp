@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,17 @@ protected:
 
 private:
   struct Run;
+  // A table (or a view copied as a table) whose rows go to the target, and how far they got.
+  struct TableCopy {
+    enum class State { NOT_STARTED, PARTIAL, COMPLETE };
+    const model::meta::MetaSchema* schema = nullptr;
+    const model::meta::MetaObject* object = nullptr;
+    std::string kind;
+    std::string target_schema;
+    std::string target_table;
+    State state = State::NOT_STARTED;
+    std::uint64_t rows = 0;
+  };
 
   // The schema of the target that the source schema `name` is copied into.
   std::string target_schema_of(const std::string& name) const;
@@ -67,9 +79,14 @@ private:
   // A view's columns as a table of the source schema (the server lists them like a table's).
   std::shared_ptr<model::meta::MetaTable> view_as_table(const std::string& schema, const std::string& view);
   void transfer_structure(Run& run, model::meta::MetaDatabase& database);
-  void transfer_user_data(Run& run, const model::meta::MetaDatabase& source);
-  void transfer_table(Run& run, const model::meta::MetaSchema& schema, const model::meta::MetaObject& object,
-                      const std::string& target_schema, const std::string& kind);
+  // The tables whose rows the run copies, in the order it copies them.
+  std::vector<TableCopy> planned_tables(const model::meta::MetaDatabase& source) const;
+  void transfer_user_data(Run& run);
+  void transfer_table(Run& run, TableCopy& table);
+  // Lines that say, per target table, whether it is complete, partly written or not started.
+  void report_tables(const Run& run);
+  // The rows a partly copied table holds on the target.
+  std::string written_rows(const TableCopy& table);
   void create_triggers(Run& run);
   // Runs one DDL statement as a counted step; false when the run must stop.
   bool run_statement(Run& run, const std::string& sql, const char* what);

@@ -46,6 +46,8 @@ ConnectionPage::ConnectionPage(TransformAssistant& wizard, const char* side, con
       m_side(side) {
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   button_load.signal_clicked().connect([this] { m_transform.load(); });
+  // A loaded profile names both sides.
+  wizard.signal_changed().connect(sigc::mem_fun(*this, &ConnectionPage::assistant_changed_handler));
   auto changed = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ConnectionPage*>(self)->database_changed_handler();
   };
@@ -257,7 +259,6 @@ void ConnectionPage::completion() {
 SourcePage::SourcePage(TransformAssistant& wizard)
     : ConnectionPage(wizard, "SOURCE", helpers::create_builder("/app/gtk/Storages/Transform/source.ui")) {
   m_title = _("Connections source");
-  wizard.signal_changed().connect(sigc::mem_fun(*this, &SourcePage::assistant_changed_handler));
 }
 
 bool SourcePage::lists(const Server& server) const {
@@ -274,12 +275,12 @@ void SourcePage::open_failed(const std::string& message) {
   dialogs::MessageBox::error(*this, _("Failed to open connection"), message);
 }
 
-void SourcePage::assistant_changed_handler() {
+void ConnectionPage::assistant_changed_handler() {
   const auto& options = m_wizard.get_options();
   if (m_state == PageState::ORIGINAL) initialize();
-  const std::string database = get_option(options, "OPTION|SOURCE|DATABASE");
-  const std::string schema = get_option(options, "OPTION|SOURCE|SCHEMA");
-  auto channel = options.find("OPTION|SOURCE|CHANNEL");
+  const std::string database = get_option(options, key("DATABASE"));
+  const std::string schema = get_option(options, key("SCHEMA"));
+  auto channel = options.find(key("CHANNEL"));
   const auto selected = selected_server();
   const std::string current = selected ? selected->get_title() : std::string();
   if (channel != options.end() && channel->second != current) {

@@ -52,6 +52,9 @@ public:
   // "SOURCE" or "TARGET".
   const char* side() const { return m_side; }
 
+  // Selects what a loaded profile names for this side.
+  void assistant_changed_handler();
+
   AdwComboRow* combo_connection;
   AdwComboRow* combo_database;
   AdwComboRow* combo_schema;
@@ -99,9 +102,6 @@ private:
 class SourcePage : public ConnectionPage {
 public:
   explicit SourcePage(TransformAssistant& wizard);
-
-  // Selects what a loaded profile names.
-  void assistant_changed_handler();
 
 protected:
   bool lists(const Server& server) const override;

@@ -14,7 +14,6 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
-#include "interface/helpers/path_helper.hpp"
 #include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/objects_page.hpp"
 #include "interface/storages/Transform/options_dialog.hpp"
@@ -253,12 +252,8 @@ std::string TransformAssistant::profile_folder() const {
   const auto* app = contracts::ide::IApplication::get_default();
   std::string folder = app ? app->get_document() : std::string();
   if (folder.empty()) folder = Glib::get_user_data_dir();
-  const auto source = get_server_source();
-  const auto server = source ? source->get_server() : nullptr;
-  if (server) {
-    const std::string provider = helpers::PathHelper::safe_component(server->get_provider());
-    if (!provider.empty()) folder = Glib::build_filename(folder, provider);
-  }
+  // One folder whatever the source: Load is offered before a source is chosen, and must find
+  // what Save wrote after.
   return Glib::build_filename(folder, "Profiles");
 }
 

@@ -76,7 +76,7 @@ public:
   void load_profile(const std::string& filename);
   // Writes the whole option map; throws the write's Glib::Error.
   void save_profile(const std::string& filename) const;
-  // The folder the profile pickers open: the user data folder, the source's provider, "Profiles".
+  // The folder the profile pickers open: "Profiles" in the user data folder.
   std::string profile_folder() const;
 
   // The flows behind the pages' buttons; they report their own failures.

@@ -25,6 +25,7 @@
 #include "marnel/setting/server.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -223,6 +224,43 @@ TEST_F(TransformAssistantTest, SaveAsAddsTheSuffixAndSaveUsesTheLoadedProfile) {
   EXPECT_NE(Glib::file_get_contents(m_temp.path() + "/p.DTS.dts").find("\"two\""), std::string::npos);
 }
 
+TEST_F(TransformAssistantTest, ALoadedProfileRestoresBothSidesFromTheFolderSaveWroteIt) {
+  open_wizard(TransformMode::Transfer);
+  tests::FilePickerStub picker;
+  // Load is offered before any source is chosen; it looks where Save, after one, writes.
+  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  const std::string load_folder = picker.last().folder;
+  picker.answer(helpers::FilePicker::Outcome::DISMISSED, "");
+  choose(*wizard->source_page, m_db.database());
+  next(1);
+  choose(*wizard->target_page, m_target);
+  next(2);
+  wizard->save();
+  EXPECT_EQ(picker.last().folder, load_folder);
+  const std::string path = m_temp.path() + "/both.dts";
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+  ASSERT_TRUE(Glib::file_test(path, Glib::FileTest::EXISTS));
+  delete wizard;
+  wizard = nullptr;
+
+  open_wizard(TransformMode::Transfer);
+  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+  auto& source = *wizard->source_page;
+  auto& target = *wizard->target_page;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    return !source.get_busy() && !target.get_busy() && source.get_database() == m_db.database() &&
+           target.get_database() == m_target;
+  })) << "source: "
+      << source.get_database() << ", target: " << target.get_database();
+  ASSERT_TRUE(target.selected_server());
+  EXPECT_EQ(target.selected_server()->get_uuid(), m_server->get_uuid());
+  EXPECT_EQ(wizard->get_server_target(), wizard->get_server_source());
+  next(1);
+  next(2);
+  EXPECT_EQ(wizard->get_options().at("OPTION|TARGET|DATABASE"), m_target);
+}
+
 TEST_F(TransformAssistantTest, DefaultsWaitForBothSidesAndTheDialogWritesWhatItShows) {
   TransformAssistant dialog(TransformMode::Transfer);
   // Only the source: no row is supported yet, so only the groups get their defaults.
@@ -409,6 +447,45 @@ TEST_F(TransformAssistantTest, TransfersTwoTablesWithAFieldMappingAndARowFilterI
   EXPECT_EQ(client("SHOW TABLES LIKE 't3'", m_target), "");
   // The source is as it was.
   EXPECT_EQ(client("SELECT COUNT(*), SUM(b) FROM t1"), "20\t420\n");
+}
+
+TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
+  client(
+      "CREATE TABLE a_first (id INT PRIMARY KEY); INSERT INTO a_first VALUES (1), (2);"
+      "CREATE TABLE b_big (id INT PRIMARY KEY, pad VARCHAR(300));"
+      "INSERT INTO b_big SELECT seq, REPEAT('x', 250) FROM seq_1_to_100000;"
+      "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1)");
+  open_wizard(TransformMode::Transfer);
+  choose(*wizard->source_page, m_db.database());
+  next(1);
+  choose(*wizard->target_page, m_target);
+  next(2);
+  auto& page = *wizard->objects_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.find_row(m_db.database()); }));
+  page.find_row(m_db.database())->set_expanded(true);
+  ASSERT_TRUE(tests::iterate_until([&] { return page.find_row("Tables") != nullptr; }));
+  page.find_row("Tables")->set_expanded(true);
+  for (const char* table : {"a_first", "b_big", "c_after"}) page.list_item_toggled_handler(page.find_row(table), true);
+  wizard->output_page->set_start_delay(10);
+  next(3);
+  next(4);
+  auto& output = *wizard->output_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return output.get_messages().find(".b_big......") != std::string::npos; },
+                                   std::chrono::seconds(30)))
+      << output.get_messages();
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
+  tests::iterate_for(std::chrono::milliseconds(300));
+  save_png(*wizard, "storages_transform_stopped");
+  const std::string messages = output.get_messages();
+  const std::string written = client("SELECT COUNT(*) FROM b_big", m_target);
+  ASSERT_NE(written, "100000\n") << messages;
+  EXPECT_NE(messages.find("Target tables:"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(m_target + ".a_first: complete, 2 rows"), std::string::npos) << messages;
+  EXPECT_NE(messages.find(m_target + ".b_big: partial, " + written.substr(0, written.size() - 1) + " rows written"),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find(m_target + ".c_after: not started"), std::string::npos) << messages;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "vossa/transform/transfer.hpp"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,73 @@ TEST_F(TransferServer, ACancelledRunStopsBeforeItsNextStep) {
   EXPECT_GE(progress->error, 1u);
   EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Cancelled.") << lines(*progress);
   EXPECT_EQ(sql_in(target(), "SHOW TABLES"), "");
+}
+
+TEST_F(TransferServer, AStoppedRunTellsWhatEachTargetTableHolds) {
+  sql("CREATE TABLE a_first (id INT PRIMARY KEY); INSERT INTO a_first VALUES (1), (2), (3);"
+      "CREATE TABLE b_big (id INT PRIMARY KEY, pad VARCHAR(300));"
+      "INSERT INTO b_big SELECT seq, REPEAT('x', 250) FROM seq_1_to_100000;"
+      "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1)");
+  auto transfer = engine({
+      {"OPTION|SOURCE|DATABASE", database()},
+      {"SCHEMA|" + database() + "|MODE", "true"},
+      {"SCHEMA|" + database() + "|NAME", target()},
+      {"TABLE|a_first|MODE", "false"},
+      {"TABLE|b_big|MODE", "false"},
+      {"TABLE|c_after|MODE", "false"},
+  });
+  auto progress = orvandel::vossa::contracts::ThreadProgress::create();
+  transfer->set_progress(progress);
+  // Stop, as the page's button does, once the big table's first rows are written.
+  std::thread stopper([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard lock(transfer->get_progress_lock());
+        for (const auto& line : progress->messages)
+          if (line.find("transfer data " + database() + ".b_big......") != std::string::npos) {
+            transfer->cancel();
+            return;
+          }
+        if (progress->finished) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  transfer->handle();
+  stopper.join();
+
+  const std::string text = lines(*progress);
+  const std::string written = sql_in(target(), "SELECT COUNT(*) FROM b_big");
+  ASSERT_NE(written, "100000\n") << "the run was not stopped inside the big table";
+  EXPECT_NE(text.find("Target tables:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    " + target() + ".a_first: complete, 3 rows\n"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("    " + target() + ".b_big: partial, " + written.substr(0, written.size() - 1) + " rows written\n"),
+      std::string::npos)
+      << written << text;
+  EXPECT_NE(text.find("    " + target() + ".c_after: not started\n"), std::string::npos) << text;
+  // Progress shows from the first rows, not after megabytes of them.
+  const std::string first = "transfer data " + database() + ".b_big......";
+  const auto at = text.find(first);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_LT(std::stoul(text.substr(at + first.size())), 2000u) << text;
+  // Lines name each table once by its database, and the emptied table is the target's.
+  EXPECT_EQ(text.find(database() + "." + database() + "."), std::string::npos) << text;
+  EXPECT_NE(text.find("truncate table: " + target() + ".b_big......[done]"), std::string::npos) << text;
+}
+
+TEST_F(TransferServer, ARunThatEndsWellListsNoTables) {
+  sql("CREATE TABLE t1 (id INT PRIMARY KEY); INSERT INTO t1 VALUES (1)");
+  auto transfer = engine({
+      {"OPTION|SOURCE|DATABASE", database()},
+      {"SCHEMA|" + database() + "|MODE", "true"},
+      {"SCHEMA|" + database() + "|NAME", target()},
+      {"TABLE|t1|MODE", "false"},
+  });
+  auto progress = run(*transfer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(lines(*progress).find("Target tables:"), std::string::npos) << lines(*progress);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "tests/support/gui/pointer.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gdk/x11/gdkx.h>
+#include <glibmm/spawn.h>
+#include <gtk/gtk.h>
+
+#include "tests/support/main_loop.hpp"
+
+namespace orvandel::tests {
+
+namespace {
+
+// The point of `widget` at (`x`, `y`) on the X screen.
+bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& screen_y) {
+  if (!gtk_widget_get_mapped(widget)) return false;
+  GtkNative* native = gtk_widget_get_native(widget);
+  GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
+  graphene_point_t in_native;
+  const graphene_point_t point = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+  if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &point, &in_native)) return false;
+  double shift_x = 0, shift_y = 0;
+  gtk_native_get_surface_transform(native, &shift_x, &shift_y);
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  Window child = 0;
+  int root_x = 0, root_y = 0;
+  XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), 0, 0, &root_x, &root_y,
+                        &child);
+  screen_x = root_x + static_cast<int>(std::lround(shift_x + in_native.x));
+  screen_y = root_y + static_cast<int>(std::lround(shift_y + in_native.y));
+  return true;
+}
+
+}  // namespace
+
+bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
+  int screen_x = 0, screen_y = 0;
+  // A widget just shown gets its place with the next frame.
+  if (!iterate_until([&] { return screen_point(widget, x, y, screen_x, screen_y); }, std::chrono::seconds(10)))
+    return false;
+  iterate_for(std::chrono::milliseconds(50));
+  std::vector<std::string> argv{"xdotool",
+                                "mousemove",
+                                std::to_string(screen_x),
+                                std::to_string(screen_y),
+                                "click",
+                                "--repeat",
+                                std::to_string(count),
+                                "--delay",
+                                "80",
+                                std::to_string(button)};
+  int status = 0;
+  try {
+    Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
+  } catch (const Glib::Error&) {
+    return false;
+  }
+  // The events reach GTK through the display's queue.
+  iterate_for(std::chrono::milliseconds(150));
+  return g_spawn_check_wait_status(status, nullptr);
+}
+
+bool pointer_click(GtkWidget* widget, unsigned button, int count) {
+  return pointer_click_at(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0, button,
+                          count);
+}
+
+}  // namespace orvandel::tests
