@@ -227,6 +227,48 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
             "1\n");
 }
 
+// The run adds a foreign key that target rows break (its session has the checks off): the output
+// page says so as a warning, with the rows' number and a query that finds them.
+TEST_F(TransformSyncTest, RowsThatBreakANewForeignKeyEndTheRunWithAWarning) {
+  m_db.sql(
+      "CREATE TABLE carriers (id INT PRIMARY KEY, name VARCHAR(20));"
+      "CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL,"
+      " CONSTRAINT fk_orders_carrier FOREIGN KEY (carrier_id) REFERENCES carriers (id));");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL);"
+           "INSERT INTO orders VALUES (1, 7), (2, NULL), (3, 8), (4, 7);");
+  open(TransformMode::SynchronizeStructure);
+  jump(2);
+  auto* page = dynamic_cast<SchemaPage*>(wizard->get_current_page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return page->get_is_completed(); }));
+  page->set_selected(row_of(*page, "carriers"), true);
+  page->set_selected(row_of(*page, "orders"), true);
+  next(3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  const std::string script = wizard->script_page->editor.get_text();
+  EXPECT_NE(script.find("FOREIGN_KEY_CHECKS=0"), std::string::npos) << script;
+
+  auto& output = *wizard->output_page;
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(output.action_row_warning)));
+  next(4);
+  run_output();
+  EXPECT_EQ(wizard->get_transformer()->get_progress()->warning, 1u);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(output.action_row_warning)));
+  EXPECT_EQ(std::string(adw_action_row_get_subtitle(output.action_row_warning)),
+            "1 to look at: the messages below mark each with \"Warning:\".");
+  const std::string messages = output.get_messages();
+  EXPECT_NE(messages.find("Warning: Foreign key `fk_orders_carrier` of `" + m_target +
+                          "`.`orders`: 3 rows match no row of `" + m_target + "`.`carriers`."),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("SELECT `c`.* FROM `" + m_target + "`.`orders` AS `c` LEFT JOIN"), std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Done with warnings: 1 to look at"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("[done]"), std::string::npos) << messages;
+  save_png(*wizard, "storages_sync_unmatched_rows");
+}
+
 TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   m_db.sql(
       "CREATE TABLE stock (id INT PRIMARY KEY, name VARCHAR(20), qty INT);"
