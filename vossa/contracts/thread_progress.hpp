@@ -19,6 +19,7 @@ public:
   std::uint64_t total = 0;           // steps counted or announced
   std::uint64_t processed = 0;       // steps done
   std::uint64_t error = 0;           // steps failed
+  std::uint64_t warning = 0;         // things done that the user must look at
   std::int64_t elapsed = 0;          // microseconds since the job started, as last stored
   std::uint64_t bytes_done = 0;      // of an input read in order: bytes worked through
   std::uint64_t bytes_total = 0;     // its size, 0 when the job has no such input

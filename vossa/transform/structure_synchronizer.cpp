@@ -10,6 +10,7 @@
 
 #include "marnel/meta/db_object.hpp"
 #include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_routine.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -206,12 +207,12 @@ std::vector<std::string> StructureSynchronizer::script_of(const Difference& diff
   return script;
 }
 
-std::vector<std::string> StructureSynchronizer::generate() {
-  std::vector<std::string> script;
-  if (!m_schema_source || !m_schema_target) return script;
+std::vector<StructureSynchronizer::Step> StructureSynchronizer::plan() {
+  std::vector<Step> steps;
+  if (!m_schema_source || !m_schema_target) return steps;
   m_fresh = false;
   load();
-  if (compare() == model::meta::IDENTICAL) return script;
+  if (compare() == model::meta::IDENTICAL) return steps;
   auto selected = [&](const MetaObject& object) {
     return has_option(key("OPTION", model::meta::to_string(object.character()), object.get_name()));
   };
@@ -226,11 +227,93 @@ std::vector<std::string> StructureSynchronizer::generate() {
         if ((difference.state == model::meta::REMOVED) != (pass == 1)) continue;
         const auto& object = difference.source ? difference.source : difference.target;
         if (!selected(*object)) continue;
-        for (auto& sql : script_of(difference)) script.push_back(std::move(sql));
+        auto statements = script_of(difference);
+        if (!statements.empty()) steps.push_back({difference, std::move(statements)});
       }
     first = end;
   }
+  return steps;
+}
+
+std::vector<std::string> StructureSynchronizer::generate() {
+  std::vector<std::string> script;
+  for (auto& step : plan())
+    for (auto& sql : step.statements) script.push_back(std::move(sql));
   return script;
+}
+
+std::vector<StructureSynchronizer::NewKey> StructureSynchronizer::new_keys(const Difference& difference) const {
+  std::vector<NewKey> keys;
+  // A table created by the script is empty: only a table that keeps its rows can hold rows that
+  // break a key added to it.
+  auto* table = dynamic_cast<const model::meta::MetaTable*>(difference.source.get());
+  if (difference.state != model::meta::CHANGED || !table) return keys;
+  const std::string schema = m_schema_target->get_name();
+  for (const auto& constraint : table->get_constraints()) {
+    auto* key = dynamic_cast<const model::meta::MetaForeignKey*>(constraint.get());
+    if (!key) continue;
+    auto state = table->diff().find("constraints." + key->get_name());
+    if (state == table->diff().end() || (state->second != model::meta::ADDED && state->second != model::meta::CHANGED))
+      continue;
+    // A key over several columns may come as one object per column.
+    auto same =
+        std::find_if(keys.begin(), keys.end(), [&](const NewKey& each) { return each.name == key->get_name(); });
+    if (same == keys.end()) {
+      const std::string& refer_schema = key->get_refer_schema();
+      keys.push_back({key->get_name(),
+                      schema,
+                      table->get_name(),
+                      {},
+                      refer_schema.empty() ? schema : refer_schema,
+                      key->get_refer_table(),
+                      {}});
+      same = std::prev(keys.end());
+    }
+    for (const auto& column : text::split_list(key->get_local_columns())) same->columns.push_back(column);
+    for (const auto& column : text::split_list(key->get_refer_columns())) same->refer_columns.push_back(column);
+  }
+  return keys;
+}
+
+std::string StructureSynchronizer::unmatched_rows(const NewKey& key, const std::string& what) const {
+  auto& builder = builder_of(get_server_target());
+  auto id = [&](const std::vector<std::string>& names) { return builder.quote_id_names(names, "."); };
+  // A row is held to the key only when none of its columns is NULL; one without a parent row finds
+  // NULL in the parent's columns.
+  std::string on, where;
+  for (std::size_t i = 0; i < key.columns.size() && i < key.refer_columns.size(); ++i) {
+    on += std::string(i ? " AND " : "") + id({"p", key.refer_columns[i]}) + " = " + id({"c", key.columns[i]});
+    where += " AND " + id({"c", key.columns[i]}) + " IS NOT NULL";
+  }
+  const std::string first_parent = key.refer_columns.empty() ? std::string() : key.refer_columns.front();
+  return "SELECT " + what + " FROM " + id({key.schema, key.table}) + " AS " + id({"c"}) + " LEFT JOIN " +
+         id({key.refer_schema, key.refer_table}) + " AS " + id({"p"}) + " ON " + on + " WHERE " +
+         id({"p", first_parent}) + " IS NULL" + where;
+}
+
+std::size_t StructureSynchronizer::check_keys(const std::vector<NewKey>& keys) {
+  std::size_t broken = 0;
+  auto& builder = builder_of(get_server_target());
+  for (const auto& key : keys) {
+    if (key.columns.empty() || key.columns.size() != key.refer_columns.size()) continue;
+    const std::string named = "Foreign key " + builder.quote_id_names({key.name}, "") + " of " +
+                              builder.quote_id_names({key.schema, key.table}, ".");
+    const std::string find = unmatched_rows(key, builder.quote_id_names({"c"}, "") + ".*");
+    try {
+      auto count = get_server_target()->execute_as_scalar(unmatched_rows(key, "COUNT(*)"));
+      const std::string rows = count && !count->get_is_null() ? count->to_string() : "0";
+      if (rows == "0") continue;
+      ++broken;
+      report_warning(named + ": " + rows + (rows == "1" ? " row matches" : " rows match") + " no row of " +
+                     builder.quote_id_names({key.refer_schema, key.refer_table}, ".") +
+                     ". The key is in place, the rows are as they were; find them with:\n" + find + ";");
+    } catch (const Glib::Error& error) {
+      ++broken;
+      report_warning(named + ": its rows could not be checked (" + std::string(error.what()) +
+                     "); find the rows that match nothing with:\n" + find + ";");
+    }
+  }
+  return broken;
 }
 
 void StructureSynchronizer::handle() {
@@ -244,29 +327,39 @@ void StructureSynchronizer::handle() {
     return;
   }
   std::string broken;
+  std::size_t unmatched = 0;
   try {
     SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
-    const auto script = generate();
-    for (const auto& statement : script) {
-      const std::string sql = text::trim(statement);
-      if (sql.empty()) continue;
-      if (is_cancelled()) {
-        report(false, "Cancelled.");
-        broken = "Cancelled.";
-        break;
-      }
-      try {
-        get_server_target()->execute_no_query(sql);
-        report(true);
-      } catch (const Glib::Error& error) {
-        report(false, error.what());
-        if (!keep_going) {
-          broken = error.what();
+    // The session adds keys with the checks off, so rows that break them are looked for afterwards.
+    std::vector<NewKey> keys;
+    for (const auto& step : plan()) {
+      bool done = true;
+      for (const auto& statement : step.statements) {
+        const std::string sql = text::trim(statement);
+        if (sql.empty()) continue;
+        if (is_cancelled()) {
+          report(false, "Cancelled.");
+          broken = "Cancelled.";
           break;
         }
+        try {
+          get_server_target()->execute_no_query(sql);
+          report(true);
+        } catch (const Glib::Error& error) {
+          done = false;
+          report(false, error.what());
+          if (!keep_going) {
+            broken = error.what();
+            break;
+          }
+        }
       }
+      if (done && broken.empty())
+        for (auto& key : new_keys(step.difference)) keys.push_back(std::move(key));
+      if (!broken.empty()) break;
     }
+    unmatched = check_keys(keys);
   } catch (const Glib::Error& error) {
     report(false, std::string("Load meta data......\n") + error.what());
     broken = error.what();
@@ -274,7 +367,12 @@ void StructureSynchronizer::handle() {
     report(false, error.what());
     broken = error.what();
   }
-  report_finished(broken.empty() ? "Synchronize structure......[done]" : "Process is broken: " + broken);
+  if (!broken.empty()) report_finished("Process is broken: " + broken);
+  else if (unmatched > 0)
+    report_finished("Synchronize structure......[done, with warnings]: " + std::to_string(unmatched) +
+                    (unmatched == 1 ? " new foreign key has" : " new foreign keys have") +
+                    " rows that match no parent row.");
+  else report_finished("Synchronize structure......[done]");
 }
 
 }  // namespace orvandel::vossa::transform

@@ -58,7 +58,9 @@ public:
   // Reloads both schemas, compares them and builds the script: tables, then views, routines and
   // events; within a group the creates and alters in the source's order, then the drops.
   std::vector<std::string> generate() override;
-  // Runs the script of a fresh generate(), one statement at a time.
+  // Runs the script of a fresh generate(), one statement at a time. Foreign keys it adds to tables
+  // that keep their rows are added with the checks off: each one that rows break (or that cannot
+  // be checked) is then told as a warning, with the number of rows and a query that lists them.
   void handle() override;
 
   // Every object of the last comparison: the source's objects of each group in their order, then the
@@ -76,6 +78,30 @@ protected:
   explicit StructureSynchronizer(std::shared_ptr<TransformOptions> options);
 
 private:
+  // One selected object of a comparison with the statements that bring it in line.
+  struct Step {
+    Difference difference;
+    std::vector<std::string> statements;
+  };
+  // A foreign key the script adds to a table of the target schema.
+  struct NewKey {
+    std::string name;
+    std::string schema;
+    std::string table;
+    std::vector<std::string> columns;
+    std::string refer_schema;
+    std::string refer_table;
+    std::vector<std::string> refer_columns;
+  };
+
+  // Reloads both schemas, compares them and lists the selected objects that differ, in the order
+  // generate() writes them.
+  std::vector<Step> plan();
+  std::vector<NewKey> new_keys(const Difference& difference) const;
+  // SELECT `what` of the child rows whose columns are all set and match no parent row.
+  std::string unmatched_rows(const NewKey& key, const std::string& what) const;
+  // Warns of each key that rows break; how many did.
+  std::size_t check_keys(const std::vector<NewKey>& keys);
   void load();
   int compare();
   int state_of(const std::string& group, const std::string& name) const;

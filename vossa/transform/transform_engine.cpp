@@ -69,6 +69,7 @@ void TransformEngine::begin_run(bool reset_counters) {
     m_progress->total = 0;
     m_progress->processed = 0;
     m_progress->error = 0;
+    m_progress->warning = 0;
   }
 }
 
@@ -90,6 +91,13 @@ void TransformEngine::report(bool success, const std::string& message) {
 void TransformEngine::report_line(const std::string& message) {
   std::lock_guard lock(m_progress_lock);
   queue_locked(message);
+}
+
+void TransformEngine::report_warning(const std::string& message) {
+  std::lock_guard lock(m_progress_lock);
+  if (!m_progress) return;
+  ++m_progress->warning;
+  queue_locked("Warning: " + message);
 }
 
 void TransformEngine::report_finished(const std::string& message) {

@@ -63,6 +63,8 @@ protected:
   void report(bool success, const std::string& message = {});
   // An informational line: no counter changes.
   void report_line(const std::string& message);
+  // Something done that the user must look at, though nothing failed: warning +1, and the line.
+  void report_warning(const std::string& message);
   // Queues the closing line and sets `finished`, under one hold of the lock; clears the cancel flag.
   void report_finished(const std::string& message);
   bool is_cancelled() const { return m_cancelled; }

@@ -30,6 +30,7 @@ OutputPage::OutputPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       action_row_processed(helpers::get_c_widget<AdwActionRow>(builder, "action_row_processed")),
       action_row_error(helpers::get_c_widget<AdwActionRow>(builder, "action_row_error")),
       action_row_time(helpers::get_c_widget<AdwActionRow>(builder, "action_row_time")),
+      action_row_warning(helpers::get_c_widget<AdwActionRow>(builder, "action_row_warning")),
       widget_progress(helpers::get_widget<Gtk::ProgressBar>(builder, "widget_progress")),
       editor_message(*Gtk::make_managed<editor::CodeView>()),
       button_stop(helpers::get_widget<Gtk::Button>(builder, "button_stop")),
@@ -115,6 +116,16 @@ bool OutputPage::tick() {
                                                std::to_string(m_progress->processed), std::to_string(m_progress->total),
                                                std::to_string(m_progress->error)) +
                         "\n");
+  if (m_progress->warning > 0) {
+    // Not a plain success: the lines marked so say what to look at.
+    const Glib::ustring warned = Glib::ustring::compose(
+        _("%1 to look at: the messages below mark each with \"Warning:\"."), std::to_string(m_progress->warning));
+    adw_action_row_set_subtitle(action_row_warning, warned.c_str());
+    gtk_widget_set_visible(GTK_WIDGET(action_row_warning), true);
+    editor_message.append(Glib::ustring::compose(_("Done with warnings: %1 to look at, listed above."),
+                                                 std::to_string(m_progress->warning)) +
+                          "\n");
+  }
   widget_progress.set_fraction(1.0);
   button_stop.set_sensitive(false);
   m_transform.button_back.set_sensitive(true);

@@ -54,6 +54,8 @@ public:
   AdwActionRow* action_row_processed;
   AdwActionRow* action_row_error;
   AdwActionRow* action_row_time;
+  // Shown once the run has told of something to look at, though nothing failed.
+  AdwActionRow* action_row_warning;
   Gtk::ProgressBar& widget_progress;
   editor::CodeView& editor_message;
   Gtk::Button& button_stop;

@@ -27,6 +27,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/async.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/structure_synchronizer.hpp"
 
 namespace orvandel::interface::storages::transform {
@@ -211,7 +212,7 @@ void SchemaPage::show_object(guint position) {
   view_target.set_text(create_of(m_transform.get_server_target(), difference.target));
   std::string patch;
   if (auto engine = synchronizer(); engine && m_transform.get_server_target())
-    patch = ScriptPage::script_text(engine->script_of(difference));
+    patch = vossa::transform::DeployScript::statements(engine->script_of(difference));
   view_script.set_text(patch);
 }
 

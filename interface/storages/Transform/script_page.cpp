@@ -11,6 +11,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/foundation/async.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/isynchronize.hpp"
 
 namespace orvandel::interface::storages::transform {
@@ -40,10 +41,7 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
 void ScriptPage::initialize() { generate(); }
 
 std::string ScriptPage::script_text(const std::vector<std::string>& statements) {
-  std::string text;
-  // Each statement closed, so that the text runs as it is shown.
-  for (const auto& statement : statements) text += statement + (statement.ends_with(';') ? "\n" : ";\n");
-  return text;
+  return vossa::transform::DeployScript::text(statements);
 }
 
 void ScriptPage::generate() {

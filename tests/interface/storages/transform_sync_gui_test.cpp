@@ -9,6 +9,7 @@
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
+#include "interface/executor/thread_run_host.hpp"
 #include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
 #include "interface/storages/Transform/field_mapping.hpp"
@@ -22,6 +23,7 @@
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/transform/itransform.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
@@ -30,6 +32,8 @@ namespace orvandel::interface::storages::transform {
 namespace {
 
 using widgets::TableRows;
+
+int row_of(const SchemaPage& page, const std::string& name);
 
 class TransformSyncTest : public tests::SqlPageTest {
 protected:
@@ -125,6 +129,30 @@ protected:
     EXPECT_TRUE(m_held);
     EXPECT_FALSE(page.get_is_completed());
     EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change what is being read";
+  }
+
+  // A new table `carriers` in the source with a key to it from `orders`, whose target rows say
+  // `carrier_id` (7, NULL, 8, then `more`) though the target has no carriers.
+  void carriers_and_orders(const std::string& more = "") {
+    m_db.sql(
+        "CREATE TABLE carriers (id INT PRIMARY KEY, name VARCHAR(20));"
+        "CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL,"
+        " CONSTRAINT fk_orders_carrier FOREIGN KEY (carrier_id) REFERENCES carriers (id));");
+    m_db.sql("USE `" + m_target +
+             "`; CREATE TABLE orders (id INT PRIMARY KEY, carrier_id INT NULL);"
+             "INSERT INTO orders VALUES (1, 7), (2, NULL), (3, 8)" +
+             more + ";");
+  }
+  // The structure wizard with the objects `names` ticked, on its script page once it is generated.
+  void script_of(std::initializer_list<const char*> names) {
+    open(TransformMode::SynchronizeStructure);
+    jump(2);
+    auto* page = dynamic_cast<SchemaPage*>(wizard->get_current_page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(tests::iterate_until([&] { return page->get_is_completed(); }));
+    for (const char* name : names) page->set_selected(row_of(*page, name), true);
+    next(3);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
   }
 
   std::string m_target;
@@ -225,6 +253,72 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + m_target +
                      "' AND TABLE_NAME IN ('old', 'new one')"),
             "1\n");
+}
+
+// The run adds a foreign key that target rows break (its session has the checks off): the output
+// page says so as a warning, with the rows' number and a query that finds them.
+TEST_F(TransformSyncTest, RowsThatBreakANewForeignKeyEndTheRunWithAWarning) {
+  carriers_and_orders(", (4, 7)");
+  script_of({"carriers", "orders"});
+  if (HasFatalFailure()) return;
+  const std::string script = wizard->script_page->editor.get_text();
+  EXPECT_NE(script.find("FOREIGN_KEY_CHECKS=0"), std::string::npos) << script;
+
+  auto& output = *wizard->output_page;
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(output.action_row_warning)));
+  next(4);
+  run_output();
+  EXPECT_EQ(wizard->get_transformer()->get_progress()->warning, 1u);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(output.action_row_warning)));
+  EXPECT_EQ(std::string(adw_action_row_get_subtitle(output.action_row_warning)),
+            "1 to look at: the messages below mark each with \"Warning:\".");
+  const std::string messages = output.get_messages();
+  EXPECT_NE(messages.find("Warning: Foreign key `fk_orders_carrier` of `" + m_target +
+                          "`.`orders`: 3 rows match no row of `" + m_target + "`.`carriers`."),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("SELECT `c`.* FROM `" + m_target + "`.`orders` AS `c` LEFT JOIN"), std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Done with warnings: 1 to look at"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("[done]"), std::string::npos) << messages;
+  save_png(*wizard, "storages_sync_unmatched_rows");
+}
+
+// The text the script page shows, run later by the script runner, does what the wizard's run does:
+// routine and trigger bodies (one ending in a comment) whole, and a key that rows break added.
+TEST_F(TransformSyncTest, TheScriptShownRunsInTheScriptRunner) {
+  carriers_and_orders();
+  m_connection->execute_no_query(
+      "CREATE TRIGGER carriers_named BEFORE INSERT ON carriers FOR EACH ROW\nBEGIN\n"
+      "  IF NEW.name IS NULL THEN SET NEW.name = 'unnamed'; END IF;\nEND -- every carrier has a name");
+  m_connection->execute_no_query(
+      "CREATE PROCEDURE mark(IN p_id INT)\nBEGIN\n  UPDATE orders SET carrier_id = NULL WHERE id = p_id;\n"
+      "END -- one at a time");
+  script_of({"carriers", "orders", "mark"});
+  if (HasFatalFailure()) return;
+  const std::string script = wizard->script_page->editor.get_text();
+
+  tests::TempFolder folder("orvandel-sync-script");
+  const std::string path = folder.file("deploy.sql");
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), script.data(), static_cast<gssize>(script.size()), nullptr));
+  auto progress = vossa::contracts::ThreadProgress::create();
+  auto lock = std::make_shared<std::recursive_mutex>();
+  auto runner = executor::ThreadRunHost::create(progress, lock, m_target_connection, Gio::File::create_for_path(path),
+                                                "UTF-8", false);
+  runner->thread_func();
+  ASSERT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 0u) << (progress->messages.empty() ? "" : progress->messages.front()) << "\n" << script;
+  EXPECT_EQ(m_target_connection->execute_as_scalar("SELECT @@FOREIGN_KEY_CHECKS")->to_string(), "1");
+
+  EXPECT_EQ(m_db.sql("USE `" + m_target +
+                     "`; INSERT INTO carriers (id) VALUES (8); SELECT name FROM carriers;"
+                     "CALL mark(1); SELECT COUNT(*) FROM orders WHERE carrier_id IS NULL;"
+                     "SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '" +
+                     m_target +
+                     "' AND CONSTRAINT_NAME = 'fk_orders_carrier';"
+                     "SELECT ROUTINE_DEFINITION LIKE '%-- one at a time' FROM information_schema.ROUTINES"
+                     " WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = 'mark'"),
+            "unnamed\n2\n1\n1\n");
 }
 
 TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {

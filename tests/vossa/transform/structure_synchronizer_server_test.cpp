@@ -1,5 +1,7 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -7,12 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "marnel/data/value_object.hpp"
 #include "marnel/meta/meta_schema.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
+#include "vossa/helpers/sql_splitter.hpp"
+#include "vossa/transform/deploy_script.hpp"
 
 namespace {
 
 using orvandel::model::meta::MetaSchema;
+using orvandel::vossa::helpers::SqlSplitter;
+using orvandel::vossa::transform::DeployScript;
 using orvandel::vossa::transform::StructureSynchronizer;
 using orvandel::vossa::transform::TransformOptions;
 
@@ -40,6 +48,56 @@ protected:
     synchronizer->initialize();
     return synchronizer;
   }
+
+  // A new table `carriers` that the source's `orders` refers to, while 43 of the target's orders
+  // name a carrier already; stored programs with BEGIN ... END bodies and bodies that end in a line
+  // comment (sent as they are, comments kept).
+  TransformOptions carriers_and_programs() {
+    sql("CREATE TABLE carriers (id INT UNSIGNED PRIMARY KEY, name VARCHAR(40));"
+        "ALTER TABLE orders ADD COLUMN carrier_id INT UNSIGNED NULL,"
+        " ADD CONSTRAINT fk_orders_carrier FOREIGN KEY (carrier_id) REFERENCES carriers (id)");
+    for (const char* program : {
+             "CREATE EVENT tidy ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE DO BEGIN\n"
+             "  DELETE FROM carriers WHERE name = ''; DELETE FROM orders WHERE id = 0;\nEND",
+             "CREATE TRIGGER carriers_named BEFORE INSERT ON carriers FOR EACH ROW\nBEGIN\n"
+             "  IF NEW.name IS NULL THEN SET NEW.name = 'unnamed'; END IF;\nEND -- every carrier has a name",
+             "CREATE PROCEDURE mark_paid(IN p_order INT UNSIGNED)\nBEGIN\n"
+             "  UPDATE orders SET status = 'paid' WHERE id = p_order;\nEND -- one order at a time",
+             "CREATE FUNCTION shipped_count() RETURNS INT READS SQL DATA\n"
+             "RETURN (SELECT COUNT(*) FROM orders WHERE status = 'shipped') # all of them",
+         })
+      source_connection()->execute_no_query(program);
+    sql_in(target(),
+           "ALTER TABLE orders ADD COLUMN carrier_id INT UNSIGNED NULL;"
+           "UPDATE orders SET carrier_id = 1 + id % 4 WHERE id <= 43;");
+    return {{"OPTION|TABLE|carriers", ""},
+            {"OPTION|PROCEDURE|mark_paid", ""},
+            {"OPTION|FUNCTION|shipped_count", ""},
+            {"OPTION|EVENT|tidy", ""}};
+  }
+
+  // After the script of carriers_and_programs() has run: nothing is left to deploy, the programs
+  // run, and the rows are as they were. The `mariadb` client drops comments unless told to keep
+  // them, so its routines and triggers differ by their trailing comments.
+  void expect_deployed(bool comments_kept) {
+    auto options = carriers_and_programs_options;
+    if (!comments_kept) {
+      options.erase("OPTION|PROCEDURE|mark_paid");
+      options.erase("OPTION|FUNCTION|shipped_count");
+      options.erase("OPTION|TABLE|carriers");
+      EXPECT_EQ(sql_in(target(), "SHOW CREATE TABLE carriers"), sql("SHOW CREATE TABLE carriers"));
+    }
+    auto again = engine(options);
+    EXPECT_EQ(again->generate(), std::vector<std::string>{});
+    EXPECT_EQ(sql_in(target(),
+                     "INSERT INTO carriers (id) VALUES (1); SELECT name FROM carriers;"
+                     "CALL mark_paid(6); SELECT status FROM orders WHERE id = 6;"
+                     "SELECT shipped_count() = (SELECT COUNT(*) FROM orders WHERE status = 'shipped');"
+                     "SELECT COUNT(*) FROM orders WHERE carrier_id IS NOT NULL"),
+              "unnamed\npaid\n1\n43\n");
+  }
+
+  TransformOptions carriers_and_programs_options;
 };
 
 TEST_F(StructureSynchronizerServer, IdenticalSchemasGiveAnEmptyScript) {
@@ -153,6 +211,89 @@ TEST_F(StructureSynchronizerServer, DifferencesListEveryObjectOnceWithItsOwnScri
     ASSERT_FALSE(script.empty());
     EXPECT_NE(script[0].find(c.script), std::string::npos) << script[0];
     for (const auto& statement : script) EXPECT_EQ(statement.find(database() + "`"), std::string::npos) << statement;
+  }
+}
+
+// What the script page shows is what a person runs later, in the `mariadb` client or our runner.
+TEST_F(StructureSynchronizerServer, TheScriptLoadsAsShownInTheClient) {
+  carriers_and_programs_options = carriers_and_programs();
+  const std::string script = DeployScript::text(engine(carriers_and_programs_options)->generate());
+  ASSERT_NE(script.find("fk_orders_carrier"), std::string::npos) << script;
+  orvandel::tests::TempFolder folder("orvandel-deploy");
+  const std::string path = folder.file("deploy.sql");
+  std::ofstream(path, std::ios::binary) << script;
+  // The session is left as the script found it.
+  const std::string session = "SELECT @@FOREIGN_KEY_CHECKS, @@SQL_MODE, @@TIME_ZONE, @@CHARACTER_SET_CLIENT;\n";
+  auto loaded = orvandel::tests::run_client(account(), target(), session + "source " + path + "\n" + session);
+  // An error inside a sourced file leaves the client's exit status alone: it shows on its errors.
+  ASSERT_TRUE(loaded.ok && loaded.error.empty()) << loaded.error << "\n" << script;
+  const auto first_line = loaded.output.find('\n');
+  EXPECT_EQ(loaded.output.substr(0, first_line + 1), loaded.output.substr(first_line + 1)) << loaded.output;
+  expect_deployed(false);
+}
+
+TEST_F(StructureSynchronizerServer, TheScriptLoadsAsShownThroughTheSplitter) {
+  carriers_and_programs_options = carriers_and_programs();
+  const std::string script = DeployScript::text(engine(carriers_and_programs_options)->generate());
+  auto session = [&] {
+    return target_connection()
+        ->execute_as_scalar("SELECT CONCAT_WS('|', @@FOREIGN_KEY_CHECKS, @@SQL_MODE)")
+        ->to_string();
+  };
+  const std::string before = session();
+  for (const auto& statement : SqlSplitter::split(script)) {
+    try {
+      target_connection()->execute_no_query(statement);
+    } catch (const Glib::Error& error) {
+      ADD_FAILURE() << error.what() << "\n" << statement << "\n-- in --\n" << script;
+      return;
+    }
+  }
+  EXPECT_EQ(session(), before);
+  expect_deployed(true);
+}
+
+// The run adds keys with the checks off; the rows that break each one are told, with a query that
+// finds them, and the run is not a plain success.
+TEST_F(StructureSynchronizerServer, RowsThatBreakANewForeignKeyAreReportedWithAQueryThatFindsThem) {
+  carriers_and_programs_options = carriers_and_programs();
+  // Over two columns, on a table with an odd name: a row with a NULL in the key is not held to it.
+  sql("CREATE TABLE `ship``ment` (order_id INT UNSIGNED, line_no SMALLINT UNSIGNED,"
+      " CONSTRAINT `fk two` FOREIGN KEY (order_id, line_no) REFERENCES order_items (order_id, line_no));"
+      "ALTER TABLE products ADD COLUMN maker_id INT UNSIGNED NULL,"
+      " ADD CONSTRAINT fk_products_maker FOREIGN KEY (maker_id) REFERENCES customers (id)");
+  sql_in(target(),
+         "CREATE TABLE `ship``ment` (order_id INT UNSIGNED, line_no SMALLINT UNSIGNED);"
+         "INSERT INTO `ship``ment` VALUES (1, 1), (1, 9), (NULL, 9), (99999, NULL), (7000, 1);"
+         "ALTER TABLE products ADD COLUMN maker_id INT UNSIGNED NULL; UPDATE products SET maker_id = id");
+  auto options = carriers_and_programs_options;
+  options["OPTION|TABLE|ship`ment"] = "";
+  auto synchronizer = engine(options);
+  auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->warning, 2u) << text;
+  EXPECT_NE(text.find("[done, with warnings]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("fk_products_maker"), std::string::npos) << "every row matches: " << text;
+
+  struct Case {
+    const char* key;
+    const char* table;
+    const char* count;
+  };
+  for (const auto& c :
+       {Case{"`fk_orders_carrier`", "`orders`", "43 rows"}, Case{"`fk two`", "`ship``ment`", "2 rows"}}) {
+    SCOPED_TRACE(c.key);
+    const std::string head = "Warning: Foreign key " + std::string(c.key) + " of `" + target() + "`." + c.table + ": ";
+    auto at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    auto end = text.find('\n', text.find("\n", at) + 1);
+    const std::string warning = text.substr(at, end - at);
+    EXPECT_EQ(warning.substr(head.size(), std::string(c.count).size()), c.count) << warning;
+    // The query the warning gives lists exactly those rows.
+    const std::string query = warning.substr(warning.find('\n') + 1);
+    const std::string rows = sql_in(target(), query);
+    EXPECT_EQ(std::to_string(std::count(rows.begin(), rows.end(), '\n')) + " rows", c.count) << query << "\n" << rows;
   }
 }
 

@@ -1,0 +1,44 @@
+#include "vossa/transform/deploy_script.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vossa/helpers/sql_splitter.hpp"
+
+namespace {
+
+using orvandel::vossa::helpers::SqlSplitter;
+using orvandel::vossa::transform::DeployScript;
+
+// The splitter reads back each statement whole, whatever its end or body holds; the server-side
+// tests load the same shapes in the `mariadb` client.
+TEST(DeployScript, EveryStatementComesBackWholeFromTheSplitter) {
+  const std::vector<std::string> statements = {
+      "ALTER TABLE `t` ADD COLUMN `a` INT",
+      "CREATE FUNCTION `f`() RETURNS INT RETURN 1 -- ends in a comment",
+      "CREATE FUNCTION `g`() RETURNS INT RETURN 2 # so does this",
+      "CREATE PROCEDURE `p`()\nBEGIN\n  SELECT 1;\n  SELECT 2;\nEND -- a comment after END",
+      // Holds the first delimiter the script would take.
+      "CREATE PROCEDURE `q`()\nBEGIN\n  SELECT ';;';\nEND",
+      "CREATE TRIGGER `tr` BEFORE INSERT ON `t` FOR EACH ROW\nBEGIN\n  SET NEW.a = 1;\nEND;",
+      "CREATE VIEW `v` AS SELECT 'a;b' AS `x`",
+  };
+  const std::string script = DeployScript::text(statements);
+  const auto head = SqlSplitter::split(DeployScript::head());
+  const auto foot = SqlSplitter::split(DeployScript::foot());
+  auto pieces = SqlSplitter::split(script);
+  ASSERT_EQ(pieces.size(), head.size() + statements.size() + foot.size()) << script;
+  EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.begin() + head.size()), head);
+  EXPECT_EQ(std::vector<std::string>(pieces.end() - foot.size(), pieces.end()), foot);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    std::string expected = statements[i];
+    if (expected.ends_with("END;")) expected.pop_back();
+    EXPECT_EQ(pieces[head.size() + i], expected) << script;
+  }
+  EXPECT_NE(script.find("DELIMITER $$\nCREATE PROCEDURE `q`"), std::string::npos) << script;
+  EXPECT_EQ(DeployScript::text({}), "");
+}
+
+}  // namespace
