@@ -117,12 +117,12 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   for (std::size_t k = 0; k < 4; ++k) column(counts[k])->set_factory(count_cells(INSERT + k, INSERT_MARK + k));
   selection->property_selected().signal_changed().connect([this] {
     const guint position = selection->get_selected();
-    if (position != GTK_INVALID_LIST_POSITION) show_pair(position);
+    if (position != GTK_INVALID_LIST_POSITION) guarded([this, position] { show_pair(position); });
   });
   for (const char* name : {"all", "insert", "update", "delete", "identical"}) {
     auto* button = &helpers::get_widget<Gtk::ToggleButton>(builder, name);
     m_filters.push_back(button);
-    button->signal_toggled().connect([this] { toolbar_button_clicked(); });
+    button->signal_toggled().connect([this] { guarded([this] { toolbar_button_clicked(); }); });
   }
 }
 
