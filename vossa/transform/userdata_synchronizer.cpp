@@ -457,7 +457,9 @@ std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries(
     const int off = switched_off();
     summary.deletes = off & model::data::ROW_DELETED ? 0 : deletes;
     summary.updates = off & model::data::ROW_UPDATED ? 0 : updates;
+    const std::size_t inserts = summary.inserts;
     if (off & model::data::ROW_INSERTED) summary.inserts = 0;
+    summary.switched_off = deletes + updates + inserts - summary.deletes - summary.updates - summary.inserts;
     result.push_back(std::move(summary));
   }
   return result;

@@ -82,6 +82,8 @@ public:
     std::string source;  // the table's name in the source schema
     std::string target;  // and in the target schema
     std::size_t inserts = 0, updates = 0, deletes = 0, identical = 0;
+    // Rows that differ by a kind of change switched off in the options: left as they are.
+    std::size_t switched_off = 0;
     // The rows that differ (the preview's table; null when none differ) and both sides as read.
     Glib::RefPtr<model::data::TableModel> differences, source_rows, target_rows;
   };

@@ -42,9 +42,13 @@ DataPreview& preview_in(const Glib::RefPtr<Gtk::Builder>& builder, const char* b
 }
 
 std::string summary_text(const UserdataSynchronizer::TableSummary& summary) {
-  if (summary.inserts + summary.updates + summary.deletes == 0) return _("Identical");
-  return Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts, summary.updates,
-                                summary.deletes);
+  if (summary.inserts + summary.updates + summary.deletes + summary.switched_off == 0) return _("Identical");
+  std::string text = Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts,
+                                            summary.updates, summary.deletes);
+  // Rows that differ but stay as they are must not read as identical.
+  if (summary.switched_off)
+    text += Glib::ustring::compose(_(", %1 left as they are by the options"), summary.switched_off).raw();
+  return text;
 }
 
 // A count with its check box; the box is stored in the row's `mark` column.

@@ -580,7 +580,8 @@ TEST_F(TransformSyncTest, RecordKindsSwitchedOffInTheOptionsAreLeftAlone) {
   auto* result = wizard->result_page;
   ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
   ASSERT_EQ(result->table->get_n_rows(), 1u);
-  EXPECT_EQ(TableRows::text(*result->table->get_row(0), ResultPage::SUMMARY), "1 to insert, 0 to update, 0 to delete");
+  EXPECT_EQ(TableRows::text(*result->table->get_row(0), ResultPage::SUMMARY),
+            "1 to insert, 0 to update, 0 to delete, 2 left as they are by the options");
   next(4);
   ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
   const std::string script = wizard->script_page->editor.get_text();

@@ -344,6 +344,7 @@ TEST_F(UserdataSynchronizerServer, AKindOfChangeSwitchedOffIsNeitherCountedScrip
     EXPECT_EQ(std::to_string(summaries[0].inserts) + "/" + std::to_string(summaries[0].updates) + "/" +
                   std::to_string(summaries[0].deletes),
               c.counted);
+    EXPECT_EQ(summaries[0].switched_off, 1u);
     std::string script;
     for (const auto& statement : synchronizer->generate()) script += statement + "\n";
     EXPECT_EQ(script.find(std::string(c.off) == "UPDATE" ? "UPDATE " : std::string(c.off) + " "), std::string::npos)
