@@ -655,6 +655,17 @@ TEST_F(TransformSyncTest, MappingsSavedInAProfileAreShownAndSynchronisedWhenLoad
   EXPECT_EQ(std::string(cells[2]->get_text()), "code=code");
   EXPECT_EQ(std::string(cells[3]->get_text()), "code=code;full_name=name");
   save_png(*wizard, "storages_sync_loaded_mappings");
+  // Loaded again over a page already filled and edited, the profile's pairs come back.
+  cells[2]->set_text("Default");
+  TableRows::set_flag(*tables->pairs->get_row(0), TablesPage::SELECTION, true);
+  wizard->load();
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, folder.file("mapped.dts"));
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    entries_in(tables->view_tables, cells);
+    return cells.size() == 4 && std::string(cells[2]->get_text()) == "code=code";
+  }));
+  EXPECT_FALSE(TableRows::flag(*tables->pairs->get_row(0), TablesPage::SELECTION));
   run_mapped_people();
 }
 
