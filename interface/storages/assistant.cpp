@@ -73,7 +73,7 @@ void Assistant::page_changed_handler(unsigned index) {
   m_position = index;
   m_pages.set_visible_child(*page);
   set_title(Glib::ustring::compose("%1 - %2", page->get_title(), m_caption));
-  if (page->get_state() == PageState::ORIGINAL) page->initialize();
+  if (page->get_state() == PageState::ORIGINAL) page->guarded([page] { page->initialize(); });
 }
 
 void Assistant::page_back_handler() {
@@ -90,7 +90,8 @@ void Assistant::page_next_handler() {
   const unsigned count = get_n_pages();
   auto* page = get_page(position);
   if (page && position + 1 < count && page->get_is_completed()) {
-    page->completion();
+    // A page that could not hand its choices on stays shown, with the error.
+    if (!page->guarded([page] { page->completion(); })) return;
     page_changed_handler(position + 1);
     if (count == position + 2) button_next.set_sensitive(false);
     return;

@@ -1,9 +1,11 @@
 #include "interface/storages/base_page.hpp"
 
+#include <glibmm/error.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include "interface/dialogs/message_box.hpp"
 #include "interface/storages/assistant.hpp"
 
 namespace orvandel::interface::storages {
@@ -51,6 +53,23 @@ void BasePage::end_busy() {
   m_busy_spinner->stop();
   m_busy_strip->set_visible(false);
   m_wizard.button_back.set_sensitive(true);
+}
+
+bool BasePage::guarded(const std::function<void()>& handler) {
+  std::string failure;
+  try {
+    handler();
+    return true;
+  } catch (const Glib::Error& error) {
+    failure = error.what();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "unknown failure";
+  }
+  g_warning("%s: %s", m_title.c_str(), failure.c_str());
+  dialogs::MessageBox::error(*this, failure, "");
+  return false;
 }
 
 void BasePage::initialize() { m_state = PageState::INITIALIZED; }

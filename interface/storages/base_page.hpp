@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ public:
   virtual void completion();
 
   sigc::signal<void()>& signal_completed() { return m_signal_completed; }
+
+  // Runs `handler` for a signal that GTK delivers to the page (a button, a selection): an exception
+  // it lets out is shown on the page as an error instead of reaching GTK, which would end the
+  // program. True when the handler returned.
+  bool guarded(const std::function<void()>& handler);
   // Cancelled when the page goes (which may be long before the wizard object): work the page
   // started passes it, so that no answer reaches a page that is gone.
   const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const { return m_cancellable; }

@@ -107,101 +107,100 @@ std::string seconds(std::int64_t microseconds) {
 }
 
 // The triggers of one target table, dropped while its rows are written and created again exactly as
-// they were (definer, sql_mode, in their order of action) however the writing ends.
+// they were (definer, sql_mode, in their order of action) however the writing ends. The table is
+// held (LOCK TABLES ... WRITE) from before the triggers are read until release(), so another
+// session writing it waits and its rows meet the triggers.
 class TriggersOff {
 public:
-  // Reads every trigger of the table, then drops them; throws when one cannot be read or dropped
-  // (those dropped by then are created again first).
+  // Holds the table, reads every trigger of it, then drops them; throws when one cannot be read or
+  // dropped (those dropped by then are created again first, and the table is let go).
   TriggersOff(contracts::database::IConnection& connection, std::string schema, std::string table)
-      : m_connection(connection), m_schema(std::move(schema)) {
-    auto names = m_connection.execute_as_model(
-        "SELECT TRIGGER_NAME, DEFINER, DEFINER = CURRENT_USER() OR EXISTS (SELECT 1 FROM "
-        "information_schema.USER_PRIVILEGES WHERE PRIVILEGE_TYPE IN ('SUPER', 'SET USER') AND GRANTEE = "
-        "CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), '''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), "
-        "'''')) FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = '" +
-        m_connection.escape_string(m_schema) + "' AND EVENT_OBJECT_TABLE = '" + m_connection.escape_string(table) +
-        "' ORDER BY ACTION_ORDER, TRIGGER_NAME");
+      : m_connection(connection), m_schema(std::move(schema)), m_table(std::move(table)) {
+    const std::string filter = "EVENT_OBJECT_SCHEMA = '" + m_connection.escape_string(m_schema) +
+                               "' AND EVENT_OBJECT_TABLE = '" + m_connection.escape_string(m_table) + "'";
     // A trigger that this account could not create again under its definer is never dropped.
-    for (guint row = 0; row < names->get_n_rows(); ++row)
-      if (names->get_text_at(2, row).value_or("0") != "1")
-        throw sync_error("This account cannot create trigger " + std::string(names->get_text_at(0, row).value_or("")) +
-                         " again as its definer " + std::string(names->get_text_at(1, row).value_or("")) +
-                         ": the triggers stay on.");
-    for (guint row = 0; row < names->get_n_rows(); ++row) {
-      Trigger trigger;
-      trigger.name = std::string(names->get_text_at(0, row).value_or(""));
-      // The text as written, where information_schema would give escapes already resolved.
-      auto shown = m_connection.execute_as_model("SHOW CREATE TRIGGER " + qualified(trigger.name));
-      if (!shown || shown->get_n_rows() != 1 || shown->get_n_columns() < 5)
-        throw sync_error("SHOW CREATE TRIGGER gave nothing for " + trigger.name + ".");
-      trigger.sql_mode = std::string(shown->get_text_at(1, 0).value_or(""));
-      trigger.statement = std::string(shown->get_text_at(2, 0).value_or(""));
-      trigger.charset = std::string(shown->get_text_at(3, 0).value_or(""));
-      trigger.collation = std::string(shown->get_text_at(4, 0).value_or(""));
-      m_triggers.push_back(std::move(trigger));
-    }
-    m_since = g_get_monotonic_time();
+    auto names = m_connection.execute_as_model(
+        "SELECT TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS WHERE " + filter +
+        " AND NOT (DEFINER = CURRENT_USER() OR EXISTS (SELECT 1 FROM information_schema.USER_PRIVILEGES WHERE "
+        "PRIVILEGE_TYPE IN ('SUPER', 'SET USER') AND GRANTEE = CONCAT('''', SUBSTRING_INDEX(CURRENT_USER(), '@', 1), "
+        "'''@''', SUBSTRING_INDEX(CURRENT_USER(), '@', -1), '''')))");
+    if (names->get_n_rows())
+      throw sync_error("This account cannot create trigger " + std::string(names->get_text_at(0, 0).value_or("")) +
+                       " again as its definer " + std::string(names->get_text_at(1, 0).value_or("")) +
+                       ": the triggers stay on.");
+    m_connection.execute_no_query("LOCK TABLES " + qualified(m_table) + " WRITE");
+    m_locked = true;
     try {
+      // Read under the hold: what is dropped is what is created again.
+      names = m_connection.execute_as_model("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE " + filter +
+                                            " ORDER BY ACTION_ORDER, TRIGGER_NAME");
+      for (guint row = 0; row < names->get_n_rows(); ++row) {
+        Trigger trigger;
+        trigger.name = std::string(names->get_text_at(0, row).value_or(""));
+        // The text as written, where information_schema would give escapes already resolved.
+        auto shown = m_connection.execute_as_model("SHOW CREATE TRIGGER " + qualified(trigger.name));
+        if (!shown || shown->get_n_rows() != 1 || shown->get_n_columns() < 5)
+          throw sync_error("SHOW CREATE TRIGGER gave nothing for " + trigger.name + ".");
+        trigger.sql_mode = std::string(shown->get_text_at(1, 0).value_or(""));
+        trigger.statement = std::string(shown->get_text_at(2, 0).value_or(""));
+        trigger.charset = std::string(shown->get_text_at(3, 0).value_or(""));
+        trigger.collation = std::string(shown->get_text_at(4, 0).value_or(""));
+        m_triggers.push_back(std::move(trigger));
+      }
+      m_since = g_get_monotonic_time();
       for (const auto& trigger : m_triggers) {
         m_connection.execute_no_query("DROP TRIGGER " + qualified(trigger.name));
         ++m_dropped;
       }
     } catch (const Glib::Error&) {
-      restore();
+      for (const auto& line : restore()) g_warning("%s", line.c_str());
+      release();
       throw;
     }
   }
   ~TriggersOff() {
     for (const auto& line : restore()) g_warning("%s", line.c_str());
+    release();
   }
   TriggersOff(const TriggersOff&) = delete;
   TriggersOff& operator=(const TriggersOff&) = delete;
 
-  // Creates the dropped triggers again; a line for each that failed, with its statement, so that
-  // the user can run it.
+  // Creates the dropped triggers again; a line for each that is still missing, with its statement,
+  // so that the user can run it. A lost session took its hold with it: a new one creates them.
   std::vector<std::string> restore() {
     std::vector<std::string> failures;
     if (!m_dropped) return failures;
     m_off_for = g_get_monotonic_time() - m_since;
-    std::string saved;
-    try {
-      auto session = m_connection.execute_as_model(
-          "SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, @@SESSION.collation_connection, DATABASE()");
-      auto text = [&](std::size_t column) { return std::string(session->get_text_at(column, 0).value_or("")); };
-      saved = "SET SESSION sql_mode = '" + m_connection.escape_string(text(0)) + "', character_set_client = '" +
-              m_connection.escape_string(text(1)) + "', collation_connection = '" +
-              m_connection.escape_string(text(2)) + "'";
-      // The statement names its table without the schema.
-      m_connection.execute_no_query("USE " + helpers::DatabaseHelper::quote_identifier(m_schema));
-      if (auto current = session->get_text_at(3, 0); current && *current != m_schema)
-        m_use = "USE " + helpers::DatabaseHelper::quote_identifier(std::string(*current));
-    } catch (const Glib::Error& error) {
-      failures.push_back(error.what());
-    }
-    for (std::size_t i = 0; i < m_dropped; ++i) {
-      const auto& trigger = m_triggers[i];
+    bool lost = false;
+    auto missing = create_again(m_connection, {}, lost);
+    if (!missing.empty() && lost) {
       try {
-        std::string set = "SET SESSION sql_mode = '" + m_connection.escape_string(trigger.sql_mode) + "'";
-        // Text of other characters stays in the session's character set, the one it was read in.
-        if (ascii(trigger.statement) && !trigger.charset.empty() && !trigger.collation.empty())
-          set += ", character_set_client = '" + m_connection.escape_string(trigger.charset) +
-                 "', collation_connection = '" + m_connection.escape_string(trigger.collation) + "'";
-        m_connection.execute_no_query(set);
-        m_connection.execute_no_query(trigger.statement);
+        if (auto fresh = m_connection.open_copy()) {
+          // A hold the server has not yet taken from the lost session would keep this one waiting.
+          fresh->execute_no_query("SET SESSION lock_wait_timeout = 30");
+          missing = create_again(*fresh, missing, lost);
+          fresh->close();
+        }
       } catch (const Glib::Error& error) {
-        failures.push_back(trigger.name + ": " + error.what() + "\n" + trigger.statement);
+        failures.push_back(std::string("No new session could create the triggers again: ") + error.what());
       }
     }
+    for (std::size_t i : missing)
+      failures.push_back(m_triggers[i].name + ": " + m_errors[i] + "\n" + m_triggers[i].statement);
     m_dropped = 0;
-    for (const std::string& statement : {saved, m_use}) {
-      if (statement.empty()) continue;
-      try {
-        m_connection.execute_no_query(statement);
-      } catch (const Glib::Error& error) {
-        failures.push_back(error.what());
-      }
-    }
     return failures;
+  }
+
+  // Lets the table go; other sessions writing it go on.
+  void release() {
+    if (!m_locked) return;
+    m_locked = false;
+    try {
+      m_connection.execute_no_query("UNLOCK TABLES");
+    } catch (const Glib::Error& error) {
+      // A lost session holds nothing any more.
+      g_warning("could not let table %s go: %s", m_table.c_str(), error.what());
+    }
   }
 
   // The triggers' names, in their order of action.
@@ -217,6 +216,65 @@ private:
   struct Trigger {
     std::string name, sql_mode, statement, charset, collation;
   };
+
+  // Creates the dropped triggers `which` (every dropped one when empty) on `connection` in their
+  // order, each in its own sql_mode and character set, then puts the session's settings and default
+  // database back. Returns those that failed, their errors in m_errors; `lost` tells whether the
+  // session was lost.
+  std::vector<std::size_t> create_again(contracts::database::IConnection& connection,
+                                        const std::vector<std::size_t>& which, bool& lost) {
+    std::vector<std::size_t> order = which;
+    if (order.empty())
+      for (std::size_t i = 0; i < m_dropped; ++i) order.push_back(i);
+    m_errors.resize(m_triggers.size());
+    lost = false;
+    std::vector<std::size_t> failed;
+    auto note = [&](std::size_t i, const Glib::Error& error) {
+      failed.push_back(i);
+      m_errors[i] = error.what();
+      lost = lost || BulkInsert::is_connection_lost(std::make_exception_ptr(error));
+    };
+    std::string saved, use;
+    try {
+      auto session = connection.execute_as_model(
+          "SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, @@SESSION.collation_connection, DATABASE()");
+      auto text = [&](std::size_t column) { return std::string(session->get_text_at(column, 0).value_or("")); };
+      saved = "SET SESSION sql_mode = '" + connection.escape_string(text(0)) + "', character_set_client = '" +
+              connection.escape_string(text(1)) + "', collation_connection = '" + connection.escape_string(text(2)) +
+              "'";
+      // The statement names its table without the schema.
+      connection.execute_no_query("USE " + helpers::DatabaseHelper::quote_identifier(m_schema));
+      if (auto current = session->get_text_at(3, 0); current && *current != m_schema)
+        use = "USE " + helpers::DatabaseHelper::quote_identifier(std::string(*current));
+    } catch (const Glib::Error& error) {
+      for (std::size_t i : order) note(i, error);
+      return failed;
+    }
+    for (std::size_t i : order) {
+      const auto& trigger = m_triggers[i];
+      try {
+        std::string set = "SET SESSION sql_mode = '" + connection.escape_string(trigger.sql_mode) + "'";
+        // Text of other characters stays in the session's character set, the one it was read in.
+        if (ascii(trigger.statement) && !trigger.charset.empty() && !trigger.collation.empty())
+          set += ", character_set_client = '" + connection.escape_string(trigger.charset) +
+                 "', collation_connection = '" + connection.escape_string(trigger.collation) + "'";
+        connection.execute_no_query(set);
+        connection.execute_no_query(trigger.statement);
+      } catch (const Glib::Error& error) {
+        note(i, error);
+      }
+    }
+    for (const std::string& statement : {saved, use}) {
+      if (statement.empty()) continue;
+      try {
+        connection.execute_no_query(statement);
+      } catch (const Glib::Error& error) {
+        g_warning("could not put the session back: %s", error.what());
+      }
+    }
+    return failed;
+  }
+
   std::string qualified(const std::string& name) const {
     return helpers::DatabaseHelper::quote_identifier(m_schema) + "." + helpers::DatabaseHelper::quote_identifier(name);
   }
@@ -225,10 +283,11 @@ private:
   }
 
   contracts::database::IConnection& m_connection;
-  std::string m_schema;
-  std::string m_use;
+  std::string m_schema, m_table;
   std::vector<Trigger> m_triggers;
+  std::vector<std::string> m_errors;  // per trigger, why it could not be created again
   std::size_t m_dropped = 0;
+  bool m_locked = false;
   std::int64_t m_since = 0, m_off_for = 0;
 };
 
@@ -355,6 +414,16 @@ SyncPreview UserdataSynchronizer::preview() {
   return differences;
 }
 
+int UserdataSynchronizer::switched_off() const {
+  int off = 0;
+  for (const auto& [word, version] :
+       {std::pair{"DELETE", model::data::ROW_DELETED}, std::pair{"INSERT", model::data::ROW_INSERTED},
+        std::pair{"UPDATE", model::data::ROW_UPDATED}})
+    if (has_option(std::string("OPTION|RESULT|") + word) && !option_flag(std::string("OPTION|RESULT|") + word))
+      off |= version;
+  return off;
+}
+
 std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries() const {
   std::vector<TableSummary> result;
   if (!m_dataset_source || !m_dataset_target) return result;
@@ -372,17 +441,25 @@ std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries(
     if (differences)
       for (const auto& model : differences->get_tables())
         if (model->get_entity() == summary.target) summary.differences = model;
+    std::size_t deletes = 0, updates = 0;
     if (summary.differences)
       for (guint position = 0; position < summary.differences->get_n_rows(); ++position)
         switch (summary.differences->get_row(position)->get_version()) {
-          case model::data::ROW_DELETED: ++summary.deletes; break;
-          case model::data::ROW_UPDATED: ++summary.updates; break;
+          case model::data::ROW_DELETED: ++deletes; break;
+          case model::data::ROW_UPDATED: ++updates; break;
           case model::data::ROW_INSERTED: ++summary.inserts; break;
           default: break;
         }
     // Every target row is deleted, updated or left as it is.
     const std::size_t rows = targets[i]->get_n_rows();
-    summary.identical = rows - std::min(rows, summary.deletes + summary.updates);
+    summary.identical = rows - std::min(rows, deletes + updates);
+    // A kind of change switched off in the options is never run, so it is not pending either.
+    const int off = switched_off();
+    summary.deletes = off & model::data::ROW_DELETED ? 0 : deletes;
+    summary.updates = off & model::data::ROW_UPDATED ? 0 : updates;
+    const std::size_t inserts = summary.inserts;
+    if (off & model::data::ROW_INSERTED) summary.inserts = 0;
+    summary.switched_off = deletes + updates + inserts - summary.deletes - summary.updates - summary.inserts;
     result.push_back(std::move(summary));
   }
   return result;
@@ -396,10 +473,11 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
     return patches;
   auto& builder = builder_of(get_server_target());
   using contracts::database::SqlAction;
+  const int off = switched_off();
   for (const auto& model : differences->get_tables()) {
     if (m_excluded.count(model->get_entity())) continue;
     const auto left_out = m_left_out.find(model->get_entity());
-    const int skipped = left_out == m_left_out.end() ? 0 : left_out->second;
+    const int skipped = off | (left_out == m_left_out.end() ? 0 : left_out->second);
     Patch patch;
     patch.schema = model->get_schema();
     patch.table = model->get_entity();
@@ -510,17 +588,19 @@ void UserdataSynchronizer::handle() {
           report_line("triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " + names);
         } else {
           report(false, "triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " +
-                            names + "; these could not be created again:" + lost);
+                            names + "; these are missing now and must be created again by hand:" + lost);
           if (failure.empty()) failure = "Triggers could not be created again.";
         }
       }
       if (failure.empty()) {
-        // What was written may not be what is stored: a trigger may have changed it.
+        // What was written may not be what is stored: a trigger may have changed it. Read while the
+        // table is still held, so that only this run's rows are compared.
         if (const std::size_t differing = count_differences(patch.table); differing > patch.left_out)
           failure = std::to_string(differing - patch.left_out) + " rows read back different from the source after " +
                     std::to_string(patch.deleted) + " deleted, " + std::to_string(patch.updated) + " updated, " +
                     std::to_string(patch.inserted) + " inserted" + unexpected;
       }
+      if (off) off->release();
       if (failure.empty()) {
         report(true, "synchronize data " + where + "......[done] " + std::to_string(patch.deleted) + " deleted, " +
                          std::to_string(patch.updated) + " updated, " + std::to_string(patch.inserted) + " inserted");

@@ -40,7 +40,11 @@ namespace orvandel::vossa::transform {
 // Keys read: "OPTION|SOURCE|DATABASE", "OPTION|SOURCE|SCHEMA", "OPTION|TARGET|DATABASE",
 // "OPTION|TARGET|SCHEMA" (a schema defaults to its database), "OPTION|TABLE|<name>",
 // "TABLE|<name>|FIELDS", "TABLE|<name>|KEYS", "OPTION|RESULT|CONTINUE",
-// "OPTION|RESULT|DISABLE_TRIGGERS".
+// "OPTION|RESULT|DISABLE_TRIGGERS", "OPTION|RESULT|DELETE", "OPTION|RESULT|INSERT",
+// "OPTION|RESULT|UPDATE".
+//
+// A kind of change whose key is "false" is not generated, counted as pending or run: its rows are
+// left as they are and do not fail the table when read back.
 //
 // The patch of a table is its DELETE statements, then its UPDATE statements (one row each, found by
 // the key), then multi-row INSERT statements. handle() sizes the INSERTs under the target's packet
@@ -49,12 +53,14 @@ namespace orvandel::vossa::transform {
 //
 // The target's triggers may change the rows the patch writes: initialize() finds the compared
 // tables that have triggers, and handle() says so before the first patch. With
-// "OPTION|RESULT|DISABLE_TRIGGERS" on, the triggers of a table are read (SHOW CREATE TRIGGER), dropped
-// while its patch is written and created again exactly after it, also when it fails or is
-// cancelled; the run says which were off and for how long. After its patch a table is read back and
-// compared again: only rows that still differ from the source fail the table (a statement that
-// changed another number of rows than meant is named with them), counted as differences, not as
-// done.
+// "OPTION|RESULT|DISABLE_TRIGGERS" on, the table is held (LOCK TABLES ... WRITE) so that other
+// sessions writing it wait, its triggers are read (SHOW CREATE TRIGGER), dropped while its patch is
+// written and created again exactly after it, also when it fails or is cancelled, and then the table
+// is let go; a session lost meanwhile has them created again by a new one, and any still missing are
+// named with their statements. The run says which were off and for how long. After its patch a table
+// is read back (while still held) and compared again: only rows that still differ from the source
+// fail the table (a statement that changed another number of rows than meant is named with them),
+// counted as differences, not as done.
 class UserdataSynchronizer : public TransformEngine, public ISynchronize {
 public:
   // Rows of one INSERT statement of the generated script are added up to this many bytes of SQL.
@@ -76,6 +82,8 @@ public:
     std::string source;  // the table's name in the source schema
     std::string target;  // and in the target schema
     std::size_t inserts = 0, updates = 0, deletes = 0, identical = 0;
+    // Rows that differ by a kind of change switched off in the options: left as they are.
+    std::size_t switched_off = 0;
     // The rows that differ (the preview's table; null when none differ) and both sides as read.
     Glib::RefPtr<model::data::TableModel> differences, source_rows, target_rows;
   };
@@ -111,6 +119,9 @@ private:
     std::vector<std::string> keys;
   };
   std::vector<Patch> build_patches() const;
+  // The kinds of change (row versions or'ed) that "OPTION|RESULT|DELETE", "|INSERT" and "|UPDATE"
+  // switch off; an absent key leaves its kind on.
+  int switched_off() const;
   // Sends a patch; `failure` gets what stopped it, `unexpected` the statements that changed another
   // number of rows than meant.
   void write_patch(const Patch& patch, std::string& failure, std::string& unexpected, std::size_t& statement_bytes);

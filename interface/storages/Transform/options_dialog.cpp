@@ -77,7 +77,7 @@ const std::vector<OptionsDialog::Row> DATA = {
     {"INSERT", "true", N_("Insert records")},
     {"UPDATE", "true", N_("Update records")},
     {"GROUP:OTHERS:false", "false", N_("Other options")},
-    {"DISABLE_TRIGGERS", "false", N_("Disable target triggers during the run")},
+    {"DISABLE_TRIGGERS", "false", N_("Disable target triggers during the run (other sessions wait)")},
 };
 
 DbMetaType inspector_kind(TransformMode mode) {
@@ -167,10 +167,12 @@ OptionsDialog::OptionsDialog(TransformAssistant& wizard, const Glib::RefPtr<Gtk:
   const bool results = has_results(wizard);
   const auto keys = supported(wizard);
   const auto& options = wizard.get_options();
+  // The data synchroniser reads a key the map lacks as its default; the switch shows what it reads.
+  const bool defaults = !results || wizard.get_mode() == TransformMode::SynchronizeData;
   auto active = [&](const Row& row) {
-    if (!results) return std::string(row.value) == "true";
     auto found = options.find(RESULT + row_key(row));
-    return found != options.end() && found->second == "true";
+    if (found != options.end()) return found->second == "true";
+    return defaults && std::string(row.value) == "true";
   };
   AdwPreferencesGroup* group = nullptr;
   Gtk::Switch* group_switch = nullptr;

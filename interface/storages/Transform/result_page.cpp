@@ -42,9 +42,13 @@ DataPreview& preview_in(const Glib::RefPtr<Gtk::Builder>& builder, const char* b
 }
 
 std::string summary_text(const UserdataSynchronizer::TableSummary& summary) {
-  if (summary.inserts + summary.updates + summary.deletes == 0) return _("Identical");
-  return Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts, summary.updates,
-                                summary.deletes);
+  if (summary.inserts + summary.updates + summary.deletes + summary.switched_off == 0) return _("Identical");
+  std::string text = Glib::ustring::compose(_("%1 to insert, %2 to update, %3 to delete"), summary.inserts,
+                                            summary.updates, summary.deletes);
+  // Rows that differ but stay as they are must not read as identical.
+  if (summary.switched_off)
+    text += Glib::ustring::compose(_(", %1 left as they are by the options"), summary.switched_off).raw();
+  return text;
 }
 
 // A count with its check box; the box is stored in the row's `mark` column.
@@ -117,12 +121,12 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
   for (std::size_t k = 0; k < 4; ++k) column(counts[k])->set_factory(count_cells(INSERT + k, INSERT_MARK + k));
   selection->property_selected().signal_changed().connect([this] {
     const guint position = selection->get_selected();
-    if (position != GTK_INVALID_LIST_POSITION) show_pair(position);
+    if (position != GTK_INVALID_LIST_POSITION) guarded([this, position] { show_pair(position); });
   });
   for (const char* name : {"all", "insert", "update", "delete", "identical"}) {
     auto* button = &helpers::get_widget<Gtk::ToggleButton>(builder, name);
     m_filters.push_back(button);
-    button->signal_toggled().connect([this] { toolbar_button_clicked(); });
+    button->signal_toggled().connect([this] { guarded([this] { toolbar_button_clicked(); }); });
   }
 }
 

@@ -1,5 +1,7 @@
 #include "interface/storages/Transform/tables_page.hpp"
 
+#include <algorithm>
+
 #include <glibmm/i18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -151,12 +153,27 @@ TablesPage::TablesPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
         },
         [](MappingCell& cell, const Glib::RefPtr<model::data::RowModel>& row) { cell.bind(row); }));
   }
-  helpers::get_widget<Gtk::Button>(builder, "button_save").signal_clicked().connect([this] { m_transform.save(); });
+  // A profile holds the pairs as they are shown, also before Next.
+  helpers::get_widget<Gtk::Button>(builder, "button_save").signal_clicked().connect([this] {
+    guarded([this] {
+      hand_on();
+      m_transform.save();
+    });
+  });
   helpers::get_widget<Gtk::Button>(builder, "button_save_as").signal_clicked().connect([this] {
-    m_transform.save_prompt();
+    guarded([this] {
+      hand_on();
+      m_transform.save_prompt();
+    });
+  });
+  wizard.signal_changed().connect([this] {
+    if (pairs->get_n_rows() == 0) return;
+    guarded([this] { restore_pairs(); });
+    // What the result page compared may no longer be what is chosen.
+    if (m_transform.result_page) m_transform.result_page->invalidate();
   });
   helpers::get_widget<Gtk::Button>(builder, "button_options").signal_clicked().connect([this] {
-    button_options_clicked_handler();
+    guarded([this] { button_options_clicked_handler(); });
   });
   switch_preview.property_active().signal_changed().connect([this] { switch_preview_activated_handler(); });
 }
@@ -206,10 +223,42 @@ void TablesPage::fill(const model::meta::MetaSchema& source_schema, const model:
     for (const auto& other : target_schema.get_tables()) paired = paired || other->get_name() == name;
     TableRows::append(*pairs, {name, paired ? "true" : "false", paired ? name : "", "", ""});
   }
+  restore_pairs();
   m_state = PageState::COMPLETED;
 }
 
+void TablesPage::restore_pairs() {
+  const auto& options = m_wizard.get_options();
+  const bool chosen = std::any_of(options.begin(), options.end(),
+                                  [](const auto& entry) { return entry.first.rfind("OPTION|TABLE|", 0) == 0; });
+  for (auto row : pairs->get_rows()) {
+    const std::string source = TableRows::text(*row, SOURCE);
+    if (chosen) {
+      auto found = options.find("OPTION|TABLE|" + source);
+      const bool selected = found != options.end();
+      TableRows::set_flag(*row, SELECTION, selected);
+      // An empty target names the table of the same name, as the engine reads it.
+      std::string target = selected ? found->second : std::string();
+      if (selected && target.empty()) target = source;
+      bool known = false;
+      for (guint i = 1; i < target_names->get_n_items() && !known; ++i)
+        known = std::string(target_names->get_string(i)) == target;
+      TableRows::set_text(*row, TARGET, known ? target : "");
+    }
+    TableRows::set_text(*row, KEYS, get_option(options, "TABLE|" + source + "|KEYS"));
+    TableRows::set_text(*row, FIELDS, get_option(options, "TABLE|" + source + "|FIELDS"));
+  }
+  pairs->notify_items_changed(0, pairs->get_n_rows(), pairs->get_n_rows());
+}
+
 void TablesPage::completion() {
+  hand_on();
+  // What the result page compared may no longer be what is chosen.
+  if (m_transform.result_page) m_transform.result_page->invalidate();
+  BasePage::completion();
+}
+
+void TablesPage::hand_on() {
   auto& options = m_wizard.get_options();
   for (auto row : pairs->get_rows()) {
     const std::string key = "OPTION|TABLE|" + TableRows::text(*row, SOURCE);
@@ -224,9 +273,6 @@ void TablesPage::completion() {
       else options.erase(mapping_key);
     }
   }
-  // What the result page compared may no longer be what is chosen.
-  if (m_transform.result_page) m_transform.result_page->invalidate();
-  BasePage::completion();
 }
 
 void TablesPage::do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys) {

@@ -28,7 +28,7 @@ class TransformAssistant;
 // table of the same name (when there is one), a switch per pair, another target to choose, and a
 // key and a field mapping in the field mapping editor. Next hands the chosen pairs to the engine as
 // "OPTION|TABLE|<source>" = <target>, with their mappings as "TABLE|<source>|KEYS" and
-// "TABLE|<source>|FIELDS".
+// "TABLE|<source>|FIELDS"; what the option map already holds (a loaded profile) is shown.
 class TablesPage : public BasePage {
 public:
   enum Column : std::size_t { SOURCE = 0, SELECTION = 1, TARGET = 2, KEYS = 3, FIELDS = 4 };
@@ -56,6 +56,11 @@ public:
 private:
   TablesPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   void fill(const model::meta::MetaSchema& source_schema, const model::meta::MetaSchema& target_schema);
+  // Shows the pairs, targets and mappings the option map holds (a loaded profile, an earlier Next);
+  // with no pair chosen there, the pairs by name stay.
+  void restore_pairs();
+  // Writes the pairs as shown into the option map, where the engine and a saved profile read them.
+  void hand_on();
   Gtk::Window* show_mapping(FieldMapping* editor, const Glib::RefPtr<model::data::RowModel>& row, bool keys);
 
   TransformAssistant& m_transform;

@@ -1,11 +1,13 @@
 #include <adwaita.h>
 
+#include <map>
 #include <string>
 
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/singleselection.h>
+#include <gtkmm/switch.h>
 
 #include "interface/actions/tool_actions.hpp"
 #include "interface/editor/code_view.hpp"
@@ -13,6 +15,7 @@
 #include "interface/storages/Transform/connection_pages.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
 #include "interface/storages/Transform/field_mapping.hpp"
+#include "interface/storages/Transform/options_dialog.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/result_page.hpp"
 #include "interface/storages/Transform/schema_page.hpp"
@@ -21,6 +24,8 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -153,6 +158,32 @@ protected:
     for (const char* name : names) page->set_selected(row_of(*page, name), true);
     next(3);
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  }
+
+  // From the table mapping on, with the people pair keyed by code and full_name mapped to name:
+  // the counts, the run keeping the target's own ids, and the mapped columns equal after it.
+  void run_mapped_people() {
+    next(3);
+    auto* result = wizard->result_page;
+    ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
+    ASSERT_EQ(result->table->get_n_rows(), 1u);
+    auto row = result->table->get_row(0);
+    EXPECT_EQ(TableRows::text(*row, ResultPage::UPDATE), "2");
+    EXPECT_EQ(TableRows::text(*row, ResultPage::INSERT), "1");
+    EXPECT_EQ(TableRows::text(*row, ResultPage::DELETE), "1");
+    next(4);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+    next(5);
+    run_output();
+    EXPECT_EQ(m_db.sql("SELECT GROUP_CONCAT(id ORDER BY code) FROM `" + m_target + "`.people WHERE code <> 'd'"),
+              "10,20,30\n");
+    auto checksum = [&](const std::string& database, const char* column) {
+      m_db.sql("CREATE TABLE `" + database + "`.mapped AS SELECT code, " + column + " AS name FROM `" + database +
+               "`.people");
+      std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.mapped");
+      return text.substr(text.find('\t') + 1);
+    };
+    EXPECT_EQ(checksum(m_target, "name"), checksum(m_db.database(), "full_name"));
   }
 
   std::string m_target;
@@ -554,27 +585,181 @@ TEST_F(TransformSyncTest, TheMappingsOfThePairAreThoseSynchronised) {
   cells[0]->set_text("code=code");
   cells[1]->set_text("code=code;full_name=name");
   save_png(*wizard, "storages_sync_mappings");
+  run_mapped_people();
+}
+
+// A small music store: artists, albums, tracks with foreign keys between them and a view.
+const char* const MUSIC =
+    "CREATE TABLE Artist (ArtistId INT PRIMARY KEY, Name VARCHAR(120));"
+    "CREATE TABLE Album (AlbumId INT PRIMARY KEY, Title VARCHAR(160) NOT NULL, ArtistId INT NOT NULL,"
+    " FOREIGN KEY (ArtistId) REFERENCES Artist (ArtistId));"
+    "CREATE TABLE Track (TrackId INT PRIMARY KEY, Name VARCHAR(200) NOT NULL, AlbumId INT,"
+    " Milliseconds INT NOT NULL, UnitPrice DECIMAL(10,2) NOT NULL, FOREIGN KEY (AlbumId) REFERENCES Album (AlbumId));"
+    "INSERT INTO Artist VALUES (1, 'AC/DC'), (2, 'Accept'), (3, 'Guns N\\' Roses');"
+    "INSERT INTO Album VALUES (1, 'For Those About To Rock', 1), (2, 'Balls to the Wall', 2), (3, 'Appetite', 3);"
+    "INSERT INTO Track VALUES (1, 'For Those About To Rock', 1, 343719, 0.99), (2, 'Balls to the Wall', 2, 342562, "
+    "0.99),"
+    " (3, 'Fast As a Shark', 2, 230619, 0.99), (4, 'Welcome to the Jungle', 3, 273000, 0.99);"
+    "CREATE VIEW LongTracks AS SELECT Name FROM Track WHERE Milliseconds > 300000;";
+
+// The triggers a copy of the store may carry: before insert and update, and one after update.
+const char* const MUSIC_TRIGGERS =
+    "CREATE TABLE TrackLog (TrackId INT, Changed VARCHAR(200));"
+    "CREATE TRIGGER track_bi BEFORE INSERT ON Track FOR EACH ROW SET NEW.Name = TRIM(NEW.Name);"
+    "CREATE TRIGGER track_bu BEFORE UPDATE ON Track FOR EACH ROW SET NEW.Name = TRIM(NEW.Name);"
+    "CREATE TRIGGER track_au AFTER UPDATE ON Track FOR EACH ROW "
+    "INSERT INTO TrackLog VALUES (NEW.TrackId, CONCAT(OLD.Name, ' -> ', NEW.Name));";
+
+// Next on the table mapping, pressed as a user does, compares a target whose tables have triggers
+// and shows the counts.
+TEST_F(TransformSyncTest, NextOnTheTableMappingComparesATargetWithTriggers) {
+  m_db.sql(MUSIC);
+  m_db.sql("UPDATE Track SET Name = 'Jungle' WHERE TrackId = 4; INSERT INTO Artist VALUES (4, 'Aerosmith')");
+  m_db.sql("USE `" + m_target + "`; " + MUSIC + MUSIC_TRIGGERS);
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  auto* tables = wizard->tables_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(wizard->button_next.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == 3u; }));
+  auto* result = wizard->result_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }, std::chrono::seconds(30)));
+  save_png(*wizard, "storages_sync_result_triggers");
+  std::map<std::string, std::string> shown;
+  for (guint i = 0; i < result->table->get_n_rows(); ++i) {
+    auto row = result->table->get_row(i);
+    shown[TableRows::text(*row, ResultPage::SOURCE)] = TableRows::text(*row, ResultPage::SUMMARY);
+  }
+  EXPECT_EQ(shown["Track"], "0 to insert, 1 to update, 0 to delete");
+  EXPECT_EQ(shown["Artist"], "1 to insert, 0 to update, 0 to delete");
+  EXPECT_EQ(shown["Album"], "Identical");
+}
+
+OptionsDialog* shown_options() {
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (auto* dialog = dynamic_cast<OptionsDialog*>(window); dialog && dialog->get_visible()) return dialog;
+  return nullptr;
+}
+
+// The options dialog's switches, flipped as a user does, are what the comparison counts, the script
+// holds and the run does.
+TEST_F(TransformSyncTest, RecordKindsSwitchedOffInTheOptionsAreLeftAlone) {
+  m_db.sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 1), (2, 2), (3, 3)");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 10), (3, 3), (4, 4)");
+  open(TransformMode::SynchronizeData);
+  OptionsDialog::make_options_as_default(*wizard);
+  jump(2);
+  auto* tables = wizard->tables_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(tables->gobj()), "Options")));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown_options() && shown_options()->get_mapped(); }));
+  auto* dialog = shown_options();
+  for (auto* item : dialog->get_switches()) {
+    if (item->get_name() != "DELETE" && item->get_name() != "UPDATE") continue;
+    SCOPED_TRACE(std::string(item->get_name()));
+    ASSERT_TRUE(item->get_active());
+    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(item->gobj())));
+    ASSERT_TRUE(tests::iterate_until([&] { return !item->get_active(); }));
+  }
+  save_png(*dialog, "storages_sync_options_off");
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Ok")));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown_options() == nullptr; }));
+  EXPECT_EQ(wizard->get_options()["OPTION|RESULT|DELETE"], "false");
+  EXPECT_EQ(wizard->get_options()["OPTION|RESULT|UPDATE"], "false");
+  EXPECT_EQ(wizard->get_options()["OPTION|RESULT|INSERT"], "true");
+
   next(3);
   auto* result = wizard->result_page;
   ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
   ASSERT_EQ(result->table->get_n_rows(), 1u);
-  auto row = result->table->get_row(0);
-  EXPECT_EQ(TableRows::text(*row, ResultPage::UPDATE), "2");
-  EXPECT_EQ(TableRows::text(*row, ResultPage::INSERT), "1");
-  EXPECT_EQ(TableRows::text(*row, ResultPage::DELETE), "1");
+  EXPECT_EQ(TableRows::text(*result->table->get_row(0), ResultPage::SUMMARY),
+            "1 to insert, 0 to update, 0 to delete, 2 left as they are by the options");
   next(4);
   ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  const std::string script = wizard->script_page->editor.get_text();
+  EXPECT_EQ(script.find("DELETE"), std::string::npos) << script;
+  EXPECT_EQ(script.find("UPDATE"), std::string::npos) << script;
+  EXPECT_NE(script.find("INSERT INTO"), std::string::npos) << script;
   next(5);
   run_output();
-  EXPECT_EQ(m_db.sql("SELECT GROUP_CONCAT(id ORDER BY code) FROM `" + m_target + "`.people WHERE code <> 'd'"),
-            "10,20,30\n");
-  auto checksum = [&](const std::string& database, const char* column) {
-    m_db.sql("CREATE TABLE `" + database + "`.mapped AS SELECT code, " + column + " AS name FROM `" + database +
-             "`.people");
-    std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.mapped");
-    return text.substr(text.find('\t') + 1);
-  };
-  EXPECT_EQ(checksum(m_target, "name"), checksum(m_db.database(), "full_name"));
+  EXPECT_EQ(m_db.sql("SELECT GROUP_CONCAT(id, ':', qty ORDER BY id) FROM `" + m_target + "`.stock"),
+            "1:10,2:2,3:3,4:4\n");
+
+  // Opened again, the dialog shows what the run did.
+  back(4);
+  back(3);
+  back(2);
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(tables->gobj()), "Options")));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown_options() != nullptr; }));
+  for (auto* item : shown_options()->get_switches()) {
+    if (item->get_name() == "DELETE" || item->get_name() == "UPDATE" || item->get_name() == "INSERT") {
+      EXPECT_EQ(item->get_active(), item->get_name() == "INSERT") << std::string(item->get_name());
+    }
+  }
+  shown_options()->close();
+}
+
+// Mappings saved in a profile come back with it: the loaded pairs show them, and the run compares
+// and writes the mapped columns.
+TEST_F(TransformSyncTest, MappingsSavedInAProfileAreShownAndSynchronisedWhenLoaded) {
+  m_db.sql(
+      "CREATE TABLE people (id INT PRIMARY KEY, code VARCHAR(8) UNIQUE, full_name VARCHAR(20));"
+      "INSERT INTO people VALUES (1, 'a', 'Ann'), (2, 'b', 'Bob'), (3, 'c', NULL), (4, 'd', 'Dee');"
+      "CREATE TABLE other (id INT PRIMARY KEY)");
+  m_db.sql("USE `" + m_target +
+           "`; CREATE TABLE people (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(8) UNIQUE, name VARCHAR(20));"
+           "INSERT INTO people VALUES (10, 'a', 'ann'), (20, 'b', 'Bob'), (30, 'c', 'x'), (40, 'z', 'gone');"
+           "CREATE TABLE other (id INT PRIMARY KEY)");
+  tests::TempFolder folder("orvandel-sync-profile");
+  tests::FilePickerStub picker;
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+  std::vector<Gtk::Entry*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    entries_in(wizard->tables_page->view_tables, cells);
+    return cells.size() == 4;
+  }));
+  // Rows in source order: other, then people; the pair "other" switched off.
+  TableRows::set_flag(*wizard->tables_page->pairs->get_row(0), TablesPage::SELECTION, false);
+  cells[2]->set_text("code=code");
+  cells[3]->set_text("code=code;full_name=name");
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(wizard->tables_page->gobj()), "Save as")));
+  ASSERT_TRUE(tests::iterate_until([&] { return !picker.requests().empty(); }));
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, folder.file("mapped.dts"));
+  wizard->destroy();
+  wizard = nullptr;
+
+  open(TransformMode::SynchronizeData);
+  wizard->load();
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, folder.file("mapped.dts"));
+  jump(2);
+  auto* tables = wizard->tables_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    entries_in(tables->view_tables, cells);
+    return cells.size() == 4;
+  }));
+  EXPECT_FALSE(TableRows::flag(*tables->pairs->get_row(0), TablesPage::SELECTION));
+  EXPECT_EQ(std::string(cells[0]->get_text()), "Default");
+  EXPECT_EQ(std::string(cells[2]->get_text()), "code=code");
+  EXPECT_EQ(std::string(cells[3]->get_text()), "code=code;full_name=name");
+  save_png(*wizard, "storages_sync_loaded_mappings");
+  // Loaded again over a page already filled and edited, the profile's pairs come back.
+  cells[2]->set_text("Default");
+  TableRows::set_flag(*tables->pairs->get_row(0), TablesPage::SELECTION, true);
+  wizard->load();
+  picker.answer(helpers::FilePicker::Outcome::CHOSEN, folder.file("mapped.dts"));
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    entries_in(tables->view_tables, cells);
+    return cells.size() == 4 && std::string(cells[2]->get_text()) == "code=code";
+  }));
+  EXPECT_FALSE(TableRows::flag(*tables->pairs->get_row(0), TablesPage::SELECTION));
+  run_mapped_people();
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "vossa/transform/userdata_synchronizer.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +29,9 @@ protected:
     load_shop_twice();
   }
 
-  std::shared_ptr<UserdataSynchronizer> engine(TransformOptions extra = {}) {
+  std::shared_ptr<UserdataSynchronizer> engine(
+      TransformOptions extra = {},
+      std::shared_ptr<orvandel::vossa::contracts::database::IConnection> target_side = nullptr) {
     auto options = std::make_shared<TransformOptions>(TransformOptions{
         {"OPTION|SOURCE|DATABASE", database()},
         {"OPTION|TARGET|DATABASE", target()},
@@ -34,7 +39,7 @@ protected:
     for (auto& [key, value] : extra) (*options)[key] = value;
     auto synchronizer = UserdataSynchronizer::create(options);
     synchronizer->set_server_source(source_connection());
-    synchronizer->set_server_target(target_connection());
+    synchronizer->set_server_target(target_side ? target_side : target_connection());
     synchronizer->initialize();
     return synchronizer;
   }
@@ -274,6 +279,171 @@ TEST_F(UserdataSynchronizerServer, TriggersSwitchedOffForTheRunComeBackExactly) 
   // The triggers work as before: the body's literal came back byte for byte.
   sql_in(target(), "INSERT INTO notes VALUES (9, 'x', NULL)");
   EXPECT_EQ(sql_in(target(), "SELECT HEX(body) FROM notes WHERE id = 9"), "785C6E\n");
+}
+
+// A small music store, with foreign keys and a view, and the triggers a copy of it may carry.
+const char* const MUSIC =
+    "CREATE TABLE Artist (ArtistId INT PRIMARY KEY, Name VARCHAR(120));"
+    "CREATE TABLE Album (AlbumId INT PRIMARY KEY, Title VARCHAR(160) NOT NULL, ArtistId INT NOT NULL,"
+    " FOREIGN KEY (ArtistId) REFERENCES Artist (ArtistId));"
+    "CREATE TABLE Track (TrackId INT PRIMARY KEY, Name VARCHAR(200) NOT NULL, AlbumId INT, Composer VARCHAR(220),"
+    " UnitPrice DECIMAL(10,2) NOT NULL, FOREIGN KEY (AlbumId) REFERENCES Album (AlbumId));"
+    "INSERT INTO Artist VALUES (1, 'AC/DC'), (2, 'Accept'), (3, 'Guns N\\' Roses');"
+    "INSERT INTO Album VALUES (1, 'For Those About To Rock', 1), (2, 'Balls to the Wall', 2), (3, 'Appetite', 3);"
+    "INSERT INTO Track VALUES (1, 'For Those About To Rock', 1, 'Angus Young', 0.99),"
+    " (2, 'Balls to the Wall', 2, NULL, 0.99), (3, 'Welcome to the Jungle', 3, NULL, 0.99);"
+    "CREATE VIEW Priced AS SELECT Name, UnitPrice FROM Track;";
+const char* const MUSIC_TRIGGERS =
+    "CREATE TABLE TrackLog (TrackId INT, Changed VARCHAR(500));"
+    "\nDELIMITER //\nCREATE TRIGGER track_bi BEFORE INSERT ON Track FOR EACH ROW\n"
+    "BEGIN\n  -- tidy names\n  SET NEW.Name = TRIM(NEW.Name);\nEND//\nDELIMITER ;\n"
+    "CREATE TRIGGER track_bu BEFORE UPDATE ON Track FOR EACH ROW SET NEW.Name = TRIM(NEW.Name);"
+    "CREATE TRIGGER album_au AFTER UPDATE ON Album FOR EACH ROW "
+    "INSERT INTO TrackLog VALUES (NEW.AlbumId, CONCAT(OLD.Title, ' -> ', NEW.Title, ' it''s'));";
+
+// Triggers before insert and update, and after update, on the target: the comparison reads, counts
+// and scripts the pairs like any other.
+TEST_F(UserdataSynchronizerServer, ATargetWithTriggersIsComparedAndScripted) {
+  sql(std::string(MUSIC) + "UPDATE Track SET Composer = 'S. Jackson' WHERE TrackId = 3;" +
+      "UPDATE Album SET Title = 'Appetite for Destruction' WHERE AlbumId = 3;");
+  sql_in(target(), std::string(MUSIC) + MUSIC_TRIGGERS + "INSERT INTO Artist VALUES (9, 'Extra');");
+  auto synchronizer = engine({{"OPTION|TABLE|Artist", ""}, {"OPTION|TABLE|Album", ""}, {"OPTION|TABLE|Track", ""}});
+  std::map<std::string, std::string> counts;
+  for (const auto& summary : synchronizer->summaries())
+    counts[summary.source] =
+        std::to_string(summary.inserts) + "/" + std::to_string(summary.updates) + "/" + std::to_string(summary.deletes);
+  EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Album", "0/1/0"}, {"Artist", "0/0/1"}, {"Track", "0/1/0"}}));
+  EXPECT_EQ(synchronizer->generate().size(), 3u);
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  for (const char* table : {"Artist", "Album", "Track"})
+    EXPECT_EQ(checksum(target(), table), checksum(database(), table)) << table;
+  EXPECT_EQ(sql_in(target(), "SELECT Changed FROM TrackLog"), "Appetite -> Appetite for Destruction it's\n");
+}
+
+// A kind of change switched off in the options is neither counted, scripted nor run; the others are.
+TEST_F(UserdataSynchronizerServer, AKindOfChangeSwitchedOffIsNeitherCountedScriptedNorRun) {
+  sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 1), (2, 2), (3, 3)");
+  sql_in(target(),
+         "CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 10), (3, 3), (4, 4)");
+  struct Case {
+    const char* off;
+    const char* counted;  // inserts/updates/deletes
+    const char* left;     // the target's rows after the run
+  };
+  for (const auto& c : {Case{"DELETE", "1/1/0", "1:1,2:2,3:3,4:4"}, Case{"UPDATE", "1/0/1", "1:10,2:2,3:3"},
+                        Case{"INSERT", "0/1/1", "1:1,3:3"}}) {
+    SCOPED_TRACE(c.off);
+    sql_in(target(), "DELETE FROM stock; INSERT INTO stock VALUES (1, 10), (3, 3), (4, 4)");
+    TransformOptions options{{"OPTION|TABLE|stock", ""}};
+    for (const char* kind : {"DELETE", "INSERT", "UPDATE"})
+      options[std::string("OPTION|RESULT|") + kind] = std::string(kind) == c.off ? "false" : "true";
+    auto synchronizer = engine(options);
+    const auto summaries = synchronizer->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(std::to_string(summaries[0].inserts) + "/" + std::to_string(summaries[0].updates) + "/" +
+                  std::to_string(summaries[0].deletes),
+              c.counted);
+    EXPECT_EQ(summaries[0].switched_off, 1u);
+    std::string script;
+    for (const auto& statement : synchronizer->generate()) script += statement + "\n";
+    EXPECT_EQ(script.find(std::string(c.off) == "UPDATE" ? "UPDATE " : std::string(c.off) + " "), std::string::npos)
+        << script;
+    auto progress = run(*synchronizer);
+    EXPECT_EQ(progress->error, 0u) << lines(*progress);
+    EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id, ':', qty ORDER BY id) FROM stock"), std::string(c.left) + "\n");
+  }
+}
+
+// With the triggers off for the run, another session writing the table meanwhile waits for it: every
+// row it writes meets the trigger.
+TEST_F(UserdataSynchronizerServer, AnotherSessionWritingWhileTheTriggersAreOffWaitsAndMeetsThem) {
+  sql("CREATE TABLE events (id INT PRIMARY KEY, body VARCHAR(40), mark CHAR(1));"
+      "INSERT INTO events SELECT seq, CONCAT('row ', seq), 'S' FROM seq_1_to_40000");
+  sql_in(
+      target(),
+      "CREATE TABLE events (id INT PRIMARY KEY, body VARCHAR(40), mark CHAR(1));"
+      "CREATE TRIGGER marked BEFORE INSERT ON events FOR EACH ROW SET NEW.mark = IF(NEW.id > 1000000, 'T', NEW.mark)");
+  auto writer = open(target());
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::string failure;
+  std::thread other([&] {
+    try {
+      for (int id = 1000001; !stop; ++id) {
+        writer->execute_no_query("INSERT INTO events (id, body) VALUES (" + std::to_string(id) + ", 'other')");
+        ++written;
+      }
+    } catch (const Glib::Error& error) {
+      failure = error.what();
+    }
+  });
+  while (written < 20 && failure.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The other session's rows are not the source's: they stay.
+  auto synchronizer = engine(
+      {{"OPTION|TABLE|events", ""}, {"OPTION|RESULT|DISABLE_TRIGGERS", "true"}, {"OPTION|RESULT|DELETE", "false"}});
+  auto progress = run(*synchronizer);
+  const int before_end = written;
+  while (written < before_end + 20 && failure.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stop = true;
+  other.join();
+  writer->close();
+  ASSERT_EQ(failure, "");
+  const std::string text = lines(*progress);
+  EXPECT_NE(text.find("were off for"), std::string::npos) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM events WHERE id <= 40000 AND mark = 'S'"), "40000\n");
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), SUM(mark = 'T') FROM events WHERE id > 1000000"),
+            std::to_string(written.load()) + "\t" + std::to_string(written.load()) + "\n");
+  EXPECT_EQ(sql_in(target(),
+                   "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() "
+                   "AND EVENT_OBJECT_TABLE = 'events'"),
+            "marked\n");
+}
+
+// The session that switched the triggers off is lost while they are off: a new session creates them
+// again, and the run fails naming the table.
+TEST_F(UserdataSynchronizerServer, TriggersOffWhenTheSessionIsLostAreCreatedAgain) {
+  sql("CREATE TABLE events (id INT PRIMARY KEY, body VARCHAR(40));"
+      "INSERT INTO events SELECT seq, REPEAT('x', 40) FROM seq_1_to_60000");
+  sql_in(target(),
+         "CREATE TABLE events (id INT PRIMARY KEY, body VARCHAR(40));"
+         "CREATE TRIGGER `first'one` BEFORE INSERT ON events FOR EACH ROW SET NEW.body = NEW.body;"
+         "CREATE TRIGGER second BEFORE INSERT ON events FOR EACH ROW FOLLOWS `first'one` SET NEW.body = NEW.body;");
+  const std::string before =
+      sql_in(target(),
+             "SELECT GROUP_CONCAT(TRIGGER_NAME, ACTION_ORDER, ACTION_STATEMENT ORDER BY TRIGGER_NAME) FROM "
+             "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND EVENT_OBJECT_TABLE = 'events'");
+  auto session = open(target());
+  const std::string id = session->execute_as_scalar("SELECT CONNECTION_ID()")->to_string();
+  auto watcher = open(target());
+  std::atomic<bool> killed{false}, done{false};
+  std::thread kill([&] {
+    // Once the triggers are gone the session is inside the window.
+    while (!done && !killed) {
+      if (watcher
+              ->execute_as_scalar("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '" +
+                                  target() + "' AND EVENT_OBJECT_TABLE = 'events'")
+              ->to_string() == "0") {
+        watcher->execute_no_query("KILL CONNECTION " + id);
+        killed = true;
+      }
+    }
+  });
+  auto synchronizer = engine({{"OPTION|TABLE|events", ""}, {"OPTION|RESULT|DISABLE_TRIGGERS", "true"}}, session);
+  auto progress = run(*synchronizer);
+  done = true;
+  kill.join();
+  watcher->close();
+  ASSERT_TRUE(killed) << "the run ended before its session could be lost";
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 1u) << text;
+  EXPECT_NE(text.find("synchronize data " + target() + ".events"), std::string::npos) << text;
+  EXPECT_EQ(
+      sql_in(target(),
+             "SELECT GROUP_CONCAT(TRIGGER_NAME, ACTION_ORDER, ACTION_STATEMENT ORDER BY TRIGGER_NAME) "
+             "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND EVENT_OBJECT_TABLE = 'events'"),
+      before)
+      << text;
 }
 
 }  // namespace
