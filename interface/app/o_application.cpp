@@ -1,17 +1,22 @@
 #include "interface/app/o_application.hpp"
 #include <glibmm/fileutils.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 
 #include <adwaita.h>
 #include <curl/curl.h>
 #include <glib/gi18n.h>
+#include <glib/gstdio.h>
 #include <gtksourceview/gtksource.h>
 #include <libintl.h>
 #include <libpanel.h>
 
 #include <giomm/file.h>
+#include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -61,7 +66,13 @@ constexpr const char* application_id = "org.gnome.Orvandel";
 constexpr const char* application_title = helpers::UserFolders::TITLE;
 
 bool make_folder(const std::string& path, bool with_parents, std::string& failure) {
-  if (Glib::file_test(path, Glib::FileTest::IS_DIR)) return true;
+  if (Glib::file_test(path, Glib::FileTest::IS_DIR)) {
+    if (g_access(path.c_str(), W_OK) == 0) return true;
+    const int code = errno;
+    failure = Glib::ustring::compose(_("The folder %1 cannot be written: %2"), Glib::filename_display_name(path),
+                                     g_strerror(code));
+    return false;
+  }
   try {
     auto folder = Gio::File::create_for_path(path);
     if (with_parents) folder->make_directory_with_parents();
@@ -178,7 +189,10 @@ void OApplication::on_startup() {
   m_profile = choose_profile(m_app_home);
   std::string failure;
   bool profile_ready = make_folder(m_profile, true, failure);
-  if (!profile_ready) LoggingService::error(nullptr, failure);
+  if (!profile_ready) {
+    LoggingService::error(nullptr, failure);
+    m_folder_failure = failure;
+  }
   if (profile_ready) adopt_earlier_settings();
   auto settings = ServiceHelper::setting();
   std::string load_failure;
@@ -197,7 +211,10 @@ void OApplication::on_startup() {
   if (profile_ready) adopt_earlier_profile();
   // The first start has no log folder yet: the file log opens into it right after.
   std::string logs_failure;
-  if (!make_folder(storage->get_user_logs(), true, logs_failure)) g_warning("%s", logs_failure.c_str());
+  if (!make_folder(storage->get_user_logs(), true, logs_failure)) {
+    g_warning("%s", logs_failure.c_str());
+    if (m_folder_failure.empty()) m_folder_failure = logs_failure;
+  }
 
   // The slice size is computed in 64 bits, so large settings do not wrap.
   auto logging = settings->get_logging();
@@ -262,6 +279,7 @@ void OApplication::prepare_folders() {
   for (const auto& [path, with_parents] : folders) {
     if (!make_folder(path, with_parents, failure)) {
       LoggingService::error(nullptr, "creating data folder failed: %s\n", failure.c_str());
+      if (m_folder_failure.empty()) m_folder_failure = failure;
       return;
     }
   }
@@ -340,8 +358,15 @@ void OApplication::on_activate() {
 }
 
 void OApplication::show_setting_notice() {
-  // A settings file that could not be read is told about once, on the first window.
-  std::string notice = ServiceHelper::setting()->get_file().take_notice();
+  // A settings file that could not be read, or a home whose folders cannot be used, is told about
+  // once, on the first window.
+  std::string notice;
+  if (!m_folder_failure.empty() && m_workbench) {
+    notice = Glib::ustring::compose(_("Settings, connections and logs will not be kept: %1"), m_folder_failure);
+    m_folder_failure.clear();
+  }
+  if (const std::string settings = ServiceHelper::setting()->get_file().take_notice(); !settings.empty())
+    notice += (notice.empty() ? "" : "\n\n") + settings;
   for (const std::string& more : {ServiceHelper::servers()->get_file().take_notice(),
                                   m_action ? m_action->get_file().take_notice() : std::string()})
     if (!more.empty()) notice += (notice.empty() ? "" : "\n\n") + more;

@@ -77,6 +77,8 @@ private:
 
   std::string m_profile;
   std::string m_document;
+  // Why a folder of the user's files could not be made or written, until the window tells it.
+  std::string m_folder_failure;
   std::unique_ptr<workbench::Workbench> m_workbench;
   // Windows of earlier activations stay open until the user closes them.
   std::vector<std::unique_ptr<workbench::Workbench>> m_earlier_windows;

@@ -240,6 +240,8 @@ void ArchiveBase::extract(const std::string& file, const std::string& target, co
       if (read == ARCHIVE_EOF) break;
       if (read < ARCHIVE_WARN)
         fail("Error reading " + archive_error(reader.get()) + " (" + std::to_string(archive_errno(reader.get())) + ")");
+      // A warning here is a checksum that does not match: the entry's bytes are not the ones written.
+      if (read != ARCHIVE_OK) refuse("the file is damaged: " + archive_error(reader.get()));
       if (offset < 0 || static_cast<std::uint64_t>(offset) + size > limits.entry_size)
         refuse("the entry \"" + name + "\" is too large");
       total += size;

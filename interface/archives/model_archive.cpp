@@ -113,8 +113,8 @@ NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
     // What cannot be mapped is read, and a missing content fails as reading it does.
     std::string named;
     if (const MappedFile content(content_path); content.mapped())
-      named = model::Serialization::load_document(nodes, canvas, content.text(), fresh);
-    else named = model::Serialization::load(nodes, canvas, content_path, fresh);
+      named = model::Serialization::load_document(nodes, canvas, content.text(), fresh, file);
+    else named = model::Serialization::load_document(nodes, canvas, Glib::file_get_contents(content_path), fresh, file);
     if (source) *source = named;
     // The model reads well: its folder becomes the working folder.
     const std::string location = get_unarchived_location()->get_path();

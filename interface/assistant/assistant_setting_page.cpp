@@ -25,6 +25,7 @@
 #include "interface/setting/language_provider.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::assistant {
 
@@ -91,7 +92,7 @@ std::shared_ptr<AssistantSetting> read_catalogue_file(const std::string& path) {
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
   std::shared_ptr<AssistantSetting> catalogue;
-  if (!json_parser_load_from_file(parser, path.c_str(), &error)) {
+  if (!vossa::helpers::JsonGuard::load_file(parser, path, &error)) {
     g_object_unref(parser);
     throw Glib::Error(error);
   }

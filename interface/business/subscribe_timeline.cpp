@@ -5,6 +5,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/business/showcase.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::business {
 
@@ -70,7 +71,7 @@ std::shared_ptr<SubscribeTimeline> timeline_of(JsonParser* parser) {
 std::shared_ptr<SubscribeTimeline> SubscribeTimeline::load(const std::string& filename) {
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (!json_parser_load_from_file(parser, filename.c_str(), &error)) {
+  if (!vossa::helpers::JsonGuard::load_file(parser, filename, &error)) {
     g_object_unref(parser);
     throw Glib::Error(error);
   }

@@ -105,17 +105,58 @@ Pieces pieces_of(CodeLanguage language) {
 
 void drop_last(std::string& text, std::size_t n) { text.erase(text.size() >= n ? text.size() - n : 0); }
 
-// One line of a boxed table cell.
-std::string table_cell(const model::data::ValuePtr& value) {
-  if (!value || value->get_is_null()) return "NULL";
-  std::string text = value->to_string();
-  for (char& c : text)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  return text;
+// Characters that would move the text off its line or reorder it on screen.
+bool breaks_frame(gunichar c) {
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR: return true;
+    default: break;
+  }
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-std::size_t characters(const std::string& text) {
-  return static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+// One line of a boxed table cell and the columns it takes on screen.
+struct TableCell {
+  std::string text;
+  std::size_t width = 0;
+};
+
+TableCell table_cell(const std::string& raw) {
+  TableCell cell;
+  // The longest start that still leaves room for the mark of a cut.
+  std::size_t cut_bytes = 0, cut_width = 0;
+  const char* at = raw.data();
+  const char* const end = at + raw.size();
+  while (at < end) {
+    // A NUL inside the text counts as invalid to the decoder; it is a control character here.
+    gunichar c = *at == '\0' ? 0 : g_utf8_get_char_validated(at, end - at);
+    const char* next = at + 1;
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) c = 0xFFFD;
+    else if (c != 0) next = g_utf8_next_char(at);
+    at = next;
+    if (breaks_frame(c)) c = ' ';
+    const std::size_t width = g_unichar_iszerowidth(c) ? 0 : g_unichar_iswide(c) ? 2 : 1;
+    if (cell.width + width > RowCopier::TABLE_CELL_WIDTH) {
+      cell.text.resize(cut_bytes);
+      cell.text += "…";
+      cell.width = cut_width + 1;
+      return cell;
+    }
+    char utf8[6];
+    cell.text.append(utf8, static_cast<std::size_t>(g_unichar_to_utf8(c, utf8)));
+    cell.width += width;
+    if (cell.width < RowCopier::TABLE_CELL_WIDTH) {
+      cut_bytes = cell.text.size();
+      cut_width = cell.width;
+    }
+  }
+  return cell;
+}
+
+TableCell table_cell(const model::data::ValuePtr& value) {
+  if (!value || value->get_is_null()) return {"NULL", 4};
+  return table_cell(value->to_string());
 }
 
 }  // namespace
@@ -239,27 +280,29 @@ std::string RowCopier::as_code(const CopySource& source, CodeLanguage language) 
 std::string RowCopier::as_table(const CopySource& source) {
   const std::size_t columns = source.fields.size();
   if (columns == 0 || source.items.empty()) return {};
-  std::vector<std::vector<std::string>> cells;
+  std::vector<std::vector<TableCell>> cells;
   std::vector<std::size_t> widths(columns);
-  for (std::size_t c = 0; c < columns; ++c) widths[c] = characters(source.fields[c].name);
+  std::vector<TableCell> names;
+  for (std::size_t c = 0; c < columns; ++c) {
+    names.push_back(table_cell(source.fields[c].name));
+    widths[c] = names.back().width;
+  }
   for (const auto& item : source.items) {
     auto& line = cells.emplace_back();
     for (std::size_t c = 0; c < columns; ++c) {
       line.push_back(table_cell(c < item.values.size() ? item.values[c] : nullptr));
-      widths[c] = std::max(widths[c], characters(line.back()));
+      widths[c] = std::max(widths[c], line.back().width);
     }
   }
   std::string border;
   for (std::size_t width : widths) border += "+" + std::string(width + 2, '-');
   border += "+\n";
-  auto row = [&](const auto& texts) {
+  auto row = [&](const std::vector<TableCell>& texts) {
     std::string line;
     for (std::size_t c = 0; c < columns; ++c)
-      line += "| " + texts[c] + std::string(widths[c] - characters(texts[c]) + 1, ' ');
+      line += "| " + texts[c].text + std::string(widths[c] - texts[c].width + 1, ' ');
     return line + "|\n";
   };
-  std::vector<std::string> names;
-  for (const auto& field : source.fields) names.push_back(field.name);
   std::string text = border + row(names) + border;
   for (const auto& line : cells) text += row(line);
   return text + border;

@@ -57,8 +57,12 @@ public:
   // Literals of a language, texts escaped as that language reads them.
   static std::string as_code(const CopySource& source, CodeLanguage language);
   // A plain-text table boxed with "+", "-" and "|": each column as wide as its name or longest
-  // value, counted in characters, plus a blank either side; NULL for a null value. Line breaks and
-  // tabs in a value become blanks so that the frame holds.
+  // value, counted in display columns (a wide character takes two, a combining one none), plus a
+  // blank either side; NULL for a null value. A name or value wider than TABLE_CELL_WIDTH is cut
+  // and ends in "…", so that one long value does not widen every row. Control characters (line
+  // breaks, tabs, NUL, line and paragraph separators, direction marks) become blanks so that the
+  // frame holds.
+  static constexpr std::size_t TABLE_CELL_WIDTH = 80;
   static std::string as_table(const CopySource& source);
 
   // A text literal of the language: between double quotes, escaped.

@@ -6,6 +6,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/setting/setting_file.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::intellisense {
 
@@ -13,7 +14,7 @@ JsonNode* JsonFile::parse(const std::string& path) {
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
   JsonNode* root = nullptr;
-  if (json_parser_load_from_file(parser, path.c_str(), &error)) {
+  if (vossa::helpers::JsonGuard::load_file(parser, path, &error)) {
     if (JsonNode* parsed = json_parser_get_root(parser)) root = json_node_copy(parsed);
   } else {
     g_warning("Unable to parse the string: %s", error ? error->message : "");

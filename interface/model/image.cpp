@@ -1,5 +1,7 @@
 #include "interface/model/image.hpp"
 
+#include <sys/stat.h>
+
 #include <cairo.h>
 #include <gdk/gdk.h>
 #include <glibmm/fileutils.h>
@@ -34,7 +36,7 @@ std::shared_ptr<Image> Image::create_with_file(const std::string& path) {
 
 std::string Image::resolve_filename(const std::string& filename) const {
   if (filename.empty()) return {};
-  if (Glib::path_is_absolute(filename)) return filename;
+  if (Glib::path_is_absolute(filename)) return m_from_document ? std::string() : filename;
   if (m_base_folder.empty()) return {};
   // A relative name stays inside the model's folder.
   gchar** parts = g_strsplit_set(filename.c_str(), "/\\", -1);
@@ -50,18 +52,35 @@ void Image::load_image(const std::string& path) {
   if (path.empty()) return;
   const std::string file = resolve_filename(path);
   if (file.empty()) throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Cannot resolve " + path);
+  // A pipe or a device would hold the reader forever; inside a model a link is not followed either.
+  struct stat st;
+  const int found = m_from_document ? lstat(file.c_str(), &st) : stat(file.c_str(), &st);
+  if (found != 0 || !S_ISREG(st.st_mode))
+    throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Not a regular file: " + file);
   set_pixbuf(Gdk::Pixbuf::create_from_file(file));
   m_stored = true;
 }
 
 void Image::set_filename(const std::string& filename) {
   m_filename = filename;
+  m_from_document = m_reading;
   try {
     load_image(filename);
   } catch (const Glib::Error& error) {
     LoggingService::warning(nullptr, "Failed to load file: %s", error.what());
   }
   signal_notify().emit("filename");
+}
+
+void Image::load(ContentValue object) {
+  m_reading = true;
+  try {
+    Node::load(object);
+  } catch (...) {
+    m_reading = false;
+    throw;
+  }
+  m_reading = false;
 }
 
 void Image::set_pixbuf(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {

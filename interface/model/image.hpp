@@ -12,6 +12,8 @@ namespace orvandel::interface::model {
 
 // A picture stretched to the node. Its file name is absolute while it points at a file the user
 // picked, and relative to the model's own folder ("Images/...") once the model keeps the picture.
+// A name read from a document (a model someone sent, the clipboard) is only ever looked for inside
+// the model's folder: such a node never reads, or copies into the model, a file elsewhere.
 class Image : public Node {
   ORVANDEL_OBJECT_CLASS
 public:
@@ -31,7 +33,8 @@ public:
   void set_base_folder(const std::string& folder);
   const std::string& get_base_folder() const { return m_base_folder; }
   // The file the name stands for: an absolute name as it is, a relative one inside the base folder.
-  // Empty when it cannot be resolved (no base folder, or a name that leaves it).
+  // Empty when it cannot be resolved (no base folder, a name that leaves it, or an absolute name
+  // read from a document).
   std::string resolve_filename(const std::string& filename) const;
 
   // Reads the picture of `path` (resolved as above); throws Glib::Error. An empty name does nothing.
@@ -46,6 +49,7 @@ public:
   void stored_as(const std::string& relative, const std::string& folder);
 
   void initialize(Canvas* canvas, double x, double y) override;
+  void load(ContentValue object) override;
   void draw_content(cairo_t* cr, double x, double y) override;
 
 private:
@@ -53,6 +57,9 @@ private:
   std::string m_base_folder;
   Glib::RefPtr<Gdk::Pixbuf> m_pixbuf;
   bool m_stored = false;
+  // The name came from a document, not from the user; set while one is read.
+  bool m_from_document = false;
+  bool m_reading = false;
   // The picture scaled to the node's size, made again only when the size changes.
   Glib::RefPtr<Gdk::Pixbuf> m_scaled;
 };

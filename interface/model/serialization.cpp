@@ -5,6 +5,7 @@
 
 #include <glibmm/error.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/i18n.h>
 #include <json-glib/json-glib.h>
 
 #include "interface/model/canvas.hpp"
@@ -12,6 +13,7 @@
 #include "interface/model/image.hpp"
 #include "interface/model/json_member.hpp"
 #include "marnel/meta/meta_object.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::model {
 
@@ -71,7 +73,8 @@ NodePtr Serialization::read_node(ContentValue object, Canvas* canvas, const std:
 }
 
 NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
-                                  std::string* source) {
+                                  const std::string& name, std::string* source) {
+  vossa::helpers::JsonGuard::check_depth(text, name);
   // A large model parses on several threads, its nodes made here while the rest still parses.
   NodeList read;
   std::string root_source;
@@ -115,13 +118,13 @@ NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const s
 
 std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                                 const std::string& image_folder) {
-  return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder);
+  return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder, filename);
 }
 
 std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
-                                         const std::string& image_folder) {
+                                         const std::string& image_folder, const std::string& name) {
   std::string source;
-  NodeList read = read_text(text, canvas, image_folder, &source);
+  NodeList read = read_text(text, canvas, image_folder, name, &source);
   nodes.insert(nodes.end(), read.begin(), read.end());
   return source;
 }
@@ -144,7 +147,7 @@ NodePtr Serialization::copy_node(Node& source, Canvas* canvas, const std::string
 }
 
 void Serialization::load_from_text(NodeList& nodes, Canvas* canvas, const std::string& nodes_json, int x, int y) {
-  NodeList read = read_text(nodes_json, canvas, {});
+  NodeList read = read_text(nodes_json, canvas, {}, _("The clipboard text"));
   double min_left = std::numeric_limits<double>::max(), min_top = std::numeric_limits<double>::max();
   for (const auto& node : read) {
     min_left = std::min(min_left, node->get_left());

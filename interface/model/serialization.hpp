@@ -26,9 +26,9 @@ public:
   // Returns the document's "source" (empty when it has none).
   static std::string load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                           const std::string& image_folder = {});
-  // The same for a document already read into memory.
+  // The same for a document already read into memory; `name` is the file a failure names.
   static std::string load_document(NodeList& nodes, Canvas* canvas, std::string_view text,
-                                   const std::string& image_folder = {});
+                                   const std::string& image_folder = {}, const std::string& name = "content.json");
   // The same document as text, indented by 2 blanks.
   static std::string save_as_text(const NodeList& nodes);
   // Appends the nodes of the text; a non-zero x (y) moves the group's left (top) edge there.
@@ -46,7 +46,7 @@ public:
 
 private:
   static NodeList read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
-                            std::string* source = nullptr);
+                            const std::string& name, std::string* source = nullptr);
 };
 
 }  // namespace orvandel::interface::model

@@ -13,6 +13,7 @@
 #include <json-glib/json-glib.h>
 
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::setting {
 
@@ -179,14 +180,14 @@ JsonNode* SettingFile::parse(bool keep_number_text) const {
   GError* error = nullptr;
   bool parsed = false;
   if (!keep_number_text) {
-    parsed = json_parser_load_from_file(parser.get(), m_path.c_str(), &error);
+    parsed = vossa::helpers::JsonGuard::load_file(parser.get(), m_path, &error);
   } else {
     gchar* contents = nullptr;
     gsize length = 0;
     if (g_file_get_contents(m_path.c_str(), &contents, &length, &error)) {
       const std::string text = keep_numbers(std::string(contents, length));
       g_free(contents);
-      parsed = json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error);
+      parsed = vossa::helpers::JsonGuard::load_data(parser.get(), text, m_path, &error);
     }
   }
   if (!parsed) {

@@ -7,6 +7,7 @@
 
 #include <giomm/file.h>
 #include <giomm/themedicon.h>
+#include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -592,7 +593,8 @@ bool ConnectionView::drop_files(const std::vector<Glib::RefPtr<Gio::File>>& file
     }
     // A profile that no provider can open would only fail at every open: none is made.
     LoggingService::warning(nullptr, "No provider opens the dropped file: %s", path.c_str());
-    database_files.push_back(Glib::path_get_basename(path));
+    // A name is bytes, not always UTF-8: the notice shows it as the file manager would.
+    database_files.push_back(Glib::filename_display_basename(path));
   }
   if (files.empty()) return true;
   std::string names;

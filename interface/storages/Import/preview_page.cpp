@@ -103,6 +103,9 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
   m_reload = false;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   m_stop = stop;
+  // A file that gives no new row (a pipe, a stalled writer) is let go of as well.
+  m_stop_reading = Gio::Cancellable::create();
+  importer->set_stop(m_stop_reading);
   m_loading_text.set_text(_("Reading all rows..."));
   m_loading_spinner.start();
   m_loading_box.set_visible(true);
@@ -129,6 +132,7 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
       [this, importer,
        stop](const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::TableModel>>>& result) {
         importer->set_row_watch({});
+        importer->set_stop({});
         m_loading = false;
         m_loading_spinner.stop();
         m_loading_box.set_visible(false);
@@ -151,6 +155,7 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
 
 void PreviewPage::cancel_loading() {
   if (m_stop) m_stop->store(true);
+  if (m_stop_reading) m_stop_reading->cancel();
 }
 
 void PreviewPage::show_model(const Glib::RefPtr<model::data::TableModel>& model) {

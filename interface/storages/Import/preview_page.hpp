@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
 #include <sigc++/signal.h>
 
@@ -61,6 +62,7 @@ private:
   bool m_loading = false;
   bool m_reload = false;
   std::shared_ptr<std::atomic<bool>> m_stop;
+  Glib::RefPtr<Gio::Cancellable> m_stop_reading;
   sigc::signal<void()> m_signal_loaded;
 };
 

@@ -27,6 +27,7 @@
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 #include "vossa/transform/structure_synchronizer.hpp"
 #include "vossa/transform/transfer.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
@@ -207,7 +208,7 @@ void TransformAssistant::load_profile(const std::string& filename) {
   if (!Glib::file_test(filename, Glib::FileTest::EXISTS)) throw Gio::Error(Gio::Error::NOT_FOUND, filename);
   std::unique_ptr<JsonParser, GObjectUnref> parser(json_parser_new());
   GError* error = nullptr;
-  if (!json_parser_load_from_file(parser.get(), filename.c_str(), &error)) throw Glib::Error(error);
+  if (!vossa::helpers::JsonGuard::load_file(parser.get(), filename, &error)) throw Glib::Error(error);
   m_profile_file = filename;
   auto& options = get_options();
   JsonNode* root = json_parser_get_root(parser.get());

@@ -141,6 +141,31 @@ protected:
     return text;
   }
 
+  // Drops the files on the widget as the toolkit hands a drop over: a file list to its drop target.
+  // Whether the drop was taken.
+  static bool drop_files(Gtk::Widget& widget, const std::vector<std::string>& paths) {
+    GtkDropTarget* target = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+    for (guint i = 0; !target && i < g_list_model_get_n_items(controllers); ++i) {
+      auto* controller = g_list_model_get_item(controllers, i);
+      if (GTK_IS_DROP_TARGET(controller)) target = GTK_DROP_TARGET(controller);
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    EXPECT_NE(target, nullptr) << "the widget takes no drop";
+    if (!target) return false;
+    GSList* files = nullptr;
+    for (const auto& path : paths) files = g_slist_append(files, g_file_new_for_path(path.c_str()));
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, GDK_TYPE_FILE_LIST);
+    g_value_take_boxed(&value, gdk_file_list_new_from_list(files));
+    g_slist_free_full(files, g_object_unref);
+    gboolean accepted = FALSE;
+    g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &accepted);
+    g_value_unset(&value);
+    return accepted;
+  }
+
   // Whether a stack of the window is still sliding from one page to another.
   static bool sliding(Gtk::Widget& widget) {
     if (GTK_IS_STACK(widget.gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget.gobj()))) return true;
@@ -328,28 +353,7 @@ TEST_F(Application, FilesDroppedOnTheConnectionsPageAreAnsweredOnce) {
     auto* window = app.get_workbench();
     auto* page = window->get_starter();
     const auto profiles = helpers::ServiceHelper::servers()->unite_servers().size();
-    GtkDropTarget* target = nullptr;
-    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(page->gobj()));
-    for (guint i = 0; !target && i < g_list_model_get_n_items(controllers); ++i) {
-      auto* controller = g_list_model_get_item(controllers, i);
-      if (GTK_IS_DROP_TARGET(controller)) target = GTK_DROP_TARGET(controller);
-      g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    ASSERT_NE(target, nullptr) << "the page takes no drop";
-
-    // The drop as the toolkit hands it over: a file list.
-    GSList* files = nullptr;
-    for (const auto& path : {music, notes, Glib::build_filename(dropped.path(), "gone.sqlite")})
-      files = g_slist_append(files, g_file_new_for_path(path.c_str()));
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, GDK_TYPE_FILE_LIST);
-    g_value_take_boxed(&value, gdk_file_list_new_from_list(files));
-    g_slist_free_full(files, g_object_unref);
-    gboolean accepted = FALSE;
-    g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &accepted);
-    g_value_unset(&value);
-    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(drop_files(*page, {music, notes, Glib::build_filename(dropped.path(), "gone.sqlite")}));
 
     Gtk::Window* notice = nullptr;
     ASSERT_TRUE(tests::iterate_until([&] { return (notice = question_over(*window)) != nullptr; }));
@@ -790,6 +794,41 @@ TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
     window->close();
   });
   ASSERT_EQ(status, 0);
+}
+
+// A dropped file whose name is not UTF-8 is named in the notice readably, never as raw bytes.
+TEST_F(Application, ADroppedFileNamedInAnotherEncodingIsShownByItsDisplayName) {
+  tests::TempFolder dropped("orvandel-drop");
+  const std::string latin1 = Glib::build_filename(dropped.path(), "caf\xe9.db");
+  Glib::file_set_contents(latin1, "");
+  std::string body;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    EXPECT_TRUE(drop_files(*window->get_starter(), {latin1}));
+    body = take_notice(*window, "connections_drop_latin1_name");
+    window->close();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(g_utf8_validate(body.c_str(), -1, nullptr));
+  EXPECT_EQ(body, "caf\uFFFD.db");
+}
+
+// A home where the program's folders cannot be made (a file stands where one should be) is told in
+// the window, once, and the program runs on.
+TEST_F(Application, AHomeWhoseFoldersCannotBeMadeIsToldOnceInTheWindow) {
+  // The profile kept beside the program: a file in its place.
+  Glib::file_set_contents(Glib::build_filename(m_home, ".org.gnome.Orvandel"), "");
+  std::string notice;
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    notice = take_notice(*window, "settings_notice_home");
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+  const auto told = notice.find("will not be kept");
+  ASSERT_NE(told, std::string::npos) << notice;
+  EXPECT_EQ(notice.find("will not be kept", told + 1), std::string::npos) << notice;
+  EXPECT_NE(notice.find(".org.gnome.Orvandel"), std::string::npos) << notice;
 }
 
 // The main road: a saved profile opens into its workspace, the Query command opens a worksheet, and

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "interface/archives/model_archive.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/note.hpp"
+#include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 
 namespace {
@@ -264,6 +269,109 @@ TEST_F(ArchiveTest, PicturesAreKeptInsideTheModel) {
   auto read = std::dynamic_pointer_cast<model::Image>(nodes[0]);
   ASSERT_TRUE(read && read->get_pixbuf());
   EXPECT_EQ(read->get_pixbuf()->get_width(), 4);
+}
+
+// A model someone sent names pictures outside itself: loading reads none of them, a save copies
+// none of their bytes into the model, and one that names a pipe does not hold the load.
+TEST_F(ArchiveTest, PicturesNamedOutsideTheModelAreNotFollowed) {
+  const std::string secret = Glib::build_filename(m_root, "secret.txt");
+  Glib::file_set_contents(secret, "private key bytes");
+  const std::string picture = Glib::build_filename(m_root, "elsewhere.png");
+  auto pixels = Gdk::Pixbuf::create(Gdk::Colorspace::RGB, false, 8, 2, 2);
+  pixels->fill(0x00ff00ff);
+  pixels->save(picture, "png");
+  const std::string pipe = Glib::build_filename(m_root, "pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+  for (const std::string& named : {secret, picture, pipe, std::string("Images/../../secret.txt")}) {
+    const std::string content = model::Serialization::to_text({model::Image::create_with_file(named)}, 2);
+    const std::string file = write_zip("sent.ydm", {{"content.json", AE_IFREG, content}});
+    auto archive = ModelArchive::create(Gio::File::create_for_path(file));
+    // Run apart: a load that opened the pipe would wait for a writer forever.
+    auto loading = std::async(std::launch::async, [&] { return archive->load(nullptr); });
+    if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waits on " << named;
+      const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+    model::NodeList nodes = loading.get();
+    ASSERT_EQ(nodes.size(), 1u) << named;
+    auto image = std::dynamic_pointer_cast<model::Image>(nodes[0]);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->get_pixbuf()) << named;
+    archive->save(nodes);
+    EXPECT_EQ(entries_of(file), (std::vector<std::string>{"content.json"})) << named;
+    EXPECT_EQ(Glib::file_get_contents(file).find("private key"), std::string::npos) << named;
+    archive->close();
+  }
+
+  // A picture the user picks from anywhere is still read and kept in the model.
+  const std::string file = Glib::build_filename(m_root, "mine.ydm");
+  auto archive = ModelArchive::create(Gio::File::create_for_path(file));
+  auto image = model::Image::create();
+  image->initialize(nullptr, 0, 0);
+  image->set_filename(picture);
+  ASSERT_TRUE(image->get_pixbuf());
+  archive->save({image});
+  EXPECT_EQ(entries_of(file).size(), 2u);
+}
+
+// A model whose bytes no longer match their checksum is refused as damaged, not loaded as it reads.
+TEST_F(ArchiveTest, AModelWhoseChecksumFailsIsRefused) {
+  auto note = model::Note::create();
+  note->initialize(nullptr, 10, 20);
+  note->set_text("kept");
+  const std::string content = model::Serialization::to_text({note}, 2);
+  // Stored, not deflated: one changed byte stays a readable document with a wrong checksum.
+  const std::string path = Glib::build_filename(m_root, "damaged.ydm");
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  ASSERT_EQ(archive_write_set_options(a, "zip:compression=store"), ARCHIVE_OK);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "content.json");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_perm(entry, 0644);
+  archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+  archive_write_header(a, entry);
+  archive_write_data(a, content.data(), content.size());
+  archive_entry_free(entry);
+  archive_write_close(a);
+  archive_write_free(a);
+  std::string bytes = Glib::file_get_contents(path);
+  const auto at = bytes.find("\"kept\"");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = 'T';
+  Glib::file_set_contents(path, bytes);
+
+  try {
+    ModelArchive::create(Gio::File::create_for_path(path))->load(nullptr);
+    ADD_FAILURE() << "a damaged model loaded";
+  } catch (const Glib::Error& error) {
+    EXPECT_NE(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(Glib::file_test(Glib::build_filename(m_root, ".~lock.orvandel.damaged.ydm"), Glib::FileTest::EXISTS));
+}
+
+// A content file nested far deeper than any model would overflow the parser's stack: it is refused
+// by name before it is parsed, in every form it comes in.
+TEST_F(ArchiveTest, AModelNestedTooDeepIsRefusedByName) {
+  const std::string deep(100000, '[');
+  const std::string closed = deep + std::string(100000, ']');
+  for (const std::string& content : {"{\"nodes\": [" + closed + "]}", "{\"nodes\": [{\"kind\": " + closed + "}]}",
+                                     "{\"nodes\": [/* ]]]] */ " + closed + "]}"}) {
+    const std::string file = write_zip("deep.ydm", {{"content.json", AE_IFREG, content}});
+    try {
+      ModelArchive::create(Gio::File::create_for_path(file))->load(nullptr);
+      ADD_FAILURE() << "a model nested too deep loaded";
+    } catch (const Glib::Error& error) {
+      EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+    }
+  }
+  model::NodeList pasted;
+  EXPECT_THROW(model::Serialization::load_from_text(pasted, nullptr, "{\"nodes\": [" + closed + "]}", 0, 0),
+               Glib::Error);
 }
 
 TEST_F(ArchiveTest, RemovingAFolderNeverFollowsALink) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gtkmm/bitset.h>
@@ -73,6 +77,26 @@ TEST_F(DataGridActionsTest, CopyCommandsChooseDelimiterAndContent) {
     ASSERT_TRUE(DataGridActions::act(c.action, *grid, nullptr));
     EXPECT_EQ(tests::clipboard_text(), c.text) << c.action;
   }
+}
+
+// One long value among many rows: the text table of a selection stays of the order of the data,
+// not every row padded to the longest value.
+TEST_F(DataGridActionsTest, TextTableOfALongValueStaysSmall) {
+  const std::string long_value(1 << 20, 'x');
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back(std::to_string(i));
+  std::vector<std::vector<const char*>> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back({ids[i].c_str(), i == 10 ? long_value.c_str() : "short"});
+  auto long_model = tests::make_model({column("id", DataType::INT), column("name", DataType::STRING)}, rows);
+  grid->load(long_model);
+  DataGridActions::select_inverse(*grid);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(DataGridActions::act("copy_as_table", *grid, nullptr));
+  const std::string text = tests::clipboard_text();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(text.size(), 200000u);
+  EXPECT_NE(text.find("| 10  | xxxx"), std::string::npos);
+  EXPECT_NE(text.find("x… |"), std::string::npos);
 }
 
 }  // namespace

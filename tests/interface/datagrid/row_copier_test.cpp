@@ -1,5 +1,6 @@
 #include "interface/datagrid/row_copier.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "marnel/data/ivalue_factory.hpp"
@@ -91,6 +92,60 @@ TEST(RowCopierTest, TextTableFitsItsWidestValueAndKeepsItsFrame) {
   // Nothing selected copies nothing, rather than an empty frame.
   source.items.clear();
   EXPECT_EQ(RowCopier::as_table(source), "");
+}
+
+TEST(RowCopierTest, TextTableFramesByDisplayWidthAndBlanksControls) {
+  // Wide characters take two columns and combining ones none; every control character, even a
+  // NUL, a form feed or a line separator, would break the frame on screen.
+  CopySource source;
+  source.fields = {{"名前", DataType::STRING, false}, {"x\x0by", DataType::STRING, false}};
+  source.items = {{{}, {v(DataType::STRING, "漢字ab"), v(DataType::STRING, "e\u0301")}},
+                  {{}, {v(DataType::STRING, std::string("a\0b\fc", 5)), v(DataType::STRING, "d\u2028e\u0085f")}},
+                  {{}, {v(DataType::STRING, "\u202eevil"), v(DataType::STRING, "\xff")}}};
+  EXPECT_EQ(RowCopier::as_table(source),
+            "+--------+-------+\n"
+            "| 名前   | x y   |\n"
+            "+--------+-------+\n"
+            "| 漢字ab | e\u0301     |\n"
+            "| a b c  | d e f |\n"
+            "|  evil  | \uFFFD     |\n"
+            "+--------+-------+\n");
+}
+
+TEST(RowCopierTest, TextTableCutsLongCellsSoTheTextStaysOfTheSizeOfTheData) {
+  // A thousand rows and one value of a megabyte: each row padded to that value would make a
+  // gigabyte of text.
+  CopySource source;
+  source.fields = {{"id", DataType::INT, false}, {"note", DataType::STRING, false}};
+  for (int i = 0; i < 1000; ++i)
+    source.items.push_back(
+        {{},
+         {v(DataType::INT, std::to_string(i)), v(DataType::STRING, i == 500 ? std::string(1 << 20, 'x') : "short")}});
+  const std::string text = RowCopier::as_table(source);
+  EXPECT_LT(text.size(), 200000u);
+  const std::string cut = "| 500 | " + std::string(RowCopier::TABLE_CELL_WIDTH - 1, 'x') + "… |\n";
+  EXPECT_NE(text.find(cut), std::string::npos);
+  // Every line of the frame is as wide as the others, the cut one too.
+  std::size_t first = std::string::npos;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const auto width = static_cast<std::size_t>(g_utf8_strlen(text.data() + start, static_cast<gssize>(end - start)));
+    if (first == std::string::npos) first = width;
+    ASSERT_EQ(width, first) << text.substr(start, 120);
+  }
+  // Wide characters are cut by columns, never halfway through the frame.
+  CopySource wide;
+  wide.fields = {{"t", DataType::STRING, false}};
+  wide.items = {{{},
+                 {v(
+                     DataType::STRING, "a" + [] {
+                       std::string many;
+                       for (int i = 0; i < 100; ++i) many += "漢";
+                       return many;
+                     }())}}};
+  std::string expected_cell = "a";
+  for (std::size_t i = 0; i < (RowCopier::TABLE_CELL_WIDTH - 2) / 2; ++i) expected_cell += "漢";
+  EXPECT_NE(RowCopier::as_table(wide).find("| " + expected_cell + "… |"), std::string::npos)
+      << RowCopier::as_table(wide);
 }
 
 }  // namespace

@@ -44,6 +44,56 @@ namespace {
 
 namespace extractors = vossa::supports::data::extractors;
 
+// A pipe at `path` and a thread that writes to it as `serve` says. SIGPIPE is ignored meanwhile:
+// a reader that has gone shows as a failed write. Going out of scope tells the thread to end and
+// waits for it.
+class PipeWriter {
+public:
+  PipeWriter(std::string path, std::function<void(const PipeWriter&)> serve)
+      : m_path(std::move(path)), m_ignored(std::signal(SIGPIPE, SIG_IGN)) {
+    EXPECT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    m_thread = std::thread([this, serve = std::move(serve)] { serve(*this); });
+  }
+  ~PipeWriter() {
+    m_quit = true;
+    m_thread.join();
+    std::signal(SIGPIPE, m_ignored);
+  }
+  bool quitting() const { return m_quit; }
+  // The writing end, opened once a reader has opened the pipe (-1 when the test ends first).
+  int open() const {
+    while (!m_quit) {
+      const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        fcntl(fd, F_SETFL, 0);
+        return fd;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+private:
+  std::string m_path;
+  void (*m_ignored)(int);
+  std::atomic<bool> m_quit{false};
+  std::thread m_thread;
+};
+
+// Rows "N,row N" from `from` to `to`, after the header when `from` is 1. False once the reader has
+// gone.
+bool write_rows(int fd, int from, int to) {
+  std::string text = from == 1 ? "id,name\n" : "";
+  for (int i = from; i <= to; ++i) text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 class ImportAssistantTest : public tests::SqlPageTest {
 protected:
   void SetUp() override {
@@ -102,6 +152,15 @@ protected:
     EXPECT_EQ(picker.last().title, "Open file");
     picker.answer(tests::FilePickerStub::FilePicker::Outcome::CHOSEN, path);
     EXPECT_TRUE(wizard->format_page->get_is_completed());
+  }
+  // The first rows of a CSV file with a header, on the preview page.
+  void preview_with_header(const std::string& path) {
+    open_wizard();
+    choose(0, path);
+    press(wizard->button_next, 1);
+    wizard->options_page->switch_has_header.set_active(true);
+    press(wizard->button_next, 2);
+    ASSERT_EQ(wizard->get_model()->get_n_rows(), 500u);
   }
   std::string client(const std::string& sql) {
     auto result = tests::run_client(m_db.account(), m_db.database(), sql);
@@ -226,68 +285,30 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
 // keeps those read by then. The file is a pipe, so the test decides when the rest comes.
 TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
   const std::string path = Glib::build_filename(m_folder, "rows.csv");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  const auto ignored = std::signal(SIGPIPE, SIG_IGN);
   // Each reader is served once the test knows the one before has closed the pipe; the second
   // waits for `more` before its last rows.
   std::atomic<int> served{0};
-  std::atomic<bool> more{false}, quit{false};
-  auto open_writer = [&] {
-    while (!quit) {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) {
-        fcntl(fd, F_SETFL, 0);
-        return fd;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  };
-  // False once the reader has gone.
-  auto write_rows = [](int fd, int from, int to) {
-    std::string text = from == 1 ? "id,name\n" : "";
-    for (int i = from; i <= to; ++i) text += std::to_string(i) + ",row " + std::to_string(i) + "\n";
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
-  std::thread writer([&] {
+  std::atomic<bool> more{false};
+  PipeWriter writer(path, [&](const PipeWriter& pipe) {
     // The previews of a few rows leave the pipe before its end; the reads of all rows get 2,000 rows,
     // then, when the test says so, 2,000 more.
     for (int reader = 0; reader < 4; ++reader) {
-      while (served < reader && !quit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      const int fd = open_writer();
+      while (served < reader && !pipe.quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const int fd = pipe.open();
       if (fd < 0) return;
       if (reader % 2 == 0) {
         write_rows(fd, 1, 100000);
       } else {
         write_rows(fd, 1, 2000);
-        while (reader == 1 && !more && !quit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (reader == 1 && !more && !pipe.quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         write_rows(fd, 2001, 4000);
       }
       ::close(fd);
     }
   });
-  struct Ending {
-    std::function<void()> run;
-    ~Ending() { run(); }
-  } ending{[&] {
-    quit = true;
-    writer.join();
-    std::signal(SIGPIPE, ignored);
-  }};
 
-  open_wizard();
-  choose(0, path);
-  press(wizard->button_next, 1);
-  wizard->options_page->switch_has_header.set_active(true);
-  press(wizard->button_next, 2);
+  ASSERT_NO_FATAL_FAILURE(preview_with_header(path));
   auto& page = *wizard->preview_page;
-  ASSERT_EQ(wizard->get_model()->get_n_rows(), 500u);
 
   served = 1;
   adw_combo_row_set_selected(page.combo_record_limit, 4);
@@ -319,6 +340,42 @@ TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
   ASSERT_EQ(wizard->get_model()->get_n_rows(), 4000u);
   EXPECT_EQ(wizard->get_model()->get_text_at(1, 3999).value_or(""), "row 4000");
   press(wizard->button_next, 3);
+}
+
+// A file that stops giving rows (a writer that stalls, a network file that hangs) is let go of by
+// Cancel within a second, with the rows read by then.
+TEST_F(ImportAssistantTest, CancelEndsAReadWhileTheFileGivesNothing) {
+  const std::string path = Glib::build_filename(m_folder, "stalled.csv");
+  std::atomic<bool> all_rows{false};
+  PipeWriter writer(path, [&](const PipeWriter& pipe) {
+    // The previews of a few rows get more than they read, so that the writer knows by the broken
+    // pipe when each has gone; the read of all rows gets the header and 600 rows, then nothing more
+    // until the test ends.
+    for (bool last = false; !last;) {
+      const int fd = pipe.open();
+      if (fd < 0) return;
+      last = all_rows;
+      write_rows(fd, 1, last ? 600 : 100000);
+      while (last && !pipe.quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::close(fd);
+    }
+  });
+
+  ASSERT_NO_FATAL_FAILURE(preview_with_header(path));
+  auto& page = *wizard->preview_page;
+
+  all_rows = true;
+  adw_combo_row_set_selected(page.combo_record_limit, 4);
+  ASSERT_TRUE(page.get_loading());
+  // The rows shown come from this read once the label counts them.
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return tests::find_label(GTK_WIDGET(page.gobj()), "500 rows read...") != nullptr; }));
+  tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
+  EXPECT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }, std::chrono::seconds(1)))
+      << "the read still waits on the file";
+  if (page.get_loading()) return;
+  EXPECT_EQ(wizard->get_model()->get_n_rows(), 600u);
+  EXPECT_TRUE(wizard->button_back.get_sensitive());
 }
 
 }  // namespace

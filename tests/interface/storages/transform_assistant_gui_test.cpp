@@ -191,6 +191,15 @@ TEST_F(TransformAssistantTest, ProfileSavesAndLoadsBackWithEveryKeyTheWizardKnow
   const std::string broken = m_temp.path() + "/broken.dts";
   Glib::file_set_contents(broken, "{ not json");
   EXPECT_THROW(fourth.load_profile(broken), Glib::Error);
+  // Nor one nested deeper than any profile: refused by its name before it is parsed.
+  const std::string deep = m_temp.path() + "/deep.dts";
+  Glib::file_set_contents(deep, "{\"TABLE|t|NAME\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+  try {
+    fourth.load_profile(deep);
+    ADD_FAILURE() << "a profile nested too deep loaded";
+  } catch (const Glib::Error& error) {
+    EXPECT_NE(std::string(error.what()).find(deep), std::string::npos) << error.what();
+  }
   try {
     fourth.load_profile(m_temp.path() + "/missing.dts");
     ADD_FAILURE() << "a missing file loaded";

@@ -88,7 +88,7 @@ Glib::RefPtr<Gio::InputStream> DsvExtractor::open_file() const {
   std::string encoding = get_option(get_options(), "ENCODING", "UTF-8");
   Glib::RefPtr<Gio::CharsetConverter> converter;
   if (encoding != "UTF-8") converter = Gio::CharsetConverter::create("UTF-8", encoding);
-  Glib::RefPtr<Gio::InputStream> stream = open_option_file(get_options());
+  Glib::RefPtr<Gio::InputStream> stream = open_option_file(get_options(), get_stop());
   if (converter) stream = Gio::ConverterInputStream::create(stream, converter);
   return stream;
 }

@@ -5,7 +5,7 @@
 
 namespace orvandel::vossa::supports::data::extractors {
 
-Glib::RefPtr<Gio::InputStream> StreamExtractor::open_file() const { return open_option_file(get_options()); }
+Glib::RefPtr<Gio::InputStream> StreamExtractor::open_file() const { return open_option_file(get_options(), m_stop); }
 
 void StreamExtractor::import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
                                     std::shared_ptr<model::meta::MetaTable> table,

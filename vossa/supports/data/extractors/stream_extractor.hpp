@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <giomm/cancellable.h>
 #include <giomm/inputstream.h>
 
 #include "vossa/contracts/data/iimporter.hpp"
@@ -38,6 +39,10 @@ public:
   using RowWatch =
       std::function<bool(std::size_t rows, const std::function<Glib::RefPtr<model::data::TableModel>()>& snapshot)>;
   void set_row_watch(RowWatch watch) { m_row_watch = std::move(watch); }
+  // Cancelled, a load from the file ends within a fraction of a second with the rows read by then,
+  // even while the file gives nothing (a pipe, a writer that stalls). None by default.
+  void set_stop(Glib::RefPtr<Gio::Cancellable> stop) { m_stop = std::move(stop); }
+  const Glib::RefPtr<Gio::Cancellable>& get_stop() const { return m_stop; }
 
   // The import over a stream, with the connection's pieces given apart (tests give their own).
   void import_stream(Glib::RefPtr<Gio::InputStream> stream, const ImportTarget& target,
@@ -70,6 +75,7 @@ protected:
 
 private:
   RowWatch m_row_watch;
+  Glib::RefPtr<Gio::Cancellable> m_stop;
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors
