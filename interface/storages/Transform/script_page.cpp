@@ -12,6 +12,7 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/foundation/async.hpp"
 #include "vossa/transform/isynchronize.hpp"
+#include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::interface::storages::transform {
 
@@ -40,10 +41,12 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
 void ScriptPage::initialize() { generate(); }
 
 std::string ScriptPage::script_text(const std::vector<std::string>& statements) {
-  std::string text;
+  if (statements.empty()) return {};
+  // Its literals are read in the mode they were written for, whatever the loading session's.
+  std::string text = vossa::transform::SessionSettings::script_head();
   // Each statement closed, so that the text runs as it is shown.
   for (const auto& statement : statements) text += statement + (statement.ends_with(';') ? "\n" : ";\n");
-  return text;
+  return text + vossa::transform::SessionSettings::script_foot();
 }
 
 void ScriptPage::generate() {

@@ -26,7 +26,8 @@ public:
   // Asks the engine for the script off the main loop and shows it; an error box when it fails.
   void generate();
   bool get_generating() const { return m_generating; }
-  // The statements as one text, each closed by ";" on a line of its own.
+  // The statements as one text, each closed by ";" on a line of its own, between the lines that set
+  // the SQL mode its literals are read in and put the session's own back (empty for no statement).
   static std::string script_text(const std::vector<std::string>& statements);
   // The next showing generates again.
   void invalidate() { m_state = PageState::ORIGINAL; }
