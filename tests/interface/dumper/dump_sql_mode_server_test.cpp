@@ -1,12 +1,14 @@
 // A dump means one thing whoever loads it: whatever the SQL mode of the sessions that dump it and of
-// the session that loads it, the rows and definitions come back as they were; and a dump of several
-// databases brings back each database's character set and collation.
+// the session that loads it (through `mariadb` or our own script runner), the rows and definitions
+// come back as they were; and a dump of several databases brings back each database's character set
+// and collation.
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
 #include "interface/dumper/thread_run_host.hpp"
+#include "interface/executor/thread_run_host.hpp"
 #include "interface/mixin/exploration.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
@@ -143,13 +145,22 @@ TEST_F(DumpSqlModeServer, DumpsLoadEqualWhateverTheModeOfTheDumpingAndTheLoading
       const std::string copy = fresh_database("c" + std::to_string(++copies));
       auto loaded = tests::run_client(account(), copy,
                                       "SET sql_mode = '" + c.loaded_in + "';\nsource " + path + "\nSELECT @@sql_mode;");
-      if (!loaded.ok) {
-        ADD_FAILURE() << c.name << " " << path << ":\n" << loaded.error;
-        continue;
-      }
+      EXPECT_TRUE(loaded.ok) << c.name << " " << path << ":\n" << loaded.error;
       // The loading session gets its own mode back.
-      EXPECT_EQ(loaded.output, c.loaded_in + "\n") << c.name << " " << path;
+      if (loaded.ok) {
+        EXPECT_EQ(loaded.output, c.loaded_in + "\n") << c.name << " " << path;
+      }
       EXPECT_EQ(tables(copy), expected) << c.name << " " << path;
+
+      // Our own script runner, on a session of the loading mode.
+      const std::string ours = fresh_database("c" + std::to_string(++copies));
+      auto progress = vossa::contracts::ThreadProgress::create();
+      executor::ThreadRunHost::create(progress, std::make_shared<std::recursive_mutex>(), open(c.loaded_in, ours),
+                                      Gio::File::create_for_path(path), "UTF-8", false)
+          ->thread_func();
+      EXPECT_EQ(progress->error, 0) << c.name << " " << path << ": "
+                                    << (progress->messages.empty() ? "" : progress->messages.back());
+      EXPECT_EQ(tables(ours), expected) << c.name << " " << path << " (script runner)";
     }
   }
 }
