@@ -42,7 +42,8 @@ private:
 };
 
 // Values whose literals differ by mode (quotes, backslashes, NUL, CR, LF, ^Z), multibyte text and
-// bytes, and definitions whose literals hold the same (a default, comments, enumeration values).
+// bytes, definitions whose literals hold the same (a default, comments, enumeration values), and a
+// routine made without backslash escapes, which is made again in its own mode.
 const char* const hostile_sql = R"sql(
 CREATE TABLE t (id INT PRIMARY KEY,
   txt VARCHAR(100) CHARACTER SET utf8mb4 DEFAULT 'it''s a \\ default' COMMENT 'back\\slash ''quoted''',
@@ -55,6 +56,9 @@ INSERT INTO t VALUES
   (5, '\\', X'5C', NULL);
 CREATE TABLE `it's` (id INT PRIMARY KEY, note TEXT);
 INSERT INTO `it's` VALUES (1, 'a\\'), (2, '\\''\\');
+SET sql_mode = 'NO_BACKSLASH_ESCAPES';
+CREATE PROCEDURE made_without_escapes() COMMENT 'it''s "made" here' SELECT 'x\y' AS v;
+SET sql_mode = DEFAULT;
 )sql";
 
 class DumpSqlModeServer : public tests::ServerTest {
@@ -106,7 +110,7 @@ protected:
     std::string text =
         client(db,
                "CHECKSUM TABLE t, `it's`; SHOW CREATE TABLE t; SELECT id, HEX(txt), HEX(bin), HEX(mood) FROM t;"
-               "SELECT HEX(note) FROM `it's`");
+               "SELECT HEX(note) FROM `it's`; SHOW CREATE PROCEDURE made_without_escapes; CALL made_without_escapes()");
     for (std::size_t at = text.find(db + "."); at != std::string::npos; at = text.find(db + ".", at))
       text.erase(at, db.size() + 1);
     return text;
