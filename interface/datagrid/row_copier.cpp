@@ -200,8 +200,11 @@ std::string RowCopier::as_dsv(const CopySource& source, const std::string& delim
   return text;
 }
 
-std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
+std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& session_builder,
                               const std::string& schema, const std::string& object, SqlAction action) {
+  // The text is run later, perhaps in another session: its literals do not follow this one's mode.
+  const auto script = session_builder.for_script();
+  const auto& builder = *script;
   std::vector<std::size_t> keys;
   for (std::size_t i = 0; i < source.fields.size(); ++i)
     if (source.fields[i].key) keys.push_back(i);

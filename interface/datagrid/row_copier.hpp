@@ -49,7 +49,8 @@ public:
   // quotes doubled; "\n" after the header (column-data) and after every row. Column-only gives the
   // header line alone, without a line break.
   static std::string as_dsv(const CopySource& source, const std::string& delimiter, DataAction action);
-  // One statement per item, each followed by "\n": names quoted and values escaped by the builder.
+  // One statement per item, each followed by "\n": names quoted and values escaped by the builder's
+  // script form (IBuildable::for_script), whatever the session's NO_BACKSLASH_ESCAPES.
   // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1.
   static std::string as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
                             const std::string& schema, const std::string& object,

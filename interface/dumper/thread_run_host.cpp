@@ -11,6 +11,7 @@
 #include "interface/dumper/dump_file_stream.hpp"
 #include "interface/dumper/table_readers.hpp"
 #include "interface/helpers/thread_helper.hpp"
+#include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
@@ -70,6 +71,21 @@ ThreadRunHost::Objects in_load_order(vossa::contracts::database::IConnection& se
   auto ordered = model::meta::MetaView::in_dependency_order(views);
   for (std::size_t i = 0; i < places.size(); ++i) objects[places[i]] = before[place_of[ordered[i].get()]];
   return objects;
+}
+
+// The CREATE DATABASE of a database with its default character set and collation, which its
+// tables, routines and parameters without their own take when they are created again.
+std::string create_database(vossa::contracts::database::IConnection& session,
+                            const vossa::contracts::database::IBuildable& builder, const std::string& name) {
+  auto meta = model::meta::MetaDatabase::create_with_name(name);
+  try {
+    session.adapter()->fill_meta_object(*meta, false, true);
+    auto statements = builder.create_statements(*meta, true);
+    if (!statements.empty() && statements.front().starts_with("CREATE DATABASE ")) return statements.front();
+  } catch (const Glib::Error& error) {
+    g_message("the character set of database %s was not read: %s", name.c_str(), error.what());
+  }
+  return "CREATE DATABASE IF NOT EXISTS " + builder.quote_id_names({name}, "");
 }
 
 }  // namespace
@@ -153,7 +169,7 @@ void ThreadRunHost::thread_func() {
       readers->announce(tables, insert_bytes);
     }
     vossa::transform::ReadSnapshot snapshot(m_session);
-    auto builder = m_session->builder();
+    auto builder = m_session->builder()->for_script();
     std::set<std::string> databases;
     for (const auto& object : m_objects) databases.insert(database_of(*object));
     write_text(stream, dump_head());
@@ -163,8 +179,8 @@ void ThreadRunHost::thread_func() {
       const std::string database = database_of(*object);
       // Several databases keep their names; one loads wherever the user loads it.
       if (databases.size() > 1 && database != current) {
-        const std::string quoted = builder->quote_id_names({database}, "");
-        write_text(stream, "\nCREATE DATABASE IF NOT EXISTS " + quoted + ";\nUSE " + quoted + ";\n\n");
+        write_text(stream, "\n" + create_database(*m_session, *builder, database) + ";\nUSE " +
+                               builder->quote_id_names({database}, "") + ";\n\n");
         current = database;
       }
       try {

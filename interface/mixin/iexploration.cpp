@@ -167,7 +167,8 @@ void write_rows(const Glib::RefPtr<Gio::OutputStream>& stream, IConnection& conn
 
 void IExploration::table_rows(IConnection& connection, const DumpTable& table, std::size_t batch_bytes,
                               const StatementSink& sink) {
-  auto builder = connection.builder();
+  // The rows go into a dump, whose literals do not follow this session's mode.
+  auto builder = connection.builder()->for_script();
   const std::string list = table.columns.empty() ? std::string("*") : builder->quote_id_names(table.columns, ", ");
   const std::string select =
       connection.statement()->show_content(table.database, table.schema, table.name, list, "", "", 0, 0);
@@ -279,14 +280,15 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
 
 const char* IExploration::dump_head() {
   // Loads as it was read whatever the loading client's defaults: text in UTF-8, every value in
-  // one time zone, keys of 0 kept, tables in any order.
+  // one time zone, keys of 0 kept, tables in any order, and its literals read by the one mode they
+  // were written for (backslashes escape), whatever the loading session's mode.
   return "SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
          "@OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION;\n"
          "SET NAMES utf8mb4;\n"
          "SET @OLD_TIME_ZONE=@@TIME_ZONE, TIME_ZONE='+00:00';\n"
          "SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0;\n"
          "SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0;\n"
-         "SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE=CONCAT_WS(',', NULLIF(@@SQL_MODE, ''), 'NO_AUTO_VALUE_ON_ZERO');\n\n";
+         "SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO';\n\n";
 }
 
 const char* IExploration::dump_tail() {
@@ -353,7 +355,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
                                bool with_data, const Glib::RefPtr<Gio::Cancellable>& cancellable,
                                std::size_t batch_bytes, TableRows* rows) const {
   auto conn = connection();
-  auto builder = conn->builder();
+  auto builder = conn->builder()->for_script();
   auto adapter = conn->adapter();
   // Every table of one dump is read in one snapshot, so the rows agree with each other.
   vossa::transform::ReadSnapshot snapshot(conn);

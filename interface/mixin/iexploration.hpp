@@ -32,7 +32,9 @@ namespace orvandel::interface::mixin {
 // columns and objects without rows give no INSERT. Each statement ends with its own terminator
 // (a DELIMITER pair around one that holds a ";"); triggers, routines and events are created in the
 // SQL mode they were made with. A dump file (and a dump text) begins with dump_head() and ends with
-// dump_tail(), its values read in the time zone the head names.
+// dump_tail(), its values read in the time zone the head names. Its literals are escaped with
+// backslashes whatever the dumping session's NO_BACKSLASH_ESCAPES, and the head sets the SQL mode
+// they are read in, so that the file means one thing whoever dumps it and whoever loads it.
 class IExploration {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
@@ -78,8 +80,8 @@ public:
   // The CREATE text of one object; empty when the back end has none for the kind.
   std::string object_source(DbObject kind, const std::string& database, const std::string& schema,
                             const std::string& name) const;
-  // What every dump file begins with: the character set, time zone, checks and SQL mode of the
-  // loading session, which dump_tail() puts back.
+  // What every dump file begins with: the character set, time zone, checks and SQL mode the dump is
+  // read in, the loading session's own kept for dump_tail() to put back.
   static const char* dump_head();
   static const char* dump_tail();
   // The rows of one table as INSERT statements, each followed by "\n".

@@ -53,6 +53,10 @@ public:
   virtual std::string escape_string(std::string_view text) const = 0;
   // escape_string(text) appended to `out`.
   virtual void append_escaped(std::string& out, std::string_view text) const { out += escape_string(text); }
+  // The text escaped for a script written to run later in a session of its own, whose head sets a mode
+  // without NO_BACKSLASH_ESCAPES: by supports::append_script_literal whatever this session's mode, in
+  // its character set, so that the script means one thing whoever writes and whoever loads it.
+  virtual void append_escaped_script(std::string& out, std::string_view text) const;
 
   // The server's id of the open session (the id KILL takes); 0 when not open. Callable from any
   // thread at any time.

@@ -17,5 +17,11 @@ std::string escape_literal(std::string_view text, bool no_backslash_escapes,
 // The same escaping appended to `out`, which saves a string per value where many are written.
 void append_escaped_literal(std::string& out, std::string_view text, bool no_backslash_escapes,
                             const ma_charset_info_st* charset = nullptr);
+// The escaping of a literal in a script written to run later, whose head sets a mode without
+// NO_BACKSLASH_ESCAPES: NUL, LF, CR, backslash and ^Z with backslashes, and the quote doubled, which
+// reads the same in every mode; the double quote needs nothing in a single-quoted literal. So a text
+// without the first five characters reads the same in every mode (an object made in
+// NO_BACKSLASH_ESCAPES is made again in its own mode).
+void append_script_literal(std::string& out, std::string_view text, const ma_charset_info_st* charset = nullptr);
 
 }  // namespace orvandel::providers::supports

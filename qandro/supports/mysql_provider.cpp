@@ -377,6 +377,10 @@ void MySQLProvider::append_escaped(std::string& out, std::string_view text) cons
   append_escaped_literal(out, text, m_mode->no_backslash_escapes, m_mode->charset);
 }
 
+void MySQLProvider::append_escaped_script(std::string& out, std::string_view text) const {
+  append_script_literal(out, text, m_mode->charset);
+}
+
 unsigned long MySQLProvider::get_thread_id() const {
   std::lock_guard lock(m_session_lock);
   return m_session->mysql ? m_session->thread_id.load() : 0;

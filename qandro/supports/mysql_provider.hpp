@@ -57,6 +57,7 @@ public:
 
   std::string escape_string(std::string_view text) const override;
   void append_escaped(std::string& out, std::string_view text) const override;
+  void append_escaped_script(std::string& out, std::string_view text) const override;
   unsigned long get_thread_id() const override;
   void cancel() override;
   LoadResult execute_load(const std::string& sql, std::string_view data) override;

@@ -225,8 +225,13 @@ std::string escape_literal(std::string_view text, bool no_backslash_escapes, con
   return escaped;
 }
 
-void append_escaped_literal(std::string& escaped, std::string_view text, bool no_backslash_escapes,
-                            const MARIADB_CHARSET_INFO* charset) {
+namespace {
+
+// `text` appended to `escaped` with each character `replacement` gives a text for replaced by it (two
+// bytes); a multi-byte character of `charset` passes whole.
+template <class Replacement>
+void append_replaced(std::string& escaped, std::string_view text, const MARIADB_CHARSET_INFO* charset,
+                     Replacement replacement_of) {
   const bool multi_byte = charset && charset->char_maxlen > 1 && charset->mb_valid;
   const char* end = text.data() + text.size();
   // Runs of bytes that need nothing are copied whole.
@@ -240,28 +245,43 @@ void append_escaped_literal(std::string& escaped, std::string_view text, bool no
         continue;
       }
     }
-    const char* replacement = nullptr;
-    const char c = *p;
-    if (no_backslash_escapes) {
-      if (c == '\'') replacement = "''";
-    } else {
-      switch (c) {
-        case '\0': replacement = "\\0"; break;
-        case '\n': replacement = "\\n"; break;
-        case '\r': replacement = "\\r"; break;
-        case '\\': replacement = "\\\\"; break;
-        case '\'': replacement = "\\'"; break;
-        case '"': replacement = "\\\""; break;
-        case '\032': replacement = "\\Z"; break;
-        default: break;
-      }
-    }
+    const char* replacement = replacement_of(*p);
     if (!replacement) continue;
     escaped.append(run, p);
     escaped.append(replacement, 2);
     run = p + 1;
   }
   escaped.append(run, end);
+}
+
+const char* backslash_escape(char c) {
+  switch (c) {
+    case '\0': return "\\0";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    case '\032': return "\\Z";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void append_escaped_literal(std::string& escaped, std::string_view text, bool no_backslash_escapes,
+                            const MARIADB_CHARSET_INFO* charset) {
+  if (no_backslash_escapes) {
+    append_replaced(escaped, text, charset, [](char c) { return c == '\'' ? "''" : nullptr; });
+    return;
+  }
+  append_replaced(escaped, text, charset, [](char c) {
+    if (c == '\'') return "\\'";
+    if (c == '"') return "\\\"";
+    return backslash_escape(c);
+  });
+}
+
+void append_script_literal(std::string& escaped, std::string_view text, const MARIADB_CHARSET_INFO* charset) {
+  append_replaced(escaped, text, charset, [](char c) { return c == '\'' ? "''" : backslash_escape(c); });
 }
 
 }  // namespace orvandel::providers::supports

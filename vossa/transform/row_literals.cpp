@@ -3,6 +3,7 @@
 #include <array>
 
 #include "marnel/data/data_type.hpp"
+#include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
@@ -45,8 +46,9 @@ RowLiterals::RowLiterals(const std::vector<DataType>& types, const contracts::da
 
 void RowLiterals::append_text(std::string& out, std::string_view text) const {
   out += '\'';
-  if (needs_escape(text)) m_target.append_escaped(out, text);
-  else out.append(text);
+  if (!needs_escape(text)) out.append(text);
+  else if (m_builder.get_for_script()) m_target.append_escaped_script(out, text);
+  else m_target.append_escaped(out, text);
   out += '\'';
 }
 

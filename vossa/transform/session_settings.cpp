@@ -15,6 +15,23 @@ std::string literal(contracts::database::IConnection& connection, const std::str
   return "'" + connection.escape_string(text) + "'";
 }
 
+// The session's mode with NO_AUTO_VALUE_ON_ZERO and without NO_BACKSLASH_ESCAPES.
+std::string target_mode(const std::string& mode) {
+  std::string result;
+  bool zero = false;
+  for (std::size_t start = 0; start <= mode.size();) {
+    std::size_t end = mode.find(',', start);
+    if (end == std::string::npos) end = mode.size();
+    const std::string word = mode.substr(start, end - start);
+    start = end + 1;
+    if (word.empty() || word == "NO_BACKSLASH_ESCAPES") continue;
+    zero = zero || word == "NO_AUTO_VALUE_ON_ZERO";
+    result += (result.empty() ? "" : ",") + word;
+  }
+  if (!zero) result += result.empty() ? "NO_AUTO_VALUE_ON_ZERO" : ",NO_AUTO_VALUE_ON_ZERO";
+  return result;
+}
+
 }  // namespace
 
 SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnection> connection, Side side)
@@ -34,9 +51,8 @@ SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnectio
     if (side == Side::TARGET) {
       set += ", foreign_key_checks = 0";
       restore += ", foreign_key_checks = " + std::string(checks == "0" ? "0" : "1");
-      if (mode.find("NO_AUTO_VALUE_ON_ZERO") == std::string::npos) {
-        set += ", sql_mode = " +
-               literal(*m_connection, mode.empty() ? "NO_AUTO_VALUE_ON_ZERO" : mode + ",NO_AUTO_VALUE_ON_ZERO");
+      if (const std::string run_mode = target_mode(mode); run_mode != mode) {
+        set += ", sql_mode = " + literal(*m_connection, run_mode);
         restore += ", sql_mode = " + literal(*m_connection, mode);
       }
     }

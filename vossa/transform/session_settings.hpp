@@ -14,8 +14,9 @@ namespace orvandel::vossa::transform {
 //   - time_zone '+00:00' on both sides, so that TIMESTAMP values are read and written in one zone,
 //     and no value falls into an hour that a change of daylight saving time makes twice;
 //   - on the target, foreign_key_checks off, so that tables may be dropped, created and filled in any
-//     order and no cascade deletes rows a patch still works on, and NO_AUTO_VALUE_ON_ZERO added to
-//     sql_mode, so that a key of 0 is stored as 0.
+//     order and no cascade deletes rows a patch still works on, NO_AUTO_VALUE_ON_ZERO added to
+//     sql_mode, so that a key of 0 is stored as 0, and NO_BACKSLASH_ESCAPES taken out of it, so that
+//     a script's literals (IBuildable::for_script) run as they run when the script is loaded later.
 // A setting that the server refuses is left as it is.
 class SessionSettings {
 public:

@@ -183,7 +183,8 @@ std::vector<StructureSynchronizer::Difference> StructureSynchronizer::difference
 
 std::vector<std::string> StructureSynchronizer::script_of(const Difference& difference) const {
   std::vector<std::string> script;
-  auto builder = get_server_target()->builder();
+  // The script is shown to be run later too; the run takes NO_BACKSLASH_ESCAPES out of the mode.
+  auto builder = get_server_target()->builder()->for_script();
   auto drop = [&](const MetaObject& object) {
     return get_server_target()->statement()->drop_object(object.character(), object.get_database(), object.get_schema(),
                                                          object.get_name(), "");

@@ -471,7 +471,9 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
   std::shared_ptr<DataSetModel> differences;
   if (m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences) == model::meta::IDENTICAL)
     return patches;
-  auto& builder = builder_of(get_server_target());
+  // The script is shown to be run later too; the run takes NO_BACKSLASH_ESCAPES out of the mode.
+  const auto script_builder = builder_of(get_server_target()).for_script();
+  auto& builder = *script_builder;
   using contracts::database::SqlAction;
   const int off = switched_off();
   for (const auto& model : differences->get_tables()) {

@@ -78,5 +78,22 @@ TEST_F(RowCopierServer, WithoutKeyFieldsEveryFieldFindsOneRow) {
   EXPECT_EQ(sql("SELECT COUNT(*) FROM t"), "1\n");
 }
 
+// The copied text runs later, perhaps in another session: copied in a session without backslash
+// escapes, it loads unchanged in a session with them.
+TEST_F(RowCopierServer, CopiesDoNotFollowTheCopyingSessionsMode) {
+  sql("CREATE TABLE t (id INT PRIMARY KEY, note VARCHAR(40))");
+  connection->execute_no_query("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  const std::string hostile("it's \\ \"q\" \0 \r\n\x1a \xc3\xbc \\", 21);
+  CopySource source;
+  source.fields = {{"id", DataType::INT, true}, {"note", DataType::STRING, false}};
+  source.items = {
+      {{}, {model::data::ivalue_factory(DataType::INT, "1"), model::data::ivalue_factory(DataType::STRING, hostile)}}};
+  auto loaded = tests::run_client(account(), database(), copy(source, SqlAction::INSERT));
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  std::string hex;
+  for (unsigned char c : hostile) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+  EXPECT_EQ(sql("SELECT HEX(note) FROM t"), hex + "\n");
+}
+
 }  // namespace
 }  // namespace orvandel::interface::datagrid

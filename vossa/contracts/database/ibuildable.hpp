@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
   // The SQL literal of a value's text under a data type code: numbers bare (when they are numbers),
   // binary values as hexadecimal literals, everything else an escaped string literal.
   virtual std::string quote_value(int data_type, const std::string& raw_value) const = 0;
+  // A builder like this one whose literals are written for a script that runs later in a session of
+  // its own (a dump, a deployment script, a copy as SQL): escaped by IConnection::append_escaped_script,
+  // whatever this session's NO_BACKSLASH_ESCAPES.
+  virtual std::shared_ptr<IBuildable> for_script() const = 0;
+  // Whether this builder writes a script's literals (for_script()).
+  virtual bool get_for_script() const = 0;
 
   // The CREATE script of a database object. With `raw_types` columns keep the type names they were
   // loaded with; without, the back end's names for their data type codes are used. Building a

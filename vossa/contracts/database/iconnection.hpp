@@ -162,6 +162,11 @@ public:
   virtual std::string escape_string(std::string_view text) = 0;
   // escape_string(text) appended to `out`, for writers of many values.
   virtual void append_escaped(std::string& out, std::string_view text) { out += escape_string(text); }
+  // The text escaped for a script written to run later in a session of its own (a dump, a copy as SQL),
+  // appended to `out`: NUL, LF, CR, backslash and ^Z with backslashes and the quote doubled, whatever
+  // this session's NO_BACKSLASH_ESCAPES, in its character set. Such a script's head sets a mode
+  // without NO_BACKSLASH_ESCAPES where it has a head.
+  virtual void append_escaped_script(std::string& out, std::string_view text) = 0;
 
   // The profile given to the last open; null before.
   virtual std::shared_ptr<model::setting::Server> get_server() const = 0;

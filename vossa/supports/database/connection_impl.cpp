@@ -14,6 +14,7 @@
 #include "marnel/setting/server.hpp"
 #include "qandro/contracts/iprovider.hpp"
 #include "qandro/contracts/script_error.hpp"
+#include "qandro/supports/literal_escape.hpp"
 #include "vossa/contracts/database/icachable.hpp"
 #include "vossa/contracts/database/iformattable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
@@ -852,6 +853,16 @@ void ConnectionImpl::append_escaped(std::string& out, std::string_view text) {
   } catch (const Glib::Error&) {
     out.resize(size);
     out += SqlText::escape_string(text);
+  }
+}
+
+void ConnectionImpl::append_escaped_script(std::string& out, std::string_view text) {
+  const std::size_t size = out.size();
+  try {
+    m_provider->append_escaped_script(out, text);
+  } catch (const Glib::Error&) {
+    out.resize(size);
+    providers::supports::append_script_literal(out, text);
   }
 }
 

@@ -86,6 +86,7 @@ public:
 
   std::string escape_string(std::string_view text) override;
   void append_escaped(std::string& out, std::string_view text) override;
+  void append_escaped_script(std::string& out, std::string_view text) override;
 
   std::shared_ptr<model::setting::Server> get_server() const override;
   std::shared_ptr<providers::contracts::IProvider> get_provider() const override;

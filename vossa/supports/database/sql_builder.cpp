@@ -39,6 +39,12 @@ std::shared_ptr<SqlBuilder> SqlBuilder::create(const std::shared_ptr<contracts::
   return builder;
 }
 
+std::shared_ptr<contracts::database::IBuildable> SqlBuilder::for_script() const {
+  auto copy = std::make_shared<SqlBuilder>();
+  copy->take_script_form(*this);
+  return copy;
+}
+
 // ---- quoting -----------------------------------------------------------------------------------
 
 std::string SqlBuilder::quote_id_full(const std::string& identifier, const std::string& separator,

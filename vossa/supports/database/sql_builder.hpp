@@ -34,6 +34,8 @@ public:
   std::string quote_id_names(const Strings& names, const std::string& separator) const override;
   std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const override;
   std::string quote_value(int data_type, const std::string& raw_value) const override;
+  std::shared_ptr<contracts::database::IBuildable> for_script() const override;
+  bool get_for_script() const override { return m_for_script; }
 
   // The text forms join the statements of the list forms, each ended by ";".
   std::string build_create(model::meta::MetaObject& meta_object, bool raw_types) const override;
@@ -88,6 +90,11 @@ protected:
 
   std::shared_ptr<contracts::database::IConnection> connection() const { return m_conn.lock(); }
   void set_connection(const std::shared_ptr<contracts::database::IConnection>& conn) { m_conn = conn; }
+  // The script form of a builder made as a copy of this one.
+  void take_script_form(const SqlBuilder& from) {
+    m_conn = from.m_conn;
+    m_for_script = true;
+  }
 
 private:
   // The UPDATE (to the values of `values`) or DELETE of the row that `found` finds by its key.
@@ -95,6 +102,7 @@ private:
                             const model::data::RowModel& values, contracts::database::SqlAction action) const;
 
   std::weak_ptr<contracts::database::IConnection> m_conn;
+  bool m_for_script = false;
 };
 
 }  // namespace orvandel::vossa::supports::database

@@ -14,6 +14,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
 #include "marnel/meta/meta_view.hpp"
+#include "qandro/supports/literal_escape.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_inspector.hpp"
@@ -63,10 +64,23 @@ std::shared_ptr<contracts::database::IInspectable> MySQLBuilder::inspector() con
   return standalone;
 }
 
+std::shared_ptr<contracts::database::IBuildable> MySQLBuilder::for_script() const {
+  auto copy = std::make_shared<MySQLBuilder>();
+  copy->take_script_form(*this);
+  copy->set_mariadb(get_mariadb());
+  copy->set_server_version(get_server_version());
+  return copy;
+}
+
 std::string MySQLBuilder::escape_text(std::string_view text) const {
-  // The session's own rules while it is open (its character set, NO_BACKSLASH_ESCAPES).
-  if (auto conn = connection()) return conn->escape_string(text);
-  return SqlText::escape_string(text);
+  auto conn = connection();
+  // A script's text is read later by a session whose mode its head sets; a statement for this
+  // session follows its own rules (its character set, NO_BACKSLASH_ESCAPES).
+  if (!get_for_script()) return conn ? conn->escape_string(text) : SqlText::escape_string(text);
+  std::string escaped;
+  if (conn) conn->append_escaped_script(escaped, text);
+  else providers::supports::append_script_literal(escaped, text);
+  return escaped;
 }
 
 // ---- quoting -----------------------------------------------------------------------------------

@@ -75,6 +75,7 @@ public:
 
 public:
   std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const override;
+  std::shared_ptr<contracts::database::IBuildable> for_script() const override;
 
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;

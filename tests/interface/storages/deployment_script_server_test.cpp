@@ -1,0 +1,107 @@
+// The deployment scripts of both synchronisers, as the script page shows them, mean one thing
+// whatever the SQL mode of the target's session that made them and of the session that runs them;
+// and a run on a target session in NO_BACKSLASH_ESCAPES writes the values as they are.
+#include <memory>
+#include <string>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "interface/storages/Transform/script_page.hpp"
+#include "tests/vossa/transform/transform_test_support.hpp"
+#include "vossa/transform/structure_synchronizer.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
+
+namespace orvandel::interface::storages::transform {
+namespace {
+
+using vossa::transform::StructureSynchronizer;
+using vossa::transform::TransformOptions;
+using vossa::transform::UserdataSynchronizer;
+
+const std::string plain = "STRICT_TRANS_TABLES";
+const std::string escapes_off = "NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES";
+
+class DeploymentScriptServer : public tests::TransformServerTest {
+protected:
+  void SetUp() override {
+    TransformServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    sql("CREATE TABLE t (id INT PRIMARY KEY, txt VARCHAR(60) DEFAULT 'it''s \\\\' COMMENT 'a \\\\ b ''c''') "
+        "COMMENT 'Guns N'' Roses \\\\';"
+        "INSERT INTO t VALUES (1, 'Guns N'' Roses'), (2, 'back\\\\slash \\\\'''), "
+        "(3, CONCAT('nul', CHAR(0), CHAR(13), CHAR(10), CHAR(26), 'ü😀')), (4, '\\\\')");
+    m_file = Glib::build_filename(g_get_tmp_dir(), database() + "-deploy.sql");
+  }
+  void TearDown() override {
+    g_remove(m_file.c_str());
+    TransformServerTest::TearDown();
+  }
+
+  TransformOptions options() const {
+    return {{"OPTION|SOURCE|DATABASE", database()}, {"OPTION|TARGET|DATABASE", target()}, {"OPTION|TABLE|t", ""}};
+  }
+
+  template <class Engine> std::shared_ptr<Engine> engine() {
+    auto engine = Engine::create(std::make_shared<TransformOptions>(options()));
+    engine->set_server_source(source_connection());
+    engine->set_server_target(target_connection());
+    engine->initialize();
+    engine->preview();
+    return engine;
+  }
+
+  // The script as the page shows it, run by `mariadb` in a session of `mode`.
+  void run_shown(const std::vector<std::string>& statements, const std::string& mode) {
+    ASSERT_FALSE(statements.empty());
+    Glib::file_set_contents(m_file, ScriptPage::script_text(statements));
+    auto result = tests::run_client(account(), target(),
+                                    "SET sql_mode = '" + mode + "';\nsource " + m_file + "\nSELECT @@sql_mode;");
+    ASSERT_TRUE(result.ok) << result.error << "\n" << Glib::file_get_contents(m_file);
+    EXPECT_EQ(result.output, mode + "\n");
+  }
+
+  std::string table(const std::string& db) {
+    std::string text = sql_in(db, "SHOW CREATE TABLE t; CHECKSUM TABLE t");
+    for (std::size_t at = text.find(db + "."); at != std::string::npos; at = text.find(db + ".", at))
+      text.erase(at, db.size() + 1);
+    return text;
+  }
+
+  std::string m_file;
+};
+
+TEST_F(DeploymentScriptServer, ShownScriptsLoadEqualWhateverTheModes) {
+  const std::string expected = table(database());
+  struct Case {
+    const std::string& made_in;
+    const std::string& run_in;
+  } cases[] = {{escapes_off, plain}, {plain, escapes_off}};
+  for (const auto& c : cases) {
+    sql_in(target(), "DROP TABLE IF EXISTS t");
+    target_connection()->execute_no_query("SET SESSION sql_mode = '" + c.made_in + "'");
+    run_shown(engine<StructureSynchronizer>()->generate(), c.run_in);
+    // The structure came over without rows: the data synchroniser's script brings them.
+    EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM t"), "0\n");
+    run_shown(engine<UserdataSynchronizer>()->generate(), c.run_in);
+    EXPECT_EQ(table(target()), expected) << c.made_in << " -> " << c.run_in;
+  }
+}
+
+TEST_F(DeploymentScriptServer, RunsOnATargetSessionWithoutBackslashEscapesWriteTheValuesAsTheyAre) {
+  const std::string expected = table(database());
+  target_connection()->execute_no_query("SET SESSION sql_mode = '" + escapes_off + "'");
+  for (int step = 0; step < 2; ++step) {
+    auto progress = step == 0 ? run(*engine<StructureSynchronizer>()) : run(*engine<UserdataSynchronizer>());
+    EXPECT_TRUE(progress->finished);
+    EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  }
+  EXPECT_EQ(table(target()), expected);
+  // The session's own mode is back after each run.
+  EXPECT_EQ(target_connection()->execute_as_scalar("SELECT @@sql_mode")->to_string(), escapes_off);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::storages::transform
