@@ -268,12 +268,13 @@ void MySQLPageColumn::setup_cells() {
   set_cells("column_virtual", MetaCells::toggle([](MetaCells::Object& o) { return as_column(o).get_is_virtual(); },
                                                 with_visibility([](MetaColumn& c, bool v) { c.set_is_virtual(v); }),
                                                 changed, {"is_virtual"}));
-  set_cells("column_key",
-            MetaCells::make(
-                {[this] { return make_primary_box(); },
-                 [](Gtk::Widget& widget, MetaCells::Object& object) { show_primary_value(widget, &as_column(object)); },
-                 [](Gtk::Widget&, const MetaCells::ObjectPtr&) { return std::vector<sigc::connection>{}; },
-                 {"is_primary_key", "primary_ordinal", "primary_order"}}));
+  MetaCells::CellRecipe key_cell{
+      [this] { return make_primary_box(); },
+      [](Gtk::Widget& widget, MetaCells::Object& object) { show_primary_value(widget, &as_column(object)); },
+      [](Gtk::Widget&, const MetaCells::ObjectPtr&) { return std::vector<sigc::connection>{}; },
+      {"is_primary_key", "primary_ordinal", "primary_order"}};
+  key_cell.fill = true;
+  set_cells("column_key", MetaCells::make(std::move(key_cell)));
   set_cells("column_default",
             MetaCells::entry_with_choices(
                 [](MetaCells::Object& o) { return as_column(o).get_default_value(); },
