@@ -318,6 +318,9 @@ void MySQLPageColumn::name_activated(Gtk::Entry&) {
 }
 
 void MySQLPageColumn::key_changed_handler(Gtk::GestureClick& gesture, int n_press, double, double) {
+  // Claimed as the other cells claim theirs: the row neither takes the focus (which would put a
+  // text cell of the row into editing) nor changes the selection.
+  gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   // The gesture answers the primary button only; the second press of a double click is no new click.
   if (n_press != 1) return;
   auto* box = gesture.get_widget();

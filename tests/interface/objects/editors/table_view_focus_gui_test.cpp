@@ -132,8 +132,6 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     Gtk::Widget* cell = boxes[0]->get_parent();
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(tests::iterate_until([&] { return cell->get_mapped() && cell->get_height() > 0; }));
-    // Presses closer together would be one double click, whose second press changes nothing.
-    tests::iterate_for(std::chrono::milliseconds(double_click_time + 100));
     ASSERT_EQ(tests::press_at(*cell, cell->get_width() * across, cell->get_height() * down), "");
   };
   // Each press at another place of the cell, whether it shows a key or nothing: all of it takes
@@ -151,12 +149,17 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
                         {0.25, 0.75, false, 0, nullptr},
                         {0.75, 0.2, true, 0, "PRIMARY KEY (`id`)"}};
   for (const auto& step : cycle) {
+    // Presses closer together would be one double click, whose second press changes nothing.
+    tests::iterate_for(std::chrono::milliseconds(double_click_time + 100));
+    Gtk::Widget* focus = m_workspace->window().get_focus();
     press_key_cell(step.across, step.down);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(tests::iterate_until([&] {
       return id->get_is_primary_key() == step.in_key && id->get_primary_order() == step.order;
     })) << "press at "
         << step.across << ", " << step.down;
+    // The row does not take the press too: no other cell of it starts editing.
+    EXPECT_EQ(m_workspace->window().get_focus(), focus);
     EXPECT_EQ(id->get_primary_ordinal(), step.in_key ? 1 : 0);
     EXPECT_FALSE(title->get_is_primary_key());
     const std::string text = preview();
