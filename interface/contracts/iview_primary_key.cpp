@@ -24,8 +24,12 @@ std::shared_ptr<model::meta::MetaColumn> column_at(const Glib::RefPtr<Gio::ListM
 }  // namespace
 
 Gtk::Widget* IViewPrimaryKey::make_primary_box() {
-  // Empty until its column joins the key: most columns of a long table never do.
+  // Its pictures come when its column joins the key (most columns of a long table never do), but
+  // the box fills its cell from the start: an empty box centred in the row has no height, and
+  // every press would fall through to the row.
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+  box->set_halign(Gtk::Align::FILL);
+  box->set_valign(Gtk::Align::FILL);
   auto gesture = Gtk::GestureClick::create();
   gesture->signal_pressed().connect(
       [this, raw = gesture.get()](int n_press, double x, double y) { key_changed_handler(*raw, n_press, x, y); });

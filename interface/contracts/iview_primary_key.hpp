@@ -29,7 +29,7 @@ public:
   virtual void build_primary_layout(const Glib::RefPtr<Gtk::ListItem>& listitem);
   // Shows the item's key state; the box keeps the item under "ListItem".
   virtual void bind_primary_value(const Glib::RefPtr<Gtk::ListItem>& listitem);
-  // The cell's box alone (managed), its clicks going to key_changed_handler.
+  // The cell's box alone (managed), filling its cell, its clicks going to key_changed_handler.
   Gtk::Widget* make_primary_box();
   // Shows a column's key state in a box of make_primary_box; none shows no key.
   static void show_primary_value(Gtk::Widget& box, const model::meta::MetaColumn* column);

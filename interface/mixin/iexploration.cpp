@@ -28,6 +28,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/row_literals.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -114,15 +115,9 @@ public:
       // The dump loads into the session's database, whatever its name.
       if (starts_with(statement, "USE ") || starts_with(statement, "CREATE DATABASE ")) continue;
       std::string text = vossa::transform::SchemaRetarget::requalify(statement, m_schema, "");
-      if (text.find(';') == std::string::npos) {
-        write(m_stream, text + ";\n");
-      } else {
-        // A delimiter the text does not hold, nor ends in a part of.
-        std::string delimiter = ";;";
-        for (const char* other : {"$$", "//", ";;;;"})
-          if (text.find(delimiter) != std::string::npos || text.back() == delimiter.front()) delimiter = other;
-        write(m_stream, "DELIMITER " + delimiter + "\n" + text + delimiter + "\nDELIMITER ;\n");
-      }
+      // Closed as the client and the script runner read it: a body holding ";" between DELIMITER
+      // lines, a terminator on a line of its own after a closing comment.
+      write(m_stream, vossa::transform::DeployScript::closed(text));
       if (matches[i]) {
         write(m_stream, "\n");
         rows(*matches[i]);

@@ -39,8 +39,8 @@ CanvasActions::CanvasActions() {
   add("copy", [this] { on_canvas([](Canvas& canvas) { canvas.do_node_copy(); }); });
   add("paste", [this] { on_canvas([](Canvas& canvas) { canvas.do_node_paste(0); }); });
   add("delete", [this] { on_page([](ModelView& page) { page.get_diagram().delete_node_focused(); }); });
-  // Registered so that its menu item is there; renaming is done in the inspector.
-  add("rename", [] {});
+  // Registered so that its menu item is there, which says where renaming is done: the inspector.
+  add_unavailable("rename");
   add("all", [this] { on_canvas([](Canvas& canvas) { canvas.select_nodes_all(); }); });
   add("same", [this] { on_canvas([](Canvas& canvas) { canvas.select_nodes_with_same_type(); }); });
   add("inverse", [this] { on_canvas([](Canvas& canvas) { canvas.select_nodes_inverse(); }); });

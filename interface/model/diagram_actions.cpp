@@ -19,8 +19,9 @@ DiagramActions::DiagramActions() {
   m_title = _("Model diagram");
   m_description = _("Model diagram Actions");
   add("import", [this] { action_import(); });
-  add("generate", [] {});
-  add("database", [] {});
+  // Generating the schema's SQL and synchronising it to a database are not built.
+  add_unavailable("generate");
+  add_unavailable("database");
   add("open", [this] { on_page([](ModelView& page) { ModelHelper::load_model_from_file(page.get_diagram()); }); });
   add("save", [this] { on_page([](ModelView& page) { page.save_model(); }); });
   add("save_as", [this] { on_page([](ModelView& page) { ModelHelper::save_model_to_file(page.get_diagram()); }); });

@@ -91,4 +91,10 @@ void ActionsBase::add_toggle(const std::string& name, bool state, std::function<
   m_group->add_action(action);
 }
 
+void ActionsBase::add_unavailable(const std::string& name) {
+  auto action = Gio::SimpleAction::create(name);
+  action->set_enabled(false);
+  m_group->add_action(action);
+}
+
 }  // namespace orvandel::interface::actions::core

@@ -83,6 +83,9 @@ protected:
                           std::function<void(const Glib::VariantBase&)> handler);
   // Adds an action with a boolean state.
   void add_toggle(const std::string& name, bool state, std::function<void()> handler);
+  // Adds an action with nothing behind it yet: its key is listed and saved like any other, and
+  // its buttons and menu items stay insensitive.
+  void add_unavailable(const std::string& name);
 
   std::string m_name = "win";
   Glib::ustring m_title;

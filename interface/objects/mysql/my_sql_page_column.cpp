@@ -268,12 +268,13 @@ void MySQLPageColumn::setup_cells() {
   set_cells("column_virtual", MetaCells::toggle([](MetaCells::Object& o) { return as_column(o).get_is_virtual(); },
                                                 with_visibility([](MetaColumn& c, bool v) { c.set_is_virtual(v); }),
                                                 changed, {"is_virtual"}));
-  set_cells("column_key",
-            MetaCells::make(
-                {[this] { return make_primary_box(); },
-                 [](Gtk::Widget& widget, MetaCells::Object& object) { show_primary_value(widget, &as_column(object)); },
-                 [](Gtk::Widget&, const MetaCells::ObjectPtr&) { return std::vector<sigc::connection>{}; },
-                 {"is_primary_key", "primary_ordinal", "primary_order"}}));
+  MetaCells::CellRecipe key_cell{
+      [this] { return make_primary_box(); },
+      [](Gtk::Widget& widget, MetaCells::Object& object) { show_primary_value(widget, &as_column(object)); },
+      [](Gtk::Widget&, const MetaCells::ObjectPtr&) { return std::vector<sigc::connection>{}; },
+      {"is_primary_key", "primary_ordinal", "primary_order"}};
+  key_cell.fill = true;
+  set_cells("column_key", MetaCells::make(std::move(key_cell)));
   set_cells("column_default",
             MetaCells::entry_with_choices(
                 [](MetaCells::Object& o) { return as_column(o).get_default_value(); },
@@ -317,6 +318,9 @@ void MySQLPageColumn::name_activated(Gtk::Entry&) {
 }
 
 void MySQLPageColumn::key_changed_handler(Gtk::GestureClick& gesture, int n_press, double, double) {
+  // Claimed as the other cells claim theirs: the row neither takes the focus (which would put a
+  // text cell of the row into editing) nor changes the selection.
+  gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   // The gesture answers the primary button only; the second press of a double click is no new click.
   if (n_press != 1) return;
   auto* box = gesture.get_widget();

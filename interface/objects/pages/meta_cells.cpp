@@ -73,7 +73,7 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::make(CellRecipe recipe) {
   auto shared = std::make_shared<CellRecipe>(std::move(recipe));
   factory->signal_setup().connect([shared](const Glib::RefPtr<Gtk::ListItem>& item) {
     Gtk::Widget* widget = shared->text ? Gtk::make_managed<MetaCell>(shared) : shared->create();
-    widget->set_valign(Gtk::Align::CENTER);
+    if (!shared->fill) widget->set_valign(Gtk::Align::CENTER);
     item->set_child(*widget);
   });
   factory->signal_bind().connect([shared](const Glib::RefPtr<Gtk::ListItem>& item) {

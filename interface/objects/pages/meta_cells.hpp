@@ -61,6 +61,9 @@ public:
     std::function<void(Gtk::Widget&)> icon_pressed = {};
     std::function<void(Gtk::Widget&)> clicked = {};
     bool check = false;
+    // The widget takes the whole cell instead of being centred in it: a click target that shows
+    // nothing on most rows.
+    bool fill = false;
   };
   static Glib::RefPtr<Gtk::ListItemFactory> make(CellRecipe recipe);
 

@@ -1,5 +1,7 @@
 // The model page as a person uses it: creating nodes through the commands, selecting, dragging,
 // resizing and band-selecting with the pointer, the keys, the clipboard and the context menus.
+#include <functional>
+
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/popovermenu.h>
 
@@ -408,11 +410,54 @@ TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
     ASSERT_NE(button, nullptr) << label;
     EXPECT_FALSE(gtk_widget_is_sensitive(button)) << label;
   }
-  for (const char* label : {"Table", "Save", "Export", "Import", "Generate"}) {
+  for (const char* label : {"Table", "Save", "Export", "Import"}) {
     GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
     ASSERT_NE(button, nullptr) << label;
     EXPECT_TRUE(gtk_widget_is_sensitive(button)) << label;
   }
+}
+
+// Commands with nothing behind them cannot be given, and say so: the "Generate" button with its
+// menu, and the node menu's "Rename", which names where renaming is done.
+TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
+  auto& page = pages->open("Model");
+  create(page, "table", 100, 100);
+  tests::iterate_for(std::chrono::milliseconds(50));
+  GtkWidget* generate = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), "Generate");
+  ASSERT_NE(generate, nullptr);
+  GtkWidget* split = gtk_widget_get_ancestor(generate, ADW_TYPE_SPLIT_BUTTON);
+  ASSERT_NE(split, nullptr);
+  // Neither the button nor the arrow of its menu takes a press.
+  EXPECT_FALSE(gtk_widget_is_sensitive(generate));
+  for (GtkWidget* part = gtk_widget_get_first_child(split); part; part = gtk_widget_get_next_sibling(part))
+    EXPECT_FALSE(gtk_widget_is_sensitive(part)) << G_OBJECT_TYPE_NAME(part);
+  const char* tooltip = gtk_widget_get_tooltip_text(split);
+  EXPECT_NE(std::string(tooltip ? tooltip : "").find("not available"), std::string::npos) << tooltip;
+  for (const char* action : {"generate", "database"})
+    EXPECT_FALSE(pages->diagram_actions().get_group()->get_action_enabled(action)) << action;
+
+  page.get_diagram().press(1, 150, 150, 3, NONE);
+  auto& menu = page.get_diagram().get_popover();
+  ASSERT_TRUE(tests::iterate_until([&] { return menu.get_visible(); }));
+  GtkWidget* rename = nullptr;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton") {
+      gchar* text = nullptr;
+      g_object_get(widget, "text", &text, nullptr);
+      if (text && std::string(text).rfind("Rename", 0) == 0) rename = widget;
+      g_free(text);
+    }
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(GTK_WIDGET(menu.gobj()));
+  ASSERT_NE(rename, nullptr);
+  EXPECT_TRUE(tests::iterate_until([&] { return !gtk_widget_is_sensitive(rename); }));
+  gchar* text = nullptr;
+  g_object_get(rename, "text", &text, nullptr);
+  EXPECT_STREQ(text, "Rename (use the inspector)");
+  g_free(text);
+  menu.popdown();
 }
 
 }  // namespace

@@ -44,25 +44,39 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
   if (!iterate_until([&] { return screen_point(widget, x, y, screen_x, screen_y); }, std::chrono::seconds(10)))
     return false;
   iterate_for(std::chrono::milliseconds(50));
-  std::vector<std::string> argv{"xdotool",
-                                "mousemove",
-                                std::to_string(screen_x),
-                                std::to_string(screen_y),
-                                "click",
-                                "--repeat",
-                                std::to_string(count),
-                                "--delay",
-                                "80",
-                                std::to_string(button)};
-  int status = 0;
-  try {
-    Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
-  } catch (const Glib::Error&) {
-    return false;
+  if (!screen_point(widget, x, y, screen_x, screen_y)) return false;
+  GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const Window window = gdk_x11_surface_get_xid(surface);
+  auto xdotool = [](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), "xdotool");
+    int status = 0;
+    try {
+      Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
+    } catch (const Glib::Error&) {
+      return false;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
+  };
+  // Other programs' windows may lie on the same display (tests run side by side): the press goes
+  // only once this window is the one under the pointer.
+  bool ours = false;
+  for (int attempt = 0; attempt < 50 && !ours; ++attempt) {
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    if (!xdotool({"mousemove", std::to_string(screen_x), std::to_string(screen_y)})) return false;
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, child_x = 0, child_y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &child_x, &child_y, &mask);
+    ours = child == window;
+    if (!ours) iterate_for(std::chrono::milliseconds(20));
   }
+  if (!ours) return false;
+  const bool clicked = xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
   // The events reach GTK through the display's queue.
   iterate_for(std::chrono::milliseconds(150));
-  return g_spawn_check_wait_status(status, nullptr);
+  return clicked;
 }
 
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {

@@ -1,17 +1,22 @@
-// Moves the keyboard focus through the designer's grid, so it runs alone.
+// Moves the keyboard focus through the designer's grid and presses through the display, so it runs
+// alone.
 // Tab goes from cell to cell as it went from entry to entry: the cell it reaches edits, the cell it
 // leaves shows text again, a check box takes the space bar, and what is typed reaches the statement.
 #include "interface/objects/editors/table_view.hpp"
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/settings.h>
 
 #include "interface/objects/mysql/my_sql_page_column.hpp"
+#include "interface/objects/pages/code_page.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
 
 namespace orvandel::interface::objects {
 namespace {
@@ -77,6 +82,95 @@ TEST_F(TableViewFocus, TabEditsCellAfterCellAndWhatIsTypedReachesTheStatement) {
   const std::string statement = view.make();
   for (const char* part : {"MODIFY COLUMN `note` mediumtext ", " NOT NULL "})
     EXPECT_NE(statement.find(part), std::string::npos) << part << " in " << statement;
+}
+
+// A press anywhere on a column's Key cell, delivered by the display and picked by GTK, moves the
+// column one step along the key's cycle, whether the cell shows a key yet or not; the preview and
+// the saved table follow.
+TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
+  ASSERT_TRUE(tests::iterate_until([&] { return m_workspace->window().is_active(); }));
+  auto& view = open<TableView>("TableView", "New table", "");
+  view.get_book().set_current_page(0);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(0); }));
+  auto* columns = dynamic_cast<mysql::MySQLPageColumn*>(view.get_active_page());
+  ASSERT_NE(columns, nullptr);
+  activate("table.row_append");
+  auto row = [&](guint position) {
+    std::shared_ptr<model::meta::MetaObject> object;
+    EXPECT_TRUE(tests::iterate_until([&] {
+      auto rows = columns->get_rows();
+      object = rows.size() > position ? rows.at(position) : nullptr;
+      return object && !text_cells_of(columns->get_view(), *object).empty();
+    }));
+    return std::static_pointer_cast<MetaColumn>(object);
+  };
+  auto title = row(0);
+  auto* name = edit(columns->get_view(), *title, 0);
+  name->set_text("title");
+  // Enter opens the second row.
+  g_signal_emit_by_name(name->gobj(), "activate");
+  auto id = row(1);
+  edit(columns->get_view(), *id, 0)->set_text("id");
+  edit(columns->get_view(), *id, 1)->set_text("int");
+
+  const int preview_page = view.get_book().get_n_pages() - 1;
+  auto preview = [&] {
+    view.get_book().set_current_page(preview_page);
+    EXPECT_TRUE(tests::iterate_until([&] { return view.get_page_ready(preview_page); }));
+    auto* page = dynamic_cast<PreviewPage*>(view.get_active_page());
+    const std::string text = page ? page->get_text() : "no preview";
+    view.get_book().set_current_page(0);
+    return text;
+  };
+  ASSERT_EQ(preview().find("PRIMARY KEY"), std::string::npos);
+  int double_click_time = 400;
+  Gtk::Settings::get_default()->get_property("gtk-double-click-time", double_click_time);
+  // The cell as the user sees it: the column view's cell around the key box.
+  auto press_key_cell = [&](double across, double down) {
+    auto boxes = cells_of<Gtk::Box>(columns->get_view(), *id);
+    ASSERT_EQ(boxes.size(), 1u);
+    Gtk::Widget* cell = boxes[0]->get_parent();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(tests::iterate_until([&] { return cell->get_mapped() && cell->get_height() > 0; }));
+    ASSERT_TRUE(tests::pointer_click_at(cell->gobj(), cell->get_width() * across, cell->get_height() * down));
+  };
+  // Each press at another place of the cell, whether it shows a key or nothing: all of it takes
+  // the press, not only its middle.
+  struct Step {
+    double across, down;
+    bool in_key;
+    int order;
+    const char* key_clause;
+  };
+  const Step cycle[] = {{0.25, 0.25, true, 0, "PRIMARY KEY (`id`)"},
+                        // Ascending is the server's own order: the clause names only DESC.
+                        {0.5, 0.5, true, 1, "PRIMARY KEY (`id`)"},
+                        {0.75, 0.85, true, 2, "PRIMARY KEY (`id` DESC)"},
+                        {0.25, 0.75, false, 0, nullptr},
+                        {0.75, 0.2, true, 0, "PRIMARY KEY (`id`)"}};
+  for (const auto& step : cycle) {
+    // Presses closer together would be one double click, whose second press changes nothing.
+    tests::iterate_for(std::chrono::milliseconds(double_click_time + 100));
+    Gtk::Widget* focus = m_workspace->window().get_focus();
+    press_key_cell(step.across, step.down);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      return id->get_is_primary_key() == step.in_key && id->get_primary_order() == step.order;
+    })) << "press at "
+        << step.across << ", " << step.down;
+    // The row does not take the press too: no other cell of it starts editing.
+    EXPECT_EQ(m_workspace->window().get_focus(), focus);
+    EXPECT_EQ(id->get_primary_ordinal(), step.in_key ? 1 : 0);
+    EXPECT_FALSE(title->get_is_primary_key());
+    const std::string text = preview();
+    if (step.key_clause) EXPECT_NE(text.find(step.key_clause), std::string::npos) << text;
+    else EXPECT_EQ(text.find("PRIMARY KEY"), std::string::npos) << text;
+  }
+
+  EXPECT_EQ(save_as(view, "keyed"), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  const std::string created = show_create("TABLE", "`keyed`");
+  EXPECT_NE(created.find("PRIMARY KEY (`id`)"), std::string::npos) << created;
 }
 
 }  // namespace
