@@ -44,7 +44,9 @@ protected:
     collector.start(m_connection, m_document.path(), 0);
     auto host = DataHostManager::get_singleton().get_datahost(m_server->get_uuid());
     ASSERT_NE(host, nullptr);
-    // The columns come last; the dictionary is complete once the registry table's are in.
+    // Columns come last, database by database: once the registry table's are in, the dictionary
+    // holds what the test types against (later databases may still come in while it types, as in
+    // the program).
     ASSERT_TRUE(iterate_until(
         [&] {
           DataHost::Members members;
