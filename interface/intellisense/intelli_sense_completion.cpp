@@ -21,6 +21,10 @@ void on_focus_leave(GtkEventControllerFocus*, gpointer self) {
   static_cast<IntelliSenseCompletion*>(self)->focus_out_event_handler();
 }
 
+gboolean on_enter_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) {
+  return static_cast<IntelliSenseCompletion*>(self)->enter_press_event_handler(keyval, state);
+}
+
 }  // namespace
 
 IntelliSenseCompletion::IntelliSenseCompletion(GtkSourceView* view)
@@ -40,12 +44,38 @@ IntelliSenseCompletion::IntelliSenseCompletion(GtkSourceView* view)
   m_focus = gtk_event_controller_focus_new();
   gtk_widget_add_controller(GTK_WIDGET(view), m_key);
   gtk_widget_add_controller(GTK_WIDGET(view), m_focus);
+  // A parent's capture handlers run before any of the view's, whatever order those were added in.
+  m_enter = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(m_enter, GTK_PHASE_CAPTURE);
+  m_parent_handler = g_signal_connect_swapped(
+      view, "notify::parent", G_CALLBACK(+[](IntelliSenseCompletion* self) { self->follow_parent(); }), this);
+  follow_parent();
 }
 
 IntelliSenseCompletion::~IntelliSenseCompletion() {
   disable();
+  g_signal_handler_disconnect(m_view, m_parent_handler);
+  if (m_enter_host) {
+    gtk_widget_remove_controller(m_enter_host, m_enter);
+    g_object_remove_weak_pointer(G_OBJECT(m_enter_host), reinterpret_cast<gpointer*>(&m_enter_host));
+  }
+  g_object_unref(m_enter);
   gtk_widget_remove_controller(GTK_WIDGET(m_view), m_key);
   gtk_widget_remove_controller(GTK_WIDGET(m_view), m_focus);
+}
+
+void IntelliSenseCompletion::follow_parent() {
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(m_view));
+  if (parent == m_enter_host) return;
+  if (m_enter_host) {
+    gtk_widget_remove_controller(m_enter_host, m_enter);
+    g_object_remove_weak_pointer(G_OBJECT(m_enter_host), reinterpret_cast<gpointer*>(&m_enter_host));
+  }
+  m_enter_host = parent;
+  if (!parent) return;
+  g_object_add_weak_pointer(G_OBJECT(parent), reinterpret_cast<gpointer*>(&m_enter_host));
+  // The parent takes a reference of its own; this one keeps the handler while it moves.
+  gtk_widget_add_controller(parent, GTK_EVENT_CONTROLLER(g_object_ref(m_enter)));
 }
 
 void IntelliSenseCompletion::initialize(const std::string& uuid_conn, const std::string& provider) {
@@ -65,6 +95,7 @@ void IntelliSenseCompletion::enable() {
   gtk_source_completion_add_provider(completion, m_snippet->gobj());
   m_focus_handler = g_signal_connect(m_focus, "leave", G_CALLBACK(on_focus_leave), this);
   m_key_handler = g_signal_connect(m_key, "key-pressed", G_CALLBACK(on_key_pressed), this);
+  m_enter_handler = g_signal_connect(m_enter, "key-pressed", G_CALLBACK(on_enter_pressed), this);
 }
 
 void IntelliSenseCompletion::disable() {
@@ -72,6 +103,7 @@ void IntelliSenseCompletion::disable() {
   m_enabled = false;
   g_signal_handler_disconnect(m_focus, m_focus_handler);
   g_signal_handler_disconnect(m_key, m_key_handler);
+  g_signal_handler_disconnect(m_enter, m_enter_handler);
   GtkSourceCompletion* completion = gtk_source_view_get_completion(m_view);
   gtk_source_completion_remove_provider(completion, m_database->gobj());
   gtk_source_completion_remove_provider(completion, m_snippet->gobj());
@@ -96,15 +128,6 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
   if (printable) g_unichar_to_utf8(ch, utf8);
 
   if (modifiers == 0) {
-    if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
-      // A word typed in full ("BEGIN") is what the user meant: Enter ends the line instead of
-      // taking a longer proposal that starts with it.
-      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
-      const std::string word = CompletionProvider::get_proposal_word(buffer);
-      if (m_database->offers(word) || m_snippet->offers(word))
-        gtk_source_completion_hide(gtk_source_view_get_completion(m_view));
-      return false;
-    }
     if (keyval == GDK_KEY_Escape) {
       m_call_tip->hide_calltip();
       return false;
@@ -146,6 +169,24 @@ bool IntelliSenseCompletion::key_press_event_handler(guint keyval, GdkModifierTy
     m_call_tip->hide_calltip();
     return true;
   }
+  return false;
+}
+
+bool IntelliSenseCompletion::enter_press_event_handler(guint keyval, GdkModifierType state) {
+  // Caps Lock or a held pointer button leave Enter what it is.
+  const auto modifiers =
+      state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK);
+  if (modifiers != 0 || (keyval != GDK_KEY_Return && keyval != GDK_KEY_KP_Enter && keyval != GDK_KEY_ISO_Enter))
+    return false;
+  // The handler sits on the parent: only keys that go to the view are its business.
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_view));
+  if (!root || gtk_root_get_focus(root) != GTK_WIDGET(m_view)) return false;
+  // A word typed in full ("BEGIN") is what the user meant: Enter ends the line instead of taking a
+  // longer proposal that starts with it.
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
+  const std::string word = CompletionProvider::get_proposal_word(buffer);
+  if (m_database->offers(word) || m_snippet->offers(word))
+    gtk_source_completion_hide(gtk_source_view_get_completion(m_view));
   return false;
 }
 

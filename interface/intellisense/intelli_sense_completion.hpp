@@ -37,10 +37,14 @@ public:
 
   // The key handler: true when it handled the key itself.
   bool key_press_event_handler(guint keyval, GdkModifierType state);
+  // Sees Enter before the popup does: after a word typed in full the popup goes, so that Enter
+  // ends the line. Always leaves the key to the others.
+  bool enter_press_event_handler(guint keyval, GdkModifierType state);
   void focus_out_event_handler();
 
   GtkSourceView* get_view() const { return m_view; }
   GtkEventController* get_key_controller() const { return m_key; }
+  GtkEventController* get_enter_controller() const { return m_enter; }
   const std::string& get_uuid() const { return m_uuid; }
   DatabaseProvider& get_database_provider() const { return *m_database; }
   SnippetProvider& get_snippet_provider() const { return *m_snippet; }
@@ -51,6 +55,8 @@ public:
 private:
   void insert_text(const std::string& text, bool replace_selection);
   void request_completion();
+  // Puts the Enter handler on the view's current parent.
+  void follow_parent();
 
   GtkSourceView* m_view;
   std::string m_uuid;
@@ -61,8 +67,14 @@ private:
   std::unique_ptr<IntelliSenseContext> m_context;
   GtkEventController* m_key = nullptr;
   GtkEventController* m_focus = nullptr;
+  // On the view's parent: the popup's own key handler on the view runs before any other handler
+  // there, and takes Enter for its selected proposal.
+  GtkEventController* m_enter = nullptr;
+  GtkWidget* m_enter_host = nullptr;
   gulong m_key_handler = 0;
   gulong m_focus_handler = 0;
+  gulong m_enter_handler = 0;
+  gulong m_parent_handler = 0;
   bool m_enabled = false;
 };
 

@@ -23,6 +23,93 @@ GtkWidget* inner_box(GtkWidget* child) {
   return inner && GTK_IS_BOX(inner) ? inner : nullptr;
 }
 
+// The layout of a styled item's inner box: laid out as a row like the box it replaces, but with the
+// icon alone as its smallest width, so that an item narrower than both keeps its icon and hides
+// its label.
+constexpr const char* ITEM_SPACING = "orvandel-toolbar-item-spacing";
+
+bool is_item_layout(GtkWidget* inner) { return g_object_get_data(G_OBJECT(inner), ITEM_SPACING) != nullptr; }
+
+int item_spacing(GtkWidget* inner) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(inner), ITEM_SPACING)) - 1; }
+
+// The icon and the label when both are shown, the icon first: only then can the label go.
+bool collapsible_parts(GtkWidget* inner, GtkWidget** icon, GtkWidget** label) {
+  *icon = gtk_widget_get_first_child(inner);
+  *label = gtk_widget_get_last_child(inner);
+  return *icon && *label && *icon != *label && GTK_IS_IMAGE(*icon) && gtk_widget_get_visible(*icon) &&
+         gtk_widget_get_visible(*label);
+}
+
+void measure_item(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
+                  int* minimum_baseline, int* natural_baseline) {
+  const int spacing = item_spacing(widget);
+  *minimum = *natural = 0;
+  *minimum_baseline = *natural_baseline = -1;
+  int count = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (!gtk_widget_should_layout(child)) continue;
+    int child_minimum = 0, child_natural = 0;
+    gtk_widget_measure(child, orientation, orientation == GTK_ORIENTATION_VERTICAL ? -1 : for_size, &child_minimum,
+                       &child_natural, nullptr, nullptr);
+    if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+      *minimum += child_minimum + (count > 0 ? spacing : 0);
+      *natural += child_natural + (count > 0 ? spacing : 0);
+    } else {
+      *minimum = std::max(*minimum, child_minimum);
+      *natural = std::max(*natural, child_natural);
+    }
+    ++count;
+  }
+  GtkWidget *icon = nullptr, *label = nullptr;
+  if (orientation == GTK_ORIENTATION_HORIZONTAL && collapsible_parts(widget, &icon, &label))
+    gtk_widget_measure(icon, orientation, for_size, minimum, nullptr, nullptr, nullptr);
+}
+
+void allocate_item(GtkWidget* widget, int width, int height, int baseline) {
+  const int spacing = item_spacing(widget);
+  GtkWidget *icon = nullptr, *label = nullptr;
+  if (collapsible_parts(widget, &icon, &label)) {
+    int full = 0, unused = 0;
+    measure_item(widget, GTK_ORIENTATION_HORIZONTAL, height, &unused, &full, &unused, &unused);
+    const bool fits = width >= full;
+    // An unmapped label is neither drawn nor picked, and keeps its place in the measured row.
+    gtk_widget_set_child_visible(label, fits);
+    if (!fits) {
+      int icon_width = 0;
+      gtk_widget_measure(icon, GTK_ORIENTATION_HORIZONTAL, height, nullptr, &icon_width, nullptr, nullptr);
+      icon_width = std::min(icon_width, width);
+      GtkAllocation allocation{(width - icon_width) / 2, 0, icon_width, height};
+      gtk_widget_size_allocate(icon, &allocation, baseline);
+      return;
+    }
+  } else if (label) {
+    gtk_widget_set_child_visible(label, TRUE);
+  }
+  int x = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (!gtk_widget_should_layout(child)) continue;
+    int child_width = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, height, nullptr, &child_width, nullptr, nullptr);
+    // The last one takes what is left.
+    if (!gtk_widget_get_next_sibling(child)) child_width = std::max(child_width, width - x);
+    GtkAllocation allocation{x, 0, child_width, height};
+    gtk_widget_size_allocate(child, &allocation, baseline);
+    x += child_width + spacing;
+  }
+}
+
+// Gives the inner box of a styled item in a row the layout above, once.
+void install_item_layout(GtkWidget* inner) {
+  // A box laid out otherwise already (this layout, or a toolbar's own) is left as it is.
+  GtkLayoutManager* layout = gtk_widget_get_layout_manager(inner);
+  if (!GTK_IS_BOX_LAYOUT(layout) ||
+      gtk_orientable_get_orientation(GTK_ORIENTABLE(layout)) != GTK_ORIENTATION_HORIZONTAL)
+    return;
+  // Kept off by one so that a spacing of 0 still marks the box.
+  g_object_set_data(G_OBJECT(inner), ITEM_SPACING, GINT_TO_POINTER(gtk_box_get_spacing(GTK_BOX(inner)) + 1));
+  gtk_widget_set_layout_manager(inner, gtk_custom_layout_new(nullptr, measure_item, allocate_item));
+}
+
 template <class F> void for_each_item(Gtk::Box& toolbar, F&& f) {
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(toolbar.gobj())); child;
        child = gtk_widget_get_next_sibling(child)) {
@@ -63,6 +150,7 @@ void Toolbar::setup() {
   m_popover.set_parent(*this);
 
   if (get_orientation() == Gtk::Orientation::HORIZONTAL) {
+    m_row = true;
     m_spacing = get_spacing();
     gtk_widget_set_layout_manager(GTK_WIDGET(gobj()),
                                   gtk_custom_layout_new(nullptr, &Toolbar::measure_row, &Toolbar::allocate_row));
@@ -87,14 +175,18 @@ struct Width {
   GtkWidget* child;
   int minimum;
   int natural;
+  // An item that can drop its label: it gets either its whole width or its icon's.
+  bool collapsible;
 };
 
 std::vector<Width> widths_of(GtkWidget* widget, int height) {
   std::vector<Width> widths;
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
     if (!gtk_widget_should_layout(child)) continue;
-    Width width{child, 0, 0};
+    Width width{child, 0, 0, false};
     gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, height, &width.minimum, &width.natural, nullptr, nullptr);
+    GtkWidget* inner = inner_box(child);
+    width.collapsible = inner && is_item_layout(inner);
     widths.push_back(width);
   }
   return widths;
@@ -146,15 +238,21 @@ void Toolbar::allocate_row(GtkWidget* widget, int width, int height, int baselin
     offset = self->m_offset;
   }
   // Smallest sizes first, then toward the natural ones, then what is left to the expanding ones.
+  // Labels go all together: a row too narrow for every label shows every item as its icon, so
+  // that all of them stay in view before any has to scroll.
+  const bool labels = width >= wanted;
+  int growable = 0;
+  for (const auto& item : widths)
+    if (labels || !item.collapsible) growable += item.natural - item.minimum;
   int extra = std::max(0, width - needed);
-  const int grow = std::min(extra, wanted - needed);
+  const int grow = std::min(extra, growable);
   extra -= grow;
   int x = -offset;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     auto& item = widths[i];
     int child_width = item.minimum;
-    if (wanted > needed) {
-      const int share = static_cast<int>(static_cast<long>(grow) * (item.natural - item.minimum) / (wanted - needed));
+    if (growable > 0 && (labels || !item.collapsible)) {
+      const int share = static_cast<int>(static_cast<long>(grow) * (item.natural - item.minimum) / growable);
       child_width += share;
     }
     if (expanding > 0 && gtk_widget_compute_expand(item.child, GTK_ORIENTATION_HORIZONTAL))
@@ -197,6 +295,7 @@ void Toolbar::apply_style() {
   bool icons = m_style == ToolbarStyle::ICON || m_style == ToolbarStyle::BOTH;
   bool labels = m_style == ToolbarStyle::TEXT || m_style == ToolbarStyle::BOTH;
   for_each_item(*this, [&](GtkWidget* inner) {
+    if (m_row) install_item_layout(inner);
     if (GtkWidget* first = gtk_widget_get_first_child(inner)) gtk_widget_set_visible(first, icons);
     if (GtkWidget* last = gtk_widget_get_last_child(inner)) gtk_widget_set_visible(last, labels);
   });

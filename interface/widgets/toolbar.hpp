@@ -27,8 +27,9 @@ enum class ToolbarStyle {
 // the file declared.
 //
 // A horizontal toolbar never makes its window wider than its widest button: narrower than its
-// buttons, it shows them from an offset that the mouse wheel (or a touchpad's sideways swipe)
-// moves, and clips the rest.
+// buttons with their labels, it shows every styled item as its icon alone; narrower still, it
+// shows them from an offset that the mouse wheel (or a touchpad's sideways swipe) moves, and clips
+// the rest.
 class Toolbar : public Gtk::Box {
 public:
   explicit Toolbar(Gtk::Orientation orientation = Gtk::Orientation::HORIZONTAL);
@@ -65,6 +66,9 @@ private:
   ToolbarStyle m_style = ToolbarStyle::BOTH;
   // How far the buttons are scrolled to the left when they do not fit.
   int m_offset = 0;
+  // Laid out as a row of its own (a horizontal toolbar): the box's orientation, kept by the box
+  // layout this replaces, is no longer there to read.
+  bool m_row = false;
   // The box's spacing as built: the row's own layout replaces the box layout that kept it.
   int m_spacing = 0;
   int m_overflow = 0;

@@ -768,6 +768,102 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
   ASSERT_EQ(status, 0);
 }
 
+// Where a pointer press at the middle of `widget` lands in its window: null when the widget is not
+// mapped or lies, even in part, outside the window; else the widget picked there (insensitive ones
+// too), which is `widget` or one inside it when the press reaches it.
+GtkWidget* press_target(Gtk::Window& window, Gtk::Widget& widget) {
+  graphene_rect_t bounds;
+  if (!widget.get_mapped() || !gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(window.gobj()), &bounds))
+    return nullptr;
+  if (bounds.origin.x < 0 || bounds.origin.y < 0 || bounds.origin.x + bounds.size.width > window.get_width() ||
+      bounds.origin.y + bounds.size.height > window.get_height())
+    return nullptr;
+  return gtk_widget_pick(GTK_WIDGET(window.gobj()), bounds.origin.x + bounds.size.width / 2,
+                         bounds.origin.y + bounds.size.height / 2, GTK_PICK_INSENSITIVE);
+}
+
+bool reachable(Gtk::Window& window, Gtk::Widget& widget) {
+  GtkWidget* target = press_target(window, widget);
+  return target && (target == widget.gobj() || gtk_widget_is_ancestor(target, widget.gobj()));
+}
+
+// Reachable once the page's and the window's transitions have run.
+bool settles_reachable(Gtk::Window& window, Gtk::Widget& widget) {
+  return tests::iterate_until([&] { return reachable(window, widget); }, std::chrono::seconds(3));
+}
+
+// At the widths users have the worksheet's Execute and Stop and the data page's pager (Previous,
+// Next, Last and the page count) stay where a press reaches them: a toolbar too narrow for its
+// labels shows its icons instead of cutting its last buttons off.
+TEST_F(Application, AWorksheetRunsAndADataPagePagesInANarrowWindow) {
+  auto account = tests::test_server_account();
+  ASSERT_TRUE(account) << tests::no_server_message;
+  const std::string db = "ot_pager_" + std::to_string(getpid());
+  ASSERT_TRUE(tests::run_client(*account, "",
+                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; USE `" + db +
+                                    "`; CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20));"
+                                    " INSERT INTO items SELECT seq, CONCAT('item ', seq) FROM seq_1_to_2500")
+                  .ok);
+  int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto server = saved_profile("Pager", *account);
+    server->set_initial(db);
+    bool opened = false;
+    window->get_starter()->open_server(server, false, [&] { opened = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
+    auto* workspace = window->get_workspace();
+    // The tree opens the profile's database and brings its object list forward first.
+    auto& pane = workspace->get_repository_pane();
+    ASSERT_TRUE(tests::iterate_until([&] { return pane.get_selection()->get_n_items() > 1 && !pane.is_loading(); },
+                                     std::chrono::seconds(20)));
+    tests::iterate_for(std::chrono::milliseconds(500));
+    auto open_page = [&](const char* kind) {
+      auto* page = workspace->build_page(*workspace->get_page_type(kind), kind, "", db, db, "items", "", false, false);
+      if (page) workspace->show_worksheet(*page);
+      EXPECT_TRUE(tests::iterate_until([&] { return workspace->get_worksheet() == page; })) << kind;
+      return page;
+    };
+    for (int width : {1280, 1600}) {
+      SCOPED_TRACE(width);
+      // The size asked for is the surface's: the window's own edges take a few pixels of it.
+      window->set_default_size(width, 800);
+      ASSERT_TRUE(tests::iterate_until([&] {
+        return window->get_width() <= width && window->get_width() > width - 20;
+      })) << window->get_width();
+
+      auto* worksheet = open_page("QueryView");
+      ASSERT_NE(worksheet, nullptr);
+      for (const char* label : {"Execute", "Stop"}) {
+        auto* button = tests::find_button(dynamic_cast<Gtk::Widget*>(worksheet)->gobj(), label);
+        ASSERT_NE(button, nullptr) << label;
+        EXPECT_TRUE(settles_reachable(*window, *Glib::wrap(button))) << label;
+      }
+      if (width == 1280) save_png(*window, "narrow_window_worksheet");
+      workspace->close_worksheet(*worksheet);
+
+      auto* data = open_page("ContentView");
+      ASSERT_NE(data, nullptr);
+      auto* grid = dynamic_cast<contracts::ide::IDataSheet*>(data)->get_datagrid();
+      ASSERT_NE(grid, nullptr);
+      ASSERT_TRUE(tests::iterate_until([&] { return grid->get_page_count() > 1 && !grid->get_fetching(); },
+                                       std::chrono::seconds(20)));
+      tests::iterate_for(std::chrono::milliseconds(300));
+      for (const char* label : {"Previous", "Next", "Last"}) {
+        auto* button = tests::find_button(GTK_WIDGET(grid->gobj()), label);
+        ASSERT_NE(button, nullptr) << label;
+        EXPECT_TRUE(settles_reachable(*window, *Glib::wrap(button))) << label;
+      }
+      EXPECT_TRUE(settles_reachable(*window, grid->get_page_number())) << grid->get_page_number().get_label();
+      if (width == 1280) save_png(*window, "narrow_window_data_pager");
+      workspace->close_worksheet(*data);
+      tests::iterate_for(std::chrono::milliseconds(100));
+    }
+    window->close();
+  });
+  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
+  ASSERT_EQ(status, 0);
+}
+
 // A profile whose folder cannot be made still opens; the user is told once.
 TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
   auto account = tests::test_server_account();

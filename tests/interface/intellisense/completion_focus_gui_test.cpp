@@ -93,13 +93,17 @@ protected:
     return handled;
   }
 
-  // Types `text` through the editor's key handling, as the keyboard would; what the handler leaves
-  // goes to the text view.
+  // Types `text` through the editor's key handling, as the keyboard would (Enter meets the handler
+  // on the view's parent first); what the handlers leave goes to the text view.
   void type(const std::string& text) {
     for (char c : text) {
       const guint keyval = c == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(static_cast<guchar>(c));
       const bool shifted = c == '(' || c == ')';
-      if (!press(keyval, shifted ? GDK_SHIFT_MASK : GdkModifierType(0)))
+      gboolean taken = FALSE;
+      if (c == '\n')
+        g_signal_emit_by_name(completion().get_enter_controller(), "key-pressed", keyval, 0u, GdkModifierType(0),
+                              &taken);
+      if (!taken && !press(keyval, shifted ? GDK_SHIFT_MASK : GdkModifierType(0)))
         gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(m_view->buffer), &c, 1);
     }
   }

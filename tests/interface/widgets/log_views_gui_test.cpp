@@ -197,5 +197,59 @@ TEST_F(LogViews, ToolbarStylesTheButtonsOfItsFile) {
   window.destroy();
 }
 
+// Narrower than its buttons with their labels, a toolbar shows its styled items as icons and
+// keeps every button in view; wide enough again, the labels come back. A plain button keeps its
+// text, and a toolbar showing labels only keeps them whatever its width.
+TEST_F(LogViews, ANarrowToolbarShowsItsIconsAndKeepsEveryButton) {
+  helpers::ensure_widget_types();
+  auto builder = Gtk::Builder::create_from_string(toolbar_ui);
+  auto& toolbar = helpers::get_derived_widget<Toolbar>(builder, "toolbar", ToolbarStyle::BOTH, Gtk::IconSize::NORMAL);
+  Gtk::Window window;
+  window.set_child(toolbar);
+  window.present();
+  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+  auto& run = helpers::get_widget<Gtk::Button>(builder, "run");
+  auto& run_icon = helpers::get_widget<Gtk::Image>(builder, "run_icon");
+  auto& run_label = helpers::get_widget<Gtk::Label>(builder, "run_label");
+  auto& more = helpers::get_widget<Gtk::MenuButton>(builder, "more");
+  auto& more_label = helpers::get_widget<Gtk::Label>(builder, "more_label");
+  auto& plain = helpers::get_widget<Gtk::Button>(builder, "plain");
+  int minimum = 0, natural = 0, unused = 0;
+  toolbar.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, unused, unused);
+  // The widest button as an icon, never the row.
+  EXPECT_LT(minimum, natural);
+
+  auto allocate = [&](int width) {
+    int height = 0;
+    toolbar.measure(Gtk::Orientation::VERTICAL, width, unused, height, unused, unused);
+    toolbar.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+  };
+  // Inside the toolbar's width, from its first pixel to its last.
+  auto in_view = [&](Gtk::Widget& widget) {
+    graphene_rect_t bounds;
+    return widget.get_mapped() && gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(toolbar.gobj()), &bounds) &&
+           bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= toolbar.get_width();
+  };
+  allocate(natural - 10);
+  EXPECT_FALSE(run_label.get_mapped());
+  EXPECT_FALSE(more_label.get_mapped());
+  EXPECT_TRUE(run_icon.get_mapped());
+  for (Gtk::Widget* button :
+       {static_cast<Gtk::Widget*>(&run), static_cast<Gtk::Widget*>(&plain), static_cast<Gtk::Widget*>(&more)})
+    EXPECT_TRUE(in_view(*button));
+
+  allocate(natural);
+  EXPECT_TRUE(run_label.get_mapped());
+  EXPECT_TRUE(more_label.get_mapped());
+  EXPECT_TRUE(in_view(more));
+
+  toolbar.set_style(ToolbarStyle::TEXT);
+  toolbar.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, unused, unused);
+  allocate(natural - 10);
+  EXPECT_TRUE(run_label.get_mapped());
+  EXPECT_FALSE(run_icon.get_visible());
+  window.destroy();
+}
+
 }  // namespace
 }  // namespace orvandel::interface::widgets

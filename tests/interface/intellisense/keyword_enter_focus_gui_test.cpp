@@ -1,0 +1,176 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <gtksourceview/gtksource.h>
+
+#include "interface/editor/code_view.hpp"
+#include "interface/intellisense/collector_thread.hpp"
+#include "interface/intellisense/data_host.hpp"
+#include "interface/intellisense/data_host_manager.hpp"
+#include "interface/setting/editor_setting.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "marnel/setting/server.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
+#include "tests/support/server_fixture.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+// Last: the X headers define macros that the C++ headers above must not see.
+#include <gdk/x11/gdkx.h>
+
+namespace orvandel::interface::intellisense {
+namespace {
+
+using tests::iterate_until;
+
+// A code editor on the test server with the dictionary the program collects for it: the keyword
+// and function lists of its own keyword file and every database's tables and columns (the server's
+// own `mysql` schema among them). Keys come from the display, as a keyboard's do.
+class KeywordEnter : public tests::GuiTest {
+protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    auto account = tests::test_server_account();
+    ASSERT_TRUE(account) << tests::no_server_message;
+    m_connection = vossa::supports::database::mysql::MySQLConnection::create();
+    m_server = tests::test_profile(*account, "", m_log.uuid());
+    m_connection->open(m_server, nullptr);
+    g_mkdir_with_parents(m_document.file("Profile").c_str(), 0700);
+    auto& collector = CollectorThread::get_singleton();
+    collector.start(m_connection, m_document.path(), 0);
+    auto host = DataHostManager::get_singleton().get_datahost(m_server->get_uuid());
+    ASSERT_NE(host, nullptr);
+    // Columns come last, database by database: once the registry table's are in, the dictionary
+    // holds what the test types against (later databases may still come in while it types, as in
+    // the program).
+    ASSERT_TRUE(iterate_until(
+        [&] {
+          DataHost::Members members;
+          host->get_members(members, "begin_timestamp", 10);
+          return !members.empty();
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(host->query("", "", "BEGIN")) << "the keyword file names BEGIN";
+
+    m_window = std::make_unique<Gtk::Window>();
+    m_window->set_default_size(900, 500);
+    m_view = Gtk::make_managed<editor::CodeView>();
+    m_window->set_child(*m_view);
+    auto setting = setting::UserSetting::create();
+    setting->get_editor()->set_autocompletion(true);
+    m_view->initialize(setting, m_server, true);
+    m_window->present();
+    ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(m_view->editor)); }));
+    gtk_widget_grab_focus(GTK_WIDGET(m_view->editor));
+    // The display's keyboard goes to this window.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id()}));
+    ASSERT_TRUE(iterate_until([&] { return m_window->is_active(); }));
+  }
+
+  void TearDown() override {
+    m_window.reset();
+    if (m_server) CollectorThread::get_singleton().stop(m_server->get_uuid(), true);
+    if (m_connection) m_connection->close();
+    GuiTest::TearDown();
+  }
+
+  std::string window_id() {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window->gobj()));
+    return std::to_string(gdk_x11_surface_get_xid(surface));
+  }
+
+  // Runs xdotool with `args` and keeps the main loop going until it ends: the keys it sends reach
+  // this process through the display while it runs.
+  static bool xdotool(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"xdotool"};
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                       &pid, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return false;
+    }
+    int status = -1;
+    bool ended = false;
+    struct Outcome {
+      int* status;
+      bool* ended;
+    } outcome{&status, &ended};
+    g_child_watch_add(
+        pid,
+        +[](GPid child, gint child_status, gpointer data) {
+          auto* result = static_cast<Outcome*>(data);
+          *result->status = child_status;
+          *result->ended = true;
+          g_spawn_close_pid(child);
+        },
+        &outcome);
+    iterate_until([&] { return ended; }, std::chrono::seconds(30));
+    return ended && g_spawn_check_wait_status(status, nullptr);
+  }
+
+  // Types `text` a key at a time, pausing between keys as a person does.
+  static bool type(const std::string& text) { return xdotool({"type", "--delay", "150", text}); }
+  static bool key(const std::string& name) { return xdotool({"key", name}); }
+
+  bool popup_shown() const {
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;
+         child = gtk_widget_get_next_sibling(child))
+      if (GTK_IS_POPOVER(child) && gtk_widget_get_visible(child)) return true;
+    return false;
+  }
+
+  std::string text() const { return m_view->get_text(); }
+
+  tests::ServerLog m_log;
+  tests::TempFolder m_document{"orvandel-keyword-enter"};
+  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_connection;
+  std::unique_ptr<Gtk::Window> m_window;
+  editor::CodeView* m_view = nullptr;
+};
+
+// The popup lists the registry table's begin_timestamp with the keyword; Enter after the keyword
+// ends the line instead of taking that column, in either case and with Caps Lock on. After part of
+// a word Enter still takes the selected proposal.
+TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
+  struct Case {
+    const char* keys;
+    bool caps_lock;
+    const char* typed;
+  };
+  for (const Case& c : {Case{"BEGIN", false, "BEGIN"}, Case{"begin", false, "begin"}, Case{"begin", true, "BEGIN"}}) {
+    SCOPED_TRACE(std::string(c.keys) + (c.caps_lock ? " with Caps Lock" : ""));
+    m_view->set_text("");
+    if (c.caps_lock) {
+      ASSERT_TRUE(key("Caps_Lock"));
+    }
+    ASSERT_TRUE(type(c.keys));
+    ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    ASSERT_TRUE(key("Return"));
+    if (c.caps_lock) {
+      ASSERT_TRUE(key("Caps_Lock"));
+    }
+    tests::iterate_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(text(), std::string(c.typed) + "\n");
+  }
+
+  m_view->set_text("");
+  ASSERT_TRUE(type("begi"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  ASSERT_TRUE(key("Return"));
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(text().find('\n'), std::string::npos) << text();
+  EXPECT_GT(text().size(), 4u) << text();
+}
+
+}  // namespace
+}  // namespace orvandel::interface::intellisense
