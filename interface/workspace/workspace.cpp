@@ -777,8 +777,10 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
   m_worksheets.push_back(page);
   watch_page(page);
-  page->signal_property_changed().connect(
-      [this, page](const char* property) { follow_page_object(*page, property ? property : ""); });
+  // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
+  page->signal_property_changed().connect([this, page, closing = m_cancellable](const char* property) {
+    if (!closing->is_cancelled()) follow_page_object(*page, property ? property : "");
+  });
 
   for (const auto& key : facts.panes) add_side_pane(key);
 
