@@ -84,8 +84,11 @@ template <class Group, class Page> void attach(Page& page, std::shared_ptr<Group
 
 // An object editor's page kind, each page with its own group. A routine that runs is the routine
 // group's executable page too.
+// An editor is the one page of its object; an index is named by the extend, on its table.
 template <class Page, class Group> PageType editor(const char* name) {
-  return PageType::of<Page>(name).template with_setup<Page>([](Page& page) {
+  constexpr auto identity =
+      std::is_same_v<Page, objects::IndexView> ? PageType::Identity::EXTEND : PageType::Identity::OBJECT;
+  return PageType::of<Page>(name).with_identity(identity).template with_setup<Page>([](Page& page) {
     if constexpr (std::is_base_of_v<objects::ExecutableRoutineView, Page>)
       attach(page, std::make_shared<Group>(&page, &page));
     else attach(page, std::make_shared<Group>(&page));
@@ -139,10 +142,12 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
                      attach_grid(page);
                    }));
   registry.add(PageType::of<objects::ExplorerView>("ExplorerView").with_role(Role::EXPLORER));
-  registry.add(PageType::of<objects::ContentView>("ContentView").with_setup<objects::ContentView>([](auto& page) {
-    attach(page, std::make_shared<actions::ContentActions>(&page));
-    attach_grid(page);
-  }));
+  registry.add(PageType::of<objects::ContentView>("ContentView")
+                   .with_identity(PageType::Identity::OBJECT)
+                   .with_setup<objects::ContentView>([](auto& page) {
+                     attach(page, std::make_shared<actions::ContentActions>(&page));
+                     attach_grid(page);
+                   }));
   registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
   registry.add(PageType::of<objects::SearchView>("SearchView"));

@@ -1,5 +1,7 @@
 #include "interface/assistant/assistant_setting_page.hpp"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -166,10 +168,22 @@ void AssistantSettingPage::on_first_shown() {
       initialize_finish(result);
     } catch (const std::exception& error) {
       LoggingService::warning(nullptr, "Failed to load AI models: %s", error.what());
+      // The catalogue only offers presets: its failure is news once a session, and none to a user
+      // whose services all run on this computer.
+      if (only_local_providers() || !s_failure_told.insert(m_catalogue_path).second) return;
       GtkWidget* window = GTK_WIDGET(host().get_window().gobj());
       if (ADW_IS_PREFERENCES_WINDOW(window))
         adw_preferences_window_add_toast(ADW_PREFERENCES_WINDOW(window), adw_toast_new(_("Failed to load AI models")));
     }
+  });
+}
+
+std::set<std::string> AssistantSettingPage::s_failure_told;
+
+bool AssistantSettingPage::only_local_providers() const {
+  const auto& providers = m_setting->get_providers();
+  return !providers.empty() && std::all_of(providers.begin(), providers.end(), [](const auto& provider) {
+    return RequestStream::is_local_url(provider->get_api_url());
   });
 }
 
@@ -178,9 +192,44 @@ void AssistantSettingPage::set_catalogue_source(const std::string& url, const st
   m_catalogue_path = path;
 }
 
-void AssistantSettingPage::changed() {
+void AssistantSettingPage::changed(bool offer) {
   // The record is edited in place; the dialog only learns that the settings changed.
   host().row_changed("ASSISTANT", false);
+  if (!offer) return;
+  // What is set up is offered at once, here and wherever else a provider is chosen.
+  offer_choices();
+  m_setting->signal_offer_changed().emit();
+}
+
+void AssistantSettingPage::offer_choices() {
+  g_signal_handler_block(m_combo_provider, m_provider_handler);
+  g_signal_handler_block(m_combo_model, m_model_handler);
+  std::vector<std::string> titles{""};
+  guint chosen = 0;
+  for (const auto& provider : m_setting->get_providers()) {
+    if (!chosen && !provider->get_name().empty() && provider->get_name() == m_setting->get_default_provider())
+      chosen = static_cast<guint>(titles.size());
+    titles.push_back(provider->get_title());
+  }
+  set_choices(m_model_provider, titles);
+  adw_combo_row_set_selected(m_combo_provider, chosen);
+  // A provider's own models are offered as they stand; those its service lists stay as they came.
+  auto provider =
+      m_setting->get_default_provider().empty() ? nullptr : m_setting->get_provider(m_setting->get_default_provider());
+  if (provider && !provider->get_models().empty()) {
+    std::vector<std::string> names;
+    guint position = GTK_INVALID_LIST_POSITION;
+    for (const auto& model : provider->get_models()) {
+      if (position == GTK_INVALID_LIST_POSITION && !model->get_name().empty() &&
+          model->get_name() == m_setting->get_default_model())
+        position = static_cast<guint>(names.size());
+      names.push_back(model->get_name());
+    }
+    set_choices(m_model_model, names);
+    adw_combo_row_set_selected(m_combo_model, position);
+  }
+  g_signal_handler_unblock(m_combo_provider, m_provider_handler);
+  g_signal_handler_unblock(m_combo_model, m_model_handler);
 }
 
 AdwPreferencesGroup* AssistantSettingPage::get_provider_group(const std::string& name) const {
@@ -379,30 +428,36 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
     auto model = LanguageModel::create();
     provider->get_models().push_back(model);
     build_model_widget(group, provider, model);
-    changed();
+    changed(true);
   });
   on(remove, "clicked", [this, group, provider] {
     std::erase(m_setting->get_providers(), provider);
     std::erase_if(m_provider_groups, [group](const auto& entry) { return entry.second == group; });
     m_rows.erase(group);
     adw_preferences_page_remove(get_page(), group);
-    changed();
+    changed(true);
   });
 
   auto add = [&](const char* field, GtkWidget* row) {
     rows[field] = row;
     adw_preferences_group_add(group, row);
   };
-  add("name", entry_row(_("Provider name"), "accessories-text-editor-symbolic", provider->get_name(), false,
-                        [this, provider](const std::string& text) {
-                          provider->set_name(text);
-                          changed();
-                        }));
+  add("name",
+      entry_row(_("Provider name"), "accessories-text-editor-symbolic", provider->get_name(), false,
+                [this, provider, group](const std::string& text) {
+                  // The preferred provider is kept by name: it follows its provider.
+                  if (!provider->get_name().empty() && m_setting->get_default_provider() == provider->get_name())
+                    m_setting->set_default_provider(text);
+                  std::erase_if(m_provider_groups, [group](const auto& entry) { return entry.second == group; });
+                  m_provider_groups[text] = group;
+                  provider->set_name(text);
+                  changed(true);
+                }));
   add("title", entry_row(_("Provider title"), "accessories-text-editor-symbolic", provider->get_title(), false,
                          [this, provider, group](const std::string& text) {
                            provider->set_title(text);
                            adw_preferences_group_set_title(group, text.c_str());
-                           changed();
+                           changed(true);
                          }));
   add("api-url", entry_row(_("API url"), "accessories-text-editor-symbolic", provider->get_api_url(), false,
                            [this, provider](const std::string& text) {
@@ -470,14 +525,16 @@ void AssistantSettingPage::build_model_widget(AdwPreferencesGroup* group,
   on(remove, "clicked", [this, group, provider, model, expander] {
     std::erase(provider->get_models(), model);
     adw_preferences_group_remove(group, expander);
-    changed();
+    changed(true);
   });
   auto rows = [&](GtkWidget* row) { adw_expander_row_add_row(ADW_EXPANDER_ROW(expander), row); };
   rows(entry_row(_("Model name"), "accessories-text-editor-symbolic", model->get_name(), false,
                  [this, model, expander](const std::string& text) {
+                   if (!model->get_name().empty() && m_setting->get_default_model() == model->get_name())
+                     m_setting->set_default_model(text);
                    model->set_name(text);
                    adw_preferences_row_set_title(ADW_PREFERENCES_ROW(expander), text.c_str());
-                   changed();
+                   changed(true);
                  }));
   rows(entry_row(_("Model version"), "accessories-text-editor-symbolic", model->get_version(), false,
                  [this, model](const std::string& text) {
@@ -541,7 +598,7 @@ void AssistantSettingPage::button_customize_clicked_handler() {
   auto provider = LanguageProvider::create();
   m_setting->get_providers().push_back(provider);
   build_provider_widget(provider, {});
-  changed();
+  changed(true);
 }
 
 void AssistantSettingPage::ai_provider_handler(const std::string& name) {
@@ -551,16 +608,8 @@ void AssistantSettingPage::ai_provider_handler(const std::string& name) {
     auto copy = preset->copy();
     m_setting->get_providers().push_back(copy);
     build_provider_widget(copy, {});
-    changed();
+    changed(true);
   }
-  std::vector<std::string> titles;
-  for (const auto& provider : m_setting->get_providers()) titles.push_back(provider->get_title());
-  g_signal_handler_block(m_combo_provider, m_provider_handler);
-  const std::string chosen = selected_text(m_combo_provider);
-  set_choices(m_model_provider, titles);
-  for (guint i = 0; i < titles.size(); ++i)
-    if (titles[i] == chosen) adw_combo_row_set_selected(m_combo_provider, i);
-  g_signal_handler_unblock(m_combo_provider, m_provider_handler);
 }
 
 void AssistantSettingPage::ai_model_handler(const std::string& target) {
@@ -584,7 +633,7 @@ void AssistantSettingPage::ai_model_handler(const std::string& target) {
   }
   provider->get_models().push_back(model);
   build_model_widget(group, provider, model);
-  changed();
+  changed(true);
 }
 
 }  // namespace orvandel::interface::assistant

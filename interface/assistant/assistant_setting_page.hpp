@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <giomm/simpleactiongroup.h>
@@ -91,7 +92,11 @@ private:
   void model_names(const std::shared_ptr<setting::LanguageProvider>& provider,
                    std::function<void(std::vector<std::string>)> done);
   void set_choices(Glib::RefPtr<Gtk::StringList>& list, const std::vector<std::string>& items);
-  void changed();
+  // Tells the dialog of a change; with `offer`, the providers or models on offer changed too.
+  void changed(bool offer = false);
+  // Offers the providers set up and the preferred provider's own models in the choosers.
+  void offer_choices();
+  bool only_local_providers() const;
 
   std::shared_ptr<setting::AssistantSetting> m_setting;
   std::shared_ptr<setting::AssistantSetting> m_catalogue;
@@ -108,6 +113,8 @@ private:
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions = Gio::SimpleActionGroup::create();
   std::string m_catalogue_url;
   std::string m_catalogue_path;
+  // The catalogues whose failure was told in this session.
+  static std::set<std::string> s_failure_told;
 };
 
 }  // namespace orvandel::interface::assistant

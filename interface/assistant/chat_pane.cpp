@@ -197,13 +197,21 @@ void ChatPane::initialize_async(const Connection& connection, const std::shared_
   // Providers set up in the preferences while the pane is open are offered at once.
   m_user_setting = setting;
   setting->signal_changed().connect(sigc::mem_fun(*this, &ChatPane::setting_changed_handler));
+  follow_offer();
   fill_choosers("", "", std::move(callback));
+}
+
+void ChatPane::follow_offer() {
+  m_offer_changed = m_setting ? m_setting->signal_offer_changed().connect(
+                                    [this] { fill_choosers(selected(m_combo_provider), selected(combo_model), {}); })
+                              : sigc::connection();
 }
 
 void ChatPane::setting_changed_handler() {
   auto setting = m_user_setting.lock();
   if (!setting) return;
   m_setting = setting->get_assistant();
+  follow_offer();
   fill_choosers(selected(m_combo_provider), selected(combo_model), {});
 }
 
@@ -221,8 +229,9 @@ void ChatPane::fill_choosers(const std::string& provider_title, const std::strin
   // The one chosen before, else the default.
   for (int pass = 0; pass < 2 && !provider; ++pass)
     for (guint i = 0; i < providers.size(); ++i)
-      if (pass == 0 ? !provider_title.empty() && providers[i]->get_title() == provider_title
-                    : providers[i]->get_name() == m_setting->get_default_provider()) {
+      if (pass == 0
+              ? !provider_title.empty() && providers[i]->get_title() == provider_title
+              : !providers[i]->get_name().empty() && providers[i]->get_name() == m_setting->get_default_provider()) {
         chosen = i;
         provider = providers[i];
         break;
@@ -233,11 +242,10 @@ void ChatPane::fill_choosers(const std::string& provider_title, const std::strin
   fill_models(provider, [this, wanted = model.empty() && m_setting ? m_setting->get_default_model() : model,
                          callback = std::move(callback)] {
     guint position = GTK_INVALID_LIST_POSITION;
-    for (guint i = 0; i < m_model_models->get_n_items(); ++i)
-      if (m_model_models->get_string(i).raw() == wanted) {
-        position = i;
-        break;
-      }
+    // The one chosen before, else (renamed since) the default.
+    for (const auto& name : {wanted, m_setting ? m_setting->get_default_model() : std::string()})
+      for (guint i = 0; i < m_model_models->get_n_items() && position == GTK_INVALID_LIST_POSITION; ++i)
+        if (!name.empty() && m_model_models->get_string(i).raw() == name) position = i;
     adw_combo_row_set_selected(combo_model, position);
     m_filling = false;
     g_signal_handler_unblock(m_combo_provider, m_provider_handler);

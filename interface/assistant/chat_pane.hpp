@@ -14,6 +14,7 @@
 #include "interface/assistant/answer_object.hpp"
 #include "interface/assistant/iassistantable.hpp"
 #include "interface/assistant/open_ai_message.hpp"
+#include "marnel/core/c_handle.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _GtkAdjustment GtkAdjustment;
@@ -78,6 +79,8 @@ public:
   void provider_changed_handler();
   // The preferences changed the settings: the choosers list what they hold now.
   void setting_changed_handler();
+  // Offers again whatever the assistant record shown offers once it changes.
+  void follow_offer();
   void model_changed_handler();
   void button_ask_clicked_handler();
   void attach_schema_toggled_handler();
@@ -152,6 +155,8 @@ private:
   Connection m_connection;
   std::shared_ptr<setting::AssistantSetting> m_setting;
   std::weak_ptr<setting::UserSetting> m_user_setting;
+  // The offer of the assistant record shown: a provider set up in the preferences shows at once.
+  ::orvandel::model::core::ScopedConnection m_offer_changed;
   // Set while the choosers are filled, with their handlers blocked.
   bool m_filling = false;
   bool m_need_header = true;

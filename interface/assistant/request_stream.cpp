@@ -129,6 +129,14 @@ bool RequestStream::is_allowed_url(const std::string& url) {
   return allowed;
 }
 
+bool RequestStream::is_local_url(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  const bool local = is_loopback_host(g_uri_get_host(uri));
+  g_uri_unref(uri);
+  return local;
+}
+
 std::string RequestStream::error_message(const std::string& body) {
   std::string message;
   JsonParser* parser = json_parser_new();

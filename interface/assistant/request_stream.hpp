@@ -75,6 +75,8 @@ public:
 
   // Whether `url` may carry a request: https anywhere, http only to a loopback address.
   static bool is_allowed_url(const std::string& url);
+  // Whether `url` names a service on this computer (a loopback host).
+  static bool is_local_url(const std::string& url);
   // The service's message in an error answer: the "message" of its "error" object, its "error"
   // text, or the body itself, shortened.
   static std::string error_message(const std::string& body);

@@ -52,6 +52,9 @@ public:
   const std::string& get_message() const override { return m_message; }
   // The dock widget's "modified" flag.
   bool get_dirty() const override;
+  // Whether saving the page now would write to the server (a data page's pending rows, an
+  // editor's unsaved object): a save on the way out does that only when the user says so.
+  virtual bool get_server_edits() const { return false; }
 
   // Marks the page modified and emits "changed".
   void make_dirty_and_event();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "interface/setting/section_json.hpp"
 #include "marnel/core/object.hpp"
 
@@ -42,10 +44,14 @@ public:
   Providers& get_providers() { return m_providers; }
   const Providers& get_providers() const { return m_providers; }
   void set_providers(Providers providers);
+  // The providers or models on offer changed (one added, removed or renamed where the user sets
+  // them up): choosers elsewhere offer them again.
+  sigc::signal<void()>& signal_offer_changed() { return m_signal_offer_changed; }
 
 private:
   Providers m_providers;
   SectionJson::Members m_unknown;
+  sigc::signal<void()> m_signal_offer_changed;
 };
 
 }  // namespace orvandel::interface::setting

@@ -484,18 +484,34 @@ void Workbench::on_close_answer(AdwMessageDialog*, const char* response, gpointe
     window->shutdown_sequence();
   } else if (answer == "save") {
     auto dirty = std::make_shared<std::vector<workspace::Workspace*>>();
-    for (auto* workspace : window->m_workspaces)
-      if (workspace->get_dirty()) dirty->push_back(workspace);
-    window->save_workspaces(dirty, 0);
+    std::vector<objects::Worksheet*> server;
+    for (auto* workspace : window->m_workspaces) {
+      if (!workspace->get_dirty()) continue;
+      dirty->push_back(workspace);
+      for (auto* page : workspace->get_server_edits()) server.push_back(page);
+    }
+    if (server.empty()) {
+      window->save_workspaces(dirty, 0, false);
+      return;
+    }
+    // The closing question saves what the application keeps; a page whose save would write to the
+    // server does so only when the user says so, and its edits are dropped otherwise.
+    workspace::Workspace::ask_server_edits_async(*window, server, [window, dirty](const std::string& server_answer) {
+      if (server_answer == "write") window->save_workspaces(dirty, 0, true);
+      else if (server_answer == "drop") window->save_workspaces(dirty, 0, false);
+    });
   }
 }
 
-void Workbench::save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index) {
+void Workbench::save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index,
+                                bool server_edits) {
   if (index == pending->size()) {
     shutdown_sequence();
     return;
   }
-  (*pending)[index]->save_async([this, pending, index](const auto&) { save_workspaces(pending, index + 1); });
+  (*pending)[index]->save_pages_async(server_edits, [this, pending, index, server_edits](const auto&) {
+    save_workspaces(pending, index + 1, server_edits);
+  });
 }
 
 void Workbench::shutdown_sequence() {

@@ -101,8 +101,10 @@ private:
   void apply_style_sheet();
   void close_confirm();
   void shutdown_sequence();
-  // The steps of closing, one workspace after the other.
-  void save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index);
+  // The steps of closing, one workspace after the other. Saving skips the pages that would write
+  // to the server unless `server_edits`.
+  void save_workspaces(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index,
+                       bool server_edits);
   void save_layouts(std::shared_ptr<std::vector<workspace::Workspace*>> pending, std::size_t index);
   void on_workspace_closed(workspace::Workspace* page);
   void show_update_toast();

@@ -23,6 +23,7 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
 
 #include "interface/business/connection_manager.hpp"
@@ -752,14 +753,19 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   for (auto* sheet : find_worksheets(title))
     if (std::type_index(typeid(*sheet)) == page_type.type) found.push_back(sheet);
   if (reuse && !found.empty()) {
-    show_worksheet(*found.front());
-    if (auto* page = dynamic_cast<Worksheet*>(found.front())) panel_widget_focus_default(page->panel_gobj());
+    if (auto* page = dynamic_cast<Worksheet*>(found.front())) present_page(*page);
     return found.front();
   }
   // The registry's facts about the kind hold, however the caller spelled the page type: its pages
   // come with their command groups.
   const auto* registered = PageRegistry::get_default().find(page_type.type);
   const auto& facts = registered ? *registered : page_type;
+  // One page per object: opening it again brings its page forward.
+  if (!restoring)
+    if (auto* open = page_of_object(facts, database, schema, object, extend)) {
+      present_page(*open);
+      return open;
+    }
   Worksheet* page = facts.create ? facts.create() : (page_type.create ? page_type.create() : nullptr);
   if (!page) return nullptr;
   dock_page(*page);
@@ -771,6 +777,10 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   panel_widget_set_title(page->panel_gobj(), numbered.c_str());
   m_worksheets.push_back(page);
   watch_page(page);
+  // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
+  page->signal_property_changed().connect([this, page, closing = m_cancellable](const char* property) {
+    if (!closing->is_cancelled()) follow_page_object(*page, property ? property : "");
+  });
 
   for (const auto& key : facts.panes) add_side_pane(key);
 
@@ -825,6 +835,64 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   panel_widget_raise(page->panel_gobj());
   panel_widget_focus_default(page->panel_gobj());
   return page;
+}
+
+void Workspace::present_page(Worksheet& page) {
+  show_worksheet(page);
+  panel_widget_focus_default(page.panel_gobj());
+}
+
+Worksheet* Workspace::page_of_object(const contracts::ide::PageType& kind, const std::string& database,
+                                     const std::string& schema, const std::string& object,
+                                     const std::string& extend) const {
+  using Identity = contracts::ide::PageType::Identity;
+  if (kind.identity == Identity::NONE || (kind.identity == Identity::EXTEND ? extend : object).empty()) return nullptr;
+  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
+    Worksheet* page = *it;
+    if (std::type_index(typeid(*page)) != kind.type) continue;
+    // Callers that know no schema apart from the database leave it empty.
+    const bool same_schema = schema.empty() || page->get_schema().empty() || page->get_schema() == schema;
+    // The extend of a page named by its object is the page's own (a designer keeps its statement there).
+    const bool same_extend = kind.identity == Identity::OBJECT || page->get_extend() == extend;
+    if (page->get_database() == database && same_schema && page->get_object() == object && same_extend) return page;
+  }
+  return nullptr;
+}
+
+Worksheet* Workspace::page_of_record(const setting::WorkView& view) const {
+  for (const auto& [page, record] : m_work_views)
+    if (record.get() == &view) return page;
+  // A record read from the file stands apart from the open page's own: the same coordinates are the same page.
+  for (const auto& [page, record] : m_work_views)
+    if (record->get_view() == view.get_view() && record->get_title() == view.get_title() &&
+        record->get_database() == view.get_database() && record->get_schema() == view.get_schema() &&
+        record->get_object() == view.get_object() && record->get_extend() == view.get_extend())
+      return page;
+  return nullptr;
+}
+
+void Workspace::follow_page_object(Worksheet& page, const std::string& property) {
+  auto found = m_work_views.find(&page);
+  if (found == m_work_views.end()) return;
+  auto& record = found->second;
+  if (property == "database") {
+    record->set_database(page.get_database());
+  } else if (property == "schema") {
+    record->set_schema(page.get_schema());
+  } else if (property == "object") {
+    record->set_object(page.get_object());
+    const char* title = panel_widget_get_title(page.panel_gobj());
+    record->set_title(title ? title : "");
+  } else if (property == "extend") {
+    // Only where the extend names the object: elsewhere it is a file the page took in, which the
+    // record keeps.
+    const auto* kind = PageRegistry::get_default().find(typeid(page));
+    if (!kind || kind->identity != contracts::ide::PageType::Identity::EXTEND) return;
+    record->set_extend(page.get_extend());
+  } else {
+    return;
+  }
+  m_pane_favorite->refresh();
 }
 
 void Workspace::build_repository_async(const Connection& connection, Callback<void> callback) {
@@ -1011,6 +1079,11 @@ void Workspace::initialize_favorites() {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
       return;
     }
+    // A recent or favourite whose page is open brings that page forward.
+    if (auto* open = page_of_record(*view)) {
+      present_page(*open);
+      return;
+    }
     // The page gets a record of its own in the open layout: the favourite or recent it came from
     // stays what it is, and closing the page forgets the page.
     build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(), view->get_object(),
@@ -1043,11 +1116,50 @@ void save_pages_from(std::shared_ptr<std::vector<Worksheet*>> pages, std::size_t
 
 }  // namespace
 
-void Workspace::save_async(Callback<void> callback) {
+void Workspace::save_async(Callback<void> callback) { save_pages_async(true, std::move(callback)); }
+
+void Workspace::save_pages_async(bool server_edits, Callback<void> callback) {
   auto dirty = std::make_shared<std::vector<Worksheet*>>();
   for (auto* page : m_worksheets)
-    if (page->get_dirty()) dirty->push_back(page);
+    if (page->get_dirty() && (server_edits || !page->get_server_edits())) dirty->push_back(page);
   save_pages_from(dirty, 0, std::move(callback));
+}
+
+std::vector<Worksheet*> Workspace::get_server_edits() const {
+  std::vector<Worksheet*> pages;
+  for (auto* page : m_worksheets)
+    if (page->get_dirty() && page->get_server_edits()) pages.push_back(page);
+  return pages;
+}
+
+void Workspace::ask_server_edits_async(Gtk::Widget& parent, const std::vector<Worksheet*>& pages,
+                                       std::function<void(const std::string&)> answer) {
+  std::string names;
+  for (auto* page : pages) {
+    const char* title = panel_widget_get_title(page->panel_gobj());
+    names += std::string("\n") + (title ? title : page->get_object().c_str());
+  }
+  auto* window = dynamic_cast<Gtk::Window*>(parent.get_root());
+  GtkWidget* dialog = adw_message_dialog_new(
+      window ? window->gobj() : nullptr, _("Write pending edits to the server?"),
+      Glib::ustring::compose(_("Saving would write the unsaved edits of these pages to the server:\n%1\n\n"
+                               "Edits not written are dropped."),
+                             names)
+          .c_str());
+  adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "drop", _("_Drop Edits"),
+                                   "write", _("_Write to Server"), nullptr);
+  adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "drop", ADW_RESPONSE_DESTRUCTIVE);
+  // Enter writes nothing: the server is changed only by a choice of its own.
+  adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
+  adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+        (*static_cast<std::function<void(const std::string&)>*>(data))(response ? response : "");
+      }),
+      new std::function<void(const std::string&)>(std::move(answer)),
+      [](gpointer data, GClosure*) { delete static_cast<std::function<void(const std::string&)>*>(data); },
+      GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
 }
 
 void Workspace::save_finish(const Result<void>& result) {
@@ -1290,13 +1402,30 @@ void Workspace::ask_to_save(AdwTabPage* page) {
                                         if (answer == "discard") {
                                           save_layout_async([this, page](const auto&) { closing_steps(page); });
                                         } else if (answer == "save") {
-                                          save_async([this, page](const auto&) {
-                                            save_layout_async([this, page](const auto&) { closing_steps(page); });
-                                          });
+                                          save_then_close(page);
                                         } else if (m_tab_view && page) {
                                           adw_tab_view_close_page_finish(m_tab_view, page, FALSE);
                                         }
                                       });
+}
+
+void Workspace::save_then_close(AdwTabPage* page) {
+  auto go = [this, page](bool server_edits) {
+    save_pages_async(server_edits, [this, page](const auto&) {
+      save_layout_async([this, page](const auto&) { closing_steps(page); });
+    });
+  };
+  const auto server = get_server_edits();
+  if (server.empty()) {
+    go(false);
+    return;
+  }
+  // Saving on the way out writes to the server only what the user names.
+  ask_server_edits_async(*this, server, [this, page, go](const std::string& answer) {
+    if (answer == "write") go(true);
+    else if (answer == "drop") go(false);
+    else if (m_tab_view && page) adw_tab_view_close_page_finish(m_tab_view, page, FALSE);
+  });
 }
 
 void Workspace::closing_steps(AdwTabPage* page) {

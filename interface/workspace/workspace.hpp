@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,7 +86,18 @@ public:
   void action_tab_unpin();
   void action_tab_close_this();
 
+  // The dirty pages whose save would write to the server (objects::Worksheet::get_server_edits).
+  std::vector<objects::Worksheet*> get_server_edits() const;
+  // Saves every dirty page, those whose save would write to the server only with `server_edits`:
+  // their edits stay pending otherwise.
+  void save_pages_async(bool server_edits, Callback<void> callback);
+  // Asks whether the pending server edits of `pages` are written: "write", "drop" (they are not)
+  // or "cancel" (nothing is done), also when the question is dismissed.
+  static void ask_server_edits_async(Gtk::Widget& parent, const std::vector<objects::Worksheet*>& pages,
+                                     std::function<void(const std::string&)> answer);
+
   // IWorkspace
+  // Saves every dirty page.
   void save_async(Callback<void> callback) override;
   void save_finish(const Result<void>& result) override;
   void try_close(AdwTabPage* page) override;
@@ -150,6 +162,15 @@ private:
   void watch_page(objects::Worksheet* page);
   // Makes the page know its workspace, and this one hear of the objects it saves.
   void dock_page(objects::Worksheet& page);
+  // The open page of the object a page of `kind` would show, when the kind has one page per object.
+  objects::Worksheet* page_of_object(const contracts::ide::PageType& kind, const std::string& database,
+                                     const std::string& schema, const std::string& object,
+                                     const std::string& extend) const;
+  // The open page a layout record (a recent or a favourite) stands for.
+  objects::Worksheet* page_of_record(const setting::WorkView& view) const;
+  void present_page(objects::Worksheet& page);
+  // Keeps the page's layout record on the object the page shows now (a new object once saved).
+  void follow_page_object(objects::Worksheet& page, const std::string& property);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
   void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
@@ -164,6 +185,9 @@ private:
                           std::function<void(bool)> done);
   // The one save question for the pages that did not agree: save, discard or keep the tab.
   void ask_to_save(AdwTabPage* page);
+  // "Save" in the closing question: the pages are saved, those that would write to the server
+  // only when a second question says so, and the workspace closes.
+  void save_then_close(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
   void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
                         Callback<void> callback);

@@ -57,6 +57,11 @@ struct PageType {
   // workspace makes each one once, in this order, when the first such page opens, and the last of
   // them it has comes forward whenever the page shows.
   std::vector<std::string> panes = {};
+  // Whether a page of this kind is the one page of the object it shows, so that opening the
+  // object again presents it: OBJECT names the object by `object`, EXTEND by `extend` (an index,
+  // whose `object` is its table). A page of no name yet (a new object) is never presented so.
+  enum class Identity { NONE, OBJECT, EXTEND };
+  Identity identity = Identity::NONE;
 
   // `T` derives from objects::Worksheet; its pages are managed widgets owned by the dock.
   template <class T> static PageType of(std::string name) {
@@ -68,6 +73,10 @@ struct PageType {
   }
   PageType& with_panes(std::vector<std::string> keys) {
     panes = std::move(keys);
+    return *this;
+  }
+  PageType& with_identity(Identity value) {
+    identity = value;
     return *this;
   }
   // Runs `setup` on every new page of this kind right after it is made: the composition root
@@ -129,7 +138,8 @@ public:
   // The snippets of the SQL editor's completion data chosen by the "snippet-mode" setting; may be null.
   virtual Glib::RefPtr<Gio::ListModel> get_snippets() = 0;
   // Creates a page of `page_type`, or with `reuse` re-shows the latest open one with a title ending
-  // in `title`. A second page of one title is titled "2 - <title>", a third "3 - <title>".
+  // in `title`; an object whose page is open (PageType::identity) presents that page instead.
+  // A second page of one title is titled "2 - <title>", a third "3 - <title>".
   virtual IWorksheet* build_page(const PageType& page_type, const std::string& title, const std::string& icon,
                                  const std::string& database, const std::string& schema, const std::string& object,
                                  const std::string& extend, bool reuse, bool restoring) = 0;

@@ -48,10 +48,11 @@ public:
 
   void initialize(const Connection& connection, const std::string& database, const std::string& schema,
                   const std::string& object, const std::string& extend) override;
-  // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
-  // transaction, "transaction" inside one; any other mode saves nothing).
   // Stops the count on its way too.
   void close() override;
+  bool get_server_edits() const override { return get_dirty(); }
+  // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
+  // transaction, "transaction" inside one; any other mode saves nothing).
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   // The layout keeps the grid's cursor; one put back before the rows are in takes them when they come.
   Place get_place() override;

@@ -77,6 +77,7 @@ public:
   // was refused (an error of G_IO_ERROR_CANCELLED).
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
+  bool get_server_edits() const override { return get_dirty(); }
 
   // The statements that turn the origin into the pages' state; every page saves first.
   std::vector<std::string> make_statements();

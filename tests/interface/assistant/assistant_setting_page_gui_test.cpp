@@ -205,7 +205,7 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   for (int i = 0; i < 2; ++i) gtk_widget_activate_action(page, "AISetting.provider", "s", "openai");
   tests::iterate_for(std::chrono::milliseconds(50));
   ASSERT_EQ(setting->get_providers().size(), 3u);
-  EXPECT_EQ(items(m_page->get_combo_provider()), (std::vector<std::string>{"Alpha", "Local", "OpenAI"}));
+  EXPECT_EQ(items(m_page->get_combo_provider()), (std::vector<std::string>{"", "Alpha", "Local", "OpenAI"}));
   auto openai = setting->get_provider("openai");
   ASSERT_TRUE(openai && m_page->get_provider_group("openai"));
   EXPECT_EQ(openai->get_models().size(), 2u);

@@ -53,6 +53,70 @@ std::string text_of(GtkTextBuffer* buffer) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The plain button inside `widget` (a split button's own part), or `widget` itself.
+GtkWidget* plain_button(GtkWidget* widget) {
+  if (GTK_IS_BUTTON(widget) && !GTK_IS_TOGGLE_BUTTON(widget)) return widget;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (GTK_IS_MENU_BUTTON(child)) continue;
+    else if (GtkWidget* found = plain_button(child)) return found;
+  return nullptr;
+}
+
+// A primary-button click at the centre of `widget`, handed to the click gesture of the widget GTK
+// picks there, as the pointer's press and release are; false when another widget is on top.
+bool click_at(GtkWidget* widget) {
+  if (!widget || !gtk_widget_get_mapped(widget)) return false;
+  GtkWidget* root = GTK_WIDGET(gtk_widget_get_root(widget));
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(widget, root, &bounds)) return false;
+  const graphene_point_t centre =
+      GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2);
+  GtkWidget* picked = gtk_widget_pick(root, centre.x, centre.y, GTK_PICK_DEFAULT);
+  if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) return false;
+  for (GtkWidget* at = picked; at; at = gtk_widget_get_parent(at)) {
+    GListModel* controllers = gtk_widget_observe_controllers(at);
+    GtkEventController* click = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !click; ++i) {
+      auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+      if (GTK_IS_GESTURE_CLICK(controller)) click = controller;
+      g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    if (click) {
+      graphene_point_t local;
+      if (!gtk_widget_compute_point(root, at, &centre, &local)) return false;
+      g_signal_emit_by_name(click, "pressed", 1, static_cast<double>(local.x), static_cast<double>(local.y));
+      g_signal_emit_by_name(click, "released", 1, static_cast<double>(local.x), static_cast<double>(local.y));
+      return true;
+    }
+    if (at == widget) break;
+  }
+  return false;
+}
+
+// The name of a model on the AI page: the first entry row inside the model's row.
+GtkWidget* name_row(GtkWidget* model_row) {
+  std::vector<GtkWidget*> stack{model_row};
+  while (!stack.empty()) {
+    GtkWidget* widget = stack.back();
+    stack.pop_back();
+    if (ADW_IS_ENTRY_ROW(widget)) return widget;
+    for (GtkWidget* c = gtk_widget_get_last_child(widget); c; c = gtk_widget_get_prev_sibling(c)) stack.push_back(c);
+  }
+  return nullptr;
+}
+
+std::vector<std::string> choices(AdwComboRow* combo) {
+  std::vector<std::string> texts;
+  GListModel* model = adw_combo_row_get_model(combo);
+  for (guint i = 0; model && i < g_list_model_get_n_items(model); ++i) {
+    auto* item = GTK_STRING_OBJECT(g_list_model_get_item(model, i));
+    texts.emplace_back(gtk_string_object_get_string(item));
+    g_object_unref(item);
+  }
+  return texts;
+}
+
 class ChatPaneTest : public tests::GuiTest {
 protected:
   void SetUp() override {
@@ -109,6 +173,18 @@ protected:
     m_pane->initialize_async(m_connection, m_settings, [&](const auto&) { ready = true; });
     EXPECT_TRUE(tests::iterate_until([&] { return ready; }));
     return *m_pane;
+  }
+  // The preferences on the settings, their AI page (`page`) with no catalogue to be had.
+  setting::PreferencesDialog* offline_preferences(AssistantSettingPage*& page) {
+    setting::PreferencesSection::add_type([&] {
+      auto made = std::make_unique<AssistantSettingPage>();
+      made->set_catalogue_source("http://127.0.0.1:9/models.json", m_logs.file("models.json"));
+      page = made.get();
+      return made;
+    });
+    auto* dialog = new setting::PreferencesDialog(m_settings);
+    setting::PreferencesSection::clear_types();
+    return dialog;
   }
   // Lets the pane draw what it holds, for a picture.
   void settle() { tests::iterate_for(std::chrono::milliseconds(300)); }
@@ -353,15 +429,7 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   EXPECT_EQ(g_list_model_get_n_items(adw_combo_row_get_model(pane.get_combo_provider())), 0u);
 
   AssistantSettingPage* page = nullptr;
-  setting::PreferencesSection::add_type([&] {
-    auto made = std::make_unique<AssistantSettingPage>();
-    // No catalogue can be had.
-    made->set_catalogue_source("http://127.0.0.1:9/models.json", m_logs.file("models.json"));
-    page = made.get();
-    return made;
-  });
-  auto* dialog = new setting::PreferencesDialog(m_settings);
-  setting::PreferencesSection::clear_types();
+  auto* dialog = offline_preferences(page);
   ASSERT_NE(page, nullptr);
   dialog->present();
   adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(dialog->gobj()), "assistant");
@@ -377,15 +445,7 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   g_signal_emit_by_name(page->get_row(group, "append"), "clicked");
   GtkWidget* model_row = page->get_row(group, "model:");
   ASSERT_NE(model_row, nullptr);
-  // The first entry row inside the model's row is its name.
-  GtkWidget* name_entry = nullptr;
-  std::vector<GtkWidget*> stack{model_row};
-  while (!stack.empty() && !name_entry) {
-    GtkWidget* widget = stack.back();
-    stack.pop_back();
-    if (ADW_IS_ENTRY_ROW(widget)) name_entry = widget;
-    for (GtkWidget* c = gtk_widget_get_last_child(widget); c; c = gtk_widget_get_prev_sibling(c)) stack.push_back(c);
-  }
+  GtkWidget* name_entry = name_row(model_row);
   ASSERT_NE(name_entry, nullptr);
   gtk_editable_set_text(GTK_EDITABLE(name_entry), "fake-model-1");
   tests::iterate_for(std::chrono::milliseconds(100));
@@ -413,6 +473,81 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   EXPECT_EQ(local.requests().back().path, "/v1/chat/completions");
   settle();
   save_png(*m_window, "chat-pane-local-service");
+}
+
+// A provider and a model set up in the preferences are offered at once, in the page's choosers and
+// in the chat pane, with the preferences still open. The catalogue that cannot be had is told once a
+// session, and not to a user whose only services run on this computer.
+TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueToldOnce) {
+  m_settings->set_assistant(setting::AssistantSetting::create());
+  FakeAiServer local(FakeAiServer::Flavour::OLLAMA);
+  auto& pane = open_pane();
+  AssistantSettingPage* page = nullptr;
+  auto visit = [&] {
+    auto* dialog = offline_preferences(page);
+    dialog->set_default_size(720, 1000);
+    dialog->present();
+    adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(dialog->gobj()), "assistant");
+    EXPECT_TRUE(tests::iterate_until([&] { return page->get_catalogue() != nullptr; }));
+    return dialog;
+  };
+  auto told = [](setting::PreferencesDialog* dialog, bool expected) {
+    auto shown = [&] { return tests::find_label(GTK_WIDGET(dialog->gobj()), "Failed to load AI models") != nullptr; };
+    if (expected) return tests::iterate_until(shown);
+    tests::iterate_for(std::chrono::milliseconds(500));
+    return shown();
+  };
+
+  // No service set up yet: the presets are missed.
+  auto* dialog = visit();
+  EXPECT_TRUE(told(dialog, true));
+  ASSERT_TRUE(click_at(plain_button(GTK_WIDGET(page->get_button_provider()))));
+  auto* group = page->get_provider_group("");
+  ASSERT_NE(group, nullptr);
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "name")), "ollama");
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "title")), "On this computer");
+  gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "api-url")), local.base_url().c_str());
+  EXPECT_EQ(choices(page->get_combo_provider()), (std::vector<std::string>{"", "On this computer"}));
+  EXPECT_EQ(choices(pane.get_combo_provider()), std::vector<std::string>{"On this computer"});
+
+  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(click_at(plain_button(page->get_row(group, "append"))));
+  GtkWidget* model_row = page->get_row(group, "model:");
+  ASSERT_NE(model_row, nullptr);
+  GtkWidget* name_entry = name_row(model_row);
+  ASSERT_NE(name_entry, nullptr);
+  gtk_editable_set_text(GTK_EDITABLE(name_entry), "fake-model-1");
+  adw_combo_row_set_selected(page->get_combo_provider(), 1);
+  EXPECT_EQ(m_settings->get_assistant()->get_default_provider(), "ollama");
+  EXPECT_EQ(choices(page->get_combo_model()), std::vector<std::string>{"fake-model-1"});
+  tests::iterate_for(std::chrono::milliseconds(100));
+  save_png(*dialog, "assistant-offered-at-once");
+
+  // Chosen in the pane while the preferences are still open.
+  adw_combo_row_set_selected(pane.get_combo_provider(), 0);
+  EXPECT_TRUE(tests::iterate_until([&] {
+    return pane.get_label_summary().get_text() == "AI Model: [On this computer] fake-model-1";
+  })) << pane.get_label_summary().get_text();
+  dialog->close();
+  delete dialog;
+
+  // The service on this computer is all there is: nothing is missed.
+  dialog = visit();
+  EXPECT_FALSE(told(dialog, false));
+  EXPECT_EQ(choices(page->get_combo_provider()), (std::vector<std::string>{"", "On this computer"}));
+  dialog->close();
+  delete dialog;
+
+  // A service elsewhere would miss the presets, but this session was told already.
+  auto remote = setting::LanguageProvider::create();
+  remote->set_name("remote");
+  remote->set_title("Elsewhere");
+  remote->set_api_url("https://ai.example.invalid/v1");
+  m_settings->get_assistant()->get_providers().push_back(remote);
+  dialog = visit();
+  EXPECT_FALSE(told(dialog, false));
+  dialog->close();
+  delete dialog;
 }
 
 TEST_F(ChatPaneTest, StopEndsTheTransfer) {

@@ -56,7 +56,8 @@ protected:
     if (HasFatalFailure()) return;
     vossa::foundation::Services::initialize();
     vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
-    sql("CREATE TABLE parts (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO parts VALUES (1, 'bolt')");
+    sql("CREATE TABLE parts (id INT PRIMARY KEY, name VARCHAR(20)); INSERT INTO parts VALUES (1, 'bolt');"
+        "CREATE TABLE spares (id INT PRIMARY KEY)");
     m_window = std::make_unique<Gtk::Window>();
     m_window->set_default_size(1000, 700);
     m_workspace = Gtk::make_managed<Workspace>();
@@ -97,8 +98,15 @@ protected:
     auto& pane = m_workspace->get_repository_pane();
     auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
     ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(select_table("parts"));
+  }
+
+  // Selects only that table in the tree.
+  bool select_table(const std::string& table) {
+    auto& pane = m_workspace->get_repository_pane();
+    auto tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
     pane.get_selection()->unselect_all();
-    ASSERT_TRUE(pane.tree_list_locate(tables, "parts", true));
+    return pane.tree_list_locate(tables, table, true) != nullptr;
   }
 
   std::unique_ptr<Gtk::Window> m_window;
@@ -273,11 +281,16 @@ TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
       {repository.get_group(), "query"}, {repository.get_group(), "edit"}, {tools.get_group(), "diagram"}};
   for (const auto& [group, action] : commands) {
     SCOPED_TRACE(action);
+    ASSERT_TRUE(select_table("parts"));
     group->activate_action(action);
     auto* one = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
     ASSERT_NE(one, nullptr);
-    // The designer builds its pages once it has read the table.
+    // The designer builds its pages once it has read the table. A table has one designer: the
+    // second is of another table.
     tests::iterate_for(std::chrono::milliseconds(50));
+    if (std::string(action) == "edit") {
+      ASSERT_TRUE(select_table("spares"));
+    }
     group->activate_action(action);
     tests::iterate_for(std::chrono::milliseconds(50));
     auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());

@@ -24,6 +24,7 @@
 #include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/dialogs/input_dialog.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
 #include "interface/helpers/action_helper.hpp"
@@ -380,19 +381,25 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   pane->get_search().set_text("");
   ASSERT_TRUE(tests::iterate_until([&] { return shown(pane->get_selection_recents()) == 2; }));
 
-  // Opening a favourite makes a new page of its kind and title; closing it takes that page, and
-  // only that one, out of the open layout.
+  // Opening a favourite whose page is open brings that page forward; once it is closed, the
+  // favourite makes a new page of its kind and title, and closing that takes it, and only it, out
+  // of the open layout.
   auto titles = [&] {
     std::vector<std::string> list;
     for (const auto& view : workspace.get_layout()->get_views()) list.push_back(view->get_title());
     return list;
   };
   pane->open(workspace.get_layout()->get_favorites().front());
-  EXPECT_EQ(workspace.get_worksheets().size(), 3u);
-  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock", "2 - Orders report"}));
+  EXPECT_EQ(workspace.get_worksheets().size(), 2u);
+  EXPECT_EQ(workspace.get_worksheet(), workspace.get_worksheets().front());
+  workspace.close_worksheet(*workspace.get_worksheets().front());
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 1; }));
+  pane->open(workspace.get_layout()->get_favorites().front());
+  EXPECT_EQ(workspace.get_worksheets().size(), 2u);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Stock", "Orders report"}));
   workspace.close_worksheet(*workspace.get_worksheets().back());
-  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 2; }));
-  EXPECT_EQ(titles(), (std::vector<std::string>{"Orders report", "Stock"}));
+  ASSERT_TRUE(tests::iterate_until([&] { return workspace.get_worksheets().size() == 1; }));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Stock"}));
 
   workspace.show_pane("favorite");
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
@@ -1284,6 +1291,26 @@ protected:
   }
   std::unique_ptr<actions::RepositoryActions> m_tree_actions;
 
+  // The designer of `object` ("" for a new table), loaded, with one more column of that name (of
+  // type INT) appended by the page's own group; null when a step failed.
+  objects::TableView* designer_with_column(Workspace& workspace, const std::string& title, const std::string& object,
+                                           guint position, const std::string& column_name) {
+    auto* designer = dynamic_cast<objects::TableView*>(workspace.build_page(*workspace.get_page_type("TableView"),
+                                                                            title, "orvandel-object-table", database(),
+                                                                            database(), object, "", false, false));
+    if (!designer || !tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }) ||
+        !gtk_widget_activate_action(GTK_WIDGET(designer->gobj()), "table.row_append", nullptr))
+      return nullptr;
+    auto* list = designer->get_active_list();
+    auto column = list ? std::dynamic_pointer_cast<model::meta::MetaColumn>(
+                             MetaItem::object_of(list->get_model()->get_object(position)))
+                       : nullptr;
+    if (!column) return nullptr;
+    column->set_name(column_name);
+    column->set_raw_type("INT");
+    return designer;
+  }
+
   static objects::Worksheet* page_of(Workspace& workspace, const std::string& object, const std::type_info& type) {
     for (auto* sheet : workspace.get_worksheets())
       if (sheet->get_object() == object && typeid(*sheet) == type) return dynamic_cast<objects::Worksheet*>(sheet);
@@ -1372,20 +1399,8 @@ TEST_F(ObjectTreeGui, ASavedTableShowsInItsDatabaseNodeWhicheverNodeIsSelected) 
   ASSERT_EQ(columns_of_alpha(), std::vector<std::string>{"id"});
   ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
 
-  auto* designer = dynamic_cast<objects::TableView*>(workspace.build_page(*workspace.get_page_type("TableView"),
-                                                                          "alpha", "orvandel-object-table", database(),
-                                                                          database(), "alpha", "", false, false));
+  auto* designer = designer_with_column(workspace, "alpha", "alpha", 1, "added");
   ASSERT_TRUE(designer);
-  ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
-  // The page's own group adds the row.
-  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(designer->gobj()), "table.row_append", nullptr));
-  auto* list = designer->get_active_list();
-  ASSERT_TRUE(list);
-  auto column =
-      std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(list->get_model()->get_object(1)));
-  ASSERT_TRUE(column);
-  column->set_name("added");
-  column->set_raw_type("INT");
   bool saved = false;
   designer->save_async([&](const auto& result) {
     designer->save_finish(result);
@@ -1443,6 +1458,131 @@ TEST_F(ObjectTreeGui, EditingAnObjectDroppedBehindTheTreesBackSaysItIsGone) {
   });
   EXPECT_TRUE(refused);
   EXPECT_EQ(sql("SHOW FULL TABLES WHERE Table_type = 'VIEW'"), "");
+}
+
+// One page per object: the tree's Enter on a table whose data page is open brings that page
+// forward, and so does a recent whose page is open; a new query is a new page each time.
+TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
+  sql("CREATE TABLE shippers (id INT PRIMARY KEY); CREATE TABLE orders (id INT PRIMARY KEY)");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  attach_tree_actions(workspace);
+  helpers::ActionHelper::set_main_window_source([this] { return m_windows.front().get(); });
+  struct Reset {
+    ~Reset() { helpers::ActionHelper::set_main_window_source({}); }
+  } reset;
+  Row tables = pane.tree_list_locate(pane.tree_list_locate(nullptr, database(), false), "Tables", false);
+  ASSERT_TRUE(tables);
+  auto pages_of = [&](const std::type_info& type) {
+    std::vector<std::string> titles;
+    for (auto* sheet : workspace.get_worksheets())
+      if (typeid(*sheet) == type)
+        titles.push_back(panel_widget_get_title(dynamic_cast<objects::Worksheet*>(sheet)->panel_gobj()));
+    return titles;
+  };
+  // Enter on the selected row of the focused tree, as a user opens a table.
+  auto open_from_tree = [&](const std::string& name) {
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(tables, name, true)) << name;
+    pane.get_view().grab_focus();
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pane.get_view().gobj()), "Return")) << name;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      auto* shown = workspace.get_worksheet();
+      return shown && shown->get_object() == name && typeid(*shown) == typeid(objects::ContentView);
+    })) << name;
+  };
+  open_from_tree("shippers");
+  open_from_tree("orders");
+  open_from_tree("shippers");
+  EXPECT_EQ(pages_of(typeid(objects::ContentView)), (std::vector<std::string>{"shippers", "orders"}));
+
+  const auto* query = workspace.get_page_type("QueryView");
+  ASSERT_NE(query, nullptr);
+  for (int i = 0; i < 2; ++i)
+    workspace.build_page(*query, "New query", "orvandel-object-query", database(), database(), "", "", false, false);
+  EXPECT_EQ(pages_of(typeid(objects::QueryView)), (std::vector<std::string>{"New query", "2 - New query"}));
+  open_from_tree("orders");
+
+  // The recent "2 - New query", activated in its list (the list shows the layout's recents in order).
+  auto* favorites = dynamic_cast<panes::FavoritePane*>(
+      Glib::wrap(panel_widget_get_child(PANEL_WIDGET(workspace.get_pane("favorite")->gobj()))));
+  ASSERT_NE(favorites, nullptr);
+  auto recents = favorites->get_selection_recents();
+  GtkWidget* list = nullptr;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (GTK_IS_LIST_VIEW(widget) &&
+        gtk_list_view_get_model(GTK_LIST_VIEW(widget)) == GTK_SELECTION_MODEL(recents->gobj()))
+      list = widget;
+    for (auto* child = gtk_widget_get_first_child(widget); child && !list; child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(GTK_WIDGET(favorites->gobj()));
+  ASSERT_NE(list, nullptr);
+  const auto& recent_views = workspace.get_layout()->get_recents();
+  ASSERT_EQ(recents->get_n_items(), recent_views.size());
+  guint second = GTK_INVALID_LIST_POSITION;
+  for (guint i = 0; i < recent_views.size(); ++i)
+    if (recent_views[i]->get_title() == "2 - New query") second = i;
+  ASSERT_NE(second, GTK_INVALID_LIST_POSITION);
+  recents->set_selected(second);
+  g_signal_emit_by_name(list, "activate", second);
+  auto* shown = workspace.get_worksheet();
+  ASSERT_TRUE(shown);
+  EXPECT_STREQ(panel_widget_get_title(dynamic_cast<objects::Worksheet*>(shown)->panel_gobj()), "2 - New query");
+  EXPECT_EQ(pages_of(typeid(objects::QueryView)), (std::vector<std::string>{"New query", "2 - New query"}));
+  Screenshot::save_png(*m_windows.front(), "one-page-per-object");
+}
+
+// A table made in a new designer and saved: the layout written at the close names that table, so
+// the page comes back as its designer, not as an empty one.
+TEST_F(ObjectTreeGui, ATableSavedFromANewDesignerComesBackAsThatTable) {
+  {
+    auto& workspace = open_workspace(m_connection);
+    auto* designer = designer_with_column(workspace, "New table", "", 0, "id");
+    ASSERT_TRUE(designer);
+    bool saved = false;
+    designer->save_async([&](const auto& result) {
+      designer->save_finish(result);
+      saved = true;
+    });
+    // The name prompt, answered as a user does.
+    Gtk::Window* prompt = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && dynamic_cast<dialogs::InputDialog*>(window)) prompt = window;
+      return prompt != nullptr;
+    }));
+    auto* name = dynamic_cast<dialogs::InputDialog*>(prompt);
+    ASSERT_TRUE(name);
+    name->entry_user_text.set_text("made_here");
+    tests::click(tests::find_button(GTK_WIDGET(prompt->gobj()), "Save"));
+    ASSERT_TRUE(tests::iterate_until([&] { return saved && designer->get_ready(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(sql("SHOW TABLES LIKE 'made_here'"), "made_here\n");
+    bool written = false;
+    workspace.save_layout_async([&](const auto&) { written = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return written; }));
+    // The save made the tree read the database again: it ends before the window goes.
+    ASSERT_TRUE(settled(workspace.get_repository_pane()));
+  }
+  for (auto& window : m_windows) window->destroy();
+  m_windows.clear();
+
+  auto& reopened = open_workspace(m_connection);
+  ASSERT_TRUE(settled(reopened.get_repository_pane()));
+  ASSERT_EQ(load_layout(reopened), 1);
+  auto* designer = dynamic_cast<objects::TableView*>(page_of(reopened, "made_here", typeid(objects::TableView)));
+  ASSERT_TRUE(designer);
+  EXPECT_STREQ(panel_widget_get_title(designer->panel_gobj()), "made_here");
+  ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
+  auto* list = designer->get_active_list();
+  ASSERT_TRUE(list);
+  auto column =
+      std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(list->get_model()->get_object(0)));
+  ASSERT_TRUE(column);
+  EXPECT_EQ(column->get_name(), "id");
+  // Nothing to do: the designer shows the table as the server has it.
+  EXPECT_EQ(designer->make(), "");
 }
 
 // A database made elsewhere shows after Refresh on any database node.

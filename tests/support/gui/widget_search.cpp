@@ -62,7 +62,9 @@ bool press_shortcut(GtkWidget* widget, const std::string& trigger) {
       for (guint i = 0; !done && i < g_list_model_get_n_items(shortcuts); ++i) {
         auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, i));
         char* text = gtk_shortcut_trigger_to_string(gtk_shortcut_get_trigger(shortcut));
-        if (trigger == text) {
+        // A shortcut of several keys reads "<Control>q|<Alt>F4".
+        const std::string keys = std::string("|") + text + "|";
+        if (keys.find("|" + trigger + "|") != std::string::npos) {
           done = gtk_shortcut_action_activate(gtk_shortcut_get_action(shortcut), GTK_SHORTCUT_ACTION_EXCLUSIVE, widget,
                                               gtk_shortcut_get_arguments(shortcut));
         }
