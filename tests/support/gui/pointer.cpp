@@ -48,7 +48,7 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
   GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   const Window window = gdk_x11_surface_get_xid(surface);
-  auto xdotool = [](std::vector<std::string> argv) {
+  auto xdotool = [](std::vector<std::string> argv) -> bool {
     argv.insert(argv.begin(), "xdotool");
     int status = 0;
     try {
@@ -56,7 +56,7 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
     } catch (const Glib::Error&) {
       return false;
     }
-    return g_spawn_check_wait_status(status, nullptr);
+    return g_spawn_check_wait_status(status, nullptr) != FALSE;
   };
   // Other programs' windows may lie on the same display (tests run side by side): the press goes
   // only once this window is the one under the pointer.
