@@ -26,9 +26,9 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/row_literals.hpp"
-#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
 
