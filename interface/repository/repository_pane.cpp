@@ -528,8 +528,8 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
           return;
         }
         // Only the page of exactly this object follows: same name and same database.
-        if (m_workspace) {
-          for (auto* sheet : m_workspace->get_worksheets()) {
+        if (auto* workspace = this->workspace()) {
+          for (auto* sheet : workspace->get_worksheets()) {
             if (sheet->get_object() == old_name && sheet->get_database() == object->get_database()) {
               sheet->set_object(name);
               break;
@@ -573,12 +573,12 @@ void RepositoryPane::tree_list_delete(const Row& row) {
           show_error(Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(result->error())));
           return;
         }
-        if (m_workspace) {
+        if (auto* workspace = this->workspace()) {
           // Every page of the dropped object goes: its designer and its source alike.
-          auto sheets = m_workspace->get_worksheets();
+          auto sheets = workspace->get_worksheets();
           for (auto it = sheets.rbegin(); it != sheets.rend(); ++it)
             if ((*it)->get_object() == object->get_name() && (*it)->get_database() == object->get_database())
-              m_workspace->close_worksheet(**it);
+              workspace->close_worksheet(**it);
         }
         if (auto parent = weak_parent.get()) tree_list_refresh(parent);
       },
@@ -607,9 +607,14 @@ std::string RepositoryPane::drag_text() const {
   return text;
 }
 
+contracts::ide::IWorkspace* RepositoryPane::workspace() const {
+  return m_workspace_closed && m_workspace_closed->is_cancelled() ? nullptr : m_workspace;
+}
+
 void RepositoryPane::selection_changed_handler() {
-  if (!m_workspace) return;
-  auto* explorer = m_workspace->get_explorer();
+  auto* workspace = this->workspace();
+  if (!workspace) return;
+  auto* explorer = workspace->get_explorer();
   if (!explorer || !explorer->get_connection()) return;
   auto row = first_selected_or_first();
   auto object = row ? MetaItem::object_of(row->get_item()) : nullptr;

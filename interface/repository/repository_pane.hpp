@@ -113,8 +113,11 @@ private:
   Glib::RefPtr<Gtk::MultiSelection> m_selection;
   RepositoryMenu m_menu;
   Connection m_connection;
+  // The workspace while it lasts: null once it has closed, which may be before the pane goes.
+  contracts::ide::IWorkspace* workspace() const;
+
   contracts::ide::IWorkspace* m_workspace = nullptr;
-  // Cancelled when that workspace closes, which may be before the pane goes.
+  // Cancelled when that workspace closes.
   Glib::RefPtr<Gio::Cancellable> m_workspace_closed;
   std::unique_ptr<DatabaseProxy> m_proxy;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
