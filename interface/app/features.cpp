@@ -82,8 +82,8 @@ template <class Group, class Page> void attach(Page& page, std::shared_ptr<Group
   ActionsBase::attach(page, std::move(group));
 }
 
-// An object editor's page kind, each page with its own group. A routine that runs is the routine
-// group's executable page too.
+// A page kind whose pages each carry their own group (the object editors, the search, history and
+// model pages). A routine that runs is the routine group's executable page too.
 template <class Page, class Group> PageType editor(const char* name) {
   return PageType::of<Page>(name).template with_setup<Page>([](Page& page) {
     if constexpr (std::is_base_of_v<objects::ExecutableRoutineView, Page>)
@@ -143,12 +143,15 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
     attach(page, std::make_shared<actions::ContentActions>(&page));
     attach_grid(page);
   }));
-  registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
+  registry.add(editor<objects::HistoryView, actions::HistoryActions>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
-  registry.add(PageType::of<objects::SearchView>("SearchView"));
+  registry.add(editor<objects::SearchView, actions::SearchActions>("SearchView"));
 
   // Model pages dock the inspector, which follows the diagram of the model page in front.
-  registry.add(PageType::of<model::ModelView>("ModelView").with_panes({"inspector"}));
+  registry.add(editor<model::ModelView, model::CanvasActions>("ModelView")
+                   .with_panes({"inspector"})
+                   .with_setup<model::ModelView>(
+                       [](model::ModelView& page) { attach(page, std::make_shared<model::DiagramActions>(&page)); }));
   registry.add_pane({"inspector", "document-properties-symbolic", _("Inspector"),
                      [](contracts::ide::IWorkspace&) -> Gtk::Widget* { return Gtk::make_managed<model::Inspector>(); },
                      [](Gtk::Widget& content, contracts::ide::IWorksheet* page) {
