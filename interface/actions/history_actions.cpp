@@ -3,32 +3,31 @@
 #include <glibmm/i18n.h>
 #include <glibmm/variant.h>
 
-#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/objects/tools/history_view.hpp"
 
 namespace orvandel::interface::actions {
 
-HistoryActions::HistoryActions() {
+HistoryActions::HistoryActions(objects::HistoryView* view) : m_view(view) {
+  m_per_page = true;
   m_name = "history";
   m_title = _("History");
   m_description = _("History actions");
-  m_level_filter = Gio::SimpleAction::create("level-filter", Glib::VariantType("i"), Glib::Variant<int>::create(0));
+  m_level_filter = Gio::SimpleAction::create("level-filter", Glib::VariantType("i"),
+                                             Glib::Variant<int>::create(view ? view->get_level() : 0));
   m_level_filter->signal_activate().connect([this](const Glib::VariantBase& parameter) {
     g_return_if_fail(parameter.gobj() != nullptr);
-    level_filter(current_workspace(), current_worksheet(),
-                 Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get(), *m_level_filter);
+    if (m_view) level_filter(*m_view, Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get());
   });
   m_group->add_action(m_level_filter);
+  // The menu shows the level the page reads at, however it got there (the settings, a choice).
+  if (view)
+    view->signal_level_changed().connect(
+        [this](int level) { m_level_filter->set_state(Glib::Variant<int>::create(level)); });
 }
 
-bool HistoryActions::level_filter(contracts::ide::IWorkspace* workspace, contracts::ide::IWorksheet* sheet, int level,
-                                  Gio::SimpleAction& action) {
-  // The level menu stays reachable whatever page is in front: only a history page takes it.
-  if (!workspace || !workspace->get_connection()) return false;
-  auto* history = dynamic_cast<objects::HistoryView*>(sheet);
-  if (!history) return false;
-  history->update_level_filter(level);
-  action.set_state(Glib::Variant<int>::create(level));
+bool HistoryActions::level_filter(objects::HistoryView& view, int level) {
+  if (!view.get_connection()) return false;
+  view.update_level_filter(level);
   return true;
 }
 

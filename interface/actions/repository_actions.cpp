@@ -50,14 +50,8 @@ using vossa::foundation::LoggingService;
 
 namespace {
 
-RepositoryActions::TextSetter& text_setter() {
-  static RepositoryActions::TextSetter setter;
-  return setter;
-}
-
 // Query pages take SQL into their editor.
 bool put_text(contracts::ide::IWorksheet& page, const std::string& text) {
-  if (text_setter()) return text_setter()(page, text);
   auto* view = dynamic_cast<contracts::IViewExecutable*>(&page);
   if (view) view->set_text(text);
   return view != nullptr;
@@ -84,8 +78,6 @@ Gtk::Widget* RepositoryActions::message_parent(contracts::ide::IWorkspace& works
   if (auto* window = workbench ? workbench->get_window() : nullptr) return window;
   return dynamic_cast<Gtk::Widget*>(&workspace);
 }
-
-void RepositoryActions::set_text_setter(TextSetter setter) { text_setter() = std::move(setter); }
 
 RepositoryActions::RepositoryActions() {
   m_name = "repository";

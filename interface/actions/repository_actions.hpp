@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,13 +26,7 @@ namespace orvandel::interface::actions {
 // opened through the page registry; a command whose page type is not registered logs a warning.
 class RepositoryActions : public actions::core::ActionsBase {
 public:
-  // Puts SQL text into a query page; true when the page took it.
-  using TextSetter = std::function<bool(contracts::ide::IWorksheet&, const std::string&)>;
-
   RepositoryActions();
-
-  // Replaces how a page takes SQL text (by default the executable page's editor); null goes back.
-  static void set_text_setter(TextSetter setter);
 
 private:
   std::shared_ptr<model::meta::MetaObject> selected_object(bool& classifier) const;

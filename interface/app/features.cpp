@@ -82,17 +82,24 @@ template <class Group, class Page> void attach(Page& page, std::shared_ptr<Group
   ActionsBase::attach(page, std::move(group));
 }
 
-// An object editor's page kind, each page with its own group. A routine that runs is the routine
-// group's executable page too.
-// An editor is the one page of its object; an index is named by the extend, on its table.
-template <class Page, class Group> PageType editor(const char* name) {
-  constexpr auto identity =
-      std::is_same_v<Page, objects::IndexView> ? PageType::Identity::EXTEND : PageType::Identity::OBJECT;
-  return PageType::of<Page>(name).with_identity(identity).template with_setup<Page>([](Page& page) {
+// A page kind whose pages each carry their own group (the search, history and model pages, and the
+// object editors). A routine that runs is the routine group's executable page too.
+template <class Page, class Group> PageType grouped(const char* name) {
+  return PageType::of<Page>(name).template with_setup<Page>([](Page& page) {
     if constexpr (std::is_base_of_v<objects::ExecutableRoutineView, Page>)
       attach(page, std::make_shared<Group>(&page, &page));
     else attach(page, std::make_shared<Group>(&page));
   });
+}
+
+// An object editor's page kind: an editor is the one page of its object; an index is named by the
+// extend, on its table.
+template <class Page, class Group> PageType editor(const char* name) {
+  constexpr auto identity =
+      std::is_same_v<Page, objects::IndexView> ? PageType::Identity::EXTEND : PageType::Identity::OBJECT;
+  PageType type = grouped<Page, Group>(name);
+  type.with_identity(identity);
+  return type;
 }
 
 // The worksheet's and the data browser's grids.
@@ -148,12 +155,15 @@ void Features::register_page_types(workspace::PageRegistry& registry) {
                      attach(page, std::make_shared<actions::ContentActions>(&page));
                      attach_grid(page);
                    }));
-  registry.add(PageType::of<objects::HistoryView>("HistoryView").with_role(Role::LOG));
+  registry.add(grouped<objects::HistoryView, actions::HistoryActions>("HistoryView").with_role(Role::LOG));
   registry.add(PageType::of<objects::ToolsView>("ToolsView"));
-  registry.add(PageType::of<objects::SearchView>("SearchView"));
+  registry.add(grouped<objects::SearchView, actions::SearchActions>("SearchView"));
 
   // Model pages dock the inspector, which follows the diagram of the model page in front.
-  registry.add(PageType::of<model::ModelView>("ModelView").with_panes({"inspector"}));
+  registry.add(grouped<model::ModelView, model::CanvasActions>("ModelView")
+                   .with_panes({"inspector"})
+                   .with_setup<model::ModelView>(
+                       [](model::ModelView& page) { attach(page, std::make_shared<model::DiagramActions>(&page)); }));
   registry.add_pane({"inspector", "document-properties-symbolic", _("Inspector"),
                      [](contracts::ide::IWorkspace&) -> Gtk::Widget* { return Gtk::make_managed<model::Inspector>(); },
                      [](Gtk::Widget& content, contracts::ide::IWorksheet* page) {

@@ -1,15 +1,17 @@
 #include "interface/model/canvas_actions.hpp"
 
+#include <giomm/simpleaction.h>
 #include <glibmm/i18n.h>
 
 #include "interface/model/canvas.hpp"
 #include "interface/model/diagram.hpp"
-#include "interface/model/model_target.hpp"
+#include "interface/model/line.hpp"
 #include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::model {
 
-CanvasActions::CanvasActions() {
+CanvasActions::CanvasActions(ModelView* page) : m_page(page) {
+  m_per_page = true;
   m_name = "canvas";
   m_title = _("Model canvas");
   m_description = _("Model canvas actions");
@@ -57,15 +59,24 @@ CanvasActions::CanvasActions() {
   add("ground", [this] { action_node_zindex(NodeZOrder::GROUND); });
   add("back", [this] { action_node_zindex(NodeZOrder::DOWN); });
   add("last", [this] { action_node_zindex(NodeZOrder::BOTTOM); });
+  if (!page) return;
+  // The menu offers a point on a line alone, and paste while there is something to paste.
+  page->get_diagram().signal_menu_opening().connect([this](const NodePtr& node, bool pasteable) {
+    auto enable = [this](const char* name, bool enabled) {
+      if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(m_group->lookup_action(name)))
+        action->set_enabled(enabled);
+    };
+    if (node) enable("point", dynamic_cast<Line*>(node.get()) != nullptr);
+    enable("paste", pasteable);
+  });
 }
 
 void CanvasActions::on_page(const std::function<void(ModelView&)>& operation) {
-  ModelView* page = ModelTarget::current(*this);
-  if (!page) return;
+  if (!m_page) return;
   // Held while the command runs.
-  page->reference();
-  auto hold = Glib::make_refptr_for_instance<Gtk::Widget>(page);
-  operation(*page);
+  m_page->reference();
+  auto hold = Glib::make_refptr_for_instance<Gtk::Widget>(m_page);
+  operation(*m_page);
 }
 
 void CanvasActions::on_canvas(const std::function<void(Canvas&)>& operation) {

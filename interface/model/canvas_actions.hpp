@@ -11,18 +11,20 @@ class Canvas;
 class ModelView;
 
 // The "canvas" action group: arm the creation of a node of each kind, cut, copy, paste and delete
-// nodes, change the selection, fit entities, add a line point, align and restack the selected
-// nodes. Each action works on the current model page; with none it does nothing.
+// nodes. Each action works on the model page the group is made with.
 class CanvasActions : public actions::core::ActionsBase {
 public:
-  CanvasActions();
+  // Without a page: the group as the action manager lists it.
+  explicit CanvasActions(ModelView* page = nullptr);
 
 private:
-  // Runs `operation` on the current model page, held while it runs.
+  // Runs `operation` on the group's page, held while it runs.
   void on_page(const std::function<void(ModelView&)>& operation);
   void on_canvas(const std::function<void(Canvas&)>& operation);
   void create_new_node(NodeKind kind);
   void action_node_zindex(NodeZOrder order);
+
+  ModelView* m_page;
 };
 
 }  // namespace orvandel::interface::model

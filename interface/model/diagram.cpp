@@ -165,14 +165,8 @@ void Diagram::press(int, double x, double y, unsigned button, Gdk::ModifierType 
     m_signal_node_changed.emit(node);
   }
   if (button != 3) return;
-  const bool pasteable = ModelClipboard::node_pasteable(*m_canvas);
-  if (node) {
-    m_popover.set_menu_model(m_node_menu);
-    helpers::ActionHelper::update_action_sensitive("canvas", "point", dynamic_cast<Line*>(node.get()) != nullptr);
-  } else {
-    m_popover.set_menu_model(m_canvas_menu);
-  }
-  helpers::ActionHelper::update_action_sensitive("canvas", "paste", pasteable);
+  m_popover.set_menu_model(node ? m_node_menu : m_canvas_menu);
+  m_signal_menu_opening.emit(node, ModelClipboard::node_pasteable(*m_canvas));
   Gdk::Rectangle at(static_cast<int>(m_canvas->widget_x(x)), static_cast<int>(m_canvas->widget_y(y)), 0, 0);
   m_popover.set_pointing_to(at);
   m_popover.popup();

@@ -69,6 +69,9 @@ public:
   sigc::signal<void(const NodePtr&)>& signal_node_changed() { return m_signal_node_changed; }
   // A model file was loaded or saved.
   sigc::signal<void(const std::string&)>& signal_file_changed() { return m_signal_file_changed; }
+  // Emitted before the context menu opens: on the node under the pointer (null on the canvas),
+  // and whether the clipboard holds nodes to paste.
+  sigc::signal<void(const NodePtr&, bool)>& signal_menu_opening() { return m_signal_menu_opening; }
 
   // The canvas's requests, as the canvas sends them (tests call them directly).
   void create_node(NodeKind kind, double x, double y);
@@ -98,6 +101,7 @@ private:
   sigc::signal<void()> m_signal_changed;
   sigc::signal<void(const NodePtr&)> m_signal_node_changed;
   sigc::signal<void(const std::string&)> m_signal_file_changed;
+  sigc::signal<void(const NodePtr&, bool)> m_signal_menu_opening;
 };
 
 }  // namespace orvandel::interface::model

@@ -8,13 +8,13 @@
 #include "interface/model/diagram.hpp"
 #include "interface/model/entity_dialog.hpp"
 #include "interface/model/model_helper.hpp"
-#include "interface/model/model_target.hpp"
 #include "interface/model/model_view.hpp"
 #include "marnel/meta/meta_database.hpp"
 
 namespace orvandel::interface::model {
 
-DiagramActions::DiagramActions() {
+DiagramActions::DiagramActions(ModelView* page) : m_page(page) {
+  m_per_page = true;
   m_name = "diagram";
   m_title = _("Model diagram");
   m_description = _("Model diagram Actions");
@@ -26,19 +26,21 @@ DiagramActions::DiagramActions() {
   add("save", [this] { on_page([](ModelView& page) { page.save_model(); }); });
   add("save_as", [this] { on_page([](ModelView& page) { ModelHelper::save_model_to_file(page.get_diagram()); }); });
   add("export", [this] { on_page([](ModelView& page) { ModelHelper::export_model_to_file(page.get_diagram()); }); });
+  m_default_accels["save"] = {"<Control>s"};
+  m_default_accels["save_as"] = {"<Shift><Control>s"};
+  m_default_accels["export"] = {"<Control><Alt>s"};
 }
 
 void DiagramActions::on_page(const std::function<void(ModelView&)>& operation) {
-  ModelView* page = ModelTarget::current(*this);
-  if (!page) return;
+  if (!m_page) return;
   // Held while the command runs.
-  page->reference();
-  auto hold = Glib::make_refptr_for_instance<Gtk::Widget>(page);
-  operation(*page);
+  m_page->reference();
+  auto hold = Glib::make_refptr_for_instance<Gtk::Widget>(m_page);
+  operation(*m_page);
 }
 
 void DiagramActions::action_import() {
-  ModelView* page = ModelTarget::current(*this);
+  ModelView* page = m_page;
   if (!page) return;
   auto* dialog = new EntityDialog();
   // The tables go to the page the command was given on; a page closed meanwhile gets none.

@@ -30,7 +30,7 @@ class ActionManager;
 // "group.action" by menus, buttons and accelerators. Subclasses set the name, title and
 // description and add their actions in their constructors.
 //
-// Two kinds of group. A window-wide group (history, search, snippets, the shell's own) is inserted
+// Two kinds of group. A window-wide group (the object tree's, snippets, the shell's own) is inserted
 // into the main window and finds its target when it runs, through the contracts:
 // current_workspace() and current_worksheet() walk from the application to the page in front.
 // A page group (the editors', the worksheet's, the data grid's) is made with its page, holds it

@@ -9,7 +9,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/togglebutton.h>
 
-#include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/logging_setting.hpp"
@@ -99,7 +98,6 @@ void HistoryView::initialize(const Connection& connection, const std::string& da
     m_logger->append_handler(m_handler);
   }
   update_level_filter(level);
-  helpers::ActionHelper::update_action_state("history", "level-filter", Glib::Variant<gint32>::create(m_level));
   if (server)
     vossa::foundation::LoggingService::info(server->get_uuid().c_str(), "register GUI log handler(%d).", m_level);
 }
@@ -110,6 +108,7 @@ void HistoryView::update_level_filter(int level) {
   if (m_handler) m_handler->set_threshold(static_cast<LogLevel>(m_level));
   m_logger_icon.set_from_icon_name(levels[m_level].icon);
   m_logger_text.set_text(_(levels[m_level].text));
+  m_signal_level_changed.emit(m_level);
 }
 
 void HistoryView::append_markup(const std::string& markup) {

@@ -37,6 +37,8 @@ public:
   // afterwards follow it.
   void update_level_filter(int level);
   int get_level() const { return m_level; }
+  // Emitted with the level each time one is applied.
+  sigc::signal<void(int)>& signal_level_changed() { return m_signal_level_changed; }
 
   widgets::Toolbar& toolbar;
   Gtk::TextView& editor_message;
@@ -51,6 +53,7 @@ private:
   int m_level = 1;
   std::shared_ptr<vossa::contracts::log::ILogger> m_logger;
   std::shared_ptr<vossa::supports::log::DelegateHandler> m_handler;
+  sigc::signal<void(int)> m_signal_level_changed;
 };
 
 }  // namespace orvandel::interface::objects

@@ -25,6 +25,8 @@ class DataHost;
 
 namespace orvandel::interface::objects {
 
+class QueryView;
+
 // A worksheet that searches the connection's completion dictionary by name prefix and lists the
 // databases, schemas, tables, views, columns, keywords and routines found, with where they live.
 // It sends nothing to the server: it shows what the collector has gathered so far.
@@ -56,6 +58,23 @@ public:
 
   // The selected result, or null.
   Glib::RefPtr<Member> get_selected() const;
+
+  // The commands of the result menu, on the selected result, opening their pages in the page's
+  // workspace. "query": a query worksheet with query_text() of the result; null when nothing is
+  // selected.
+  QueryView* query_selected(int limit);
+  // The SELECT of a result: all columns of a table or view, one column of a column's table, a
+  // placeholder table for a database or schema; empty for anything else.
+  std::string query_text(const Member& member, int limit) const;
+  // "open": the object list explores a database or schema; a table, view or column's table opens
+  // in a data browser page. Returns that page (null for the object list or nothing selected).
+  contracts::ide::IWorksheet* open_selected();
+  // "edit": the editor of a database, table, view, column's table, or of a function or procedure
+  // where the connection explores them. Returns that page (null for any other result).
+  contracts::ide::IWorksheet* edit_selected();
+  // "source": a new query worksheet, filled with the DDL once the worker has read it; it stays
+  // empty for a result that has no DDL.
+  QueryView* source_selected();
   Glib::RefPtr<Gtk::SingleSelection> selection;
   Glib::RefPtr<Gio::ListStore<Member>> get_results() const { return m_model_search; }
   Gtk::DropDown& get_combo_category() const { return *m_combo_category; }

@@ -1,12 +1,16 @@
 #include "interface/actions/history_actions.hpp"
 
-#include <glibmm/variant.h>
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "interface/app/features.hpp"
 #include "interface/objects/tools/history_view.hpp"
-#include "interface/objects/tools/search_view.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::actions {
@@ -14,42 +18,73 @@ namespace {
 
 class HistoryActionsGui : public tests::GuiTest {
 protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    app::Features::register_page_types(workspace::PageRegistry::get_default());
+    workspace = std::make_unique<tests::TestWorkspace>(connection);
+    workbench = std::make_unique<tests::TestWorkbench>(*workspace);
+    workspace->window().present();
+  }
   void TearDown() override {
     workbench.reset();
     workspace.reset();
     GuiTest::TearDown();
   }
+
+  objects::HistoryView* open(const std::string& title) {
+    return dynamic_cast<objects::HistoryView*>(
+        workspace->build_page(contracts::ide::PageType::of<objects::HistoryView>("HistoryView"), title,
+                              "orvandel-feature-history", "", "", "", "", false, false));
+  }
+
+  // The item of the page's level menu that reads `label`, with the menu open.
+  static GtkWidget* level_item(objects::HistoryView& page, const std::string& label) {
+    GtkWidget* button = nullptr;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+      if (GTK_IS_MENU_BUTTON(widget)) button = widget;
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        walk(child);
+    };
+    walk(GTK_WIDGET(page.gobj()));
+    if (!button) return nullptr;
+    gtk_menu_button_popup(GTK_MENU_BUTTON(button));
+    tests::iterate_for(std::chrono::milliseconds(20));
+    return tests::find_menu_item(GTK_WIDGET(page.gobj()), label);
+  }
+  static bool checked(GtkWidget* item) {
+    gboolean active = false;
+    g_object_get(item, "active", &active, nullptr);
+    return active;
+  }
+
+  std::shared_ptr<vossa::contracts::database::IConnection> connection =
+      vossa::supports::database::mysql::MySQLConnection::create();
   std::unique_ptr<tests::TestWorkspace> workspace;
   std::unique_ptr<tests::TestWorkbench> workbench;
 };
 
-TEST_F(HistoryActionsGui, TheLevelReachesTheHistoryPageAndBecomesTheState) {
-  std::shared_ptr<vossa::contracts::database::IConnection> connection =
-      vossa::supports::database::mysql::MySQLConnection::create();
-  workspace = std::make_unique<tests::TestWorkspace>(connection);
-  workbench = std::make_unique<tests::TestWorkbench>(*workspace);
-  auto* history = dynamic_cast<objects::HistoryView*>(
-      workspace->build_page(contracts::ide::PageType::of<objects::HistoryView>("HistoryView"), "History",
-                            "orvandel-feature-history", "", "", "", "", false, false));
-  auto* search = dynamic_cast<objects::SearchView*>(
-      workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search",
-                            "orvandel-feature-search", "", "", "", "", false, false));
-  ASSERT_NE(history, nullptr);
-  auto action = Gio::SimpleAction::create("level-filter", Glib::VariantType("i"), Glib::Variant<int>::create(0));
-  auto state = [&] {
-    int value = -1;
-    action->get_state(value);
-    return value;
-  };
+// The level menu of a history page sets that page's level, with another history page in front,
+// and shows the level the page reads at.
+TEST_F(HistoryActionsGui, ALevelChosenInAPagesMenuReachesThatPage) {
+  auto* first = open("History");
+  auto* second = open("History");
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(workspace->get_worksheet(), second);
+  ASSERT_EQ(first->get_level(), 1);
 
-  EXPECT_TRUE(HistoryActions::level_filter(workspace.get(), history, 2, *action));
-  EXPECT_EQ(history->get_level(), 2);
-  EXPECT_EQ(state(), 2);
-  // Another page, or no workspace: nothing changes.
-  EXPECT_FALSE(HistoryActions::level_filter(workspace.get(), search, 1, *action));
-  EXPECT_FALSE(HistoryActions::level_filter(nullptr, history, 1, *action));
-  EXPECT_EQ(state(), 2);
-  EXPECT_EQ(history->get_level(), 2);
+  GtkWidget* debug = level_item(*first, "Level debug");
+  ASSERT_NE(debug, nullptr);
+  EXPECT_TRUE(gtk_widget_is_sensitive(debug));
+  g_signal_emit_by_name(debug, "clicked");
+  EXPECT_EQ(first->get_level(), 2);
+  EXPECT_EQ(second->get_level(), 1);
+
+  GtkWidget* shown = level_item(*first, "Level debug");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(checked(shown));
+  GtkWidget* plain = level_item(*second, "Level plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(checked(plain));
 }
 
 }  // namespace

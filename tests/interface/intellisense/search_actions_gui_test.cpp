@@ -72,7 +72,7 @@ protected:
       auto item = std::dynamic_pointer_cast<MemberDetail>(view->selection->get_object(i));
       if (item && item->get_name() == name) view->selection->set_selected(i);
     }
-    auto* page = SearchActions::query(*workspace, *view, 1000);
+    auto* page = view->query_selected(1000);
     if (!page) return "<no page>";
     title = panel_widget_get_title(page->panel_gobj());
     return page->get_view_editor().get_text();
@@ -92,7 +92,7 @@ TEST_F(SearchActionsGui, QueryOpensASelectOfTheResult) {
   EXPECT_EQ(query_for("shopp", "shopping"), "SELECT * FROM `shopping`.`<NAME>` LIMIT 1000 OFFSET 0;");
   // Nothing selected: no page.
   view->selection->set_selected(GTK_INVALID_LIST_POSITION);
-  EXPECT_EQ(SearchActions::query(*workspace, *view, 1000), nullptr);
+  EXPECT_EQ(view->query_selected(1000), nullptr);
 }
 
 // Stands in for the data browser, which would read the table on its own.
@@ -197,27 +197,25 @@ bool choose(objects::SearchView& page, const std::string& label) {
   return true;
 }
 
-// "Edit" in the result menu opens the found object's editor; the page in front is the search page
-// the user is in, so each result is found on a new one.
+// "Edit" in the result menu opens the found object's editor; one search page opens them all.
 TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
   vossa::foundation::Services::initialize();
   vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
   app::Features::register_page_types(workspace::PageRegistry::get_default());
-  SearchActions actions;
-  actions.set_workspace_source([this] { return workspace.get(); });
-  workspace->window().insert_action_group("search", actions.get_group());
   workspace->window().present();
+  view = dynamic_cast<objects::SearchView*>(
+      workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
+                            "orvandel-feature-search", database(), database(), "", "", false, false));
+  ASSERT_NE(view, nullptr);
+  view->set_data_host(host);
 
   auto edit = [&](const std::string& name) -> contracts::ide::IWorksheet* {
-    auto* page = dynamic_cast<objects::SearchView*>(
-        workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
-                              "orvandel-feature-search", database(), database(), "", "", false, false));
-    if (!page) return nullptr;
-    page->set_data_host(host);
-    view = page;
+    // Back to the search page's tab, where its menu is.
+    workspace->show_worksheet(*view);
+    EXPECT_TRUE(tests::iterate_until([&] { return view->get_mapped(); }));
     select(name);
     const auto before = workspace->get_worksheets().size();
-    EXPECT_TRUE(choose(*page, "Edit")) << name;
+    EXPECT_TRUE(choose(*view, "Edit")) << name;
     if (workspace->get_worksheets().size() == before) return nullptr;
     // The editor has read the object from the server.
     auto* editor = dynamic_cast<objects::ObjectEditor*>(workspace->get_worksheet());
@@ -276,7 +274,7 @@ TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresAData
                         Case{"id", "2 - orders", "orders", "orvandel-object-table"}}) {
     SCOPED_TRACE(c.result);
     select(c.result);
-    auto* page = SearchActions::open(*workspace, *view);
+    auto* page = view->open_selected();
     ASSERT_TRUE(dynamic_cast<BrowserStandIn*>(page));
     EXPECT_EQ(title_of(page), c.title);
     EXPECT_EQ(page->get_object(), c.object);
@@ -286,14 +284,14 @@ TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresAData
   // A function has no data to browse.
   const auto pages = workspace->get_worksheets().size();
   select("missing_fn");
-  EXPECT_EQ(SearchActions::open(*workspace, *view), nullptr);
+  EXPECT_EQ(view->open_selected(), nullptr);
   EXPECT_EQ(workspace->get_worksheets().size(), pages);
 
   // A MySQL database opens its tables in the object list.
   explorer->explore(model::meta::DbObject::VIEW, database(), database(), "orvandel-object-view", "");
   ASSERT_TRUE(tests::iterate_until([&] { return !explorer->get_loading(); }));
   select(database());
-  EXPECT_EQ(SearchActions::open(*workspace, *view), nullptr);
+  EXPECT_EQ(view->open_selected(), nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return !explorer->get_loading(); }));
   EXPECT_EQ(explorer->get_kind(), model::meta::DbObject::TABLE);
   EXPECT_EQ(explorer->get_schema(), database());
@@ -301,7 +299,7 @@ TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresAData
 
 TEST_F(SearchActionsServerGui, SourceFillsAQueryPageOrLeavesItEmptyForAColumn) {
   select("orders");
-  auto* table = SearchActions::source(*workspace, *view);
+  auto* table = view->source_selected();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(title_of(table), "orders - Source");
   ASSERT_TRUE(tests::iterate_until([&] { return !table->get_view_editor().get_text().empty(); }));
@@ -309,7 +307,7 @@ TEST_F(SearchActionsServerGui, SourceFillsAQueryPageOrLeavesItEmptyForAColumn) {
 
   // A column has no DDL of its own: the page stays empty, with no error.
   select("id");
-  auto* column = SearchActions::source(*workspace, *view);
+  auto* column = view->source_selected();
   ASSERT_NE(column, nullptr);
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(column->get_view_editor().get_text(), "");

@@ -5,7 +5,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/popovermenu.h>
 
-#include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/model/line.hpp"
 #include "interface/model/model_clipboard.hpp"
@@ -27,10 +26,9 @@ constexpr auto BUTTON1 = Mod::BUTTON1_MASK;
 
 class ModelCanvasGui : public tests::ModelPagesTest {
 protected:
-  void activate(const char* group, const char* action) {
-    auto& actions = std::string(group) == "canvas" ? static_cast<actions::core::ActionsBase&>(pages->canvas_actions())
-                                                   : pages->diagram_actions();
-    actions.get_group()->activate_action(action);
+  // Runs "canvas.<action>" on the page, as its toolbar and menus do.
+  static void activate(ModelView& page, const std::string& action) {
+    EXPECT_TRUE(tests::ModelPages::activate(page, "canvas." + action)) << action;
   }
   // A click with the primary button: press and release at one place.
   static void click(Canvas& canvas, double x, double y, Mod state = NONE, unsigned button = 1) {
@@ -44,7 +42,7 @@ protected:
   }
   // Arms `action` and places the node with a click.
   NodePtr create(ModelView& page, const char* action, double x, double y) {
-    activate("canvas", action);
+    activate(page, action);
     auto& canvas = page.get_diagram().get_canvas();
     EXPECT_TRUE(canvas.get_create_pending());
     const auto before = *page.get_diagram().get_nodes();
@@ -67,8 +65,8 @@ TEST_F(ModelCanvasGui, CommandsCreateNodesNamedByKindAndMarkThePage) {
   EXPECT_FALSE(page.get_dirty());
 
   // Arming another kind before the press replaces the pending one; another button places nothing.
-  activate("canvas", "table");
-  activate("canvas", "note");
+  activate(page, "table");
+  activate(page, "note");
   canvas.press(1, 40, 40, 3, NONE);
   EXPECT_TRUE(page.get_diagram().get_nodes()->empty());
   click(canvas, 40, 40);
@@ -95,10 +93,11 @@ TEST_F(ModelCanvasGui, CommandsCreateNodesNamedByKindAndMarkThePage) {
       {"cloud", NodeKind::CLOUD},           {"text", NodeKind::TEXT},   {"layer", NodeKind::LAYER}};
   for (const auto& [action, kind] : kinds) EXPECT_EQ(create(page, action, 20, 700)->get_kind(), kind) << action;
 
-  // Without a model page current the commands do nothing.
-  pages->make_current(nullptr);
-  activate("canvas", "table");
-  EXPECT_FALSE(canvas.get_create_pending());
+  // The commands act on the page they are given on, whichever page is in front.
+  auto& other = pages->open("Other");
+  activate(page, "table");
+  EXPECT_TRUE(canvas.get_create_pending());
+  EXPECT_FALSE(other.get_diagram().get_canvas().get_create_pending());
 }
 
 TEST_F(ModelCanvasGui, ClicksSelectAndControlKeepsTheSelection) {
@@ -191,7 +190,7 @@ TEST_F(ModelCanvasGui, KeysMoveDeleteAndEndAPendingCreation) {
   EXPECT_EQ(line->get_top(), 41);
   EXPECT_FALSE(helpers::KeyActions::press(canvas, "Escape")) << "nothing pending: the key goes on";
 
-  activate("canvas", "table");
+  activate(page, "table");
   EXPECT_TRUE(helpers::KeyActions::press(canvas, "Escape"));
   EXPECT_FALSE(canvas.get_create_pending());
 
@@ -211,20 +210,20 @@ TEST_F(ModelCanvasGui, AlignRestackAndFitTheSelection) {
   auto other = create(page, "rectangle", 400, 400);  // 100 x 100
   canvas.select_nodes_all();
   canvas.press(1, 150, 150, 1, NONE);  // the reference is the node under the last press
-  activate("canvas", "right");
+  activate(page, "right");
   EXPECT_EQ(other->get_left(), 200);
-  activate("canvas", "middle");
+  activate(page, "middle");
   EXPECT_EQ(other->get_top(), 165);
-  activate("canvas", "first");
-  activate("canvas", "front");
+  activate(page, "first");
+  activate(page, "front");
   EXPECT_EQ(other->get_zindex(), 100);
-  activate("canvas", "last");
+  activate(page, "last");
   EXPECT_EQ(page.get_diagram().get_nodes()->front()->get_zindex(), 0);
 
   canvas.select_nodes_inverse();
   EXPECT_FALSE(reference->has_mode(NodeMode::FOCUSED));
   canvas.select_nodes_inverse();
-  activate("canvas", "size");
+  activate(page, "size");
   EXPECT_LT(reference->get_height(), 230);
 }
 
@@ -259,7 +258,7 @@ TEST_F(ModelCanvasGui, ARelationFollowsTheBoxesItJoins) {
   EXPECT_EQ(ends(), (std::vector<double>{250, 124, 540, 175}));
   canvas.select_nodes_all();
   canvas.press(1, 150, 200, 1, NONE);
-  activate("canvas", "top");
+  activate(page, "top");
   EXPECT_EQ(customers->get_top(), 109);
   EXPECT_EQ(ends(), (std::vector<double>{250, 124, 540, 124}));
 
@@ -347,11 +346,11 @@ TEST_F(ModelCanvasGui, CopiedNodesPasteAtThePointerAndTextBecomesANote) {
   auto a = create(page, "rectangle", 10, 10);
   auto b = create(page, "rectangle", 60, 30);
   canvas.select_nodes_all();
-  activate("canvas", "copy");
+  activate(page, "copy");
   ASSERT_TRUE(tests::iterate_until([&] { return ModelClipboard::node_pasteable(canvas); }));
   a->set_left(20);  // the clipboard holds the live nodes
   canvas.set_pointer(200, 300);
-  activate("canvas", "paste");
+  activate(page, "paste");
   ASSERT_TRUE(tests::iterate_until([&] { return page.get_diagram().get_nodes()->size() == 4; }));
   const auto& nodes = *page.get_diagram().get_nodes();
   EXPECT_EQ(nodes[2]->get_left(), 200);
@@ -379,20 +378,19 @@ TEST_F(ModelCanvasGui, TheContextMenuOffersAddPointOnLinesAlone) {
   auto& canvas = page.get_diagram().get_canvas();
   create(page, "table", 100, 100);
   auto line = std::dynamic_pointer_cast<Line>(create(page, "horizontal", 100, 500));
-  auto point = pages->canvas_actions().get_group()->lookup_action("point");
-  auto* simple = dynamic_cast<Gio::SimpleAction*>(point.get());
-  // The action group is the registered one only through the action manager: set it directly.
-  helpers::ActionHelper::set_group_lookup([this](const std::string& name) {
-    return name == "canvas" ? pages->canvas_actions().get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
-  });
+  auto& menu = page.get_diagram().get_popover();
+  // Whether the open menu shows the item: a disabled command's item is hidden.
+  auto offers = [&](const std::string& label) {
+    tests::iterate_for(std::chrono::milliseconds(20));
+    return tests::find_menu_item(GTK_WIDGET(menu.gobj()), label) != nullptr;
+  };
   page.get_diagram().press(1, 200, 500, 3, NONE);
-  EXPECT_TRUE(simple->get_enabled());
-  EXPECT_TRUE(page.get_diagram().get_popover().get_visible());
-  page.get_diagram().get_popover().popdown();
+  EXPECT_TRUE(menu.get_visible());
+  EXPECT_TRUE(offers("Add Point"));
+  menu.popdown();
   page.get_diagram().press(1, 150, 150, 3, NONE);
-  EXPECT_FALSE(simple->get_enabled());
-  page.get_diagram().get_popover().popdown();
-  helpers::ActionHelper::set_group_lookup(nullptr);
+  EXPECT_FALSE(offers("Add Point"));
+  menu.popdown();
 
   click(canvas, 200, 500);
   canvas.press(1, 150, 502, 1, NONE);

@@ -54,7 +54,7 @@ TEST_F(ModelFilesGui, ControlSWritesAModelThatReopensIdentically) {
   ASSERT_TRUE(page.get_dirty());
 
   // A model never saved asks where to, and gets the suffix it lacks.
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pages->window().gobj()), "<Control>s"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(page.gobj()), "<Control>s"));
   ASSERT_EQ(picker.requests().size(), 1u);
   EXPECT_EQ(picker.last().mode, FilePicker::Mode::SAVE);
   EXPECT_EQ(tests::FilePickerStub::filter_names(picker.last()),
@@ -70,7 +70,7 @@ TEST_F(ModelFilesGui, ControlSWritesAModelThatReopensIdentically) {
   note->set_text("changed");
   page.get_diagram().get_canvas().notify_edited();
   EXPECT_TRUE(page.get_dirty());
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pages->window().gobj()), "<Control>s"));
+  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(page.gobj()), "<Control>s"));
   EXPECT_EQ(picker.requests().size(), 1u);
   EXPECT_FALSE(page.get_dirty());
 
@@ -193,15 +193,13 @@ TEST_F(ModelFilesGui, TwoUnsavedModelsBackedUpInOneSecondBothRestore) {
   EXPECT_TRUE(std::dynamic_pointer_cast<Image>(restored[0]->get_diagram().get_nodes()->back())->get_pixbuf());
 
   // Save after a restore writes the model file the backup stood for, not the backup.
-  pages->make_current(restored[1]);
-  pages->diagram_actions().get_group()->activate_action("save");
+  ASSERT_TRUE(tests::ModelPages::activate(*restored[1], "diagram.save"));
   EXPECT_TRUE(picker.requests().empty());
   EXPECT_FALSE(restored[1]->get_dirty());
   auto reread = archives::ModelArchive::create(Gio::File::create_for_path(pages->path("bound.ydm")))->load(nullptr);
   EXPECT_EQ(std::dynamic_pointer_cast<Note>(reread[1])->get_text(), "after the save");
   // The unsaved model's restore still has no file: Save asks for one.
-  pages->make_current(restored[0]);
-  pages->diagram_actions().get_group()->activate_action("save");
+  ASSERT_TRUE(tests::ModelPages::activate(*restored[0], "diagram.save"));
   EXPECT_EQ(picker.requests().size(), 1u);
 }
 
@@ -272,18 +270,18 @@ TEST_F(ModelFilesGui, TheDialogsStartWhereTheirCommandsWant) {
   ModelHelper::set_model_folder_source([this] { return pages->path("Model"); });
   auto& page = pages->open("Model");
   fill(page);
-  pages->diagram_actions().get_group()->activate_action("export");
+  ASSERT_TRUE(tests::ModelPages::activate(page, "diagram.export"));
   EXPECT_EQ(tests::FilePickerStub::filter_names(picker.last()),
             (std::vector<std::string>{"All files", "SVG - Scalable Vector Graphics", "PNG - Portable Network Graphics",
                                       "PDF - Portable Document Format"}));
   picker.answer(FilePicker::Outcome::CHOSEN, pages->path("exported"));  // no suffix: nothing is written
   EXPECT_FALSE(Glib::file_test(pages->path("exported"), Glib::FileTest::EXISTS));
-  pages->diagram_actions().get_group()->activate_action("open");
+  ASSERT_TRUE(tests::ModelPages::activate(page, "diagram.open"));
   EXPECT_EQ(picker.last().folder, pages->path("Model"));
   EXPECT_EQ(picker.last().mode, FilePicker::Mode::OPEN);
   picker.answer(FilePicker::Outcome::DISMISSED, "", "dismissed");
   EXPECT_TRUE(tests::take_message_boxes().empty());
-  pages->diagram_actions().get_group()->activate_action("save_as");
+  ASSERT_TRUE(tests::ModelPages::activate(page, "diagram.save_as"));
   picker.answer(FilePicker::Outcome::CHOSEN, pages->path("upper.YDM"));
   EXPECT_TRUE(Glib::file_test(pages->path("upper.YDM.ydm"), Glib::FileTest::IS_REGULAR));
   ModelHelper::set_model_folder_source(nullptr);

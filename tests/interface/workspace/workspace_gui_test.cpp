@@ -1213,19 +1213,38 @@ protected:
     return found;
   }
 
+  // Scrolls the tree until `row` is in view, as a user does before pressing on it: a tree with
+  // more databases than the pane shows (other tests' on the same server) puts it below the end.
+  static void scroll_to(repository::RepositoryPane& pane, const Row& row) {
+    GtkWidget* list = nullptr;
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(pane.get_view().gobj())); child && !list;
+         child = gtk_widget_get_next_sibling(child))
+      if (GTK_IS_LIST_VIEW(child)) list = child;
+    const auto& rows = pane.get_selection();
+    for (guint i = 0; list && i < rows->get_n_items(); ++i)
+      if (rows->get_object(i)->gobj() == G_OBJECT(row->gobj())) {
+        gtk_widget_activate_action(list, "list.scroll-to-item", "u", i);
+        return;
+      }
+  }
+
   static bool right_click(repository::RepositoryPane& pane, const Row& row) {
     auto* view = GTK_WIDGET(pane.get_view().gobj());
     double x = 0, y = 0;
-    // Once the view has settled (a selection scrolls it), the point shows the row's cell.
+    // Once the row is in view and the view has settled (a selection scrolls it), the point shows
+    // the row's cell.
     const bool found = tests::iterate_until(
         [&] {
           GtkWidget* cell = cell_of(pane, row);
           graphene_rect_t bounds;
-          if (!cell || !gtk_widget_compute_bounds(cell, view, &bounds)) return false;
-          x = bounds.origin.x + bounds.size.width / 2;
-          y = bounds.origin.y + bounds.size.height / 2;
-          GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
-          return picked && (picked == cell || gtk_widget_is_ancestor(picked, cell));
+          if (cell && gtk_widget_compute_bounds(cell, view, &bounds)) {
+            x = bounds.origin.x + bounds.size.width / 2;
+            y = bounds.origin.y + bounds.size.height / 2;
+            GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
+            if (picked && (picked == cell || gtk_widget_is_ancestor(picked, cell))) return true;
+          }
+          scroll_to(pane, row);
+          return false;
         },
         std::chrono::seconds(20));
     if (!found) return false;

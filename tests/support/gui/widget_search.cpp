@@ -38,6 +38,20 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label) {
   return nullptr;
 }
 
+GtkWidget* find_menu_item(GtkWidget* root, const std::string& label) {
+  if (std::string(G_OBJECT_TYPE_NAME(root)) == "GtkModelButton" && gtk_widget_get_visible(root)) {
+    gchar* text = nullptr;
+    g_object_get(root, "text", &text, nullptr);
+    const bool found = text && label == text;
+    g_free(text);
+    if (found) return root;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GtkWidget* found = find_menu_item(child, label)) return found;
+  }
+  return nullptr;
+}
+
 GtkWidget* find_label(GtkWidget* root, const std::string& text) {
   if (GTK_IS_LABEL(root) && std::string(gtk_label_get_text(GTK_LABEL(root))).find(text) != std::string::npos)
     return root;

@@ -12,6 +12,9 @@ GtkWidget* find_button(GtkWidget* root, const std::string& label);
 // The first GtkLabel below `root` (depth first, `root` included) whose shown text, markup parsed,
 // contains `text`; null when there is none. A label whose markup failed to parse shows nothing.
 GtkWidget* find_label(GtkWidget* root, const std::string& text);
+// The first shown item of a popover menu below `root` (depth first) whose text reads `label`; null
+// when there is none. A menu makes its items when it first opens.
+GtkWidget* find_menu_item(GtkWidget* root, const std::string& label);
 // Emits "clicked" on a button at once, as a click does (gtk_widget_activate clicks a realised
 // button only, after a short delay).
 void click(GtkWidget* button);
