@@ -24,6 +24,9 @@ bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& scr
   graphene_point_t in_native;
   const graphene_point_t point = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &point, &in_native)) return false;
+  // Another widget of the window over the point (a popover, an overlay) would take the press.
+  GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(native), in_native.x, in_native.y, GTK_PICK_DEFAULT);
+  if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) return false;
   double shift_x = 0, shift_y = 0;
   gtk_native_get_surface_transform(native, &shift_x, &shift_y);
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));

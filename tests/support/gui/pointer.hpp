@@ -7,7 +7,7 @@ namespace orvandel::tests {
 // Presses and releases pointer `button` `count` times at the middle of `widget` through the X
 // server (xdotool), so that GTK picks the widget under the point and its gestures see a user's
 // press; the main loop runs until the events are delivered. False when the widget is not shown on
-// an X11 window or the press could not be sent.
+// an X11 window, another widget covers the point, or the press could not be sent.
 bool pointer_click(GtkWidget* widget, unsigned button = 1, int count = 1);
 // The same at (`x`, `y`) in the widget's own coordinates.
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button = 1, int count = 1);

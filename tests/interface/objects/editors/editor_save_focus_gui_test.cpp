@@ -21,7 +21,7 @@
 #include "interface/objects/mysql/index_general_my_sql.hpp"
 #include "interface/objects/pages/list_page.hpp"
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
-#include "tests/support/gui/display_pointer.hpp"
+#include "tests/support/gui/pointer.hpp"
 
 namespace orvandel::interface::objects {
 namespace {
@@ -49,14 +49,14 @@ protected:
   bool press_save(ObjectEditor& editor, const std::string& group, const std::string& name) {
     GtkWidget* save = save_button(GTK_WIDGET(editor.gobj()), group + ".save");
     EXPECT_NE(save, nullptr) << group;
-    if (!save || !tests::iterate_until([&] { return tests::click_on_display(save); })) return false;
+    if (!save || !tests::iterate_until([&] { return tests::pointer_click(save); })) return false;
     if (name.empty()) return true;
     if (!tests::iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; })) return false;
     auto* dialog = dynamic_cast<dialogs::InputDialog*>(Glib::wrap(GTK_WIDGET(find_window("OrvandelInputDialog"))));
     if (!dialog) return false;
     dialog->entry_user_text.set_text(name);
     GtkWidget* confirm = tests::find_button(GTK_WIDGET(dialog->gobj()), "Save");
-    return confirm && tests::iterate_until([&] { return tests::click_on_display(confirm); });
+    return confirm && tests::iterate_until([&] { return tests::pointer_click(confirm); });
   }
 
   // What the server answers to `statement` in the test's database; "" when it refuses.
