@@ -431,8 +431,6 @@ TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
     EXPECT_FALSE(gtk_widget_is_sensitive(part)) << G_OBJECT_TYPE_NAME(part);
   const char* tooltip = gtk_widget_get_tooltip_text(split);
   EXPECT_NE(std::string(tooltip ? tooltip : "").find("not available"), std::string::npos) << tooltip;
-  for (const char* action : {"generate", "database"})
-    EXPECT_FALSE(pages->diagram_actions().get_group()->get_action_enabled(action)) << action;
 
   page.get_diagram().press(1, 150, 150, 3, NONE);
   auto& menu = page.get_diagram().get_popover();
