@@ -31,6 +31,7 @@
 #include "tests/support/temp_folder.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/password_helper.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/itransform.hpp"
 
 namespace orvandel::interface::storages::transform {
@@ -462,7 +463,7 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
   client(
       "CREATE TABLE a_first (id INT PRIMARY KEY); INSERT INTO a_first VALUES (1), (2);"
       "CREATE TABLE b_big (id INT PRIMARY KEY, pad VARCHAR(300));"
-      "INSERT INTO b_big SELECT seq, REPEAT('x', 250) FROM seq_1_to_100000;"
+      "INSERT INTO b_big SELECT seq, REPEAT('x', 250) FROM seq_1_to_20000;"
       "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1)");
   open_wizard(TransformMode::Transfer);
   choose(*wizard->source_page, m_db.database());
@@ -475,20 +476,27 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
   ASSERT_TRUE(tests::iterate_until([&] { return page.find_row("Tables") != nullptr; }));
   page.find_row("Tables")->set_expanded(true);
   for (const char* table : {"a_first", "b_big", "c_after"}) page.list_item_toggled_handler(page.find_row(table), true);
+  // Another session holds the big table, so that the run is surely inside it when Stop comes.
+  auto holder = vossa::supports::database::mysql::MySQLConnection::create();
+  holder->open(tests::test_profile(m_db.account(), m_db.database(), "transfer-hold"), nullptr);
+  holder->execute_no_query("LOCK TABLES b_big WRITE");
   wizard->output_page->set_start_delay(10);
   next(3);
   next(4);
   auto& output = *wizard->output_page;
-  ASSERT_TRUE(tests::iterate_until([&] { return output.get_messages().find(".b_big......") != std::string::npos; },
-                                   std::chrono::seconds(30)))
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return output.get_messages().find("truncate table: " + m_target + ".b_big") != std::string::npos; },
+      std::chrono::seconds(30)))
       << output.get_messages();
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  holder->execute_no_query("UNLOCK TABLES");
+  holder->close();
   ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
   tests::iterate_for(std::chrono::milliseconds(300));
   save_png(*wizard, "storages_transform_stopped");
   const std::string messages = output.get_messages();
   const std::string written = client("SELECT COUNT(*) FROM b_big", m_target);
-  ASSERT_NE(written, "100000\n") << messages;
+  ASSERT_NE(written, "20000\n") << messages;
   EXPECT_NE(messages.find("Target tables:"), std::string::npos) << messages;
   EXPECT_NE(messages.find(m_target + ".a_first: complete, 2 rows"), std::string::npos) << messages;
   EXPECT_NE(messages.find(m_target + ".b_big: partial, " + written.substr(0, written.size() - 1) + " rows written"),
