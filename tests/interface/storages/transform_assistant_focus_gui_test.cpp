@@ -94,6 +94,18 @@ protected:
     ASSERT_TRUE(tests::iterate_until([&] { return !page.get_busy() && !page.get_schema().empty(); }));
   }
 
+  // A transfer wizard from the fixture's database to the target, on its objects page once the
+  // source database is listed there.
+  void to_objects_page() {
+    open_wizard(TransformMode::Transfer);
+    choose(*wizard->source_page, m_db.database());
+    next(1);
+    choose(*wizard->target_page, m_target);
+    next(2);
+    auto& page = *wizard->objects_page;
+    ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.find_row(m_db.database()); }));
+  }
+
   std::string m_target;
   std::shared_ptr<model::setting::Server> m_server;
   tests::TempFolder m_temp{"orvandel-transform"};
@@ -375,13 +387,8 @@ TEST_F(TransformAssistantTest, TransfersTwoTablesWithAFieldMappingAndARowFilterI
       "INSERT INTO t1 SELECT seq, CONCAT('it''s ', seq), seq * 2 FROM seq_1_to_20;"
       "CREATE TABLE t2 (id INT PRIMARY KEY, c VARCHAR(5)); INSERT INTO t2 SELECT seq, 'c' FROM seq_1_to_5;"
       "CREATE TABLE t3 (id INT PRIMARY KEY)");
-  open_wizard(TransformMode::Transfer);
-  choose(*wizard->source_page, m_db.database());
-  next(1);
-  choose(*wizard->target_page, m_target);
-  next(2);
+  to_objects_page();
   auto& page = *wizard->objects_page;
-  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.find_row(m_db.database()); }));
   // Only the source database is offered: the engine reads no other.
   EXPECT_EQ(page.get_tree()->get_n_items(), 1u);
   next(2);
@@ -465,13 +472,8 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
       "CREATE TABLE b_big (id INT PRIMARY KEY, pad VARCHAR(300));"
       "INSERT INTO b_big SELECT seq, REPEAT('x', 250) FROM seq_1_to_20000;"
       "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1)");
-  open_wizard(TransformMode::Transfer);
-  choose(*wizard->source_page, m_db.database());
-  next(1);
-  choose(*wizard->target_page, m_target);
-  next(2);
+  to_objects_page();
   auto& page = *wizard->objects_page;
-  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && page.find_row(m_db.database()); }));
   page.find_row(m_db.database())->set_expanded(true);
   ASSERT_TRUE(tests::iterate_until([&] { return page.find_row("Tables") != nullptr; }));
   page.find_row("Tables")->set_expanded(true);
