@@ -17,7 +17,7 @@ struct Response {
 };
 
 AdwMessageDialog* create(Gtk::Widget* widget, const std::string& text, const std::string& detail,
-                         std::initializer_list<Response> responses, const char* default_id, const char* close_id) {
+                         const std::vector<Response>& responses, const char* default_id, const char* close_id) {
   GtkWindow* parent = nullptr;
   if (auto* root = widget ? gtk_widget_get_root(widget->gobj()) : nullptr; root && GTK_IS_WINDOW(root))
     parent = GTK_WINDOW(root);
@@ -104,5 +104,15 @@ AdwMessageDialog* MessageBox::ask_save_async(Gtk::Widget& widget, const std::str
 }
 
 std::string MessageBox::ask_save_finish(const AnswerResult& result) { return result->get(); }
+
+AdwMessageDialog* MessageBox::ask_async(Gtk::Widget& widget, const std::string& text, const std::string& detail,
+                                        const std::vector<Choice>& choices, const std::string& default_id,
+                                        const std::string& close_id, Answer callback) {
+  std::vector<Response> responses;
+  for (const auto& choice : choices)
+    responses.push_back(
+        {choice.id.c_str(), choice.label, choice.destructive ? ADW_RESPONSE_DESTRUCTIVE : ADW_RESPONSE_DEFAULT});
+  return present(create(&widget, text, detail, responses, default_id.c_str(), close_id.c_str()), std::move(callback));
+}
 
 }  // namespace orvandel::interface::dialogs

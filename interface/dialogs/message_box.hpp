@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vossa/foundation/async.hpp"
 
@@ -50,6 +51,17 @@ public:
                                           const std::string& save_label, const std::string& discard_label,
                                           Answer callback);
   static std::string ask_save_finish(const AnswerResult& result);
+
+  // A question of other answers: `choices` in their order, `default_id` taken by Enter and
+  // `close_id` by Escape; completes as ask_save does (read the answer with ask_save_finish).
+  struct Choice {
+    std::string id;
+    std::string label;
+    bool destructive = false;
+  };
+  static AdwMessageDialog* ask_async(Gtk::Widget& widget, const std::string& text, const std::string& detail,
+                                     const std::vector<Choice>& choices, const std::string& default_id,
+                                     const std::string& close_id, Answer callback);
 };
 
 }  // namespace orvandel::interface::dialogs

@@ -23,7 +23,6 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
 
 #include "interface/business/connection_manager.hpp"
@@ -1139,27 +1138,16 @@ void Workspace::ask_server_edits_async(Gtk::Widget& parent, const std::vector<Wo
     const char* title = panel_widget_get_title(page->panel_gobj());
     names += std::string("\n") + (title ? title : page->get_object().c_str());
   }
-  auto* window = dynamic_cast<Gtk::Window*>(parent.get_root());
-  GtkWidget* dialog = adw_message_dialog_new(
-      window ? window->gobj() : nullptr, _("Write pending edits to the server?"),
+  // Enter writes nothing: the server is changed only by a choice of its own.
+  dialogs::MessageBox::ask_async(
+      parent, _("Write pending edits to the server?"),
       Glib::ustring::compose(_("Saving would write the unsaved edits of these pages to the server:\n%1\n\n"
                                "Edits not written are dropped."),
-                             names)
-          .c_str());
-  adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "drop", _("_Drop Edits"),
-                                   "write", _("_Write to Server"), nullptr);
-  adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "drop", ADW_RESPONSE_DESTRUCTIVE);
-  // Enter writes nothing: the server is changed only by a choice of its own.
-  adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
-  adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
-        (*static_cast<std::function<void(const std::string&)>*>(data))(response ? response : "");
-      }),
-      new std::function<void(const std::string&)>(std::move(answer)),
-      [](gpointer data, GClosure*) { delete static_cast<std::function<void(const std::string&)>*>(data); },
-      GConnectFlags(0));
-  gtk_window_present(GTK_WINDOW(dialog));
+                             names),
+      {{"cancel", _("_Cancel")}, {"drop", _("_Drop Edits"), true}, {"write", _("_Write to Server")}}, "cancel",
+      "cancel", [answer = std::move(answer)](const dialogs::MessageBox::AnswerResult& result) {
+        answer(dialogs::MessageBox::ask_save_finish(result));
+      });
 }
 
 void Workspace::save_finish(const Result<void>& result) {

@@ -250,7 +250,7 @@ TEST_F(TransformAssistantTest, ALoadedProfileRestoresBothSidesFromTheFolderSaveW
   open_wizard(TransformMode::Transfer);
   tests::FilePickerStub picker;
   // Load is offered before any source is chosen; it looks where Save, after one, writes.
-  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(wizard->source_page->button_load.gobj())));
   const std::string load_folder = picker.last().folder;
   picker.answer(helpers::FilePicker::Outcome::DISMISSED, "");
   choose(*wizard->source_page, m_db.database());
@@ -266,7 +266,7 @@ TEST_F(TransformAssistantTest, ALoadedProfileRestoresBothSidesFromTheFolderSaveW
   wizard = nullptr;
 
   open_wizard(TransformMode::Transfer);
-  tests::click(GTK_WIDGET(wizard->source_page->button_load.gobj()));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(wizard->source_page->button_load.gobj())));
   picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
   auto& source = *wizard->source_page;
   auto& target = *wizard->target_page;
