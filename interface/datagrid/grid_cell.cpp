@@ -198,7 +198,9 @@ void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {
         set_style(IGridable::cell_class(m_type));
       }
     } else if (auto text = row->get_text_at(m_index)) {
-      set_text(Glib::ustring(text->data(), text->size()));
+      // By bytes: ustring's (pointer, count) constructor counts characters, and the store's texts
+      // are not terminated.
+      set_text(Glib::ustring(text->begin(), text->end()));
       set_style(IGridable::cell_class(m_type));
     } else {
       set_text(IGridable::null_text);

@@ -147,6 +147,23 @@ TEST_F(GridEditingTest, ReadOnlyAndTransposedGridsRefuseEdits) {
   EXPECT_EQ(model->get_row(0)->get_version(), 0);
 }
 
+// A stored row's cells lie end to end without terminators: each cell shows its own bytes, whatever
+// characters they spell, and nothing of the cells after it.
+TEST_F(GridEditingTest, EachCellShowsItsOwnTextWhateverItsCharacters) {
+  grid->initialize(setting::UserSetting::create(), false);
+  const std::vector<std::vector<const char*>> rows = {{"1", "Motörhead", "Ace of Spades"},
+                                                      {"2", "Antônio Carlos Jobim", "Águas de Março"},
+                                                      {"3", "Chico Science & Nação Zumbi", "Da Lama ao Caos – 東京"},
+                                                      {"4", "Guns N' Roses", "ça"}};
+  model = tests::make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY),
+                             column("artist", DataType::STRING), column("title", DataType::STRING)},
+                            rows);
+  grid->load(model);
+  ASSERT_TRUE(tests::iterate_until([&] { return find_cell(grid->get_grid(), "ça") != nullptr; }));
+  for (const auto& row : rows)
+    for (const char* text : row) EXPECT_NE(find_cell(grid->get_grid(), text), nullptr) << text;
+}
+
 TEST_F(GridEditingTest, NumericColumnsSortAsNumbersWithNullAsZero) {
   load(false);
   auto first = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(grid->get_grid().get_columns()->get_object(0));

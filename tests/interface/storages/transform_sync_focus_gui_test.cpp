@@ -1,6 +1,8 @@
 #include <adwaita.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include <gtkmm/button.h>
@@ -10,6 +12,7 @@
 #include <gtkmm/switch.h>
 
 #include "interface/actions/tool_actions.hpp"
+#include "interface/datagrid/grid_cell.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/thread_run_host.hpp"
 #include "interface/storages/Transform/connection_pages.hpp"
@@ -595,8 +598,9 @@ const char* const MUSIC =
     " FOREIGN KEY (ArtistId) REFERENCES Artist (ArtistId));"
     "CREATE TABLE Track (TrackId INT PRIMARY KEY, Name VARCHAR(200) NOT NULL, AlbumId INT,"
     " Milliseconds INT NOT NULL, UnitPrice DECIMAL(10,2) NOT NULL, FOREIGN KEY (AlbumId) REFERENCES Album (AlbumId));"
-    "INSERT INTO Artist VALUES (1, 'AC/DC'), (2, 'Accept'), (3, 'Guns N\\' Roses');"
-    "INSERT INTO Album VALUES (1, 'For Those About To Rock', 1), (2, 'Balls to the Wall', 2), (3, 'Appetite', 3);"
+    "INSERT INTO Artist VALUES (1, 'AC/DC'), (2, 'Accept'), (3, 'Guns N\\' Roses'), (5, 'Antônio Carlos Jobim');"
+    "INSERT INTO Album VALUES (1, 'For Those About To Rock', 1), (2, 'Balls to the Wall', 2), (3, 'Appetite', 3),"
+    " (4, 'Águas de Março – Elis & Tom', 5), (5, 'Chega de Saudade: São Paulo, 東京', 5);"
     "INSERT INTO Track VALUES (1, 'For Those About To Rock', 1, 343719, 0.99), (2, 'Balls to the Wall', 2, 342562, "
     "0.99),"
     " (3, 'Fast As a Shark', 2, 230619, 0.99), (4, 'Welcome to the Jungle', 3, 273000, 0.99);"
@@ -633,6 +637,20 @@ TEST_F(TransformSyncTest, NextOnTheTableMappingComparesATargetWithTriggers) {
   EXPECT_EQ(shown["Track"], "0 to insert, 1 to update, 0 to delete");
   EXPECT_EQ(shown["Artist"], "1 to insert, 0 to update, 0 to delete");
   EXPECT_EQ(shown["Album"], "Identical");
+  // The first pair's rows, each cell with its own text whatever its characters.
+  EXPECT_EQ(std::string(result->view_source.object_name.get_text()), "Source: Album");
+  std::set<std::string> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells.clear();
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
+      if (auto* cell = dynamic_cast<datagrid::GridCell*>(&widget)) cells.insert(cell->get_text());
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);
+    };
+    collect(result->view_source.data_grid);
+    return cells.count("Appetite") > 0;
+  }));
+  for (const char* title : {"Águas de Março – Elis & Tom", "Chega de Saudade: São Paulo, 東京", "Balls to the Wall"})
+    EXPECT_EQ(cells.count(title), 1u) << title;
 }
 
 OptionsDialog* shown_options() {
