@@ -29,6 +29,7 @@
 #include "interface/app/sandbox_profile.hpp"
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/dialogs/handler_failures.hpp"
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/helpers/app_icons.hpp"
@@ -184,6 +185,8 @@ void OApplication::adopt_earlier_profile() const {
 
 void OApplication::on_startup() {
   AdwApplicationBase::on_startup();
+  // A failing handler costs the user the action, not the program and what is open in it.
+  dialogs::report_handler_failures();
   register_service_classes();
 
   m_profile = choose_profile(m_app_home);

@@ -1,5 +1,9 @@
 #include "interface/dialogs/message_box.hpp"
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include <adwaita.h>
 
 #include <gtkmm/button.h>
@@ -189,6 +193,43 @@ TEST_F(MessageBoxTest, ConfirmDialogAnswersFromItsButtons) {
     EXPECT_FALSE(dialog.get_visible());
   }
   EXPECT_EQ(responses, (std::vector<std::string>{"yes", "no", "cancel"}));
+}
+
+// An exception that leaves a signal handler is logged as a critical and shown in one error box;
+// the program goes on.
+TEST_F(MessageBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
+  std::vector<std::string> criticals;
+  const guint handler = g_log_set_handler(
+      "zerith", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(message);
+      },
+      &criticals);
+  auto* button = Gtk::make_managed<Gtk::Button>("Go");
+  owner->set_child(*button);
+  int presses = 0;
+  button->signal_clicked().connect([&] {
+    ++presses;
+    throw std::length_error("basic_string::_M_create");
+  });
+  g_signal_emit_by_name(button->gobj(), "clicked");
+  g_signal_emit_by_name(button->gobj(), "clicked");
+  g_log_remove_handler("zerith", handler);
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(criticals, std::vector<std::string>(2, "a signal handler failed: basic_string::_M_create"));
+  AdwMessageDialog* dialog = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) dialog = ADW_MESSAGE_DIALOG(window->gobj());
+    return dialog != nullptr;
+  }));
+  shown(dialog, "handler_failure");
+  EXPECT_EQ(std::string(adw_message_dialog_get_heading(dialog)), "The last action could not be completed");
+  EXPECT_EQ(std::string(adw_message_dialog_get_body(dialog)), "basic_string::_M_create");
+  int boxes = 0;
+  for (auto* window : Gtk::Window::list_toplevels()) boxes += ADW_IS_MESSAGE_DIALOG(window->gobj()) ? 1 : 0;
+  EXPECT_EQ(boxes, 1);
+  gtk_window_destroy(GTK_WINDOW(dialog));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtkmm/init.h>
 #include <gtkmm/widget.h>
 
+#include "interface/dialogs/handler_failures.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -47,6 +48,8 @@ bool ensure_gtk() {
     }
     if (!gdk_display_get_default()) return false;
     interface::helpers::ensure_widget_types();
+    // As in the program: a handler's exception fails the test that caused it, not the whole run.
+    interface::dialogs::report_handler_failures();
     return true;
   }();
   return ready;

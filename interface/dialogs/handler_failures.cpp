@@ -1,0 +1,43 @@
+#include "interface/dialogs/handler_failures.hpp"
+
+#include <string>
+
+#include <glibmm/exceptionhandler.h>
+#include <glibmm/i18n.h>
+#include <glibmm/main.h>
+#include <gtkmm/application.h>
+#include <gtkmm/window.h>
+
+#include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/error_message.hpp"
+
+namespace orvandel::interface::dialogs {
+
+namespace {
+
+Gtk::Window* active_window() {
+  auto application = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
+  if (auto* window = application ? application->get_active_window() : nullptr) return window;
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (window->is_active()) return window;
+  return nullptr;
+}
+
+}  // namespace
+
+void report_handler_failures() {
+  Glib::add_exception_handler([] {
+    const std::string message = helpers::error_message(std::current_exception());
+    g_critical("a signal handler failed: %s", message.c_str());
+    // A failing list factory fails for every item it binds: one box for them.
+    static bool pending = false;
+    if (pending) return;
+    pending = true;
+    Glib::signal_idle().connect_once([message] {
+      pending = false;
+      MessageBox::error(active_window(), _("The last action could not be completed"), message);
+    });
+  });
+}
+
+}  // namespace orvandel::interface::dialogs
