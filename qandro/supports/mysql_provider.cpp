@@ -97,6 +97,18 @@ void keep_alive(MYSQL* mysql) {
   setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout, sizeof user_timeout);
 }
 
+// Shuts the connection's socket under whatever uses it. Its close resets the connection: rows the
+// server is still sending would otherwise keep its statement, and the locks the statement holds,
+// waiting on a socket nobody reads until the server's write time-out.
+void cut(MYSQL* mysql) {
+  const int fd = static_cast<int>(mysql_get_socket(mysql));
+  if (fd >= 0) {
+    const struct linger reset { 1, 0 };
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  mariadb_cancel(mysql);
+}
+
 }  // namespace
 
 MySQLProvider::MySQLProvider()
@@ -176,7 +188,7 @@ void MySQLProvider::close() {
     // A reader may be waiting for rows on another thread: shut the socket under it so that its read
     // returns, and leave the handle to be closed when the reader lets it go, never under it.
     session->closing = true;
-    mariadb_cancel(session->mysql);
+    cut(session->mysql);
   }
 }
 
@@ -395,7 +407,7 @@ void MySQLProvider::cancel() {
     session = m_session;
   }
   detail::ensure_thread();
-  mariadb_cancel(session->mysql);
+  cut(session->mysql);
 }
 
 }  // namespace orvandel::providers::supports

@@ -242,6 +242,8 @@ TEST_F(TransferServer, AStoppedRunTellsWhatEachTargetTableHolds) {
   // Lines name each table once by its database, and the emptied table is the target's.
   EXPECT_EQ(text.find(database() + "." + database() + "."), std::string::npos) << text;
   EXPECT_NE(text.find("truncate table: " + target() + ".b_big......[done]"), std::string::npos) << text;
+  // The reading sessions let the source go with the run: no statement of theirs holds its tables.
+  sql("SET STATEMENT lock_wait_timeout = 10 FOR ALTER TABLE b_big COMMENT 'free'");
 }
 
 TEST_F(TransferServer, ARunThatEndsWellListsNoTables) {
