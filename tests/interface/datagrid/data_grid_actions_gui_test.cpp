@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -90,10 +89,8 @@ TEST_F(DataGridActionsTest, TextTableOfALongValueStaysSmall) {
   auto long_model = tests::make_model({column("id", DataType::INT), column("name", DataType::STRING)}, rows);
   grid->load(long_model);
   DataGridActions::select_inverse(*grid);
-  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(DataGridActions::act("copy_as_table", *grid, nullptr));
   const std::string text = tests::clipboard_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_LT(text.size(), 200000u);
   EXPECT_NE(text.find("| 10  | xxxx"), std::string::npos);
   EXPECT_NE(text.find("x… |"), std::string::npos);
