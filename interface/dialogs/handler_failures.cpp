@@ -5,25 +5,13 @@
 #include <glibmm/exceptionhandler.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
-#include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/error_message.hpp"
 
 namespace orvandel::interface::dialogs {
-
-namespace {
-
-Gtk::Window* active_window() {
-  auto application = std::dynamic_pointer_cast<Gtk::Application>(Gio::Application::get_default());
-  if (auto* window = application ? application->get_active_window() : nullptr) return window;
-  for (auto* window : Gtk::Window::list_toplevels())
-    if (window->is_active()) return window;
-  return nullptr;
-}
-
-}  // namespace
 
 void report_handler_failures() {
   Glib::add_exception_handler([] {
@@ -35,7 +23,7 @@ void report_handler_failures() {
     pending = true;
     Glib::signal_idle().connect_once([message] {
       pending = false;
-      MessageBox::error(active_window(), _("The last action could not be completed"), message);
+      MessageBox::error(helpers::ActionHelper::main_window(), _("The last action could not be completed"), message);
     });
   });
 }

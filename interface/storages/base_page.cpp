@@ -1,11 +1,11 @@
 #include "interface/storages/base_page.hpp"
 
-#include <glibmm/error.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/error_message.hpp"
 #include "interface/storages/assistant.hpp"
 
 namespace orvandel::interface::storages {
@@ -60,12 +60,8 @@ bool BasePage::guarded(const std::function<void()>& handler) {
   try {
     handler();
     return true;
-  } catch (const Glib::Error& error) {
-    failure = error.what();
-  } catch (const std::exception& error) {
-    failure = error.what();
   } catch (...) {
-    failure = "unknown failure";
+    failure = helpers::error_message(std::current_exception());
   }
   g_warning("%s: %s", m_title.c_str(), failure.c_str());
   dialogs::MessageBox::error(*this, failure, "");

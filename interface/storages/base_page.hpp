@@ -44,8 +44,8 @@ public:
   sigc::signal<void()>& signal_completed() { return m_signal_completed; }
 
   // Runs `handler` for a signal that GTK delivers to the page (a button, a selection): an exception
-  // it lets out is shown on the page as an error instead of reaching GTK, which would end the
-  // program. True when the handler returned.
+  // it lets out is shown on the page as an error, and the page stays as it is. True when the
+  // handler returned.
   bool guarded(const std::function<void()>& handler);
   // Cancelled when the page goes (which may be long before the wizard object): work the page
   // started passes it, so that no answer reaches a page that is gone.

@@ -40,26 +40,33 @@ bool collapsible_parts(GtkWidget* inner, GtkWidget** icon, GtkWidget** label) {
          gtk_widget_get_visible(*label);
 }
 
-void measure_item(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
-                  int* minimum_baseline, int* natural_baseline) {
-  const int spacing = item_spacing(widget);
+// The children of a row side by side: widths added up with `spacing` between them, heights those
+// of the tallest; with `widest_minimum` the smallest width is the widest child's alone.
+void measure_row_children(GtkWidget* widget, GtkOrientation orientation, int for_size, int spacing, bool widest_minimum,
+                          int* minimum, int* natural) {
   *minimum = *natural = 0;
-  *minimum_baseline = *natural_baseline = -1;
   int count = 0;
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
     if (!gtk_widget_should_layout(child)) continue;
     int child_minimum = 0, child_natural = 0;
     gtk_widget_measure(child, orientation, orientation == GTK_ORIENTATION_VERTICAL ? -1 : for_size, &child_minimum,
                        &child_natural, nullptr, nullptr);
+    const int gap = count > 0 ? spacing : 0;
     if (orientation == GTK_ORIENTATION_HORIZONTAL) {
-      *minimum += child_minimum + (count > 0 ? spacing : 0);
-      *natural += child_natural + (count > 0 ? spacing : 0);
+      *minimum = widest_minimum ? std::max(*minimum, child_minimum) : *minimum + child_minimum + gap;
+      *natural += child_natural + gap;
     } else {
       *minimum = std::max(*minimum, child_minimum);
       *natural = std::max(*natural, child_natural);
     }
     ++count;
   }
+}
+
+void measure_item(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
+                  int* minimum_baseline, int* natural_baseline) {
+  *minimum_baseline = *natural_baseline = -1;
+  measure_row_children(widget, orientation, for_size, item_spacing(widget), false, minimum, natural);
   GtkWidget *icon = nullptr, *label = nullptr;
   if (orientation == GTK_ORIENTATION_HORIZONTAL && collapsible_parts(widget, &icon, &label))
     gtk_widget_measure(icon, orientation, for_size, minimum, nullptr, nullptr, nullptr);
@@ -197,24 +204,8 @@ std::vector<Width> widths_of(GtkWidget* widget, int height) {
 void Toolbar::measure_row(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural, int*,
                           int*) {
   auto* self = toolbar_of(widget);
-  const int spacing = self ? self->m_spacing : 0;
-  *minimum = *natural = 0;
-  int count = 0;
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-    if (!gtk_widget_should_layout(child)) continue;
-    int child_minimum = 0, child_natural = 0;
-    gtk_widget_measure(child, orientation, orientation == GTK_ORIENTATION_VERTICAL ? -1 : for_size, &child_minimum,
-                       &child_natural, nullptr, nullptr);
-    if (orientation == GTK_ORIENTATION_HORIZONTAL) {
-      // Never wider than its widest button: the rest scrolls.
-      *minimum = std::max(*minimum, child_minimum);
-      *natural += child_natural + (count > 0 ? spacing : 0);
-    } else {
-      *minimum = std::max(*minimum, child_minimum);
-      *natural = std::max(*natural, child_natural);
-    }
-    ++count;
-  }
+  // Never wider than its widest button: the rest scrolls.
+  measure_row_children(widget, orientation, for_size, self ? self->m_spacing : 0, true, minimum, natural);
 }
 
 void Toolbar::allocate_row(GtkWidget* widget, int width, int height, int baseline) {

@@ -431,6 +431,8 @@ std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries(
   m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences);
   const auto& sources = m_dataset_source->get_tables();
   const auto& targets = m_dataset_target->get_tables();
+  // A kind of change switched off in the options is never run, so it is not pending either.
+  const int off = switched_off();
   for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
     TableSummary summary;
     summary.target = targets[i]->get_entity();
@@ -441,24 +443,21 @@ std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries(
     if (differences)
       for (const auto& model : differences->get_tables())
         if (model->get_entity() == summary.target) summary.differences = model;
-    std::size_t deletes = 0, updates = 0;
+    std::size_t deletes = 0, updates = 0, inserts = 0;
     if (summary.differences)
       for (guint position = 0; position < summary.differences->get_n_rows(); ++position)
         switch (summary.differences->get_row(position)->get_version()) {
           case model::data::ROW_DELETED: ++deletes; break;
           case model::data::ROW_UPDATED: ++updates; break;
-          case model::data::ROW_INSERTED: ++summary.inserts; break;
+          case model::data::ROW_INSERTED: ++inserts; break;
           default: break;
         }
     // Every target row is deleted, updated or left as it is.
     const std::size_t rows = targets[i]->get_n_rows();
     summary.identical = rows - std::min(rows, deletes + updates);
-    // A kind of change switched off in the options is never run, so it is not pending either.
-    const int off = switched_off();
     summary.deletes = off & model::data::ROW_DELETED ? 0 : deletes;
     summary.updates = off & model::data::ROW_UPDATED ? 0 : updates;
-    const std::size_t inserts = summary.inserts;
-    if (off & model::data::ROW_INSERTED) summary.inserts = 0;
+    summary.inserts = off & model::data::ROW_INSERTED ? 0 : inserts;
     summary.switched_off = deletes + updates + inserts - summary.deletes - summary.updates - summary.inserts;
     result.push_back(std::move(summary));
   }

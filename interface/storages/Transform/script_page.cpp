@@ -40,10 +40,6 @@ ScriptPage::ScriptPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
 
 void ScriptPage::initialize() { generate(); }
 
-std::string ScriptPage::script_text(const std::vector<std::string>& statements) {
-  return vossa::transform::DeployScript::text(statements);
-}
-
 void ScriptPage::generate() {
   auto engine = std::dynamic_pointer_cast<vossa::transform::ISynchronize>(m_transform.get_transformer());
   if (!engine) return;
@@ -69,7 +65,7 @@ void ScriptPage::generate() {
         }
         std::string failure;
         try {
-          editor.set_text(script_text(result->get()));
+          editor.set_text(vossa::transform::DeployScript::text(result->get()));
           m_state = PageState::COMPLETED;
           return;
         } catch (const Glib::Error& error) {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include <gtkmm/builder.h>
 
 #include "interface/storages/base_page.hpp"
@@ -26,9 +23,6 @@ public:
   // Asks the engine for the script off the main loop and shows it; an error box when it fails.
   void generate();
   bool get_generating() const { return m_generating; }
-  // The statements as one text that the `mariadb` client and the script runner both run as shown;
-  // empty for none.
-  static std::string script_text(const std::vector<std::string>& statements);
   // The next showing generates again.
   void invalidate() { m_state = PageState::ORIGINAL; }
 

@@ -9,8 +9,8 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
-#include "interface/storages/Transform/script_page.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
+#include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/structure_synchronizer.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
@@ -56,7 +56,7 @@ protected:
   // The script as the page shows it, run by `mariadb` in a session of `mode`.
   void run_shown(const std::vector<std::string>& statements, const std::string& mode) {
     ASSERT_FALSE(statements.empty());
-    Glib::file_set_contents(m_file, ScriptPage::script_text(statements));
+    Glib::file_set_contents(m_file, vossa::transform::DeployScript::text(statements));
     auto result = tests::run_client(account(), target(),
                                     "SET sql_mode = '" + mode + "';\nsource " + m_file + "\nSELECT @@sql_mode;");
     ASSERT_TRUE(result.ok) << result.error << "\n" << Glib::file_get_contents(m_file);
