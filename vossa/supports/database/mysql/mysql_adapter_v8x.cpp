@@ -83,7 +83,8 @@ void MySQLAdapterV8x::fill_meta_object(MetaObject& meta_object, bool deep, bool 
   // definer and security stated), so that every text made from them means one thing wherever it
   // runs; the mode is set at the fill's first query (a fill that reads nothing costs none), and put
   // back at its end.
-  Reading state{connection()};
+  Reading state;
+  state.connection = connection();
   reading() = &state;
   auto finish = [&](bool failed) {
     reading() = nullptr;
