@@ -218,19 +218,21 @@ TEST_F(DumpSqlModeServer, DefinitionsLoadEqualWhateverTheQuotingModeOfTheDumping
       load(copy, explorer, mode);
       EXPECT_EQ(facts(copy), expected) << "loaded in " << mode;
     }
-    // The worker's dump of both databases replaces them, and is where the next turn dumps from.
-    const std::string worker = file("quoted-worker-" + std::to_string(turn));
+    // The worker's dump of both databases replaces them in every mode, and the last load is where
+    // the next turn dumps from.
+    const std::string worker = file("quoted-worker-" + std::to_string(turn++));
     dump_with_worker(
         connection,
         {model::meta::MetaDatabase::create_with_name(database()), model::meta::MetaDatabase::create_with_name(other)},
         worker);
     connection->close();
     m_open.pop_back();
-    client("", "DROP DATABASE `" + other + "`; DROP DATABASE `" + database() + "`");
-    const std::string& mode = loading[turn++ % loading.size()];
-    load("", worker, mode);
-    EXPECT_EQ(facts(database()), expected) << "loaded in " << mode;
-    EXPECT_EQ(other_facts(), other_expected) << "loaded in " << mode;
+    for (const auto& mode : loading) {
+      client("", "DROP DATABASE `" + other + "`; DROP DATABASE `" + database() + "`");
+      load("", worker, mode);
+      EXPECT_EQ(facts(database()), expected) << "loaded in " << mode;
+      EXPECT_EQ(other_facts(), other_expected) << "loaded in " << mode;
+    }
     if (HasFailure()) break;
   }
 }
