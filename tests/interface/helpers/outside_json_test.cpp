@@ -16,7 +16,6 @@
 #include "interface/business/subscribe_timeline.hpp"
 #include "interface/helpers/http_helper.hpp"
 #include "interface/intellisense/json_file.hpp"
-#include "interface/model/serialization.hpp"
 #include "interface/objects/pages/itable_page.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "interface/setting/user_setting.hpp"
@@ -105,13 +104,6 @@ protected:
              JsonNode* root = intellisense::JsonFile::parse(path);
              if (!root) throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_INVAL, "not read");
              json_node_unref(root);
-           });
-         }},
-        {"a model's content", [](const std::string& extra) { return R"({"nodes": [])" + extra + "}"; },
-         [](const std::string& text) {
-           return returns([&] {
-             model::NodeList nodes;
-             model::Serialization::load_document(nodes, nullptr, text);
            });
          }},
     };

@@ -443,6 +443,7 @@ TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrB
     EXPECT_TRUE(page.get_loading());
     tests::iterate_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(page.get_loading()) << "a file that gave no row ended the read";
+    if (c.stop == Stop::CANCEL && c.path == silent) save_png(*wizard, "storages_import_waiting_pipe");
     if (c.stop == Stop::CANCEL) tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
     else press(wizard->button_back, 1);
     EXPECT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }, std::chrono::seconds(1)))
