@@ -12,6 +12,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/spinner.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -58,11 +59,10 @@ PreviewPage::PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
     cancel_loading();
   });
   // Back stops a read before the wizard leaves the page: the file read may be one that never ends.
-  wizard.button_back.signal_clicked().connect(
-      [this] {
-        if (m_loading) cancel_loading();
-      },
-      false);
+  auto stop_on_back = [this] {
+    if (m_loading) cancel_loading();
+  };
+  wizard.button_back.signal_clicked().connect(sigc::track_obj(stop_on_back, *this), false);
 }
 
 PreviewPage::~PreviewPage() { cancel_loading(); }
@@ -143,7 +143,7 @@ void PreviewPage::read_rows(const std::shared_ptr<vossa::supports::data::extract
         } catch (const Glib::Error& error) {
           dialogs::MessageBox::error(*this, error.what(), "");
         } catch (const std::exception& error) {
-          // Memory that ran out among them: the file is not one the preview can show.
+          // Any other failure, memory running out among them, is one of reading the file.
           dialogs::MessageBox::error(
               *this, Glib::ustring::compose(_("The file could not be read: %1"), error.what()).raw(), "");
         }
