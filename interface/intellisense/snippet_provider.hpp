@@ -22,9 +22,9 @@ public:
   // that snippet first, and Enter takes it.
   int get_priority(GtkSourceCompletionContext* context) const override;
   GListModel* populate(GtkSourceCompletionContext* context) override;
-  // The popup keeps the order of its providers from when it opened: when the word typed on (with
-  // Shift, which the engine narrows by itself) comes to name a snippet or stops naming one, the
-  // popup opens anew, so that the snippet comes first or gives way.
+  // The popup keeps the order of its providers from when it opened and narrows it while the user
+  // types on: when the word comes to name a snippet or stops naming one, the popup opens anew, so
+  // that the snippet comes first or gives way.
   void refilter(GtkSourceCompletionContext* context, GListModel* model) override;
   void fill_for(GtkSourceCompletionContext* context, const std::string& context_word) override;
   void activate(GtkSourceCompletionContext* context, GtkSourceCompletionProposal* proposal) override;
