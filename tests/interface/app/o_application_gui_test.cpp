@@ -49,6 +49,7 @@
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -59,48 +60,14 @@
 namespace orvandel::interface::app {
 namespace {
 
-// The whole process works in a home folder of its own, set before anything reads the environment.
-const tests::TempFolder test_home_folder("orvandel-home");
-const std::string test_home = [] {
-  const std::string& home = test_home_folder.path();
-  g_setenv("HOME", home.c_str(), TRUE);
-  g_setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
-  g_setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
-  g_setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
-  return home;
-}();
+using tests::saved_profile;
+using tests::test_home;
+using tests::TestApplication;
 
 // A page with nothing but the dirty flag.
 class ScratchPage : public objects::Worksheet {
 public:
   ScratchPage() : Glib::ObjectBase("OrvandelScratchPage") {}
-};
-
-// An application that runs in the test and hands the running window to the test body.
-class TestApplication : public OApplication {
-public:
-  explicit TestApplication(std::function<void(TestApplication&)> body) : m_body(std::move(body)) {
-    set_flags(Gio::Application::Flags::NON_UNIQUE);
-  }
-  static Glib::RefPtr<TestApplication> create(std::function<void(TestApplication&)> body) {
-    return Glib::make_refptr_for_instance(new TestApplication(std::move(body)));
-  }
-
-protected:
-  void on_activate() override {
-    OApplication::on_activate();
-    // Runs after activation returns, inside the application's own main loop.
-    Glib::signal_idle().connect_once([this] {
-      hold();
-      m_body(*this);
-      // A failed check must not leave the application running.
-      if (auto* window = get_workbench(); window && window->get_visible()) window->hide();
-      release();
-    });
-  }
-
-private:
-  std::function<void(TestApplication&)> m_body;
 };
 
 class Application : public tests::GuiTest {
@@ -175,20 +142,6 @@ protected:
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
       if (sliding(*child)) return true;
     return false;
-  }
-
-  // A profile of the test server among the saved ones, its password stored encrypted.
-  static std::shared_ptr<model::setting::Server> saved_profile(const std::string& title,
-                                                               const tests::ServerAccount& account) {
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title(title);
-    server->set_host(account.host);
-    server->set_port(static_cast<std::uint16_t>(account.port));
-    server->set_username(account.user);
-    server->set_password(account.password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
-    return server;
   }
 
   template <class T> static T* toplevel_of() {
