@@ -4,6 +4,7 @@
 #include <adwaita.h>
 #include <glib/gstdio.h>
 #include <json-glib/json-glib.h>
+#include <libpanel.h>
 
 #include <algorithm>
 #include <functional>
@@ -207,6 +208,70 @@ TEST_F(Application, QuitAndSaveWritesEveryChangedWorksheetAndEndsCleanly) {
   EXPECT_EQ(asked[1].name, "2 - New query.sql");
   EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(saved.path(), "New query.sql")), "SELECT 1;");
   EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(saved.path(), "2 - New query.sql")), "SELECT 2;");
+}
+
+// A worksheet saved to a file while the program quits comes back named by that file at the next
+// start, not "New query". The window's close button and the answer are pressed.
+TEST_F(Application, AWorksheetSavedAtTheQuitComesBackNamedByItsFile) {
+  auto account = tests::test_server_account();
+  if (!account) GTEST_SKIP() << tests::no_server_message;
+  tests::TempFolder saved("orvandel-quit-names");
+  const std::string file = Glib::build_filename(saved.path(), "orders.sql");
+  helpers::FilePicker::set_opener([&](const helpers::FilePicker::Request&, helpers::FilePicker::Callback done) {
+    helpers::FilePicker::Answer answer;
+    answer.outcome = helpers::FilePicker::Outcome::CHOSEN;
+    answer.file = Gio::File::create_for_path(file);
+    done(answer);
+  });
+  std::string uuid;
+  auto open_workspace = [](workbench::Workbench& window, const std::shared_ptr<model::setting::Server>& server) {
+    bool opened = false;
+    window.get_starter()->open_server(server, false, [&] { opened = true; });
+    return tests::iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20));
+  };
+  bool quit = false;
+  EXPECT_EQ(run([&](TestApplication& app) {
+              auto* window = app.get_workbench();
+              auto server = saved_profile("Quit names", *account);
+              uuid = server->get_uuid();
+              ASSERT_TRUE(open_workspace(*window, server));
+              ASSERT_TRUE(window->activate_action("workspace.query"));
+              objects::QueryView* view = nullptr;
+              ASSERT_TRUE(tests::iterate_until(
+                  [&] { return (view = dynamic_cast<objects::QueryView*>(window->get_current_worksheet())); }));
+              gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(view->get_view_editor().buffer), "SELECT 1;", -1);
+              ASSERT_TRUE(tests::pointer_click(close_button(*window)));
+              Gtk::Window* question = nullptr;
+              ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+              ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(question->gobj()), "Save")));
+              quit = tests::iterate_until([&] { return !window->get_visible(); }, std::chrono::seconds(20));
+            }),
+            0);
+  helpers::FilePicker::set_opener({});
+  ASSERT_TRUE(quit);
+  ASSERT_EQ(Glib::file_get_contents(file), "SELECT 1;");
+
+  std::string title, bound;
+  EXPECT_EQ(run([&](TestApplication& app) {
+              auto* window = app.get_workbench();
+              auto server = helpers::ServiceHelper::servers()->find(uuid);
+              ASSERT_NE(server, nullptr);
+              ASSERT_TRUE(open_workspace(*window, server));
+              objects::QueryView* view = nullptr;
+              ASSERT_TRUE(tests::iterate_until([&] {
+                for (auto* page : window->get_workspace()->get_worksheets())
+                  if (auto* query = dynamic_cast<objects::QueryView*>(page)) view = query;
+                return view != nullptr;
+              }));
+              bound = view->get_filename();
+              title = panel_widget_get_title(view->panel_gobj());
+              tests::iterate_for(std::chrono::milliseconds(300));
+              save_png(*window, "worksheet_named_by_its_file");
+              window->close();
+            }),
+            0);
+  EXPECT_EQ(bound, file);
+  EXPECT_EQ(title, "orders.sql");
 }
 
 // Files dropped on the connections page: each is looked at, none becomes a profile no provider
