@@ -402,6 +402,39 @@ TEST_F(Application, AnUnreadableAcceleratorFileIsKeptAndTold) {
   g_remove(shortcut.c_str());
 }
 
+// Settings and profiles nested past what the program reads, or holding what the parser would read as a
+// comment, are refused as damaged ones are: the program starts, tells each once, and keeps the text.
+TEST_F(Application, SettingsAndProfilesNestedTooDeepAreToldAndKept) {
+  const std::string home = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI");
+  g_mkdir_with_parents(Glib::build_filename(home, "Profile").c_str(), 0700);
+  const std::string settings = Glib::build_filename(home, "orvandel.json");
+  const std::string servers = Glib::build_filename(home, "Profile", "servers.json");
+  const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+  const std::string settings_text = "/'/" + nested + "/'/";
+  const std::string servers_text = "{\"servers\": " + nested + "}";
+  Glib::file_set_contents(settings, settings_text);
+  Glib::file_set_contents(servers, servers_text);
+  std::string notice;
+  int status = run([&](TestApplication& app) {
+    notice = take_notice(*app.get_workbench(), "settings_notice_nested");
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  for (const std::string& path : {settings, servers}) {
+    const auto told = notice.find("The file " + path);
+    ASSERT_NE(told, std::string::npos) << notice;
+    EXPECT_EQ(notice.find("The file " + path, told + 1), std::string::npos) << notice;
+  }
+  // The settings saved at shut-down put the refused text beside, as it was; the profiles, not
+  // saved, stay as they are.
+  std::vector<std::string> kept;
+  for (const std::string name : Glib::Dir(home))
+    if (name.rfind("orvandel.json.", 0) == 0) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(home, kept[0])), settings_text);
+  EXPECT_EQ(Glib::file_get_contents(servers), servers_text);
+}
+
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
   // An earlier version kept the settings file in the data home, and the server profiles in the
   // Profile folder of the user-data folder it had stored there.
