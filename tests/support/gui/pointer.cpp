@@ -15,6 +15,17 @@ namespace orvandel::tests {
 
 namespace {
 
+bool xdotool(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), "xdotool");
+  int status = 0;
+  try {
+    Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
+  } catch (const Glib::Error&) {
+    return false;
+  }
+  return g_spawn_check_wait_status(status, nullptr) != FALSE;
+}
+
 // The point of `widget` at (`x`, `y`) on the X screen.
 bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& screen_y) {
   if (!gtk_widget_get_mapped(widget)) return false;
@@ -51,16 +62,6 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
   GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   const Window window = gdk_x11_surface_get_xid(surface);
-  auto xdotool = [](std::vector<std::string> argv) -> bool {
-    argv.insert(argv.begin(), "xdotool");
-    int status = 0;
-    try {
-      Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
-    } catch (const Glib::Error&) {
-      return false;
-    }
-    return g_spawn_check_wait_status(status, nullptr) != FALSE;
-  };
   // Other programs' windows may lie on the same display (tests run side by side): the press goes
   // only once this window is the one under the pointer.
   bool ours = false;
@@ -85,6 +86,12 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {
   return pointer_click_at(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0, button,
                           count);
+}
+
+bool type_text(const char* text) {
+  const bool typed = xdotool({"type", "--delay", "60", text});
+  iterate_for(std::chrono::milliseconds(150));
+  return typed;
 }
 
 }  // namespace orvandel::tests

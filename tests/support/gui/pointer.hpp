@@ -11,5 +11,8 @@ namespace orvandel::tests {
 bool pointer_click(GtkWidget* widget, unsigned button = 1, int count = 1);
 // The same at (`x`, `y`) in the widget's own coordinates.
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button = 1, int count = 1);
+// Types `text` through the X server (xdotool) into the window that has the display's keyboard, a
+// key at a time; the main loop runs until the keys are delivered. False when they could not be sent.
+bool type_text(const char* text);
 
 }  // namespace orvandel::tests
