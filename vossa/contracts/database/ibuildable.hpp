@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,11 @@ public:
   virtual Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const = 0;
   virtual Strings delete_statements(const model::meta::MetaObject& meta_object) const = 0;
   virtual Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const = 0;
+  // The statements of `statements` (a list this builder made) after the one at `failed` that put
+  // back a session setting which a statement before it changed (the SQL mode or time zone an object
+  // is made in): a caller that stops at a failure runs them still, so that the session keeps its
+  // settings whether the object's statement succeeds or not.
+  virtual Strings restoring_statements(const Strings& statements, std::size_t failed) const = 0;
 
   // One data-change statement. `columns` and `where_columns` are plain column names (the builder
   // quotes them); `values` and `where_values` are literals already (quote_value, or "NULL"). A WHERE

@@ -143,6 +143,8 @@ SqlBuilder::Strings SqlBuilder::delete_statements(const model::meta::MetaObject&
 
 SqlBuilder::Strings SqlBuilder::patch_statements(model::meta::MetaObject&, bool) const { return {}; }
 
+SqlBuilder::Strings SqlBuilder::restoring_statements(const Strings&, std::size_t) const { return {}; }
+
 // ---- data-change statements --------------------------------------------------------------------
 
 namespace {

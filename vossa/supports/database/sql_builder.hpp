@@ -46,6 +46,8 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
+  // None: these scripts change no session setting.
+  Strings restoring_statements(const Strings& statements, std::size_t failed) const override;
 
   std::string build_with_array(const std::string& schema, const std::string& table, const Strings& columns,
                                const Strings& values, contracts::database::SqlAction action,
