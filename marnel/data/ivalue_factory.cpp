@@ -96,7 +96,8 @@ ValuePtr typed_value(DataType type, std::string_view text) {
     case DataType::TIMESTAMP: return ValueDateTime::parse(text, type);
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR: return binary_value(type, text);
+    case DataType::VECTOR:
+    case DataType::BIT: return binary_value(type, text);
     default: return text_value(type, text);
   }
 }
@@ -112,7 +113,8 @@ ValuePtr value_from_stored(DataType type, std::string_view stored) {
   switch (type) {
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR: return ValueBinary::create(std::string(stored), type);
+    case DataType::VECTOR:
+    case DataType::BIT: return ValueBinary::create(std::string(stored), type);
     case DataType::GEOMETRY:
     case DataType::GEOGRAPHY: return ValueSpatial::create(std::string(stored), type);
     case DataType::NULL_TYPE: return ValueNull::create(type);

@@ -193,6 +193,34 @@ TEST(ValueObjects, SpatialValuesReadAsWellKnownText) {
   EXPECT_EQ(ValueSpatial::create(cut)->to_string(), ValueBinary::create(cut)->to_string());
 }
 
+TEST(ValueObjects, ASpatialValuesTextTellsItsSrid) {
+  std::string point = wkb({1}, {-71.06, 42.35});
+  point[0] = '\xE6', point[1] = '\x10';  // 4326, little-endian
+  auto value = ValueSpatial::create(point);
+  EXPECT_EQ(value->to_string(), "SRID=4326;POINT(-71.06 42.35)");
+  EXPECT_EQ(value->to_wkt(), "POINT(-71.06 42.35)");
+
+  // The text splits back into its SRID and well-known text; a start that is not a number is no SRID.
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> srid;
+    const char* wkt;
+  } cases[] = {
+      {"SRID=4326;POINT(-71.06 42.35)", 4326, "POINT(-71.06 42.35)"},
+      {" srid=0;POINT(1 2)", 0, "POINT(1 2)"},
+      {"POINT(1 2)", 0, "POINT(1 2)"},
+      {"SRID=4294967295;POINT(1 2)", 4294967295u, "POINT(1 2)"},
+      {"SRID=4294967296;POINT(1 2)", std::nullopt, "SRID=4294967296;POINT(1 2)"},
+      {"SRID=x;POINT(1 2)", std::nullopt, "SRID=x;POINT(1 2)"},
+      {"SRID=4326", std::nullopt, "SRID=4326"},
+  };
+  for (const auto& c : cases) {
+    auto split = ValueSpatial::split_text(c.text);
+    EXPECT_EQ(split.srid, c.srid) << c.text;
+    EXPECT_EQ(split.wkt, c.wkt) << c.text;
+  }
+}
+
 TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   std::string bytes("\x00\x01\xfe", 3);
   auto binary = value_from_stored(DataType::BINARY, bytes);
