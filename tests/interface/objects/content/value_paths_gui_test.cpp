@@ -1,6 +1,6 @@
 // Every kind of value through every path that writes it back into a table: a table browser's save
-// (with and without a key), copy as SQL, each export format and its import, data synchronisation and
-// transfer. The stored values come back byte for byte, and a row without a key is found exactly.
+// (with and without a key), copy as SQL, each export format and its import, a dump, data
+// synchronisation and transfer. The stored values come back byte for byte, and a row without a key is found exactly.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <gtkmm/multiselection.h>
 
 #include "interface/datagrid/row_copier.hpp"
+#include "interface/mixin/exploration.hpp"
 #include "interface/storages/Export/process_page.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -334,6 +335,7 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
   };
   const Format formats[] = {
       {"csv", [] { return std::shared_ptr<extractors::BaseExtractor>(extractors::DsvExtractor::create("csv")); }},
+      {"tsv", [] { return std::shared_ptr<extractors::BaseExtractor>(extractors::DsvExtractor::create("tsv")); }},
       {"json", [] { return std::shared_ptr<extractors::BaseExtractor>(extractors::JsonExtractor::create("json")); }},
       {"xml", [] { return std::shared_ptr<extractors::BaseExtractor>(extractors::XmlExtractor::create("xml")); }},
       {"sql", [] { return std::shared_ptr<extractors::BaseExtractor>(extractors::SqlInsertExtractor::create()); }},
@@ -356,11 +358,17 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
           m_connection->statement()->show_content(database(), database(), table, list, "", "", 0, 0));
       ASSERT_EQ(exporter->export_reader_to_file(*reader, file), static_cast<std::int64_t>(row_values().size())) << what;
 
-      copy_table(m_target, table, keyed, false);
       if (sql_format) {
+        copy_table(m_target, table, keyed, false);
         run_each(Glib::file_get_contents(file), what);
-      } else {
-        // Imported as the import wizard does: every column mapped to the source column of its name.
+        EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << what;
+        continue;
+      }
+      // Imported as the import wizard does, every column mapped to the source column of its name:
+      // by LOAD DATA, and by INSERTs inside a transaction of the user's, where no load may run.
+      for (bool load : {true, false}) {
+        const std::string how = what + (load ? " load" : " insert");
+        copy_table(m_target, table, keyed, false);
         auto target = model::meta::MetaTable::create_with_names(m_target, m_target, table);
         m_target_connection->adapter()->fill_meta_object(*target, false, false);
         for (const auto& column : target->get_columns())
@@ -369,21 +377,34 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
         ASSERT_NE(importer, nullptr);
         exporter->get_options()["FILENAME"] = file;
         exporter->get_options()["ACTION"] = "append";
+        if (!load) m_target_connection->execute_no_query("START TRANSACTION");
         std::optional<std::int64_t> imported;
         bool done = false;
         importer->import_from_file_async(m_target_connection, target, {}, [&](const auto& result) {
           try {
             imported = importer->import_from_file_finish(result);
           } catch (const Glib::Error& error) {
-            ADD_FAILURE() << what << ": " << error.what();
+            ADD_FAILURE() << how << ": " << error.what();
           }
           done = true;
         });
-        ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(60))) << what;
-        EXPECT_EQ(imported, static_cast<std::int64_t>(row_values().size())) << what;
+        ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(60))) << how;
+        if (!load) m_target_connection->execute_no_query("COMMIT");
+        EXPECT_EQ(imported, static_cast<std::int64_t>(row_values().size())) << how;
+        EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << how;
       }
-      EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << what;
     }
+  }
+}
+
+TEST_F(ValuePathsTest, ADumpLoadsBackWhatItRead) {
+  mixin::Exploration exploration(m_connection);
+  for (bool keyed : {true, false}) {
+    const std::string table = name(keyed);
+    const std::string text =
+        exploration.object_dump_to_text(model::meta::DbObject::TABLE, database(), database(), table, true);
+    query(m_target, "DROP TABLE IF EXISTS `" + table + "`; " + text);
+    EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << table;
   }
 }
 
