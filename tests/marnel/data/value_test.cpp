@@ -235,6 +235,35 @@ TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   EXPECT_EQ(value_from_stored(DataType::DOUBLE, "-0")->to_string(), "-0");
 }
 
+// A BIT shows its bytes in hexadecimal; typed as that, as a number or as bits it is the same BIT.
+TEST(ValueObjects, ABitTypedIsTheNumberTyped) {
+  const struct {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {"01", std::string("\x01")},
+      {"1", std::string("\x01")},
+      {"0", std::string(1, '\0')},
+      {"b'101'", std::string("\x05")},
+      {"B'0'", std::string(1, '\0')},
+      {"0x0102", std::string("\x01\x02")},
+      {"258", std::string("\x01\x02")},
+      {"65535", std::string(2, '\xff')},
+      // An even number of hexadecimal digits is what the grid shows: read as that.
+      {"10", std::string("\x10")},
+      // Neither a number nor bits: its own bytes, as for other binary kinds.
+      {"b'12'", "b'12'"},
+      {"x", "x"},
+  };
+  for (const auto& c : cases) {
+    auto value = ivalue_factory(DataType::BIT, c.text);
+    EXPECT_EQ(value->get_stored(), c.bytes) << c.text;
+    EXPECT_EQ(value->get_data_type(), DataType::BIT) << c.text;
+  }
+  // Other binary kinds keep a typed text's own bytes.
+  EXPECT_EQ(ivalue_factory(DataType::BINARY, "1")->get_stored(), "1");
+}
+
 TEST(ValueObjects, DefaultsOfNewRows) {
   struct Case {
     DataType type;
