@@ -705,6 +705,8 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     m_label_read_only->set_visible(true);
     return;
   }
+  // A cell that opens: a generated column's notice no longer holds.
+  if (m_label_read_only) m_label_read_only->set_visible(false);
   if (!cell.get_row()) return;
   m_cell_edit = begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
   m_cell_edit_text = cell.get_text();

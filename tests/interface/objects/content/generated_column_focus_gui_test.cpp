@@ -31,6 +31,7 @@ TEST_F(GeneratedColumnTest, AClickOnAGeneratedCellSaysTheServerComputesIt) {
   ASSERT_NE(plain, nullptr);
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(plain->gobj())));
   EXPECT_TRUE(tests::iterate_until([&] { return plain->get_editing(); }));
+  EXPECT_EQ(grid.get_read_only_notice(), "") << "the notice of the generated column is gone";
   EXPECT_EQ(row->get_value_at(2)->to_string(), "20");
 }
 
