@@ -245,6 +245,10 @@ protected:
 TEST_F(ValuePathsTest, ATableBrowserSavesWhatItShowsAndFindsTheRowShown) {
   for (bool keyed : {true, false}) {
     const std::string table = name(keyed);
+    // From the keyless table on, the session's mode reads quotes and backslashes otherwise.
+    if (!keyed)
+      m_connection->execute_no_query(
+          "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES,ANSI_QUOTES,PIPES_AS_CONCAT')");
     const auto source = source_rows(keyed);
 
     // Another column changed in every row: each row is found once, and keeps its values.
