@@ -20,6 +20,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/statement_run.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/schema_retarget.hpp"
@@ -462,6 +463,8 @@ void Transfer::transfer_table(Run& run, TableCopy& table) {
       request.target_columns.push_back(to);
     }
   }
+  for (const auto& column : columns)
+    if (supports::database::ExactRead::is_rounded(*column)) request.rounded_columns.push_back(column->get_name());
   request.key_columns = key_columns(object);
   request.batch = advanced ? parse_batch(option(key(kind, name, "BATCH"), "1000")) : 1000;
   const auto filters = split_filters(advanced ? option(key(kind, name, "RECORDS")) : std::string());

@@ -16,6 +16,7 @@ namespace orvandel::model::data {
 class DataSetModel;
 class RowModel;
 class TableModel;
+class ValueObject;
 }  // namespace orvandel::model::data
 
 namespace orvandel::vossa::contracts::database {
@@ -44,9 +45,14 @@ public:
   virtual std::string quote_id_names(const Strings& names, const std::string& separator) const = 0;
   // The object's quoted name, after its quoted database with `with_database`.
   virtual std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const = 0;
-  // The SQL literal of a value's text under a data type code: numbers bare (when they are numbers),
-  // binary values as hexadecimal literals, everything else an escaped string literal.
+  // The SQL literal of a value's text under a data type code (helpers::DatabaseHelper::value_literal):
+  // numbers bare (when they are numbers), BIT as a bit literal, other bytes as hexadecimal literals,
+  // a geometry as its stored bytes or ST_GeomFromText with its SRID, everything else an escaped
+  // string literal.
   virtual std::string quote_value(int data_type, const std::string& raw_value) const = 0;
+  // The literal of a value object: "NULL", or quote_value of its own type and its text form, a
+  // geometry's being its stored bytes.
+  virtual std::string value_literal(const model::data::ValueObject& value) const = 0;
   // A builder like this one whose literals are written for a script that runs later in a session of
   // its own (a dump, a deployment script, a copy as SQL): escaped by IConnection::append_escaped_script,
   // whatever this session's NO_BACKSLASH_ESCAPES.
@@ -89,8 +95,8 @@ public:
                                        const Strings& where_values) const = 0;
   // One statement for one row of the model, whose values it takes in column order. An UPDATE or
   // DELETE finds the row by the model's key columns: the primary-key columns, else the unique-key
-  // columns when none of their values is NULL, else every column with LIMIT 1 (FLOAT and DOUBLE
-  // columns only where nothing else is left, compared within the rounding of their text).
+  // columns when none of their values is NULL, else every column with LIMIT 1, each literal equal
+  // to the value stored (value_literal). A generated column (COLUMN_GENERATED) is never written.
   // Columns are written by the names they have in their table (a result's aliases are not). A
   // model whose columns are not all columns of its one table (an expression, a join, a column read
   // twice) throws exceptions::SqlError (code SCHEMA) for each row statement.
