@@ -67,18 +67,18 @@ std::shared_ptr<model::meta::MetaObject> meta_for(DbObject kind, const std::stri
     case DbObject::PROCEDURE: return MetaProcedure::create_with_names(database, schema, name);
     case DbObject::TABLE: return MetaTable::create_with_names(database, schema, name);
     case DbObject::VIEW: return MetaView::create_with_names(database, schema, name);
+    // Their statements are made in the SQL mode they were made with, as a dump makes them, not
+    // shown as the server keeps them, which only that mode reads.
+    case DbObject::TRIGGER: return MetaTrigger::create_with_names(database, schema, name);
+    case DbObject::EVENT: return MetaEvent::create_with_names(database, schema, name);
     default: return nullptr;
   }
 }
 
-// The kinds whose dump is the builder's statements of their filled meta object (a trigger and an
-// event beside those with a source of their own).
+// The kinds whose dump is the builder's statements of their filled meta object.
 std::shared_ptr<model::meta::MetaObject> dumped_meta(DbObject kind, const std::string& database,
                                                      const std::string& schema, const std::string& name) {
-  using namespace model::meta;
   switch (kind) {
-    case DbObject::TRIGGER: return MetaTrigger::create_with_names(database, schema, name);
-    case DbObject::EVENT: return MetaEvent::create_with_names(database, schema, name);
     case DbObject::DATABASE:
     case DbObject::SCHEMA:
     case DbObject::TABLE:

@@ -6,6 +6,7 @@
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_object.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::transform {
 
@@ -15,20 +16,18 @@ std::string literal(contracts::database::IConnection& connection, const std::str
   return "'" + connection.escape_string(text) + "'";
 }
 
-// The session's mode with NO_AUTO_VALUE_ON_ZERO and without NO_BACKSLASH_ESCAPES.
+// The session's mode with NO_AUTO_VALUE_ON_ZERO, and without the flags that make the statements read
+// otherwise than a script's head reads them: backslash escapes, what quotes and "||" mean, how a
+// function name, REAL or an empty string is taken, and the modes of other systems (ORACLE takes
+// functions and types as that system does).
 std::string target_mode(const std::string& mode) {
-  std::string result;
-  bool zero = false;
-  for (std::size_t start = 0; start <= mode.size();) {
-    std::size_t end = mode.find(',', start);
-    if (end == std::string::npos) end = mode.size();
-    const std::string word = mode.substr(start, end - start);
-    start = end + 1;
-    if (word.empty() || word == "NO_BACKSLASH_ESCAPES") continue;
-    zero = zero || word == "NO_AUTO_VALUE_ON_ZERO";
-    result += (result.empty() ? "" : ",") + word;
-  }
-  if (!zero) result += result.empty() ? "NO_AUTO_VALUE_ON_ZERO" : ",NO_AUTO_VALUE_ON_ZERO";
+  using supports::database::SqlText;
+  std::string result =
+      SqlText::sql_mode_without(mode, {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "PIPES_AS_CONCAT", "IGNORE_SPACE",
+                                       "REAL_AS_FLOAT", "HIGH_NOT_PRECEDENCE", "EMPTY_STRING_IS_NULL", "ANSI", "ORACLE",
+                                       "POSTGRESQL", "MSSQL", "DB2", "MAXDB", "MYSQL323", "MYSQL40"});
+  if (SqlText::sql_mode_without(result, {"NO_AUTO_VALUE_ON_ZERO"}) == result)
+    result += result.empty() ? "NO_AUTO_VALUE_ON_ZERO" : ",NO_AUTO_VALUE_ON_ZERO";
   return result;
 }
 

@@ -15,8 +15,10 @@ namespace orvandel::vossa::transform {
 //     and no value falls into an hour that a change of daylight saving time makes twice;
 //   - on the target, foreign_key_checks off, so that tables may be dropped, created and filled in any
 //     order and no cascade deletes rows a patch still works on, NO_AUTO_VALUE_ON_ZERO added to
-//     sql_mode, so that a key of 0 is stored as 0, and NO_BACKSLASH_ESCAPES taken out of it, so that
-//     a script's literals (IBuildable::for_script) run as they run when the script is loaded later.
+//     sql_mode, so that a key of 0 is stored as 0, and NO_BACKSLASH_ESCAPES, ANSI_QUOTES and the other
+//     flags that change how a statement reads (PIPES_AS_CONCAT, the modes of other systems ...)
+//     taken out of it, so that a script's literals (IBuildable::for_script) and the definitions the
+//     adapter read run as they run when the script is loaded later.
 // A setting that the server refuses is left as it is.
 class SessionSettings {
 public:

@@ -1,5 +1,7 @@
 #include "interface/storages/Export/process_page.hpp"
 
+#include <optional>
+
 #include <glib.h>
 
 #include "marnel/meta/meta_column.hpp"
@@ -99,6 +101,9 @@ void ProcessPage::export_data_to_file() {
   auto closing = m_wizard.get_cancellable();
   connection->run_async<std::string>(
       [this, job, connection, exporter, closing] {
+        // A format whose text names the values' time zone reads them in it.
+        std::optional<vossa::transform::SessionSettings> zone;
+        if (exporter->get_reads_in_utc()) zone.emplace(connection, vossa::transform::SessionSettings::Side::SOURCE);
         // The files agree with each other: every object is read in one snapshot.
         vossa::transform::ReadSnapshot snapshot(connection);
         std::string summary;

@@ -12,6 +12,7 @@
 #include "interface/mixin/exploration.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
+#include "tests/vossa/database/mode_connection.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -20,30 +21,10 @@ namespace {
 
 using model::meta::DbObject;
 
-// A connection whose every session, the copies it opens included, starts in `mode`: as on a server
-// whose global mode it is.
-class ModeConnection : public vossa::supports::database::mysql::MySQLConnection {
-public:
-  static std::shared_ptr<ModeConnection> create(std::string mode) {
-    std::shared_ptr<ModeConnection> connection(new ModeConnection());
-    connection->m_mode = std::move(mode);
-    return connection;
-  }
-
-protected:
-  void update_version() override {
-    MySQLConnection::update_version();
-    execute_no_query("SET SESSION sql_mode = '" + m_mode + "'");
-  }
-  std::shared_ptr<vossa::supports::database::ConnectionImpl> create_copy() const override { return create(m_mode); }
-
-private:
-  std::string m_mode;
-};
-
 // Values whose literals differ by mode (quotes, backslashes, NUL, CR, LF, ^Z), multibyte text and
 // bytes, definitions whose literals hold the same (a default, comments, enumeration values), and a
-// routine made without backslash escapes, which is made again in its own mode.
+// routine and an event made without backslash escapes, which are made again in their own mode, their
+// comments' backslashes as they are.
 const char* const hostile_sql = R"sql(
 CREATE TABLE t (id INT PRIMARY KEY,
   txt VARCHAR(100) CHARACTER SET utf8mb4 DEFAULT 'it''s a \\ default' COMMENT 'back\\slash ''quoted''',
@@ -57,8 +38,27 @@ INSERT INTO t VALUES
 CREATE TABLE `it's` (id INT PRIMARY KEY, note TEXT);
 INSERT INTO `it's` VALUES (1, 'a\\'), (2, '\\''\\');
 SET sql_mode = 'NO_BACKSLASH_ESCAPES';
-CREATE PROCEDURE made_without_escapes() COMMENT 'it''s "made" here' SELECT 'x\y' AS v;
+CREATE PROCEDURE made_without_escapes() COMMENT 'it''s "made" \ here' SELECT 'x\y' AS v;
+CREATE EVENT made_without_escapes_too ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE
+  COMMENT 'x\y ''z''' DO SET @v = 'x\y';
 SET sql_mode = DEFAULT;
+)sql";
+
+// Definitions made in ANSI_QUOTES and ANSI, which the server prints by the reading session's mode: a
+// generated column and a check, a view of a view with its algorithm, security and check option, a
+// routine, a trigger and an event; and a second database whose view reads the first one's table.
+const char* const quoted_sql = R"sql(
+CREATE TABLE t (id INT PRIMARY KEY, note VARCHAR(40) DEFAULT 'it''s "q" \\', twice INT AS (id * 2) VIRTUAL,
+  CONSTRAINT fair CHECK (note <> 'x"y'));
+INSERT INTO t (id, note) VALUES (1, 'a "quoted" \\ note'), (2, 'b');
+SET sql_mode = 'ANSI';
+CREATE ALGORITHM=MERGE SQL SECURITY INVOKER VIEW "v" AS
+  SELECT "id", "note" || '-"' AS "label" FROM "t" WHERE "id" > 0 WITH CASCADED CHECK OPTION;
+CREATE VIEW "w" AS SELECT "label", "twice" FROM "v" JOIN "t" USING ("id");
+CREATE PROCEDURE "p"(IN "n" INT) COMMENT 'it''s "p"' SELECT "note" || '!' FROM "t" WHERE "id" = "n";
+SET sql_mode = 'ANSI_QUOTES';
+CREATE TRIGGER "tr" BEFORE INSERT ON "t" FOR EACH ROW SET NEW."note" = CONCAT(NEW."note", '+');
+CREATE EVENT "ev" ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE DO UPDATE "t" SET "note" = 'e';
 )sql";
 
 class DumpSqlModeServer : public tests::ServerTest {
@@ -71,7 +71,7 @@ protected:
   }
 
   std::shared_ptr<vossa::contracts::database::IConnection> open(const std::string& mode, const std::string& db) {
-    auto connection = ModeConnection::create(mode);
+    auto connection = tests::ModeConnection::create(mode);
     connection->open(tests::test_profile(account(), db, "dump-sql-mode-test"), nullptr);
     m_open.push_back(connection);
     return connection;
@@ -110,7 +110,8 @@ protected:
     std::string text =
         client(db,
                "CHECKSUM TABLE t, `it's`; SHOW CREATE TABLE t; SELECT id, HEX(txt), HEX(bin), HEX(mood) FROM t;"
-               "SELECT HEX(note) FROM `it's`; SHOW CREATE PROCEDURE made_without_escapes; CALL made_without_escapes()");
+               "SELECT HEX(note) FROM `it's`; SHOW CREATE PROCEDURE made_without_escapes; CALL made_without_escapes();"
+               "SHOW CREATE EVENT made_without_escapes_too");
     for (std::size_t at = text.find(db + "."); at != std::string::npos; at = text.find(db + ".", at))
       text.erase(at, db.size() + 1);
     return text;
@@ -166,6 +167,73 @@ TEST_F(DumpSqlModeServer, DumpsLoadEqualWhateverTheModeOfTheDumpingAndTheLoading
                                     << (progress->messages.empty() ? "" : progress->messages.back());
       EXPECT_EQ(tables(ours), expected) << c.name << " " << path << " (script runner)";
     }
+  }
+}
+
+TEST_F(DumpSqlModeServer, DefinitionsLoadEqualWhateverTheQuotingModeOfTheDumpingAndTheLoadingSession) {
+  sql(quoted_sql);
+  const std::string other = fresh_database("q");
+  client(other,
+         "SET sql_mode = 'ANSI_QUOTES'; CREATE TABLE \"u\" (\"id\" INT PRIMARY KEY); INSERT INTO u VALUES (1), (2);"
+         "CREATE VIEW \"vu\" AS SELECT \"u\".\"id\", \"note\" FROM \"u\" JOIN \"" +
+             database() + "\".\"t\" USING (\"id\")");
+  // As the plain mode shows them; the rows of the views and the routine's too.
+  auto facts = [&](const std::string& db) {
+    std::string text = client(
+        db,
+        "SET sql_mode = ''; SHOW CREATE TABLE t; SHOW CREATE VIEW v; SHOW CREATE VIEW w; SHOW CREATE PROCEDURE p;"
+        "SELECT TRIGGER_NAME, ACTION_STATEMENT, SQL_MODE, DEFINER FROM information_schema.TRIGGERS WHERE "
+        "TRIGGER_SCHEMA = DATABASE(); SHOW CREATE EVENT ev; CHECKSUM TABLE t; SELECT * FROM w; CALL p(1)");
+    for (const std::string& name : {"`" + db + "`.", db + "."})
+      for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+        text.erase(at, name.size());
+    return text;
+  };
+  auto other_facts = [&] { return client(other, "SET sql_mode = ''; SHOW CREATE VIEW vu; SELECT * FROM vu"); };
+  const std::string expected = facts(database());
+  const std::string other_expected = other_facts();
+  ASSERT_NE(expected.find("SQL SECURITY INVOKER"), std::string::npos) << expected;
+  ASSERT_NE(other_expected.find("a \"quoted\""), std::string::npos) << other_expected;
+
+  // Each file in `mode`; the loading session's own mode comes back after it.
+  auto load = [&](const std::string& db, const std::string& path, const std::string& mode) {
+    auto loaded = tests::run_client(
+        account(), db, "SET sql_mode = '" + mode + "';\nSELECT @@sql_mode;\nsource " + path + "\nSELECT @@sql_mode;");
+    EXPECT_TRUE(loaded.ok) << path << " in " << mode << ":\n" << loaded.error;
+    const auto first_line = loaded.output.find('\n');
+    EXPECT_EQ(loaded.output.substr(first_line + 1), loaded.output.substr(0, first_line + 1)) << path;
+  };
+  const std::vector<std::string> loading = {"STRICT_TRANS_TABLES", "ANSI", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES"};
+  int copies = 0;
+  int turn = 0;
+  for (const std::string dumping : {"", "ANSI_QUOTES", "ANSI_QUOTES,NO_BACKSLASH_ESCAPES", "ANSI"}) {
+    SCOPED_TRACE("dumped in '" + dumping + "'");
+    auto connection = open(dumping, database());
+    // The explorer's dump of one database, loaded into a database of another name in every mode.
+    const std::string explorer = file("quoted-explorer-" + std::to_string(turn));
+    mixin::Exploration(connection)
+        .object_dump_to_file(explorer, DbObject::DATABASE, database(), database(), database(), true);
+    for (const auto& mode : loading) {
+      const std::string copy = fresh_database("c" + std::to_string(++copies));
+      load(copy, explorer, mode);
+      EXPECT_EQ(facts(copy), expected) << "loaded in " << mode;
+    }
+    // The worker's dump of both databases replaces them in every mode, and the last load is where
+    // the next turn dumps from.
+    const std::string worker = file("quoted-worker-" + std::to_string(turn++));
+    dump_with_worker(
+        connection,
+        {model::meta::MetaDatabase::create_with_name(database()), model::meta::MetaDatabase::create_with_name(other)},
+        worker);
+    connection->close();
+    m_open.pop_back();
+    for (const auto& mode : loading) {
+      client("", "DROP DATABASE `" + other + "`; DROP DATABASE `" + database() + "`");
+      load("", worker, mode);
+      EXPECT_EQ(facts(database()), expected) << "loaded in " << mode;
+      EXPECT_EQ(other_facts(), other_expected) << "loaded in " << mode;
+    }
+    if (HasFailure()) break;
   }
 }
 

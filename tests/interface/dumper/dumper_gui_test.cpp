@@ -15,8 +15,10 @@
 #include "interface/editor/code_view.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
+#include "tests/vossa/database/mode_connection.hpp"
 
 namespace orvandel::interface::dumper {
 namespace {
@@ -171,6 +173,37 @@ TEST_F(DumperTest, ClearingATableClearsWhatIsAboveAndCollectsTheRest) {
   EXPECT_EQ(text.find("CREATE DATABASE"), std::string::npos);
   EXPECT_NE(text.find("CREATE TABLE IF NOT EXISTS `a`"), std::string::npos) << text;
   EXPECT_EQ(text.find("`b`"), std::string::npos) << text;
+}
+
+// On a server whose sessions start in ANSI mode, a view made in that mode, dumped from the dialog,
+// loads in a session of any mode and comes back as it was.
+TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
+  m_db.sql(
+      "CREATE TABLE t (id INT PRIMARY KEY, note VARCHAR(9)); INSERT INTO t VALUES (1, 'a'), (2, 'b\"');"
+      "SET sql_mode = 'ANSI'; CREATE SQL SECURITY INVOKER VIEW \"v\" AS SELECT \"id\", \"note\" || '!' AS "
+      "\"shout\" FROM \"t\" WHERE \"id\" > 0 WITH CHECK OPTION");
+  m_connection->close();
+  m_connection = tests::ModeConnection::create("ANSI");
+  m_connection->open(tests::test_profile(m_db.account(), m_db.database(), "dumper-ansi-test"), nullptr);
+  open();
+  auto root = row_named(m_db.database());
+  ASSERT_TRUE(root);
+  dialog->selection_changed_handler(root, true);
+  dialog->set_filepath(m_file);
+  bool finished = false;
+  dialog->signal_finished().connect([&] { finished = true; });
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(dialog->button_start.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return finished; }, std::chrono::seconds(60)));
+  EXPECT_EQ(dialog->editor_message.get_text().find("Dump work finished") != std::string::npos, true)
+      << dialog->editor_message.get_text();
+  save_png(*dialog, "dumper_ansi_finished");
+
+  const std::string view = "SET sql_mode = ''; SHOW CREATE VIEW v; SELECT * FROM v";
+  const std::string expected = client(m_db.database(), view);
+  m_copy = m_db.database() + "_copy";
+  client("", "DROP DATABASE IF EXISTS `" + m_copy + "`; CREATE DATABASE `" + m_copy + "` CHARACTER SET utf8mb4");
+  client(m_copy, "SET sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES';\nsource " + m_file);
+  EXPECT_EQ(client(m_copy, view), expected);
 }
 
 }  // namespace

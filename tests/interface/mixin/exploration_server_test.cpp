@@ -211,5 +211,25 @@ TEST_F(ExplorationServer, SourceOfEachKindIsItsCreateText) {
   EXPECT_EQ(m_exploration->object_dump_to_text(DbObject::SEQUENCE, database(), database(), "x", true), "");
 }
 
+// The source of a trigger or an event is made in the mode it was made with, so that it runs in a
+// session of any other mode and makes the object again as it was.
+TEST_F(ExplorationServer, SourcesOfTriggersAndEventsRunInAnySessionsMode) {
+  sql("CREATE TABLE t (id INT, note VARCHAR(9)); SET sql_mode = 'ANSI';"
+      "CREATE TRIGGER \"tr\" BEFORE INSERT ON \"t\" FOR EACH ROW SET NEW.\"note\" = NEW.\"note\" || '!';"
+      "CREATE EVENT \"ev\" ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DISABLE DO "
+      "UPDATE \"t\" SET \"note\" = 'a' || 'b'");
+  const std::string facts =
+      "SELECT TRIGGER_NAME, ACTION_STATEMENT, SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = "
+      "DATABASE(); SHOW CREATE EVENT ev";
+  const std::string expected = sql(facts);
+  for (const auto& [kind, name] : {std::pair{DbObject::TRIGGER, "tr"}, std::pair{DbObject::EVENT, "ev"}}) {
+    const std::string source = m_exploration->object_source(kind, database(), database(), name);
+    sql(std::string(kind == DbObject::TRIGGER ? "DROP TRIGGER " : "DROP EVENT ") + name);
+    auto made = tests::run_client(account(), database(), "SET sql_mode = 'STRICT_TRANS_TABLES';\n" + source);
+    EXPECT_TRUE(made.ok) << source << "\n" << made.error;
+  }
+  EXPECT_EQ(sql(facts), expected);
+}
+
 }  // namespace
 }  // namespace orvandel::interface::mixin

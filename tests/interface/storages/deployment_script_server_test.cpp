@@ -1,6 +1,7 @@
 // The deployment scripts of both synchronisers, as the script page shows them, mean one thing
-// whatever the SQL mode of the target's session that made them and of the session that runs them;
-// and a run on a target session in NO_BACKSLASH_ESCAPES writes the values as they are.
+// whatever the SQL mode of the sessions that made them and of the session that runs them; a run on a
+// target session in NO_BACKSLASH_ESCAPES writes the values as they are; and definitions made in ANSI
+// mode come over as they are, by the script and by the run, whatever the sessions' quoting.
 #include <memory>
 #include <string>
 
@@ -101,6 +102,54 @@ TEST_F(DeploymentScriptServer, RunsOnATargetSessionWithoutBackslashEscapesWriteT
   EXPECT_EQ(table(target()), expected);
   // The session's own mode is back after each run.
   EXPECT_EQ(target_connection()->execute_as_scalar("SELECT @@sql_mode")->to_string(), escapes_off);
+}
+
+TEST_F(DeploymentScriptServer, DefinitionsMadeInAnsiModeDeployEqualWhateverTheModes) {
+  sql("SET sql_mode = 'ANSI';"
+      "CREATE SQL SECURITY INVOKER VIEW \"v\" AS SELECT \"id\", \"txt\" || '!' AS \"shout\" FROM \"t\" "
+      "WHERE \"id\" < 3 WITH CHECK OPTION;"
+      "CREATE FUNCTION \"shout\"(\"s\" VARCHAR(20)) RETURNS VARCHAR(30) DETERMINISTIC RETURN \"s\" || '!';"
+      "SET sql_mode = 'ANSI_QUOTES';"
+      "CREATE TRIGGER \"t_note\" BEFORE INSERT ON \"t\" FOR EACH ROW SET NEW.\"txt\" = CONCAT(NEW.\"txt\", '+')");
+  const std::string facts =
+      "SET sql_mode = ''; SHOW CREATE TABLE t; SHOW CREATE VIEW v; SHOW CREATE FUNCTION shout; SELECT TRIGGER_NAME, "
+      "ACTION_STATEMENT, SQL_MODE FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE(); SELECT "
+      "shout('x')";
+  const std::string expected = sql_in(database(), facts);
+  auto structure = [&] {
+    auto options = std::make_shared<TransformOptions>(TransformOptions{{"OPTION|SOURCE|DATABASE", database()},
+                                                                       {"OPTION|TARGET|DATABASE", target()},
+                                                                       {"OPTION|TABLE|t", ""},
+                                                                       {"OPTION|VIEW|v", ""},
+                                                                       {"OPTION|FUNCTION|shout", ""}});
+    auto engine = StructureSynchronizer::create(options);
+    engine->set_server_source(source_connection());
+    engine->set_server_target(target_connection());
+    engine->initialize();
+    return engine;
+  };
+  const std::string ansi = "REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ANSI";
+  struct Case {
+    std::string made_in;
+    std::string run_in;
+    bool shown;  // the script the page shows, run by `mariadb`; else the engine's own run
+  } cases[] = {{ansi, plain, true}, {"ANSI_QUOTES,NO_BACKSLASH_ESCAPES", ansi, true}, {ansi, "ORACLE", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made_in + " -> " + c.run_in);
+    sql_in(target(), "DROP VIEW IF EXISTS v; DROP TABLE IF EXISTS t; DROP FUNCTION IF EXISTS shout");
+    source_connection()->execute_no_query("SET SESSION sql_mode = '" + c.made_in + "'");
+    target_connection()->execute_no_query("SET SESSION sql_mode = '" + (c.shown ? c.made_in : c.run_in) + "'");
+    if (c.shown) {
+      run_shown(structure()->generate(), c.run_in);
+    } else {
+      auto progress = run(*structure());
+      EXPECT_EQ(progress->error, 0u) << lines(*progress);
+    }
+    EXPECT_EQ(sql_in(target(), facts), expected);
+    // Read in sessions of either mode, the two sides compare equal.
+    target_connection()->execute_no_query("SET SESSION sql_mode = ''");
+    EXPECT_TRUE(structure()->generate().empty());
+  }
 }
 
 }  // namespace

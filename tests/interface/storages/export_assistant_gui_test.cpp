@@ -195,6 +195,54 @@ TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {
   EXPECT_DOUBLE_EQ(wizard->process_page->progress.get_fraction(), 1.0);
 }
 
+// The SQL file reads the same in any loading session: whatever its NO_BACKSLASH_ESCAPES and time zone,
+// and whatever those of the session that exported it, the rows come back equal, and the loading
+// session has its own settings back after the file.
+TEST_F(ExportAssistantTest, AnSqlFileLoadsEqualWhateverTheLoadingSession) {
+  m_db.sql(
+      "CREATE TABLE hostile (id INT PRIMARY KEY, txt VARCHAR(60), at TIMESTAMP NULL, empty VARCHAR(5));"
+      "INSERT INTO hostile VALUES (1, 'Guns N'' Roses \"q\"', '2024-03-31 01:30:00', ''),"
+      "(2, 'back\\\\slash \\\\''', NULL, ''),"
+      "(3, CONCAT('nul', CHAR(0), 'cr', CHAR(13), 'lf', CHAR(10), 'z', CHAR(26), 'ü😀'), '2001-01-01 00:00:00', NULL),"
+      "(4, '\\\\', '1999-12-31 23:59:59', 'x')");
+  const std::string checksum = "CHECKSUM TABLE hostile; SELECT id, HEX(txt), at, HEX(empty) FROM hostile";
+  // The session that exports reads in a zone and a mode of its own.
+  m_connection->execute_no_query("SET SESSION time_zone = '+05:00', sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  const std::string expected = m_db.sql("SET time_zone = '+00:00';" + checksum);
+  ASSERT_NE(expected.find("5C"), std::string::npos) << expected;
+
+  wizard->destroy();
+  wizard = new ExportAssistant(m_connection, m_db.database(), m_db.database(), "hostile");
+  wizard->process_page->set_start_delay(10);
+  wizard->present();
+  walk_to_run(5, [] {});
+  run_to_summary();
+  EXPECT_EQ(wizard->get_options()["SUMMARY"].find("failed"), std::string::npos) << wizard->get_options()["SUMMARY"];
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@session.time_zone")->to_string(), "+05:00");
+  const std::string file = Glib::build_filename(m_folder, "hostile.sql");
+
+  const std::string copy = m_db.database() + "_copy";
+  for (const std::string mode :
+       {"STRICT_TRANS_TABLES", "NO_BACKSLASH_ESCAPES", "ANSI,NO_BACKSLASH_ESCAPES,EMPTY_STRING_IS_NULL"}) {
+    SCOPED_TRACE(mode);
+    m_db.sql("DROP DATABASE IF EXISTS `" + copy + "`; CREATE DATABASE `" + copy + "`; CREATE TABLE `" + copy +
+             "`.hostile LIKE hostile");
+    auto loaded = tests::run_client(m_db.account(), copy,
+                                    "SET sql_mode = '" + mode +
+                                        "', time_zone = '-03:00';\nSELECT @@sql_mode, "
+                                        "@@time_zone;\nsource " +
+                                        file + "\nSELECT @@sql_mode, @@time_zone;");
+    EXPECT_TRUE(loaded.ok) << loaded.error << "\n" << read_file(file);
+    const auto first_line = loaded.output.find('\n');
+    EXPECT_EQ(loaded.output.substr(first_line + 1), loaded.output.substr(0, first_line + 1));
+    std::string rows = tests::run_client(m_db.account(), copy, "SET time_zone = '+00:00';" + checksum).output;
+    for (std::size_t at = rows.find(copy + "."); at != std::string::npos; at = rows.find(copy + ".", at))
+      rows.replace(at, copy.size(), m_db.database());
+    EXPECT_EQ(rows, expected);
+  }
+  m_db.sql("DROP DATABASE IF EXISTS `" + copy + "`");
+}
+
 TEST_F(ExportAssistantTest, ColumnListsQuoteEveryName) {
   auto builder = m_connection->builder();
   std::vector<ExportColumn> columns = {{"id", "id"}, {"to`tal", "a,b"}};

@@ -137,6 +137,16 @@ public:
                              const Cancellable& cancellable = {}) = 0;
   virtual Results execute_finish(const std::shared_ptr<foundation::AsyncResult<Results>>& result) = 0;
 
+  // While one lives, no other thread runs a statement on this connection: a session setting that
+  // its thread changes and puts back is seen by that thread's statements alone.
+  class Hold {
+  public:
+    virtual ~Hold() = default;
+  };
+  // Waits for the statement another thread runs, if any; the holding thread's own statements run
+  // as usual. Drop the hold on the thread that took it.
+  virtual std::unique_ptr<Hold> hold() = 0;
+
   // Queues `job` on the connection's worker: the jobs of one connection run one after another, in
   // the order queued, never on the main loop.
   virtual void submit(std::function<void()> job) = 0;

@@ -761,6 +761,15 @@ void ConnectionImpl::run_call(const std::string& sql, std::function<T()> work, A
 
 void ConnectionImpl::submit(std::function<void()> job) { m_queue->push(std::move(job)); }
 
+std::unique_ptr<IConnection::Hold> ConnectionImpl::hold() {
+  // The lock is recursive: the holding thread's statements take it again.
+  struct LockHold : Hold {
+    explicit LockHold(std::recursive_mutex& lock) : held(lock) {}
+    std::lock_guard<std::recursive_mutex> held;
+  };
+  return std::make_unique<LockHold>(m_lock);
+}
+
 void ConnectionImpl::execute_no_query_async(const std::string& sql, AsyncCallback<std::int64_t> callback,
                                             const Cancellable& cancellable) {
   auto provider = m_provider;

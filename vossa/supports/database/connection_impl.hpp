@@ -55,6 +55,7 @@ public:
   void open_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void reopen_async(foundation::AsyncCallback<void> callback) override;
   void submit(std::function<void()> job) override;
+  std::unique_ptr<Hold> hold() override;
   void reopen_finish(const std::shared_ptr<foundation::AsyncResult<void>>& result) override;
   void close() override;
   void kill_query() override;

@@ -1,5 +1,6 @@
 #include "vossa/supports/database/sql_text.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <glib.h>
@@ -139,6 +140,19 @@ std::size_t SqlText::quoted_end(std::string_view sql, std::size_t start, bool ba
     ++i;
   }
   return sql.size();
+}
+
+std::string SqlText::sql_mode_without(std::string_view mode, std::initializer_list<std::string_view> flags) {
+  std::string kept;
+  for (std::size_t start = 0; start <= mode.size();) {
+    std::size_t end = std::min(mode.find(',', start), mode.size());
+    std::string flag(mode.substr(start, end - start));
+    start = end + 1;
+    for (char& c : flag) c = g_ascii_toupper(c);
+    if (flag.empty() || std::find(flags.begin(), flags.end(), flag) != flags.end()) continue;
+    kept += (kept.empty() ? "" : ",") + flag;
+  }
+  return kept;
 }
 
 std::string SqlText::escape_string(std::string_view text) { return providers::supports::escape_literal(text, false); }

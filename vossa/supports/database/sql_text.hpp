@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,10 @@ public:
   // quote, or the end of `sql` when it is not closed. A doubled quote stays inside, and with
   // `backslash_escapes` so does the character after a backslash.
   static std::size_t quoted_end(std::string_view sql, std::size_t start, bool backslash_escapes);
+
+  // An sql_mode text ("ANSI,STRICT_TRANS_TABLES") without the flags `flags` names (upper case),
+  // the others in their order, joined by ",".
+  static std::string sql_mode_without(std::string_view mode, std::initializer_list<std::string_view> flags);
 
   // An account name user@host split at its last "@" into user and host; without "@" the host is "%".
   static std::pair<std::string, std::string> split_account(std::string_view name);

@@ -52,11 +52,14 @@ std::int64_t BaseExtractor::write_export(const model::data::TableModel&, TextSin
   return 0;
 }
 
+void BaseExtractor::write_foot(TextSink&) {}
+
 std::int64_t BaseExtractor::export_to_text(const model::data::TableModel& model, std::string& buffer,
                                            const contracts::data::ProgressCallback& progress) {
   StringSink sink;
   std::int64_t rows = write_export(model, sink, progress);
   if (rows < 0) return 0;
+  if (rows > 0) write_foot(sink);
   buffer = sink.take();
   return rows;
 }
@@ -70,6 +73,7 @@ std::int64_t BaseExtractor::export_to_file(const model::data::TableModel& model,
     sink.abandon();
     return 0;
   }
+  if (rows > 0) write_foot(sink);
   sink.commit();
   return rows;
 }
@@ -126,6 +130,7 @@ std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataRea
       sink.abandon();
       return 0;
     }
+    if (written > 0) write_foot(sink);
   } catch (...) {
     if (!reader.get_is_closed()) reader.close();
     sink.abandon();

@@ -73,6 +73,9 @@ public:
   static std::string_view without_hex_mark(std::string_view text);
   // Whether the text is a decimal number ([sign] digits [. digits] [exponent]).
   static bool is_number_text(std::string_view text);
+  // Whether the rows are to be read with the session's time zone at +00:00, which the text states
+  // for its values (a script's head).
+  virtual bool get_reads_in_utc() const { return false; }
 
 protected:
   explicit BaseExtractor(std::string file_ext);
@@ -83,8 +86,10 @@ protected:
                                     const contracts::data::ProgressCallback& progress);
   // Whether export_to_file writes the file of a model without rows.
   virtual bool get_writes_empty_file() const { return false; }
+  // Writes what follows the last row, once, when rows were written (a script's foot).
+  virtual void write_foot(TextSink& sink);
   // Whether write_export may be called once per chunk of rows, writing its head only on the first
-  // (is_later_chunk() false) and nothing after the last row.
+  // (is_later_chunk() false) and nothing after the last row but what write_foot writes.
   virtual bool get_streams_rows() const { return false; }
   bool is_later_chunk() const { return m_later_chunk; }
 

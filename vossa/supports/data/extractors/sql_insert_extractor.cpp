@@ -11,6 +11,24 @@ std::shared_ptr<SqlInsertExtractor> SqlInsertExtractor::create() {
   return std::shared_ptr<SqlInsertExtractor>(new SqlInsertExtractor());
 }
 
+const char* SqlInsertExtractor::script_head() {
+  return "SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT, @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS, "
+         "@OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION;\n"
+         "SET NAMES utf8mb4;\n"
+         "SET @OLD_TIME_ZONE=@@TIME_ZONE, TIME_ZONE='+00:00';\n"
+         "SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE=TRIM(LEADING ',' FROM CONCAT(REPLACE(REPLACE(CONCAT(',', @@SQL_MODE, "
+         "','), ',NO_BACKSLASH_ESCAPES,', ','), ',EMPTY_STRING_IS_NULL,', ','), 'NO_AUTO_VALUE_ON_ZERO'));\n\n";
+}
+
+const char* SqlInsertExtractor::script_foot() {
+  return "\nSET SQL_MODE=@OLD_SQL_MODE;\n"
+         "SET TIME_ZONE=@OLD_TIME_ZONE;\n"
+         "SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT, CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS, "
+         "COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION;\n";
+}
+
+void SqlInsertExtractor::write_foot(TextSink& sink) { sink.write(script_foot()); }
+
 std::int64_t SqlInsertExtractor::write_export(const model::data::TableModel& model, TextSink& sink,
                                               const contracts::data::ProgressCallback& progress) {
   auto table = get_options().find("TABLENAME");
@@ -25,6 +43,7 @@ std::int64_t SqlInsertExtractor::write_export(const model::data::TableModel& mod
   CellText cells(model);
   guint rows = model.get_n_rows();
   std::string line;
+  if (rows > 0 && !is_later_chunk()) sink.write(script_head());
   for (guint row = 0; row < rows; ++row) {
     line = head;
     for (std::size_t c = 0; c < model.get_n_columns(); ++c) {

@@ -1,8 +1,10 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v8x.hpp"
 
 #include <glib.h>
+#include <glibmm/error.h>
 
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_object.hpp"
 
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_event.hpp"
@@ -53,7 +55,57 @@ std::string MySQLAdapterV8x::literal(std::string_view text) { return MySQLCatalo
 
 bool MySQLAdapterV8x::is_mariadb() { return MySQLCatalogue::is_mariadb(connection()->get_version()); }
 
+MySQLAdapterV8x::Reading*& MySQLAdapterV8x::reading() {
+  thread_local Reading* state = nullptr;
+  return state;
+}
+
+void MySQLAdapterV8x::prepare_reading() {
+  Reading* state = reading();
+  if (!state || state->prepared) return;
+  state->prepared = true;
+  // Nothing else runs on the connection from the mode read to the mode put back.
+  auto hold = state->connection->hold();
+  auto value = state->connection->execute_as_scalar("SELECT @@session.sql_mode");
+  state->own = value && !value->get_is_null() ? value->to_string() : std::string();
+  state->mode = MySQLCatalogue::reading_mode(state->own);
+  if (state->mode == state->own) return;
+  state->connection->execute_no_query("SET SESSION sql_mode = " + literal(state->mode));
+  state->hold = std::move(hold);
+}
+
 void MySQLAdapterV8x::fill_meta_object(MetaObject& meta_object, bool deep, bool detailed) {
+  if (reading()) {
+    fill_object(meta_object, deep, detailed);
+    return;
+  }
+  // Definitions are read in one mode whatever the session's own (names in backquotes, a view's
+  // definer and security stated), so that every text made from them means one thing wherever it
+  // runs; the mode is set at the fill's first query (a fill that reads nothing costs none), and put
+  // back at its end.
+  Reading state;
+  state.connection = connection();
+  reading() = &state;
+  auto finish = [&](bool failed) {
+    reading() = nullptr;
+    if (!state.hold) return;
+    try {
+      state.connection->execute_no_query("SET SESSION sql_mode = " + literal(state.own));
+    } catch (const Glib::Error& error) {
+      if (!failed) throw;
+      g_warning("could not put the session's sql_mode back: %s", error.what());
+    }
+  };
+  try {
+    fill_object(meta_object, deep, detailed);
+  } catch (...) {
+    finish(true);
+    throw;
+  }
+  finish(false);
+}
+
+void MySQLAdapterV8x::fill_object(MetaObject& meta_object, bool deep, bool detailed) {
   switch (meta_object.character()) {
     case DbObject::DATABASE:
       dispatch<MetaDatabase>(meta_object, "database != NULL",
@@ -122,6 +174,7 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
             name + " ORDER BY SCHEMA_NAME ASC;";
         break;
     }
+    prepare_reading();
     auto model = connection()->execute_as_model(sql);
     CatalogueRows rows(model);
     if (!rows.empty()) {

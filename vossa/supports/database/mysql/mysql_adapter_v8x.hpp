@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/adapter.hpp"
 
 #include <glibmm/refptr.h>
@@ -32,6 +33,10 @@ class CatalogueRows;
 
 // Fills meta objects from the catalogue of a MySQL 8 (or later) or MariaDB server; MariaDB gets the
 // forms of the queries that work there and the same values in the same places.
+//
+// A fill reads in the session's mode without the flags that change how the server prints a
+// definition (MySQLCatalogue::reading_mode), set for the fill alone and put back after it, so that
+// view texts and expressions read the same whatever the session's ANSI_QUOTES, ANSI or ORACLE.
 //
 // Where a whole schema is filled, each kind of detail is read with one query for the schema (not
 // one per table), so a deep fill costs a handful of queries plus one per view (and one for the
@@ -194,6 +199,23 @@ private:
   void load_account_privileges(model::meta::MetaRelation& relation);
   std::string global_privileges(const std::string& user, const std::string& host);
 
+  // The fill of fill_meta_object, whose queries run in the reading mode.
+  void fill_object(model::meta::MetaObject& meta_object, bool deep, bool detailed);
+  // The fill running on this thread (an adapter is shared by threads): the session's own mode and
+  // the one it reads in (MySQLCatalogue::reading_mode), which the copies that read ahead take too.
+  struct Reading {
+    std::shared_ptr<contracts::database::IConnection> connection;
+    bool prepared = false;
+    std::string own;
+    std::string mode;
+    // Held while the two differ.
+    std::unique_ptr<contracts::database::IConnection::Hold> hold;
+  };
+  // None outside a fill.
+  static Reading*& reading();
+  // Before a fill's first query: puts the session in the reading mode, holding the connection
+  // until the fill puts the session's own mode back.
+  void prepare_reading();
   // The queries read ahead for the fill running on this thread (an adapter is shared by threads).
   struct ReadAhead;
   static std::shared_ptr<ReadAhead>& reading_ahead();

@@ -190,6 +190,7 @@ std::shared_ptr<MySQLAdapterV8x::ReadAhead>& MySQLAdapterV8x::reading_ahead() {
 }
 
 CatalogueRows MySQLAdapterV8x::query(const std::string& sql) {
+  prepare_reading();
   if (const auto& ahead = reading_ahead())
     if (auto rows = ahead->take(sql)) return CatalogueRows(rows);
   return CatalogueRows(connection()->execute_as_model(sql));
@@ -214,7 +215,20 @@ void MySQLAdapterV8x::read_ahead(const std::vector<TableSet>& sets) {
   // One after the other: the copies read the one profile they share.
   for (int i = 0; i < READ_AHEAD_CONNECTIONS; ++i) {
     try {
-      if (auto copy = connection()->open_copy()) ahead->copies.push_back(copy);
+      auto copy = connection()->open_copy();
+      if (!copy) continue;
+      // A new session starts in the server's mode: it is to read, and to take the literals of the
+      // queries, as the session whose fill it serves.
+      prepare_reading();
+      if (const Reading* state = reading()) {
+        try {
+          copy->execute_no_query("SET SESSION sql_mode = " + MySQLCatalogue::literal(*copy, state->mode));
+        } catch (...) {
+          copy->close();
+          throw;
+        }
+      }
+      ahead->copies.push_back(copy);
     } catch (const Glib::Error& error) {
       g_debug("catalogue read on fewer connections: %s", error.what());
       break;

@@ -72,8 +72,29 @@ std::shared_ptr<contracts::database::IBuildable> MySQLBuilder::for_script() cons
   return copy;
 }
 
+std::optional<bool>& MySQLBuilder::object_without_escapes() {
+  thread_local std::optional<bool> without;
+  return without;
+}
+
+MySQLBuilder::LiteralsOf::LiteralsOf(const MetaObject& object) : m_before(object_without_escapes()) {
+  if (auto mode = object.get_attribute("SQL_MODE"))
+    object_without_escapes() =
+        ("," + builder_text::upper(*mode) + ",").find(",NO_BACKSLASH_ESCAPES,") != std::string::npos;
+}
+
+MySQLBuilder::LiteralsOf::~LiteralsOf() { object_without_escapes() = m_before; }
+
 std::string MySQLBuilder::escape_text(std::string_view text) const {
   auto conn = connection();
+  // An object's statements run in the mode it was made in, whatever this session's or a script's.
+  if (const auto& without = object_without_escapes()) {
+    if (*without) return providers::supports::escape_literal(text, true);
+    std::string escaped;
+    if (conn) conn->append_escaped_script(escaped, text);
+    else providers::supports::append_script_literal(escaped, text);
+    return escaped;
+  }
   // A script's text is read later by a session whose mode its head sets; a statement for this
   // session follows its own rules (its character set, NO_BACKSLASH_ESCAPES).
   if (!get_for_script()) return conn ? conn->escape_string(text) : SqlText::escape_string(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,6 +110,23 @@ protected:
   std::string escape_text(std::string_view text) const override;
 
 private:
+  // While one lives on its thread, the literals are written as the SQL mode `object` was made in
+  // reads them ("SQL_MODE", which in_sql_mode sets around the object's statements): with
+  // NO_BACKSLASH_ESCAPES only the quote is doubled, whatever the session's or a script's mode.
+  class LiteralsOf {
+  public:
+    explicit LiteralsOf(const model::meta::MetaObject& object);
+    ~LiteralsOf();
+    LiteralsOf(const LiteralsOf&) = delete;
+    LiteralsOf& operator=(const LiteralsOf&) = delete;
+
+  private:
+    std::optional<bool> m_before;
+  };
+  // Whether the object whose statements are being written reads literals without backslash
+  // escapes; none outside such an object.
+  static std::optional<bool>& object_without_escapes();
+
   struct Server {
     bool mariadb = false;
     unsigned major = 0;

@@ -141,6 +141,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_view(MetaView& view) const {
 // ---- triggers ----------------------------------------------------------------------------------
 
 std::string MySQLBuilder::build_trigger(const MetaTrigger& trigger) const {
+  const LiteralsOf literals(trigger);
   std::string sql = "CREATE " + definer_clause(trigger.get_definer());
   std::string timing = text::upper(trigger.get_timing());
   std::string event = text::upper(trigger.get_event());
@@ -167,6 +168,7 @@ MySQLBuilder::Strings MySQLBuilder::patch_trigger(const MetaTrigger& trigger) co
 // ---- events ------------------------------------------------------------------------------------
 
 std::string MySQLBuilder::build_event(const MetaEvent& event) const {
+  const LiteralsOf literals(event);
   std::string sql = "CREATE " + definer_clause(event.get_definer()) + "EVENT IF NOT EXISTS " +
                     qualified(event, event.get_name()) + "\n  ON SCHEDULE " + text::trim(event.get_schedule());
   std::string completion = text::upper(text::trim(event.get_completion()));

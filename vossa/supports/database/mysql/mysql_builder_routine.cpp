@@ -84,12 +84,14 @@ Parameter parse_parameter(std::string_view declaration) {
     }
   }
   std::size_t end = 0;
-  if (!rest.empty() && rest[0] == '`') {
+  // A list written in ANSI_QUOTES may quote a name in double quotes.
+  if (!rest.empty() && (rest[0] == '`' || rest[0] == '"')) {
+    const char quote = rest[0];
     for (end = 1; end < rest.size(); ++end) {
-      if (rest[end] != '`') {
+      if (rest[end] != quote) {
         parameter.name += rest[end];
-      } else if (end + 1 < rest.size() && rest[end + 1] == '`') {
-        parameter.name += '`';
+      } else if (end + 1 < rest.size() && rest[end + 1] == quote) {
+        parameter.name += quote;
         ++end;
       } else {
         ++end;
@@ -139,6 +141,7 @@ std::pair<std::string, std::string> split_test_value(const std::string& entry) {
 }  // namespace
 
 std::string MySQLBuilder::build_routine(const MetaRoutine& routine) const {
+  const LiteralsOf literals(routine);
   std::string name = routine.get_name().empty() ? "<untitled>" : routine.get_name();
   if (routine.character() == DbObject::EXTERNAL) {
     // A loadable function belongs to the server and names its library.

@@ -435,6 +435,7 @@ std::string MySQLBuilder::build_table_options(const MetaTable& table) const {
 
 std::string MySQLBuilder::build_trigger_on(const MetaTable& table, const MetaTrigger& trigger,
                                            const std::string& placement) const {
+  const LiteralsOf literals(trigger);
   std::string sql = "CREATE ";
   sql += definer_clause(trigger.get_definer());
   sql += "TRIGGER " + quote_id_names({table.get_schema(), trigger.get_name()}, ".") + " " +

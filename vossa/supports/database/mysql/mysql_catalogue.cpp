@@ -174,6 +174,12 @@ std::string MySQLCatalogue::strip(std::string_view text) { return std::string(tr
 
 std::string MySQLCatalogue::upper(std::string_view text) { return builder_text::upper(text); }
 
+std::string MySQLCatalogue::reading_mode(std::string_view mode) {
+  return SqlText::sql_mode_without(
+      mode, {"ANSI_QUOTES", "ANSI", "ORACLE", "POSTGRESQL", "MSSQL", "DB2", "MAXDB", "MYSQL323", "MYSQL40",
+             "NO_KEY_OPTIONS", "NO_TABLE_OPTIONS", "NO_FIELD_OPTIONS"});
+}
+
 bool MySQLCatalogue::is_mariadb(std::string_view version) { return version.find("MariaDB") != std::string_view::npos; }
 
 MySQLCatalogue::Version MySQLCatalogue::parse_version(std::string_view version) {

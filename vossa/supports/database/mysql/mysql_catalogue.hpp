@@ -44,6 +44,12 @@ public:
   enum class Schemata { PLAIN, ENCRYPTION, OPTIONS };
   static Schemata schemata(std::string_view version);
 
+  // The mode definitions are read in: `mode` (a session's sql_mode) without the flags that change
+  // how the server prints a definition (SHOW CREATE, the expressions of the catalogue): names in
+  // double quotes (ANSI_QUOTES), a view's or table's options left out (ANSI, MAXDB, NO_TABLE_OPTIONS
+  // ...), function names qualified by their schema (ORACLE).
+  static std::string reading_mode(std::string_view mode);
+
   // `text` as a quoted string literal, escaped for the connection.
   static std::string literal(contracts::database::IConnection& connection, std::string_view text);
   // The user and host of an account name user@host. A MariaDB role is named without "@": its host
