@@ -2,7 +2,9 @@
 #include <libpanel.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glibmm/spawn.h>
@@ -14,6 +16,7 @@
 #include "interface/helpers/file_picker.hpp"
 #include "interface/objects/editors/object_editor.hpp"
 #include "interface/objects/query/query_view.hpp"
+#include "interface/objects/tools/explorer_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/widgets/toolbar.hpp"
@@ -149,12 +152,30 @@ protected:
   static bool edit_from_list(Workspace& workspace, const std::string& kind_tooltip, const std::string& name) {
     GtkWidget* kind = button_with_tooltip(GTK_WIDGET(workspace.get_toolbar().gobj()), kind_tooltip);
     if (!kind || !tests::pointer_click(kind)) return false;
-    auto* list = dynamic_cast<objects::Worksheet*>(workspace.get_explorer());
-    GtkWidget* row = nullptr;
-    iterate_until([&] { return list && (row = shown_label(GTK_WIDGET(list->gobj()), name)) != nullptr; },
-                  std::chrono::seconds(20));
-    GtkWidget* edit = list ? tests::find_button(GTK_WIDGET(list->gobj()), "Edit") : nullptr;
-    return row && edit && tests::pointer_click(row) && tests::pointer_click(edit);
+    auto* list = dynamic_cast<objects::ExplorerView*>(workspace.get_explorer());
+    if (!list) return false;
+    // The list of the same kind shown again reloads: a row pressed while the old one fades out
+    // selects nothing, and Edit then opens what was selected before.
+    auto selected = [&] {
+      auto rows = list->get_selected_rows();
+      if (rows.size() != 1) return false;
+      for (std::size_t i = 0; i < rows.front()->get_n_values(); ++i)
+        if (rows.front()->get_text_at(i) == std::optional<std::string_view>(name)) return true;
+      return false;
+    };
+    for (int attempt = 0; attempt < 3 && !selected(); ++attempt) {
+      GtkWidget* row = nullptr;
+      if (!iterate_until(
+              [&] { return !list->get_loading() && (row = shown_label(GTK_WIDGET(list->gobj()), name)) != nullptr; },
+              std::chrono::seconds(20)))
+        return false;
+      tests::iterate_for(std::chrono::milliseconds(300));
+      row = shown_label(GTK_WIDGET(list->gobj()), name);
+      if (row) tests::pointer_click(row);
+      iterate_until(selected, std::chrono::seconds(2));
+    }
+    GtkWidget* edit = tests::find_button(GTK_WIDGET(list->gobj()), "Edit");
+    return selected() && edit && tests::pointer_click(edit);
   }
 
   // Whether the keyboard is inside `page`.
