@@ -77,6 +77,7 @@ const std::vector<OptionsDialog::Row> DATA = {
     {"INSERT", "true", N_("Insert records")},
     {"UPDATE", "true", N_("Update records")},
     {"GROUP:OTHERS:false", "false", N_("Other options")},
+    {"CONTINUE", "true", N_("Continue with the next table when one fails")},
     {"DISABLE_TRIGGERS", "false", N_("Disable target triggers during the run (other sessions wait)")},
 };
 
