@@ -306,6 +306,28 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + m_target +
                      "' AND TABLE_NAME IN ('old', 'new one')"),
             "1\n");
+
+  // Back and Next show the run that was and say how to run again; from the schema preview on, the
+  // script is made anew and run.
+  auto& output = *wizard->output_page;
+  const std::string first = output.get_messages();
+  press(wizard->button_back, 3);
+  press(wizard->button_next, 4);
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(output.get_messages(), first);
+  EXPECT_TRUE(output.label_ended.get_mapped());
+  EXPECT_NE(std::string(output.label_ended.get_text()).find("go back to the schema preview"), std::string::npos);
+  m_db.sql("USE `" + m_target + "`; ALTER TABLE items DROP COLUMN price");
+  press(wizard->button_back, 3);
+  press(wizard->button_back, 2);
+  press(wizard->button_next, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  EXPECT_NE(wizard->script_page->editor.get_text().find("ADD COLUMN `price`"), std::string::npos);
+  press(wizard->button_next, 4);
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return output.get_started() && output.get_finished(); }, std::chrono::seconds(60)));
+  EXPECT_NE(output.get_messages(), first);
+  EXPECT_EQ(shown(m_target, "SHOW CREATE TABLE items"), shown(m_db.database(), "SHOW CREATE TABLE items"));
 }
 
 // The run adds a foreign key that target rows break (its session has the checks off): the output
@@ -884,6 +906,48 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     EXPECT_NE(again.find("Track: nothing to write"), std::string::npos) << again;
     EXPECT_NE(again.find("Finished: 1 of 1 steps done, 0 failed."), std::string::npos) << again;
     EXPECT_EQ(shown(m_target, "SELECT COUNT(*) FROM Album WHERE AlbumId = 77"), "0\n");
+    wizard->destroy();
+    wizard = nullptr;
+  }
+}
+
+// A table whose rows the server refuses fails alone, its statement and the server's message named:
+// the table after it is written, or, with the run to stop at a failed table, not attempted; the end
+// lines and the count say which.
+TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTable) {
+  struct Case {
+    const char* go_on;  // "OPTION|RESULT|CONTINUE"
+    const char* after;
+    const char* last;
+    const char* finished;
+  };
+  for (const auto& c :
+       {Case{"true", "c_after: written, 2 inserted, 0 updated, 0 deleted",
+             "Synchronize data......[1 of 3 tables failed]", "Finished: 2 of 3 steps done, 1 failed.\n"},
+        Case{"false", "c_after: not attempted", "Process is broken: CONSTRAINT",
+             "Finished: 1 of 3 steps done, 1 failed, 1 not attempted.\n"}}) {
+    SCOPED_TRACE(c.go_on);
+    const std::string fresh =
+        "DROP TABLE IF EXISTS a_ok, b_bad, c_after; CREATE TABLE a_ok (id INT PRIMARY KEY);"
+        "CREATE TABLE c_after (id INT PRIMARY KEY);";
+    m_db.sql(fresh +
+             "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO a_ok VALUES (1);"
+             "INSERT INTO b_bad VALUES (1, 'good'), (2, 'bad'); INSERT INTO c_after VALUES (1), (2)");
+    m_db.sql("USE `" + m_target + "`; " + fresh +
+             "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10), CHECK (v <> 'bad'))");
+    open(TransformMode::SynchronizeData);
+    wizard->get_options()["OPTION|RESULT|CONTINUE"] = c.go_on;
+    jump(2);
+    walk_to_the_end();
+    const std::string messages = shown_text(wizard->output_page->get_messages());
+    EXPECT_NE(messages.find("a_ok: written, 1 inserted, 0 updated, 0 deleted"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("b_bad: failed after 1 inserted, 0 updated, 0 deleted: CONSTRAINT"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("INSERT INTO `DB`.`b_bad` (`id`, `v`) VALUES (2, 'bad')"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.after), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.last), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.finished), std::string::npos) << messages;
+    save_png(*wizard, std::string("storages_sync_failed_table_") + (*c.go_on == 't' ? "goes_on" : "stops"));
     wizard->destroy();
     wizard = nullptr;
   }
