@@ -83,6 +83,10 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
 }
 
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {
+  // The middle of a widget just shown is known once it has its size (a dialog mapped is not yet
+  // laid out): the middle of a 0x0 widget lies on its edge, where the press may miss it.
+  iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; },
+                std::chrono::seconds(10));
   return pointer_click_at(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0, button,
                           count);
 }
