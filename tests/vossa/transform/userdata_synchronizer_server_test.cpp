@@ -147,16 +147,21 @@ TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
 }
 
 // A row another session deleted since the comparison: the run's UPDATE finds nothing, which is told
-// as a warning with a query for the row, and every table is still written.
+// as a warning with a query for the row, and every table is still written. A row the run was to
+// delete and another session deleted first ends as meant: no warning.
 TEST_F(UserdataSynchronizerServer, ARowGoneSinceTheComparisonIsAWarningAndEveryTableIsWritten) {
-  sql("UPDATE customers SET notes = 'x' WHERE id = 1; UPDATE products SET stock = 1 WHERE id = 1");
+  sql("UPDATE customers SET notes = 'x' WHERE id = 1; UPDATE products SET stock = 1 WHERE id = 1;"
+      "CREATE TABLE gone (id INT PRIMARY KEY); INSERT INTO gone VALUES (1)");
+  sql_in(target(), "CREATE TABLE gone (id INT PRIMARY KEY); INSERT INTO gone VALUES (1), (2)");
   auto synchronizer = engine();
-  sql_in(target(), "DELETE FROM customers WHERE id = 1");
+  sql_in(target(), "DELETE FROM customers WHERE id = 1; DELETE FROM gone WHERE id = 2");
   auto progress = run(*synchronizer);
   const std::string text = lines(*progress);
   EXPECT_TRUE(progress->finished);
   EXPECT_EQ(progress->error, 0u) << text;
-  EXPECT_EQ(progress->processed, 2u) << text;
+  EXPECT_EQ(progress->processed, 3u) << text;
+  EXPECT_NE(text.find("gone: written, 0 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id) FROM gone"), "1\n");
   EXPECT_EQ(progress->warning, 1u) << text;
   EXPECT_NE(text.find(".customers: 1 row this run wrote read back otherwise"), std::string::npos) << text;
   EXPECT_NE(text.find("SELECT * FROM `" + target() + "`.`customers` WHERE `id` IN (1);"), std::string::npos) << text;
