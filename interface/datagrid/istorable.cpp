@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/table_model.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -45,6 +46,10 @@ int IStorable::index_in(const TableModel& model, const RowModel& row) { return m
 void IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
                        const std::string& value) {
   g_return_if_fail(row);
+  // The server computes a generated column: a value typed for it could never be saved.
+  if (auto origin = get_model_origin(); origin && index < origin->get_n_columns() &&
+                                        origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED))
+    return;
   if (row->get_version() == model::data::ROW_UNCHANGED) row->set_version(model::data::ROW_UPDATED);
   if (index < row->get_n_values())
     row->set_value_at(index, model::data::ivalue_factory(static_cast<model::data::DataType>(data_type), value));

@@ -10,6 +10,7 @@
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_object.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -88,20 +89,13 @@ std::string SqlBuilder::escape_text(std::string_view text) const {
 }
 
 std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value) const {
-  const auto type = static_cast<DataType>(data_type);
-  switch (type) {
-    case DataType::RAW: return raw_value;
-    case DataType::BINARY:
-    case DataType::LARGE_BINARY:
-      // Binary values travel as their hexadecimal text; other text is taken as the bytes themselves.
-      return "X'" + (builder_text::is_hex(raw_value) ? raw_value : builder_text::to_hex(raw_value)) + "'";
-    case DataType::GEOMETRY:
-    case DataType::GEOGRAPHY:
-      if (!raw_value.empty() && builder_text::is_hex(raw_value)) return "X'" + raw_value + "'";
-      return "ST_GeomFromText(" + literal(raw_value) + ")";
-    default: break;
-  }
-  return helpers::DatabaseHelper::goes_in_bare(type, raw_value) ? raw_value : literal(raw_value);
+  return helpers::DatabaseHelper::value_literal(static_cast<DataType>(data_type), raw_value,
+                                                [this](std::string_view text) { return literal(text); });
+}
+
+std::string SqlBuilder::value_literal(const model::data::ValueObject& value) const {
+  if (value.get_is_null()) return "NULL";
+  return quote_value(static_cast<int>(value.get_data_type()), helpers::DatabaseHelper::literal_text(value));
 }
 
 // ---- object scripts: none in the base ----------------------------------------------------------
@@ -142,6 +136,8 @@ SqlBuilder::Strings SqlBuilder::create_statements(model::meta::MetaObject&, bool
 SqlBuilder::Strings SqlBuilder::delete_statements(const model::meta::MetaObject&) const { return {}; }
 
 SqlBuilder::Strings SqlBuilder::patch_statements(model::meta::MetaObject&, bool) const { return {}; }
+
+SqlBuilder::Strings SqlBuilder::restoring_statements(const Strings&, std::size_t) const { return {}; }
 
 // ---- data-change statements --------------------------------------------------------------------
 
@@ -266,15 +262,12 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     bool null = !value || value->get_is_null();
     result.nulls.push_back(null);
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
-    result.literals.push_back(null ? "NULL"
-                                   : builder.quote_value(static_cast<int>(value->get_data_type()), value->to_string()));
+    result.literals.push_back(null ? "NULL" : builder.value_literal(*value));
   }
   return result;
 }
 
-bool is_approximate(const model::data::ColumnModel& column) {
-  return column.get_data_type() == DataType::FLOAT || column.get_data_type() == DataType::DOUBLE;
-}
+bool is_generated(const model::data::ColumnModel& column) { return column.has_flag(model::data::COLUMN_GENERATED); }
 
 }  // namespace
 
@@ -296,34 +289,18 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     for (std::size_t i : keys)
       if (values.nulls[i]) keys.clear();
   }
-  // Without a key every column finds the row. A FLOAT or DOUBLE value comes back rounded in its
-  // text, so it never equals what is stored: such columns are left out while others remain, and
-  // otherwise compared within the rounding of their text.
-  bool approximate = false;
+  // Without a key every column finds the row: each literal compares equal to the stored value
+  // (a FLOAT by the DOUBLE it is compared as, a geometry by its stored bytes).
   if (keys.empty()) {
     limit_one = true;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      if (!is_approximate(*columns[i])) keys.push_back(i);
-    if (keys.empty()) {
-      approximate = true;
-      for (std::size_t i = 0; i < columns.size(); ++i) keys.push_back(i);
-    }
+    for (std::size_t i = 0; i < columns.size(); ++i) keys.push_back(i);
   }
   if (keys.empty()) return {};
   std::string where;
   for (std::size_t i : keys) {
     where += where.empty() ? " WHERE " : " AND ";
     const std::string name = quote_id_names({values.names[i]}, "");
-    const std::string& literal = values.literals[i];
-    if (values.nulls[i]) {
-      where += name + " IS NULL";
-    } else if (approximate && is_approximate(*columns[i]) && builder_text::is_number(literal)) {
-      // Six significant digits of a FLOAT, fifteen of a DOUBLE.
-      const char* margin = columns[i]->get_data_type() == DataType::FLOAT ? "1e-5" : "1e-14";
-      where += "ABS(" + name + " - " + literal + ") <= " + margin + " * ABS(" + literal + ")";
-    } else {
-      where += name + "=" + literal;
-    }
+    where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.literals[i];
   }
   const std::string table = quote_id_names({model.get_schema(), model.get_entity()}, ".");
   const std::string limit = limit_one ? " LIMIT 1;" : ";";
@@ -334,6 +311,7 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     const bool edited = &found != &row;
     std::string set;
     for (std::size_t i = 0; i < changed.names.size(); ++i) {
+      if (is_generated(*columns[i])) continue;
       if (edited && changed.nulls[i] == values.nulls[i] && changed.literals[i] == values.literals[i]) continue;
       set += (set.empty() ? "" : ", ") + quote_id_names({changed.names[i]}, "") + "=" + changed.literals[i];
     }
@@ -348,7 +326,14 @@ std::string SqlBuilder::build_with_row(const model::data::TableModel& model, con
   switch (action) {
     case SqlAction::INSERT: {
       RowLiterals values = row_literals(*this, model, row);
-      return build_sql_insert(model.get_schema(), model.get_entity(), values.names, values.literals);
+      // A generated column takes no value: the server computes it.
+      Strings names, literals;
+      for (std::size_t i = 0; i < values.names.size(); ++i) {
+        if (is_generated(*model.get_columns()[i])) continue;
+        names.push_back(values.names[i]);
+        literals.push_back(values.literals[i]);
+      }
+      return build_sql_insert(model.get_schema(), model.get_entity(), names, literals);
     }
     case SqlAction::UPDATE:
     case SqlAction::DELETE: return row_statement(model, row, row, action);
