@@ -65,6 +65,7 @@ void TransformEngine::begin_run(bool reset_counters) {
   std::lock_guard lock(m_progress_lock);
   m_start_time = g_get_monotonic_time();
   if (!m_progress) m_progress = contracts::ThreadProgress::create();
+  m_announced = 0;
   if (reset_counters) {
     m_progress->total = 0;
     m_progress->processed = 0;
@@ -78,11 +79,19 @@ void TransformEngine::queue_locked(const std::string& message) {
   m_progress->messages.push_back(helpers::DateTimeHelper::datetime_with_ms_normal() + " " + message);
 }
 
+void TransformEngine::announce_steps(std::uint64_t steps) {
+  std::lock_guard lock(m_progress_lock);
+  if (!m_progress) return;
+  m_progress->total += steps;
+  m_announced += steps;
+}
+
 void TransformEngine::report(bool success, const std::string& message) {
   std::lock_guard lock(m_progress_lock);
   if (!m_progress) return;
   m_progress->elapsed = g_get_monotonic_time() - m_start_time;
-  ++m_progress->total;
+  if (m_announced) --m_announced;
+  else ++m_progress->total;
   if (success) ++m_progress->processed;
   else ++m_progress->error;
   queue_locked(message);

@@ -58,8 +58,10 @@ protected:
   // Starts the time of a run (and makes a progress record when the caller set none); with
   // `reset_counters` the counters start again from 0.
   void begin_run(bool reset_counters);
-  // A counted step: total +1, and processed or error +1; `elapsed` is refreshed; a non-empty
-  // message is queued after the time stamp.
+  // Adds `steps` to the total ahead of them, so that steps never reached still count in it.
+  void announce_steps(std::uint64_t steps);
+  // A counted step: total +1 (unless announced), and processed or error +1; `elapsed` is refreshed;
+  // a non-empty message is queued after the time stamp.
   void report(bool success, const std::string& message = {});
   // An informational line: no counter changes.
   void report_line(const std::string& message);
@@ -91,6 +93,7 @@ private:
   mutable std::recursive_mutex m_progress_lock;
   std::atomic<bool> m_cancelled{false};
   std::int64_t m_start_time = 0;  // monotonic microseconds
+  std::uint64_t m_announced = 0;  // steps in the total not reported yet
   sigc::signal<void(const std::string&)> m_signal_notify;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <glib.h>
@@ -104,6 +106,78 @@ Glib::RefPtr<TableModel> read_rows(contracts::database::IConnection& connection,
     }
   return rows;
 }
+
+using RowKey = std::vector<std::optional<std::string>>;
+
+// The columns by which the comparison pairs rows: the key's, or all of them when there is none.
+std::vector<std::size_t> pairing_columns(const TableModel& model) {
+  std::vector<std::size_t> key;
+  const auto& columns = model.get_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i]->has_flag(model::data::COLUMN_PRIMARY_KEY)) key.push_back(i);
+  if (key.empty())
+    for (std::size_t i = 0; i < columns.size(); ++i) key.push_back(i);
+  return key;
+}
+
+RowKey key_of(const model::data::RowModel& row, const std::vector<std::size_t>& columns) {
+  RowKey key;
+  for (std::size_t i : columns) {
+    auto text = row.get_text_at(i);
+    key.push_back(text ? std::optional<std::string>(*text) : std::nullopt);
+  }
+  return key;
+}
+
+// A query on the target table that finds the rows of `keys` (the first FOUND_KEYS of them).
+constexpr std::size_t FOUND_KEYS = 50;
+std::string finding_query(const contracts::database::IBuildable& builder, const TableModel& model,
+                          const std::vector<std::size_t>& columns, const std::vector<RowKey>& keys) {
+  const auto& all = model.get_columns();
+  auto type = [&](std::size_t k) { return all[columns[k]]->get_data_type(); };
+  // The text of a FLOAT or DOUBLE is rounded and finds no row; other columns find it where there are.
+  std::vector<std::size_t> used;
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    if (type(k) != model::data::DataType::FLOAT && type(k) != model::data::DataType::DOUBLE) used.push_back(k);
+  if (used.empty())
+    for (std::size_t k = 0; k < columns.size(); ++k) used.push_back(k);
+  const std::size_t shown = std::min(keys.size(), FOUND_KEYS);
+  auto name = [&](std::size_t k) { return helpers::DatabaseHelper::quote_identifier(all[columns[k]]->get_name()); };
+  auto value = [&](const RowKey& key, std::size_t k) {
+    return RowCopy::literal(builder, type(k),
+                            key[k] ? std::optional<std::string_view>(*key[k]) : std::optional<std::string_view>());
+  };
+  bool nulls = false;
+  for (std::size_t i = 0; i < shown; ++i)
+    for (std::size_t k : used) nulls = nulls || !keys[i][k];
+  auto joined = [&](const std::function<std::string(std::size_t)>& each, const char* separator) {
+    std::string text;
+    for (std::size_t k : used) text += (text.empty() ? "" : separator) + each(k);
+    return text;
+  };
+  std::string where;
+  if (nulls) {
+    // NULL equals nothing in IN (...).
+    for (std::size_t i = 0; i < shown; ++i)
+      where += (i ? " OR (" : "(") +
+               joined([&](std::size_t k) { return name(k) + " <=> " + value(keys[i], k); }, " AND ") + ")";
+  } else {
+    const bool one = used.size() == 1;
+    std::string list;
+    for (std::size_t i = 0; i < shown; ++i) {
+      const std::string row = joined([&](std::size_t k) { return value(keys[i], k); }, ", ");
+      list += (i ? ", " : "") + (one ? row : "(" + row + ")");
+    }
+    const std::string names = joined(name, ", ");
+    where = (one ? names : "(" + names + ")") + " IN (" + list + ")";
+  }
+  std::string query = "SELECT * FROM " + helpers::DatabaseHelper::quote_identifier(model.get_schema()) + "." +
+                      helpers::DatabaseHelper::quote_identifier(model.get_entity()) + " WHERE " + where + ";";
+  if (shown < keys.size()) query += " (the first " + std::to_string(shown) + " of " + std::to_string(keys.size()) + ")";
+  return query;
+}
+
+std::string row_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 // Whether the table's column `name` is read rounded (a FLOAT).
 bool is_rounded(const MetaTable& table, const std::string& name) {
@@ -308,12 +382,28 @@ private:
 struct UserdataSynchronizer::Patch {
   std::string schema;
   std::string table;
+  // The deletes, then the updates.
   std::vector<std::string> statements;
-  std::vector<std::int64_t> expected;  // rows each statement must change
   // The rows to insert, after the statements.
   supports::data::extractors::RowGroup inserts;
   std::int64_t deleted = 0, updated = 0, inserted = 0;
   std::size_t left_out = 0;  // differing rows the user chose not to change
+  // The columns that pair rows, and the keys of the rows written and of those left as they are.
+  std::vector<std::size_t> key_columns;
+  std::set<RowKey> written, kept;
+};
+
+// What a patch changed, counted by the rows the server says, and what stopped it.
+struct UserdataSynchronizer::Written {
+  std::int64_t deleted = 0, updated = 0, inserted = 0;
+  std::string message;  // the server's
+  std::string failure;  // the message and the failing statement
+};
+
+// The rows of a written table that differ from the source's, by whose they are.
+struct UserdataSynchronizer::ReadBack {
+  std::size_t of_run = 0, of_others = 0;
+  std::string run_query, others_query;  // finding them
 };
 
 UserdataSynchronizer::UserdataSynchronizer(std::shared_ptr<TransformOptions> options)
@@ -403,26 +493,38 @@ void UserdataSynchronizer::initialize() {
   }
 }
 
-std::size_t UserdataSynchronizer::count_differences(const std::string& table) {
-  auto source = std::find_if(m_dataset_source->get_tables().begin(), m_dataset_source->get_tables().end(),
-                             [&](const auto& model) { return model->get_entity() == table; });
-  if (source == m_dataset_source->get_tables().end()) return 0;
-  const std::string schema = side_schema("TARGET")->get_name();
-  const auto& read = m_columns[table];
+UserdataSynchronizer::ReadBack UserdataSynchronizer::read_back(const Patch& patch) {
+  ReadBack back;
+  auto source = m_dataset_source->find_table(patch.table);
+  auto target = m_dataset_target->find_table(patch.table);
+  if (!source || !target) return back;
+  const auto& read = m_columns[patch.table];
   const auto& tables = side_schema("TARGET")->get_tables();
-  auto meta = std::find_if(tables.begin(), tables.end(), [&](const auto& each) { return each->get_name() == table; });
-  auto rows = read_rows(*get_server_target(), schema, table, read.target_columns, table, read.keys, read.target_rounded,
-                        meta == tables.end() ? nullptr : meta->get());
+  auto meta =
+      std::find_if(tables.begin(), tables.end(), [&](const auto& each) { return each->get_name() == patch.table; });
+  auto rows = read_rows(*get_server_target(), patch.schema, patch.table, read.target_columns, patch.table, read.keys,
+                        read.target_rounded, meta == tables.end() ? nullptr : meta->get());
   auto source_set = DataSetModel::create();
-  source_set->get_tables().push_back(*source);
+  source_set->get_tables().push_back(source);
   auto target_set = DataSetModel::create();
   target_set->get_tables().push_back(rows);
   std::shared_ptr<DataSetModel> differences;
   if (m_patcher->diff_data_set(*source_set, *target_set, differences) == model::meta::IDENTICAL || !differences)
-    return 0;
-  std::size_t count = 0;
-  for (const auto& model : differences->get_tables()) count += model->get_n_rows();
-  return count;
+    return back;
+  std::vector<RowKey> of_run, of_others;
+  for (const auto& model : differences->get_tables())
+    for (guint position = 0; position < model->get_n_rows(); ++position) {
+      RowKey key = key_of(*model->get_row(position), patch.key_columns);
+      // Rows left as they are on purpose are meant to differ.
+      if (patch.kept.count(key)) continue;
+      (patch.written.count(key) ? of_run : of_others).push_back(std::move(key));
+    }
+  const auto script_builder = builder_of(get_server_target()).for_script();
+  back.of_run = of_run.size();
+  back.of_others = of_others.size();
+  if (!of_run.empty()) back.run_query = finding_query(*script_builder, *target, patch.key_columns, of_run);
+  if (!of_others.empty()) back.others_query = finding_query(*script_builder, *target, patch.key_columns, of_others);
+  return back;
 }
 
 SyncPreview UserdataSynchronizer::preview() {
@@ -508,20 +610,36 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
     head += ") VALUES ";
     patch.inserts.head = head;
     patch.inserts.tail = "";
+    patch.key_columns = pairing_columns(*model);
+    // An update sets only what differs from the target's row: a column written again with its own
+    // value may still change (a FLOAT through its rounded text, a default's ON UPDATE).
+    const auto target = m_dataset_target->find_table(patch.table);
+    std::map<RowKey, std::vector<guint>> target_rows;
+    if (target)
+      for (guint position = 0; position < target->get_n_rows(); ++position)
+        target_rows[key_of(*target->get_row(position), patch.key_columns)].push_back(position);
     for (guint position = 0; position < model->get_n_rows(); ++position) {
       auto row = model->get_row(position);
+      RowKey key = key_of(*row, patch.key_columns);
       if (row->get_version() & skipped) {
         ++patch.left_out;
+        patch.kept.insert(std::move(key));
         continue;
       }
       switch (row->get_version()) {
         case model::data::ROW_DELETED:
         case model::data::ROW_UPDATED: {
           const bool deleted = row->get_version() == model::data::ROW_DELETED;
-          std::string sql = builder.build_with_row(*model, *row, deleted ? SqlAction::DELETE : SqlAction::UPDATE);
+          const auto found = target_rows.find(key);
+          std::string sql;
+          if (deleted) sql = builder.build_with_row(*model, *row, SqlAction::DELETE);
+          else if (found != target_rows.end() && found->second.size() == 1)
+            sql = builder.build_with_rows(*model, *target->get_row(found->second.front()), *row);
+          // A key that more than one target row holds leaves the row it pairs with unknown.
+          else sql = builder.build_with_row(*model, *row, SqlAction::UPDATE);
           if (sql.empty()) continue;
           patch.statements.push_back(std::move(sql));
-          patch.expected.push_back(1);
+          patch.written.insert(std::move(key));
           ++(deleted ? patch.deleted : patch.updated);
           break;
         }
@@ -531,6 +649,7 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
             values += (i ? ", " : "") + RowCopy::literal(builder, columns[i]->get_data_type(), row->get_text_at(i));
           values += ")";
           patch.inserts.rows.push_back(std::move(values));
+          patch.written.insert(std::move(key));
           ++patch.inserted;
           break;
         }
@@ -560,7 +679,8 @@ std::vector<std::string> UserdataSynchronizer::generate() {
 void UserdataSynchronizer::handle() {
   if (!check_connections(G_STRFUNC)) return;
   begin_run(false);
-  const bool keep_going = continue_on_error();
+  // A table that fails ends the run only when the user asked so.
+  const bool keep_going = !has_option("OPTION|RESULT|CONTINUE") || continue_on_error();
   const bool triggers_off = option_flag("OPTION|RESULT|DISABLE_TRIGGERS");
   if (!m_dataset_source || !m_dataset_target) {
     // Nothing compared is nothing done: the run must not read as a success.
@@ -568,8 +688,11 @@ void UserdataSynchronizer::handle() {
     report_finished("Process is broken: Nothing was read to compare.");
     return;
   }
-  std::string broken;
-  std::size_t statement_bytes = 0;
+  if (m_dataset_target->get_tables().empty()) {
+    report(false, "No table pair was compared: no table of the source has a table to pair with in the target.");
+    report_finished("Process is broken: No table pair was compared.");
+    return;
+  }
   std::set<std::string> triggered;
   for (const auto& [table, triggers] : m_target_triggers) {
     std::string names;
@@ -579,13 +702,47 @@ void UserdataSynchronizer::handle() {
                 (triggers_off ? "): they are off while its rows are written"
                               : "): they may change the rows written, which are read back and compared"));
   }
+
+  // What became of each compared pair, told at the end in the comparison's order.
+  enum class Outcome { NOT_ATTEMPTED, NOTHING, LEFT_OUT, WRITTEN, WARNED, FAILED };
+  struct Told {
+    std::string pair;
+    Outcome outcome = Outcome::NOT_ATTEMPTED;
+    Written written;
+    std::size_t warnings = 0;
+  };
+  std::vector<Told> told;
+  std::map<std::string, std::size_t> told_at;
+  auto counted = [](const Written& written) {
+    return std::to_string(written.inserted) + " inserted, " + std::to_string(written.updated) + " updated, " +
+           std::to_string(written.deleted) + " deleted";
+  };
+  for (const auto& model : m_dataset_target->get_tables()) {
+    const std::string& table = model->get_entity();
+    const auto named = m_source_names.find(table);
+    Told entry;
+    entry.pair = named == m_source_names.end() || named->second == table ? table : named->second + " -> " + table;
+    if (m_excluded.count(table)) entry.outcome = Outcome::LEFT_OUT;
+    told_at[table] = told.size();
+    told.push_back(std::move(entry));
+  }
+
+  std::string broken;
+  std::size_t steps = 0, failed = 0, warned = 0;
+  std::size_t statement_bytes = 0;
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
-    for (const auto& patch : build_patches()) {
+    const auto patches = build_patches();
+    steps = patches.size();
+    announce_steps(steps);
+    std::set<std::string> patched;
+    for (const auto& patch : patches) patched.insert(patch.table);
+    for (const auto& [table, at] : told_at)
+      if (told[at].outcome == Outcome::NOT_ATTEMPTED && !patched.count(table)) told[at].outcome = Outcome::NOTHING;
+    for (const auto& patch : patches) {
+      auto& entry = told[told_at[patch.table]];
       const std::string where = patch.schema + "." + patch.table;
       std::string failure;
-      // Statements that changed another number of rows than meant; the rows read back decide.
-      std::string unexpected;
       std::unique_ptr<TriggersOff> off;
       if (triggers_off && triggered.count(patch.table)) {
         try {
@@ -594,10 +751,13 @@ void UserdataSynchronizer::handle() {
           failure = std::string("The triggers could not be turned off: ") + error.what();
         }
       }
-      try {
-        write_patch(patch, failure, unexpected, statement_bytes);
-      } catch (const std::exception& error) {  // Glib::Error too
-        if (failure.empty()) failure = error.what();
+      if (failure.empty()) {
+        try {
+          entry.written = write_patch(patch, statement_bytes);
+        } catch (const std::exception& error) {  // Glib::Error too
+          entry.written.message = entry.written.failure = error.what();
+        }
+        failure = entry.written.failure;
       }
       if (off) {
         std::string lost;
@@ -606,26 +766,47 @@ void UserdataSynchronizer::handle() {
         if (lost.empty()) {
           report_line("triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " + names);
         } else {
-          report(false, "triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " +
-                            names + "; these are missing now and must be created again by hand:" + lost);
+          // The table's step fails for it below.
+          report_line("triggers of target table " + where + " were off for " + seconds(off->off_for()) + ": " + names +
+                      "; these are missing now and must be created again by hand:" + lost);
           if (failure.empty()) failure = "Triggers could not be created again.";
         }
       }
       if (failure.empty()) {
-        // What was written may not be what is stored: a trigger may have changed it. Read while the
-        // table is still held, so that only this run's rows are compared.
-        if (const std::size_t differing = count_differences(patch.table); differing > patch.left_out)
-          failure = std::to_string(differing - patch.left_out) + " rows read back different from the source after " +
-                    std::to_string(patch.deleted) + " deleted, " + std::to_string(patch.updated) + " updated, " +
-                    std::to_string(patch.inserted) + " inserted" + unexpected;
+        // What was written may not be what is stored, and others may have written since the
+        // comparison. Read while the table is still held, so that only this run's rows are compared.
+        try {
+          const ReadBack back = read_back(patch);
+          if (back.of_run) {
+            report_warning("target table " + where + ": " + row_count(back.of_run) +
+                           " this run wrote read back otherwise (a trigger of the table or another session changed " +
+                           "them): " + back.run_query);
+            ++entry.warnings;
+          }
+          if (back.of_others) {
+            report_warning("target table " + where + ": " + row_count(back.of_others) +
+                           " that others wrote since the comparison " + (back.of_others == 1 ? "differs" : "differ") +
+                           " from the source: " + back.others_query);
+            ++entry.warnings;
+          }
+        } catch (const Glib::Error& error) {
+          report_warning("target table " + where + " was written but could not be read back: " + error.what());
+          ++entry.warnings;
+        }
       }
       if (off) off->release();
+      const std::string counts = counted(entry.written);
       if (failure.empty()) {
-        report(true, "synchronize data " + where + "......[done] " + std::to_string(patch.deleted) + " deleted, " +
-                         std::to_string(patch.updated) + " updated, " + std::to_string(patch.inserted) + " inserted");
+        entry.outcome = entry.warnings ? Outcome::WARNED : Outcome::WRITTEN;
+        if (entry.warnings) ++warned;
+        report(true,
+               "synchronize data " + where + "......[done" + (entry.warnings ? ", with warnings] " : "] ") + counts);
         continue;
       }
-      report(false, "synchronize data " + where + "......\n" + failure);
+      entry.outcome = Outcome::FAILED;
+      if (entry.written.message.empty()) entry.written.message = failure;
+      ++failed;
+      report(false, "synchronize data " + where + "......[failed] after " + counts + "\n" + failure);
       if (!keep_going || failure == "Cancelled.") {
         broken = failure;
         break;
@@ -635,30 +816,57 @@ void UserdataSynchronizer::handle() {
     report(false, error.what());
     broken = error.what();
   }
-  report_finished(broken.empty() ? "Synchronize data......[done]" : "Process is broken: " + broken);
+
+  report_line("Table pairs:");
+  for (const auto& entry : told) {
+    const Written& written = entry.written;
+    const std::string counts = counted(written);
+    std::string line = entry.pair + ": ";
+    switch (entry.outcome) {
+      case Outcome::WRITTEN: line += "written, " + counts; break;
+      case Outcome::WARNED:
+        line += "written with warnings, " + counts + "; " + std::to_string(entry.warnings) + " to look at above";
+        break;
+      case Outcome::FAILED:
+        line += "failed after " + counts + ": " + written.message.substr(0, written.message.find('\n'));
+        break;
+      case Outcome::NOT_ATTEMPTED: line += "not attempted"; break;
+      case Outcome::NOTHING: line += "nothing to write"; break;
+      case Outcome::LEFT_OUT: line += "left out"; break;
+    }
+    report_line(line);
+  }
+  if (!broken.empty()) report_finished("Process is broken: " + broken);
+  else if (failed)
+    report_finished("Synchronize data......[" + std::to_string(failed) + " of " + std::to_string(steps) +
+                    " tables failed]");
+  else report_finished(warned ? "Synchronize data......[done, with warnings]" : "Synchronize data......[done]");
 }
 
-void UserdataSynchronizer::write_patch(const Patch& patch, std::string& failure, std::string& unexpected,
-                                       std::size_t& statement_bytes) {
-  for (std::size_t i = 0; i < patch.statements.size() && failure.empty(); ++i) {
+UserdataSynchronizer::Written UserdataSynchronizer::write_patch(const Patch& patch, std::size_t& statement_bytes) {
+  Written written;
+  auto stop = [&](const std::string& message, const std::string& statement) {
+    written.message = message;
+    written.failure = statement.empty() ? message : message + "\n" + statement;
+  };
+  for (std::size_t i = 0; i < patch.statements.size(); ++i) {
     if (is_cancelled()) {
-      failure = "Cancelled.";
-      return;
+      stop("Cancelled.", "");
+      return written;
     }
     try {
+      // A row gone or changed since the comparison changes none; reading back tells what became of it.
       const std::int64_t affected = get_server_target()->execute_no_query(patch.statements[i]);
-      // A trigger, or a change since the comparison, may leave a row as it is meant to end.
-      if (affected != patch.expected[i])
-        unexpected += "\n" + std::to_string(affected) + " rows changed instead of " +
-                      std::to_string(patch.expected[i]) + ":\n" + patch.statements[i];
+      (static_cast<std::int64_t>(i) < patch.deleted ? written.deleted : written.updated) += affected;
     } catch (const Glib::Error& error) {
-      failure = std::string(error.what()) + "\n" + patch.statements[i];
+      stop(error.what(), patch.statements[i]);
+      return written;
     }
   }
-  if (!failure.empty() || patch.inserts.rows.empty()) return;
+  if (patch.inserts.rows.empty()) return written;
   if (is_cancelled()) {
-    failure = "Cancelled.";
-    return;
+    stop("Cancelled.", "");
+    return written;
   }
   auto& target = *get_server_target();
   if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
@@ -667,14 +875,20 @@ void UserdataSynchronizer::write_patch(const Patch& patch, std::string& failure,
   BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
                   BulkInsert::is_atomic(target, patch.schema, patch.table), 1);
   const auto outcomes = bulk.run(patch.inserts, true);
-  for (std::size_t i = 0; i < outcomes.size() && failure.empty(); ++i) {
-    if (!outcomes[i].error) continue;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (!outcomes[i].ran) continue;
+    if (!outcomes[i].error) {
+      ++written.inserted;
+      continue;
+    }
+    if (!written.failure.empty()) continue;
     try {
       std::rethrow_exception(outcomes[i].error);
     } catch (const std::exception& error) {  // Glib::Error too
-      failure = std::string(error.what()) + "\n" + patch.inserts.statement(i);
+      stop(error.what(), patch.inserts.statement(i));
     }
   }
+  return written;
 }
 
 }  // namespace orvandel::vossa::transform

@@ -47,9 +47,17 @@ namespace orvandel::vossa::transform {
 // left as they are and do not fail the table when read back.
 //
 // The patch of a table is its DELETE statements, then its UPDATE statements (one row each, found by
-// the key), then multi-row INSERT statements. handle() sizes the INSERTs under the target's packet
-// limit and sends the rows of a failed one again row by row, so that the row that failed is the one
-// reported.
+// the key, setting only the columns that differ from the target's row), then multi-row INSERT
+// statements. handle() sizes the INSERTs under the target's packet limit and sends the rows of a
+// failed one again row by row, so that the row that failed is the one reported.
+//
+// A table whose statement the server refuses stops there and fails, its failing statement named;
+// the tables after it still run unless "OPTION|RESULT|CONTINUE" is "false". A written table is read
+// back (while still held, see below) and compared again by key: rows of this run that read back
+// otherwise (a trigger rewrote them, or another session changed them since) and rows others wrote
+// since the comparison are each told as a warning with their count and a query that finds them; the
+// table is still written. The run ends with one line per table pair: what it wrote, or that it
+// failed, was left out, had nothing to write or was not attempted.
 //
 // The target's triggers may change the rows the patch writes: initialize() finds the compared
 // tables that have triggers, and handle() says so before the first patch. With
@@ -57,10 +65,7 @@ namespace orvandel::vossa::transform {
 // sessions writing it wait, its triggers are read (SHOW CREATE TRIGGER), dropped while its patch is
 // written and created again exactly after it, also when it fails or is cancelled, and then the table
 // is let go; a session lost meanwhile has them created again by a new one, and any still missing are
-// named with their statements. The run says which were off and for how long. After its patch a table
-// is read back (while still held) and compared again: only rows that still differ from the source
-// fail the table (a statement that changed another number of rows than meant is named with them),
-// counted as differences, not as done.
+// named with their statements (the table then fails). The run says which were off and for how long.
 class UserdataSynchronizer : public TransformEngine, public ISynchronize {
 public:
   // Rows of one INSERT statement of the generated script are added up to this many bytes of SQL.
@@ -96,7 +101,8 @@ public:
   // and handle() leave out, per target table; the rows so left out are not counted as failures.
   void set_left_out(std::map<std::string, int> versions) { m_left_out = std::move(versions); }
 
-  // Applies the patch of each table that differs, one counted step per table.
+  // Applies the patch of each table that differs, one counted step per table, all of them announced
+  // at the start. Nothing compared (no table pair in common) is a failed run.
   void handle() override;
 
   // The compared target tables that have triggers, each with its triggers' names, in name order.
@@ -125,11 +131,12 @@ private:
   // The kinds of change (row versions or'ed) that "OPTION|RESULT|DELETE", "|INSERT" and "|UPDATE"
   // switch off; an absent key leaves its kind on.
   int switched_off() const;
-  // Sends a patch; `failure` gets what stopped it, `unexpected` the statements that changed another
-  // number of rows than meant.
-  void write_patch(const Patch& patch, std::string& failure, std::string& unexpected, std::size_t& statement_bytes);
-  // The rows of the target table that still differ from the source's, read back after its patch.
-  std::size_t count_differences(const std::string& table);
+  struct Written;
+  struct ReadBack;
+  // Sends a patch; what it changed, and what stopped it.
+  Written write_patch(const Patch& patch, std::size_t& statement_bytes);
+  // The rows of the target table that differ from the source's after its patch, told apart by key.
+  ReadBack read_back(const Patch& patch);
 
   std::shared_ptr<model::transform::Patcher> m_patcher;
   std::shared_ptr<model::data::DataSetModel> m_dataset_source;

@@ -5,10 +5,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/multiselection.h>
-#include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sortlistmodel.h>
-#include <gtkmm/textview.h>
 
 namespace orvandel::interface::storages::transform {
 
@@ -22,8 +20,11 @@ DataPreview::DataPreview()
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
   object_icon.set_halign(Gtk::Align::END);
   object_icon.set_hexpand(true);
-  object_name.set_halign(Gtk::Align::START);
+  object_name.set_xalign(0);
   object_name.set_hexpand(true);
+  // Two previews side by side share the width evenly, whatever their titles.
+  object_name.set_ellipsize(Pango::EllipsizeMode::END);
+  object_name.set_max_width_chars(8);
   header->append(object_icon);
   header->append(object_name);
   append(*header);
@@ -36,14 +37,11 @@ DataPreview::DataPreview()
   data_grid.set_enable_rubberband(false);
   data_grid.set_reorderable(true);
   data_grid.add_css_class("list");
+  // The rows take all the height the preview gets.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_child(data_grid);
-  auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::VERTICAL);
-  paned->set_vexpand(true);
-  paned->set_start_child(*scroller);
-  paned->set_end_child(*Gtk::make_managed<Gtk::TextView>());
-  paned->set_position(150);
-  append(*paned);
+  scroller->set_vexpand(true);
+  append(*scroller);
 }
 
 void DataPreview::preview(const std::string& title, const std::string& icon,

@@ -77,6 +77,7 @@ const std::vector<OptionsDialog::Row> DATA = {
     {"INSERT", "true", N_("Insert records")},
     {"UPDATE", "true", N_("Update records")},
     {"GROUP:OTHERS:false", "false", N_("Other options")},
+    {"CONTINUE", "true", N_("Continue with the next table when one fails")},
     {"DISABLE_TRIGGERS", "false", N_("Disable target triggers during the run (other sessions wait)")},
 };
 
@@ -154,7 +155,8 @@ OptionsDialog::OptionsDialog(TransformAssistant& wizard, const Glib::RefPtr<Gtk:
       m_client(helpers::get_widget<Gtk::Box>(builder, "client")) {
   set_content(helpers::get_widget<Gtk::Widget>(builder, "root"));
   set_title(_("Options"));
-  set_default_size(360, 450);
+  // Tall enough for every data-sync switch without scrolling.
+  set_default_size(360, 560);
   set_modal(true);
   set_resizable(true);
   helpers::get_widget<Gtk::Button>(builder, "button_save")

@@ -7,11 +7,13 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/progress_rows.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/storages/Transform/result_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -34,6 +36,7 @@ OutputPage::OutputPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       widget_progress(helpers::get_widget<Gtk::ProgressBar>(builder, "widget_progress")),
       editor_message(*Gtk::make_managed<editor::CodeView>()),
       button_stop(helpers::get_widget<Gtk::Button>(builder, "button_stop")),
+      label_ended(helpers::get_widget<Gtk::Label>(builder, "label_ended")),
       m_transform(wizard),
       m_progress(vossa::contracts::ThreadProgress::create()) {
   m_title = _("Message output");
@@ -61,6 +64,15 @@ void OutputPage::show_counters() {
 }
 
 void OutputPage::initialize() {
+  if (m_finished) {
+    // Shown again on a new comparison: a new run, from nothing.
+    m_progress = vossa::contracts::ThreadProgress::create();
+    m_scheduled = m_started = m_finished = false;
+    editor_message.set_text("");
+    widget_progress.set_fraction(0);
+    gtk_widget_set_visible(GTK_WIDGET(action_row_warning), false);
+    label_ended.set_visible(false);
+  }
   show_counters();
   adw_action_row_set_subtitle(action_row_time, "00:00:00");
   if (!m_scheduled) {
@@ -97,6 +109,10 @@ void OutputPage::start() {
   m_poll = Glib::signal_timeout().connect(sigc::mem_fun(*this, &OutputPage::tick), 100);
 }
 
+void OutputPage::renew() {
+  if (m_finished) m_state = PageState::ORIGINAL;
+}
+
 bool OutputPage::tick() {
   const auto& engine = m_transform.get_transformer();
   std::string lines;
@@ -111,11 +127,14 @@ bool OutputPage::tick() {
   widget_progress.pulse();
   if (!lines.empty()) editor_message.append(lines);
   if (!finished) return true;
-  // Says what was done, whichever way the run ended.
-  editor_message.append(Glib::ustring::compose(_("Finished: %1 of %2 steps done, %3 failed."),
-                                               std::to_string(m_progress->processed), std::to_string(m_progress->total),
-                                               std::to_string(m_progress->error)) +
-                        "\n");
+  // Says what was done, whichever way the run ended; steps announced but never reached count too.
+  const auto reached = m_progress->processed + m_progress->error;
+  Glib::ustring summed =
+      Glib::ustring::compose(_("Finished: %1 of %2 steps done, %3 failed"), std::to_string(m_progress->processed),
+                             std::to_string(m_progress->total), std::to_string(m_progress->error));
+  if (m_progress->total > reached)
+    summed += Glib::ustring::compose(_(", %1 not attempted"), std::to_string(m_progress->total - reached));
+  editor_message.append(summed + ".\n");
   if (m_progress->warning > 0) {
     // Not a plain success: the lines marked so say what to look at.
     const Glib::ustring warned = Glib::ustring::compose(
@@ -129,6 +148,25 @@ bool OutputPage::tick() {
   widget_progress.set_fraction(1.0);
   button_stop.set_sensitive(false);
   m_transform.button_back.set_sensitive(true);
+  switch (m_transform.get_mode()) {
+    case TransformMode::SynchronizeData:
+      // The target has changed: going back compares again.
+      if (m_transform.result_page) m_transform.result_page->invalidate();
+      label_ended.set_text(
+          _("This run has ended. To synchronize again, go back to the result preview: it compares "
+            "both sides anew, and this page then runs the new comparison."));
+      break;
+    case TransformMode::SynchronizeStructure:
+      label_ended.set_text(
+          _("This run has ended. To synchronize again, go back to the schema preview and on: the "
+            "script is made anew from both sides, and this page then runs it."));
+      break;
+    case TransformMode::Transfer:
+      label_ended.set_text(
+          _("This transfer has ended; a wizard runs one transfer. Open the wizard again for another."));
+      break;
+  }
+  label_ended.set_visible(true);
   set_cursor(Glib::ustring("default"));
   m_finished = true;
   m_signal_finished.emit();

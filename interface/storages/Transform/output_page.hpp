@@ -12,6 +12,7 @@ typedef struct _AdwActionRow AdwActionRow;
 
 namespace Gtk {
 class Button;
+class Label;
 class ProgressBar;
 }  // namespace Gtk
 namespace orvandel::interface::editor {
@@ -25,10 +26,13 @@ namespace orvandel::interface::storages::transform {
 
 class TransformAssistant;
 
-// The last page of every mode: a while after it is first shown it runs the wizard's engine once on
-// the thread "Transformer" and shows its counters, time and messages, polled every 100 ms under the
-// engine's progress lock, every waiting message at each poll. Stop asks the engine to end at its
-// next step. The run keeps the engine and the connections until it ends, even past the dialog.
+// The last page of every mode: a while after it is shown it runs the wizard's engine on the thread
+// "Transformer" and shows its counters, time and messages, polled every 100 ms under the engine's
+// progress lock, every waiting message at each poll. Stop asks the engine to end at its next step.
+// The run keeps the engine and the connections until it ends, even past the dialog.
+//
+// A page shows one run. Once it has ended the page says how to run again: a synchronisation runs
+// anew once its comparison was made again (renew()); a transfer runs once per wizard.
 class OutputPage : public BasePage {
 public:
   explicit OutputPage(TransformAssistant& wizard);
@@ -42,6 +46,9 @@ public:
   // The run has ended and every message is shown.
   bool get_finished() const { return m_finished; }
   std::string get_messages() const;
+
+  // A new comparison came back: the next showing starts a new run on it, unless one is going on.
+  void renew();
 
   // Emitted once the run has ended and its last message is shown.
   sigc::signal<void()>& signal_finished() { return m_signal_finished; }
@@ -59,6 +66,8 @@ public:
   Gtk::ProgressBar& widget_progress;
   editor::CodeView& editor_message;
   Gtk::Button& button_stop;
+  // Shown once the run has ended: how to run again.
+  Gtk::Label& label_ended;
 
 private:
   OutputPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);

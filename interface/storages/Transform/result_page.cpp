@@ -18,6 +18,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/storages/Transform/data_preview.hpp"
+#include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/script_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "interface/widgets/list_cells.hpp"
@@ -37,6 +38,9 @@ DataPreview& preview_in(const Glib::RefPtr<Gtk::Builder>& builder, const char* b
   auto* preview = Gtk::make_managed<DataPreview>();
   preview->set_hexpand(true);
   preview->set_vexpand(true);
+  // Against the 120 px the pair list asks for, the rows of both sides get about two thirds of any
+  // height the window has, until the divider is moved.
+  preview->set_size_request(-1, 270);
   helpers::get_widget<Gtk::Box>(builder, box).append(*preview);
   return *preview;
 }
@@ -87,6 +91,20 @@ Glib::RefPtr<Gtk::SignalListItemFactory> count_cells(std::size_t count, std::siz
   return ListCells::cells<CountCell>([count, mark] { return Gtk::make_managed<CountCell>(count, mark); });
 }
 
+// The summary asks for the width of its whole text, and wraps where the window is narrower.
+class SummaryCell : public Gtk::Label {
+public:
+  SummaryCell() {
+    set_xalign(0);
+    set_wrap(true);
+    set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  }
+  void bind(const Glib::RefPtr<model::data::RowModel>& row) {
+    set_text(row ? TableRows::text(*row, ResultPage::SUMMARY) : std::string());
+  }
+  void unbind() {}
+};
+
 }  // namespace
 
 ResultPage::ResultPage(TransformAssistant& wizard)
@@ -99,7 +117,9 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       view_target(preview_in(builder, "target_box")),
       m_transform(wizard),
       m_spinner(helpers::get_widget<Gtk::Spinner>(builder, "spinner_compare")),
-      m_comparing(helpers::get_widget<Gtk::Label>(builder, "label_compare")) {
+      m_comparing(helpers::get_widget<Gtk::Label>(builder, "label_compare")),
+      m_paned(helpers::get_widget<Gtk::Widget>(builder, "paned")),
+      m_empty(helpers::get_widget<Gtk::Widget>(builder, "status_empty")) {
   m_title = _("Result preview");
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   table = TableRows::create({"selection", "source", "target", "insert", "update", "delete", "identical", "summary",
@@ -114,9 +134,11 @@ ResultPage::ResultPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Build
       ->set_factory(ListCells::check(SELECTION, [this](model::data::RowModel& row, std::size_t, bool active) {
         TableRows::set_flag(row, SELECTION, active);
       }));
-  const std::pair<const char*, Column> labels[] = {
-      {"column_table_source", SOURCE}, {"column_table_target", TARGET}, {"column_rows_summary", SUMMARY}};
-  for (const auto& [id, which] : labels) column(id)->set_factory(ListCells::label(which));
+  for (const auto& [id, which] : {std::pair{"column_table_source", SOURCE}, std::pair{"column_table_target", TARGET}})
+    column(id)->set_factory(ListCells::label(which));
+  column("column_rows_summary")->set_factory(ListCells::cells<SummaryCell>([] {
+    return Gtk::make_managed<SummaryCell>();
+  }));
   const char* counts[] = {"column_rows_insert", "column_rows_update", "column_rows_delete", "column_rows_identical"};
   for (std::size_t k = 0; k < 4; ++k) column(counts[k])->set_factory(count_cells(INSERT + k, INSERT_MARK + k));
   selection->property_selected().signal_changed().connect([this] {
@@ -141,6 +163,8 @@ void ResultPage::initialize() {
     return;
   }
   m_state = PageState::INITIALIZED;
+  m_empty.set_visible(false);
+  m_paned.set_visible(true);
   // Reading every row of both sides can take long: the wizard stays usable meanwhile, but going
   // back would change the options the worker reads.
   m_transform.button_back.set_sensitive(false);
@@ -164,6 +188,10 @@ void ResultPage::initialize() {
         std::string failure;
         try {
           show_summaries(result->get());
+          m_paned.set_visible(!m_summaries.empty());
+          m_empty.set_visible(m_summaries.empty());
+          // A run on the earlier comparison, if there was one, is over: the next one runs this.
+          if (m_transform.output_page) m_transform.output_page->renew();
           return;
         } catch (const Glib::Error& error) {
           failure = error.what();

@@ -77,6 +77,9 @@ private:
   TransformAssistant& m_transform;
   Gtk::Spinner& m_spinner;
   Gtk::Label& m_comparing;
+  // The comparison's list and previews, or what says there is nothing to compare.
+  Gtk::Widget& m_paned;
+  Gtk::Widget& m_empty;
   std::vector<Gtk::ToggleButton*> m_filters;  // all, insert, update, delete, identical
   std::vector<vossa::transform::UserdataSynchronizer::TableSummary> m_summaries;
   std::vector<bool> m_selected;                   // per summary

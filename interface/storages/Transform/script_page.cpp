@@ -9,6 +9,7 @@
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/foundation/async.hpp"
 #include "vossa/transform/deploy_script.hpp"
@@ -67,6 +68,9 @@ void ScriptPage::generate() {
         try {
           editor.set_text(vossa::transform::DeployScript::text(result->get()));
           m_state = PageState::COMPLETED;
+          // The structure is read anew for every script: the output page may run this one.
+          if (m_transform.get_mode() == TransformMode::SynchronizeStructure && m_transform.output_page)
+            m_transform.output_page->renew();
           return;
         } catch (const Glib::Error& error) {
           failure = error.what();

@@ -357,6 +357,7 @@ TEST_F(TransformAssistantTest, DefaultsWaitForBothSidesAndTheDialogWritesWhatItS
                                                      {"OPTION|RESULT|INSERT", "true"},
                                                      {"OPTION|RESULT|UPDATE", "true"},
                                                      {"OPTION|RESULT|OTHERS", "false"},
+                                                     {"OPTION|RESULT|CONTINUE", "true"},
                                                      {"OPTION|RESULT|DISABLE_TRIGGERS", "false"}}));
   dialog.destroy();
   fresh.destroy();

@@ -65,7 +65,7 @@ protected:
     SqlPageTest::TearDown();
   }
 
-  void open(TransformMode mode) {
+  void open(TransformMode mode, int width = 1000, int height = 700) {
     wizard = new TransformAssistant(mode);
     wizard->set_server_source(m_connection);
     wizard->set_server_target(m_target_connection);
@@ -73,7 +73,7 @@ protected:
     options["OPTION|SOURCE|DATABASE"] = m_db.database();
     options["OPTION|TARGET|DATABASE"] = m_target;
     wizard->output_page->set_start_delay(10);
-    wizard->set_default_size(1000, 700);
+    wizard->set_default_size(width, height);
     wizard->present();
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
   }
@@ -86,6 +86,23 @@ protected:
     tests::click(GTK_WIDGET(wizard->button_next.gobj()));
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
   }
+  // Back or Next pressed with the pointer, until the page at `expected` is shown.
+  void press(Gtk::Button& button, unsigned expected) {
+    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(button.gobj())));
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
+  }
+  // From the table mapping to the end of the run, every Next pressed with the pointer; `meanwhile`
+  // runs once the comparison is shown.
+  void walk_to_the_end(const std::function<void()>& meanwhile = {}) {
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+    press(wizard->button_next, 3);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
+    if (meanwhile) meanwhile();
+    press(wizard->button_next, 4);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+    press(wizard->button_next, 5);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->output_page->get_finished(); }, std::chrono::seconds(60)));
+  }
   void back(unsigned expected) {
     tests::click(GTK_WIDGET(wizard->button_back.gobj()));
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
@@ -96,7 +113,9 @@ protected:
   }
   // The statement's output in `database`, with both databases' names made the same.
   std::string shown(const std::string& database, const std::string& statement) {
-    std::string text = m_db.sql("USE `" + database + "`; " + statement);
+    return shown_text(m_db.sql("USE `" + database + "`; " + statement));
+  }
+  std::string shown_text(std::string text) const {
     for (const auto& name : {m_target, m_db.database()})
       for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
         text.replace(at, name.size(), "DB");
@@ -287,6 +306,28 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + m_target +
                      "' AND TABLE_NAME IN ('old', 'new one')"),
             "1\n");
+
+  // Back and Next show the run that was and say how to run again; from the schema preview on, the
+  // script is made anew and run.
+  auto& output = *wizard->output_page;
+  const std::string first = output.get_messages();
+  press(wizard->button_back, 3);
+  press(wizard->button_next, 4);
+  tests::iterate_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(output.get_messages(), first);
+  EXPECT_TRUE(output.label_ended.get_mapped());
+  EXPECT_NE(std::string(output.label_ended.get_text()).find("go back to the schema preview"), std::string::npos);
+  m_db.sql("USE `" + m_target + "`; ALTER TABLE items DROP COLUMN price");
+  press(wizard->button_back, 3);
+  press(wizard->button_back, 2);
+  press(wizard->button_next, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  EXPECT_NE(wizard->script_page->editor.get_text().find("ADD COLUMN `price`"), std::string::npos);
+  press(wizard->button_next, 4);
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return output.get_started() && output.get_finished(); }, std::chrono::seconds(60)));
+  EXPECT_NE(output.get_messages(), first);
+  EXPECT_EQ(shown(m_target, "SHOW CREATE TABLE items"), shown(m_db.database(), "SHOW CREATE TABLE items"));
 }
 
 // The run adds a foreign key that target rows break (its session has the checks off): the output
@@ -778,6 +819,230 @@ TEST_F(TransformSyncTest, MappingsSavedInAProfileAreShownAndSynchronisedWhenLoad
   }));
   EXPECT_FALSE(TableRows::flag(*tables->pairs->get_row(0), TablesPage::SELECTION));
   run_mapped_people();
+}
+
+// Data sync on a database in use, walked as a user does: another session inserts into the first
+// target table after the comparison, or a BEFORE UPDATE trigger of the target rewrites a value the run
+// writes. Either way every table is written, the run ends with warnings, and the end lines name each
+// pair's outcome. Back and Next then show the run that was, saying how to run again; back on the
+// result preview the comparison is made anew, and Next runs it.
+TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    const char* triggers;  // of the target
+    const char* others;    // another session's write after the comparison
+    const char* warning;
+    const char* album;
+    const char* track;
+  };
+  for (const auto& c :
+       {Case{"another session", "", "INSERT INTO Album VALUES (77, 'Theirs', 1)",
+             ".Album: 1 row that others wrote since the comparison differs from the source: SELECT * FROM `DB`.`Album` "
+             "WHERE `AlbumId` IN (77);",
+             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
+             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+        Case{"a trigger", MUSIC_TRIGGERS, "",
+             ".Track: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
+             "them): SELECT * FROM `DB`.`Track` WHERE `TrackId` IN (4);",
+             "Album: written, 0 inserted, 1 updated, 0 deleted",
+             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted; 1 to look at above"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string fresh = "DROP VIEW IF EXISTS LongTracks; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
+    m_db.sql(fresh + MUSIC +
+             "UPDATE Album SET Title = 'Appetite for Destruction' WHERE AlbumId = 3;"
+             "UPDATE Track SET Name = 'Welcome to the Jungle ', Milliseconds = 273001 WHERE TrackId = 4;"
+             "INSERT INTO Track VALUES (5, 'Night Train', 3, 268000, 0.99);");
+    m_db.sql("USE `" + m_target + "`; " + fresh + MUSIC + c.triggers);
+    open(TransformMode::SynchronizeData);
+    jump(2);
+    walk_to_the_end([&] {
+      if (*c.others) m_db.sql("USE `" + m_target + "`; " + c.others);
+    });
+    auto* output = wizard->output_page;
+    const std::string messages = shown_text(output->get_messages());
+    const auto& progress = *wizard->get_transformer()->get_progress();
+    EXPECT_EQ(progress.error, 0u) << messages;
+    EXPECT_EQ(progress.processed, 2u) << messages;
+    EXPECT_EQ(progress.warning, 1u) << messages;
+    EXPECT_NE(messages.find(std::string("Warning: target table DB") + c.warning), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.album), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.track), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Artist: nothing to write"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Synchronize data......[done, with warnings]"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("Finished: 2 of 2 steps done, 0 failed."), std::string::npos) << messages;
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(output->action_row_warning)));
+    EXPECT_EQ(shown(m_target, "SELECT Milliseconds FROM Track WHERE TrackId = 4"), "273001\n");
+    save_png(*wizard, std::string("storages_sync_in_use_") + (*c.others ? "others" : "trigger"));
+    if (!*c.others) {
+      wizard->destroy();
+      wizard = nullptr;
+      continue;
+    }
+
+    // Back and Next: the run that was, and how to run again.
+    press(wizard->button_back, 4);
+    press(wizard->button_next, 5);
+    tests::iterate_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(shown_text(output->get_messages()), messages);
+    EXPECT_TRUE(output->label_ended.get_mapped());
+    EXPECT_NE(std::string(output->label_ended.get_text()).find("go back to the result preview"), std::string::npos);
+    save_png(*wizard, "storages_sync_run_again_told");
+    // Back to the result preview: it compares anew (the other session's row is now the difference),
+    // and the output page runs that comparison.
+    press(wizard->button_back, 4);
+    press(wizard->button_back, 3);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
+    std::map<std::string, std::size_t> deletes;
+    for (const auto& summary : wizard->result_page->summaries()) deletes[summary.target] = summary.deletes;
+    EXPECT_EQ(deletes, (std::map<std::string, std::size_t>{{"Album", 1}, {"Artist", 0}, {"Track", 0}}));
+    press(wizard->button_next, 4);
+    ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+    press(wizard->button_next, 5);
+    ASSERT_TRUE(tests::iterate_until([&] { return output->get_started() && output->get_finished(); },
+                                     std::chrono::seconds(60)));
+    const std::string again = shown_text(output->get_messages());
+    EXPECT_EQ(again.find("Warning:"), std::string::npos) << again;
+    EXPECT_NE(again.find("Album: written, 0 inserted, 0 updated, 1 deleted"), std::string::npos) << again;
+    EXPECT_NE(again.find("Track: nothing to write"), std::string::npos) << again;
+    EXPECT_NE(again.find("Finished: 1 of 1 steps done, 0 failed."), std::string::npos) << again;
+    EXPECT_EQ(shown(m_target, "SELECT COUNT(*) FROM Album WHERE AlbumId = 77"), "0\n");
+    wizard->destroy();
+    wizard = nullptr;
+  }
+}
+
+// A table whose rows the server refuses fails alone, its statement and the server's message named:
+// the table after it is written, or, with the run to stop at a failed table, not attempted; the end
+// lines and the count say which.
+TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTable) {
+  struct Case {
+    const char* go_on;  // "OPTION|RESULT|CONTINUE"
+    const char* after;
+    const char* last;
+    const char* finished;
+  };
+  for (const auto& c :
+       {Case{"true", "c_after: written, 2 inserted, 0 updated, 0 deleted",
+             "Synchronize data......[1 of 3 tables failed]", "Finished: 2 of 3 steps done, 1 failed.\n"},
+        Case{"false", "c_after: not attempted", "Process is broken: CONSTRAINT",
+             "Finished: 1 of 3 steps done, 1 failed, 1 not attempted.\n"}}) {
+    SCOPED_TRACE(c.go_on);
+    const std::string fresh =
+        "DROP TABLE IF EXISTS a_ok, b_bad, c_after; CREATE TABLE a_ok (id INT PRIMARY KEY);"
+        "CREATE TABLE c_after (id INT PRIMARY KEY);";
+    m_db.sql(fresh +
+             "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO a_ok VALUES (1);"
+             "INSERT INTO b_bad VALUES (1, 'good'), (2, 'bad'); INSERT INTO c_after VALUES (1), (2)");
+    m_db.sql("USE `" + m_target + "`; " + fresh +
+             "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10), CHECK (v <> 'bad'))");
+    open(TransformMode::SynchronizeData);
+    wizard->get_options()["OPTION|RESULT|CONTINUE"] = c.go_on;
+    jump(2);
+    walk_to_the_end();
+    const std::string messages = shown_text(wizard->output_page->get_messages());
+    EXPECT_NE(messages.find("a_ok: written, 1 inserted, 0 updated, 0 deleted"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("b_bad: failed after 1 inserted, 0 updated, 0 deleted: CONSTRAINT"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("INSERT INTO `DB`.`b_bad` (`id`, `v`) VALUES (2, 'bad')"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.after), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.last), std::string::npos) << messages;
+    EXPECT_NE(messages.find(c.finished), std::string::npos) << messages;
+    save_png(*wizard, std::string("storages_sync_failed_table_") + (*c.go_on == 't' ? "goes_on" : "stops"));
+    wizard->destroy();
+    wizard = nullptr;
+  }
+}
+
+// The widget below `top` that shows `text`, whole, inside the visible part of `view`'s scroller.
+bool shows_whole(Gtk::Widget& top, Gtk::Widget& scroller, const std::string& text) {
+  std::function<bool(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+        label && label->get_text().raw() == text && label->get_mapped()) {
+      graphene_rect_t bounds;
+      if (!gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(scroller.gobj()), &bounds)) return false;
+      int width = 0, height = 0;
+      pango_layout_get_pixel_size(gtk_label_get_layout(label->gobj()), &width, &height);
+      return bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= scroller.get_width() &&
+             width <= bounds.size.width && height <= bounds.size.height;
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+      if (walk(*child)) return true;
+    return false;
+  };
+  return walk(top);
+}
+
+// The rows of the grid wholly inside its scroller's visible height.
+int whole_rows(Gtk::Widget& grid) {
+  auto* scroller = grid.get_parent();
+  std::set<int> rows;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+    if (auto* cell = dynamic_cast<datagrid::GridCell*>(&widget); cell && cell->get_index() == 0 && cell->get_mapped()) {
+      graphene_rect_t bounds;
+      if (gtk_widget_compute_bounds(GTK_WIDGET(cell->gobj()), GTK_WIDGET(scroller->gobj()), &bounds) &&
+          bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller->get_height())
+        rows.insert(static_cast<int>(bounds.origin.y));
+    }
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+  };
+  walk(grid);
+  return static_cast<int>(rows.size());
+}
+
+// At 1,280 px the result page shows every pair's whole summary, the two sides' rows each in half
+// the width, and at least ten rows of each; a comparison with no pair in common says so.
+TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
+  std::string source, target;
+  for (const char* table : {"stock", "prices", "places", "people", "parts"}) {
+    const std::string create = std::string("CREATE TABLE ") + table + " (id INT PRIMARY KEY, name VARCHAR(40), n INT);";
+    source += create + "INSERT INTO " + table + " SELECT seq, CONCAT('name ', seq), seq FROM seq_1_to_40;";
+    target +=
+        create + "INSERT INTO " + table + " SELECT seq, CONCAT('name ', seq), seq * (seq % 3 = 0) FROM seq_5_to_60;";
+  }
+  m_db.sql(source);
+  m_db.sql("USE `" + m_target + "`; " + target);
+  open(TransformMode::SynchronizeData, 1280, 800);
+  wizard->get_options()["OPTION|RESULT|DELETE"] = "false";
+  jump(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+  press(wizard->button_next, 3);
+  auto* result = wizard->result_page;
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }));
+  ASSERT_EQ(result->table->get_n_rows(), 5u);
+  const std::string summary = TableRows::text(*result->table->get_row(0), ResultPage::SUMMARY);
+  ASSERT_EQ(summary, "4 to insert, 24 to update, 0 to delete, 20 left as they are by the options");
+  auto* scroller = result->view_tables.get_parent();
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (guint i = 0; i < result->table->get_n_rows(); ++i)
+      if (!shows_whole(result->view_tables, *scroller,
+                       TableRows::text(*result->table->get_row(i), ResultPage::SUMMARY)))
+        return false;
+    return result->view_source.get_table() && whole_rows(result->view_source.data_grid) >= 10 &&
+           whole_rows(result->view_target.data_grid) >= 10;
+  })) << whole_rows(result->view_source.data_grid)
+      << " rows shown";
+  const int source_width = result->view_source.get_width(), target_width = result->view_target.get_width();
+  EXPECT_LT(std::abs(source_width - target_width), 40) << source_width << " and " << target_width;
+  save_png(*wizard, "storages_sync_result_1280");
+  wizard->destroy();
+  wizard = nullptr;
+
+  // No table of the source in the target: the page says so, and so does the run.
+  m_db.sql("USE `" + m_target + "`; DROP TABLE stock, prices, places, people, parts; CREATE TABLE other (id INT)");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  walk_to_the_end();
+  auto* empty = tests::find_label(GTK_WIDGET(wizard->result_page->gobj()), "No table pair to compare");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(empty));
+  const std::string messages = wizard->output_page->get_messages();
+  EXPECT_NE(messages.find("Process is broken: No table pair was compared."), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("[done]"), std::string::npos) << messages;
+  press(wizard->button_back, 4);
+  press(wizard->button_back, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
+  EXPECT_TRUE(gtk_widget_get_mapped(empty));
+  save_png(*wizard, "storages_sync_result_no_pair");
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ protected:
     return synchronizer;
   }
 
+  // The query of the warning that says `told`, up to its ";"; empty when there is no such warning.
+  static std::string query_told(const std::string& text, const std::string& told) {
+    const auto warning = text.find(told);
+    const auto at = warning == std::string::npos ? warning : text.find("SELECT ", warning);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find(';', at) - at);
+  }
+
   void expect_equal_tables() {
     for (const char* table : {"customers", "products", "orders", "order_items"})
       EXPECT_EQ(checksum(target(), table), checksum(database(), table)) << table;
@@ -134,20 +141,81 @@ TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
   auto synchronizer = engine({{"OPTION|TABLE|log", ""}});
   auto progress = run(*synchronizer);
   EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
   EXPECT_EQ(checksum(target(), "log"), checksum(database(), "log"));
   EXPECT_TRUE(engine({{"OPTION|TABLE|log", ""}})->generate().empty());
 }
 
-TEST_F(UserdataSynchronizerServer, AStatementThatChangesNoRowFailsItsTable) {
-  sql("UPDATE customers SET notes = 'x' WHERE id = 1; UPDATE products SET stock = 1 WHERE id = 1");
+// A row another session deleted since the comparison: the run's UPDATE finds nothing, which is told
+// as a warning with a query for the row, and every table is still written. A row the run was to
+// delete and another session deleted first ends as meant: no warning.
+TEST_F(UserdataSynchronizerServer, ARowGoneSinceTheComparisonIsAWarningAndEveryTableIsWritten) {
+  sql("UPDATE customers SET notes = 'x' WHERE id = 1; UPDATE products SET stock = 1 WHERE id = 1;"
+      "CREATE TABLE gone (id INT PRIMARY KEY); INSERT INTO gone VALUES (1)");
+  sql_in(target(), "CREATE TABLE gone (id INT PRIMARY KEY); INSERT INTO gone VALUES (1), (2)");
   auto synchronizer = engine();
-  // The row goes away after the comparison: its UPDATE finds nothing.
-  sql_in(target(), "DELETE FROM customers WHERE id = 1");
+  sql_in(target(), "DELETE FROM customers WHERE id = 1; DELETE FROM gone WHERE id = 2");
   auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
   EXPECT_TRUE(progress->finished);
-  EXPECT_EQ(progress->error, 1u) << lines(*progress);
-  EXPECT_EQ(progress->processed, 0u) << lines(*progress);
-  EXPECT_NE(lines(*progress).find("0 rows changed instead of 1"), std::string::npos) << lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->processed, 3u) << text;
+  EXPECT_NE(text.find("gone: written, 0 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id) FROM gone"), "1\n");
+  EXPECT_EQ(progress->warning, 1u) << text;
+  EXPECT_NE(text.find(".customers: 1 row this run wrote read back otherwise"), std::string::npos) << text;
+  EXPECT_NE(text.find("SELECT * FROM `" + target() + "`.`customers` WHERE `id` IN (1);"), std::string::npos) << text;
+  EXPECT_NE(text.find("customers: written with warnings, 0 inserted, 0 updated, 0 deleted; 1 to look at above"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("products: written, 0 inserted, 1 updated, 0 deleted"), std::string::npos) << text;
+  EXPECT_NE(text.find("orders: nothing to write"), std::string::npos) << text;
+  EXPECT_EQ(progress->messages.back().substr(24), "Synchronize data......[done, with warnings]");
+}
+
+// A statement the server refuses stops its table, named with its statement; the tables after it run
+// unless the user said to stop, and the end lines tell each table's outcome.
+TEST_F(UserdataSynchronizerServer, AFailedTableStopsAloneUnlessTheRunIsToStop) {
+  sql("CREATE TABLE a_ok (id INT PRIMARY KEY, v INT); INSERT INTO a_ok VALUES (1, 1);"
+      "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO b_bad VALUES (1, 'good'), (2, 'bad');"
+      "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1), (2)");
+  struct Case {
+    const char* go_on;  // "OPTION|RESULT|CONTINUE", or null for none
+    const char* c_after;
+    const char* last;
+    std::uint64_t processed;
+  };
+  for (const auto& c : {Case{nullptr, "c_after: written, 2 inserted, 0 updated, 0 deleted",
+                             "Synchronize data......[1 of 3 tables failed]", 2},
+                        Case{"false", "c_after: not attempted", "Process is broken: ", 1}}) {
+    SCOPED_TRACE(c.go_on ? c.go_on : "none");
+    sql_in(target(),
+           "DROP TABLE IF EXISTS a_ok, b_bad, c_after; CREATE TABLE a_ok (id INT PRIMARY KEY, v INT);"
+           "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10), CHECK (v <> 'bad')) ENGINE=InnoDB;"
+           "CREATE TABLE c_after (id INT PRIMARY KEY)");
+    TransformOptions options{{"OPTION|TABLE|a_ok", ""}, {"OPTION|TABLE|b_bad", ""}, {"OPTION|TABLE|c_after", ""}};
+    if (c.go_on) options["OPTION|RESULT|CONTINUE"] = c.go_on;
+    auto synchronizer = engine(options);
+    std::vector<std::string> order;
+    for (const auto& summary : synchronizer->summaries()) order.push_back(summary.target);
+    ASSERT_EQ(order, (std::vector<std::string>{"a_ok", "b_bad", "c_after"}));
+    auto progress = run(*synchronizer);
+    const std::string text = lines(*progress);
+    // Every table with changes counts, reached or not.
+    EXPECT_EQ(progress->total, 3u) << text;
+    EXPECT_EQ(progress->processed, c.processed) << text;
+    EXPECT_EQ(progress->error, 1u) << text;
+    // The good row went in before the bad one was refused.
+    EXPECT_NE(text.find("......[failed] after 1 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
+    EXPECT_NE(text.find("INSERT INTO `" + target() + "`.`b_bad` (`id`, `v`) VALUES (2, 'bad')"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("a_ok: written, 1 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
+    const auto failed = text.find("b_bad: failed after 1 inserted, 0 updated, 0 deleted: ");
+    ASSERT_NE(failed, std::string::npos) << text;
+    EXPECT_LT(text.find("CONSTRAINT", failed), text.find('\n', failed)) << text;
+    EXPECT_NE(text.find(c.c_after), std::string::npos) << text;
+    EXPECT_EQ(progress->messages.back().substr(24, std::string(c.last).size()), c.last);
+  }
 }
 
 TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
@@ -160,6 +228,15 @@ TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
   EXPECT_TRUE(progress->finished);
   EXPECT_EQ(progress->error, 1u);
   EXPECT_EQ(progress->messages.back().substr(24), "Process is broken: Nothing was read to compare.");
+
+  // Tables on one side only: nothing pairs, and the run says so instead of reading as done.
+  sql("CREATE TABLE only_here (id INT PRIMARY KEY); INSERT INTO only_here VALUES (1)");
+  auto lonely = engine({{"OPTION|TABLE|only_here", ""}});
+  EXPECT_TRUE(lonely->summaries().empty());
+  auto none = run(*lonely);
+  EXPECT_TRUE(none->finished);
+  EXPECT_EQ(none->error, 1u);
+  EXPECT_EQ(none->messages.back().substr(24), "Process is broken: No table pair was compared.");
 }
 
 // Rows go in multi-row statements; a rejected one is resent row by row, so only its bad row fails.
@@ -174,8 +251,8 @@ TEST_F(UserdataSynchronizerServer, AnInsertThatFailsIsNamedAndTheRowsBeforeItSta
 }
 
 // A trigger of the target rewrites what the patch writes: it is named before the run, and the rows
-// it changed count as differences, not as done.
-TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreDifferencesAndItsTableIsNamedFirst) {
+// it changed are a warning with a query that finds them; the tables are written all the same.
+TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreAWarningAndItsTableIsNamedFirst) {
   sql("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(20), at DATE);"
       "INSERT INTO notes VALUES (1, 'one', '2024-01-01'), (2, 'two', '2024-01-02'), (3, 'three', '2024-01-03');"
       "CREATE TABLE plain (id INT PRIMARY KEY); INSERT INTO plain VALUES (1), (2)");
@@ -185,17 +262,66 @@ TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreDifferencesAndItsTable
          "CREATE TRIGGER stamp BEFORE INSERT ON notes FOR EACH ROW SET NEW.at = '2000-01-01';"
          "CREATE TRIGGER `loud'er` BEFORE UPDATE ON notes FOR EACH ROW SET NEW.body = UPPER(NEW.body);"
          "CREATE TABLE plain (id INT PRIMARY KEY)");
-  auto synchronizer =
-      engine({{"OPTION|TABLE|notes", ""}, {"OPTION|TABLE|plain", ""}, {"OPTION|RESULT|CONTINUE", "true"}});
+  auto synchronizer = engine({{"OPTION|TABLE|notes", ""}, {"OPTION|TABLE|plain", ""}});
   using Triggers = std::vector<std::pair<std::string, std::vector<std::string>>>;
   EXPECT_EQ(synchronizer->get_target_triggers(), (Triggers{{"notes", {"loud'er", "stamp"}}}));
   auto progress = run(*synchronizer);
   const std::string text = lines(*progress);
   EXPECT_NE(text.find("target table notes has triggers (loud'er, stamp)"), std::string::npos) << text;
   EXPECT_LT(text.find("has triggers"), text.find("synchronize data")) << text;
-  EXPECT_NE(text.find("2 rows read back different from the source"), std::string::npos) << text;
-  EXPECT_EQ(progress->error, 1u) << text;
-  EXPECT_EQ(progress->processed, 1u) << text;
+  const std::string query = query_told(text, "notes: 2 rows this run wrote read back otherwise");
+  ASSERT_EQ(query, "SELECT * FROM `" + target() + "`.`notes` WHERE `id` IN (2, 3)") << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id, at) FROM (" + query + ") found"), "22000-01-01,32000-01-01\n");
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->processed, 2u) << text;
+  EXPECT_EQ(progress->warning, 1u) << text;
+  EXPECT_NE(text.find("plain: written, 2 inserted"), std::string::npos) << text;
+}
+
+// Only the columns that differ are written: a FLOAT, a geometry with its SRID, a BIT and a JSON
+// beside the changed label keep their stored bytes, in the run and in the script shown.
+TEST_F(UserdataSynchronizerServer, AnUpdateSetsOnlyTheColumnsThatDiffer) {
+  const std::string table =
+      "CREATE TABLE shapes (id INT PRIMARY KEY, label VARCHAR(20), f FLOAT, g POINT REF_SYSTEM_ID=4326, b BIT(8), "
+      "j JSON);";
+  auto row = [](const std::string& label) {
+    return "INSERT INTO shapes VALUES (1, '" + label +
+           "', 123456.789, ST_GeomFromText('POINT(1.5 2.25)', 4326), b'10100101', '{\"a\": [1, 2.50]}')";
+  };
+  sql(table + row("new"));
+  sql_in(target(), table + row("old"));
+  const std::string stored = "SELECT CAST(f AS DOUBLE), HEX(g), ST_SRID(g), HEX(b), HEX(j) FROM shapes";
+  const std::string before = sql_in(target(), stored);
+  ASSERT_NE(before.find("123456.7890625"), std::string::npos) << before;
+  auto synchronizer = engine({{"OPTION|TABLE|shapes", ""}});
+  EXPECT_EQ(synchronizer->generate(),
+            std::vector<std::string>{"UPDATE `" + target() + "`.`shapes` SET `label`='new' WHERE `id`=1;"});
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  EXPECT_EQ(sql_in(target(), "SELECT label FROM shapes"), "new\n");
+  EXPECT_EQ(sql_in(target(), stored), before);
+}
+
+// Rows are told apart by their whole key, as a case-sensitive collation tells 'a' from 'A': a row
+// another session changed since the comparison is told as theirs, with a query for it alone.
+TEST_F(UserdataSynchronizerServer, RowsOthersChangedAreFoundByTheirOwnCompositeKey) {
+  const std::string table =
+      "CREATE TABLE codes (code VARCHAR(4) COLLATE latin1_general_cs, n INT, v VARCHAR(10), PRIMARY KEY (code, n)) "
+      "CHARACTER SET latin1;";
+  sql(table + "INSERT INTO codes VALUES ('a', 1, 'new'), ('A', 1, 'same'), ('a', 2, 'same')");
+  sql_in(target(), table + "INSERT INTO codes VALUES ('a', 1, 'old'), ('A', 1, 'same'), ('a', 2, 'same')");
+  auto synchronizer = engine({{"OPTION|TABLE|codes", ""}});
+  sql_in(target(), "UPDATE codes SET v = 'theirs' WHERE code = 'A' AND n = 1");
+  auto progress = run(*synchronizer);
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->warning, 1u) << text;
+  const std::string query =
+      query_told(text, "codes: 1 row that others wrote since the comparison differs from the source: ");
+  ASSERT_EQ(query, "SELECT * FROM `" + target() + "`.`codes` WHERE (`code`, `n`) IN (('A', 1))") << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "A1theirs\n");
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v) FROM codes"), "a1new,a2same,A1theirs\n");
 }
 
 // A pair keyed on a unique key and mapped between columns of other names syncs what the page
@@ -319,6 +445,57 @@ TEST_F(UserdataSynchronizerServer, ATargetWithTriggersIsComparedAndScripted) {
   for (const char* table : {"Artist", "Album", "Track"})
     EXPECT_EQ(checksum(target(), table), checksum(database(), table)) << table;
   EXPECT_EQ(sql_in(target(), "SELECT Changed FROM TrackLog"), "Appetite -> Appetite for Destruction it's\n");
+}
+
+// A table another session inserts into after the comparison, or whose BEFORE UPDATE trigger
+// rewrites what the run writes (triggers left on): it is written with a warning that finds those
+// rows, and the table after it is written too.
+TEST_F(UserdataSynchronizerServer, OthersRowsAndATriggersRewriteAreWarningsAndEveryTableIsWritten) {
+  const std::string music = "DROP VIEW IF EXISTS Priced; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
+  struct Case {
+    const char* name;
+    const char* triggers;  // of the target
+    const char* others;    // another session's write after the comparison
+    const char* warning;
+    const char* query;  // of the warning, finding the rows
+    const char* shown;  // of what it finds
+    const char* found;
+    const char* warned;
+    const char* written;
+  };
+  for (const auto& c : {Case{"another session", "", "INSERT INTO Album VALUES (77, 'Theirs', 1)",
+                             "Album: 1 row that others wrote since the comparison differs from the source",
+                             "`Album` WHERE `AlbumId` IN (77)", "CONCAT(AlbumId, Title)", "77Theirs",
+                             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted",
+                             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+                        Case{"a trigger", MUSIC_TRIGGERS, "", "Track: 1 row this run wrote read back otherwise",
+                             "`Track` WHERE `TrackId` IN (3)", "CONCAT(TrackId, Name)", "3Welcome to the Jungle",
+                             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted",
+                             "Album: written, 0 inserted, 1 updated, 0 deleted"}}) {
+    SCOPED_TRACE(c.name);
+    sql(music + MUSIC +
+        "UPDATE Album SET Title = 'Appetite for Destruction' WHERE AlbumId = 3;"
+        "UPDATE Track SET Name = 'Welcome to the Jungle ', Composer = 'Slash' WHERE TrackId = 3;"
+        "INSERT INTO Track VALUES (4, 'Night Train', 3, NULL, 0.99);");
+    sql_in(target(), music + MUSIC + c.triggers);
+    auto synchronizer = engine({{"OPTION|TABLE|Album", ""}, {"OPTION|TABLE|Track", ""}});
+    ASSERT_EQ(synchronizer->summaries().front().target, "Album");
+    if (*c.others) sql_in(target(), c.others);
+    auto progress = run(*synchronizer);
+    const std::string text = lines(*progress);
+    EXPECT_EQ(progress->error, 0u) << text;
+    EXPECT_EQ(progress->processed, 2u) << text;
+    EXPECT_EQ(progress->warning, 1u) << text;
+    EXPECT_NE(text.find(c.warned), std::string::npos) << text;
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    const std::string query = query_told(text, c.warning);
+    ASSERT_EQ(query, "SELECT * FROM `" + target() + "`." + c.query) << text;
+    EXPECT_EQ(sql_in(target(), std::string("SELECT ") + c.shown + " FROM (" + query + ") f"),
+              std::string(c.found) + "\n");
+    EXPECT_EQ(progress->messages.back().substr(24), "Synchronize data......[done, with warnings]");
+    EXPECT_EQ(sql_in(target(), "SELECT Composer FROM Track WHERE TrackId = 3"), "Slash\n");
+    EXPECT_EQ(sql_in(target(), "SELECT Title FROM Album WHERE AlbumId = 3"), "Appetite for Destruction\n");
+  }
 }
 
 // A kind of change switched off in the options is neither counted, scripted nor run; the others are.

@@ -194,7 +194,7 @@ std::vector<std::string> MySQLInspector::support(DbMetaType kind) const {
     case DbMetaType::SYNC_STRUCTURE:
       return {"AUTOINC", "CHARSET", "CHECK",  "ENGINE",  "FOREIGN", "INDEX",    "OPTION",     "PARTITION",
               "PRIMARY", "TRIGGER", "UNIQUE", "DEFINER", "EVENT",   "FUNCTION", "IDENTIFIER", "VIEW"};
-    case DbMetaType::SYNC_DATA: return {"DELETE", "INSERT", "UPDATE", "DISABLE_TRIGGERS"};
+    case DbMetaType::SYNC_DATA: return {"DELETE", "INSERT", "UPDATE", "CONTINUE", "DISABLE_TRIGGERS"};
     case DbMetaType::TABLE_ENGINE:
       return {"SELECT ENGINE FROM information_schema.`ENGINES` WHERE support <> 'NO' ORDER BY ENGINE ASC;"};
     case DbMetaType::TABLE_STORAGE: return {"DEFAULT", "DISK", "MEMORY"};
