@@ -85,7 +85,7 @@ private:
   void page_request_handler(int page, int limit);
   void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
                                  const std::string& format, bool transposed, const std::string& separator, bool header);
-  void mark_key_columns(model::data::TableModel& model) const;
+  void describe_columns(model::data::TableModel& model) const;
   void show_error(const std::string& format, const std::string& message);
   template <class Wizard> void open_wizard();
   void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);
