@@ -43,6 +43,7 @@
 #include "interface/setting/server_setting.hpp"
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "interface/widgets/button_names.hpp"
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "orvandel/config.hpp"
@@ -187,6 +188,8 @@ void OApplication::on_startup() {
   AdwApplicationBase::on_startup();
   // A failing handler costs the user the action, not the program and what is open in it.
   dialogs::report_handler_failures();
+  // Buttons showing an icon alone are read out by name, not by type.
+  widgets::ButtonNames::install();
   register_service_classes();
 
   m_profile = choose_profile(m_app_home);

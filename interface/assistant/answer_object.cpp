@@ -1,6 +1,9 @@
 #include "interface/assistant/answer_object.hpp"
 
+#include <glibmm/i18n.h>
 #include <json-glib/json-glib.h>
+
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::assistant {
 
@@ -293,7 +296,7 @@ AnswerObject AnswerObject::read_generally(const std::string& chunk) {
   piece.raw = chunk;
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (!json_parser_load_from_data(parser, chunk.data(), static_cast<gssize>(chunk.size()), &error)) {
+  if (!vossa::helpers::JsonGuard::load_data(parser, chunk, _("The answer"), &error)) {
     piece.failure = error->message;
     g_error_free(error);
     g_object_unref(parser);

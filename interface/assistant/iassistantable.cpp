@@ -19,6 +19,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/log/log_level.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 #include "vossa/helpers/string_helper.hpp"
 
 namespace orvandel::interface::assistant {
@@ -187,7 +188,7 @@ void IAssistantable::response_handler(const std::string& response_chunk) {
   GError* error = nullptr;
   std::string role, content;
   bool found = false;
-  if (!json_parser_load_from_data(parser, response_chunk.data(), static_cast<gssize>(response_chunk.size()), &error)) {
+  if (!vossa::helpers::JsonGuard::load_data(parser, response_chunk, _("The answer"), &error)) {
     LoggingService::warning(nullptr, "Invalid JSON response received: %s\n%s\n----------------", error->message,
                             response_chunk.c_str());
     g_error_free(error);

@@ -12,6 +12,7 @@
 #include "interface/setting/language_provider.hpp"
 #include "marnel/setting/network_setting.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 #include "vossa/helpers/string_helper.hpp"
 #include "vossa/supports/database/connection_impl.hpp"
 
@@ -140,7 +141,7 @@ bool RequestStream::is_local_url(const std::string& url) {
 std::string RequestStream::error_message(const std::string& body) {
   std::string message;
   JsonParser* parser = json_parser_new();
-  if (json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), nullptr)) {
+  if (vossa::helpers::JsonGuard::load_data(parser, body, _("The answer"), nullptr)) {
     JsonNode* root = json_parser_get_root(parser);
     JsonObject* object = root && JSON_NODE_HOLDS_OBJECT(root) ? json_node_get_object(root) : nullptr;
     JsonNode* error = object ? json_object_get_member(object, "error") : nullptr;

@@ -1,7 +1,10 @@
 #include "interface/business/app_version.hpp"
 
 #include <glibmm/error.h>
+#include <glibmm/i18n.h>
 #include <json-glib/json-glib.h>
+
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::business {
 
@@ -19,7 +22,7 @@ void read_text(JsonObject* object, const char* name, std::string& field) {
 std::shared_ptr<AppVersion> AppVersion::parse(const std::string& text) {
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (!json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), &error)) {
+  if (!vossa::helpers::JsonGuard::load_data(parser, text, _("The version record"), &error)) {
     g_object_unref(parser);
     throw Glib::Error(error);
   }

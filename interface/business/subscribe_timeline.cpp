@@ -2,6 +2,7 @@
 
 #include <giomm/file.h>
 #include <glibmm/error.h>
+#include <glibmm/i18n.h>
 #include <json-glib/json-glib.h>
 
 #include "interface/business/showcase.hpp"
@@ -83,7 +84,7 @@ std::shared_ptr<SubscribeTimeline> SubscribeTimeline::load(const std::string& fi
 std::shared_ptr<SubscribeTimeline> SubscribeTimeline::parse(const std::string& text) {
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (!json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), &error)) {
+  if (!vossa::helpers::JsonGuard::load_data(parser, text, _("The feed"), &error)) {
     g_object_unref(parser);
     throw Glib::Error(error);
   }

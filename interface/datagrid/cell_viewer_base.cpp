@@ -23,6 +23,7 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/regular_file.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -98,7 +99,11 @@ void CellViewerBase::import_bytes(const std::string& filename, std::function<boo
   set_cursor_name("wait");
   // The value and the widgets stay on the main loop; only the file is read elsewhere.
   vossa::foundation::run_async<std::string>(
-      [filename] { return Glib::file_get_contents(filename); },
+      [filename] {
+        // A pipe would hold the worker for ever, a device read on until memory runs out.
+        vossa::helpers::RegularFile::check(filename);
+        return Glib::file_get_contents(filename);
+      },
       [this, closing = get_cancellable(), apply = std::move(apply),
        callback = std::move(callback)](const std::shared_ptr<AsyncResult<std::string>>& result) {
         if (closing->is_cancelled()) return;

@@ -105,7 +105,8 @@ Pieces pieces_of(CodeLanguage language) {
 
 void drop_last(std::string& text, std::size_t n) { text.erase(text.size() >= n ? text.size() - n : 0); }
 
-// Characters that would move the text off its line or reorder it on screen.
+// Characters that would move the text off its line or reorder it on screen, and those that show
+// as nothing (or as a hyphen at a line's end) while they still take a place in a terminal.
 bool breaks_frame(gunichar c) {
   switch (g_unichar_type(c)) {
     case G_UNICODE_CONTROL:
@@ -113,7 +114,8 @@ bool breaks_frame(gunichar c) {
     case G_UNICODE_PARAGRAPH_SEPARATOR: return true;
     default: break;
   }
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+         c == 0x00AD || c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
 // One line of a boxed table cell and the columns it takes on screen.

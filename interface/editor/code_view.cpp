@@ -31,6 +31,7 @@
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "vossa/helpers/regular_file.hpp"
 
 namespace orvandel::interface::editor {
 
@@ -390,6 +391,16 @@ void CodeView::reload_async(AsyncCallback<void> callback, const GtkSourceEncodin
 void CodeView::load_async(const std::string& filename, AsyncCallback<void> callback,
                           const GtkSourceEncoding* encoding) {
   g_return_if_fail(!filename.empty());
+  try {
+    // A pipe would hold the loader for ever, a device fill the editor until memory runs out.
+    vossa::helpers::RegularFile::check(filename);
+  } catch (const Glib::Error&) {
+    auto refused = std::make_shared<AsyncResult<void>>(std::current_exception());
+    vossa::foundation::invoke_on_main_loop([closing = m_cancellable, callback = std::move(callback), refused] {
+      if (!closing->is_cancelled() && callback) callback(refused);
+    });
+    return;
+  }
   if (!m_file) m_file = gtk_source_file_new();
   GFile* location = g_file_new_for_path(filename.c_str());
   gtk_source_file_set_location(m_file, location);

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include <gio/gio.h>
+#include <glibmm/error.h>
+#include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
+
 #include "vossa/helpers/sql_splitter.hpp"
 
 namespace orvandel::interface::executor {
@@ -11,7 +16,8 @@ namespace {
 constexpr std::size_t chunk_size = 1024 * 1024;
 }
 
-ScriptReader::ScriptReader(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std::move(stream)) {}
+ScriptReader::ScriptReader(Glib::RefPtr<Gio::InputStream> stream, std::size_t longest)
+    : m_stream(std::move(stream)), m_longest(longest) {}
 
 std::optional<std::string> ScriptReader::next() {
   while (m_ready.empty()) {
@@ -45,6 +51,10 @@ std::uint64_t ScriptReader::stream_offset(std::size_t offset) const {
 }
 
 void ScriptReader::read_more() {
+  if (m_buffer.size() - m_prefix > m_longest)
+    throw Glib::Error(
+        G_IO_ERROR, G_IO_ERROR_INVALID_DATA,
+        Glib::ustring::compose(_("A statement is longer than %1 MiB and is not run."), m_longest / (1024 * 1024)));
   // Reading at least as much as is held keeps a long statement from being rescanned per chunk.
   const std::size_t want = std::max(chunk_size, m_buffer.size());
   const std::size_t held = m_buffer.size();

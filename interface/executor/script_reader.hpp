@@ -15,10 +15,15 @@ namespace orvandel::interface::executor {
 // out. A statement is handed out once the text after it shows where it ends, or at the end.
 class ScriptReader {
 public:
-  explicit ScriptReader(Glib::RefPtr<Gio::InputStream> stream);
+  // The longest statement held: a file that never ends a statement (a device, a file that is no
+  // script) would otherwise grow the reader until memory runs out.
+  static constexpr std::size_t LONGEST_STATEMENT = 256 * 1024 * 1024;
+
+  explicit ScriptReader(Glib::RefPtr<Gio::InputStream> stream, std::size_t longest = LONGEST_STATEMENT);
 
   // The next statement without its delimiter, or nothing at the end of the script. A read or
-  // conversion failure of the stream throws its Glib::Error.
+  // conversion failure of the stream throws its Glib::Error, and so does a statement longer than
+  // LONGEST_STATEMENT.
   std::optional<std::string> next();
   // Bytes of the stream taken up by the statements handed out so far, with the blanks, comments and
   // delimiters around them; the whole stream once next() has found its end.
@@ -43,6 +48,7 @@ private:
   std::deque<Ready> m_ready;
   std::uint64_t m_position = 0;
   bool m_eof = false;
+  std::size_t m_longest;
 };
 
 }  // namespace orvandel::interface::executor

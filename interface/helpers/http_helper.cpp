@@ -16,6 +16,7 @@
 #include "marnel/setting/network_setting.hpp"
 #include "orvandel/config.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 #include "vossa/supports/database/connection_impl.hpp"
 
 namespace orvandel::interface::helpers {
@@ -321,7 +322,7 @@ std::vector<std::string> HttpHelper::parse_models(const std::string& body) {
   std::vector<std::string> ids;
   JsonParser* parser = json_parser_new();
   GError* error = nullptr;
-  if (json_parser_load_from_data(parser, body.data(), static_cast<gssize>(body.size()), &error)) {
+  if (vossa::helpers::JsonGuard::load_data(parser, body, _("The model list"), &error)) {
     JsonNode* root = json_parser_get_root(parser);
     JsonObject* object = root && JSON_NODE_HOLDS_OBJECT(root) ? json_node_get_object(root) : nullptr;
     JsonNode* data = object ? json_object_get_member(object, "data") : nullptr;

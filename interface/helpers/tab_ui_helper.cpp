@@ -1,6 +1,7 @@
 #include "interface/helpers/tab_ui_helper.hpp"
 
 #include <gdk/gdk.h>
+#include <glibmm/i18n.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
@@ -62,6 +63,7 @@ int TabUIHelper::create_tab_widget_with_closable(Gtk::Notebook& book, Gtk::Widge
   auto* tab = create_button_content(icon, title, orientation, spacing);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_icon_name("window-close-symbolic");
+  close->set_tooltip_text(_("Close"));
   close->add_css_class("flat");
   close->signal_clicked().connect([&book, &widget] { remove_page(book, widget); });
   tab->append(*close);

@@ -1,6 +1,7 @@
 #include "interface/intellisense/completion_provider.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include <gio/gio.h>
 #include <glibmm/i18n.h>
@@ -193,20 +194,46 @@ std::string CompletionProvider::get_proposal_word(GtkTextBuffer* buffer) {
   return word;
 }
 
-bool CompletionProvider::offers(const std::string& word) const {
-  if (word.empty()) return false;
-  gchar* wanted = g_utf8_casefold(word.c_str(), -1);
-  bool found = false;
+bool CompletionProvider::same_word(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  gchar* left = g_utf8_casefold(a.c_str(), -1);
+  gchar* right = g_utf8_casefold(b.c_str(), -1);
+  const bool same = std::strcmp(left, right) == 0;
+  g_free(left);
+  g_free(right);
+  return same;
+}
+
+bool CompletionProvider::takes_word(OrvandelProposal* proposal, const std::string& word) {
+  return proposal && same_word(Proposal::get_insert(proposal), word);
+}
+
+std::string CompletionProvider::typed_word(GtkSourceCompletionContext* context) {
+  GtkSourceBuffer* buffer = context ? gtk_source_completion_context_get_buffer(context) : nullptr;
+  return buffer ? get_proposal_word(GTK_TEXT_BUFFER(buffer)) : std::string();
+}
+
+void CompletionProvider::put_word_first(const std::string& word) {
+  if (word.empty()) return;
   GListModel* store = G_LIST_MODEL(m_store);
-  for (guint i = 0; !found && i < g_list_model_get_n_items(store); ++i) {
+  const guint count = g_list_model_get_n_items(store);
+  std::vector<gpointer> order;
+  std::vector<gpointer> others;
+  // Only a name found behind another proposal moves anything: otherwise the popup over the store
+  // is left alone.
+  bool moves = false;
+  for (guint i = 0; i < count; ++i) {
     auto* proposal = static_cast<OrvandelProposal*>(g_list_model_get_item(store, i));
-    gchar* name = g_utf8_casefold(Proposal::get_name(proposal).c_str(), -1);
-    found = std::strcmp(name, wanted) == 0;
-    g_free(name);
-    g_object_unref(proposal);
+    if (same_word(Proposal::get_name(proposal), word)) {
+      moves = moves || !others.empty();
+      order.push_back(proposal);
+    } else {
+      others.push_back(proposal);
+    }
   }
-  g_free(wanted);
-  return found;
+  order.insert(order.end(), others.begin(), others.end());
+  if (moves) g_list_store_splice(m_store, 0, count, order.data(), count);
+  for (gpointer proposal : order) g_object_unref(proposal);
 }
 
 GtkFilter* CompletionProvider::create_filter(const std::string& word) {
@@ -247,6 +274,7 @@ GListModel* CompletionProvider::populate(GtkSourceCompletionContext* context) {
   }
   m_filled_word = get_context_word(context);
   fill_for(context, m_filled_word);
+  put_word_first(typed_word(context));
   return filtered_store(context);
 }
 
@@ -270,6 +298,7 @@ void CompletionProvider::refilter(GtkSourceCompletionContext* context, GListMode
     m_filled_word = word;
     fill_for(context, word);
   }
+  put_word_first(typed_word(context));
   gchar* engine_word = gtk_source_completion_context_get_word(context);
   GtkFilter* filter = create_filter(engine_word ? engine_word : "");
   g_free(engine_word);

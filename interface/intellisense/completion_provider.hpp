@@ -35,8 +35,9 @@ public:
   GtkSourceCompletionProvider* gobj() const { return m_gobj; }
   // The proposals of the last population.
   GListStore* get_store() const { return m_store; }
-  // Whether the last population holds a proposal named `word`, ignoring case.
-  bool offers(const std::string& word) const;
+  // Whether accepting `proposal` where `word` stands would put the same word back, in any letter
+  // case: a keyword typed in full, not a snippet named by it.
+  static bool takes_word(OrvandelProposal* proposal, const std::string& word);
   // The context of the last population (tests accept proposals through it), or null.
   GtkSourceCompletionContext* get_last_context() const;
 
@@ -71,6 +72,12 @@ protected:
   GListModel* filtered_store(GtkSourceCompletionContext* context);
   void replace_range(GtkSourceCompletionContext* context, const std::string& text);
   void remember_context(GtkSourceCompletionContext* context);
+  // Moves the proposals named `word` (any letter case) to the front, keeping their order, so that
+  // the popup highlights the word typed in full before the longer names that start with it.
+  void put_word_first(const std::string& word);
+  // The word accepting a proposal replaces, at the context's cursor.
+  static std::string typed_word(GtkSourceCompletionContext* context);
+  static bool same_word(const std::string& a, const std::string& b);
 
   GListStore* m_store;
 

@@ -6,6 +6,7 @@
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/database_provider.hpp"
 #include "interface/intellisense/intelli_sense_context.hpp"
+#include "interface/intellisense/proposal.hpp"
 #include "interface/intellisense/reference_provider.hpp"
 #include "interface/intellisense/snippet_provider.hpp"
 
@@ -23,6 +24,18 @@ void on_focus_leave(GtkEventControllerFocus*, gpointer self) {
 
 gboolean on_enter_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer self) {
   return static_cast<IntelliSenseCompletion*>(self)->enter_press_event_handler(keyval, state);
+}
+
+// The popup's list: the widget below it that tells which proposal of which context it highlights.
+GObject* proposal_list(GtkWidget* widget) {
+  GObjectClass* type = G_OBJECT_GET_CLASS(widget);
+  GParamSpec* proposal = g_object_class_find_property(type, "proposal");
+  if (proposal && g_type_is_a(proposal->value_type, GTK_SOURCE_TYPE_COMPLETION_PROPOSAL) &&
+      g_object_class_find_property(type, "context"))
+    return G_OBJECT(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (GObject* list = proposal_list(child)) return list;
+  return nullptr;
 }
 
 }  // namespace
@@ -181,13 +194,40 @@ bool IntelliSenseCompletion::enter_press_event_handler(guint keyval, GdkModifier
   // The handler sits on the parent: only keys that go to the view are its business.
   GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_view));
   if (!root || gtk_root_get_focus(root) != GTK_WIDGET(m_view)) return false;
-  // A word typed in full ("BEGIN") is what the user meant: Enter ends the line instead of taking a
-  // longer proposal that starts with it.
+  // What Enter takes is what the popup highlights. The word typed in full is listed first: while
+  // that row is still the highlighted one, taking it would put the same word back ("BEGIN"), so
+  // the popup goes and Enter ends the line. A snippet of that name, or a row the user moved to,
+  // is taken.
+  const Highlight shown = highlighted();
+  if (!shown.proposal || !shown.first) return false;
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_view));
-  const std::string word = CompletionProvider::get_proposal_word(buffer);
-  if (m_database->offers(word) || m_snippet->offers(word))
+  if (CompletionProvider::takes_word(shown.proposal, CompletionProvider::get_proposal_word(buffer)))
     gtk_source_completion_hide(gtk_source_view_get_completion(m_view));
   return false;
+}
+
+IntelliSenseCompletion::Highlight IntelliSenseCompletion::highlighted() const {
+  Highlight shown;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(m_view)); child && !shown.proposal;
+       child = gtk_widget_get_next_sibling(child)) {
+    GObject* list = GTK_IS_POPOVER(child) && gtk_widget_get_visible(child) ? proposal_list(child) : nullptr;
+    if (!list) continue;
+    GObject* proposal = nullptr;
+    GObject* context = nullptr;
+    g_object_get(list, "proposal", &proposal, "context", &context, nullptr);
+    if (proposal && G_TYPE_CHECK_INSTANCE_TYPE(proposal, Proposal::get_type())) {
+      shown.proposal = reinterpret_cast<OrvandelProposal*>(proposal);
+      gpointer first = context && g_list_model_get_n_items(G_LIST_MODEL(context)) > 0
+                           ? g_list_model_get_item(G_LIST_MODEL(context), 0)
+                           : nullptr;
+      shown.first = first == proposal;
+      if (first) g_object_unref(first);
+    }
+    // The popup keeps both while it shows them.
+    if (proposal) g_object_unref(proposal);
+    if (context) g_object_unref(context);
+  }
+  return shown;
 }
 
 void IntelliSenseCompletion::hide() {

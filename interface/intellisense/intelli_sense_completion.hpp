@@ -8,6 +8,7 @@
 #include "interface/editor/icode_completion.hpp"
 
 typedef struct _GtkSourceView GtkSourceView;
+typedef struct _OrvandelProposal OrvandelProposal;
 
 namespace orvandel::interface::intellisense {
 
@@ -37,9 +38,15 @@ public:
 
   // The key handler: true when it handled the key itself.
   bool key_press_event_handler(guint keyval, GdkModifierType state);
-  // Sees Enter before the popup does: after a word typed in full the popup goes, so that Enter
-  // ends the line. Always leaves the key to the others.
+  // Sees Enter before the popup does: when the popup's first row, still highlighted, is the word
+  // typed in full, the popup goes so that Enter ends the line. Always leaves the key to the others.
   bool enter_press_event_handler(guint keyval, GdkModifierType state);
+  // The proposal the popup highlights (null when none shows) and whether it is still its first row.
+  struct Highlight {
+    OrvandelProposal* proposal = nullptr;
+    bool first = false;
+  };
+  Highlight highlighted() const;
   void focus_out_event_handler();
 
   GtkSourceView* get_view() const { return m_view; }

@@ -23,6 +23,18 @@ void SnippetProvider::initialize(const std::string& uuid_conn, const std::string
 
 std::string SnippetProvider::get_title() const { return _("User's code snippet"); }
 
+int SnippetProvider::get_priority(GtkSourceCompletionContext* context) const {
+  const int priority = CompletionProvider::get_priority(context);
+  return names_snippet(typed_word(context)) ? priority + 1 : priority;
+}
+
+bool SnippetProvider::names_snippet(const std::string& word) const {
+  if (!m_snippets || word.empty()) return false;
+  for (guint i = 0; i < m_snippets->get_n_items(); ++i)
+    if (auto unit = m_snippets->get_item(i); unit && same_word(unit->get_trigger(), word)) return true;
+  return false;
+}
+
 void SnippetProvider::fill(const std::string& word) {
   g_list_store_remove_all(m_store);
   if (!m_snippets) return;
@@ -48,11 +60,49 @@ void SnippetProvider::fill(const std::string& word) {
 GListModel* SnippetProvider::populate(GtkSourceCompletionContext* context) {
   g_return_val_if_fail(context != nullptr, nullptr);
   remember_context(context);
+  m_named = names_snippet(typed_word(context));
   if (!m_snippets) {
     g_list_store_remove_all(m_store);
     return G_LIST_MODEL(g_object_ref(m_store));
   }
   return CompletionProvider::populate(context);
+}
+
+void SnippetProvider::refilter(GtkSourceCompletionContext* context, GListModel* model) {
+  CompletionProvider::refilter(context, model);
+  const bool named = names_snippet(typed_word(context));
+  if (named == m_named) return;
+  m_named = named;
+  GtkSourceView* view = gtk_source_completion_context_get_view(context);
+  if (!view) return;
+  // Not from inside the engine's own narrowing.
+  auto* weak = new GWeakRef;
+  g_weak_ref_init(weak, view);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        if (gpointer target = g_weak_ref_get(static_cast<GWeakRef*>(data))) {
+          // Unless the popup went meanwhile.
+          bool shown = false;
+          for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(target)); child && !shown;
+               child = gtk_widget_get_next_sibling(child))
+            shown = GTK_IS_POPOVER(child) && gtk_widget_get_visible(child);
+          if (shown) {
+            // Blocking drops the open context, so that showing makes one in the new order.
+            GtkSourceCompletion* completion = gtk_source_view_get_completion(GTK_SOURCE_VIEW(target));
+            gtk_source_completion_block_interactive(completion);
+            gtk_source_completion_unblock_interactive(completion);
+            gtk_source_completion_show(completion);
+          }
+          g_object_unref(target);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      weak,
+      +[](gpointer data) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(data));
+        delete static_cast<GWeakRef*>(data);
+      });
 }
 
 void SnippetProvider::fill_for(GtkSourceCompletionContext* context, const std::string& context_word) {

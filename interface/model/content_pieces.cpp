@@ -9,6 +9,7 @@
 #include <json-glib/json-glib.h>
 
 #include "interface/model/content_tree.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::model {
 
@@ -205,8 +206,8 @@ struct Shared {
           continue;
         }
         if (!parser) parser.reset(json_parser_new());
-        parsed =
-            json_parser_load_from_data(parser.get(), begin, static_cast<gssize>(element.end - element.begin), nullptr);
+        parsed = vossa::helpers::JsonGuard::load_data(
+            parser.get(), std::string_view(begin, element.end - element.begin), "content.json", nullptr);
         if (parsed) roots.push_back(tree->copy(json_parser_get_root(parser.get())));
       }
     } catch (...) {
@@ -308,8 +309,7 @@ bool parse_content_in_pieces(
   auto root = root_tree.read_plain(skeleton.data(), skeleton.data() + skeleton.size());
   if (!root) {
     ParserPtr parser(json_parser_new());
-    if (!json_parser_load_from_data(parser.get(), skeleton.data(), static_cast<gssize>(skeleton.size()), nullptr))
-      return false;
+    if (!vossa::helpers::JsonGuard::load_data(parser.get(), skeleton, "content.json", nullptr)) return false;
     root = root_tree.copy(json_parser_get_root(parser.get()));
   }
   if (!root->is_object()) return false;

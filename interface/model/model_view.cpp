@@ -54,6 +54,8 @@ ModelView::ModelView() : Glib::ObjectBase("OrvandelModelView") {
 
 ModelView::~ModelView() = default;
 
+Gtk::Widget* ModelView::get_default_focus() { return &m_diagram.get_canvas(); }
+
 void ModelView::close() {
   m_diagram.close();
   Worksheet::close();

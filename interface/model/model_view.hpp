@@ -53,6 +53,7 @@ public:
 
   // The model's working folder goes with the page.
   void close() override;
+  Gtk::Widget* get_default_focus() override;
 
 private:
   std::string get_title() const;

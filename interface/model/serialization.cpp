@@ -74,7 +74,7 @@ NodePtr Serialization::read_node(ContentValue object, Canvas* canvas, const std:
 
 NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const std::string& image_folder,
                                   const std::string& name, std::string* source) {
-  vossa::helpers::JsonGuard::check_depth(text, name);
+  vossa::helpers::JsonGuard::check(text, name);
   // A large model parses on several threads, its nodes made here while the rest still parses.
   NodeList read;
   std::string root_source;
@@ -100,8 +100,7 @@ NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const s
     // The library reads what the plain reader leaves, and tells what is wrong with it.
     GObjectPtr<JsonParser> parser(json_parser_new());
     GError* error = nullptr;
-    if (!json_parser_load_from_data(parser.get(), text.data(), static_cast<gssize>(text.size()), &error))
-      throw Glib::Error(error);
+    if (!vossa::helpers::JsonGuard::load_data(parser.get(), text, name, &error)) throw Glib::Error(error);
     JsonNode* parsed = json_parser_get_root(parser.get());
     if (parsed) root = tree.copy(parsed);
   }

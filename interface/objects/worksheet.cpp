@@ -1,6 +1,7 @@
 #include "interface/objects/worksheet.hpp"
 
 #include <glib.h>
+#include <libpanel.h>
 
 namespace orvandel::interface::objects {
 
@@ -23,6 +24,19 @@ Worksheet::Worksheet() {
   // The page's command groups are attached after its widgets are built; GTK 4.8 finds a group from
   // a widget inside only when the page had its own action muxer before that widget was added.
   gtk_widget_insert_action_group(GTK_WIDGET(panel_gobj()), "page", nullptr);
+  // The dock asks which widget of a page takes the keyboard (panel_widget_focus_default).
+  g_signal_connect(panel_gobj(), "get-default-focus", G_CALLBACK(+[](PanelWidget*, gpointer self) -> GtkWidget* {
+                     Gtk::Widget* focus = static_cast<Worksheet*>(self)->get_default_focus();
+                     return focus ? focus->gobj() : nullptr;
+                   }),
+                   this);
+}
+
+bool Worksheet::take_focus() {
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  if (focus && (focus == GTK_WIDGET(gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())))) return true;
+  return panel_widget_focus_default(panel_gobj()) || child_focus(Gtk::DirectionType::TAB_FORWARD);
 }
 
 Worksheet::~Worksheet() {

@@ -59,6 +59,13 @@ public:
   // Marks the page modified and emits "changed".
   void make_dirty_and_event();
 
+  // The widget that takes the keyboard when the page comes forward (the editor, the grid, the
+  // canvas), so that the page's keys act at once; null: the page's first widget that takes it.
+  virtual Gtk::Widget* get_default_focus() { return nullptr; }
+  // Gives the keyboard to the page, unless it is inside the page already; false when nothing in
+  // the page takes it.
+  bool take_focus();
+
   // Cancelled when the page closes: pass it to every asynchronous call made for the page.
   const Glib::RefPtr<Gio::Cancellable>& get_cancellable() const override { return m_cancellable; }
   // Ends the page's work; the workspace calls it when the page leaves the dock. An override

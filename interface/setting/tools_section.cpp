@@ -17,6 +17,7 @@ void ToolsSection::bind(UserSetting& settings) {
   GtkWidget* browse = gtk_button_new_from_icon_name("document-open-symbolic");
   gtk_widget_set_valign(browse, GTK_ALIGN_CENTER);
   gtk_widget_add_css_class(browse, "flat");
+  gtk_widget_set_tooltip_text(browse, _("Choose the program"));
   adw_entry_row_add_suffix(ADW_ENTRY_ROW(external), browse);
   g_signal_connect(browse, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                      static_cast<ToolsSection*>(self)->external_editor_clicked_handler();

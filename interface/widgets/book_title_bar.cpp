@@ -1,6 +1,7 @@
 #include "interface/widgets/book_title_bar.hpp"
 
 #include <gdk/gdk.h>
+#include <glibmm/i18n.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/notebook.h>
 
@@ -24,6 +25,7 @@ BookTitleBar::BookTitleBar(Gtk::Notebook& book, Gtk::Widget& view, const std::st
   m_image.set_from_icon_name(icon);
   m_label.set_text(text);
   m_close.set_icon_name("window-close-symbolic");
+  m_close.set_tooltip_text(_("Close"));
   for (const char* style : {"flat", "image-button", "tab-close-button"}) m_close.add_css_class(style);
   m_close.set_name("close-tab-button");
   m_close.signal_clicked().connect(sigc::mem_fun(*this, &BookTitleBar::view_close_handler));

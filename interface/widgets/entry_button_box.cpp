@@ -1,6 +1,7 @@
 #include "interface/widgets/entry_button_box.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/i18n.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 namespace orvandel::interface::widgets {
@@ -17,6 +18,7 @@ EntryButtonBox::EntryButtonBox(const std::optional<Gdk::Rectangle>& size) : Gtk:
       [this](guint keyval, guint, Gdk::ModifierType) { return text_entry_key_pressed(keyval); }, false);
   m_entry.add_controller(keys);
   m_button.set_icon_name("mail-attachment-symbolic");
+  m_button.set_tooltip_text(_("Edit the value"));
   m_button.set_size_request(-1, height);
   m_button.signal_clicked().connect([this] { m_signal_option_called.emit(*this); });
   append(m_entry);

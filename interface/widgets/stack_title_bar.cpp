@@ -1,6 +1,7 @@
 #include "interface/widgets/stack_title_bar.hpp"
 
 #include <gdk/gdk.h>
+#include <glibmm/i18n.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/stack.h>
 
@@ -24,6 +25,7 @@ StackTitleBar::StackTitleBar(Gtk::Stack& stack, Gtk::Widget& view, const std::st
   m_inner.add_controller(click);
 
   m_close.set_icon_name("window-close-symbolic");
+  m_close.set_tooltip_text(_("Close"));
   m_close.set_name("close-tab-button");
   for (const char* style : {"flat", "image-button", "tab-close-button"}) m_close.add_css_class(style);
   m_close.signal_clicked().connect(sigc::mem_fun(*this, &StackTitleBar::close_clicked_handler));

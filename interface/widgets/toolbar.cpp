@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+#include "interface/widgets/button_names.hpp"
+
 namespace orvandel::interface::widgets {
 
 namespace {
@@ -120,7 +122,7 @@ void install_item_layout(GtkWidget* inner) {
 template <class F> void for_each_item(Gtk::Box& toolbar, F&& f) {
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(toolbar.gobj())); child;
        child = gtk_widget_get_next_sibling(child)) {
-    if (GtkWidget* inner = inner_box(child)) f(inner);
+    if (GtkWidget* inner = inner_box(child)) f(child, inner);
   }
 }
 }  // namespace
@@ -276,7 +278,7 @@ void Toolbar::set_style(ToolbarStyle style) {
 }
 
 void Toolbar::apply_icon_size() {
-  for_each_item(*this, [this](GtkWidget* inner) {
+  for_each_item(*this, [this](GtkWidget*, GtkWidget* inner) {
     GtkWidget* first = gtk_widget_get_first_child(inner);
     if (first && GTK_IS_IMAGE(first)) gtk_image_set_icon_size(GTK_IMAGE(first), static_cast<GtkIconSize>(m_size));
   });
@@ -285,10 +287,13 @@ void Toolbar::apply_icon_size() {
 void Toolbar::apply_style() {
   bool icons = m_style == ToolbarStyle::ICON || m_style == ToolbarStyle::BOTH;
   bool labels = m_style == ToolbarStyle::TEXT || m_style == ToolbarStyle::BOTH;
-  for_each_item(*this, [&](GtkWidget* inner) {
+  for_each_item(*this, [&](GtkWidget* item, GtkWidget* inner) {
     if (m_row) install_item_layout(inner);
     if (GtkWidget* first = gtk_widget_get_first_child(inner)) gtk_widget_set_visible(first, icons);
-    if (GtkWidget* last = gtk_widget_get_last_child(inner)) gtk_widget_set_visible(last, labels);
+    GtkWidget* last = gtk_widget_get_last_child(inner);
+    if (last) gtk_widget_set_visible(last, labels);
+    // Shown as its icon alone (by this style, or by a narrow row) the item still says its label.
+    if (last && GTK_IS_LABEL(last)) ButtonNames::name(item, gtk_label_get_text(GTK_LABEL(last)));
   });
 }
 

@@ -240,6 +240,7 @@ void Workspace::stop_work() {
   m_statusbar_timer.disconnect();
   m_files_timer.disconnect();
   m_backup_timer.disconnect();
+  m_focus_page.disconnect();
 }
 
 void Workspace::build_dock() {
@@ -525,6 +526,8 @@ void Workspace::initialize_explorer(IWorksheet& explorer) {
 void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   m_last_frame = frame;
   auto* page = worksheet_of(panel_frame_get_visible_child(frame));
+  // A page brought forward by its tab takes the keyboard as an opened one does.
+  if (page && !m_disposing) focus_page(*page);
   const auto* type = page ? PageRegistry::get_default().find(typeid(*page)) : nullptr;
   // The page's panes are made in the order it lists them; the last one made stands in front.
   std::string key = "favorite";
@@ -832,13 +835,32 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
 
   panel_grid_add(m_grid, page->panel_gobj());
   panel_widget_raise(page->panel_gobj());
-  panel_widget_focus_default(page->panel_gobj());
+  focus_page(*page);
   return page;
 }
 
 void Workspace::present_page(Worksheet& page) {
   show_worksheet(page);
-  panel_widget_focus_default(page.panel_gobj());
+  focus_page(page);
+}
+
+void Workspace::focus_page(Worksheet& page) {
+  m_focus_page.disconnect();
+  helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(&page, [](Gtk::Widget*) {}));
+  m_focus_page = Glib::signal_idle().connect([this, weak] {
+    auto widget = weak.get();
+    auto* page = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
+    if (!page || page->is_closed()) return false;
+    if (page->get_mapped()) {
+      page->take_focus();
+    } else {
+      m_focus_page = page->signal_map().connect([this, page] {
+        m_focus_page.disconnect();
+        page->take_focus();
+      });
+    }
+    return false;
+  });
 }
 
 Worksheet* Workspace::page_of_object(const contracts::ide::PageType& kind, const std::string& database,

@@ -169,6 +169,10 @@ private:
   // The open page a layout record (a recent or a favourite) stands for.
   objects::Worksheet* page_of_record(const setting::WorkView& view) const;
   void present_page(objects::Worksheet& page);
+  // Gives the page in front the keyboard once the event that brought it there is handled (a press
+  // may still move the focus after its handler opened the page), or once it shows; only the last
+  // page asked for gets it.
+  void focus_page(objects::Worksheet& page);
   // Keeps the page's layout record on the object the page shows now (a new object once saved).
   void follow_page_object(objects::Worksheet& page, const std::string& property);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
@@ -232,6 +236,7 @@ private:
   std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
   sigc::connection m_backup_timer;
+  sigc::connection m_focus_page;
   std::chrono::milliseconds m_backup_delay{3000};
   // A layout save is on its way; another asked meanwhile follows it.
   bool m_saving_layout = false;

@@ -247,6 +247,7 @@ std::string FakeAiServer::stream(const std::string& model, const Script& script)
   const std::string end = script.crlf ? "\r\n" : "\n";
   std::string text;
   auto add = [&](const std::string& data) { text += "data: " + data + end + end; };
+  for (const auto& raw : script.raw_events) add(raw);
   if (!script.reasoning.empty()) add(event(model, script.reasoning, false, true));
   for (const auto& delta : script.deltas) {
     if (script.keep_alive) text += ": keep-alive" + end + end;

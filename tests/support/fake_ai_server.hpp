@@ -45,6 +45,8 @@ public:
     // The answer begins with one event that is no JSON and repeats the request's headers, as a
     // broken proxy in front of a service may (an answer asked for whole comes as events then).
     bool echo_headers = false;
+    // Events sent as they are, before the answer's own.
+    std::vector<std::string> raw_events;
     // After this many events (and before the status line when 0) the answer waits for release(),
     // for the client to go, or for the server to stop; -1: never.
     int hold_after = -1;

@@ -5,6 +5,7 @@
 #include <json-glib/json-glib.h>
 
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::vossa::helpers {
 
@@ -67,7 +68,7 @@ std::unique_ptr<FileTypeHelper> FileTypeHelper::create(const Glib::RefPtr<Gio::I
 void FileTypeHelper::read(GInputStream* stream) {
   GError* error = nullptr;
   GObjectPtr<JsonParser> parser(json_parser_new());
-  if (!json_parser_load_from_stream(parser.get(), stream, nullptr, &error)) {
+  if (!JsonGuard::load_stream(parser.get(), stream, "The file type list", &error)) {
     log_load_failure(error);
     g_clear_error(&error);
   } else if (JsonNode* root = json_parser_get_root(parser.get()); !root || !JSON_NODE_HOLDS_OBJECT(root)) {

@@ -1,5 +1,12 @@
 #include "vossa/helpers/json_guard.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <glib/gstdio.h>
 #include <glibmm/error.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
@@ -8,59 +15,154 @@ namespace orvandel::vossa::helpers {
 
 namespace {
 
-Glib::ustring too_deep(const std::string& name) {
-  return Glib::ustring::compose(_("%1 nests arrays or objects deeper than %2 levels and is not read."), name,
-                                JsonGuard::DEEPEST);
+Glib::ustring refusal(JsonGuard::Verdict verdict, const std::string& name) {
+  if (verdict == JsonGuard::Verdict::TOO_DEEP)
+    return Glib::ustring::compose(_("%1 nests arrays or objects deeper than %2 levels and is not read."), name,
+                                  JsonGuard::DEEPEST);
+  return Glib::ustring::compose(
+      _("%1 is not plain JSON (it holds a comment, a single-quoted string or a broken \\u escape) and is not read."),
+      name);
 }
+
+Glib::ustring too_large(const std::string& name) {
+  return Glib::ustring::compose(_("%1 is larger than %2 MiB and is not read."), name,
+                                JsonGuard::LARGEST_FILE / (1024 * 1024));
+}
+
+int hex_value(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = g_ascii_xdigit_value(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool is_high_surrogate(int code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool is_low_surrogate(int code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// Skips the escape whose backslash is at `at`; the index of its last character, or npos when the
+// scanner would read it differently from JSON.
+std::size_t escape_end(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size()) return text.size();
+  if (text[at + 1] != 'u') return at + 1;
+  const int code = hex_value(text, at + 2);
+  // The scanner takes four characters whatever they are, and after a surrogate two more.
+  if (code < 0 || is_low_surrogate(code)) return std::string_view::npos;
+  if (!is_high_surrogate(code)) return at + 5;
+  if (at + 7 >= text.size() || text[at + 6] != '\\' || text[at + 7] != 'u' ||
+      !is_low_surrogate(hex_value(text, at + 8)))
+    return std::string_view::npos;
+  return at + 11;
+}
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
-bool JsonGuard::within_depth(std::string_view text) {
+JsonGuard::Verdict JsonGuard::examine(std::string_view text) {
   int depth = 0;
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size; ++i) {
     const char c = text[i];
-    // Skipped as the library's scanner skips them: strings in double quotes with escapes, in
-    // single quotes without, and /* */ comments. What is skipped and not accepted there stops the
-    // parse before any deeper bracket.
     if (c == '"') {
-      for (++i; i < size && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
-    } else if (c == '\'') {
-      const auto end = text.find('\'', i + 1);
-      i = end == std::string_view::npos ? size : end;
-    } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
-      const auto end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? size : end + 1;
+      for (++i; i < size && text[i] != '"'; ++i) {
+        if (text[i] != '\\') continue;
+        i = escape_end(text, i);
+        if (i == std::string_view::npos) return Verdict::NOT_PLAIN;
+      }
+    } else if (c == '/' || c == '\'') {
+      return Verdict::NOT_PLAIN;
     } else if (c == '[' || c == '{') {
-      if (++depth > DEEPEST) return false;
+      if (++depth > DEEPEST) return Verdict::TOO_DEEP;
     } else if ((c == ']' || c == '}') && depth > 0) {
       // A closer with nothing open is refused by the parser: it never lowers the count below 0.
       --depth;
     }
   }
-  return true;
+  return Verdict::READABLE;
 }
 
-void JsonGuard::check_depth(std::string_view text, const std::string& name) {
-  if (!within_depth(text)) throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_INVAL, too_deep(name));
+void JsonGuard::check(std::string_view text, const std::string& name) {
+  if (const Verdict verdict = examine(text); verdict != Verdict::READABLE)
+    throw Glib::Error(G_FILE_ERROR, G_FILE_ERROR_INVAL, refusal(verdict, name));
 }
 
 bool JsonGuard::load_data(JsonParser* parser, std::string_view text, const std::string& name, GError** error) {
-  if (!within_depth(text)) {
-    g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, too_deep(name).c_str());
+  if (const Verdict verdict = examine(text); verdict != Verdict::READABLE) {
+    g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, refusal(verdict, name).c_str());
     return false;
   }
   return json_parser_load_from_data(parser, text.data(), static_cast<gssize>(text.size()), error);
 }
 
 bool JsonGuard::load_file(JsonParser* parser, const std::string& path, GError** error) {
-  gchar* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, error)) return false;
-  const bool loaded = load_data(parser, std::string_view(contents, length), path, error);
-  g_free(contents);
-  return loaded;
+  auto fail = [&](int code, const Glib::ustring& message) {
+    g_set_error_literal(error, G_FILE_ERROR, code, message.c_str());
+    return false;
+  };
+  auto fail_errno = [&](int code, const char* format) {
+    gchar* shown = g_filename_display_name(path.c_str());
+    const Glib::ustring message = Glib::ustring::compose(format, shown, g_strerror(code));
+    g_free(shown);
+    return fail(g_file_error_from_errno(code), message);
+  };
+  const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int opened = file.fd;
+  if (opened < 0) return fail_errno(errno, _("Failed to open file “%1”: %2"));
+  struct stat st;
+  if (fstat(opened, &st) != 0) return fail_errno(errno, _("Failed to get attributes of file “%1”: %2"));
+  if (!S_ISREG(st.st_mode))
+    return fail(G_FILE_ERROR_INVAL, Glib::ustring::compose(_("%1 is not a regular file and is not read."), path));
+  if (static_cast<std::size_t>(st.st_size) > LARGEST_FILE) return fail(G_FILE_ERROR_INVAL, too_large(path));
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t got = ::read(opened, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail_errno(errno, _("Failed to read from file “%1”: %2"));
+    if (got == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (text.size() + static_cast<std::size_t>(got) > LARGEST_FILE) return fail(G_FILE_ERROR_INVAL, too_large(path));
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return load_data(parser, text, path, error);
+}
+
+bool JsonGuard::load_stream(JsonParser* parser, GInputStream* stream, const std::string& name, GError** error) {
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, error);
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (text.size() + static_cast<std::size_t>(got) > LARGEST_FILE) {
+      g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, too_large(name).c_str());
+      return false;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return load_data(parser, text, name, error);
+}
+
+JsonNode* JsonGuard::parse(std::string_view text, const std::string& name) {
+  JsonParser* parser = json_parser_new();
+  GError* error = nullptr;
+  if (!load_data(parser, text, name, &error)) {
+    g_object_unref(parser);
+    throw Glib::Error(error);
+  }
+  JsonNode* root = json_parser_get_root(parser);
+  if (root) root = json_node_ref(root);
+  g_object_unref(parser);
+  return root;
 }
 
 }  // namespace orvandel::vossa::helpers

@@ -112,6 +112,8 @@ template <class Wizard> void ContentView::open_wizard() {
 
 ContentView::~ContentView() { close(); }
 
+Gtk::Widget* ContentView::get_default_focus() { return m_grid; }
+
 void ContentView::close() {
   if (m_count_cancellable) m_count_cancellable->cancel();
   Worksheet::close();

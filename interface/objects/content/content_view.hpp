@@ -50,6 +50,7 @@ public:
                   const std::string& object, const std::string& extend) override;
   // Stops the count on its way too.
   void close() override;
+  Gtk::Widget* get_default_focus() override;
   bool get_server_edits() const override { return get_dirty(); }
   // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
   // transaction, "transaction" inside one; any other mode saves nothing).

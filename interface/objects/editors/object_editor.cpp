@@ -91,6 +91,8 @@ ObjectEditor::~ObjectEditor() {
   m_switch_page.disconnect();
 }
 
+Gtk::Widget* ObjectEditor::get_default_focus() { return &m_book; }
+
 void ObjectEditor::add_page(PageMaker make, const std::string& icon, const std::string& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
   box->set_hexpand(true);

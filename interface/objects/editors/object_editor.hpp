@@ -78,6 +78,8 @@ public:
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
   bool get_server_edits() const override { return get_dirty(); }
+  // The book of the object's pages.
+  Gtk::Widget* get_default_focus() override;
 
   // The statements that turn the origin into the pages' state; every page saves first.
   std::vector<std::string> make_statements();

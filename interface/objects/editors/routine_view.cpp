@@ -92,6 +92,10 @@ void ExecutableRoutineView::build_pages(const std::string& provider) {
   add_page([] { return Gtk::make_managed<CommentPage>(); }, "orvandel-object-comment", _("Comment"));
 }
 
+Gtk::Widget* ExecutableRoutineView::get_default_focus() {
+  return m_definition ? Glib::wrap(GTK_WIDGET(m_definition->get_editor().editor)) : RoutineView::get_default_focus();
+}
+
 editor::CodeView& ExecutableRoutineView::get_view_editor() {
   if (m_definition) return m_definition->get_editor();
   // Another vendor has no definition page: a detached editor stands in, and runs nothing.

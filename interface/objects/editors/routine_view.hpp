@@ -70,6 +70,8 @@ public:
   Connection get_connection() const override { return Worksheet::get_connection(); }
   Gtk::Paned& get_view_paned() override { return m_paned; }
   editor::CodeView& get_view_editor() override;
+  // The body's editor, once its page is made.
+  Gtk::Widget* get_default_focus() override;
   Gtk::Notebook& get_book_results() override { return m_output; }
   widgets::ColorTextView& get_view_message() override { return *m_message; }
   Exporters& get_exporters() override { return m_exporters; }

@@ -82,6 +82,10 @@ StandardView::~StandardView() {
   cancel_runs();
 }
 
+Gtk::Widget* StandardView::get_default_focus() {
+  return m_definition ? Glib::wrap(GTK_WIDGET(m_definition->get_editor().editor)) : ObjectEditor::get_default_focus();
+}
+
 void StandardView::initialize(const Connection& connection, const std::string& database, const std::string& schema,
                               const std::string& object, const std::string& extend) {
   ObjectEditor::initialize(connection, database, schema, object, extend);

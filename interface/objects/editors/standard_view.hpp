@@ -56,6 +56,8 @@ public:
                   const std::string& object, const std::string& extend) override;
 
   ViewDefinition& get_definition() { return *m_definition; }
+  // The definition's editor, once its page is made.
+  Gtk::Widget* get_default_focus() override;
   // Shows the results when hidden, hides them when shown.
   void toggle_output();
 

@@ -26,6 +26,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/contracts/serialization/ijson_serializer.hpp"
+#include "vossa/helpers/json_guard.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -217,8 +218,7 @@ std::string ITablePage::rows_to_json(DbObject kind, const MetaList& rows) {
 ITablePage::MetaList ITablePage::rows_from_json(DbObject kind, const std::string& text) {
   auto parser = owned(json_parser_new());
   GError* error = nullptr;
-  if (!json_parser_load_from_data(parser.get(), text.c_str(), static_cast<gssize>(text.size()), &error))
-    throw Glib::Error(error);
+  if (!vossa::helpers::JsonGuard::load_data(parser.get(), text, _("The pasted text"), &error)) throw Glib::Error(error);
   JsonNode* root = json_parser_get_root(parser.get());
   JsonObject* object = root && JSON_NODE_HOLDS_OBJECT(root) ? json_node_get_object(root) : nullptr;
   const std::string member = model::meta::to_string(kind);

@@ -113,14 +113,9 @@ QueryView::QueryView(const Glib::RefPtr<Gtk::Builder>& builder)
   signal_command_executed().connect([this](const std::string& statements) {
     m_message = vossa::supports::database::SqlText::mask_secrets(statements);
   });
-  // A new page is for typing: the first time it shows, the keyboard goes to its editor (and not
-  // to the button that opened it, where a space would open another page).
-  auto first_map = std::make_shared<sigc::connection>();
-  *first_map = signal_map().connect([this, first_map] {
-    first_map->disconnect();
-    gtk_widget_grab_focus(GTK_WIDGET(m_editor->editor));
-  });
 }
+
+Gtk::Widget* QueryView::get_default_focus() { return Glib::wrap(GTK_WIDGET(m_editor->editor)); }
 
 QueryView::~QueryView() { close(); }
 

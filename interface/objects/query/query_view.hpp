@@ -56,6 +56,8 @@ public:
                   const std::string& object, const std::string& extend) override;
   // Stops the running statements and the file watch.
   void close() override;
+  // A page is for typing: the editor.
+  Gtk::Widget* get_default_focus() override;
 
   // Replaces the editor's text. A command's fill is not the user's change: a clean page stays clean.
   void set_sql(const std::string& content);

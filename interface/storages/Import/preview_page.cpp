@@ -3,6 +3,7 @@
 #include <adwaita.h>
 
 #include <atomic>
+#include <exception>
 
 #include <glibmm/i18n.h>
 #include <gtkmm/button.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/spinner.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -56,7 +58,14 @@ PreviewPage::PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
   helpers::get_widget<Gtk::Button>(builder, "button_cancel_loading").signal_clicked().connect([this] {
     cancel_loading();
   });
+  // Back stops a read before the wizard leaves the page: the file read may be one that never ends.
+  auto stop_on_back = [this] {
+    if (m_loading) cancel_loading();
+  };
+  wizard.button_back.signal_clicked().connect(sigc::track_obj(stop_on_back, *this), false);
 }
+
+PreviewPage::~PreviewPage() { cancel_loading(); }
 
 int PreviewPage::get_limit() const {
   const guint selected = adw_combo_row_get_selected(combo_record_limit);
@@ -83,22 +92,11 @@ void PreviewPage::load() {
     cancel_loading();
     return;
   }
-  const int limit = get_limit();
-  if (limit <= 0) {
-    load_all(importer);
-    return;
-  }
-  Glib::RefPtr<model::data::TableModel> model;
-  try {
-    model = importer->load_from_file(limit);
-  } catch (const Glib::Error& error) {
-    dialogs::MessageBox::error(*this, error.what(), "");
-    return;
-  }
-  show_model(model);
+  read_rows(importer, get_limit());
 }
 
-void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer) {
+void PreviewPage::read_rows(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer,
+                            int limit) {
   m_loading = true;
   m_reload = false;
   auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -106,12 +104,10 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
   // A file that gives no new row (a pipe, a stalled writer) is let go of as well.
   m_stop_reading = Gio::Cancellable::create();
   importer->set_stop(m_stop_reading);
-  m_loading_text.set_text(_("Reading all rows..."));
+  m_loading_text.set_text(limit > 0 ? _("Reading rows...") : _("Reading all rows..."));
   m_loading_spinner.start();
   m_loading_box.set_visible(true);
-  // Going back could choose another file while this one is read, and going on would take the
-  // source columns from rows not all read.
-  m_wizard.button_back.set_sensitive(false);
+  // Going on would take the source columns from rows not all read; going back stops the read.
   m_state = PageState::INITIALIZED;
   auto closing = get_cancellable();
   std::size_t next = first_shown;
@@ -128,7 +124,7 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
     return true;
   });
   vossa::foundation::run_async<Glib::RefPtr<model::data::TableModel>>(
-      [importer] { return importer->load_from_file(0); },
+      [importer, limit] { return importer->load_from_file(limit); },
       [this, importer,
        stop](const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::TableModel>>>& result) {
         importer->set_row_watch({});
@@ -136,7 +132,6 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
         m_loading = false;
         m_loading_spinner.stop();
         m_loading_box.set_visible(false);
-        m_wizard.button_back.set_sensitive(true);
         m_state = PageState::COMPLETED;
         if (m_reload) {
           load();
@@ -147,6 +142,10 @@ void PreviewPage::load_all(const std::shared_ptr<vossa::supports::data::extracto
           show_model(result->get());
         } catch (const Glib::Error& error) {
           dialogs::MessageBox::error(*this, error.what(), "");
+        } catch (const std::exception& error) {
+          // Any other failure, memory running out among them, is one of reading the file.
+          dialogs::MessageBox::error(
+              *this, Glib::ustring::compose(_("The file could not be read: %1"), error.what()).raw(), "");
         }
         m_signal_loaded.emit();
       },

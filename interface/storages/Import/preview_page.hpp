@@ -29,20 +29,21 @@ namespace orvandel::interface::storages::import {
 class ImportAssistant;
 
 // The first rows of the file as the importer reads them; their columns are the import's source
-// columns. Loaded once, when the page is first shown; the row limit loads again. All rows are read
-// off the main loop, shown as they come, and can be stopped (the rows read by then stay).
+// columns. Loaded once, when the page is first shown; the row limit loads again. Rows are read off
+// the main loop, shown as they come, and can be stopped (the rows read by then stay).
 class PreviewPage : public BasePage {
 public:
   explicit PreviewPage(ImportAssistant& wizard);
+  ~PreviewPage() override;
 
   void initialize() override;
   void combo_record_limit_changed_handler();
   // The rows the selected limit loads; 0 for all.
   int get_limit() const;
-  // Whether all rows are being read.
+  // Whether rows are being read.
   bool get_loading() const { return m_loading; }
   void cancel_loading();
-  // Emitted when a read of all rows has ended, whether it succeeded, failed or was stopped.
+  // Emitted when a read has ended, whether it succeeded, failed or was stopped.
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
 
   Gtk::ColumnView& datagrid;
@@ -52,7 +53,9 @@ public:
 private:
   PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   void load();
-  void load_all(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer);
+  // Reads off the main loop, opened without waiting on the file, stopped by Cancel, Back and the
+  // page going; `limit` 0 reads all rows.
+  void read_rows(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer, int limit);
   void show_model(const Glib::RefPtr<model::data::TableModel>& model);
 
   ImportAssistant& m_import;

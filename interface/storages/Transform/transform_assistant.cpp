@@ -4,6 +4,7 @@
 
 #include <giomm/error.h>
 #include <giomm/file.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/miscutils.h>
@@ -249,13 +250,48 @@ void TransformAssistant::save_profile(const std::string& filename) const {
   if (!json_generator_to_file(generator.get(), filename.c_str(), &error)) throw Glib::Error(error);
 }
 
-std::string TransformAssistant::profile_folder() const {
+namespace {
+
+std::string data_folder() {
   const auto* app = contracts::ide::IApplication::get_default();
   std::string folder = app ? app->get_document() : std::string();
-  if (folder.empty()) folder = Glib::get_user_data_dir();
+  return folder.empty() ? Glib::get_user_data_dir() : folder;
+}
+
+}  // namespace
+
+std::string TransformAssistant::profile_folder() const {
   // One folder whatever the source: Load is offered before a source is chosen, and must find
   // what Save wrote after.
-  return Glib::build_filename(folder, "Profiles");
+  return Glib::build_filename(data_folder(), "Profiles");
+}
+
+int TransformAssistant::adopt_earlier_profiles(const std::string& data_folder) {
+  const std::string folder = Glib::build_filename(data_folder, "Profiles");
+  int moved = 0;
+  // MySQL is the one provider profiles were saved under.
+  const std::string earlier = Glib::build_filename(data_folder, "MySQL", "Profiles");
+  GDir* dir = g_dir_open(earlier.c_str(), 0, nullptr);
+  if (!dir) return 0;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    g_dir_close(dir);
+    return 0;
+  }
+  while (const char* name = g_dir_read_name(dir)) {
+    if (!g_str_has_suffix(name, ".dts")) continue;
+    const std::string from = Glib::build_filename(earlier, name);
+    const std::string to = Glib::build_filename(folder, name);
+    // A profile of the same name saved since is the newer one; the earlier stays where it was.
+    if (!Glib::file_test(from, Glib::FileTest::IS_REGULAR) || Glib::file_test(to, Glib::FileTest::EXISTS)) continue;
+    if (g_rename(from.c_str(), to.c_str()) == 0) {
+      ++moved;
+    } else {
+      vossa::foundation::LoggingService::warning(nullptr, "Failed to move the profile %s: %s", from.c_str(),
+                                                 g_strerror(errno));
+    }
+  }
+  g_dir_close(dir);
+  return moved;
 }
 
 void TransformAssistant::load() {
@@ -264,6 +300,7 @@ void TransformAssistant::load() {
     vossa::foundation::LoggingService::warning(nullptr, "Failed to load the profile: %s", g_strerror(errno));
     return;
   }
+  adopt_earlier_profiles(data_folder());
   helpers::FilePicker::open(this, profile_request(*this, false), [this](const helpers::FilePicker::Answer& answer) {
     using Outcome = helpers::FilePicker::Outcome;
     if (answer.outcome == Outcome::FAILED) {

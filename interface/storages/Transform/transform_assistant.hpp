@@ -78,6 +78,9 @@ public:
   void save_profile(const std::string& filename) const;
   // The folder the profile pickers open: "Profiles" in the user data folder.
   std::string profile_folder() const;
+  // Moves the profiles an earlier version kept in "<provider>/Profiles" of `data_folder` into its
+  // "Profiles", each only where no profile of that name is; the number moved.
+  static int adopt_earlier_profiles(const std::string& data_folder);
 
   // The flows behind the pages' buttons; they report their own failures.
   void load();

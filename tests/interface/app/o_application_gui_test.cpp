@@ -49,6 +49,7 @@
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -59,48 +60,14 @@
 namespace orvandel::interface::app {
 namespace {
 
-// The whole process works in a home folder of its own, set before anything reads the environment.
-const tests::TempFolder test_home_folder("orvandel-home");
-const std::string test_home = [] {
-  const std::string& home = test_home_folder.path();
-  g_setenv("HOME", home.c_str(), TRUE);
-  g_setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
-  g_setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
-  g_setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
-  return home;
-}();
+using tests::saved_profile;
+using tests::test_home;
+using tests::TestApplication;
 
 // A page with nothing but the dirty flag.
 class ScratchPage : public objects::Worksheet {
 public:
   ScratchPage() : Glib::ObjectBase("OrvandelScratchPage") {}
-};
-
-// An application that runs in the test and hands the running window to the test body.
-class TestApplication : public OApplication {
-public:
-  explicit TestApplication(std::function<void(TestApplication&)> body) : m_body(std::move(body)) {
-    set_flags(Gio::Application::Flags::NON_UNIQUE);
-  }
-  static Glib::RefPtr<TestApplication> create(std::function<void(TestApplication&)> body) {
-    return Glib::make_refptr_for_instance(new TestApplication(std::move(body)));
-  }
-
-protected:
-  void on_activate() override {
-    OApplication::on_activate();
-    // Runs after activation returns, inside the application's own main loop.
-    Glib::signal_idle().connect_once([this] {
-      hold();
-      m_body(*this);
-      // A failed check must not leave the application running.
-      if (auto* window = get_workbench(); window && window->get_visible()) window->hide();
-      release();
-    });
-  }
-
-private:
-  std::function<void(TestApplication&)> m_body;
 };
 
 class Application : public tests::GuiTest {
@@ -175,20 +142,6 @@ protected:
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
       if (sliding(*child)) return true;
     return false;
-  }
-
-  // A profile of the test server among the saved ones, its password stored encrypted.
-  static std::shared_ptr<model::setting::Server> saved_profile(const std::string& title,
-                                                               const tests::ServerAccount& account) {
-    auto server = model::setting::Server::create_with_provider("MySQL");
-    server->set_title(title);
-    server->set_host(account.host);
-    server->set_port(static_cast<std::uint16_t>(account.port));
-    server->set_username(account.user);
-    server->set_password(account.password);
-    vossa::helpers::PasswordHelper::encrypt_password(*server);
-    helpers::ServiceHelper::servers()->append(server, "", "");
-    return server;
   }
 
   template <class T> static T* toplevel_of() {
@@ -551,6 +504,39 @@ TEST_F(Application, AnUnreadableAcceleratorFileIsKeptAndTold) {
   EXPECT_TRUE(json_parser_load_from_file(parser, shortcut.c_str(), nullptr));
   g_object_unref(parser);
   g_remove(shortcut.c_str());
+}
+
+// Settings and profiles nested past what the program reads, or holding what the parser would read as a
+// comment, are refused as damaged ones are: the program starts, tells each once, and keeps the text.
+TEST_F(Application, SettingsAndProfilesNestedTooDeepAreToldAndKept) {
+  const std::string home = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI");
+  g_mkdir_with_parents(Glib::build_filename(home, "Profile").c_str(), 0700);
+  const std::string settings = Glib::build_filename(home, "orvandel.json");
+  const std::string servers = Glib::build_filename(home, "Profile", "servers.json");
+  const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+  const std::string settings_text = "/'/" + nested + "/'/";
+  const std::string servers_text = "{\"servers\": " + nested + "}";
+  Glib::file_set_contents(settings, settings_text);
+  Glib::file_set_contents(servers, servers_text);
+  std::string notice;
+  int status = run([&](TestApplication& app) {
+    notice = take_notice(*app.get_workbench(), "settings_notice_nested");
+    app.get_workbench()->close();
+  });
+  ASSERT_EQ(status, 0);
+  for (const std::string& path : {settings, servers}) {
+    const auto told = notice.find("The file " + path);
+    ASSERT_NE(told, std::string::npos) << notice;
+    EXPECT_EQ(notice.find("The file " + path, told + 1), std::string::npos) << notice;
+  }
+  // The settings saved at shut-down put the refused text beside, as it was; the profiles, not
+  // saved, stay as they are.
+  std::vector<std::string> kept;
+  for (const std::string name : Glib::Dir(home))
+    if (name.rfind("orvandel.json.", 0) == 0) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(home, kept[0])), settings_text);
+  EXPECT_EQ(Glib::file_get_contents(servers), servers_text);
 }
 
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {

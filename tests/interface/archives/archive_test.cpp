@@ -359,8 +359,9 @@ TEST_F(ArchiveTest, AModelWhoseChecksumFailsIsRefused) {
 TEST_F(ArchiveTest, AModelNestedTooDeepIsRefusedByName) {
   const std::string deep(100000, '[');
   const std::string closed = deep + std::string(100000, ']');
-  for (const std::string& content : {"{\"nodes\": [" + closed + "]}", "{\"nodes\": [{\"kind\": " + closed + "}]}",
-                                     "{\"nodes\": [/* ]]]] */ " + closed + "]}"}) {
+  for (const std::string& content :
+       {"{\"nodes\": [" + closed + "]}", "{\"nodes\": [{\"kind\": " + closed + "}]}",
+        "{\"nodes\": [/* ]]]] */ " + closed + "]}", "{\"nodes\": [/'/ " + closed + " /'/]}"}) {
     const std::string file = write_zip("deep.ydm", {{"content.json", AE_IFREG, content}});
     try {
       ModelArchive::create(Gio::File::create_for_path(file))->load(nullptr);

@@ -566,6 +566,23 @@ TEST_F(ChatPaneTest, StopEndsTheTransfer) {
   EXPECT_FALSE(pane.get_button_stop().get_sensitive());
 }
 
+// A provider's event nested far deeper than any answer is refused as broken; the pane goes on with
+// the answer's next events.
+TEST_F(ChatPaneTest, AnEventNestedTooDeepIsRefusedAndTheAnswerGoesOn) {
+  FakeAiServer::Script script;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  script.raw_events = {R"({"id":"x","choices":[{"index":0,"delta":{"content":)" + deep + "}}]}", "/'/" + deep + "/'/"};
+  m_server.set_script(script);
+  auto& pane = open_pane();
+  auto& input = pane.get_editor_input();
+  input.set_text("deep");
+  ASSERT_TRUE(pane.key_press_event_handler(GDK_KEY_Return, 0, Gdk::ModifierType::CONTROL_MASK));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_server.requests().size() == 1 && !pane.has_requests(); },
+                                   std::chrono::seconds(10)));
+  EXPECT_TRUE(contains(output(), "Hello from the service.")) << output();
+  settle();
+}
+
 TEST_F(ChatPaneTest, ClosingThePaneEndsItsRequestCleanly) {
   FakeAiServer::Script script;
   script.hold_after = 1;

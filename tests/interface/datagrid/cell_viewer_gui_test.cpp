@@ -10,6 +10,7 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/window.h>
 #include <gtksourceview/gtksource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "interface/datagrid/viewers/image_viewer.hpp"
@@ -146,20 +147,34 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   EXPECT_EQ(m_panel_changes, 1);
   EXPECT_TRUE(image.get_showing_image());
 
+  // The import's failure message, empty when none ("(no answer)" when none came).
+  auto import_failure = [&](const std::string& path) {
+    std::string message = "(no answer)";
+    image.import_async(path, [&](const auto& result) {
+      message.clear();
+      try {
+        image.import_finish(result);
+      } catch (const Glib::Error& error) {
+        message = error.what();
+      }
+    });
+    tests::iterate_until([&] { return message != "(no answer)"; });
+    return message;
+  };
+
   // A text cell is not an image.
   m_panel->bind(m_model, pdf, 1);
-  std::string message;
-  done = false;
-  image.import_async(data_file("static.png"), [&](const auto& result) {
-    try {
-      image.import_finish(result);
-    } catch (const Glib::Error& error) {
-      message = error.what();
-    }
-    done = true;
-  });
-  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
-  EXPECT_EQ(message, "Value object(ValueString) not be supported");
+  EXPECT_EQ(import_failure(data_file("static.png")), "Value object(ValueString) not be supported");
+
+  // A pipe no writer opens would hold the reader for ever: it is refused by name, the value kept.
+  m_panel->bind(m_model, pdf, 2);
+  const std::string pipe = Glib::build_filename(g_get_tmp_dir(), "orvandel-cell-pipe-" + std::to_string(getpid()));
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string message = import_failure(pipe);
+  g_remove(pipe.c_str());
+  EXPECT_NE(message.find(pipe + " is not a regular file"), std::string::npos) << message;
+  EXPECT_EQ(dynamic_cast<model::data::ValueBinary*>(pdf->get_value_at(2).get())->get_bytes(), png);
+  EXPECT_EQ(m_panel_changes, 1);
 }
 
 TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {

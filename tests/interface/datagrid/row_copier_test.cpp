@@ -101,7 +101,9 @@ TEST(RowCopierTest, TextTableFramesByDisplayWidthAndBlanksControls) {
   source.fields = {{"名前", DataType::STRING, false}, {"x\x0by", DataType::STRING, false}};
   source.items = {{{}, {v(DataType::STRING, "漢字ab"), v(DataType::STRING, "e\u0301")}},
                   {{}, {v(DataType::STRING, std::string("a\0b\fc", 5)), v(DataType::STRING, "d\u2028e\u0085f")}},
-                  {{}, {v(DataType::STRING, "\u202eevil"), v(DataType::STRING, "\xff")}}};
+                  {{}, {v(DataType::STRING, "\u202eevil"), v(DataType::STRING, "\xff")}},
+                  // Invisible ones too: a byte-order mark, a zero-width space, a soft hyphen, a word joiner.
+                  {{}, {v(DataType::STRING, "\uFEFFa\u200Bb"), v(DataType::STRING, "c\u00ADd\u2060")}}};
   EXPECT_EQ(RowCopier::as_table(source),
             "+--------+-------+\n"
             "| 名前   | x y   |\n"
@@ -109,6 +111,7 @@ TEST(RowCopierTest, TextTableFramesByDisplayWidthAndBlanksControls) {
             "| 漢字ab | e\u0301     |\n"
             "| a b c  | d e f |\n"
             "|  evil  | \uFFFD     |\n"
+            "|  a b   | c d   |\n"
             "+--------+-------+\n");
 }
 

@@ -1,5 +1,6 @@
 #include "interface/editor/code_view.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -225,6 +226,21 @@ TEST_F(CodeViewTest, AFileThatCannotBeDecodedIsAnErrorAndTheTextStays) {
   EXPECT_FALSE(clean.get_dirty());
   gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(clean.buffer), "x", 1);
   EXPECT_TRUE(clean.get_dirty()) << "change tracking must come back after a failed load";
+}
+
+// A pipe would hold the loader for ever and a device fill the editor without end: each is refused
+// by name at once, and the editor keeps its text.
+TEST_F(CodeViewTest, APipeOrADeviceIsRefusedAndTheTextStays) {
+  TempFolder folder;
+  const std::string pipe = folder.file("waiting.sql");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    CodeView view;
+    view.set_text("kept");
+    const std::string error = load(view, path);
+    EXPECT_NE(error.find(path + " is not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(view.get_text(), "kept");
+  }
 }
 
 TEST_F(CodeViewTest, SavingToAReadOnlyFileFailsAndTheEditorStaysDirty) {

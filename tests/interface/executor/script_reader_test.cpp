@@ -5,6 +5,7 @@
 
 #include <giomm/charsetconverter.h>
 #include <giomm/converterinputstream.h>
+#include <giomm/file.h>
 #include <giomm/memoryinputstream.h>
 #include <glibmm/bytes.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,18 @@ TEST(ScriptReaderTest, UnconvertibleBytesFailWhenReached) {
         }
       },
       Glib::Error);
+}
+
+// A file that never ends a statement fails once the statement passes the bound, memory still free
+// (a smaller bound than the program's keeps the test quick).
+TEST(ScriptReaderTest, AStatementWithoutEndIsRefusedPastItsBound) {
+  ScriptReader reader(Gio::File::create_for_path("/dev/zero")->read(), 4 * 1024 * 1024);
+  try {
+    reader.next();
+    ADD_FAILURE() << "an endless statement was handed out";
+  } catch (const Glib::Error& error) {
+    EXPECT_NE(std::string(error.what()).find("longer than 4 MiB"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "interface/executor/thread_run_host.hpp"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -200,6 +202,16 @@ TEST_F(ThreadRunHostServer, ReadFailuresStopTheRun) {
   EXPECT_TRUE(missing->finished);
   EXPECT_EQ(missing->total, 0u);
   EXPECT_EQ(missing->messages.size(), 1u);
+
+  // A pipe no writer opens would hold the run where Stop cannot reach it: it is refused by name.
+  const std::string pipe = m_folder + "/waiting.sql";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto waiting = vossa::contracts::ThreadProgress::create();
+  ThreadRunHost::create(waiting, lock, m_connection, Gio::File::create_for_path(pipe), "UTF-8", true)->thread_func();
+  EXPECT_TRUE(waiting->finished);
+  ASSERT_EQ(waiting->messages.size(), 1u);
+  EXPECT_NE(waiting->messages.front().find(pipe + " is not a regular file"), std::string::npos)
+      << waiting->messages.front();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -9,6 +12,7 @@
 #include "interface/intellisense/collector_thread.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
+#include "interface/intellisense/proposal.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
@@ -29,13 +33,20 @@ using tests::iterate_until;
 
 // A code editor on the test server with the dictionary the program collects for it: the keyword
 // and function lists of its own keyword file and every database's tables and columns (the server's
-// own `mysql` schema among them). Keys come from the display, as a keyboard's do.
+// own `mysql` schema among them, and a shop whose orders have an ordered_at), and the program's own
+// snippet set. Keys come from the display, as a keyboard's do.
 class KeywordEnter : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
     auto account = tests::test_server_account();
     ASSERT_TRUE(account) << tests::no_server_message;
+    m_account = *account;
+    ASSERT_TRUE(tests::run_client(m_account, "",
+                                  "DROP DATABASE IF EXISTS `" + m_shop + "`; CREATE DATABASE `" + m_shop + "`; USE `" +
+                                      m_shop +
+                                      "`; CREATE TABLE orders (id INT PRIMARY KEY, ordered_at DATETIME, note TEXT)")
+                    .ok);
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_server = tests::test_profile(*account, "", m_log.uuid());
     m_connection->open(m_server, nullptr);
@@ -55,6 +66,14 @@ protected:
         },
         std::chrono::seconds(30)));
     ASSERT_TRUE(host->query("", "", "BEGIN")) << "the keyword file names BEGIN";
+    ASSERT_TRUE(iterate_until(
+        [&] {
+          DataHost::Members members;
+          host->get_members(members, "ordered_at", 10);
+          return !members.empty();
+        },
+        std::chrono::seconds(30)));
+    DataHostManager::get_singleton().register_snippets(m_server->get_uuid(), m_document.path());
 
     m_window = std::make_unique<Gtk::Window>();
     m_window->set_default_size(900, 500);
@@ -73,8 +92,12 @@ protected:
 
   void TearDown() override {
     m_window.reset();
-    if (m_server) CollectorThread::get_singleton().stop(m_server->get_uuid(), true);
+    if (m_server) {
+      CollectorThread::get_singleton().stop(m_server->get_uuid(), true);
+      DataHostManager::get_singleton().shutdown_snippets(m_server->get_uuid());
+    }
     if (m_connection) m_connection->close();
+    if (!m_account.host.empty()) tests::run_client(m_account, "", "DROP DATABASE IF EXISTS `" + m_shop + "`");
     GuiTest::TearDown();
   }
 
@@ -130,6 +153,56 @@ protected:
 
   std::string text() const { return m_view->get_text(); }
 
+  // The row the popup highlights, read from the popup's list itself.
+  struct Shown {
+    std::string name;
+    std::string icon;
+    // Whether it is the popup's first row.
+    bool first = false;
+  };
+  Shown highlighted() const {
+    Shown shown;
+    const GType list_type = g_type_from_name("GtkSourceCompletionListBox");
+    std::function<GtkWidget*(GtkWidget*)> list_in = [&](GtkWidget* widget) -> GtkWidget* {
+      if (list_type && G_TYPE_CHECK_INSTANCE_TYPE(widget, list_type)) return widget;
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = list_in(child)) return found;
+      return nullptr;
+    };
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;
+         child = gtk_widget_get_next_sibling(child)) {
+      GtkWidget* list = GTK_IS_POPOVER(child) && gtk_widget_get_visible(child) ? list_in(child) : nullptr;
+      if (!list) continue;
+      GObject* proposal = nullptr;
+      GObject* context = nullptr;
+      g_object_get(list, "proposal", &proposal, "context", &context, nullptr);
+      if (proposal && context) {
+        shown.name = Proposal::get_name(reinterpret_cast<OrvandelProposal*>(proposal));
+        shown.icon = Proposal::get_icon(reinterpret_cast<OrvandelProposal*>(proposal));
+        gpointer first = g_list_model_get_item(G_LIST_MODEL(context), 0);
+        shown.first = first == proposal;
+        if (first) g_object_unref(first);
+      }
+      if (proposal) g_object_unref(proposal);
+      if (context) g_object_unref(context);
+    }
+    return shown;
+  }
+  // The name of the row the popup highlights once it highlights one that `ready` accepts; empty when
+  // it never does.
+  std::string highlighted_when(const std::function<bool(const Shown&)>& ready) {
+    std::string name;
+    iterate_until([&] {
+      const auto shown = highlighted();
+      if (shown.name.empty() || !ready(shown)) return false;
+      name = shown.name;
+      return true;
+    });
+    return name;
+  }
+
+  tests::ServerAccount m_account;
+  const std::string m_shop = "ot_enter_" + std::to_string(getpid());
   tests::ServerLog m_log;
   tests::TempFolder m_document{"orvandel-keyword-enter"};
   std::shared_ptr<model::setting::Server> m_server;
@@ -170,6 +243,54 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
   tests::iterate_for(std::chrono::milliseconds(300));
   EXPECT_EQ(text().find('\n'), std::string::npos) << text();
   EXPECT_GT(text().size(), 4u) << text();
+}
+
+// The word typed in full is the row highlighted first, and Enter after it ends the line; Down moves
+// the highlight to the next proposal, and Enter takes that one.
+TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
+  ASSERT_TRUE(type("SELECT * FROM order"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  const auto first = highlighted_when([](const auto& shown) { return shown.first; });
+  EXPECT_EQ(Glib::ustring(first).lowercase(), "order");
+  ASSERT_TRUE(key("Down"));
+  const auto moved = highlighted_when([](const auto& shown) { return !shown.first; });
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.rfind("order", 0), 0u) << moved;
+  ASSERT_TRUE(key("Return"));
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(text(), "SELECT * FROM " + moved);
+
+  m_view->set_text("");
+  ASSERT_TRUE(type("SELECT * FROM order"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  highlighted_when([](const auto& shown) { return shown.first; });
+  ASSERT_TRUE(key("Return"));
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(text(), "SELECT * FROM order\n");
+}
+
+// A snippet's trigger typed in full is highlighted first, before a keyword of the same name, and
+// Enter puts the snippet in its place.
+TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
+  struct Case {
+    const char* keys;
+    const char* trigger;
+    const char* inserted;
+  };
+  // Typed as is or with Shift, which the completion narrows by itself.
+  for (const Case& c : {Case{"CASE_DIRECT", "CASE_DIRECT", "CASE\n\tWHEN condition1 THEN result1"},
+                        Case{"update", "UPDATE", "UPDATE table_reference \nSET column_1 = expr1"},
+                        Case{"UPDATE", "UPDATE", "UPDATE table_reference \nSET column_1 = expr1"}}) {
+    SCOPED_TRACE(c.keys);
+    m_view->set_text("");
+    ASSERT_TRUE(type(c.keys));
+    ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    EXPECT_EQ(highlighted_when([](const auto& shown) { return shown.first && shown.icon == "orvandel-pane-snippet"; }),
+              c.trigger);
+    ASSERT_TRUE(key("Return"));
+    tests::iterate_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(text().rfind(c.inserted, 0), 0u) << text();
+  }
 }
 
 }  // namespace

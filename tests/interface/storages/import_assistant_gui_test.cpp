@@ -94,6 +94,15 @@ bool write_rows(int fd, int from, int to) {
   return true;
 }
 
+// A message box over `window`, or null.
+Gtk::Window* box_over(Gtk::Window& window) {
+  for (auto* shown : Gtk::Window::list_toplevels())
+    if (shown != &window && shown->get_visible() && shown->get_transient_for() == &window &&
+        ADW_IS_MESSAGE_DIALOG(shown->gobj()))
+      return shown;
+  return nullptr;
+}
+
 class ImportAssistantTest : public tests::SqlPageTest {
 protected:
   void SetUp() override {
@@ -160,6 +169,7 @@ protected:
     press(wizard->button_next, 1);
     wizard->options_page->switch_has_header.set_active(true);
     press(wizard->button_next, 2);
+    ASSERT_TRUE(tests::iterate_until([&] { return !wizard->preview_page->get_loading(); }));
     ASSERT_EQ(wizard->get_model()->get_n_rows(), 500u);
   }
   std::string client(const std::string& sql) {
@@ -196,6 +206,7 @@ TEST_F(ImportAssistantTest, ImportsEachFormatWithAColumnMapping) {
       EXPECT_EQ(wizard->get_options()["FORMAT"], c.format);
     }
     press(wizard->button_next, index_of(wizard->preview_page));
+    ASSERT_TRUE(tests::iterate_until([&] { return !wizard->preview_page->get_loading(); }));
     ASSERT_TRUE(wizard->get_model());
     EXPECT_EQ(wizard->get_model()->get_n_rows(), 500u);
     adw_combo_row_set_selected(wizard->preview_page->combo_record_limit, 4);
@@ -269,6 +280,7 @@ TEST_F(ImportAssistantTest, FormatChangesSwapTheOptionsPageAndFailuresReachTheSu
   press(wizard->button_next, 1);
   wizard->options_page->switch_has_header.set_active(true);
   press(wizard->button_next, 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return !wizard->preview_page->get_loading(); }));
   press(wizard->button_next, 3);
   ASSERT_TRUE(tests::iterate_until([&] { return wizard->columns_page->targets->get_n_items() == 5; }));
   wizard->columns_page->mappings->get_item(0)->set_target("id");
@@ -316,7 +328,6 @@ TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
   // The window turns while the reader waits for the rest, and shows the rows read so far.
   ASSERT_TRUE(tests::iterate_until([&] { return page.selection->get_n_items() >= 1000; }));
   EXPECT_TRUE(page.get_loading());
-  EXPECT_FALSE(wizard->button_back.get_sensitive());
   press(wizard->button_next, 2);
   EXPECT_EQ(wizard->get_last_refusal(), "Data preview yet completed.");
   save_png(*wizard, "storages_import_reading");
@@ -333,6 +344,7 @@ TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
   // Read again, to the end.
   served = 2;
   adw_combo_row_set_selected(page.combo_record_limit, 0);
+  ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }));
   EXPECT_EQ(wizard->get_model()->get_n_rows(), 200u);
   served = 3;
   adw_combo_row_set_selected(page.combo_record_limit, 4);
@@ -376,6 +388,67 @@ TEST_F(ImportAssistantTest, CancelEndsAReadWhileTheFileGivesNothing) {
   if (page.get_loading()) return;
   EXPECT_EQ(wizard->get_model()->get_n_rows(), 600u);
   EXPECT_TRUE(wizard->button_back.get_sensitive());
+}
+
+// The first preview reads off the main loop too, from files that never give a row: a pipe no
+// writer opens, one whose writer stalls, and a device that never ends. The window answers while it
+// reads, Cancel and Back end the read within a second, and an endless line is an error naming it,
+// not memory run out.
+TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrBack) {
+  enum class Stop { CANCEL, BACK, ITSELF };
+  struct Case {
+    const char* what;
+    std::string path;
+    Stop stop;
+  };
+  const std::string silent = Glib::build_filename(m_folder, "silent.csv");
+  ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
+  const std::string stalled = Glib::build_filename(m_folder, "stalled.csv");
+  PipeWriter writer(stalled, [](const PipeWriter& pipe) {
+    // Three rows, then nothing until the test ends, for each reader.
+    while (!pipe.quitting()) {
+      const int fd = pipe.open();
+      if (fd < 0) return;
+      write_rows(fd, 1, 3);
+      while (!pipe.quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::close(fd);
+    }
+  });
+  const Case cases[] = {
+      {"a pipe no writer opens, Cancel", silent, Stop::CANCEL},
+      {"a pipe no writer opens, Back", silent, Stop::BACK},
+      {"a pipe whose writer stalls, Cancel", stalled, Stop::CANCEL},
+      {"an endless device", "/dev/zero", Stop::ITSELF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (wizard) wizard->destroy();
+    open_wizard();
+    choose(0, c.path);
+    press(wizard->button_next, 1);
+    wizard->options_page->switch_has_header.set_active(true);
+    // The press returns: the window turns while the file is read.
+    press(wizard->button_next, 2);
+    auto& page = *wizard->preview_page;
+    if (c.stop == Stop::ITSELF) {
+      Gtk::Window* error = nullptr;
+      ASSERT_TRUE(tests::iterate_until([&] { return !page.get_loading() && (error = box_over(*wizard)) != nullptr; },
+                                       std::chrono::seconds(60)));
+      const std::string text = std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(error->gobj()))) + " " +
+                               adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(error->gobj()));
+      EXPECT_NE(text.find("line 1: the row is longer than"), std::string::npos) << text;
+      error->close();
+      continue;
+    }
+    EXPECT_TRUE(page.get_loading());
+    tests::iterate_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(page.get_loading()) << "a file that gave no row ended the read";
+    if (c.stop == Stop::CANCEL && c.path == silent) save_png(*wizard, "storages_import_waiting_pipe");
+    if (c.stop == Stop::CANCEL) tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
+    else press(wizard->button_back, 1);
+    EXPECT_TRUE(tests::iterate_until([&] { return !page.get_loading(); }, std::chrono::seconds(1)))
+        << "the read still waits on the file";
+  }
 }
 
 }  // namespace

@@ -224,6 +224,32 @@ TEST_F(TransformAssistantTest, ProfileSavesAndLoadsBackWithEveryKeyTheWizardKnow
   for (auto* dialog : {&first, &second, &third, &fourth}) dialog->destroy();
 }
 
+// Profiles saved when each provider had its own folder are moved to the one Load opens now, once,
+// and never over one of the same name saved since.
+TEST(TransformProfilesTest, EarlierProfilesMoveOnceToTheFolderLoadOpens) {
+  tests::TempFolder data("orvandel-data");
+  const std::string earlier = data.path() + "/MySQL/Profiles";
+  const std::string now = data.path() + "/Profiles";
+  ASSERT_EQ(g_mkdir_with_parents(earlier.c_str(), 0700), 0);
+  ASSERT_EQ(g_mkdir_with_parents(now.c_str(), 0700), 0);
+  Glib::file_set_contents(earlier + "/nightly.dts", "{\"OPTION|SOURCE|DATABASE\": \"shop\"}");
+  Glib::file_set_contents(earlier + "/both.dts", "{\"OPTION|SOURCE|DATABASE\": \"old\"}");
+  Glib::file_set_contents(earlier + "/notes.txt", "not a profile");
+  Glib::file_set_contents(now + "/both.dts", "{\"OPTION|SOURCE|DATABASE\": \"new\"}");
+
+  EXPECT_EQ(TransformAssistant::adopt_earlier_profiles(data.path()), 1);
+  EXPECT_EQ(Glib::file_get_contents(now + "/nightly.dts"), "{\"OPTION|SOURCE|DATABASE\": \"shop\"}");
+  EXPECT_FALSE(Glib::file_test(earlier + "/nightly.dts", Glib::FileTest::EXISTS));
+  EXPECT_EQ(Glib::file_get_contents(now + "/both.dts"), "{\"OPTION|SOURCE|DATABASE\": \"new\"}");
+  EXPECT_EQ(Glib::file_get_contents(earlier + "/both.dts"), "{\"OPTION|SOURCE|DATABASE\": \"old\"}");
+  EXPECT_FALSE(Glib::file_test(now + "/notes.txt", Glib::FileTest::EXISTS));
+  EXPECT_EQ(TransformAssistant::adopt_earlier_profiles(data.path()), 0);
+  // Without the earlier folder nothing is made.
+  tests::TempFolder fresh("orvandel-data");
+  EXPECT_EQ(TransformAssistant::adopt_earlier_profiles(fresh.path()), 0);
+  EXPECT_FALSE(Glib::file_test(fresh.path() + "/Profiles", Glib::FileTest::EXISTS));
+}
+
 TEST_F(TransformAssistantTest, SaveAsAddsTheSuffixAndSaveUsesTheLoadedProfile) {
   open_wizard(TransformMode::Transfer);
   wizard->get_options()["OPTION|SOURCE|DATABASE"] = "one";

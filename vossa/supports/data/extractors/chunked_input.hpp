@@ -12,6 +12,11 @@ namespace orvandel::vossa::supports::data::extractors {
 // buffer[pos, size). Read errors throw Glib::Error.
 class ChunkedInput {
 public:
+  // The most a reader holds of one row or value: a file with no line break (a device that never
+  // ends, a pipe) would otherwise grow the reader until memory runs out. No server takes a
+  // statement that large by default.
+  static constexpr std::size_t LONGEST_ROW = 256 * 1024 * 1024;
+
   explicit ChunkedInput(Glib::RefPtr<Gio::InputStream> stream) : m_stream(std::move(stream)) {}
 
   // Whether at least `bytes` are unread (reading more when needed); false only near the end.

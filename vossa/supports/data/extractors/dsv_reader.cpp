@@ -37,10 +37,19 @@ std::size_t DsvReader::row_end_length() {
   return m_universal_cr ? 1 : 0;
 }
 
+void DsvReader::check_length(const std::string& field) const {
+  if (m_row_bytes + field.size() <= ChunkedInput::LONGEST_ROW) return;
+  throw Gio::Error(Gio::Error::INVALID_DATA,
+                   Glib::ustring::compose(_("line %1: the row is longer than %2 MiB and is not read"), m_row_line,
+                                          ChunkedInput::LONGEST_ROW / (1024 * 1024)));
+}
+
 DsvReader::Stop DsvReader::read_plain(std::string& text) {
   while (true) {
     if (!m_input.fill(1)) return Stop::END;
-    if (!m_input.take_until(m_plain_stop, text)) continue;
+    const bool stopped = m_input.take_until(m_plain_stop, text);
+    check_length(text);
+    if (!stopped) continue;
     if (m_input.starts_with(m_options.column_delimiter)) return Stop::COLUMN;
     if (row_end_length() > 0) return Stop::ROW;
     text.push_back(m_input.buffer()[m_input.pos++]);
@@ -54,7 +63,9 @@ void DsvReader::read_quoted(std::string& text) {
       throw Gio::Error(
           Gio::Error::INVALID_DATA,
           Glib::ustring::compose(_("line %1: a quoted value is not closed before the end of the text"), m_row_line));
-    if (!m_input.take_until(m_quoted_stop, text)) continue;
+    const bool stopped = m_input.take_until(m_quoted_stop, text);
+    check_length(text);
+    if (!stopped) continue;
     if (m_input.starts_with(o.escape_left)) {
       text.append(o.quote_left);
       m_input.pos += o.escape_left.size();
@@ -80,6 +91,7 @@ bool DsvReader::read_row(std::vector<Field>& fields) {
   }
   if (!m_input.fill(1)) return false;
   m_row_line = m_line;
+  m_row_bytes = 0;
   const DsvOptions& o = m_options;
   if (m_input.starts_with(o.row_prefix)) m_input.pos += o.row_prefix.size();
   std::string tail;
@@ -100,6 +112,8 @@ bool DsvReader::read_row(std::vector<Field>& fields) {
           field.text.compare(field.text.size() - o.row_suffix.size(), o.row_suffix.size(), o.row_suffix) == 0)
         field.text.resize(field.text.size() - o.row_suffix.size());
     }
+    m_row_bytes += field.text.size() + o.column_delimiter.size();
+    check_length({});
     fields.push_back(std::move(field));
     if (stop == Stop::COLUMN) {
       m_input.pos += o.column_delimiter.size();

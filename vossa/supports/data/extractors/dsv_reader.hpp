@@ -41,6 +41,8 @@ private:
   std::size_t row_end_length();
   Stop read_plain(std::string& text);
   void read_quoted(std::string& text);
+  // Throws when the row read so far, `field` included, is longer than ChunkedInput::LONGEST_ROW.
+  void check_length(const std::string& field) const;
 
   ChunkedInput m_input;
   DsvOptions m_options;
@@ -51,6 +53,7 @@ private:
   bool m_started = false;
   std::uint64_t m_line = 1;
   std::uint64_t m_row_line = 0;
+  std::size_t m_row_bytes = 0;  // of the fields of the row before the one being read
 };
 
 }  // namespace orvandel::vossa::supports::data::extractors

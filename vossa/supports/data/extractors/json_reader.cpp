@@ -86,6 +86,8 @@ void JsonReader::read_string(std::string& out, std::string* raw) {
     bool stopped = m_input.take_until(stops, out);
     if (raw) raw->append(out, from, std::string::npos);
     m_column += out.size() - from;
+    if (out.size() > ChunkedInput::LONGEST_ROW || (raw && raw->size() > ChunkedInput::LONGEST_ROW))
+      fail(Glib::ustring::compose(_("a value is longer than %1 MiB"), ChunkedInput::LONGEST_ROW / (1024 * 1024)));
     if (!stopped) continue;
     char c = take(raw);
     if (c == '"') return;
