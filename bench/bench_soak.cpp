@@ -117,6 +117,23 @@ void settle() {
   }
 }
 
+// Runs the main loop until it has had nothing to do for a quiet spell (at most `limit` seconds):
+// a worker's answer still on its way, idle sources and frames queued behind others on a busy
+// machine all come in meanwhile.
+void settle_quietly(double quiet = 0.25, double limit = 10) {
+  auto context = Glib::MainContext::get_default();
+  const double start = bench::now_seconds();
+  double last = start;
+  while (bench::now_seconds() - last < quiet && bench::now_seconds() - start < limit) {
+    if (context->pending()) {
+      context->iteration(false);
+      last = bench::now_seconds();
+    } else {
+      g_usleep(2000);
+    }
+  }
+}
+
 void iterate_until(const std::function<bool()>& done, const std::string& what) {
   const double start = bench::now_seconds();
   // Wakes the loop, so that the deadline is seen when nothing else happens.
@@ -304,7 +321,12 @@ struct Meter {
     if (operations / 100 != before / 100) measure(phase, open_pages);
   }
   void measure(const std::string& phase, int open_pages) {
-    settle();
+    // A closed page lives until the main loop has run what still holds it; on a busy machine that
+    // comes late, so the loop settles before the pages are counted.
+    const double waited = bench::now_seconds();
+    do settle_quietly();
+    while (Worksheet::live_count() - baseline_pages > open_pages &&
+           bench::now_seconds() - waited < STEP_LIMIT_SECONDS / 4);
     malloc_trim(0);
     const long long resident = bench::resident_bytes();
     if (first < 0) first = resident;

@@ -718,14 +718,20 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     m_cell_edit.reset();
     return;
   }
-  // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only.
-  if (get_transposed() || !get_editable()) {
+  // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only. So
+  // is a generated column, whose values the server computes.
+  const bool generated = is_generated_column(cell.get_index());
+  if (get_transposed() || !get_editable() || generated) {
     cell.stop_editing(false);
     // Typing into it does nothing: say why, where the user looks next.
-    show_notice(get_editable() ? _("The transposed layout is read-only")
-                               : _("Query results are read-only: edit the table's data instead"));
+    show_notice(!get_editable()    ? _("Query results are read-only: edit the table's data instead")
+                : get_transposed() ? _("The transposed layout is read-only")
+                                   : Glib::ustring::compose(_("Column %1 is generated: the server computes its values"),
+                                                            m_shown->get_columns()[cell.get_index()]->get_name()));
     return;
   }
+  // A cell that opens: a generated column's notice no longer holds.
+  show_notice({});
   if (!cell.get_row()) return;
   m_cell_edit = begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
   open_choices(cell);
@@ -794,6 +800,11 @@ void DataGridView::close_choices() {
   });
 }
 
+bool DataGridView::is_generated_column(std::size_t index) const {
+  return !get_transposed() && m_shown && index < m_shown->get_n_columns() &&
+         m_shown->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
+}
+
 void DataGridView::editable_changed_handler(GridCell& cell) {
   if (!cell.get_row() || get_transposed() || !get_editable() || !cell.get_editing()) return;
   update(cell.get_row(), static_cast<unsigned>(cell.get_index()), static_cast<unsigned>(cell.get_data_type()),
@@ -856,7 +867,7 @@ void DataGridView::update_cell_value(const std::optional<std::string>& new_value
   g_return_if_fail(!get_transposed());
   g_return_if_fail(m_shown && static_cast<std::size_t>(m_column_active) < m_shown->get_n_columns());
   auto row = row_at(positions.front());
-  if (!row) return;
+  if (!row || is_generated_column(static_cast<std::size_t>(m_column_active))) return;
   const auto type = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_data_type();
   edit(row);
   if (new_value) update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), *new_value);
@@ -1032,7 +1043,8 @@ CopySource DataGridView::copy_source(bool for_sql) const {
     auto keys = key_flags(*m_shown, columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const auto& column = *m_shown->get_columns()[i];
-      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i]});
+      source.fields.push_back(
+          {column.get_name(), column.get_data_type(), keys[i], column.has_flag(model::data::COLUMN_GENERATED)});
     }
     for (auto position : positions) {
       auto row = row_at(position);
@@ -1051,7 +1063,8 @@ CopySource DataGridView::copy_source(bool for_sql) const {
     auto keys = key_flags(origin, columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const auto& column = *origin.get_columns()[columns[i]];
-      source.fields.push_back({column.get_name(), column.get_data_type(), keys[i]});
+      source.fields.push_back(
+          {column.get_name(), column.get_data_type(), keys[i], column.has_flag(model::data::COLUMN_GENERATED)});
     }
     for (guint r = 0; r < origin.get_n_rows(); ++r) {
       auto row = origin.get_row(r);
@@ -1063,7 +1076,7 @@ CopySource DataGridView::copy_source(bool for_sql) const {
   }
   source.transposed = true;
   for (std::size_t i = 1; i < m_shown->get_n_columns(); ++i)
-    source.fields.push_back({m_shown->get_columns()[i]->get_name(), model::data::DataType::STRING, false});
+    source.fields.push_back({m_shown->get_columns()[i]->get_name(), model::data::DataType::STRING, false, false});
   for (auto position : positions) {
     auto row = row_at(position);
     if (!row) continue;

@@ -130,8 +130,11 @@ public:
   void data_discard_clicked_handler();
 
   // Row operations.
-  // Writes the text as a value of the cell's column; without a text the cell becomes NULL.
+  // Writes the text as a value of the cell's column; without a text the cell becomes NULL. A
+  // generated column keeps its value.
   void update_cell_value(const std::optional<std::string>& new_value);
+  // Whether the shown column is generated (COLUMN_GENERATED): read-only.
+  bool is_generated_column(std::size_t index) const;
   model::data::ValuePtr query_cell_value() const;
   void rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<model::data::RowModel>> callback = {});
   Glib::RefPtr<model::data::RowModel> rows_new_and_paste_finish(

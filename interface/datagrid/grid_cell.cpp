@@ -26,8 +26,10 @@ std::string shown_text(const model::data::ValueObject& value) {
     if (text.size() > SHOWN_CHARACTERS) text = text.substr(0, SHOWN_CHARACTERS) + "\u2026";
     return text;
   }
+  // A BIT shows its text form (hexadecimal), which reads back as the same bits when typed.
   auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
-  return binary ? vossa::helpers::DatabaseHelper::summary(*binary) : value.to_string();
+  return binary && value.get_data_type() != DataType::BIT ? vossa::helpers::DatabaseHelper::summary(*binary)
+                                                          : value.to_string();
 }
 
 // Marks a cell's widget, so that a widget the grid picks is told a cell without a wrapper lookup.

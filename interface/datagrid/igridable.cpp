@@ -207,7 +207,7 @@ const char* IGridable::cell_class(DataType type) {
   if (code >= 19 && code <= 23) return "datagrid-datetime";
   if (code >= 24 && code <= 28) return "datagrid-string";
   if (code == 29 || code == 30) return "datagrid-spatial";
-  if (code == 31 || code == 32) return "datagrid-binary";
+  if (code == 31 || code == 32 || code == 38) return "datagrid-binary";
   return "datagrid-others";
 }
 

@@ -7,6 +7,7 @@
 #include <glibmm/ustring.h>
 
 #include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/table_model.hpp"
 #include "marnel/data/value_null.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -47,6 +48,11 @@ void attach_new_row(RowModel& row, std::vector<bool> written, const Glib::RefPtr
 }
 
 void forget_new_row(RowModel& row) { g_object_set_qdata(G_OBJECT(row.gobj()), new_row_quark(), nullptr); }
+
+bool generated_at(const TableModel* origin, unsigned index) {
+  return origin && index < origin->get_n_columns() &&
+         origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
+}
 
 // Types whose values have no empty form: an empty text there means no value at all.
 bool takes_empty_text(model::data::DataType type) {
@@ -107,6 +113,7 @@ int IStorable::index_in(const TableModel& model, const RowModel& row) { return m
 bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
                        const std::string& value) {
   g_return_val_if_fail(row, false);
+  if (generated_at(get_model_origin().get(), index)) return false;
   auto stored = value_of_text(*row, index, data_type, value);
   if (!stored) {
     auto origin = get_model_origin();
@@ -121,6 +128,8 @@ bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsign
 
 void IStorable::update_value(const Glib::RefPtr<RowModel>& row, unsigned index, model::data::ValuePtr value) {
   g_return_if_fail(row && value);
+  // The server computes a generated column: a value typed for it could never be saved.
+  if (generated_at(get_model_origin().get(), index)) return;
   if (row->get_version() == model::data::ROW_UNCHANGED) row->set_version(model::data::ROW_UPDATED);
   if (index < row->get_n_values()) row->set_value_at(index, std::move(value));
   mark_written(*row, index);

@@ -220,14 +220,13 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
     std::vector<std::string> names, literals, key_names, key_literals;
     for (std::size_t i = 0; i < source.fields.size() && i < item.values.size(); ++i) {
       const auto& value = item.values[i];
-      std::string literal = !value || value->get_is_null()
-                                ? std::string("NULL")
-                                : builder.quote_value(model::data::to_int(source.fields[i].type), value->to_string());
+      std::string literal = !value ? std::string("NULL") : builder.value_literal(*value);
       const bool is_key = std::find(keys.begin(), keys.end(), i) != keys.end();
       if (is_key) {
         key_names.push_back(source.fields[i].name);
         key_literals.push_back(literal);
       }
+      if (source.fields[i].generated) continue;
       if (action == SqlAction::INSERT || !is_key || limit_one) {
         names.push_back(source.fields[i].name);
         literals.push_back(std::move(literal));

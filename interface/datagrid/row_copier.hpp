@@ -29,6 +29,8 @@ struct CopySource {
     model::data::DataType type = model::data::DataType::STRING;
     // Part of the table's primary key (or, without one, of a unique key).
     bool key = false;
+    // Computed by the server: compared, never written.
+    bool generated = false;
   };
   struct Item {
     std::string name;                           // the origin column of a transposed row
@@ -49,9 +51,10 @@ public:
   // quotes doubled; "\n" after the header (column-data) and after every row. Column-only gives the
   // header line alone, without a line break.
   static std::string as_dsv(const CopySource& source, const std::string& delimiter, DataAction action);
-  // One statement per item, each followed by "\n": names quoted and values escaped by the builder's
-  // script form (IBuildable::for_script), whatever the session's NO_BACKSLASH_ESCAPES.
-  // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1.
+  // One statement per item, each followed by "\n": names quoted and values written by the builder's
+  // script form (IBuildable::for_script, value_literal), whatever the session's NO_BACKSLASH_ESCAPES.
+  // UPDATE and DELETE find their row by the key fields; without any, by every field and LIMIT 1. A
+  // generated field is never written (INSERT, SET), only compared.
   static std::string as_sql(const CopySource& source, const vossa::contracts::database::IBuildable& builder,
                             const std::string& schema, const std::string& object,
                             vossa::contracts::database::SqlAction action);

@@ -9,6 +9,7 @@
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
 
 #include "interface/dialogs/message_box.hpp"
@@ -65,7 +66,8 @@ DocumentsDialog::DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder)
       entry_row_description(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_description")),
       entry_row_organization(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_organization")),
       entry_row_website(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_website")),
-      objects(TableRows::create({"selection", "type", "schema", "name", "kind"}, {true})) {
+      objects(TableRows::create({"selection", "type", "schema", "name", "kind"}, {true})),
+      m_label_empty(helpers::get_widget<Gtk::Label>(builder, "label_empty")) {
   set_content(helpers::get_widget<Gtk::Box>(builder, "root"));
   set_default_size(600, 500);
   set_modal(true);
@@ -142,10 +144,17 @@ void DocumentsDialog::load_tables() {
         }
         return rows;
       },
-      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<Row>>>& result) {
+      [this, name](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<Row>>>& result) {
         try {
           for (const auto& row : result->get())
             TableRows::append(*objects, {"false", row.type, row.schema, row.name, model::meta::to_string(row.kind)});
+          // The document describes the profile's database only: an empty list says why.
+          if (objects->get_n_rows() == 0)
+            m_label_empty.set_text(
+                name.empty() ? _("Nothing to list: the connection's profile names no default database. Set one in "
+                                 "the connection's settings to describe its tables and views.")
+                             : Glib::ustring::compose(_("The database %1 has no tables or views."), name));
+          m_label_empty.set_visible(objects->get_n_rows() == 0);
         } catch (const Glib::Error& error) {
           MessageBox::error(*this, error.what(), "");
         }
@@ -203,8 +212,23 @@ void DocumentsDialog::button_filename_clicked_handler() {
 
 void DocumentsDialog::button_cancel_clicked_handler() { close(); }
 
+std::string DocumentsDialog::get_empty_reason() const {
+  return m_label_empty.get_visible() ? m_label_empty.get_text() : Glib::ustring();
+}
+
 void DocumentsDialog::button_generate_clicked_handler() {
   if (!m_connection) return;
+  // A document of no object describes nothing: nothing is written.
+  bool ticked = false;
+  for (auto row : objects->get_rows()) ticked = ticked || TableRows::flag(*row, SELECTION);
+  if (!ticked) {
+    const std::string reason = get_empty_reason();
+    MessageBox::error(
+        *this, _("Nothing to describe"),
+        reason.empty() ? _("Tick the tables and views the document describes (A ticks them all).") : reason);
+    m_signal_generated.emit(false);
+    return;
+  }
   // The ticked rows in the list's own order, each schema starting where its name changes.
   auto database = model::meta::MetaDatabase::create_with_name(initial_database());
   std::shared_ptr<model::meta::MetaSchema> schema;

@@ -15,6 +15,7 @@ typedef struct _AdwEntryRow AdwEntryRow;
 namespace Gtk {
 class ColumnView;
 class EventControllerKey;
+class Label;
 class SingleSelection;
 class Window;
 }  // namespace Gtk
@@ -51,6 +52,9 @@ public:
   // The extension of the chosen file type (".html" or ".md").
   std::string get_extension() const;
 
+  // Why the list holds nothing, once loaded; empty while it holds objects or loads.
+  std::string get_empty_reason() const;
+
   // Emitted when the list has been loaded, and when a Generate has ended (`ok`: written).
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
   sigc::signal<void(bool)>& signal_generated() { return m_signal_generated; }
@@ -72,6 +76,7 @@ private:
   std::string initial_database() const;
 
   Connection m_connection;
+  Gtk::Label& m_label_empty;
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_loaded;
   sigc::signal<void(bool)> m_signal_generated;

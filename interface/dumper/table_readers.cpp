@@ -267,7 +267,7 @@ void TableReaders::read(Reader& reader) {
     lock.unlock();
     std::exception_ptr error;
     try {
-      if (table.columns.empty()) table.columns = mixin::IExploration::table_columns(*reader.session, table);
+      if (table.columns.empty()) mixin::IExploration::table_columns(*reader.session, table);
       mixin::IExploration::table_rows(*reader.session, table, reading->batch_bytes,
                                       [&](std::string& text) { hand(reader, *reading, text); });
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "interface/mixin/iexploration.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/row_literals.hpp"
@@ -142,12 +145,15 @@ private:
   std::map<std::string, DumpTable> m_tables;
 };
 
-// The columns a reload can write: generated columns take no value.
-std::vector<std::string> stored_columns(const model::meta::MetaTable& table) {
-  std::vector<std::string> names;
-  for (const auto& column : table.get_columns())
-    if (!column->get_is_virtual() && !column->get_is_generated_always()) names.push_back(column->get_name());
-  return names;
+// The table with the columns a reload can write: generated columns take no value.
+IExploration::DumpTable dump_table(const model::meta::MetaTable& table, const std::string& schema) {
+  IExploration::DumpTable dump{table.get_database(), schema, table.get_name(), {}};
+  for (const auto& column : table.get_columns()) {
+    if (vossa::helpers::DatabaseHelper::is_generated(*column)) continue;
+    dump.columns.push_back(column->get_name());
+    if (vossa::supports::database::ExactRead::is_rounded(*column)) dump.rounded.push_back(column->get_name());
+  }
+  return dump;
 }
 
 // The rows of a table written into `stream` as they are made.
@@ -164,7 +170,12 @@ void IExploration::table_rows(IConnection& connection, const DumpTable& table, s
                               const StatementSink& sink) {
   // The rows go into a dump, whose literals do not follow this session's mode.
   auto builder = connection.builder()->for_script();
-  const std::string list = table.columns.empty() ? std::string("*") : builder->quote_id_names(table.columns, ", ");
+  std::string list;
+  for (const auto& name : table.columns) {
+    const bool rounded = std::find(table.rounded.begin(), table.rounded.end(), name) != table.rounded.end();
+    list += (list.empty() ? "" : ", ") + vossa::supports::database::ExactRead::item(name, rounded);
+  }
+  if (list.empty()) list = "*";
   const std::string select =
       connection.statement()->show_content(table.database, table.schema, table.name, list, "", "", 0, 0);
   const std::string qualified = "INSERT INTO " + builder->quote_id_names({table.schema, table.name}, ".");
@@ -217,10 +228,12 @@ void IExploration::table_rows(IConnection& connection, const DumpTable& table, s
   if (!reader->get_is_closed()) reader->close();
 }
 
-std::vector<std::string> IExploration::table_columns(IConnection& connection, const DumpTable& table) {
+void IExploration::table_columns(IConnection& connection, DumpTable& table) {
   auto meta = model::meta::MetaTable::create_with_names(table.database, table.schema, table.name);
   connection.adapter()->fill_meta_object(*meta, false, false);
-  return stored_columns(*meta);
+  const DumpTable read = dump_table(*meta, table.schema);
+  table.columns = read.columns;
+  table.rounded = read.rounded;
 }
 
 IExploration::Connection IExploration::connection() const {
@@ -298,7 +311,8 @@ const char* IExploration::dump_tail() {
 void IExploration::object_dump_to_stream(const Glib::RefPtr<Gio::OutputStream>& stream, const std::string& database,
                                          const std::string& schema, const std::string& name) const {
   auto conn = connection();
-  const DumpTable table{database, schema, name, table_columns(*conn, {database, schema, name, {}})};
+  DumpTable table{database, schema, name, {}};
+  table_columns(*conn, table);
   vossa::transform::ReadSnapshot snapshot(conn);
   write_rows(stream, *conn, table, {}, 0);
 }
@@ -359,8 +373,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
                          const std::vector<std::shared_ptr<model::meta::MetaTable>>& tables) {
     DumpWriter writer(stream, *builder, schema_name);
     if (with_data)
-      for (const auto& table : tables)
-        writer.add_table({table->get_database(), schema_name, table->get_name(), stored_columns(*table)});
+      for (const auto& table : tables) writer.add_table(dump_table(*table, schema_name));
     const auto statements = builder->create_statements(meta, true);
     if (!rows) {
       writer.statements(statements,

@@ -46,6 +46,8 @@ public:
     std::string schema;
     std::string name;
     std::vector<std::string> columns;
+    // The columns whose text the server rounds (FLOAT): read exactly.
+    std::vector<std::string> rounded = {};
   };
   // Takes one finished statement text (or several); it may keep the text, leaving the string empty.
   using StatementSink = std::function<void(std::string& statements)>;
@@ -107,9 +109,9 @@ public:
   // throws.
   static void table_rows(vossa::contracts::database::IConnection& connection, const DumpTable& table,
                          std::size_t batch_bytes, const StatementSink& sink);
-  // The columns of `table` that a reload can write (generated ones take no value), read on `connection`.
-  static std::vector<std::string> table_columns(vossa::contracts::database::IConnection& connection,
-                                                const DumpTable& table);
+  // Fills the columns of `table` that a reload can write (generated ones take no value), and the
+  // rounded ones among them, read on `connection`.
+  static void table_columns(vossa::contracts::database::IConnection& connection, DumpTable& table);
 
 private:
   Connection connection() const;

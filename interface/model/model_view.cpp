@@ -31,6 +31,11 @@ ModelView::ModelView() : Glib::ObjectBase("OrvandelModelView") {
   for (const auto& [button, menu] : {std::pair{"button_shape", "menu_shape"}, {"button_generate", "menu_generate"}})
     adw_split_button_set_menu_model(helpers::get_c_widget<AdwSplitButton>(builder, button),
                                     helpers::shared_menu(builder, resource, menu)->gobj());
+  // The generate menu holds the button's command and its sibling, neither given yet: its arrow is
+  // open while the button's command is.
+  auto* generate = GTK_WIDGET(helpers::get_c_widget<AdwSplitButton>(builder, "button_generate"));
+  g_object_bind_property(gtk_widget_get_first_child(generate), "sensitive", gtk_widget_get_last_child(generate),
+                         "sensitive", G_BINDING_SYNC_CREATE);
   auto& root = helpers::get_widget<Gtk::Box>(builder, "root");
   m_toolbar = &helpers::get_derived_widget<widgets::Toolbar>(builder, "toolbar", widgets::ToolbarStyle::ICON,
                                                              Gtk::IconSize::NORMAL);

@@ -783,6 +783,10 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   page->signal_property_changed().connect([this, page, closing = m_cancellable](const char* property) {
     if (!closing->is_cancelled()) follow_page_object(*page, property ? property : "");
   });
+  // A page that names itself anew (a worksheet saved to a file) comes back by that name.
+  page->connect_property_changed("title", [this, page, closing = m_cancellable] {
+    if (!closing->is_cancelled()) follow_page_object(*page, "title");
+  });
 
   for (const auto& key : facts.panes) add_side_pane(key);
 
@@ -900,8 +904,8 @@ void Workspace::follow_page_object(Worksheet& page, const std::string& property)
     record->set_database(page.get_database());
   } else if (property == "schema") {
     record->set_schema(page.get_schema());
-  } else if (property == "object") {
-    record->set_object(page.get_object());
+  } else if (property == "object" || property == "title") {
+    if (property == "object") record->set_object(page.get_object());
     const char* title = panel_widget_get_title(page.panel_gobj());
     record->set_title(title ? title : "");
   } else if (property == "extend") {

@@ -20,6 +20,9 @@ enum ColumnFlags : unsigned {
   COLUMN_ZEROFILL = 1u << 5,
   COLUMN_AUTO_INCREMENT = 1u << 6,
   COLUMN_BINARY = 1u << 7,
+  // A generated column: the server computes its values, so they are read but never written. The
+  // server does not say so in a result; the reader of the table's columns does.
+  COLUMN_GENERATED = 1u << 8,
 };
 
 // One column of a table model.

@@ -21,7 +21,8 @@ bool is_text_type(DataType type) {
 }
 
 bool is_binary_type(DataType type) {
-  return type == DataType::BINARY || type == DataType::LARGE_BINARY || type == DataType::VECTOR;
+  return type == DataType::BINARY || type == DataType::LARGE_BINARY || type == DataType::VECTOR ||
+         type == DataType::BIT;
 }
 
 }  // namespace orvandel::model::data

@@ -37,11 +37,12 @@ enum class DataType : int {
   JSON = 28,
   GEOMETRY = 29,
   GEOGRAPHY = 30,     // reserved: spatial on a sphere
-  BINARY = 31,        // BINARY, VARBINARY and BIT
+  BINARY = 31,        // BINARY and VARBINARY (BIT where a source cannot tell it apart)
   LARGE_BINARY = 32,  // BLOB types
   RAW = 33,           // a text written into SQL unchanged
   CHOICE = 36,        // a value picked from a list of choices
   VECTOR = 37,
+  BIT = 38,  // BIT: its bytes hold a number, which is how the server compares it
 };
 
 inline int to_int(DataType type) { return static_cast<int>(type); }
@@ -53,6 +54,6 @@ bool is_numeric_type(DataType type);   // 15 to 18: decimals and floating point
 bool is_temporal_type(DataType type);  // 19 to 23
 bool is_text_type(DataType type);      // 12 to 14, 24 to 28, 33, 36, the unknown and the null type
 bool is_spatial_type(DataType type);   // 29, 30
-bool is_binary_type(DataType type);    // 31, 32, 37
+bool is_binary_type(DataType type);    // 31, 32, 37, 38
 
 }  // namespace orvandel::model::data

@@ -1,6 +1,8 @@
 #include "marnel/data/ivalue_factory.hpp"
 
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <glib.h>
 
@@ -49,6 +51,26 @@ ValuePtr unsigned_value(DataType type, std::string_view text) {
   return ValueInteger::create_unsigned(*value, type);
 }
 
+// A BIT typed as a number ("5") or as bits ("b'101'"): the number's bytes, as the server stores it;
+// nullopt for any other text.
+std::optional<std::string> bit_bytes(std::string_view text) {
+  std::optional<std::uint64_t> number;
+  if (text.size() >= 3 && (text[0] == 'b' || text[0] == 'B') && text[1] == '\'' && text.back() == '\'' &&
+      text.size() <= 3 + 64) {
+    number = 0;
+    for (char c : text.substr(2, text.size() - 3)) {
+      if (c != '0' && c != '1') return std::nullopt;
+      *number = *number << 1 | static_cast<std::uint64_t>(c - '0');
+    }
+  } else {
+    number = detail::parse_uint64(text);
+  }
+  if (!number) return std::nullopt;
+  std::string bytes;
+  for (std::uint64_t rest = *number; rest; rest >>= 8) bytes.insert(bytes.begin(), static_cast<char>(rest & 0xFF));
+  return bytes.empty() ? std::string(1, '\0') : bytes;
+}
+
 ValuePtr binary_value(DataType type, std::string_view text) {
   std::string_view digits = text;
   if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
@@ -62,7 +84,11 @@ ValuePtr binary_value(DataType type, std::string_view text) {
       bytes.push_back(static_cast<char>(high << 4 | low));
     }
   }
-  if (!hex) bytes.assign(text);
+  if (!hex) {
+    // The grid shows a BIT's bytes in hexadecimal; a number typed in another form is the number.
+    auto bits = type == DataType::BIT ? bit_bytes(text) : std::nullopt;
+    bytes = bits ? std::move(*bits) : std::string(text);
+  }
   return ValueBinary::create(std::move(bytes), type);
 }
 
@@ -96,7 +122,8 @@ ValuePtr typed_value(DataType type, std::string_view text) {
     case DataType::TIMESTAMP: return ValueDateTime::parse(text, type);
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR: return binary_value(type, text);
+    case DataType::VECTOR:
+    case DataType::BIT: return binary_value(type, text);
     default: return text_value(type, text);
   }
 }
@@ -112,7 +139,8 @@ ValuePtr value_from_stored(DataType type, std::string_view stored) {
   switch (type) {
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR: return ValueBinary::create(std::string(stored), type);
+    case DataType::VECTOR:
+    case DataType::BIT: return ValueBinary::create(std::string(stored), type);
     case DataType::GEOMETRY:
     case DataType::GEOGRAPHY: return ValueSpatial::create(std::string(stored), type);
     case DataType::NULL_TYPE: return ValueNull::create(type);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <glib.h>
+
 #include "marnel/data/number_text.hpp"
 
 namespace orvandel::model::data {
@@ -156,8 +158,21 @@ std::optional<std::string> ValueSpatial::to_wkt() const {
 }
 
 std::string ValueSpatial::to_string() const {
-  if (auto text = to_wkt()) return *text;
-  return ValueBinary::to_string();
+  auto text = to_wkt();
+  if (!text) return ValueBinary::to_string();
+  const std::uint32_t srid = get_srid().value_or(0);
+  return srid == 0 ? *text : "SRID=" + std::to_string(srid) + ";" + *text;
+}
+
+ValueSpatial::Text ValueSpatial::split_text(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && g_ascii_isspace(text[start])) ++start;
+  if (text.size() - start < 5 || g_ascii_strncasecmp(text.data() + start, "SRID=", 5) != 0) return {0, text};
+  const std::size_t end = text.find(';', start);
+  if (end == std::string_view::npos) return {std::nullopt, text};
+  auto srid = detail::parse_uint64(text.substr(start + 5, end - start - 5));
+  if (!srid || *srid > UINT32_MAX) return {std::nullopt, text};
+  return {static_cast<std::uint32_t>(*srid), text.substr(end + 1)};
 }
 
 ValuePtr ValueSpatial::clone() const { return create(std::string(get_bytes()), get_data_type()); }

@@ -126,8 +126,12 @@ void compare_lists(const MetaObject& origin, MetaObject& editing) {
       pairs.emplace_back(match, child.get());
       if (compare(*match, *child) != meta::IDENTICAL) diff[prefix + child->get_name()] = meta::CHANGED;
     }
-    for (const auto& item : before)
-      if (item && !paired.count(item.get())) diff[prefix + item->get_name()] = meta::REMOVED;
+    for (const auto& item : before) {
+      if (!item || paired.count(item.get())) continue;
+      diff[prefix + item->get_name()] = meta::REMOVED;
+      // The script that drops it may have to name its kind.
+      editing.slice()[prefix + item->get_name()] = meta::to_string(item->character());
+    }
     if (list.name == "columns") mark_moved(pairs, before, prefix, diff);
   }
 }

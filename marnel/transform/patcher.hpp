@@ -43,8 +43,9 @@ namespace orvandel::model::transform {
 // REMOVED and its new name ADDED.
 //
 // Slice keys: every scalar and text-list property of the origin under its property name (flags
-// "true"/"false", numbers in decimal, text lists joined by ","), and "attributes."/"options."/
-// "privileges." plus each key the origin holds.
+// "true"/"false", numbers in decimal, text lists joined by ","), "attributes."/"options."/
+// "privileges." plus each key the origin holds, and "<list>.<name>" of each child only the origin
+// has: its kind as to_string names it ("FOREIGN", "CHECK", ...).
 //
 // diff_data_set(source, target, differences): compares the rows of each table of `target` with the
 // rows of the table of the same entity in `source`; tables present on one side only are not compared.

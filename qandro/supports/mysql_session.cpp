@@ -50,7 +50,7 @@ DataType data_type_of(const MYSQL_FIELD& field) {
     case MYSQL_TYPE_NEWDECIMAL: return DataType::DECIMAL;
     case MYSQL_TYPE_FLOAT: return DataType::FLOAT;
     case MYSQL_TYPE_DOUBLE: return DataType::DOUBLE;
-    case MYSQL_TYPE_BIT: return DataType::BINARY;
+    case MYSQL_TYPE_BIT: return DataType::BIT;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE: return DataType::DATE;
     case MYSQL_TYPE_TIME:

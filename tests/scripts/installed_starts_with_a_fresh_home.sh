@@ -49,6 +49,9 @@ fi
 
 build=$(cd "$1" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# The display ctest gave this test while it runs ("id:7,slots:1"), else the one of the caller.
+allotted=${CTEST_RESOURCE_GROUP_0_DISPLAYS:-}
+[[ "$allotted" == id:* ]] && DISPLAY=":$(echo "${allotted#id:}" | cut -d, -f1)"
 [[ -n "${DISPLAY:-}" ]] || { echo "needs a display (scripts/test starts one)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,18 +319,105 @@ std::string DatabaseHelper::quote_string(std::string_view text, bool no_backslas
   return quoted;
 }
 
+std::optional<std::string> DatabaseHelper::float_as_double(std::string_view text) {
+  if (!is_number(text)) return std::nullopt;
+  const double value = g_ascii_strtod(std::string(text).c_str(), nullptr);
+  const float stored = static_cast<float>(value);
+  if (!std::isfinite(stored)) return std::nullopt;
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(stored));
+  if (error != std::errc()) return std::nullopt;
+  return std::string(buffer, end);
+}
+
+std::optional<std::string> DatabaseHelper::float_text(std::string_view text) {
+  if (!is_number(text)) return std::nullopt;
+  const float stored = static_cast<float>(g_ascii_strtod(std::string(text).c_str(), nullptr));
+  if (!std::isfinite(stored)) return std::nullopt;
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, stored);
+  if (error != std::errc()) return std::nullopt;
+  return std::string(buffer, end);
+}
+
+namespace {
+
+// b'101' of the bytes given in hexadecimal: the number's bits without leading zeros.
+std::string bit_literal(std::string_view hex) {
+  std::string bits;
+  for (char c : hex) {
+    const int digit = g_ascii_xdigit_value(c);
+    for (int bit = 3; bit >= 0; --bit) {
+      const bool set = (digit >> bit) & 1;
+      if (set || !bits.empty()) bits += set ? '1' : '0';
+    }
+  }
+  return "b'" + (bits.empty() ? std::string("0") : bits) + "'";
+}
+
+std::string hex_of(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    hex += digits[static_cast<unsigned char>(c) >> 4];
+    hex += digits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string DatabaseHelper::value_literal(model::data::DataType type, std::string_view text, const Quote& quote) {
+  using model::data::DataType;
+  switch (type) {
+    case DataType::RAW: return std::string(text);
+    case DataType::BIT:
+      if (is_hex(text)) return bit_literal(text);
+      if (is_number(text)) return std::string(text);
+      return quote(text);
+    case DataType::BINARY:
+    case DataType::LARGE_BINARY:
+    case DataType::VECTOR: return "X'" + (is_hex(text) ? std::string(text) : hex_of(text)) + "'";
+    case DataType::GEOMETRY:
+    case DataType::GEOGRAPHY: {
+      if (!text.empty() && is_hex(text)) return "X'" + std::string(text) + "'";
+      const auto split = model::data::ValueSpatial::split_text(text);
+      if (!split.srid) return "ST_GeomFromText(" + quote(text) + ")";
+      const std::string wkt = "ST_GeomFromText(" + quote(split.wkt);
+      return *split.srid == 0 ? wkt + ")" : wkt + ", " + std::to_string(*split.srid) + ")";
+    }
+    case DataType::FLOAT:
+      if (auto exact = float_as_double(text)) return *exact;
+      break;
+    default: break;
+  }
+  return goes_in_bare(type, text) ? std::string(text) : quote(text);
+}
+
+std::string DatabaseHelper::literal_text(const model::data::ValueObject& value) {
+  if (auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(&value))
+    if (!spatial->get_bytes().empty()) return hex_of(spatial->get_bytes());
+  return value.to_string();
+}
+
+model::data::DataType DatabaseHelper::value_type_of(const model::meta::MetaColumn& column) {
+  if (g_ascii_strcasecmp(column.get_raw_type().c_str(), "bit") == 0) return model::data::DataType::BIT;
+  return static_cast<model::data::DataType>(column.get_data_type());
+}
+
+bool DatabaseHelper::is_generated(const model::meta::MetaColumn& column) {
+  return column.get_is_virtual() || column.get_is_generated_always();
+}
+
 std::string DatabaseHelper::format_sql_value(model::data::DataType type, const model::data::ValueObject& value,
                                              bool no_backslash_escapes) {
-  using model::data::DataType;
   if (value.get_is_null()) return "NULL";
-
-  // Bytes go in as they are; a spatial value is written as its well-known text.
-  const auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
-  std::string text = value.to_string();
-  if (binary && !dynamic_cast<const model::data::ValueSpatial*>(&value) && is_hex(text)) return "X'" + text + "'";
-
-  if (goes_in_bare(type, text)) return text;
-  return quote_string(text, no_backslash_escapes);
+  // Bytes are written by their own kind: a column's code may not tell BIT from other bytes.
+  if (dynamic_cast<const model::data::ValueBinary*>(&value)) type = value.get_data_type();
+  return value_literal(type, literal_text(value), [no_backslash_escapes](std::string_view text) {
+    return quote_string(text, no_backslash_escapes);
+  });
 }
 
 bool DatabaseHelper::is_number(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ class TableModel;
 }  // namespace orvandel::model::data
 
 namespace orvandel::model::meta {
+class MetaColumn;
 class MetaTable;
-}
+}  // namespace orvandel::model::meta
 
 namespace orvandel::vossa::helpers {
 
@@ -58,15 +60,44 @@ public:
   // byte), else the guessed file type and size, as "image/png(12 KB)".
   static std::string summary(const model::data::ValueBinary& value);
 
+  // The kind of the values of a table's column: its data type code, but BIT for a BIT column, which
+  // the catalogue's code does not tell from other bytes.
+  static model::data::DataType value_type_of(const model::meta::MetaColumn& column);
+  // Whether the server computes the column's values (VIRTUAL or STORED): never written.
+  static bool is_generated(const model::meta::MetaColumn& column);
+
   // Appends a column per model column (name and data type) to `table`; true when the table then
   // has as many columns as the model.
   static bool update_schema_with_model(model::meta::MetaTable& table, const model::data::TableModel& model);
 
   // ---- SQL text ----
 
-  // The SQL literal of a value for a column of `type`: NULL for a null value; bytes as a hex
-  // literal X'..'; the text bare for booleans, integers, decimals and floating point when it is a
-  // number (or "true"/"false" for booleans); every other text as a string literal (quote_string).
+  // A string literal of a text, quoted and escaped as the session or script that reads it needs.
+  using Quote = std::function<std::string(std::string_view)>;
+
+  // The one SQL literal of a value of kind `type` given in its text form (literal_text), such that
+  // the server stores the value unchanged and compares it equal to itself:
+  // - a boolean, integer, decimal or floating-point number bare (when the text is one), a FLOAT as
+  //   the DOUBLE the server turns it into when it compares it, so "0.1" is 0.10000000149011612;
+  // - BIT as a bit literal b'...', which the server compares as the number it holds (a hexadecimal
+  //   literal compares as a string, which a BIT column reads as the number 0);
+  // - other bytes as a hexadecimal literal X'...' (a text that is not hexadecimal as its own bytes);
+  // - a geometry's stored bytes in hexadecimal as X'...', which keeps its SRID on every server; its
+  //   well-known text, perhaps after "SRID=n;", as ST_GeomFromText(text, n);
+  // - RAW unchanged; any other text `quote(text)`.
+  static std::string value_literal(model::data::DataType type, std::string_view text, const Quote& quote);
+  // The text form of a value that value_literal reads: a geometry's stored bytes in hexadecimal,
+  // every other value's to_string() (bytes and BIT already hexadecimal).
+  static std::string literal_text(const model::data::ValueObject& value);
+  // The text of the DOUBLE a FLOAT whose text is `text` is stored as, compared as and read back as
+  // (SELECT f + 0e0), so that a number in any text reads back as the same FLOAT; nullopt when the
+  // text is no number or out of the FLOAT's range.
+  static std::optional<std::string> float_as_double(std::string_view text);
+  // The shortest text of the FLOAT a DOUBLE text (float_as_double) stands for; nullopt as above.
+  static std::optional<std::string> float_text(std::string_view text);
+
+  // value_literal of a value for a column of `type` (a binary value by its own kind), strings
+  // escaped by quote_string: NULL for a null value.
   static std::string format_sql_value(model::data::DataType type, const model::data::ValueObject& value,
                                       bool no_backslash_escapes = false);
 

@@ -23,6 +23,7 @@
 #include "vossa/helpers/hand_off.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/row_literals.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -52,9 +53,9 @@ RowCopy::RowCopy(std::shared_ptr<contracts::database::IConnection> source,
 std::string RowCopy::literal(const contracts::database::IBuildable& builder, DataType type,
                              std::optional<std::string_view> text) {
   if (!text) return "NULL";
-  // The stored form of these kinds is their bytes, which only a hexadecimal literal carries intact.
+  // The stored form of these kinds is their bytes, which the literal of their hexadecimal form keeps.
   if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
-    return "X'" + supports::database::builder_text::to_hex(*text) + "'";
+    return builder.quote_value(model::data::to_int(type), supports::database::builder_text::to_hex(*text));
   return builder.quote_value(model::data::to_int(type), std::string(*text));
 }
 
@@ -64,8 +65,14 @@ void RowCopy::check_cancelled() const {
 
 std::string RowCopy::select_text(const Request& request, const std::vector<std::string>& columns,
                                  const std::string& where, const std::string& order, std::int32_t limit) const {
-  return m_source->statement()->show_content(request.source_schema, request.source_schema, request.source_table,
-                                             quoted_list(columns), where, order, 0, limit);
+  std::string list;
+  for (const auto& name : columns) {
+    const auto& rounded = request.rounded_columns;
+    list += (list.empty() ? "" : ", ") +
+            supports::database::ExactRead::item(name, std::find(rounded.begin(), rounded.end(), name) != rounded.end());
+  }
+  return m_source->statement()->show_content(request.source_schema, request.source_schema, request.source_table, list,
+                                             where, order, 0, limit);
 }
 
 void RowCopy::add_row(const Request& request, const std::vector<DataType>& types, const Cell& cell) {

@@ -40,6 +40,8 @@ public:
     std::string source_schema;
     std::string source_table;
     std::vector<std::string> source_columns;
+    // The source columns whose text the server rounds (FLOAT): read exactly (ExactRead).
+    std::vector<std::string> rounded_columns;
     // The columns that order the rows uniquely (primary key, or a unique key of NOT NULL columns).
     std::vector<std::string> key_columns;
     std::string target_schema;

@@ -36,8 +36,10 @@ RowLiterals::RowLiterals(const std::vector<DataType>& types, const contracts::da
     : m_types(types), m_builder(builder), m_target(target) {
   m_kinds.reserve(types.size());
   for (DataType type : types) {
-    if (model::data::is_binary_type(type) || model::data::is_spatial_type(type)) m_kinds.push_back(Kind::BYTES);
-    else if (type == DataType::RAW) m_kinds.push_back(Kind::OTHER);
+    // BIT is compared as a number, and a FLOAT's text may hold more digits than the FLOAT: their
+    // literals are the builder's.
+    if (type == DataType::RAW || type == DataType::BIT || type == DataType::FLOAT) m_kinds.push_back(Kind::OTHER);
+    else if (model::data::is_binary_type(type) || model::data::is_spatial_type(type)) m_kinds.push_back(Kind::BYTES);
     // The kinds whose values may go in bare: a number does for each.
     else if (helpers::DatabaseHelper::goes_in_bare(type, "0")) m_kinds.push_back(Kind::NUMBER);
     else m_kinds.push_back(Kind::TEXT);

@@ -19,7 +19,8 @@ namespace orvandel::vossa::transform {
 
 // The SQL literals of the values of one result, written straight into a statement being built: each
 // value as RowCopy::literal() gives it (NULL; hexadecimal for bytes; a number bare; else a quoted
-// string escaped by `target`'s rules, or by a script's when `builder` writes one). What each column
+// string escaped by `target`'s rules, or by a script's when `builder` writes one; BIT and FLOAT
+// through RowCopy::literal() itself). What each column
 // needs is decided once, so that a dump or a copy of millions of values makes no string per value.
 class RowLiterals {
 public:

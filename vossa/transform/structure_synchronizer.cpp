@@ -21,6 +21,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/statement_run.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -336,25 +337,27 @@ void StructureSynchronizer::handle() {
     std::vector<NewKey> keys;
     for (const auto& step : plan()) {
       bool done = true;
-      for (const auto& statement : step.statements) {
-        const std::string sql = text::trim(statement);
+      for (std::size_t i = 0; i < step.statements.size(); ++i) {
+        const std::string sql = text::trim(step.statements[i]);
         if (sql.empty()) continue;
         if (is_cancelled()) {
           report(false, "Cancelled.");
           broken = "Cancelled.";
-          break;
-        }
-        try {
-          get_server_target()->execute_no_query(sql);
-          report(true);
-        } catch (const Glib::Error& error) {
-          done = false;
-          report(false, error.what());
-          if (!keep_going) {
-            broken = error.what();
-            break;
+        } else {
+          try {
+            get_server_target()->execute_no_query(sql);
+            report(true);
+          } catch (const Glib::Error& error) {
+            done = false;
+            report(false, error.what());
+            if (!keep_going) broken = error.what();
           }
         }
+        if (broken.empty()) continue;
+        // The session keeps its settings: what the step changed before it stopped is put back.
+        auto target = get_server_target();
+        supports::database::StatementRun(*target, *target->builder()).restore_session(step.statements, i);
+        break;
       }
       if (done && broken.empty())
         for (auto& key : new_keys(step.difference)) keys.push_back(std::move(key));

@@ -20,6 +20,8 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/statement_run.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -331,6 +333,16 @@ void Transfer::trim_views(Run& run, MetaSchema& schema, const std::string& sourc
   }
 }
 
+bool Transfer::run_statements(Run& run, const std::vector<std::string>& statements, const char* what) {
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (run_statement(run, statements[i], what)) continue;
+    auto target = get_server_target();
+    supports::database::StatementRun(*target, *target->builder()).restore_session(statements, i);
+    return false;
+  }
+  return true;
+}
+
 bool Transfer::run_statement(Run& run, const std::string& sql, const char* what) {
   g_debug("transfer_structure: %s", sql.c_str());
   if (is_cancelled()) {
@@ -357,8 +369,7 @@ void Transfer::transfer_structure(Run& run, MetaDatabase& database) {
   }
   if (option_flag("OPTION|RESULT|DROP_OBJECT")) {
     for (const auto& schema : database.get_schemas())
-      for (const auto& sql : builder->delete_statements(*schema))
-        if (!run_statement(run, sql, "drop object")) return;
+      if (!run_statements(run, builder->delete_statements(*schema), "drop object")) return;
   }
   for (const auto& schema : database.get_schemas()) {
     for (const auto& table : schema->get_tables()) {
@@ -367,8 +378,7 @@ void Transfer::transfer_structure(Run& run, MetaDatabase& database) {
     }
     const auto statements = builder->create_statements(*schema, true);
     g_debug("Transfer schema: %s.%s......", schema->get_database().c_str(), schema->get_name().c_str());
-    for (const auto& sql : statements)
-      if (!run_statement(run, sql, "create table")) return;
+    if (!run_statements(run, statements, "create table")) return;
     g_debug("Transfer schema: %s.%s......[done]", schema->get_database().c_str(), schema->get_name().c_str());
   }
   g_debug("Call transfer_structure...[done]");
@@ -453,6 +463,8 @@ void Transfer::transfer_table(Run& run, TableCopy& table) {
       request.target_columns.push_back(to);
     }
   }
+  for (const auto& column : columns)
+    if (supports::database::ExactRead::is_rounded(*column)) request.rounded_columns.push_back(column->get_name());
   request.key_columns = key_columns(object);
   request.batch = advanced ? parse_batch(option(key(kind, name, "BATCH"), "1000")) : 1000;
   const auto filters = split_filters(advanced ? option(key(kind, name, "RECORDS")) : std::string());
@@ -496,8 +508,7 @@ void Transfer::create_triggers(Run& run) {
   if (run.triggers.empty()) return;
   auto builder = get_server_target()->builder();
   for (const auto& trigger : run.triggers)
-    for (const auto& sql : builder->create_statements(*trigger, true))
-      if (!run_statement(run, sql, "create trigger")) return;
+    if (!run_statements(run, builder->create_statements(*trigger, true), "create trigger")) return;
 }
 
 }  // namespace orvandel::vossa::transform

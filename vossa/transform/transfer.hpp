@@ -90,6 +90,9 @@ private:
   void create_triggers(Run& run);
   // Runs one DDL statement as a counted step; false when the run must stop.
   bool run_statement(Run& run, const std::string& sql, const char* what);
+  // Runs a builder's statements as steps; when the run stops at one, the session settings the
+  // statements before it changed are put back.
+  bool run_statements(Run& run, const std::vector<std::string>& statements, const char* what);
 };
 
 }  // namespace orvandel::vossa::transform

@@ -20,6 +20,7 @@
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/session_settings.hpp"
 #include "vossa/transform/table_trim.hpp"
@@ -31,6 +32,7 @@ using model::data::TableModel;
 using model::meta::MetaSchema;
 using model::meta::MetaTable;
 using supports::data::extractors::BulkInsert;
+using supports::database::ExactRead;
 
 namespace {
 
@@ -82,13 +84,16 @@ Pairs compared_columns(const MetaTable& source, const MetaTable& target, const P
   return pairs;
 }
 
-// The rows of a table as compared: the columns under the target's names, and, with a key mapping,
-// its columns flagged as the key by which rows pair and are found.
+// The rows of a table as compared: the columns under the target's names (a FLOAT named in `rounded`
+// read exactly, as `meta` has it), and, with a key mapping, its columns flagged as the key by which
+// rows pair and are found.
 Glib::RefPtr<TableModel> read_rows(contracts::database::IConnection& connection, const std::string& schema,
                                    const std::string& table, const std::string& columns, const std::string& entity,
-                                   const std::vector<std::string>& keys) {
+                                   const std::vector<std::string>& keys,
+                                   const std::map<std::string, std::string>& rounded, const MetaTable* meta) {
   auto rows =
       connection.execute_as_model(connection.statement()->show_content(schema, schema, table, columns, "", "", 0, 0));
+  if (!rounded.empty()) rows = ExactRead::restore(*rows, rounded, schema, table, meta);
   rows->set_schema(schema);
   rows->set_entity(entity);
   if (!keys.empty())
@@ -98,6 +103,13 @@ Glib::RefPtr<TableModel> read_rows(contracts::database::IConnection& connection,
                         (key ? unsigned(model::data::COLUMN_PRIMARY_KEY) : 0u));
     }
   return rows;
+}
+
+// Whether the table's column `name` is read rounded (a FLOAT).
+bool is_rounded(const MetaTable& table, const std::string& name) {
+  const auto& columns = table.get_columns();
+  auto found = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c->get_name() == name; });
+  return found != columns.end() && ExactRead::is_rounded(**found);
 }
 
 std::string seconds(std::int64_t microseconds) {
@@ -358,19 +370,22 @@ void UserdataSynchronizer::initialize() {
     if (pairs.empty() || m_columns.count(target_name_of)) continue;
     TableRead read;
     for (const auto& [from, to] : pairs) {
-      const std::string quoted = helpers::DatabaseHelper::quote_identifier(to);
-      read.target_columns += (read.target_columns.empty() ? "" : ", ") + quoted;
+      const bool source_rounded = is_rounded(*source_table, from), target_rounded = is_rounded(**target_table, to);
+      read.target_columns += (read.target_columns.empty() ? "" : ", ") + ExactRead::item(to, target_rounded);
       // Source rows come under the target's names: rows and columns pair by those.
-      read.source_columns += (read.source_columns.empty() ? "" : ", ") +
-                             helpers::DatabaseHelper::quote_identifier(from) + (from == to ? "" : " AS " + quoted);
+      read.source_columns += (read.source_columns.empty() ? "" : ", ") + ExactRead::item(from, source_rounded, to);
+      if (source_rounded) read.source_rounded[to] = from;
+      if (target_rounded) read.target_rounded[to] = to;
     }
     for (const auto& pair : keys) read.keys.push_back(pair.second);
     m_columns[target_name_of] = read;
     m_source_names[target_name_of] = name;
-    m_dataset_source->get_tables().push_back(
-        read_rows(*get_server_source(), source_name, name, read.source_columns, target_name_of, read.keys));
-    m_dataset_target->get_tables().push_back(
-        read_rows(*get_server_target(), target_name, target_name_of, read.target_columns, target_name_of, read.keys));
+    m_dataset_source->get_tables().push_back(read_rows(*get_server_source(), source_name, name, read.source_columns,
+                                                       target_name_of, read.keys, read.source_rounded,
+                                                       source_table.get()));
+    m_dataset_target->get_tables().push_back(read_rows(*get_server_target(), target_name, target_name_of,
+                                                       read.target_columns, target_name_of, read.keys,
+                                                       read.target_rounded, target_table->get()));
   }
 
   // A trigger of the target may rewrite what the patch writes.
@@ -394,7 +409,10 @@ std::size_t UserdataSynchronizer::count_differences(const std::string& table) {
   if (source == m_dataset_source->get_tables().end()) return 0;
   const std::string schema = side_schema("TARGET")->get_name();
   const auto& read = m_columns[table];
-  auto rows = read_rows(*get_server_target(), schema, table, read.target_columns, table, read.keys);
+  const auto& tables = side_schema("TARGET")->get_tables();
+  auto meta = std::find_if(tables.begin(), tables.end(), [&](const auto& each) { return each->get_name() == table; });
+  auto rows = read_rows(*get_server_target(), schema, table, read.target_columns, table, read.keys, read.target_rounded,
+                        meta == tables.end() ? nullptr : meta->get());
   auto source_set = DataSetModel::create();
   source_set->get_tables().push_back(*source);
   auto target_set = DataSetModel::create();

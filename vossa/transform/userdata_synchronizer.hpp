@@ -117,6 +117,9 @@ private:
   struct TableRead {
     std::string source_columns, target_columns;
     std::vector<std::string> keys;
+    // The FLOAT columns of each side, read exactly (supports::database::ExactRead), by the names
+    // they are read under, with the names they have in their table.
+    std::map<std::string, std::string> source_rounded, target_rounded;
   };
   std::vector<Patch> build_patches() const;
   // The kinds of change (row versions or'ed) that "OPTION|RESULT|DELETE", "|INSERT" and "|UPDATE"

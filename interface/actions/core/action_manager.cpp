@@ -15,6 +15,7 @@
 #include "interface/actions/core/actions_base.hpp"
 #include "interface/app/features.hpp"
 #include "interface/app/o_application.hpp"
+#include "interface/helpers/action_helper.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::actions::core {
@@ -111,10 +112,15 @@ std::vector<Glib::ustring> ActionManager::listed_actions(const ActionsBase& grou
 }
 
 ActionManager::ActionManager(app::OApplication& application)
-    : m_app(application),
-      m_shortcut_file(Glib::build_filename(application.get_profile(), "Profile", "shortcut.json")) {}
+    : m_app(application), m_shortcut_file(Glib::build_filename(application.get_profile(), "Profile", "shortcut.json")) {
+  // A page sets the state and sensitivity of the window's commands by their group's name.
+  helpers::ActionHelper::set_group_lookup([this](const std::string& name) {
+    auto* group = find(name);
+    return group && !group->get_per_page() ? group->get_group() : Glib::RefPtr<Gio::SimpleActionGroup>();
+  });
+}
 
-ActionManager::~ActionManager() = default;
+ActionManager::~ActionManager() { helpers::ActionHelper::set_group_lookup(nullptr); }
 
 ActionsBase* ActionManager::find(const std::string& name) const {
   auto it = m_actions.find(name);

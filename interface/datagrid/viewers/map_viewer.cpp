@@ -18,6 +18,7 @@
 #include <shumate/shumate.h>
 
 #include "marnel/data/row_model.hpp"
+#include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -392,8 +393,12 @@ void MapViewer::save_data() {
   auto value = bound_value();
   if (!value) return;
   const std::string old_text = value->get_is_null() ? std::string() : value->to_string();
+  // The points move; the geometry keeps its SRID.
+  const auto split = model::data::ValueSpatial::split_text(old_text);
+  std::string text = format_points(split.srid ? std::string(split.wkt) : old_text, get_points());
+  if (!text.empty() && split.srid.value_or(0) != 0) text = "SRID=" + std::to_string(*split.srid) + ";" + text;
   emit_changing();
-  replace_bound_value(model::data::ValueString::create(format_points(old_text, get_points()), value->get_data_type()));
+  replace_bound_value(model::data::ValueString::create(text, value->get_data_type()));
   m_dirty = true;
   emit_changed();
 }

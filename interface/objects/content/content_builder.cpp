@@ -237,6 +237,7 @@ void ContentBuilder::update_columns() {
   for (auto* check : m_column_checks)
     if (check->get_active()) chosen.push_back(check->get_label());
   m_columns = ContentFilter::build_columns(chosen);
+  m_chosen = std::move(chosen);
 }
 
 void ContentBuilder::toolbar_button_clicked(Gtk::ToggleButton& button) {

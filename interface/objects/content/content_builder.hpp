@@ -55,6 +55,8 @@ public:
   void initialize(const Connection& connection, const std::shared_ptr<model::meta::MetaTable>& meta_table);
   // The chosen columns, or "*".
   const std::string& get_columns() const { return m_columns; }
+  // Their names; none for "*".
+  const std::vector<std::string>& get_column_names() const { return m_chosen; }
   // The condition and the order list, built anew at each call.
   const std::string& get_wheres();
   const std::string& get_orders();
@@ -149,6 +151,7 @@ private:
   OrderWidgets* m_order_target = nullptr;
   int m_bracket_count = 0;
   std::string m_columns = "*";
+  std::vector<std::string> m_chosen;
   std::string m_wheres;
   std::string m_orders;
   sigc::signal<void()> m_signal_sql_changed;

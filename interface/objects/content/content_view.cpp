@@ -1,6 +1,7 @@
 #include "interface/objects/content/content_view.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include <giomm/error.h>
@@ -36,7 +37,9 @@
 #include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -164,8 +167,10 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   const std::int64_t offset = static_cast<std::int64_t>(page - 1) * limit;
   auto statement = connection->statement();
   const std::string count_sql = statement->show_effected(get_database(), get_schema(), m_object, wheres);
-  const std::string page_sql =
-      statement->show_content(get_database(), get_schema(), m_object, columns, wheres, orders, offset, limit);
+  std::map<std::string, std::string> rounded;
+  const std::string page_sql = statement->show_content(get_database(), get_schema(), m_object,
+                                                       exact_columns(columns, rounded), wheres, orders, offset, limit);
+  const std::string schema = get_schema(), table = m_object;
   const std::uint64_t generation = ++m_generation;
   // The count of an older load has no use any more.
   if (m_count_cancellable) m_count_cancellable->cancel();
@@ -176,9 +181,12 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   if (wheres != m_counted_wheres) m_rows_known = false;
   auto* raw = connection.get();
   connection->run_async<Page>(
-      [raw, page_sql] {
+      [raw, page_sql, rounded, schema, table, meta = m_meta_table] {
         Page result;
         result.model = raw->execute_as_model(page_sql, 1);
+        if (!rounded.empty())
+          result.model =
+              vossa::supports::database::ExactRead::restore(*result.model, rounded, schema, table, meta.get());
         result.sql = page_sql;
         return result;
       },
@@ -304,16 +312,21 @@ model::data::ColumnModel::Default default_of(const model::meta::MetaColumn& colu
 // column also learns its default and, for an ENUM or SET, its members.
 void ContentView::describe_columns(TableModel& model) const {
   if (!m_meta_table) return;
-  std::vector<std::string> keys;
-  for (const auto& column : m_meta_table->get_columns())
+  std::vector<std::string> keys, generated;
+  for (const auto& column : m_meta_table->get_columns()) {
     if (column->get_is_primary_key()) keys.push_back(column->get_name());
+    if (vossa::helpers::DatabaseHelper::is_generated(*column)) generated.push_back(column->get_name());
+  }
   for (auto& column : model.get_columns()) {
     const std::string& name = column->get_original_name().empty() ? column->get_name() : column->get_original_name();
+    unsigned flags = column->get_flags();
     if (!keys.empty()) {
-      unsigned flags = column->get_flags() & ~static_cast<unsigned>(model::data::COLUMN_PRIMARY_KEY);
+      flags &= ~static_cast<unsigned>(model::data::COLUMN_PRIMARY_KEY);
       if (std::find(keys.begin(), keys.end(), name) != keys.end()) flags |= model::data::COLUMN_PRIMARY_KEY;
-      column->set_flags(flags);
     }
+    // The result does not tell a generated column; the grid shows it read-only and saves never write it.
+    if (std::find(generated.begin(), generated.end(), name) != generated.end()) flags |= model::data::COLUMN_GENERATED;
+    column->set_flags(flags);
     for (const auto& meta : m_meta_table->get_columns()) {
       if (meta->get_name() != name) continue;
       column->set_default(default_of(*meta));
@@ -321,6 +334,33 @@ void ContentView::describe_columns(TableModel& model) const {
       break;
     }
   }
+}
+
+std::string ContentView::exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const {
+  using vossa::supports::database::ExactRead;
+  if (!m_meta_table) return columns;
+  const auto& metas = m_meta_table->get_columns();
+  if (std::none_of(metas.begin(), metas.end(), [](const auto& column) { return ExactRead::is_rounded(*column); }))
+    return columns;
+  std::vector<std::string> names;
+  if (columns == "*") {
+    // What "*" reads: every column but the invisible ones.
+    for (const auto& column : metas)
+      if (column->get_attribute("INVISIBLE") != "true") names.push_back(column->get_name());
+  } else if (columns == m_builder->get_columns()) {
+    names = m_builder->get_column_names();
+  } else {
+    return columns;
+  }
+  std::string list;
+  for (const auto& name : names) {
+    auto meta =
+        std::find_if(metas.begin(), metas.end(), [&](const auto& column) { return column->get_name() == name; });
+    const bool is_rounded = meta != metas.end() && ExactRead::is_rounded(**meta);
+    if (is_rounded) rounded[name] = name;
+    list += (list.empty() ? "" : ", ") + ExactRead::item(name, is_rounded);
+  }
+  return list.empty() ? columns : list;
 }
 
 void ContentView::save_async(AsyncCallback<void> callback) {

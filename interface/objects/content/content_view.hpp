@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,7 +87,12 @@ private:
   void page_request_handler(int page, int limit);
   void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
                                  const std::string& format, bool transposed, const std::string& separator, bool header);
+  // Tells the model's columns what the table's columns say: primary key, generated, default and
+  // the members of an ENUM or SET.
   void describe_columns(model::data::TableModel& model) const;
+  // The select list of a page for `columns` ("*" or the builder's choice): a FLOAT read exactly,
+  // its name put into `rounded` for ExactRead::restore.
+  std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const;
   void show_error(const std::string& format, const std::string& message);
   template <class Wizard> void open_wizard();
   void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);

@@ -65,6 +65,12 @@ std::optional<std::string> missing_message(const std::exception_ptr& error) {
   return {};
 }
 
+std::string join(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
 }  // namespace
 
 ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
@@ -422,50 +428,55 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
   }
   m_saving = true;
   set_cursor_name("wait");
-  auto applied = std::make_shared<std::size_t>(0);
+  auto builder = connection->builder();
   auto* raw = connection.get();
-  connection->run_async<bool>(
-      [raw, statements, applied, recovery = recovery_statements()] {
-        try {
-          for (const auto& statement : statements) {
-            raw->execute_no_query(statement);
-            ++*applied;
-          }
-        } catch (...) {
-          if (*applied > 0)
-            for (const auto& statement : recovery) {
-              try {
-                raw->execute_no_query(statement);
-              } catch (const Glib::Error&) {
-                // The origin is still there (or gone for good); the first failure is the one shown.
-              }
-            }
-          throw;
-        }
-        return true;
-      },
-      [this, callback, applied, statements](const std::shared_ptr<AsyncResult<bool>>& result) {
+  using vossa::supports::database::StatementRun;
+  connection->run_async<StatementRun::Outcome>(
+      [raw, builder, statements, undos = undo_plan()] { return StatementRun(*raw, *builder).run(statements, undos); },
+      [this, callback, statements](const std::shared_ptr<AsyncResult<StatementRun::Outcome>>& result) {
         set_cursor_name("default");
-        if (!result->failed()) {
+        StatementRun::Outcome outcome;
+        try {
+          outcome = result->get();
+        } catch (...) {
+          outcome.error = std::current_exception();
+        }
+        if (!outcome.error) {
           saved(callback);
           return;
         }
         m_saving = false;
         const std::size_t count = statements.size();
+        const std::size_t applied = outcome.applied;
         // A parse error echoes the statement, which may hold a password.
         const std::string message = vossa::supports::database::SqlText::mask_error(
-            helpers::error_message(result->error()), *applied < count ? statements[*applied] : std::string());
-        if (*applied > 0) {
+            helpers::error_message(outcome.error), applied < count ? statements[applied] : std::string());
+        std::string detail;
+        if (!outcome.restored.empty())
+          detail = Glib::ustring::compose(_("Made again as it was: %1"), join(outcome.restored, ", "));
+        if (!outcome.lost.empty())
+          detail += (detail.empty() ? "" : "\n") +
+                    Glib::ustring::compose(_("Could not be made again: %1"), join(outcome.lost, "; ")).raw();
+        if (applied > 0) {
           // What ran before the failure stays: the server commits DDL statement by statement.
-          vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", *applied,
+          vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", applied,
                                                      count, message.c_str());
           if (get_name_string().empty()) take_names(*m_editing);
           refill_origin();
         }
-        dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), "");
-        complete(callback, result->error());
+        dialogs::MessageBox::error(error_parent(), Glib::ustring::compose(save_error_format(), message), detail);
+        complete(callback, outcome.error);
       },
       get_cancellable());
+}
+
+ObjectEditor::Undo ObjectEditor::undo_of(const model::meta::MetaObject& loaded) const {
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  if (!builder) return {};
+  auto copy = loaded.clone();
+  auto drop = builder->delete_statements(loaded);
+  return {drop.empty() ? std::string() : drop.front(), loaded.get_name(), builder->create_statements(*copy, true)};
 }
 
 void ObjectEditor::saved(AsyncCallback<void> callback) {

@@ -14,6 +14,7 @@
 #include <gtkmm/stack.h>
 
 #include "interface/objects/worksheet.hpp"
+#include "vossa/supports/database/statement_run.hpp"
 
 namespace Gtk {
 class Notebook;
@@ -52,8 +53,11 @@ class WorkPage;
 //                the preview shows make()
 //   save_async   asks for a name when the object is new and the editor has a prompt, then runs
 //                the builder's statements one by one on the worker, stopping at the first failure.
-//                DDL commits on its own, so statements before a failing one stay applied: the
-//                origin is then read again, so that the next save starts from what the server has.
+//                A failure leaves the session's settings as they were, and an object the save had
+//                dropped to make it anew is made again as loaded (undo_plan), which the error box
+//                says. DDL commits on its own, so other statements before a failing one stay
+//                applied: the origin is then read again, so that the next save starts from what the
+//                server has.
 //                After a successful save the editor takes the saved names and loads the object
 //                again. An unchanged object sends nothing.
 //
@@ -134,9 +138,12 @@ protected:
   virtual void take_names(const model::meta::MetaObject& saved);
   // After a successful save that ran statements.
   virtual void after_save() {}
-  // What puts the origin back when a save fails after some of its statements ran (a routine
-  // dropped before its new body was refused); nothing by default.
-  virtual std::vector<std::string> recovery_statements() { return {}; }
+  using Undo = vossa::supports::database::StatementRun::Undo;
+  // What makes again, as loaded, an object that the save drops before it makes it anew (a server
+  // that replaces it in no one statement), should the server refuse the rest; nothing by default.
+  virtual std::vector<Undo> undo_plan() { return {}; }
+  // The undo of the object `loaded` itself: its CREATE statements, run when its DROP ran.
+  Undo undo_of(const model::meta::MetaObject& loaded) const;
   // After the pages of a new object were initialised (they load nothing).
   virtual void pages_ready() {}
   // After the current page changed (tool-bar buttons).

@@ -40,12 +40,9 @@ std::string RoutineView::load_error_format() const { return _("Failed to dump sc
 
 std::string RoutineView::save_error_format() const { return _("Failed to save routine: %1"); }
 
-std::vector<std::string> RoutineView::recovery_statements() {
-  auto connection = get_connection();
-  auto builder = connection ? connection->builder() : nullptr;
-  if (!builder || get_object().empty() || !get_origin() || !get_origin()->is_filled()) return {};
-  auto origin = get_origin()->clone();
-  return builder->create_statements(*origin, true);
+std::vector<ObjectEditor::Undo> RoutineView::undo_plan() {
+  if (get_object().empty() || !get_origin() || !get_origin()->is_filled()) return {};
+  return {undo_of(*get_origin())};
 }
 
 ExecutableRoutineView::ExecutableRoutineView(const Glib::RefPtr<Gtk::Builder>& builder)

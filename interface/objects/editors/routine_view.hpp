@@ -39,7 +39,8 @@ protected:
   std::string load_error_format() const override;
   std::string save_error_format() const override;
   std::optional<NamePrompt> name_prompt() const override { return std::nullopt; }
-  std::vector<std::string> recovery_statements() override;
+  // MySQL drops a routine before it makes it anew.
+  std::vector<Undo> undo_plan() override;
 
   Gtk::Paned& m_paned;
   Gtk::Notebook& m_output;
@@ -74,6 +75,8 @@ public:
   Gtk::Widget* get_default_focus() override;
   Gtk::Notebook& get_book_results() override { return m_output; }
   widgets::ColorTextView& get_view_message() override { return *m_message; }
+  // A body run on its own reads its unqualified names in the routine's database.
+  std::string get_run_database() const override { return get_database().empty() ? get_schema() : get_database(); }
   Exporters& get_exporters() override { return m_exporters; }
   // The AI answers go to the body editor and the message view.
   editor::CodeView& get_host_editor() override { return get_view_editor(); }

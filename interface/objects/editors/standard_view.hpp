@@ -66,6 +66,8 @@ public:
   editor::CodeView& get_view_editor() override { return m_definition->get_editor(); }
   Gtk::Notebook& get_book_results() override { return m_definition->get_book(); }
   widgets::ColorTextView& get_view_message() override { return m_definition->get_message(); }
+  // The definition's unqualified names are the view's database's, whatever the session's is.
+  std::string get_run_database() const override { return get_database().empty() ? get_schema() : get_database(); }
   Exporters& get_exporters() override { return m_exporters; }
   // The AI answers go to the definition page's editor and message view.
   editor::CodeView& get_host_editor() override { return m_definition->get_editor(); }

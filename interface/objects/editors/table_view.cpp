@@ -14,6 +14,7 @@
 #include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/pages/itable_page.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "marnel/meta/meta_trigger.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -89,6 +90,14 @@ std::string TableView::save_error_format() const { return "%1"; }
 
 std::optional<ObjectEditor::NamePrompt> TableView::name_prompt() const {
   return NamePrompt{_("Data table name"), _("Input new table name here"), _("Untitled")};
+}
+
+std::vector<ObjectEditor::Undo> TableView::undo_plan() {
+  std::vector<Undo> undos;
+  auto* origin = dynamic_cast<const model::meta::MetaTable*>(get_origin().get());
+  if (get_object().empty() || !origin || !origin->is_filled()) return undos;
+  for (const auto& trigger : origin->get_triggers()) undos.push_back(undo_of(*trigger));
+  return undos;
 }
 
 void TableView::update_save_button() { m_button_save.set_sensitive(get_dirty()); }

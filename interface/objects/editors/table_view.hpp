@@ -53,6 +53,8 @@ protected:
   std::string save_error_format() const override;
   std::optional<NamePrompt> name_prompt() const override;
   void current_page_changed() override;
+  // A server without CREATE OR REPLACE TRIGGER drops a changed trigger before it makes it anew.
+  std::vector<Undo> undo_plan() override;
 
 private:
   explicit TableView(const Glib::RefPtr<Gtk::Builder>& builder);

@@ -33,6 +33,11 @@ ObjectEditor::MetaObjectPtr TriggerView::create_meta() const {
   return model::meta::MetaTrigger::create_with_names(get_database(), get_schema(), get_object());
 }
 
+std::vector<ObjectEditor::Undo> TriggerView::undo_plan() {
+  if (get_object().empty() || !get_origin() || !get_origin()->is_filled()) return {};
+  return {undo_of(*get_origin())};
+}
+
 void TriggerView::build_pages(const std::string& provider) {
   if (provider != "MySQL") return;
   add_page([] { return Gtk::make_managed<mysql::TriggerGeneralMySQL>(); }, "emblem-system-symbolic", _("General"));

@@ -25,6 +25,8 @@ protected:
   std::string load_error_format() const override;
   std::string save_error_format() const override;
   std::optional<NamePrompt> name_prompt() const override;
+  // A server without CREATE OR REPLACE TRIGGER drops the trigger before it makes it anew.
+  std::vector<Undo> undo_plan() override;
 
 private:
   explicit TriggerView(const Glib::RefPtr<Gtk::Builder>& builder);

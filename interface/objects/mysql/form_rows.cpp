@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 
+#include <glibmm/main.h>
 #include <glibmm/propertyproxy_base.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
@@ -91,6 +92,24 @@ std::string FormRows::text(AdwEntryRow* row) { return gtk_editable_get_text(GTK_
 
 void FormRows::set_text(AdwEntryRow* row, const std::string& text) {
   gtk_editable_set_text(GTK_EDITABLE(row), text.c_str());
+}
+
+void FormRows::hold_choice(const Glib::RefPtr<Gtk::StringList>& list, bool& changing, std::function<void()> show,
+                           sigc::trackable& owner) {
+  auto* flag = &changing;
+  // Before the handler of the row's selection, which moves it.
+  list->signal_items_changed().connect([flag](guint, guint, guint) { *flag = true; }, false);
+  auto shown = std::make_shared<std::function<void()>>(std::move(show));
+  list->signal_items_changed().connect(
+      [flag, shown, &owner](guint, guint, guint) {
+        Glib::signal_idle().connect_once(sigc::track_obj(
+            [flag, shown] {
+              *flag = false;
+              if (*shown) (*shown)();
+            },
+            owner));
+      },
+      true);
 }
 
 GtkWidget* FormRows::row_of(GtkWidget* widget) {

@@ -8,6 +8,7 @@
 #include <gtkmm/liststore.h>
 #include <gtkmm/treestore.h>
 #include <sigc++/connection.h>
+#include <sigc++/trackable.h>
 
 #include "interface/contracts/itext_editable.hpp"
 #include "vossa/contracts/database/db_meta_type.hpp"
@@ -63,6 +64,14 @@ public:
   static std::string selected_or(AdwComboRow* row, const std::string& kept);
   static std::string text(AdwEntryRow* row);
   static void set_text(AdwEntryRow* row, const std::string& text);
+
+  // Keeps a row over `list` showing the edited value while the list changes: emptying and filling a
+  // list moves the row's selection by itself, which is no choice of the user's. `changing` is true
+  // from before the selection moves until the change is over; `show` then shows the value again,
+  // once the main loop is idle (the list's own handlers are done with it), while `owner` lives.
+  // Call it before the row takes the list (set_model), so that `changing` is up first.
+  static void hold_choice(const Glib::RefPtr<Gtk::StringList>& list, bool& changing, std::function<void()> show,
+                          sigc::trackable& owner);
 
   // The list-box row that holds `widget` (a switch or spin button inside an action row).
   static GtkWidget* row_of(GtkWidget* widget);

@@ -318,8 +318,8 @@ void MySQLPageColumn::name_activated(Gtk::Entry&) {
 }
 
 void MySQLPageColumn::key_changed_handler(Gtk::GestureClick& gesture, int n_press, double, double) {
-  // Claimed as the other cells claim theirs: the row neither takes the focus (which would put a
-  // text cell of the row into editing) nor changes the selection.
+  // Claimed as the other cells claim theirs: the row does not take the focus, which would put a
+  // text cell of the row into editing (the list page selects the row).
   gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   // The gesture answers the primary button only; the second press of a double click is no new click.
   if (n_press != 1) return;
@@ -354,14 +354,9 @@ void MySQLPageColumn::initialize_async(const Connection& conn, const std::string
   fill_text_model_with_type(m_model_virtualtype, DbMetaType::VIRTUAL_TYPE, true, "");
   auto first = [&conn](DbMetaType kind) { return FormRows::first_query(*conn, kind); };
   // The character sets and collations serve the details only: the grid does not wait for them, and
-  // the column shown then is shown again.
-  // Emptying and refilling a list moves its row's selection: that is no choice of the user's.
-  m_filling_lists = true;
+  // the column shown meanwhile shows its own as they come.
   fill_lists_async({{m_model_charset, first(DbMetaType::CHARSET)}, {m_model_collation, first(DbMetaType::COLLATION)}},
-                   [this] {
-                     m_filling_lists = false;
-                     if (m_detail) bind_details(m_detail);
-                   });
+                   {});
   m_dirty = false;
   if (callback) callback(std::make_shared<AsyncResult<void>>());
 }
@@ -369,6 +364,17 @@ void MySQLPageColumn::initialize_async(const Connection& conn, const std::string
 // ---- details -----------------------------------------------------------------------------------
 
 void MySQLPageColumn::setup_details() {
+  // A list that changes leaves the column as it is and shows its value again.
+  for (const auto& list : {m_model_charset, m_model_collation})
+    FormRows::hold_choice(
+        list, m_lists_changing,
+        [this] {
+          if (!m_detail) return;
+          for (auto& handler : m_detail_handlers) handler.block();
+          show_text_choices(*m_detail);
+          for (auto& handler : m_detail_handlers) handler.unblock();
+        },
+        *this);
   FormRows::set_model(m_combo_virtualtype, m_model_virtualtype);
   FormRows::set_model(m_combo_charset, m_model_charset);
   FormRows::set_model(m_combo_collation, m_model_collation);
@@ -384,8 +390,10 @@ void MySQLPageColumn::setup_details() {
   m_detail_handlers.push_back(
       FormRows::on_notify(GTK_WIDGET(m_combo_charset), "selected", [this] { charset_changed_handler(); }));
   m_detail_handlers.push_back(FormRows::on_notify(GTK_WIDGET(m_combo_collation), "selected", [this] {
-    if (m_filling_lists) return;
-    detail_changed([this](MetaColumn& c) { c.set_collation(FormRows::selected(m_combo_collation)); });
+    if (m_lists_changing || !m_detail) return;
+    const std::string collation = FormRows::selected(m_combo_collation);
+    if (collation == m_detail->get_collation()) return;
+    detail_changed([collation](MetaColumn& c) { c.set_collation(collation); });
   }));
   m_detail_handlers.push_back(m_spin_keylength.signal_value_changed().connect([this] {
     detail_changed([this](MetaColumn& c) {
@@ -428,8 +436,7 @@ void MySQLPageColumn::bind_details(const std::shared_ptr<MetaColumn>& column) {
   for (auto& handler : m_detail_handlers) handler.block();
   m_detail = column;
   FormRows::select(m_combo_virtualtype, column->get_virtual_type());
-  FormRows::select(m_combo_charset, column->get_charset());
-  FormRows::select(m_combo_collation, column->get_collation());
+  show_text_choices(*column);
   FormRows::set_text(m_row_expression, column->get_expression());
   FormRows::set_text(m_row_enumvalues, column->get_enum_values());
   m_spin_keylength.set_value(static_cast<double>(column->get_primary_length()));
@@ -441,6 +448,14 @@ void MySQLPageColumn::bind_details(const std::shared_ptr<MetaColumn>& column) {
   m_switch_generated.set_active(column->get_is_generated_always());
   for (auto& handler : m_detail_handlers) handler.unblock();
   update_extension_visible(*column);
+}
+
+void MySQLPageColumn::show_text_choices(const MetaColumn& column) {
+  // A value the list lacks yet (it is still coming) shows as the empty entry: a row left without a
+  // selection while its list grows breaks at its next selection.
+  for (auto [row, value] :
+       {std::pair{m_combo_charset, column.get_charset()}, std::pair{m_combo_collation, column.get_collation()}})
+    if (!FormRows::select(row, value)) FormRows::select(row, "");
 }
 
 void MySQLPageColumn::update_extension_visible(const MetaColumn& column) {
@@ -456,10 +471,10 @@ void MySQLPageColumn::update_extension_visible(const MetaColumn& column) {
 }
 
 void MySQLPageColumn::charset_changed_handler() {
-  // The lists fill before any column is shown.
-  if (!m_detail) return;
+  if (m_lists_changing || !m_detail) return;
   auto column = m_detail;
   const std::string charset = FormRows::selected(m_combo_charset);
+  if (charset == column->get_charset()) return;
   column->set_charset(charset);
   make_dirty_and_event();
   auto connection = get_connection();

@@ -73,6 +73,8 @@ private:
   void name_activated(Gtk::Entry& entry);
   void selection_changed_handler();
   void bind_details(const std::shared_ptr<model::meta::MetaColumn>& column);
+  // Shows the column's character set and collation in their rows (the handlers blocked).
+  void show_text_choices(const model::meta::MetaColumn& column);
   void charset_changed_handler();
   void enum_values_clicked_handler();
   void detail_changed(const std::function<void(model::meta::MetaColumn&)>& write);
@@ -99,7 +101,8 @@ private:
   // The detail rows' change handlers, blocked while a column is being shown.
   std::vector<sigc::connection> m_detail_handlers;
   bool m_loading = false;
-  bool m_filling_lists = false;
+  // While the character set or collation list changes.
+  bool m_lists_changing = false;
 };
 
 }  // namespace orvandel::interface::objects::mysql

@@ -31,6 +31,12 @@ ListPage::ListPage(const Glib::RefPtr<Gtk::Builder>& builder)
     if (raw->get_current_button() == 3) pressed_handler(n, x, y);
   });
   m_view.add_controller(gesture);
+  // Seen before the cells, which claim their presses.
+  auto cells = Gtk::GestureClick::create();
+  cells->set_button(GDK_BUTTON_PRIMARY);
+  cells->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  cells->signal_pressed().connect([this, raw = cells.get()](int, double x, double y) { cell_pressed(*raw, x, y); });
+  m_view.add_controller(cells);
   signal_destroy().connect([this] { m_menu.unparent(); });
 }
 
@@ -78,6 +84,72 @@ void ListPage::reveal_row(guint position) {
       }
     return ++*frames <= 30;
   });
+}
+
+namespace {
+
+// The widget a column's factory made for the cell at (`x`, `y`) of the view, where `widget` was
+// picked; null outside the rows. Found from the widget that carries the row's object, or from the
+// one child of a cell pressed beside it, or from the row pressed between its cells (the nearest).
+Gtk::Widget* cell_content(Gtk::Widget* widget, Gtk::Widget& view, double x, double y) {
+  for (; widget && widget != &view; widget = widget->get_parent()) {
+    if (MetaCells::object_of(*widget)) return widget;
+    auto* child = widget->get_first_child();
+    if (!child) continue;
+    if (!child->get_next_sibling()) {
+      if (MetaCells::object_of(*child)) return child;
+      continue;
+    }
+    double across = 0, down = 0;
+    if (!view.translate_coordinates(*widget, x, y, across, down)) continue;
+    Gtk::Widget* nearest = nullptr;
+    double distance = 0;
+    for (; child; child = child->get_next_sibling()) {
+      auto* content = child->get_first_child();
+      double left = 0, top = 0;
+      if (!content || !MetaCells::object_of(*content) || !child->translate_coordinates(*widget, 0, 0, left, top))
+        continue;
+      const double right = left + child->get_width();
+      const double away = across < left ? left - across : across > right ? across - right : 0;
+      if (!nearest || away < distance) {
+        nearest = content;
+        distance = away;
+      }
+    }
+    if (nearest) return nearest;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ListPage::cell_pressed(Gtk::GestureClick& gesture, double x, double y) {
+  auto* picked = m_view.pick(x, y);
+  auto* content = cell_content(picked, m_view, x, y);
+  auto object = content ? MetaCells::object_of(*content) : nullptr;
+  if (!object) return;
+  guint position = 0;
+  const guint n = m_store->get_n_items();
+  while (position < n && m_store->get_item(position)->get_object() != object) ++position;
+  if (position == n) return;
+  const auto state = gesture.get_current_event_state();
+  const bool modify = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+  const bool extend = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+  if (!modify && !extend) {
+    if (!m_selection->is_selected(position) || m_selection->get_selection()->get_size() != 1)
+      m_selection->select_item(position, true);
+  } else {
+    for (auto* child = m_view.get_first_child(); child; child = child->get_next_sibling())
+      if (GTK_IS_LIST_VIEW(child->gobj())) {
+        gtk_widget_activate_action(child->gobj(), "list.select-item", "(ubb)", position, modify, extend);
+        break;
+      }
+  }
+  // Pressed inside the cell's widget, which takes the press itself.
+  if (picked == content || picked->is_ancestor(*content)) return;
+  // Beside it: the row would give the keyboard to its first cell.
+  gesture.set_state(Gtk::EventSequenceState::CLAIMED);
+  if (auto* cell = dynamic_cast<MetaCell*>(content)) cell->begin_edit();
 }
 
 void ListPage::pressed_handler(int, double x, double y) {

@@ -13,6 +13,7 @@
 
 namespace Gtk {
 class ColumnView;
+class GestureClick;
 class ListItemFactory;
 class MultiSelection;
 }  // namespace Gtk
@@ -81,6 +82,10 @@ protected:
 
 private:
   void pressed_handler(int n_press, double x, double y);
+  // A primary press anywhere on a row selects it, as a press on a list row does, though its cell
+  // takes the press to edit; a press beside a cell's widget (its padding) edits that cell, never
+  // the row's first one.
+  void cell_pressed(Gtk::GestureClick& gesture, double x, double y);
 
   Gtk::ColumnView& m_view;
   Glib::RefPtr<Store> m_store;

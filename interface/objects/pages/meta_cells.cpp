@@ -256,7 +256,7 @@ bool MetaCell::on_icon(double x) const { return m_recipe->icon && x >= get_width
 void MetaCell::pressed(Gtk::GestureClick& gesture, double x, double) {
   // The editing widget takes its own clicks.
   if (m_editing) return;
-  // Claimed as an entry claims it: the row neither takes the focus nor changes the selection.
+  // Claimed as an entry claims it: the row does not take the focus (its list page selects it).
   gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   auto* editor = begin_edit();
   if (!editor) return;

@@ -1,6 +1,8 @@
 #include "interface/objects/tools/explorer_view.hpp"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include <gdkmm/rectangle.h>
 #include <giomm/themedicon.h>
@@ -9,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
+#include <gtkmm/button.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
@@ -28,6 +31,7 @@
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/objects/editors/editor_pages.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
@@ -167,7 +171,13 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   m_view_detail = &helpers::get_widget<Gtk::ColumnView>(builder, "view_detail");
   m_view_iconic = &helpers::get_widget<Gtk::GridView>(builder, "view_iconic");
   m_search_entry = &helpers::get_widget<Gtk::SearchEntry>(builder, "search_entry");
+  m_notice = &helpers::get_widget<Gtk::Box>(builder, "notice");
+  m_label_notice = &helpers::get_widget<Gtk::Label>(builder, "label_notice");
+  m_button_edit = &helpers::get_widget<Gtk::Button>(builder, "button_edit");
+  m_button_append = &helpers::get_widget<Gtk::Button>(builder, "button_append");
   set_child(root);
+  // The commands are the window's: the list in sight says what they do.
+  signal_map().connect([this] { update_commands(); });
 
   m_custom_filter = Glib::wrap(GTK_FILTER(gtk_custom_filter_new(
       [](gpointer item, gpointer self) -> gboolean {
@@ -300,23 +310,31 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
   auto explorer = connection->explorer();
   g_return_if_fail(explorer != nullptr);
 
+  // A MySQL database is its own one schema: the database alone (its node in the object tree) lists
+  // its objects.
+  auto server = connection->get_server();
+  const std::string provider = server ? server->get_provider() : std::string();
+  const std::string schema_name = schema.empty() && (provider == "MySQL" || provider == "MariaDB") ? database : schema;
+
   const unsigned generation = ++m_generation;
   m_loading = true;
   m_spinner->start();
   m_stack->set_visible_child("loading");
-  connection->run_async<Glib::RefPtr<TableModel>>(
-      [explorer, kind, database, schema, extend] {
+  using Loaded = std::pair<Glib::RefPtr<TableModel>, std::string>;
+  connection->run_async<Loaded>(
+      [explorer, kind, database, schema = schema_name, extend] {
         auto model = explorer->load_objects(kind, database, schema, extend);
         if (!model) throw Glib::Error(g_quark_from_static_string("Explorer"), -1, "Dataset is null");
-        return model;
+        return Loaded{model, explorer->get_notice(kind, *model)};
       },
-      [this, generation, kind, database, schema, extend](const auto& result) {
+      [this, generation, kind, database, schema = schema_name, extend](const auto& result) {
         if (generation != m_generation) return;  // a newer list is on its way
         m_loading = false;
         m_spinner->stop();
         Glib::RefPtr<TableModel> model;
+        std::string notice;
         try {
-          model = result->get();
+          std::tie(model, notice) = result->get();
         } catch (const Glib::Error& error) {
           show_layout();
           dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to load tables: %1"), error.what()), "");
@@ -328,11 +346,29 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         set_extend(extend);
         m_kind = kind;
         show_list(model);
+        m_label_notice->set_text(notice);
+        m_notice->set_visible(!notice.empty());
+        update_commands();
         m_message = Glib::ustring::compose(_("Load %1: %2.%3"), get_title_of(kind), database, schema);
         show_layout();
         m_signal_explored.emit(true);
       },
       get_cancellable());
+}
+
+void ExplorerView::update_commands() {
+  if (m_kind == DbObject::UNKNOWN) return;
+  auto connection = get_connection();
+  auto server = connection ? connection->get_server() : nullptr;
+  // Edit and Append open the kind's editor; a kind without one says so instead of doing nothing.
+  const bool editable = EditorPage::of(m_kind) != nullptr &&
+                        !(m_kind == DbObject::DATABASE && server && server->get_provider() == "SQLite");
+  helpers::ActionHelper::update_action_sensitive("explorer", "edit", editable);
+  helpers::ActionHelper::update_action_sensitive("explorer", "append", editable);
+  const std::string why = Glib::ustring::compose(_("No editor for the kind “%1”: Source shows the SQL that makes one."),
+                                                 get_title_of(m_kind));
+  m_button_edit->set_tooltip_text(editable ? _("Edit") : why);
+  m_button_append->set_tooltip_text(editable ? _("Append") : why);
 }
 
 void ExplorerView::show_layout() { m_stack->set_visible_child(m_layout); }

@@ -7,10 +7,13 @@
 #include <giomm/cancellable.h>
 #include <giomm/menu.h>
 #include <glibmm/refptr.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/filter.h>
 #include <gtkmm/filterlistmodel.h>
 #include <gtkmm/gridview.h>
+#include <gtkmm/label.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/searchentry.h>
@@ -100,6 +103,9 @@ private:
   void open_context_menu(Gtk::PopoverMenu& popover, double x, double y);
   std::string routine_icon(const model::data::RowModel& row, bool cut) const;
   void show_layout();
+  // Edit and Append (window commands) for the kind listed: insensitive, with the reason, for a kind
+  // without an editor.
+  void update_commands();
 
   widgets::Toolbar* m_toolbar = nullptr;
   Gtk::Stack* m_stack = nullptr;
@@ -107,6 +113,10 @@ private:
   Gtk::ColumnView* m_view_detail = nullptr;
   Gtk::GridView* m_view_iconic = nullptr;
   Gtk::SearchEntry* m_search_entry = nullptr;
+  Gtk::Box* m_notice = nullptr;
+  Gtk::Label* m_label_notice = nullptr;
+  Gtk::Button* m_button_edit = nullptr;
+  Gtk::Button* m_button_append = nullptr;
   Gtk::PopoverMenu m_pop_menu_detail;
   Gtk::PopoverMenu m_pop_menu_iconic;
   Glib::RefPtr<Gtk::Filter> m_custom_filter;

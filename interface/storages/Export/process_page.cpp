@@ -2,11 +2,16 @@
 
 #include <glib.h>
 
+#include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_table.hpp"
 #include "qandro/contracts/idata_reader.hpp"
+#include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/base_extractor.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::interface::storages::export_ {
@@ -35,11 +40,28 @@ void ProcessPage::initialize() {
 }
 
 std::string ProcessPage::column_list(const vossa::contracts::database::IBuildable& builder,
-                                     const std::vector<ExportColumn>* columns) {
+                                     const std::vector<ExportColumn>* columns, const model::meta::MetaTable* table,
+                                     bool for_sql) {
+  using vossa::supports::database::ExactRead;
+  std::vector<ExportColumn> all;
+  if ((!columns || columns->empty()) && table && !table->get_columns().empty()) {
+    for (const auto& column : table->get_columns())
+      if (column->get_attribute("INVISIBLE") != "true") all.push_back({column->get_name(), column->get_name()});
+    columns = &all;
+  }
   if (!columns || columns->empty()) return "*";
   std::string list;
   for (const auto& column : *columns) {
+    std::shared_ptr<model::meta::MetaColumn> meta;
+    if (table)
+      for (const auto& each : table->get_columns())
+        if (each->get_name() == column.source) meta = each;
+    if (for_sql && meta && vossa::helpers::DatabaseHelper::is_generated(*meta)) continue;
     if (!list.empty()) list += ", ";
+    if (meta && ExactRead::is_rounded(*meta)) {
+      list += ExactRead::item(column.source, true, column.target);
+      continue;
+    }
     list += builder.quote_id_names({column.source}, "");
     if (column.target != column.source) list += " AS " + builder.quote_id_names({column.target}, "");
   }
@@ -54,19 +76,20 @@ void ProcessPage::export_data_to_file() {
   struct Job {
     std::string database;
     std::string schema;
-    std::vector<std::pair<ExportObject, std::string>> objects;  // with their SELECT lists
+    bool for_sql = false;
+    std::vector<std::pair<ExportObject, std::vector<ExportColumn>>> objects;  // with their chosen columns
   };
   auto job = std::make_shared<Job>();
   job->database = get_option(options, "DATABASE");
   job->schema = get_option(options, "SCHEMA");
+  job->for_sql = get_option(options, "FORMAT") == "sql";
   auto connection = m_export.get_connection();
   auto exporter = m_export.get_extractor();
-  auto builder = connection->builder();
   for (const auto& object : m_export.get_objects()) {
-    const std::vector<ExportColumn>* chosen = nullptr;
+    std::vector<ExportColumn> chosen;
     for (const auto& [name, columns] : m_export.get_columns())
-      if (name == object.name) chosen = &columns;
-    job->objects.emplace_back(object, column_list(*builder, chosen));
+      if (name == object.name) chosen = columns;
+    job->objects.emplace_back(object, std::move(chosen));
   }
   if (job->objects.empty() || !exporter) {
     m_wizard.get_options()["SUMMARY"] = "";
@@ -81,8 +104,16 @@ void ProcessPage::export_data_to_file() {
         std::string summary;
         const double count = static_cast<double>(job->objects.size());
         for (std::size_t i = 0; i < job->objects.size() && !closing->is_cancelled(); ++i) {
-          const auto& [object, list] = job->objects[i];
+          const auto& [object, chosen] = job->objects[i];
           try {
+            // The table's columns tell which are written how; without them every column is read as it is.
+            auto table = model::meta::MetaTable::create_with_names(job->database, job->schema, object.name);
+            try {
+              connection->adapter()->fill_meta_object(*table, false, false);
+            } catch (const std::exception&) {  // Glib::Error too
+              table->get_columns().clear();
+            }
+            const std::string list = column_list(*connection->builder(), &chosen, table.get(), job->for_sql);
             const std::string sql =
                 connection->statement()->show_content(job->database, job->schema, object.name, list, "", "", 0, 0);
             exporter->get_options()["TABLENAME"] = object.name;

@@ -6,6 +6,9 @@
 #include "interface/storages/Export/export_assistant.hpp"
 #include "interface/storages/run_page.hpp"
 
+namespace orvandel::model::meta {
+class MetaTable;
+}
 namespace orvandel::vossa::contracts::database {
 class IBuildable;
 }
@@ -25,9 +28,12 @@ public:
   void export_data_to_file();
 
   // The SELECT list of an object: its chosen columns, each quoted and under its title when that
-  // differs, or every column when none were chosen.
+  // differs, or every column when none were chosen ("*", or with `table` every column but the
+  // invisible ones). With `table` a FLOAT is read exactly (ExactRead) and, with `for_sql`, a
+  // generated column is left out: an INSERT cannot give it a value.
   static std::string column_list(const vossa::contracts::database::IBuildable& builder,
-                                 const std::vector<ExportColumn>* columns);
+                                 const std::vector<ExportColumn>* columns,
+                                 const model::meta::MetaTable* table = nullptr, bool for_sql = false);
 
 private:
   ExportAssistant& m_export;

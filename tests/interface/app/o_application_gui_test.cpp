@@ -4,6 +4,7 @@
 #include <adwaita.h>
 #include <glib/gstdio.h>
 #include <json-glib/json-glib.h>
+#include <libpanel.h>
 
 #include <algorithm>
 #include <functional>
@@ -49,7 +50,7 @@
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
-#include "tests/interface/app/test_application.hpp"
+#include "tests/interface/app/application_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -60,98 +61,10 @@
 namespace orvandel::interface::app {
 namespace {
 
-using tests::saved_profile;
-using tests::test_home;
-using tests::TestApplication;
-
 // A page with nothing but the dirty flag.
 class ScratchPage : public objects::Worksheet {
 public:
   ScratchPage() : Glib::ObjectBase("OrvandelScratchPage") {}
-};
-
-class Application : public tests::GuiTest {
-protected:
-  void SetUp() override {
-    tests::GuiTest::SetUp();
-    m_install = std::make_unique<tests::TempFolder>("orvandel-install");
-    m_home = m_install->path();
-  }
-
-  int run(std::function<void(TestApplication&)> body) {
-    auto application = TestApplication::create(std::move(body));
-    application->set_app_home(m_home);
-    return application->run(0, nullptr);
-  }
-
-  // A file of the resource bundle, from the source tree.
-  static std::string resource_text(const char* path) {
-    return Glib::file_get_contents(std::string(ORVANDEL_SOURCE_DIR) + "/interface/resources" + (path + 4));
-  }
-
-  static Gtk::Window* question_over(Gtk::Window& parent) {
-    for (auto* window : Gtk::Window::list_toplevels())
-      if (window != &parent && window->get_visible() && window->get_transient_for() == &parent &&
-          ADW_IS_MESSAGE_DIALOG(window->gobj()))
-        return window;
-    return nullptr;
-  }
-
-  // The text of the notice over the main window, which it then closes; empty when none comes.
-  static std::string take_notice(Gtk::Window& window, const std::string& screenshot = {}) {
-    Gtk::Window* question = nullptr;
-    EXPECT_TRUE(tests::iterate_until([&] { return (question = question_over(window)) != nullptr; }));
-    if (!question) return {};
-    if (!screenshot.empty()) {
-      tests::iterate_for(std::chrono::milliseconds(300));
-      save_png(*question, screenshot);
-    }
-    std::string text = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
-    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "close");
-    return text;
-  }
-
-  // Drops the files on the widget as the toolkit hands a drop over: a file list to its drop target.
-  // Whether the drop was taken.
-  static bool drop_files(Gtk::Widget& widget, const std::vector<std::string>& paths) {
-    GtkDropTarget* target = nullptr;
-    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-    for (guint i = 0; !target && i < g_list_model_get_n_items(controllers); ++i) {
-      auto* controller = g_list_model_get_item(controllers, i);
-      if (GTK_IS_DROP_TARGET(controller)) target = GTK_DROP_TARGET(controller);
-      g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    EXPECT_NE(target, nullptr) << "the widget takes no drop";
-    if (!target) return false;
-    GSList* files = nullptr;
-    for (const auto& path : paths) files = g_slist_append(files, g_file_new_for_path(path.c_str()));
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, GDK_TYPE_FILE_LIST);
-    g_value_take_boxed(&value, gdk_file_list_new_from_list(files));
-    g_slist_free_full(files, g_object_unref);
-    gboolean accepted = FALSE;
-    g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &accepted);
-    g_value_unset(&value);
-    return accepted;
-  }
-
-  // Whether a stack of the window is still sliding from one page to another.
-  static bool sliding(Gtk::Widget& widget) {
-    if (GTK_IS_STACK(widget.gobj()) && gtk_stack_get_transition_running(GTK_STACK(widget.gobj()))) return true;
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-      if (sliding(*child)) return true;
-    return false;
-  }
-
-  template <class T> static T* toplevel_of() {
-    for (auto* window : Gtk::Window::list_toplevels())
-      if (auto* found = dynamic_cast<T*>(window); found && found->get_visible()) return found;
-    return nullptr;
-  }
-
-  std::unique_ptr<tests::TempFolder> m_install;
-  std::string m_home;
 };
 
 TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
@@ -297,85 +210,68 @@ TEST_F(Application, QuitAndSaveWritesEveryChangedWorksheetAndEndsCleanly) {
   EXPECT_EQ(Glib::file_get_contents(Glib::build_filename(saved.path(), "2 - New query.sql")), "SELECT 2;");
 }
 
-// Quit with a row edited on a table's data page and not saved, Save: a second question names the
-// data page, and its edit reaches the server only when the user chooses to write it.
-TEST_F(Application, QuitAndSaveWritesAPendingRowEditOnlyWhenTheUserSaysSo) {
+// A worksheet saved to a file while the program quits comes back named by that file at the next
+// start, not "New query". The window's close button and the answer are pressed.
+TEST_F(Application, AWorksheetSavedAtTheQuitComesBackNamedByItsFile) {
   auto account = tests::test_server_account();
   if (!account) GTEST_SKIP() << tests::no_server_message;
-  const std::string db = "ot_quit_edit_" + std::to_string(getpid());
-  ASSERT_TRUE(tests::run_client(*account, "",
-                                "DROP DATABASE IF EXISTS `" + db + "`; CREATE DATABASE `" + db + "`; USE `" + db +
-                                    "`; CREATE TABLE shippers (id INT PRIMARY KEY, name VARCHAR(20));"
-                                    " INSERT INTO shippers VALUES (1, 'Speedy'), (2, 'United')")
-                  .ok);
-  auto stored = [&] { return tests::run_client(*account, db, "SELECT name FROM shippers WHERE id = 1").output; };
-  for (const std::string answer : {"drop", "write"}) {
-    SCOPED_TRACE(answer);
-    std::string second_heading, second_body;
-    bool ended = false;
-    int status = run([&](TestApplication& app) {
-      auto* window = app.get_workbench();
-      auto server = saved_profile("Quit edit " + answer, *account);
-      server->set_initial(db);
-      bool opened = false;
-      window->get_starter()->open_server(server, false, [&] { opened = true; });
-      ASSERT_TRUE(tests::iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
-      auto* workspace = window->get_workspace();
-      auto* page = dynamic_cast<objects::ContentView*>(workspace->build_page(*workspace->get_page_type("ContentView"),
-                                                                             "shippers", "orvandel-object-table", db,
-                                                                             db, "shippers", "", false, false));
-      ASSERT_NE(page, nullptr);
-      auto& grid = *page->get_datagrid();
-      // The name typed into the cell and Enter, in the grid's own (live) submit mode.
-      datagrid::GridCell* cell = nullptr;
-      std::function<datagrid::GridCell*(Gtk::Widget&)> find_cell = [&](Gtk::Widget& widget) -> datagrid::GridCell* {
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-          if (auto* found = dynamic_cast<datagrid::GridCell*>(child); found && found->get_text() == "Speedy")
-            return found;
-          if (auto* found = find_cell(*child)) return found;
-        }
-        return nullptr;
-      };
-      ASSERT_TRUE(tests::iterate_until([&] { return (cell = find_cell(grid.get_grid())) != nullptr; },
-                                       std::chrono::seconds(20)));
-      EXPECT_EQ(grid.get_mode(), "live");
-      cell->start_editing();
-      ASSERT_NE(cell->get_field(), nullptr);
-      cell->get_field()->set_text("Slowest");
-      g_signal_emit_by_name(cell->get_field()->gobj(), "activate");
-      ASSERT_TRUE(page->get_dirty());
+  tests::TempFolder saved("orvandel-quit-names");
+  const std::string file = Glib::build_filename(saved.path(), "orders.sql");
+  helpers::FilePicker::set_opener([&](const helpers::FilePicker::Request&, helpers::FilePicker::Callback done) {
+    helpers::FilePicker::Answer answer;
+    answer.outcome = helpers::FilePicker::Outcome::CHOSEN;
+    answer.file = Gio::File::create_for_path(file);
+    done(answer);
+  });
+  std::string uuid;
+  auto open_workspace = [](workbench::Workbench& window, const std::shared_ptr<model::setting::Server>& server) {
+    bool opened = false;
+    window.get_starter()->open_server(server, false, [&] { opened = true; });
+    return tests::iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20));
+  };
+  bool quit = false;
+  EXPECT_EQ(run([&](TestApplication& app) {
+              auto* window = app.get_workbench();
+              auto server = saved_profile("Quit names", *account);
+              uuid = server->get_uuid();
+              ASSERT_TRUE(open_workspace(*window, server));
+              ASSERT_TRUE(window->activate_action("workspace.query"));
+              objects::QueryView* view = nullptr;
+              ASSERT_TRUE(tests::iterate_until(
+                  [&] { return (view = dynamic_cast<objects::QueryView*>(window->get_current_worksheet())); }));
+              gtk_text_buffer_insert_at_cursor(GTK_TEXT_BUFFER(view->get_view_editor().buffer), "SELECT 1;", -1);
+              ASSERT_TRUE(tests::pointer_click(close_button(*window)));
+              Gtk::Window* question = nullptr;
+              ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
+              ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(question->gobj()), "Save")));
+              quit = tests::iterate_until([&] { return !window->get_visible(); }, std::chrono::seconds(20));
+            }),
+            0);
+  helpers::FilePicker::set_opener({});
+  ASSERT_TRUE(quit);
+  ASSERT_EQ(Glib::file_get_contents(file), "SELECT 1;");
 
-      // Ctrl+Q, as the window's shortcut takes it.
-      ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(window->gobj()), "<Control>q"));
-      Gtk::Window* question = nullptr;
-      ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
-      EXPECT_STREQ(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj())),
-                   "Warning: app will cache SQL only, not others.");
-      adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "save");
-      ASSERT_TRUE(tests::iterate_until([&] {
-        question = question_over(*window);
-        return question && std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(question->gobj()))) !=
-                               "Do you want to save workspace changes?";
-      }));
-      second_heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(question->gobj()));
-      second_body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));
-      // Nothing was written while the user was asked.
-      EXPECT_EQ(stored(), "Speedy\n");
-      if (answer == "write") {
-        tests::iterate_for(std::chrono::milliseconds(300));
-        save_png(*question, "quit_pending_row_edit");
-      }
-      adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), answer.c_str());
-      ended = tests::iterate_until([&] { return !window->get_visible(); }, std::chrono::seconds(20));
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(second_heading, "Write pending edits to the server?");
-    EXPECT_NE(second_body.find("shippers"), std::string::npos) << second_body;
-    EXPECT_EQ(stored(), answer == "write" ? "Slowest\n" : "Speedy\n");
-    tests::run_client(*account, db, "UPDATE shippers SET name = 'Speedy' WHERE id = 1");
-  }
-  tests::run_client(*account, "", "DROP DATABASE IF EXISTS `" + db + "`");
+  std::string title, bound;
+  EXPECT_EQ(run([&](TestApplication& app) {
+              auto* window = app.get_workbench();
+              auto server = helpers::ServiceHelper::servers()->find(uuid);
+              ASSERT_NE(server, nullptr);
+              ASSERT_TRUE(open_workspace(*window, server));
+              objects::QueryView* view = nullptr;
+              ASSERT_TRUE(tests::iterate_until([&] {
+                for (auto* page : window->get_workspace()->get_worksheets())
+                  if (auto* query = dynamic_cast<objects::QueryView*>(page)) view = query;
+                return view != nullptr;
+              }));
+              bound = view->get_filename();
+              title = panel_widget_get_title(view->panel_gobj());
+              tests::iterate_for(std::chrono::milliseconds(300));
+              save_png(*window, "worksheet_named_by_its_file");
+              window->close();
+            }),
+            0);
+  EXPECT_EQ(bound, file);
+  EXPECT_EQ(title, "orders.sql");
 }
 
 // Files dropped on the connections page: each is looked at, none becomes a profile no provider

@@ -23,6 +23,7 @@
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/support/fake_ai_server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -60,38 +61,6 @@ GtkWidget* plain_button(GtkWidget* widget) {
     if (GTK_IS_MENU_BUTTON(child)) continue;
     else if (GtkWidget* found = plain_button(child)) return found;
   return nullptr;
-}
-
-// A primary-button click at the centre of `widget`, handed to the click gesture of the widget GTK
-// picks there, as the pointer's press and release are; false when another widget is on top.
-bool click_at(GtkWidget* widget) {
-  if (!widget || !gtk_widget_get_mapped(widget)) return false;
-  GtkWidget* root = GTK_WIDGET(gtk_widget_get_root(widget));
-  graphene_rect_t bounds;
-  if (!gtk_widget_compute_bounds(widget, root, &bounds)) return false;
-  const graphene_point_t centre =
-      GRAPHENE_POINT_INIT(bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2);
-  GtkWidget* picked = gtk_widget_pick(root, centre.x, centre.y, GTK_PICK_DEFAULT);
-  if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) return false;
-  for (GtkWidget* at = picked; at; at = gtk_widget_get_parent(at)) {
-    GListModel* controllers = gtk_widget_observe_controllers(at);
-    GtkEventController* click = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !click; ++i) {
-      auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
-      if (GTK_IS_GESTURE_CLICK(controller)) click = controller;
-      g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    if (click) {
-      graphene_point_t local;
-      if (!gtk_widget_compute_point(root, at, &centre, &local)) return false;
-      g_signal_emit_by_name(click, "pressed", 1, static_cast<double>(local.x), static_cast<double>(local.y));
-      g_signal_emit_by_name(click, "released", 1, static_cast<double>(local.x), static_cast<double>(local.y));
-      return true;
-    }
-    if (at == widget) break;
-  }
-  return false;
 }
 
 // The name of a model on the AI page: the first entry row inside the model's row.
@@ -501,7 +470,7 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
   // No service set up yet: the presets are missed.
   auto* dialog = visit();
   EXPECT_TRUE(told(dialog, true));
-  ASSERT_TRUE(click_at(plain_button(GTK_WIDGET(page->get_button_provider()))));
+  ASSERT_TRUE(tests::pointer_click(plain_button(GTK_WIDGET(page->get_button_provider()))));
   auto* group = page->get_provider_group("");
   ASSERT_NE(group, nullptr);
   gtk_editable_set_text(GTK_EDITABLE(page->get_row(group, "name")), "ollama");
@@ -511,7 +480,7 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
   EXPECT_EQ(choices(pane.get_combo_provider()), std::vector<std::string>{"On this computer"});
 
   tests::iterate_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(click_at(plain_button(page->get_row(group, "append"))));
+  ASSERT_TRUE(tests::pointer_click(plain_button(page->get_row(group, "append"))));
   GtkWidget* model_row = page->get_row(group, "model:");
   ASSERT_NE(model_row, nullptr);
   GtkWidget* name_entry = name_row(model_row);

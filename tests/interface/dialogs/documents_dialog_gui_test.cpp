@@ -6,10 +6,13 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/singleselection.h>
+#include <gtkmm/window.h>
 
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::dialogs {
@@ -92,6 +95,57 @@ TEST_F(DocumentsDialogTest, WritesADocumentInEachFormat) {
     EXPECT_NE(text.find("big"), std::string::npos);
     EXPECT_EQ(text.find("customers"), std::string::npos);
   }
+}
+
+// The list holds the tables and views of the profile's default database. With none set the list
+// says so, and Generate, pressed, writes nothing and says why; with nothing ticked it writes
+// nothing either.
+TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy) {
+  auto plain = vossa::supports::database::mysql::MySQLConnection::create();
+  plain->open(tests::test_profile(m_db.account(), "", "documents-no-database"), nullptr);
+  auto* bare = new DocumentsDialog();
+  bool loaded = false;
+  bare->signal_loaded().connect([&] { loaded = true; });
+  bare->initialize(plain);
+  bare->present();
+  ASSERT_TRUE(tests::iterate_until([&] { return loaded && bare->get_mapped(); }));
+  EXPECT_EQ(bare->objects->get_n_rows(), 0u);
+  GtkWidget* reason = tests::find_label(GTK_WIDGET(bare->gobj()), "names no default database");
+  ASSERT_NE(reason, nullptr);
+  EXPECT_TRUE(gtk_widget_get_mapped(reason));
+  save_png(*bare, "documents_dialog_no_database");
+
+  // Generate pressed: nothing written, and the box that says why.
+  auto refused = [&](DocumentsDialog& shown, const std::string& told) {
+    SCOPED_TRACE(told);
+    const std::string path = Glib::build_filename(g_get_tmp_dir(), m_db.database() + "-nothing.html");
+    m_files.push_back(path);
+    gtk_editable_set_text(GTK_EDITABLE(shown.entry_row_filename), path.c_str());
+    bool done = false, ok = true;
+    auto connection = shown.signal_generated().connect([&](bool written) { done = true, ok = written; });
+    ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(shown.gobj()), "Generate")));
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+    connection.disconnect();
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Glib::file_test(path, Glib::FileTest::EXISTS));
+    std::string heading, body;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) {
+          heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
+          body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window->gobj()));
+          window->destroy();
+        }
+      return !heading.empty();
+    }));
+    EXPECT_EQ(heading, "Nothing to describe");
+    EXPECT_NE(body.find(told), std::string::npos) << body;
+  };
+  refused(*bare, "names no default database");
+  // One modal dialog at a time, as the program opens them.
+  bare->destroy();
+  plain->close();
+  refused(*dialog, "Tick the tables and views");
 }
 
 }  // namespace

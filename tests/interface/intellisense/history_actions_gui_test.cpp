@@ -3,11 +3,13 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <libpanel.h>
 
 #include "interface/app/features.hpp"
 #include "interface/objects/tools/history_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -37,7 +39,8 @@ protected:
                               "orvandel-feature-history", "", "", "", "", false, false));
   }
 
-  // The item of the page's level menu that reads `label`, with the menu open.
+  // The item of the page's level menu that reads `label`, once a press on the page's menu button
+  // has opened it.
   static GtkWidget* level_item(objects::HistoryView& page, const std::string& label) {
     GtkWidget* button = nullptr;
     std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
@@ -47,9 +50,17 @@ protected:
     };
     walk(GTK_WIDGET(page.gobj()));
     if (!button) return nullptr;
-    gtk_menu_button_popup(GTK_MENU_BUTTON(button));
-    tests::iterate_for(std::chrono::milliseconds(20));
-    return tests::find_menu_item(GTK_WIDGET(page.gobj()), label);
+    // A press while a menu is still open closes that menu and goes no further.
+    GtkWidget* menu = GTK_WIDGET(gtk_menu_button_get_popover(GTK_MENU_BUTTON(button)));
+    if (!tests::iterate_until([&] { return !menu || !gtk_widget_get_mapped(menu); }) || !tests::pointer_click(button))
+      return nullptr;
+    GtkWidget* item = nullptr;
+    return tests::iterate_until([&] {
+      item = tests::find_menu_item(GTK_WIDGET(page.gobj()), label);
+      return item && gtk_widget_get_mapped(item);
+    })
+               ? item
+               : nullptr;
   }
   static bool checked(GtkWidget* item) {
     gboolean active = false;
@@ -72,16 +83,20 @@ TEST_F(HistoryActionsGui, ALevelChosenInAPagesMenuReachesThatPage) {
   ASSERT_EQ(workspace->get_worksheet(), second);
   ASSERT_EQ(first->get_level(), 1);
 
+  // The first page shown, as its tab brings it; the workspace's page in front stays the second.
+  panel_widget_raise(first->panel_gobj());
   GtkWidget* debug = level_item(*first, "Level debug");
   ASSERT_NE(debug, nullptr);
   EXPECT_TRUE(gtk_widget_is_sensitive(debug));
-  g_signal_emit_by_name(debug, "clicked");
-  EXPECT_EQ(first->get_level(), 2);
+  ASSERT_TRUE(tests::pointer_click(debug));
+  EXPECT_TRUE(tests::iterate_until([&] { return first->get_level() == 2; }));
   EXPECT_EQ(second->get_level(), 1);
 
   GtkWidget* shown = level_item(*first, "Level debug");
   ASSERT_NE(shown, nullptr);
   EXPECT_TRUE(checked(shown));
+  gtk_popover_popdown(GTK_POPOVER(gtk_widget_get_ancestor(shown, GTK_TYPE_POPOVER)));
+  panel_widget_raise(second->panel_gobj());
   GtkWidget* plain = level_item(*second, "Level plain");
   ASSERT_NE(plain, nullptr);
   EXPECT_TRUE(checked(plain));

@@ -15,6 +15,7 @@
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "tests/interface/model/model_support.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::model {
@@ -415,8 +416,9 @@ TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
   }
 }
 
-// Commands with nothing behind them cannot be given, and say so: the "Generate" button with its
-// menu, and the node menu's "Rename", which names where renaming is done.
+// Commands with nothing behind them cannot be given, and say so: the "Generate" button and the
+// arrow of its menu follow their command, and a press on the arrow opens nothing; the node menu's
+// "Rename" names where renaming is done.
 TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
   auto& page = pages->open("Model");
   create(page, "table", 100, 100);
@@ -425,12 +427,24 @@ TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
   ASSERT_NE(generate, nullptr);
   GtkWidget* split = gtk_widget_get_ancestor(generate, ADW_TYPE_SPLIT_BUTTON);
   ASSERT_NE(split, nullptr);
+  GtkWidget* arrow = nullptr;
+  for (GtkWidget* part = gtk_widget_get_first_child(split); part; part = gtk_widget_get_next_sibling(part))
+    if (GTK_IS_MENU_BUTTON(part)) arrow = part;
+  ASSERT_NE(arrow, nullptr);
   // Neither the button nor the arrow of its menu takes a press.
   EXPECT_FALSE(gtk_widget_is_sensitive(generate));
-  for (GtkWidget* part = gtk_widget_get_first_child(split); part; part = gtk_widget_get_next_sibling(part))
-    EXPECT_FALSE(gtk_widget_is_sensitive(part)) << G_OBJECT_TYPE_NAME(part);
+  EXPECT_FALSE(gtk_widget_is_sensitive(arrow));
   const char* tooltip = gtk_widget_get_tooltip_text(split);
   EXPECT_NE(std::string(tooltip ? tooltip : "").find("not available"), std::string::npos) << tooltip;
+  // A press where the arrow is: the toolbar under it takes it, and no menu opens.
+  auto* toolbar = GTK_WIDGET(page.get_toolbar().gobj());
+  graphene_rect_t bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(arrow, toolbar, &bounds));
+  ASSERT_TRUE(tests::pointer_click_at(toolbar, bounds.origin.x + bounds.size.width / 2,
+                                      bounds.origin.y + bounds.size.height / 2));
+  tests::iterate_for(std::chrono::milliseconds(200));
+  GtkPopover* generate_menu = gtk_menu_button_get_popover(GTK_MENU_BUTTON(arrow));
+  EXPECT_FALSE(generate_menu && gtk_widget_get_mapped(GTK_WIDGET(generate_menu)));
 
   page.get_diagram().press(1, 150, 150, 3, NONE);
   auto& menu = page.get_diagram().get_popover();

@@ -52,6 +52,7 @@
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -1247,20 +1248,8 @@ protected:
           return false;
         },
         std::chrono::seconds(20));
-    if (!found) return false;
-    bool pressed = false;
-    GListModel* controllers = gtk_widget_observe_controllers(view);
-    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !pressed; ++i) {
-      auto* controller = g_list_model_get_item(controllers, i);
-      if (GTK_IS_GESTURE_CLICK(controller) &&
-          gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == GDK_BUTTON_SECONDARY) {
-        g_signal_emit_by_name(controller, "pressed", 1, x, y);
-        pressed = true;
-      }
-      g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return pressed &&
+    // The secondary button pressed there through the display.
+    return found && tests::pointer_click_at(view, x, y, GDK_BUTTON_SECONDARY) &&
            tests::iterate_until([&] { return pane.get_context_menu().get_visible(); }, std::chrono::seconds(20));
   }
 
@@ -1479,8 +1468,8 @@ TEST_F(ObjectTreeGui, EditingAnObjectDroppedBehindTheTreesBackSaysItIsGone) {
   EXPECT_EQ(sql("SHOW FULL TABLES WHERE Table_type = 'VIEW'"), "");
 }
 
-// One page per object: the tree's Enter on a table whose data page is open brings that page
-// forward, and so does a recent whose page is open; a new query is a new page each time.
+// One page per object: a double click on a table in the tree whose data page is open brings that
+// page forward, and so does one on a recent whose page is open; a new query is a new page each time.
 TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
   sql("CREATE TABLE shippers (id INT PRIMARY KEY); CREATE TABLE orders (id INT PRIMARY KEY)");
   auto& workspace = open_workspace(m_connection);
@@ -1500,12 +1489,16 @@ TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
         titles.push_back(panel_widget_get_title(dynamic_cast<objects::Worksheet*>(sheet)->panel_gobj()));
     return titles;
   };
-  // Enter on the selected row of the focused tree, as a user opens a table.
+  // A double click on the table's row, as a user opens a table.
   auto open_from_tree = [&](const std::string& name) {
-    pane.get_selection()->unselect_all();
-    ASSERT_TRUE(pane.tree_list_locate(tables, name, true)) << name;
-    pane.get_view().grab_focus();
-    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(pane.get_view().gobj()), "Return")) << name;
+    Row row = pane.tree_list_locate(tables, name, false);
+    ASSERT_TRUE(row) << name;
+    GtkWidget* cell = nullptr;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      if (!(cell = cell_of(pane, row))) scroll_to(pane, row);
+      return cell != nullptr;
+    })) << name;
+    ASSERT_TRUE(tests::pointer_click(cell, 1, 2)) << name;
     ASSERT_TRUE(tests::iterate_until([&] {
       auto* shown = workspace.get_worksheet();
       return shown && shown->get_object() == name && typeid(*shown) == typeid(objects::ContentView);
@@ -1523,32 +1516,31 @@ TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
   EXPECT_EQ(pages_of(typeid(objects::QueryView)), (std::vector<std::string>{"New query", "2 - New query"}));
   open_from_tree("orders");
 
-  // The recent "2 - New query", activated in its list (the list shows the layout's recents in order).
+  // The recent "2 - New query", double-clicked in its list (the list shows the layout's recents).
+  workspace.reveal_pane("favorite");
   auto* favorites = dynamic_cast<panes::FavoritePane*>(
       Glib::wrap(panel_widget_get_child(PANEL_WIDGET(workspace.get_pane("favorite")->gobj()))));
   ASSERT_NE(favorites, nullptr);
-  auto recents = favorites->get_selection_recents();
   GtkWidget* list = nullptr;
   std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
-    if (GTK_IS_LIST_VIEW(widget) &&
-        gtk_list_view_get_model(GTK_LIST_VIEW(widget)) == GTK_SELECTION_MODEL(recents->gobj()))
+    if (GTK_IS_LIST_VIEW(widget) && gtk_list_view_get_model(GTK_LIST_VIEW(widget)) ==
+                                        GTK_SELECTION_MODEL(favorites->get_selection_recents()->gobj()))
       list = widget;
     for (auto* child = gtk_widget_get_first_child(widget); child && !list; child = gtk_widget_get_next_sibling(child))
       walk(child);
   };
   walk(GTK_WIDGET(favorites->gobj()));
   ASSERT_NE(list, nullptr);
-  const auto& recent_views = workspace.get_layout()->get_recents();
-  ASSERT_EQ(recents->get_n_items(), recent_views.size());
-  guint second = GTK_INVALID_LIST_POSITION;
-  for (guint i = 0; i < recent_views.size(); ++i)
-    if (recent_views[i]->get_title() == "2 - New query") second = i;
-  ASSERT_NE(second, GTK_INVALID_LIST_POSITION);
-  recents->set_selected(second);
-  g_signal_emit_by_name(list, "activate", second);
-  auto* shown = workspace.get_worksheet();
-  ASSERT_TRUE(shown);
-  EXPECT_STREQ(panel_widget_get_title(dynamic_cast<objects::Worksheet*>(shown)->panel_gobj()), "2 - New query");
+  GtkWidget* recent = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    recent = tests::find_label(list, "2 - New query");
+    return recent && gtk_widget_get_mapped(recent);
+  }));
+  ASSERT_TRUE(tests::pointer_click(recent, 1, 2));
+  EXPECT_TRUE(tests::iterate_until([&] {
+    auto* shown = dynamic_cast<objects::Worksheet*>(workspace.get_worksheet());
+    return shown && std::string(panel_widget_get_title(shown->panel_gobj())) == "2 - New query";
+  }));
   EXPECT_EQ(pages_of(typeid(objects::QueryView)), (std::vector<std::string>{"New query", "2 - New query"}));
   Screenshot::save_png(*m_windows.front(), "one-page-per-object");
 }

@@ -193,6 +193,34 @@ TEST(ValueObjects, SpatialValuesReadAsWellKnownText) {
   EXPECT_EQ(ValueSpatial::create(cut)->to_string(), ValueBinary::create(cut)->to_string());
 }
 
+TEST(ValueObjects, ASpatialValuesTextTellsItsSrid) {
+  std::string point = wkb({1}, {-71.06, 42.35});
+  point[0] = '\xE6', point[1] = '\x10';  // 4326, little-endian
+  auto value = ValueSpatial::create(point);
+  EXPECT_EQ(value->to_string(), "SRID=4326;POINT(-71.06 42.35)");
+  EXPECT_EQ(value->to_wkt(), "POINT(-71.06 42.35)");
+
+  // The text splits back into its SRID and well-known text; a start that is not a number is no SRID.
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> srid;
+    const char* wkt;
+  } cases[] = {
+      {"SRID=4326;POINT(-71.06 42.35)", 4326, "POINT(-71.06 42.35)"},
+      {" srid=0;POINT(1 2)", 0, "POINT(1 2)"},
+      {"POINT(1 2)", 0, "POINT(1 2)"},
+      {"SRID=4294967295;POINT(1 2)", 4294967295u, "POINT(1 2)"},
+      {"SRID=4294967296;POINT(1 2)", std::nullopt, "SRID=4294967296;POINT(1 2)"},
+      {"SRID=x;POINT(1 2)", std::nullopt, "SRID=x;POINT(1 2)"},
+      {"SRID=4326", std::nullopt, "SRID=4326"},
+  };
+  for (const auto& c : cases) {
+    auto split = ValueSpatial::split_text(c.text);
+    EXPECT_EQ(split.srid, c.srid) << c.text;
+    EXPECT_EQ(split.wkt, c.wkt) << c.text;
+  }
+}
+
 TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   std::string bytes("\x00\x01\xfe", 3);
   auto binary = value_from_stored(DataType::BINARY, bytes);
@@ -205,6 +233,35 @@ TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   EXPECT_TRUE(value_from_stored(DataType::NULL_TYPE, "")->get_is_null());
   // Other codes read their stored text like typed text.
   EXPECT_EQ(value_from_stored(DataType::DOUBLE, "-0")->to_string(), "-0");
+}
+
+// A BIT shows its bytes in hexadecimal; typed as that, as a number or as bits it is the same BIT.
+TEST(ValueObjects, ABitTypedIsTheNumberTyped) {
+  const struct {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {"01", std::string("\x01")},
+      {"1", std::string("\x01")},
+      {"0", std::string(1, '\0')},
+      {"b'101'", std::string("\x05")},
+      {"B'0'", std::string(1, '\0')},
+      {"0x0102", std::string("\x01\x02")},
+      {"258", std::string("\x01\x02")},
+      {"65535", std::string(2, '\xff')},
+      // An even number of hexadecimal digits is what the grid shows: read as that.
+      {"10", std::string("\x10")},
+      // Neither a number nor bits: its own bytes, as for other binary kinds.
+      {"b'12'", "b'12'"},
+      {"x", "x"},
+  };
+  for (const auto& c : cases) {
+    auto value = ivalue_factory(DataType::BIT, c.text);
+    EXPECT_EQ(value->get_stored(), c.bytes) << c.text;
+    EXPECT_EQ(value->get_data_type(), DataType::BIT) << c.text;
+  }
+  // Other binary kinds keep a typed text's own bytes.
+  EXPECT_EQ(ivalue_factory(DataType::BINARY, "1")->get_stored(), "1");
 }
 
 TEST(ValueObjects, DefaultsOfNewRows) {

@@ -178,9 +178,13 @@ TEST(Patcher, SliceHoldsTheLoadedValues) {
   editing->set_attribute("ENGINE", "MyISAM");
   editing->remove_attribute("ROW_FORMAT");
   find(editing->get_columns(), "total")->set_scale(4);
+  editing->get_constraints().clear();
 
   Patcher::create()->diff_model(*origin, *editing);
   const SliceMap& slice = editing->slice();
+  // A child only the origin has leaves its kind.
+  EXPECT_EQ(slice.at("constraints.fk_customer"), "FOREIGN");
+  EXPECT_EQ(slice.at("constraints.chk_total"), "CHECK");
   EXPECT_EQ(slice.at("name"), "orders");
   EXPECT_EQ(slice.at("comment"), "all orders");
   EXPECT_EQ(slice.at("options.ENGINE"), "InnoDB");

@@ -34,7 +34,7 @@ TEST(MySQLColumns, FieldsMapToDataTypeCodes) {
       {"DECIMAL(12,2)", MYSQL_TYPE_NEWDECIMAL, 0, binary, 14, DataType::DECIMAL, 14},
       {"FLOAT", MYSQL_TYPE_FLOAT, 0, binary, 12, DataType::FLOAT, 12},
       {"DOUBLE", MYSQL_TYPE_DOUBLE, 0, binary, 22, DataType::DOUBLE, 22},
-      {"BIT(10)", MYSQL_TYPE_BIT, UNSIGNED_FLAG, binary, 10, DataType::BINARY, 10},
+      {"BIT(10)", MYSQL_TYPE_BIT, UNSIGNED_FLAG, binary, 10, DataType::BIT, 10},
       {"DATE", MYSQL_TYPE_DATE, BINARY_FLAG, binary, 10, DataType::DATE, 10},
       {"TIME(6)", MYSQL_TYPE_TIME, BINARY_FLAG, binary, 17, DataType::TIME, 17},
       {"DATETIME(6)", MYSQL_TYPE_DATETIME, BINARY_FLAG, binary, 26, DataType::DATETIME, 26},

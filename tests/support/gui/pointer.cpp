@@ -2,13 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gdk/x11/gdkx.h>
-#include <glibmm/spawn.h>
 #include <gtk/gtk.h>
 
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/main_loop.hpp"
 
 namespace orvandel::tests {
@@ -39,6 +41,20 @@ bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& scr
   return true;
 }
 
+// A corner of the screen outside `window`; none when the window covers the screen.
+std::optional<std::pair<int, int>> point_outside(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+  Window child = 0;
+  int left = 0, top = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  for (auto [x, y] : {std::pair{width - 1, height - 1}, {0, height - 1}, {width - 1, 0}, {0, 0}})
+    if (x < left || x >= left + attributes.width || y < top || y >= top + attributes.height) return std::pair{x, y};
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
@@ -51,23 +67,18 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
   GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   const Window window = gdk_x11_surface_get_xid(surface);
-  auto xdotool = [](std::vector<std::string> argv) -> bool {
-    argv.insert(argv.begin(), "xdotool");
-    int status = 0;
-    try {
-      Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
-    } catch (const Glib::Error&) {
-      return false;
-    }
-    return g_spawn_check_wait_status(status, nullptr) != FALSE;
-  };
+  const auto outside = point_outside(display, window);
   // Other programs' windows may lie on the same display (tests run side by side): the press goes
   // only once this window is the one under the pointer.
   bool ours = false;
   for (int attempt = 0; attempt < 50 && !ours; ++attempt) {
     XRaiseWindow(display, window);
     XSync(display, False);
-    if (!xdotool({"mousemove", std::to_string(screen_x), std::to_string(screen_y)})) return false;
+    // The pointer comes in from outside the window, as a hand moves it there: after a menu closed
+    // under the pointer, GTK passed on no press in the window until the pointer entered it again.
+    if ((outside && !xdotool({"mousemove", std::to_string(outside->first), std::to_string(outside->second)})) ||
+        !xdotool({"mousemove", std::to_string(screen_x), std::to_string(screen_y)}))
+      return false;
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, child_x = 0, child_y = 0;
     unsigned mask = 0;
@@ -128,6 +139,10 @@ bool type_text(const std::string& text) { return run_xdotool({"type", "--delay",
 bool press_keys(const std::string& keys) { return run_xdotool({"key", keys}); }
 
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {
+  // A widget just shown gets its size with the next frame: until then its middle is its corner.
+  if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; },
+                     std::chrono::seconds(10)))
+    return false;
   return pointer_click_at(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0, button,
                           count);
 }

@@ -43,7 +43,7 @@ TEST(BaseExtractor, LiteralsOfFileTexts) {
       {DataType::LARGE_BINARY, "0x0A", "X'0A'"},
       {DataType::LARGE_BINARY, "", "X''"},
       // Not hexadecimal: the text's own bytes.
-      {DataType::BINARY, "xyz'", "'xyz\\''"},
+      {DataType::BINARY, "xyz'", "X'78797A27'"},
       {DataType::ENUM, "it's", "'it\\'s'"},
   };
   for (const auto& c : cases) {

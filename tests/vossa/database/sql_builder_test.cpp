@@ -4,6 +4,7 @@
 
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/data_set_model.hpp"
+#include "marnel/data/ivalue_factory.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
@@ -70,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{24, std::string("a\\b\0c\n\r\x1a\"", 9), std::string("'a\\b\0c\n\r\x1a\"'", 11),
                                   "'a\\\\b\\0c\\n\\r\\Z\\\"'"},
                       LiteralCase{33, "NOW()", "NOW()", "NOW()"},
-                      LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(1 2)')"}));
+                      LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(1 2)')"},
+                      LiteralCase{29, "SRID=3857;POINT(1 2)", "ST_GeomFromText('POINT(1 2)', 3857)",
+                                  "ST_GeomFromText('POINT(1 2)', 3857)"},
+                      LiteralCase{38, "01", "b'1'", "b'1'"},
+                      LiteralCase{17, "0.1", "0.10000000149011612", "0.10000000149011612"}));
 
 TEST(SqlBuilderTest, BuildsStatementsFromArrays) {
   MySQLBuilder builder;
@@ -212,20 +217,33 @@ TEST(SqlBuilderTest, WritesTheColumnsAResultReadNotItsAliases) {
                orvandel::vossa::exceptions::SqlError);
 }
 
-TEST(SqlBuilderTest, AKeylessRowWithApproximateNumbersIsFoundByWhatMatches) {
+TEST(SqlBuilderTest, AKeylessRowIsFoundByEveryValueAsStored) {
   MySQLBuilder builder;
-  auto mixed = model_of({{"name", 0}, {"weight", 0}});
-  mixed->get_columns()[1]->set_data_type(DataType::FLOAT);
-  auto row = row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT)});
-  EXPECT_EQ(builder.build_with_row(*mixed, *row, SqlAction::DELETE),
-            "DELETE FROM `shop`.`item` WHERE `name`='pen' LIMIT 1;");
+  // A FLOAT compares as the DOUBLE it is stored as, a BIT as its number, a geometry by its bytes.
+  auto row = model_of({{"name", 0}, {"weight", 0}, {"bits", 0}, {"at", 0}});
+  row->get_columns()[1]->set_data_type(DataType::FLOAT);
+  row->get_columns()[2]->set_data_type(DataType::BIT);
+  row->get_columns()[3]->set_data_type(DataType::GEOMETRY);
+  const std::string point("\xE6\x10\0\0\x01\x01\0\0\0\0\0\0\0\0\0\xf0?\0\0\0\0\0\0\0@", 25);
+  EXPECT_EQ(builder.build_with_row(
+                *row,
+                *row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT),
+                         value_from_stored(DataType::BIT, "\x01"), value_from_stored(DataType::GEOMETRY, point)}),
+                SqlAction::DELETE),
+            "DELETE FROM `shop`.`item` WHERE `name`='pen' AND `weight`=1.100000023841858 AND `bits`=b'1' AND "
+            "`at`=X'E61000000101000000000000000000F03F0000000000000040' LIMIT 1;");
+}
 
-  auto only = model_of({{"f", 0}, {"d", 0}});
-  only->get_columns()[0]->set_data_type(DataType::FLOAT);
-  only->get_columns()[1]->set_data_type(DataType::DOUBLE);
-  EXPECT_EQ(builder.build_with_row(*only, *row_of({ValueNumeric::create(1.1, DataType::FLOAT), ValueNull::create()}),
-                                   SqlAction::DELETE),
-            "DELETE FROM `shop`.`item` WHERE ABS(`f` - 1.1) <= 1e-5 * ABS(1.1) AND `d` IS NULL LIMIT 1;");
+TEST(SqlBuilderTest, AGeneratedColumnIsNeverWritten) {
+  MySQLBuilder builder;
+  auto model = model_of({{"id", COLUMN_PRIMARY_KEY}, {"total", COLUMN_GENERATED}, {"name", 0}});
+  auto row = row_of({ValueString::create("1"), ValueString::create("9"), ValueString::create("pen")});
+  EXPECT_EQ(builder.build_with_row(*model, *row, SqlAction::INSERT),
+            "INSERT INTO `shop`.`item`(`id`, `name`) VALUES('1', 'pen');");
+  EXPECT_EQ(builder.build_with_row(*model, *row, SqlAction::UPDATE),
+            "UPDATE `shop`.`item` SET `id`='1', `name`='pen' WHERE `id`='1';");
+  auto edited = row_of({ValueString::create("1"), ValueString::create("10"), ValueString::create("pen")});
+  EXPECT_EQ(builder.build_with_rows(*model, *row, *edited), "") << "a changed generated value alone sets nothing";
 }
 
 TEST(SqlBuilderTest, PatchesAModelByRowVersions) {

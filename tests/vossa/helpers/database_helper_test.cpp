@@ -239,7 +239,8 @@ TEST(DatabaseHelper, SqlValues) {
       {DataType::DECIMAL, ivalue_factory(DataType::DECIMAL, "-12345678901234567890.123456789"),
        "-12345678901234567890.123456789"},
       {DataType::DOUBLE, ivalue_factory(DataType::DOUBLE, "1e+100"), "1e+100"},
-      {DataType::FLOAT, ivalue_factory(DataType::FLOAT, "0.1"), "0.1"},
+      // A FLOAT is written as the DOUBLE the server compares it as.
+      {DataType::FLOAT, ivalue_factory(DataType::FLOAT, "0.1"), "0.10000000149011612"},
       {DataType::BOOLEAN, model::data::ValueBoolean::create(true), "true"},
       {DataType::BOOLEAN, ivalue_factory(DataType::BOOLEAN, "0"), "false"},
       // A text that is no number is never written bare.
@@ -251,7 +252,11 @@ TEST(DatabaseHelper, SqlValues) {
       {DataType::BINARY, model::data::ValueBinary::create(std::string("\0\xff'", 3)), "X'00FF27'"},
       {DataType::LARGE_BINARY, model::data::ValueBinary::create(""), "X''"},
       {DataType::VECTOR, ivalue_factory(DataType::VECTOR, "0x0000803F"), "X'0000803F'"},
-      {DataType::GEOMETRY, model::data::ValueSpatial::create(point), "'POINT(1 2)'"},
+      // A geometry read from the server goes as its stored bytes, SRID and all.
+      {DataType::GEOMETRY, model::data::ValueSpatial::create(point),
+       "X'000000000101000000000000000000F03F0000000000000040'"},
+      // BIT compares as the number it holds, whatever column type the caller names.
+      {DataType::BINARY, model::data::value_from_stored(DataType::BIT, "\x01"), "b'1'"},
   };
   for (const auto& c : cases) {
     ASSERT_NE(c.value, nullptr) << c.literal;
@@ -259,6 +264,51 @@ TEST(DatabaseHelper, SqlValues) {
   }
   EXPECT_EQ(DatabaseHelper::format_sql_value(DataType::STRING, *ivalue_factory(DataType::STRING, "a\\'b"), true),
             "'a\\''b'");
+}
+
+// The one literal of a value's text, per kind: what goes in compares equal to what is stored.
+TEST(DatabaseHelper, ValueLiterals) {
+  using model::data::DataType;
+  const auto quote = [](std::string_view text) { return DatabaseHelper::quote_string(text); };
+  const struct {
+    DataType type;
+    std::string text;
+    const char* literal;
+  } cases[] = {
+      {DataType::BIT, "00", "b'0'"},
+      {DataType::BIT, "01", "b'1'"},
+      {DataType::BIT, "0105", "b'100000101'"},
+      {DataType::BIT, "FFFFFFFFFFFFFFFF", "b'1111111111111111111111111111111111111111111111111111111111111111'"},
+      {DataType::BIT, "", "b'0'"},
+      {DataType::BIT, "5", "5"},
+      {DataType::BIT, "b'1' OR 1", "'b''1'' OR 1'"},
+      {DataType::BINARY, "0A1B", "X'0A1B'"},
+      {DataType::BINARY, "A'", "X'4127'"},
+      {DataType::GEOMETRY, "E61000000101000000000000000000F03F0000000000000040",
+       "X'E61000000101000000000000000000F03F0000000000000040'"},
+      {DataType::GEOMETRY, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')"},
+      {DataType::GEOMETRY, "SRID=4326;POINT(1 2)", "ST_GeomFromText('POINT(1 2)', 4326)"},
+      {DataType::GEOMETRY, "srid=0;POINT(1 2)", "ST_GeomFromText('POINT(1 2)')"},
+      {DataType::GEOMETRY, "SRID=x;POINT(1 2)", "ST_GeomFromText('SRID=x;POINT(1 2)')"},
+      {DataType::GEOMETRY, "POINT(1 2)') OR ('", "ST_GeomFromText('POINT(1 2)'') OR (''')"},
+      {DataType::FLOAT, "123456.79", "123456.7890625"},
+      {DataType::FLOAT, "3.40282e38", "3.402820018375656e+38"},
+      {DataType::FLOAT, "-0", "-0"},
+      {DataType::FLOAT, "1e39", "1e39"},
+      {DataType::FLOAT, "x", "'x'"},
+      {DataType::DOUBLE, "0.30000000000000004", "0.30000000000000004"},
+      {DataType::RAW, "DEFAULT", "DEFAULT"},
+      {DataType::STRING, "it's", "'it''s'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DatabaseHelper::value_literal(c.type, c.text, quote), c.literal) << c.text;
+
+  // The shortest text of a FLOAT reads as that FLOAT, and so does the text of its DOUBLE.
+  for (const char* text : {"0.1", "123456.79", "1.1754944e-38", "16777216"}) {
+    auto exact = DatabaseHelper::float_as_double(text);
+    ASSERT_TRUE(exact) << text;
+    EXPECT_EQ(DatabaseHelper::float_text(*exact), text);
+  }
+  EXPECT_FALSE(DatabaseHelper::float_text("1e39"));
 }
 
 TEST(DatabaseHelper, Numbers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace orvandel::model::data {
 class DataSetModel;
 class RowModel;
 class TableModel;
+class ValueObject;
 }  // namespace orvandel::model::data
 
 namespace orvandel::vossa::contracts::database {
@@ -43,9 +45,14 @@ public:
   virtual std::string quote_id_names(const Strings& names, const std::string& separator) const = 0;
   // The object's quoted name, after its quoted database with `with_database`.
   virtual std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const = 0;
-  // The SQL literal of a value's text under a data type code: numbers bare (when they are numbers),
-  // binary values as hexadecimal literals, everything else an escaped string literal.
+  // The SQL literal of a value's text under a data type code (helpers::DatabaseHelper::value_literal):
+  // numbers bare (when they are numbers), BIT as a bit literal, other bytes as hexadecimal literals,
+  // a geometry as its stored bytes or ST_GeomFromText with its SRID, everything else an escaped
+  // string literal.
   virtual std::string quote_value(int data_type, const std::string& raw_value) const = 0;
+  // The literal of a value object: "NULL", or quote_value of its own type and its text form, a
+  // geometry's being its stored bytes.
+  virtual std::string value_literal(const model::data::ValueObject& value) const = 0;
   // A builder like this one whose literals are written for a script that runs later in a session of
   // its own (a dump, a deployment script, a copy as SQL): escaped by IConnection::append_escaped_script,
   // whatever this session's NO_BACKSLASH_ESCAPES.
@@ -73,6 +80,11 @@ public:
   virtual Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const = 0;
   virtual Strings delete_statements(const model::meta::MetaObject& meta_object) const = 0;
   virtual Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const = 0;
+  // The statements of `statements` (a list this builder made) after the one at `failed` that put
+  // back a session setting which a statement before it changed (the SQL mode or time zone an object
+  // is made in): a caller that stops at a failure runs them still, so that the session keeps its
+  // settings whether the object's statement succeeds or not.
+  virtual Strings restoring_statements(const Strings& statements, std::size_t failed) const = 0;
 
   // One data-change statement. `columns` and `where_columns` are plain column names (the builder
   // quotes them); `values` and `where_values` are literals already (quote_value, or "NULL"). A WHERE
@@ -83,8 +95,8 @@ public:
                                        const Strings& where_values) const = 0;
   // One statement for one row of the model, whose values it takes in column order. An UPDATE or
   // DELETE finds the row by the model's key columns: the primary-key columns, else the unique-key
-  // columns when none of their values is NULL, else every column with LIMIT 1 (FLOAT and DOUBLE
-  // columns only where nothing else is left, compared within the rounding of their text).
+  // columns when none of their values is NULL, else every column with LIMIT 1, each literal equal
+  // to the value stored (value_literal). A generated column (COLUMN_GENERATED) is never written.
   // Columns are written by the names they have in their table (a result's aliases are not). A
   // model whose columns are not all columns of its one table (an expression, a join, a column read
   // twice) throws exceptions::SqlError (code SCHEMA) for each row statement.

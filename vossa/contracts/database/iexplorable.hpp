@@ -25,6 +25,14 @@ public:
   virtual Glib::RefPtr<model::data::TableModel> load_objects(DbObject kind, const std::string& database,
                                                              const std::string& schema,
                                                              const std::string& extra_data) = 0;
+  // What a list of `kind` needs said that its `rows` (as load_objects gave them) do not say: events
+  // that read ENABLED while the server runs none; empty when there is nothing. It may ask the
+  // server: call it where load_objects is called.
+  virtual std::string get_notice(DbObject kind, const model::data::TableModel& rows) {
+    (void)kind;
+    (void)rows;
+    return {};
+  }
   // Runs `command` on `object` (the first column of a listed row). Unknown commands do nothing.
   virtual void exec_command(DbObject kind, const std::string& database, const std::string& schema,
                             const std::string& object, const std::string& extra_data, const std::string& command) = 0;

@@ -10,6 +10,7 @@
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_object.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -88,20 +89,13 @@ std::string SqlBuilder::escape_text(std::string_view text) const {
 }
 
 std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value) const {
-  const auto type = static_cast<DataType>(data_type);
-  switch (type) {
-    case DataType::RAW: return raw_value;
-    case DataType::BINARY:
-    case DataType::LARGE_BINARY:
-      // Binary values travel as their hexadecimal text; other text is taken as the bytes themselves.
-      return "X'" + (builder_text::is_hex(raw_value) ? raw_value : builder_text::to_hex(raw_value)) + "'";
-    case DataType::GEOMETRY:
-    case DataType::GEOGRAPHY:
-      if (!raw_value.empty() && builder_text::is_hex(raw_value)) return "X'" + raw_value + "'";
-      return "ST_GeomFromText(" + literal(raw_value) + ")";
-    default: break;
-  }
-  return helpers::DatabaseHelper::goes_in_bare(type, raw_value) ? raw_value : literal(raw_value);
+  return helpers::DatabaseHelper::value_literal(static_cast<DataType>(data_type), raw_value,
+                                                [this](std::string_view text) { return literal(text); });
+}
+
+std::string SqlBuilder::value_literal(const model::data::ValueObject& value) const {
+  if (value.get_is_null()) return "NULL";
+  return quote_value(static_cast<int>(value.get_data_type()), helpers::DatabaseHelper::literal_text(value));
 }
 
 // ---- object scripts: none in the base ----------------------------------------------------------
@@ -142,6 +136,8 @@ SqlBuilder::Strings SqlBuilder::create_statements(model::meta::MetaObject&, bool
 SqlBuilder::Strings SqlBuilder::delete_statements(const model::meta::MetaObject&) const { return {}; }
 
 SqlBuilder::Strings SqlBuilder::patch_statements(model::meta::MetaObject&, bool) const { return {}; }
+
+SqlBuilder::Strings SqlBuilder::restoring_statements(const Strings&, std::size_t) const { return {}; }
 
 // ---- data-change statements --------------------------------------------------------------------
 
@@ -266,28 +262,18 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     bool null = !value || value->get_is_null();
     result.nulls.push_back(null);
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
-    result.literals.push_back(null ? "NULL"
-                                   : builder.quote_value(static_cast<int>(value->get_data_type()), value->to_string()));
+    result.literals.push_back(null ? "NULL" : builder.value_literal(*value));
   }
   return result;
 }
 
-bool is_approximate(const model::data::ColumnModel& column) {
-  return column.get_data_type() == DataType::FLOAT || column.get_data_type() == DataType::DOUBLE;
-}
-
-}  // namespace
-
-namespace {
+bool is_generated(const model::data::ColumnModel& column) { return column.has_flag(model::data::COLUMN_GENERATED); }
 
 // The columns that find one row: its primary key, else a unique key none of whose values is NULL,
-// else every column with LIMIT 1. A FLOAT or DOUBLE value comes back rounded in its text, so it
-// never equals what is stored: such columns are left out while others remain, and otherwise
-// compared within the rounding of their text.
+// else every column with LIMIT 1.
 struct RowKey {
   std::vector<std::size_t> columns;
   bool limit_one = false;
-  bool approximate = false;
 };
 
 RowKey row_key(const model::data::TableModel& model, const RowLiterals& values) {
@@ -305,36 +291,22 @@ RowKey row_key(const model::data::TableModel& model, const RowLiterals& values) 
     for (std::size_t i : key.columns)
       if (values.nulls[i]) key.columns.clear();
   }
+  // Without a key every column finds the row: each literal compares equal to the stored value
+  // (a FLOAT by the DOUBLE it is compared as, a geometry by its stored bytes).
   if (key.columns.empty()) {
     key.limit_one = true;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      if (!is_approximate(*columns[i])) key.columns.push_back(i);
-    if (key.columns.empty()) {
-      key.approximate = true;
-      for (std::size_t i = 0; i < columns.size(); ++i) key.columns.push_back(i);
-    }
+    for (std::size_t i = 0; i < columns.size(); ++i) key.columns.push_back(i);
   }
   return key;
 }
 
 // " WHERE ..." comparing the key columns with the row's literals.
-std::string key_condition(const SqlBuilder& builder, const model::data::TableModel& model, const RowLiterals& values,
-                          const RowKey& key) {
-  const auto& columns = model.get_columns();
+std::string key_condition(const SqlBuilder& builder, const RowLiterals& values, const RowKey& key) {
   std::string where;
   for (std::size_t i : key.columns) {
     where += where.empty() ? " WHERE " : " AND ";
     const std::string name = builder.quote_id_names({values.names[i]}, "");
-    const std::string& literal = values.literals[i];
-    if (values.nulls[i]) {
-      where += name + " IS NULL";
-    } else if (key.approximate && is_approximate(*columns[i]) && builder_text::is_number(literal)) {
-      // Six significant digits of a FLOAT, fifteen of a DOUBLE.
-      const char* margin = columns[i]->get_data_type() == DataType::FLOAT ? "1e-5" : "1e-14";
-      where += "ABS(" + name + " - " + literal + ") <= " + margin + " * ABS(" + literal + ")";
-    } else {
-      where += name + "=" + literal;
-    }
+    where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.literals[i];
   }
   return where;
 }
@@ -350,7 +322,8 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
   RowLiterals values = row_literals(*this, model, found);
   const RowKey key = row_key(model, values);
   if (key.columns.empty()) return {};
-  const std::string where = key_condition(*this, model, values, key);
+  const std::string where = key_condition(*this, values, key);
+  const auto& columns = model.get_columns();
   const std::string table = quote_id_names({model.get_schema(), model.get_entity()}, ".");
   const std::string limit = key.limit_one ? " LIMIT 1;" : ";";
   if (action == SqlAction::UPDATE) {
@@ -360,6 +333,7 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     const bool edited = &found != &row;
     std::string set;
     for (std::size_t i = 0; i < changed.names.size(); ++i) {
+      if (is_generated(*columns[i])) continue;
       if (edited && changed.nulls[i] == values.nulls[i] && changed.literals[i] == values.literals[i]) continue;
       set += (set.empty() ? "" : ", ") + quote_id_names({changed.names[i]}, "") + "=" + changed.literals[i];
     }
@@ -374,7 +348,8 @@ std::string SqlBuilder::build_insert(const model::data::TableModel& model, const
   RowLiterals values = row_literals(*this, model, row);
   Strings names, literals;
   for (std::size_t i = 0; i < values.names.size(); ++i) {
-    if (!written_at(written, i)) continue;
+    // A generated column takes no value: the server computes it.
+    if (!written_at(written, i) || is_generated(*model.get_columns()[i])) continue;
     names.push_back(values.names[i]);
     literals.push_back(values.literals[i]);
   }
@@ -407,7 +382,7 @@ std::string SqlBuilder::build_read_back(const model::data::TableModel& model, co
   std::string names;
   for (const auto& name : values.names) names += (names.empty() ? "" : ", ") + quote_id_names({name}, "");
   return "SELECT " + names + " FROM " + quote_id_names({model.get_schema(), model.get_entity()}, ".") +
-         key_condition(*this, model, values, key) + " LIMIT 1;";
+         key_condition(*this, values, key) + " LIMIT 1;";
 }
 
 std::string SqlBuilder::build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,
@@ -415,7 +390,14 @@ std::string SqlBuilder::build_with_row(const model::data::TableModel& model, con
   switch (action) {
     case SqlAction::INSERT: {
       RowLiterals values = row_literals(*this, model, row);
-      return build_sql_insert(model.get_schema(), model.get_entity(), values.names, values.literals);
+      // A generated column takes no value: the server computes it.
+      Strings names, literals;
+      for (std::size_t i = 0; i < values.names.size(); ++i) {
+        if (is_generated(*model.get_columns()[i])) continue;
+        names.push_back(values.names[i]);
+        literals.push_back(values.literals[i]);
+      }
+      return build_sql_insert(model.get_schema(), model.get_entity(), names, literals);
     }
     case SqlAction::UPDATE:
     case SqlAction::DELETE: return row_statement(model, row, row, action);

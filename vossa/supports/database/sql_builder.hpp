@@ -34,6 +34,7 @@ public:
   std::string quote_id_names(const Strings& names, const std::string& separator) const override;
   std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const override;
   std::string quote_value(int data_type, const std::string& raw_value) const override;
+  std::string value_literal(const model::data::ValueObject& value) const override;
   std::shared_ptr<contracts::database::IBuildable> for_script() const override;
   bool get_for_script() const override { return m_for_script; }
 
@@ -46,6 +47,8 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
+  // None: these scripts change no session setting.
+  Strings restoring_statements(const Strings& statements, std::size_t failed) const override;
 
   std::string build_with_array(const std::string& schema, const std::string& table, const Strings& columns,
                                const Strings& values, contracts::database::SqlAction action,

@@ -16,6 +16,7 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/interface/objects/content/content_test_support.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -28,53 +29,9 @@ struct Shot : GuiTest {
   using GuiTest::save_png;
 };
 
-class ContentViewTest : public ServerGuiTest {
+// The table browser's fixture, with the helpers of the tests that add, edit and save rows.
+class ContentViewTest : public ContentPageTest {
 protected:
-  void SetUp() override {
-    ServerGuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    vossa::foundation::Services::initialize();
-    vossa::foundation::Services::register_type<interface::setting::UserSetting, interface::setting::UserSetting>();
-    m_workspace = std::make_unique<TestWorkspace>(m_connection);
-    m_workspace->window().set_default_size(1000, 700);
-    m_workspace->window().present();
-  }
-  void TearDown() override {
-    close_message_boxes();
-    m_workspace.reset();
-    ServerGuiTest::TearDown();
-  }
-
-  // Opens the browser on a table of the test's database and waits for its first page.
-  interface::objects::ContentView& open(const std::string& table) {
-    auto* page = dynamic_cast<interface::objects::ContentView*>(
-        m_workspace->build_page(interface::contracts::ide::PageType::of<interface::objects::ContentView>("ContentView"),
-                                table, "orvandel-object-table", database(), database(), table, "", false, false));
-    EXPECT_NE(page, nullptr);
-    EXPECT_TRUE(iterate_until([&] { return page->get_model() && !page->get_counting(); }));
-    return *page;
-  }
-
-  // Runs one asynchronous step of the page and waits for it; the error message, or "".
-  template <class Start, class Finish> std::string await(Start start, Finish finish) {
-    bool done = false;
-    std::string error;
-    start([&](const auto& result) {
-      try {
-        finish(result);
-      } catch (const Glib::Error& e) {
-        error = e.what();
-      }
-      done = true;
-    });
-    EXPECT_TRUE(iterate_until([&] { return done; }, std::chrono::seconds(20)));
-    return error;
-  }
-
-  std::string save(interface::objects::ContentView& page, bool transaction = false) {
-    return await([&](auto callback) { page.save_data_async(transaction, callback); },
-                 [&](const auto& result) { page.save_data_finish(result); });
-  }
   std::string reload(interface::objects::ContentView& page) {
     return await([&](auto callback) { page.apply_sql_changed_async(callback); },
                  [&](const auto& result) { page.apply_sql_changed_finish(result); });
@@ -86,14 +43,6 @@ protected:
       if (columns[i]->get_name() == name) return static_cast<int>(i);
     return -1;
   }
-  // Edits one cell as the grid's editor does.
-  static void edit(interface::datagrid::DataGridView& grid, const Glib::RefPtr<model::data::RowModel>& row, int column,
-                   const std::string& text) {
-    grid.edit(row);
-    grid.update(row, static_cast<unsigned>(column),
-                static_cast<unsigned>(grid.get_model_origin()->get_columns()[column]->get_data_type()), text);
-  }
-
   // Waits for every call queued on the page's connection, and their callbacks, to have run.
   void drain() {
     bool done = false;
@@ -109,23 +58,6 @@ protected:
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
     return !value || value->get_is_null() ? "NULL" : value->to_string();
-  }
-  // The cell of `row` in `column`, once the grid shows it; null when it does not.
-  static interface::datagrid::GridCell* cell_of(interface::datagrid::DataGridView& grid,
-                                                const Glib::RefPtr<model::data::RowModel>& row, int column) {
-    interface::datagrid::GridCell* cell = nullptr;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-      for (auto* child = widget.get_first_child(); child && !cell; child = child->get_next_sibling()) {
-        auto* found = dynamic_cast<interface::datagrid::GridCell*>(child);
-        if (found && found->get_row() == row && static_cast<int>(found->get_index()) == column) cell = found;
-        else walk(*child);
-      }
-    };
-    iterate_until([&] {
-      walk(grid.get_grid());
-      return cell != nullptr;
-    });
-    return cell;
   }
   // The member list on show beside a cell being edited, or in a form row's popover.
   static interface::datagrid::MemberList* members_in(Gtk::Widget& root) {
@@ -169,8 +101,6 @@ protected:
     page.get_datagrid()->set_submit_mode(mode);
     return page;
   }
-
-  std::unique_ptr<TestWorkspace> m_workspace;
 };
 
 }  // namespace orvandel::tests

@@ -58,7 +58,20 @@ TEST_F(ObjectEditorTest, UnchangedObjectsSendNothing) {
     std::string kind;  // of SHOW CREATE
     std::string shown;
   };
+  // A latin1 table with a case-sensitive collation, a string key, full-text and spatial keys, and a
+  // trigger made in ANSI_QUOTES.
+  sql("CREATE TABLE `products` (`productCode` VARCHAR(15) NOT NULL, `productName` VARCHAR(70) NOT NULL, "
+      "`spot` POINT NOT NULL, `notes` TEXT, PRIMARY KEY (`productCode`), FULLTEXT KEY `ft_name` (`productName`, "
+      "`notes`), SPATIAL KEY `sp_spot` (`spot`), KEY `ix_code_name` (`productCode`(5), `productName` DESC)) "
+      "DEFAULT CHARSET=latin1 COLLATE=latin1_general_cs; SET sql_mode = 'ANSI_QUOTES'; CREATE TRIGGER "
+      "`trg_products_bi` BEFORE INSERT ON `products` FOR EACH ROW SET NEW.\"notes\" = CONCAT('it''s ', "
+      "NEW.\"productName\")");
   const std::vector<Case> cases = {
+      {"TableView", "products", "", "TABLE", "`products`"},
+      {"IndexView", "products", "ft_name", "TABLE", "`products`"},
+      {"IndexView", "products", "sp_spot", "TABLE", "`products`"},
+      {"IndexView", "products", "ix_code_name", "TABLE", "`products`"},
+      {"TriggerView", "trg_products_bi", "", "TRIGGER", "`trg_products_bi`"},
       {"TableView", "customer", "", "TABLE", "`customer`"},
       {"TableView", "orders", "", "TABLE", "`orders`"},
       {"TableView", "archive_log", "", "TABLE", "`archive_log`"},

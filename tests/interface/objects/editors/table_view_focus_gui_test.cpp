@@ -9,14 +9,18 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/multiselection.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/stringlist.h>
 
 #include "interface/objects/mysql/my_sql_page_column.hpp"
 #include "interface/objects/pages/code_page.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::objects {
 namespace {
@@ -37,6 +41,17 @@ protected:
   static bool holds_focus(MetaCell& cell, Gtk::Widget* focus) {
     return cell.editing() && focus && cell.get_editor() &&
            (focus == cell.get_editor() || focus->is_ancestor(*cell.get_editor()));
+  }
+  // Opens the designer on `table` with the keyboard of the display, and its columns page once the
+  // details' lists are in; null when it does not come.
+  mysql::MySQLPageColumn* open_columns(const std::string& table) {
+    EXPECT_TRUE(tests::iterate_until([&] { return m_workspace->window().is_active(); }));
+    auto& view = open<TableView>("TableView", table, table);
+    view.get_book().set_current_page(0);
+    EXPECT_TRUE(tests::iterate_until([&] { return view.get_page_ready(0); }));
+    auto* columns = dynamic_cast<mysql::MySQLPageColumn*>(view.get_active_page());
+    EXPECT_TRUE(columns && tests::iterate_until([&] { return columns->get_collations()->get_n_items() > 10; }));
+    return columns;
   }
 };
 
@@ -171,6 +186,100 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
   const std::string created = show_create("TABLE", "`keyed`");
   EXPECT_NE(created.find("PRIMARY KEY (`id`)"), std::string::npos) << created;
+}
+
+// A press on a cell of another row, delivered by the display, selects that row, so the details
+// below show that column's settings; a press on the empty part of a cell beside its text edits
+// that cell, and what is typed goes there, never into the row's name.
+TEST_F(TableViewFocus, APressOnACellSelectsItsRowAndEditsThatCell) {
+  auto* columns = open_columns("customer");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  auto cells_of_row = [&](guint position) {
+    auto object = columns->get_rows().at(position);
+    std::vector<MetaCell*> cells;
+    EXPECT_TRUE(tests::iterate_until([&] {
+      cells = text_cells_of(columns->get_view(), *object);
+      return cells.size() == 8 && cells[7]->get_mapped();
+    }));
+    return cells;
+  };
+  ASSERT_TRUE(columns->get_model()->is_selected(0));
+
+  // Cells: name, type, length, scale, not null, virtual, default, comment.
+  auto email = std::static_pointer_cast<MetaColumn>(columns->get_rows().at(3));
+  ASSERT_EQ(email->get_name(), "email");
+  auto cells = cells_of_row(3);
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[7]->gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return columns->get_detail_column() == email; }));
+  EXPECT_TRUE(columns->get_model()->is_selected(3));
+  EXPECT_FALSE(columns->get_model()->is_selected(0));
+  EXPECT_TRUE(holds_focus(*cells[7], m_workspace->window().get_focus()));
+
+  // The empty part of the mood row's comment cell: the row's own space around the cell's text.
+  auto mood = std::static_pointer_cast<MetaColumn>(columns->get_rows().at(4));
+  ASSERT_EQ(mood->get_name(), "mood");
+  cells = cells_of_row(4);
+  Gtk::Widget* cell = cells[7]->get_parent();
+  ASSERT_TRUE(cell && cell->get_parent());
+  Gtk::Widget* row = cell->get_parent();
+  double x = 0, y = 0;
+  ASSERT_TRUE(cell->translate_coordinates(*row, 0, 0, x, y));
+  ASSERT_GE(y, 2) << "no space above the cells";
+  ASSERT_TRUE(tests::pointer_click_at(row->gobj(), x + cell->get_width() / 2.0, y / 2));
+  ASSERT_TRUE(tests::iterate_until([&] { return holds_focus(*cells[7], m_workspace->window().get_focus()); }));
+  EXPECT_TRUE(columns->get_model()->is_selected(4));
+  EXPECT_EQ(columns->get_detail_column(), mood);
+  ASSERT_TRUE(tests::type_text("happy"));
+  ASSERT_TRUE(tests::iterate_until([&] { return mood->get_comment() == "happy"; }));
+  EXPECT_EQ(mood->get_name(), "mood");
+  EXPECT_EQ(email->get_comment(), "where we write, it's checked");
+  const std::string statement = view.make();
+  EXPECT_NE(statement.find("MODIFY COLUMN `mood` enum("), std::string::npos) << statement;
+  EXPECT_EQ(statement.find("CHANGE COLUMN"), std::string::npos) << statement;
+}
+
+// As a user saves: a table whose first column has a character set opens with Save insensitive, as
+// nothing is changed; a trigger body typed into its cell that the server refuses, saved with a
+// press on Save, leaves the trigger and the session's SQL mode as they were.
+TEST_F(TableViewFocus, SaveWaitsForAChangeAndARefusedOneLosesNothing) {
+  sql("CREATE TABLE products (productCode VARCHAR(15) NOT NULL, productLine VARCHAR(50) NOT NULL, "
+      "PRIMARY KEY (productCode)) DEFAULT CHARSET=latin1 COLLATE=latin1_general_cs;"
+      "CREATE TRIGGER trg_products_bi BEFORE INSERT ON products FOR EACH ROW "
+      "SET NEW.productLine = UPPER(NEW.productLine)");
+  m_connection->execute_no_query("SET SESSION sql_mode = 'ANSI_QUOTES'");
+  const std::string trigger = show_create("TRIGGER", "`trg_products_bi`");
+  ASSERT_NE(open_columns("products"), nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  tests::iterate_for(std::chrono::milliseconds(200));
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_FALSE(gtk_widget_get_sensitive(save));
+  EXPECT_FALSE(view.get_dirty());
+
+  view.get_book().set_current_page(4);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(4); }));
+  auto* triggers = dynamic_cast<ListPage*>(view.get_active_page());
+  ASSERT_NE(triggers, nullptr);
+  auto made = triggers->get_rows().at(0);
+  std::vector<MetaCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells = text_cells_of(triggers->get_view(), *made);
+    return cells.size() > 1 && cells[1]->get_mapped();
+  }));
+  // Cells: name, body, time, event. The body's entry takes the keyboard with its text selected.
+  ASSERT_TRUE(tests::pointer_click_at(GTK_WIDGET(cells[1]->gobj()), 20, cells[1]->get_height() / 2.0));
+  ASSERT_TRUE(tests::iterate_until([&] { return holds_focus(*cells[1], m_workspace->window().get_focus()); }));
+  ASSERT_TRUE(tests::type_text("SET NEW.nope = 1"));
+  ASSERT_TRUE(tests::iterate_until([&] { return view.make().find("SET NEW.nope = 1") != std::string::npos; }))
+      << view.make();
+  ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_NE(message_headings().front().find("nope"), std::string::npos) << message_headings().front();
+  EXPECT_EQ(show_create("TRIGGER", "`trg_products_bi`"), trigger);
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@session.sql_mode")->to_string(), "ANSI_QUOTES");
+  EXPECT_TRUE(view.get_dirty());
 }
 
 }  // namespace

@@ -256,6 +256,98 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   EXPECT_EQ(view.make(), "");
 }
 
+// Whatever the type, character set and collation (the table's or its own) of its first column, a
+// table opens clean once the details' lists are in, its first column shows its own character set,
+// Save sends nothing, and an edit goes out as the one clause it is and leaves it clean again.
+TEST_F(TableViewTest, OpensCleanWhateverItsFirstColumnAndSurvivesSaves) {
+  struct Case {
+    std::string name;
+    std::string columns;
+    std::string options;
+  };
+  const std::vector<Case> cases = {
+      {"products",
+       "`productCode` VARCHAR(15) NOT NULL, `productName` VARCHAR(70) NOT NULL, `buyPrice` DECIMAL(10,2) NOT NULL, "
+       "PRIMARY KEY (`productCode`)",
+       "DEFAULT CHARSET=latin1 COLLATE=latin1_general_cs"},
+      {"offices",
+       "`officeCode` VARCHAR(10) NOT NULL, `phone` VARCHAR(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL, "
+       "PRIMARY KEY (`officeCode`)",
+       "DEFAULT CHARSET=latin1"},
+      {"moods",
+       "`mood` ENUM('happy','it''s sad') NOT NULL DEFAULT 'happy', `tags` SET('a','b''c') DEFAULT NULL, "
+       "`born` YEAR DEFAULT NULL",
+       "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"},
+      {"codes",
+       "`code` CHAR(3) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, `label` VARCHAR(20) COLLATE utf8mb4_general_ci "
+       "COMMENT 'it''s \"quoted\"', `size` INT AS (LENGTH(`label`)) VIRTUAL, `due` DATETIME DEFAULT "
+       "(CURRENT_TIMESTAMP + INTERVAL 1 DAY), `note` TINYTEXT, `spot` POINT REF_SYSTEM_ID=4326 NOT NULL, "
+       "FULLTEXT KEY `ft_label` (`label`), SPATIAL KEY `sp_spot` (`spot`)",
+       "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"},
+      {"notes", "`body` TEXT CHARACTER SET utf8mb3 NOT NULL, `id` INT NOT NULL",
+       "DEFAULT CHARSET=latin1 COLLATE=latin1_bin"},
+      {"counters", "`id` INT NOT NULL, `label` VARCHAR(20) NOT NULL, PRIMARY KEY (`id`)",
+       "DEFAULT CHARSET=latin1 COLLATE=latin1_general_cs"},
+      {"days", "`day` DATE NOT NULL, `note` VARCHAR(20) CHARACTER SET latin1 COLLATE latin1_general_cs",
+       "DEFAULT CHARSET=utf8mb4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("CREATE TABLE `" + c.name + "` (" + c.columns + ") " + c.options);
+    const std::string before = show_create("TABLE", "`" + c.name + "`");
+    auto& view = open<TableView>("TableView", c.name, c.name);
+    auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+    auto* charset = form_row(columns.get_preferences(), "Character set");
+    auto* collation = form_row(columns.get_preferences(), "Collation");
+    ASSERT_TRUE(charset && collation);
+    auto size = [](GtkWidget* row) {
+      GListModel* list = adw_combo_row_get_model(ADW_COMBO_ROW(row));
+      return list ? g_list_model_get_n_items(list) : 0u;
+    };
+    // The lists come after the grid; the column shown meanwhile keeps what it has.
+    ASSERT_TRUE(tests::iterate_until([&] { return size(charset) > 10 && size(collation) > 10; }));
+    tests::iterate_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(view.get_dirty());
+    EXPECT_EQ(view.make(), "");
+    auto first = std::static_pointer_cast<MetaColumn>(row(columns, 0));
+    EXPECT_EQ(FormRows::selected(ADW_COMBO_ROW(charset)), first->get_charset());
+    EXPECT_EQ(FormRows::selected(ADW_COMBO_ROW(collation)), first->get_collation());
+    std::size_t mark = log_size();
+    EXPECT_EQ(save(view), "");
+    EXPECT_TRUE(ddl_since(mark).empty()) << ddl_since(mark).front();
+    EXPECT_EQ(show_create("TABLE", "`" + c.name + "`"), before);
+
+    auto last = row(columns, static_cast<guint>(columns.get_rows().size() - 1));
+    edit(columns.get_view(), *last, 7)->set_text("checked");
+    const std::string statement = view.make();
+    EXPECT_EQ(
+        statement.rfind(
+            "ALTER TABLE `" + database() + "`.`" + c.name + "`\n    MODIFY COLUMN `" + last->get_name() + "` ", 0),
+        0u)
+        << statement;
+    EXPECT_EQ(statement.find(",\n"), std::string::npos) << statement;
+    mark = log_size();
+    EXPECT_EQ(save(view), "");
+    EXPECT_EQ(ddl_since(mark).size(), 1u);
+    // Only the comment changed.
+    std::string after = show_create("TABLE", "`" + c.name + "`");
+    const auto comment = after.find(" COMMENT 'checked'");
+    ASSERT_NE(comment, std::string::npos) << after;
+    EXPECT_EQ(after.erase(comment, std::string(" COMMENT 'checked'").size()), before);
+    // The geometry kept its spatial reference system, which the server does not show.
+    if (c.name == "codes") {
+      EXPECT_EQ(sql("SELECT SRID FROM information_schema.GEOMETRY_COLUMNS WHERE G_TABLE_SCHEMA = DATABASE() AND "
+                    "G_TABLE_NAME = 'codes'"),
+                "4326\n");
+    }
+    // Read back after the save: clean again, and nothing more to send.
+    EXPECT_FALSE(view.get_dirty());
+    EXPECT_EQ(view.make(), "");
+    EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+    m_workspace->close_worksheet(c.name);
+  }
+}
+
 // One save that adds, renames, moves and drops columns, changes an index and adds a foreign key to
 // a table of another database keeps every row.
 TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
@@ -345,6 +437,52 @@ TEST_F(TableViewTest, AFailedSaveLeavesTheTableAsItWas) {
   EXPECT_EQ(show_create("TABLE", "`orders`"), before);
   EXPECT_TRUE(view.get_dirty());
   EXPECT_NE(view.make().find("chk_big"), std::string::npos);
+}
+
+// A change the server refuses leaves what it changes in place: a foreign key that can no longer
+// hold, a trigger whose body names no column. The session keeps its SQL mode, whichever mode the
+// trigger is made in; a change the server takes keeps the key's name.
+TEST_F(TableViewTest, ARefusedChangeLeavesTheKeyAndTheTriggerInPlace) {
+  m_connection->execute_no_query("SET SESSION sql_mode = 'ANSI_QUOTES,STRICT_ALL_TABLES'");
+  auto mode = [&] { return m_connection->execute_as_scalar("SELECT @@session.sql_mode")->to_string(); };
+  const std::string table = show_create("TABLE", "`orders`");
+  const std::string trigger = show_create("TRIGGER", "`trg_orders_bi`");
+  auto& view = open<TableView>("TableView", "orders", "orders");
+
+  // Rows refer to customers that cannot be nobody.
+  auto& foreign = show_page<mysql::MySQLPageForeign>(view, 2);
+  auto key = row(foreign, 0);
+  ASSERT_EQ(key->get_name(), "fk_customer");
+  // Cells: name, local columns, database, table, referred columns, match, on delete, on update.
+  choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 6), "SET NULL");
+  EXPECT_NE(save(view), "");
+  ASSERT_EQ(message_headings().size(), 1u);
+  EXPECT_EQ(show_create("TABLE", "`orders`"), table);
+  EXPECT_TRUE(view.get_dirty());
+  ASSERT_TRUE(answer("close"));
+  ASSERT_TRUE(tests::iterate_until([] { return message_headings().empty(); }));
+
+  choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 6), "CASCADE");
+  choose(*edit<Gtk::DropDown>(foreign.get_view(), *key, 7), "CASCADE");
+  EXPECT_EQ(save(view), "");
+  EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+  const std::string changed = show_create("TABLE", "`orders`");
+  EXPECT_NE(changed.find("CONSTRAINT `fk_customer` FOREIGN KEY (`customer_id`) REFERENCES `customer` (`id`) ON "
+                         "DELETE CASCADE ON UPDATE CASCADE"),
+            std::string::npos)
+      << changed;
+  EXPECT_EQ(changed.find("__new"), std::string::npos) << changed;
+  EXPECT_FALSE(view.get_dirty());
+
+  auto& triggers = show_page<ListPage>(view, 4);
+  auto made = row(triggers, 0);
+  ASSERT_EQ(made->get_name(), "trg_orders_bi");
+  edit(triggers.get_view(), *made, 1)->set_text("SET NEW.`nope` = 1");
+  EXPECT_NE(save(view), "");
+  ASSERT_EQ(message_headings().size(), 1u);
+  EXPECT_EQ(show_create("TRIGGER", "`trg_orders_bi`"), trigger);
+  EXPECT_EQ(mode(), "ANSI_QUOTES,STRICT_ALL_TABLES");
+  EXPECT_TRUE(view.get_dirty());
 }
 
 // Rows copied from one table's column page paste into another's; another page refuses them.

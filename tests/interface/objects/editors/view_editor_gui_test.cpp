@@ -144,6 +144,23 @@ TEST_F(ViewEditorTest, EditsPreviewsAndSavesAView) {
   EXPECT_TRUE(editor.get_book_results().get_visible());
 }
 
+// A new view's data preview reads the names of its definition in the view's database, whichever
+// database the shared session is in, none included.
+TEST_F(ViewEditorTest, ANewViewPreviewsInItsOwnDatabase) {
+  // The session is left in no database: the one it was in is gone.
+  const std::string gone = database() + "_gone";
+  sql("CREATE DATABASE `" + gone + "`");
+  m_connection->execute_no_query("USE `" + gone + "`");
+  sql("DROP DATABASE `" + gone + "`");
+  auto& editor = open<StandardView>("StandardView", "New view", "");
+  editor.get_definition().get_editor().set_text("SELECT name FROM region ORDER BY id");
+  activate("sqlview.execute");
+  ASSERT_TRUE(tests::iterate_until([&] { return !editor.is_running() && editor.get_book_results().get_visible(); }));
+  const std::string messages = editor.get_view_message().editor.get_buffer()->get_text().raw();
+  EXPECT_EQ(messages.find("Failed"), std::string::npos) << messages;
+  EXPECT_GT(editor.get_book_results().get_n_pages(), 1);
+}
+
 // The workspace's object list shows the profile's database with no schema; a view made from its
 // "New" command is created there and read back without an error.
 TEST_F(ViewEditorTest, ANewViewFromTheObjectListIsSavedAndReadBack) {

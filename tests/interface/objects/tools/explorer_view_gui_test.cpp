@@ -268,6 +268,63 @@ TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   Png::save(workspace->window(), "explorer-tables");
 }
 
+// Opened on a database alone, as its node in the object tree opens it, the list is of that database:
+// a MySQL database is its one schema, and the toolbar's kinds list its objects.
+TEST_F(ExplorerViewTest, ADatabaseAloneListsItsOwnObjects) {
+  sql("CREATE TABLE orders (id INT); CREATE VIEW v_orders AS SELECT id FROM orders;");
+  auto& explorer = open_explorer();
+  explorer.explore(DbObject::VIEW, database(), "", "orvandel-object-view", "");
+  ASSERT_TRUE(wait_loaded());
+  EXPECT_EQ(names(), Texts{"v_orders"});
+  switch_to("table");
+  EXPECT_EQ(names(), Texts{"orders"});
+  EXPECT_EQ(explorer.get_schema(), database());
+}
+
+// Events have no editor: Edit and Append are insensitive on their list and say why, and their
+// commands open nothing; a list of events that read ENABLED says when the server's event scheduler
+// is off. Another kind takes both back.
+TEST_F(ExplorerViewTest, EventsHaveNoEditorAndSayWhenTheSchedulerIsOff) {
+  load_catalogue();
+  sql("CREATE EVENT ev_live ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' DO SELECT 1");
+  // The test server runs its scheduler; it runs again whatever becomes of the test.
+  std::shared_ptr<void> scheduler(nullptr, [this](void*) { sql("SET GLOBAL event_scheduler = ON"); });
+  sql("SET GLOBAL event_scheduler = OFF");
+  auto& explorer = open_explorer();
+  GtkWidget* edit = tests::find_button(GTK_WIDGET(explorer.gobj()), "Edit");
+  GtkWidget* append = tests::find_button(GTK_WIDGET(explorer.gobj()), "Append");
+  ASSERT_TRUE(edit && append);
+  GtkWidget* notice = tests::find_label(GTK_WIDGET(explorer.gobj()), "event scheduler");
+  EXPECT_TRUE(notice == nullptr || !gtk_widget_is_visible(notice));
+  EXPECT_TRUE(gtk_widget_get_sensitive(append));
+
+  switch_to("event");
+  ASSERT_TRUE(has(names(), "ev_live"));
+  ASSERT_TRUE(
+      tests::iterate_until([&] { return !gtk_widget_get_sensitive(append) && !gtk_widget_get_sensitive(edit); }));
+  for (auto* button : {edit, append}) {
+    const char* tip = gtk_widget_get_tooltip_text(button);
+    EXPECT_NE(std::string(tip ? tip : "").find("No editor for the kind “Event”"), std::string::npos) << tip;
+  }
+  notice = tests::find_label(GTK_WIDGET(explorer.gobj()), "The event scheduler is OFF");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(gtk_widget_is_visible(notice));
+  select({"ev_tick"});
+  const auto pages = workspace->get_worksheets().size();
+  workspace->window().activate_action("explorer.edit");
+  workspace->window().activate_action("explorer.append");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(workspace->get_worksheets().size(), pages);
+  Png::save(workspace->window(), "explorer-events");
+
+  sql("SET GLOBAL event_scheduler = ON");
+  switch_to("event");
+  EXPECT_FALSE(gtk_widget_is_visible(notice));
+  switch_to("table");
+  EXPECT_TRUE(gtk_widget_get_sensitive(append));
+  EXPECT_TRUE(gtk_widget_get_sensitive(edit));
+}
+
 TEST_F(ExplorerViewTest, SearchIsACaseSensitiveSubstringOfAnyValue) {
   sql("CREATE TABLE orders (id INT); CREATE TABLE order_items (id INT); CREATE TABLE people (id INT);");
   open_explorer();

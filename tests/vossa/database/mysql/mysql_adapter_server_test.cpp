@@ -364,8 +364,18 @@ TEST_F(MySQLAdapterServer, AccountsWithTheirRelationsAndPrivileges) {
                                                       ".region,COLUMN:" + db + ".region.name,COLUMN:" + db +
                                                       ".region.price");
 
+  // A role loads without a word on standard error.
+  std::vector<std::string> written;
+  const guint handler = g_log_set_handler(
+      "vossa", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer lines) {
+        static_cast<std::vector<std::string>*>(lines)->emplace_back(message);
+      },
+      &written);
   auto role_object = MetaRole::create_with_names("", "", role());
   m_adapter->fill_meta_object(*role_object, false, true);
+  g_log_remove_handler("vossa", handler);
+  EXPECT_EQ(written, std::vector<std::string>{});
   EXPECT_TRUE(role_object->is_filled());
   EXPECT_EQ(role_object->get_attribute("ROLES"), reader() + "=false");
   EXPECT_EQ(role_object->get_attribute("MEMBERS"), user() + "@localhost=true," + current_user() + "=true");

@@ -473,6 +473,30 @@ TEST_F(MySQLBuilderServer, ChangedTriggersKeepTheirPlace) {
   EXPECT_EQ(cell("SELECT a FROM `" + database() + "`.t", 0), "26") << patch;
 }
 
+// A changed event is altered whole in one statement: name, schedule, state, an emptied comment and
+// body, in the time zone and SQL mode it was made in.
+TEST_F(MySQLBuilderServer, ChangedEventsAreAlteredInOneStatement) {
+  sql("SET time_zone = '+03:00'; CREATE EVENT e_purge ON SCHEDULE EVERY 1 DAY STARTS '2030-01-01 00:00:00' "
+      "ON COMPLETION PRESERVE COMMENT 'daily' DO DELETE FROM t_log WHERE id < 0; CREATE TABLE t_log (id INT)");
+  auto origin = MetaEvent::create_with_names(database(), database(), "e_purge");
+  m_connection->adapter()->fill_meta_object(*origin, false, true);
+  auto edited = origin->clone_as<MetaEvent>();
+  edited->set_name("e_sweep");
+  edited->set_schedule("EVERY 2 HOUR STARTS '2030-01-01 00:00:00'");
+  edited->set_state("DISABLED");
+  edited->set_comment("");
+  edited->set_body("DELETE FROM t_log WHERE id < 1");
+  orvandel::model::transform::Patcher::create()->diff_model(*origin, *edited);
+  const auto statements = m_builder->patch_statements(*edited, true);
+  for (const auto& statement : statements) m_connection->execute_no_query(statement);
+  EXPECT_EQ(cell("SELECT CONCAT_WS('|', EVENT_NAME, INTERVAL_VALUE, INTERVAL_FIELD, STARTS, STATUS, ON_COMPLETION, "
+                 "EVENT_COMMENT, EVENT_DEFINITION, TIME_ZONE) FROM information_schema.EVENTS WHERE EVENT_SCHEMA = "
+                 "DATABASE()",
+                 0),
+            "e_sweep|2|HOUR|2030-01-01 00:00:00|DISABLED|PRESERVE||DELETE FROM t_log WHERE id < 1|+03:00")
+      << statements.front();
+}
+
 // ---- accounts -----------------------------------------------------------------------------------
 
 // The lines of SHOW GRANTS, in the server's order.

@@ -77,6 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, ColumnClauseTest,
     ::testing::Values(
         ColumnCase{"varchar_without_length", [](MetaColumn& c) { c.set_raw_type("varchar"); }, "`c` varchar(32) NULL"},
+        // A geometry keeps its spatial reference system, in each server's words.
+        ColumnCase{
+            "geometry_srid",
+            [](MetaColumn& c) { c.set_raw_type("point"), c.set_not_null(true), c.set_attribute("SRID", "4326"); },
+            "`c` point REF_SYSTEM_ID=4326 NOT NULL"},
+        ColumnCase{
+            "geometry_srid_mysql",
+            [](MetaColumn& c) { c.set_raw_type("point"), c.set_not_null(true), c.set_attribute("SRID", "4326"); },
+            "`c` point SRID 4326 NOT NULL", MYSQL},
         ColumnCase{"varchar", [](MetaColumn& c) { c.set_raw_type("varchar"), c.set_length(100); },
                    "`c` varchar(100) NULL"},
         // The TEXT family takes no size: TEXT(255) would be a TINYTEXT.
@@ -757,23 +766,53 @@ TEST(MySQLBuilderTest, PatchesConstraintsOfATable) {
   edited->get_constraints().clear();
   edited->get_indexes().clear();
   Patcher::create()->diff_model(*origin, *edited);
+  // Dropped within the one ALTER TABLE, so that a statement the server refuses drops nothing; a
+  // foreign key by its kind, as MariaDB drops no key by DROP CONSTRAINT beside a constraint added.
+  edited->get_constraints().push_back(MetaCheck::create_with_names("shop", "shop", "ck_name", "`name` <> ''"));
+  Patcher::create()->diff_model(*origin, *edited);
   EXPECT_EQ(builder->patch_statements(*edited, true),
-            (std::vector<std::string>{"ALTER TABLE `shop`.`orders` DROP CONSTRAINT `ck`",
-                                      "ALTER TABLE `shop`.`orders` DROP CONSTRAINT `fk_total`",
-                                      "ALTER TABLE `shop`.`orders`\n    DROP INDEX `ix_name`"}));
+            (std::vector<std::string>{"ALTER TABLE `shop`.`orders`\n    DROP CONSTRAINT `ck`,\n"
+                                      "    DROP FOREIGN KEY `fk_total`,\n    DROP INDEX `ix_name`,\n"
+                                      "    ADD CONSTRAINT `ck_name` CHECK (`name` <> '')"}));
 
+  // A changed check is dropped and added again in that statement; a changed foreign key, which no
+  // server drops and adds under one name in one statement, is added under an interim name and
+  // takes its own back once the server took it.
   edited = origin->clone_as<MetaTable>();
   std::dynamic_pointer_cast<MetaForeignKey>(edited->get_constraints()[0])->set_delete_action("CASCADE");
   std::dynamic_pointer_cast<MetaCheck>(edited->get_constraints()[1])->set_check("`total` >= 0");
   edited->get_indexes()[0]->set_kind("UNIQUE");
   Patcher::create()->diff_model(*origin, *edited);
+  const std::string key_clause = "FOREIGN KEY (`total`) REFERENCES `totals` (`id`) ON DELETE CASCADE";
   EXPECT_EQ(
       builder->patch_statements(*edited, true),
       (std::vector<std::string>{
-          "ALTER TABLE `shop`.`orders` DROP CONSTRAINT `ck`", "ALTER TABLE `shop`.`orders` DROP FOREIGN KEY `fk_total`",
-          "ALTER TABLE `shop`.`orders`\n    DROP INDEX `ix_name`,\n    ADD UNIQUE INDEX `ix_name` (`name`),\n"
-          "    ADD CONSTRAINT `fk_total` FOREIGN KEY (`total`) REFERENCES `totals` (`id`) ON DELETE CASCADE,\n"
-          "    ADD CONSTRAINT `ck` CHECK (`total` >= 0)"}));
+          "ALTER TABLE `shop`.`orders`\n    DROP CONSTRAINT `ck`,\n    DROP FOREIGN KEY `fk_total`,\n"
+          "    DROP INDEX `ix_name`,\n    ADD UNIQUE INDEX `ix_name` (`name`),\n"
+          "    ADD CONSTRAINT `fk_total__new` " +
+              key_clause + ",\n    ADD CONSTRAINT `ck` CHECK (`total` >= 0)",
+          "ALTER TABLE `shop`.`orders` DROP FOREIGN KEY `fk_total__new`, ADD CONSTRAINT `fk_total` " + key_clause}));
+  // MySQL names what it drops by its kind.
+  EXPECT_EQ(
+      builder_for(MYSQL)
+          ->patch_statements(*edited, true)
+          .front()
+          .rfind("ALTER TABLE `shop`.`orders`\n    DROP CHECK `ck`,\n    DROP FOREIGN KEY `fk_total`,\n    DROP INDEX",
+                 0),
+      0u);
+
+  // The interim name stays within the 64 characters of a name, counted as characters.
+  std::string long_name;
+  for (int i = 0; i < 62; ++i) long_name += "\xc3\xa9";
+  origin->get_constraints()[0]->set_name(long_name);
+  edited = origin->clone_as<MetaTable>();
+  std::dynamic_pointer_cast<MetaForeignKey>(edited->get_constraints()[0])->set_delete_action("CASCADE");
+  Patcher::create()->diff_model(*origin, *edited);
+  const auto statements = builder->patch_statements(*edited, true);
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_NE(statements[0].find("ADD CONSTRAINT `" + long_name.substr(0, 59 * 2) + "__new` FOREIGN KEY"),
+            std::string::npos)
+      << statements[0];
 }
 
 // ---- accounts ----------------------------------------------------------------------------------
@@ -975,6 +1014,123 @@ TEST(MySQLBuilderTest, ReplacesAnIndexAndATriggerWithoutLosingThem) {
   statements = builder_for(MYSQL)->patch_statements(*changed, true);
   ASSERT_EQ(statements.size(), 2u);
   EXPECT_EQ(statements[0], "DROP TRIGGER IF EXISTS `shop`.`trg`");
+}
+
+// The table designer's triggers: MariaDB replaces a changed one in one statement and keeps its place
+// among the triggers of its timing and event; a renamed one is made before the old one goes. MySQL
+// drops a changed one first.
+TEST(MySQLBuilderTest, ReplacesTheTriggersOfATableWithoutLosingThem) {
+  auto origin = loaded_table();
+  for (const char* name : {"t1", "t2", "t3"}) {
+    auto trigger = MetaTrigger::create_with_names("shop", "shop", name);
+    trigger->set_target("orders");
+    trigger->set_timing("BEFORE");
+    trigger->set_event("INSERT");
+    trigger->set_body(std::string("SET NEW.total = ") + name[1]);
+    origin->get_triggers().push_back(trigger);
+  }
+  auto edited = origin->clone_as<MetaTable>();
+  edited->get_triggers()[0]->set_body("SET NEW.total = 10");
+  edited->get_triggers()[2]->set_name("t3b");
+  Patcher::create()->diff_model(*origin, *edited);
+  using Strings = std::vector<std::string>;
+  EXPECT_EQ(builder_for(MARIADB)->patch_statements(*edited, true),
+            (Strings{"CREATE OR REPLACE TRIGGER `shop`.`t1` BEFORE INSERT ON `shop`.`orders` FOR EACH ROW PRECEDES "
+                     "`t2`\nSET NEW.total = 10",
+                     "CREATE TRIGGER `shop`.`t3b` BEFORE INSERT ON `shop`.`orders` FOR EACH ROW FOLLOWS `t2`\n"
+                     "SET NEW.total = 3",
+                     "DROP TRIGGER IF EXISTS `shop`.`t3`"}));
+  EXPECT_EQ(builder_for(MYSQL)->patch_statements(*edited, true),
+            (Strings{"DROP TRIGGER IF EXISTS `shop`.`t1`",
+                     "CREATE TRIGGER `shop`.`t1` BEFORE INSERT ON `shop`.`orders` FOR EACH ROW PRECEDES `t2`\n"
+                     "SET NEW.total = 10",
+                     "CREATE TRIGGER `shop`.`t3b` BEFORE INSERT ON `shop`.`orders` FOR EACH ROW FOLLOWS `t2`\n"
+                     "SET NEW.total = 3",
+                     "DROP TRIGGER IF EXISTS `shop`.`t3`"}));
+  // The second of two changed ones follows the first, which stands by then.
+  edited = origin->clone_as<MetaTable>();
+  edited->get_triggers()[0]->set_body("SET NEW.total = 10");
+  edited->get_triggers()[1]->set_body("SET NEW.total = 20");
+  Patcher::create()->diff_model(*origin, *edited);
+  const auto statements = builder_for(MYSQL)->patch_statements(*edited, true);
+  ASSERT_EQ(statements.size(), 4u);
+  EXPECT_NE(statements[2].find("FOR EACH ROW PRECEDES `t3`"), std::string::npos) << statements[2];
+  EXPECT_NE(statements[3].find("FOR EACH ROW FOLLOWS `t1`"), std::string::npos) << statements[3];
+}
+
+// What a caller that stops at a failure still runs: the restore of each session setting saved
+// before the failure, the inner one first, and nothing for a setting saved after it.
+TEST(MySQLBuilderTest, NamesTheStatementsThatPutTheSessionBack) {
+  auto builder = builder_for(MARIADB);
+  auto event = MetaEvent::create_with_names("shop", "shop", "e");
+  event->set_schedule("EVERY 1 DAY");
+  event->set_body("DELETE FROM t");
+  event->set_attribute("TIME_ZONE", "+05:00");
+  event->set_attribute("SQL_MODE", "ANSI_QUOTES");
+  auto trigger = MetaTrigger::create_with_names("shop", "shop", "tr");
+  trigger->set_target("t");
+  trigger->set_timing("BEFORE");
+  trigger->set_event("INSERT");
+  trigger->set_body("SET NEW.a = 1");
+  trigger->set_attribute("SQL_MODE", "");
+  auto statements = builder->create_statements(*event, true);
+  for (auto& statement : builder->create_statements(*trigger, true)) statements.push_back(statement);
+  ASSERT_EQ(statements.size(), 11u);
+  ASSERT_EQ(statements[4].rfind("CREATE EVENT", 0), 0u);
+  ASSERT_EQ(statements[9].rfind("CREATE TRIGGER", 0), 0u);
+  using Strings = std::vector<std::string>;
+  const Strings both = {"SET time_zone = @saved_time_zone", "SET sql_mode = @saved_sql_mode"};
+  struct Case {
+    std::size_t failed;
+    Strings restoring;
+  };
+  for (const auto& c : std::vector<Case>{{0, {}},
+                                         {1, {"SET sql_mode = @saved_sql_mode"}},
+                                         {2, {"SET sql_mode = @saved_sql_mode"}},
+                                         {3, both},
+                                         {4, both},
+                                         {5, {"SET sql_mode = @saved_sql_mode"}},
+                                         {6, {"SET sql_mode = @saved_sql_mode"}},
+                                         {9, {"SET sql_mode = @saved_sql_mode"}},
+                                         {10, {}},
+                                         {11, {}}})
+    EXPECT_EQ(builder->restoring_statements(statements, c.failed), c.restoring) << c.failed;
+}
+
+// An event is altered in one statement that reaches every clause, its name and an emptied comment
+// included; a loadable function is replaced in one statement on MariaDB.
+TEST(MySQLBuilderTest, AltersEventsAndReplacesLoadableFunctions) {
+  auto origin = MetaEvent::create_with_names("shop", "shop", "purge");
+  origin->set_definer("app@%");
+  origin->set_schedule("EVERY 1 DAY");
+  origin->set_completion("PRESERVE");
+  origin->set_state("ENABLED");
+  origin->set_comment("daily");
+  origin->set_body("DELETE FROM t WHERE a < 0");
+  auto edited = origin->clone_as<MetaEvent>();
+  edited->set_name("purge2");
+  edited->set_schedule("EVERY 2 DAY");
+  edited->set_comment("");
+  edited->set_state("DISABLED");
+  Patcher::create()->diff_model(*origin, *edited);
+  for (const char* version : {MARIADB, MYSQL})
+    EXPECT_EQ(builder_for(version)->patch_statements(*edited, true),
+              std::vector<std::string>{"ALTER DEFINER='app'@'%' EVENT `shop`.`purge`\n  ON SCHEDULE EVERY 2 DAY\n"
+                                       "  ON COMPLETION PRESERVE\n  RENAME TO `shop`.`purge2`\n  DISABLE\n"
+                                       "  COMMENT ''\n  DO DELETE FROM t WHERE a < 0"})
+        << version;
+
+  auto function = MetaExternal::create_with_names("", "", "udf");
+  function->set_return_type("INTEGER");
+  function->set_attribute("SONAME", "udf.so");
+  auto changed = function->clone_as<MetaExternal>();
+  changed->set_return_type("REAL");
+  Patcher::create()->diff_model(*function, *changed);
+  EXPECT_EQ(builder_for(MARIADB)->patch_statements(*changed, true),
+            std::vector<std::string>{"CREATE OR REPLACE FUNCTION `udf` RETURNS REAL SONAME 'udf.so'"});
+  EXPECT_EQ(builder_for(MYSQL)->patch_statements(*changed, true),
+            (std::vector<std::string>{"DROP FUNCTION IF EXISTS `udf`",
+                                      "CREATE FUNCTION `udf` RETURNS REAL SONAME 'udf.so'"}));
 }
 
 }  // namespace

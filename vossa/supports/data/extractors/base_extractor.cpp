@@ -153,37 +153,44 @@ std::string BaseExtractor::format_column_value(DataType type, const model::data:
   if (value.get_is_null()) return "NULL";
   if (model::data::is_binary_type(type) && !dynamic_cast<const model::data::ValueBinary*>(&value))
     return quoted(value.to_string(), {});
-  return format_cell_text(type, value.to_string());
+  return format_cell_text(type, helpers::DatabaseHelper::literal_text(value));
 }
 
 std::string BaseExtractor::format_cell_text(DataType type, std::optional<std::string_view> text) {
   if (!text) return "NULL";
-  if (model::data::is_binary_type(type)) return "X'" + std::string(*text) + "'";
-  if (is_plain(type) && (is_number_text(*text) || is_boolean_word(*text))) return std::string(*text);
-  // A geometry's text is its well-known text, which the server turns back into the geometry.
-  if (model::data::is_spatial_type(type)) return "ST_GeomFromText(" + quoted(*text, {}) + ")";
-  return quoted(*text, {});
+  // A TRUE or FALSE of a number column goes in as the number it stands for.
+  if (is_plain(type) && is_boolean_word(*text)) return std::string(*text);
+  return helpers::DatabaseHelper::value_literal(type, *text, [](std::string_view text) { return quoted(text, {}); });
 }
 
 std::string BaseExtractor::format_column_text(DataType type, std::optional<std::string_view> text,
                                               const Escape& escape) {
   if (!text) return "NULL";
+  const auto quote = [&escape](std::string_view text) { return quoted(text, escape); };
   if (is_plain(type)) {
     std::string_view trimmed = trim(*text);
     if (trimmed.empty()) return "NULL";
-    if (is_number_text(trimmed) || is_boolean_word(trimmed)) return std::string(trimmed);
+    if (is_boolean_word(trimmed)) return std::string(trimmed);
+    if (is_number_text(trimmed)) return helpers::DatabaseHelper::value_literal(type, trimmed, quote);
     return quoted(*text, escape);
   }
   if (model::data::is_temporal_type(type)) {
     if (trim(*text).empty()) return "NULL";
     return quoted(*text, escape);
   }
-  if (model::data::is_binary_type(type)) {
-    std::string_view digits = *text;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
-    if (is_hex(digits)) return "X'" + std::string(digits) + "'";
+  if (model::data::is_spatial_type(type)) {
+    if (trim(*text).empty()) return "NULL";
+    return helpers::DatabaseHelper::value_literal(type, without_hex_mark(*text), quote);
   }
+  if (model::data::is_binary_type(type))
+    return helpers::DatabaseHelper::value_literal(type, without_hex_mark(*text), quote);
   return quoted(*text, escape);
+}
+
+std::string_view BaseExtractor::without_hex_mark(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && is_hex(text.substr(2)))
+    return text.substr(2);
+  return text;
 }
 
 }  // namespace orvandel::vossa::supports::data::extractors

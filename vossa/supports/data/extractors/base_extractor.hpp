@@ -56,18 +56,21 @@ public:
   sigc::signal<void(const std::string&)>& signal_notify() { return m_signal_notify; }
 
   // The SQL literal of a value of a column of `type`: NULL; a number (or TRUE, FALSE) bare when its
-  // text is one; bytes of binary kinds as a hexadecimal literal; everything else an escaped string
-  // literal.
+  // text is one; otherwise helpers::DatabaseHelper::value_literal of its text form (BIT as b'...',
+  // other bytes as X'...', a geometry as its stored bytes), strings escaped by the client's rules.
   static std::string format_column_value(model::data::DataType type, const model::data::ValueObject& value);
   // The same for a cell's text as CellText reads it (nullopt is NULL, binary kinds in hexadecimal,
-  // spatial kinds as well-known text given to ST_GeomFromText).
+  // a geometry as its well-known text with its SRID, given to ST_GeomFromText).
   static std::string format_cell_text(model::data::DataType type, std::optional<std::string_view> text);
   // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
-  // text is NULL for numbers, dates and times and stays an empty string for texts; numbers are
-  // checked before they go in bare; hexadecimal text becomes the bytes of a binary column. `escape`
+  // text is NULL for numbers, dates, times and geometries and stays an empty string for texts;
+  // numbers are checked before they go in bare; hexadecimal text (with or without "0x") becomes the
+  // bytes of a binary, BIT or spatial column; a geometry's "SRID=n;" start is its SRID. `escape`
   // defaults to the client library's rules (database::SqlText::escape_string).
   static std::string format_column_text(model::data::DataType type, std::optional<std::string_view> text,
                                         const Escape& escape = {});
+  // The text without a "0x" before hexadecimal digits.
+  static std::string_view without_hex_mark(std::string_view text);
   // Whether the text is a decimal number ([sign] digits [. digits] [exponent]).
   static bool is_number_text(std::string_view text);
 

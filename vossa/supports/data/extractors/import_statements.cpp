@@ -6,10 +6,12 @@
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
+#include "marnel/data/value_spatial.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_unique.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/sql_text.hpp"
@@ -90,11 +92,13 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
   std::vector<std::string> mapped;
   for (const auto& meta : table.get_columns()) {
     if (meta->get_is_primary_key()) primary.push_back(meta->get_name());
+    // The server computes a generated column; a value for it is refused.
+    if (helpers::DatabaseHelper::is_generated(*meta)) continue;
     auto source = meta->get_data_text(model::meta::MetaObject::SOURCE);
     if (!source || source->empty()) continue;
     if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end()) continue;
     m_columns.push_back({database::SqlText::quote_identifier(meta->get_name()), *source,
-                         static_cast<model::data::DataType>(meta->get_data_type())});
+                         helpers::DatabaseHelper::value_type_of(*meta)});
     mapped.push_back(meta->get_name());
   }
   if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
@@ -181,13 +185,6 @@ std::string ImportStatements::literal(std::size_t index, const std::vector<std::
     // A text in a numeric column would be read as 0 by the server: in a key, another row's.
     throw import_error(
         Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"), std::string(*text), column.quoted));
-  if (text && model::data::is_spatial_type(column.type)) {
-    if (is_blank(*text)) return "NULL";
-    // Well-known text, or the stored bytes in hexadecimal.
-    std::string hex = BaseExtractor::format_column_text(model::data::DataType::BINARY, text, m_escape);
-    if (hex.rfind("X'", 0) == 0) return hex;
-    return "ST_GeomFromText(" + BaseExtractor::format_column_text(model::data::DataType::STRING, text, m_escape) + ")";
-  }
   return BaseExtractor::format_column_text(column.type, text, m_escape);
 }
 
@@ -246,10 +243,22 @@ using load_lines::NULL_FIELD;
 
 // The hexadecimal digits of a text that is written in hexadecimal (with or without 0x), else none.
 std::optional<std::string_view> hex_digits(std::string_view text) {
-  std::string_view digits = text;
-  if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  std::string_view digits = BaseExtractor::without_hex_mark(text);
   if (database::builder_text::is_hex(digits)) return digits;
   return std::nullopt;
+}
+
+// The bytes of a binary column's text in hexadecimal: its digits when it is written so; for BIT a
+// decimal number's bytes, as its INSERT literal reads it; else the text's own bytes.
+std::string load_hex(model::data::DataType type, std::string_view text) {
+  if (auto hex = hex_digits(text)) return std::string(*hex);
+  if (type == model::data::DataType::BIT && BaseExtractor::is_number_text(text)) {
+    std::string bytes;
+    for (auto number = g_ascii_strtoull(std::string(text).c_str(), nullptr, 10); number; number >>= 8)
+      bytes.insert(bytes.begin(), static_cast<char>(number & 0xFF));
+    return database::builder_text::to_hex(bytes.empty() ? std::string(1, '\0') : bytes);
+  }
+  return database::builder_text::to_hex(text);
 }
 
 }  // namespace
@@ -261,10 +270,10 @@ std::string ImportStatements::load_statement() const {
     const std::string variable = "@v" + std::to_string(i);
     if (!fields.empty()) fields += ", ";
     if (model::data::is_spatial_type(column.type)) {
-      // The stored bytes in hexadecimal, or well-known text: one of the two fields is NULL.
-      fields += variable + "h, " + variable + "w";
+      // The stored bytes in hexadecimal, or well-known text and its SRID: either field is NULL.
+      fields += variable + "h, " + variable + "w, " + variable + "s";
       sets += (sets.empty() ? "" : ", ") + column.quoted + " = IF(" + variable + "h IS NULL, ST_GeomFromText(" +
-              variable + "w), UNHEX(" + variable + "h))";
+              variable + "w, " + variable + "s), UNHEX(" + variable + "h))";
     } else if (model::data::is_binary_type(column.type)) {
       fields += variable;
       sets += (sets.empty() ? "" : ", ") + column.quoted + " = UNHEX(" + variable + ")";
@@ -296,17 +305,20 @@ void ImportStatements::append_load_line(std::string& lines, const std::vector<st
         else lines += number;
       } else if (!text || (model::data::is_temporal_type(column.type) && trimmed(*text).empty())) {
         lines += NULL_FIELD;
-        if (model::data::is_spatial_type(column.type)) lines += "\t\\N";
+        if (model::data::is_spatial_type(column.type)) lines += "\t\\N\t\\N";
       } else if (model::data::is_spatial_type(column.type)) {
-        if (is_blank(*text)) lines += "\\N\t\\N";
-        else if (auto hex = hex_digits(*text)) lines += std::string(*hex) + "\t\\N";
-        else {
+        const auto split = model::data::ValueSpatial::split_text(*text);
+        if (is_blank(*text)) {
+          lines += "\\N\t\\N\t\\N";
+        } else if (auto hex = hex_digits(*text)) {
+          lines += std::string(*hex) + "\t\\N\t\\N";
+        } else {
           lines += "\\N\t";
-          append_field(lines, *text);
+          append_field(lines, split.srid ? split.wkt : *text);
+          lines += "\t" + std::to_string(split.srid.value_or(0));
         }
       } else if (model::data::is_binary_type(column.type)) {
-        auto hex = hex_digits(*text);
-        lines += hex ? std::string(*hex) : database::builder_text::to_hex(*text);
+        lines += load_hex(column.type, *text);
       } else {
         append_field(lines, *text);
       }
@@ -322,7 +334,7 @@ std::string ImportStatements::load_line_tuple(std::string_view line) const {
   auto fields = load_lines::fields(line);
   std::size_t at = 0;
   auto next = [&]() -> std::optional<std::string> { return at < fields.size() ? fields[at++] : std::nullopt; };
-  auto quoted = [this](const std::string& text) {
+  auto quoted = [this](std::string_view text) {
     return "'" + (m_escape ? m_escape(text) : database::SqlText::escape_string(text)) + "'";
   };
   std::string tuple = "(";
@@ -332,13 +344,16 @@ std::string ImportStatements::load_line_tuple(std::string_view line) const {
     auto field = next();
     if (model::data::is_spatial_type(column.type)) {
       auto wkt = next();
-      tuple += field ? "X'" + *field + "'" : wkt ? "ST_GeomFromText(" + quoted(*wkt) + ")" : "NULL";
+      auto srid = next();
+      tuple += field ? "X'" + *field + "'"
+               : wkt ? "ST_GeomFromText(" + quoted(*wkt) + ", " + srid.value_or("0") + ")"
+                     : "NULL";
     } else if (!field) {
       tuple += "NULL";
     } else if (is_numeric(column.type)) {
       tuple += *field;
     } else if (model::data::is_binary_type(column.type)) {
-      tuple += "X'" + *field + "'";
+      tuple += helpers::DatabaseHelper::value_literal(column.type, *field, quoted);
     } else {
       tuple += quoted(*field);
     }

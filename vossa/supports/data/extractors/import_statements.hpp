@@ -14,8 +14,9 @@ class MetaTable;
 namespace orvandel::vossa::supports::data::extractors {
 
 // The one statement that an import sends for a source row, for MySQL and MariaDB. A table column
-// takes part when its "SOURCE" object data names a source column; identifiers are backquoted and
-// values go in as literals of the column's type (BaseExtractor::format_column_text).
+// takes part when its "SOURCE" object data names a source column and the server does not compute
+// it (a generated column takes no value); identifiers are backquoted and values go in as literals
+// of the column's type (BaseExtractor::format_column_text).
 //
 //   append   INSERT INTO t(...) VALUES(...);
 //   replace  REPLACE INTO t(...) VALUES(...);          (a row with the same key is replaced)

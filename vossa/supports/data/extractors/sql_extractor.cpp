@@ -7,6 +7,7 @@
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_unique.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/cell_text.hpp"
 #include "vossa/supports/data/extractors/text_sink.hpp"
 #include "vossa/supports/database/builder_text.hpp"
@@ -55,6 +56,13 @@ std::vector<std::string> SqlExtractor::key_columns(const model::meta::MetaTable*
   return {};
 }
 
+bool SqlExtractor::is_generated(const std::string& name) const {
+  if (!m_meta_table) return false;
+  for (const auto& column : m_meta_table->get_columns())
+    if (column->get_name() == name) return helpers::DatabaseHelper::is_generated(*column);
+  return false;
+}
+
 std::shared_ptr<SqlExtractor> SqlExtractor::create() { return std::shared_ptr<SqlExtractor>(new SqlExtractor()); }
 
 void SqlExtractor::initialize(std::shared_ptr<contracts::database::IConnection> connection,
@@ -84,26 +92,34 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
   const std::vector<std::string> key_names = key_columns(m_meta_table.get(), model_names);
   std::vector<std::string> names;
   std::vector<bool> is_key;
+  // A generated column is compared but never written: the server computes it.
+  std::vector<bool> written;
+  std::vector<std::string> written_names;
   for (const auto& name : model_names) {
     names.push_back(database::SqlText::quote_identifier(name));
     is_key.push_back(std::find(key_names.begin(), key_names.end(), name) != key_names.end());
+    written.push_back(!is_generated(name));
+    if (written.back()) written_names.push_back(names.back());
   }
-  const std::string name_list = join(names, ",");
+  const std::string name_list = join(written_names, ",");
   bool has_key = std::find(is_key.begin(), is_key.end(), true) != is_key.end();
 
   guint rows = model.get_n_rows();
   if (rows == 0) return action == "where" ? -1 : 0;
   CellText cells(model);
-  std::vector<std::string> literals(columns);
+  std::vector<std::string> literals(columns), written_literals;
   for (guint row = 0; row < rows; ++row) {
-    for (std::size_t c = 0; c < columns; ++c)
+    written_literals.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
       literals[c] = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
+      if (written[c]) written_literals.push_back(literals[c]);
+    }
     std::string text;
     if (action == "insert") {
-      text = "INSERT INTO " + fullname + "(" + name_list + ") VALUES (" + join(literals, ", ") + ");\n";
+      text = "INSERT INTO " + fullname + "(" + name_list + ") VALUES (" + join(written_literals, ", ") + ");\n";
     } else if (action == "values") {
       text = row == 0 ? "INSERT INTO " + fullname + "(" + name_list + ")\nVALUES (" : ",\n  (";
-      text += join(literals, ", ") + ")";
+      text += join(written_literals, ", ") + ")";
       if (row + 1 == rows) text += ";";
     } else if (action == "where" || action == "delete" || action == "update") {
       std::vector<std::string> conditions, sets;
@@ -111,7 +127,7 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
       for (std::size_t c = 0; c < columns; ++c) {
         if (is_key[c] || !has_key) conditions.push_back(condition(names[c], literals[c], "="));
         if (is_key[c] && literals[c] == "NULL") null_key = true;
-        if (!is_key[c]) sets.push_back(names[c] + " = " + literals[c]);
+        if (!is_key[c] && written[c]) sets.push_back(names[c] + " = " + literals[c]);
       }
       // Without a key (or with a unique key that holds NULL, which many rows may share) the
       // statement finds its row by what it has and touches one row at most.
@@ -122,7 +138,8 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
         text = "DELETE FROM " + fullname + " WHERE " + join(conditions, " AND ") + limit + "\n";
       } else {
         if (sets.empty())
-          for (std::size_t c = 0; c < columns; ++c) sets.push_back(names[c] + " = " + literals[c]);
+          for (std::size_t c = 0; c < columns; ++c)
+            if (written[c]) sets.push_back(names[c] + " = " + literals[c]);
         text = "UPDATE " + fullname + " SET " + join(sets, ", ") + " WHERE " + join(conditions, " AND ") + limit + "\n";
       }
     }

@@ -20,7 +20,8 @@ namespace orvandel::vossa::supports::data::extractors {
 // meta table, else on a unique key), "where" (one condition per row, joined by OR). The table is
 // "SCHEMA"."TABLENAME". Identifiers are backquoted; values compare with "=", NULL with IS NULL; a
 // row without key columns is found by every column, with LIMIT 1, and so is a row whose unique key
-// holds a NULL. Any other ACTION writes nothing.
+// holds a NULL. A generated column of the bound meta table is compared but never written (not in
+// an INSERT, not SET). Any other ACTION writes nothing.
 class SqlExtractor : public BaseExtractor {
 public:
   static std::shared_ptr<SqlExtractor> create();
@@ -42,6 +43,9 @@ protected:
                             const contracts::data::ProgressCallback& progress) override;
 
 private:
+  // Whether the bound meta table computes the column `name`.
+  bool is_generated(const std::string& name) const;
+
   std::shared_ptr<contracts::database::IConnection> m_connection;
   std::shared_ptr<model::meta::MetaTable> m_meta_table;
 };

@@ -125,6 +125,10 @@ protected:
   virtual void fill_checks(TableSet& set);
   // The catalogue queries of a table set (an empty text where the server has no such catalogue).
   std::string columns_query(const TableSet& set);
+  // The column of the column query that holds a geometry's spatial reference system.
+  std::string srid_column();
+  // A geometry column's spatial reference system ("SRID"), where the server keeps it apart.
+  void fill_reference_systems(TableSet& set);
   std::string indexes_query(const TableSet& set);
   std::string triggers_query(const TableSet& set);
   // The rules, then the columns, of the foreign keys.

@@ -119,7 +119,6 @@ void MySQLAdapterV8x::fill_meta_role(MetaRelation& role) {
   auto rows =
       query(connection()->statement()->show_role_detail(role.get_database(), role.get_schema(), role.get_name()));
   if (rows.empty()) missing({}, role.get_name());
-  g_warning("Row count: %u", rows.size());
   load_relation(role);
   load_account_privileges(role);
   role.set_filled(true);

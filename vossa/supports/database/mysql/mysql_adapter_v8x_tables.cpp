@@ -82,6 +82,7 @@ enum ColumnField {
   C_EXTRA,
   C_COMMENT,
   C_EXPRESSION,
+  C_SRID,
 };
 
 // Result columns of the index query.
@@ -254,6 +255,7 @@ void MySQLAdapterV8x::fill_tables(TableSet& set, bool detailed) {
 
 void MySQLAdapterV8x::fill_details(TableSet& set, bool detailed) {
   fill_columns(set);
+  fill_reference_systems(set);
   g_debug("fill_schema_table_columns...[done]");
   if (detailed) {
     fill_indexes(set);
@@ -280,13 +282,42 @@ std::string MySQLAdapterV8x::tables_condition(const TableSet& set, const char* c
   return std::string(" AND ") + column + " IN (" + names + ")";
 }
 
+std::string MySQLAdapterV8x::srid_column() {
+  // MySQL 8 states a geometry's spatial reference system with its column; MariaDB in a catalogue
+  // of its own, read after the columns.
+  auto conn = connection();
+  return !is_mariadb() && conn->get_major_version() >= 8 ? "SRS_ID" : "NULL";
+}
+
+void MySQLAdapterV8x::fill_reference_systems(TableSet& set) {
+  if (!is_mariadb()) return;
+  bool geometry = false;
+  for (const auto& [name, table] : set.tables)
+    for (const auto& column : table->get_columns())
+      geometry = geometry || one_of(MySQLCatalogue::upper(column->get_raw_type()),
+                                    {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT", "MULTILINESTRING",
+                                     "MULTIPOLYGON", "GEOMETRYCOLLECTION"});
+  if (!geometry) return;
+  auto rows = query(
+      "SELECT G_TABLE_NAME, G_GEOMETRY_COLUMN, SRID FROM information_schema.GEOMETRY_COLUMNS WHERE "
+      "G_TABLE_SCHEMA = " +
+      literal(set.schema) + tables_condition(set, "G_TABLE_NAME"));
+  for (unsigned row = 0; row < rows.size(); ++row) {
+    MetaTable* table = table_of(set.tables, rows.text(0, row));
+    const std::string srid = rows.text(2, row);
+    if (!table || srid.empty() || srid == "0") continue;
+    for (const auto& column : table->get_columns())
+      if (column->get_name() == rows.text(1, row)) column->set_attribute("SRID", srid);
+  }
+}
+
 std::string MySQLAdapterV8x::columns_query(const TableSet& set) {
   std::string sql =
       "SELECT TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE, "
       "CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, DATETIME_PRECISION, CHARACTER_SET_NAME, "
-      "COLLATION_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA, COLUMN_COMMENT, GENERATION_EXPRESSION FROM "
-      "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = " +
-      literal(set.schema) + tables_condition(set, "TABLE_NAME");
+      "COLLATION_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA, COLUMN_COMMENT, GENERATION_EXPRESSION, " +
+      srid_column() + " FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = " + literal(set.schema) +
+      tables_condition(set, "TABLE_NAME");
   return sql + " ORDER BY TABLE_NAME ASC, ORDINAL_POSITION ASC;";
 }
 
@@ -362,6 +393,8 @@ void MySQLAdapterV8x::fill_columns(TableSet& set) {
       column->set_is_generated_always(true);
       column->set_virtual_type(contains_ignoring_case(extra, "VIRTUAL") ? "VIRTUAL" : "STORED");
     }
+    if (const std::string srid = rows.text(C_SRID, row); !srid.empty() && srid != "0")
+      column->set_attribute("SRID", srid);
     column->set_attribute("INVISIBLE", contains_ignoring_case(extra, "INVISIBLE") ? "true" : "false");
     if (contains_ignoring_case(extra, "WITHOUT SYSTEM VERSIONING"))
       column->set_attribute("WITHOUT_SYSTEM_VERSIONING", "true");

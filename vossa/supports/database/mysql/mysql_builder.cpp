@@ -188,7 +188,8 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
         return in_sql_mode(*trigger, {build_trigger(*trigger)});
       break;
     case DbObject::EVENT:
-      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return in_sql_mode(*event, event_statements(*event));
+      if (auto* event = as<model::meta::MetaEvent>(meta_object))
+        return in_sql_mode(*event, event_statements(*event, build_event(*event)));
       break;
     case DbObject::EXTERNAL:
     case DbObject::FUNCTION:
@@ -271,13 +272,9 @@ MySQLBuilder::Strings MySQLBuilder::patch_statements(MetaObject& meta_object, bo
       if (auto* trigger = as<model::meta::MetaTrigger>(meta_object)) return patch_trigger(*trigger);
       break;
     case DbObject::EVENT:
-    case DbObject::EXTERNAL: {
-      // No ALTER reaches everything these carry: drop what was loaded, create what was edited.
-      if (meta_object.diff().empty()) return {};
-      Strings statements = drop_statement(meta_object, loaded_name(meta_object));
-      for (auto& statement : create_statements(meta_object, true)) statements.push_back(std::move(statement));
-      return statements;
-    }
+      if (auto* event = as<model::meta::MetaEvent>(meta_object)) return patch_event(*event);
+      break;
+    case DbObject::EXTERNAL:
     case DbObject::FUNCTION:
     case DbObject::PROCEDURE:
       if (auto* routine = as<model::meta::MetaRoutine>(meta_object)) return patch_routine(*routine);

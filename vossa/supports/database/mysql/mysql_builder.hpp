@@ -43,7 +43,8 @@ namespace orvandel::vossa::supports::database::mysql {
 //             SELECT *; "WITHOUT_SYSTEM_VERSIONING" "true" (MariaDB); the expression ROW START or ROW
 //             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows);
 //             "ZERO_LENGTH" "true": a sized string type declared with length 0 (BINARY(0)), which
-//             a length of 0 alone does not tell from no length given (written as 32)
+//             a length of 0 alone does not tell from no length given (written as 32); "SRID": a
+//             geometry's spatial reference system
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
 //   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
 //   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
@@ -80,6 +81,9 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
+  // The "SET sql_mode = @saved_sql_mode" and "SET time_zone = @saved_time_zone" that follow the
+  // failing statement, where the statement that saved the setting ran before it.
+  Strings restoring_statements(const Strings& statements, std::size_t failed) const override;
   // The statements that run a routine with the test values of its parameter entries
   // ("IN a int => 5"): SELECT f(...) of a function; CALL p(...) of a procedure, whose OUT and
   // INOUT parameters go through session variables (an INOUT one set to its value first) that a
@@ -152,8 +156,10 @@ private:
   std::string build_view_script(const model::meta::MetaView& view, bool alter) const;
   std::string build_trigger(const model::meta::MetaTrigger& trigger) const;
   std::string build_event(const model::meta::MetaEvent& event) const;
-  // The event's script in the time zone it was made in ("TIME_ZONE"), when it names one.
-  Strings event_statements(const model::meta::MetaEvent& event) const;
+  // The event's `statement` in the time zone it was made in ("TIME_ZONE"), when it names one.
+  Strings event_statements(const model::meta::MetaEvent& event, const std::string& statement) const;
+  // A changed event is altered in one statement, which reaches all it carries, its name included.
+  Strings patch_event(const model::meta::MetaEvent& event) const;
   // `statements` run under the SQL mode the object was made with ("SQL_MODE" of a trigger, routine
   // or event), the session's own mode put back after them; unchanged when the object names none.
   Strings in_sql_mode(const model::meta::MetaObject& object, Strings statements) const;

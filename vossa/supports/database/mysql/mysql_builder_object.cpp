@@ -1,4 +1,6 @@
 // Indexes, views, triggers and events.
+#include <algorithm>
+
 #include <glib.h>
 
 #include "marnel/meta/meta_event.hpp"
@@ -20,6 +22,13 @@ using builder_text::one_of;
 
 namespace {
 
+// The session settings an object's script changes: each is saved in a user variable first and set
+// back from it after the object's statement.
+constexpr const char* SAVE_SQL_MODE = "SET @saved_sql_mode = @@session.sql_mode";
+constexpr const char* RESTORE_SQL_MODE = "SET sql_mode = @saved_sql_mode";
+constexpr const char* SAVE_TIME_ZONE = "SET @saved_time_zone = @@session.time_zone";
+constexpr const char* RESTORE_TIME_ZONE = "SET time_zone = @saved_time_zone";
+
 // One part of an account as stored: bare, or in back-quotes, quotes or double quotes.
 std::string unquoted(std::string_view part) {
   std::string piece = text::trim(part);
@@ -34,6 +43,17 @@ std::string unquoted(std::string_view part) {
     return plain;
   }
   return piece;
+}
+
+// The catalogue names an event's state as a condition (ENABLED, SLAVESIDE_DISABLED); CREATE and
+// ALTER EVENT take it as a command.
+std::string event_state(const MetaEvent& event) {
+  std::string state = text::upper(text::trim(event.get_state()));
+  if (one_of(state, {"ENABLED", "ENABLE"})) return "ENABLE";
+  if (one_of(state, {"DISABLED", "DISABLE"})) return "DISABLE";
+  if (one_of(state, {"SLAVESIDE_DISABLED", "REPLICA_SIDE_DISABLED", "DISABLE ON SLAVE", "DISABLE ON REPLICA"}))
+    return "DISABLE ON SLAVE";
+  return {};
 }
 
 }  // namespace
@@ -151,35 +171,65 @@ std::string MySQLBuilder::build_event(const MetaEvent& event) const {
                     qualified(event, event.get_name()) + "\n  ON SCHEDULE " + text::trim(event.get_schedule());
   std::string completion = text::upper(text::trim(event.get_completion()));
   if (one_of(completion, {"PRESERVE", "NOT PRESERVE"})) sql += "\n  ON COMPLETION " + completion;
-  // The catalogue names the state as a condition (ENABLED, SLAVESIDE_DISABLED); CREATE EVENT
-  // takes it as a command.
-  std::string state = text::upper(text::trim(event.get_state()));
-  if (one_of(state, {"ENABLED", "ENABLE"})) sql += "\n  ENABLE";
-  else if (one_of(state, {"DISABLED", "DISABLE"})) sql += "\n  DISABLE";
-  else if (one_of(state, {"SLAVESIDE_DISABLED", "REPLICA_SIDE_DISABLED", "DISABLE ON SLAVE", "DISABLE ON REPLICA"}))
-    sql += "\n  DISABLE ON SLAVE";
+  std::string state = event_state(event);
+  if (!state.empty()) sql += "\n  " + state;
   if (!event.get_comment().empty()) sql += "\n  COMMENT " + literal(event.get_comment());
   return sql + "\n  DO " + text::routine_body(event.get_body());
 }
 
-MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event) const {
+MySQLBuilder::Strings MySQLBuilder::patch_event(const MetaEvent& event) const {
+  if (event.diff().empty()) return {};
+  // Every clause is written, so that the event is altered into what was edited as a whole; a
+  // comment taken away is written empty.
+  std::string sql = "ALTER " + definer_clause(event.get_definer()) + "EVENT " + qualified(event, loaded_name(event)) +
+                    "\n  ON SCHEDULE " + text::trim(event.get_schedule());
+  std::string completion = text::upper(text::trim(event.get_completion()));
+  if (one_of(completion, {"PRESERVE", "NOT PRESERVE"})) sql += "\n  ON COMPLETION " + completion;
+  if (loaded_name(event) != event.get_name()) sql += "\n  RENAME TO " + qualified(event, event.get_name());
+  std::string state = event_state(event);
+  if (!state.empty()) sql += "\n  " + state;
+  sql += "\n  COMMENT " + literal(event.get_comment());
+  sql += "\n  DO " + text::routine_body(event.get_body());
+  return in_sql_mode(event, event_statements(event, sql));
+}
+
+MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event, const std::string& statement) const {
   // The schedule's times are read in the time zone the event was made in; the session's zone is
   // put back afterwards.
   std::string zone = text::trim(event.get_attribute_or("TIME_ZONE"));
-  if (zone.empty()) return {build_event(event)};
-  return {"SET @saved_time_zone = @@session.time_zone",
-          "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
-          build_event(event), "SET time_zone = @saved_time_zone"};
+  if (zone.empty()) return {statement};
+  return {SAVE_TIME_ZONE, "SET time_zone = " + (text::iequals(zone, "SYSTEM") ? std::string("SYSTEM") : literal(zone)),
+          statement, RESTORE_TIME_ZONE};
 }
 
 MySQLBuilder::Strings MySQLBuilder::in_sql_mode(const MetaObject& object, Strings statements) const {
   // The mode decides how the body was read and how it runs (quotes, "||", strictness).
   const auto mode = object.get_attribute("SQL_MODE");
   if (!mode) return statements;
-  Strings wrapped = {"SET @saved_sql_mode = @@session.sql_mode", "SET sql_mode = " + literal(*mode)};
+  Strings wrapped = {SAVE_SQL_MODE, "SET sql_mode = " + literal(*mode)};
   for (auto& statement : statements) wrapped.push_back(std::move(statement));
-  wrapped.push_back("SET sql_mode = @saved_sql_mode");
+  wrapped.push_back(RESTORE_SQL_MODE);
   return wrapped;
+}
+
+MySQLBuilder::Strings MySQLBuilder::restoring_statements(const Strings& statements, std::size_t failed) const {
+  Strings restoring;
+  if (failed >= statements.size()) return restoring;
+  const auto ran = statements.begin() + static_cast<std::ptrdiff_t>(failed);
+  // The first restore of each setting saved before the failure; a later one of the same setting
+  // belongs to a statement that never ran. The inner setting is put back first, as the script does.
+  bool mode = std::find(statements.begin(), ran, SAVE_SQL_MODE) != ran;
+  bool zone = std::find(statements.begin(), ran, SAVE_TIME_ZONE) != ran;
+  for (auto statement = ran + 1; statement != statements.end(); ++statement) {
+    if (mode && *statement == RESTORE_SQL_MODE) {
+      restoring.push_back(*statement);
+      mode = false;
+    } else if (zone && *statement == RESTORE_TIME_ZONE) {
+      restoring.push_back(*statement);
+      zone = false;
+    }
+  }
+  return restoring;
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql

@@ -70,7 +70,8 @@ MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_ty
     if (view->is_filled()) statements.push_back(build_view_script(*view, false));
   for (const auto& event : schema.get_events())
     if (event->is_filled() || !event->get_schedule().empty())
-      for (auto& statement : in_sql_mode(*event, event_statements(*event))) statements.push_back(std::move(statement));
+      for (auto& statement : in_sql_mode(*event, event_statements(*event, build_event(*event))))
+        statements.push_back(std::move(statement));
   for (auto& statement : later) statements.push_back(std::move(statement));
   return statements;
 }

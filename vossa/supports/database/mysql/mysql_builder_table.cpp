@@ -173,6 +173,11 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   clause += type.substr(head);
   if (column.get_is_unsigned() && upper_type.find("UNSIGNED") == std::string::npos) clause += " UNSIGNED";
   if (column.get_is_fill_zero() && upper_type.find("ZEROFILL") == std::string::npos) clause += " ZEROFILL";
+  // A geometry column written without its spatial reference system loses it.
+  if (const std::string srid = column.get_attribute_or("SRID"); text::is_number(srid) && srid != "0") {
+    if (facts.mariadb) clause += " REF_SYSTEM_ID=" + srid;
+    else if (facts.at_least(8, 0, 3)) clause += " SRID " + srid;
+  }
   if (column.get_is_binary()) clause += " BINARY";
   if (text::is_word(column.get_charset())) clause += " CHARACTER SET " + column.get_charset();
   if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
@@ -496,6 +501,17 @@ bool starts_with(const std::string& key, std::string_view prefix) {
   return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The name a changed foreign key has until it takes its own back: its name with "__new", cut so
+// that it stays within the 64 characters of a name.
+std::string interim_name(const std::string& name) {
+  constexpr long LIMIT = 64 - 5;
+  std::string kept = name;
+  if (g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr) &&
+      g_utf8_strlen(name.c_str(), -1) > LIMIT)
+    kept = name.substr(0, static_cast<std::size_t>(g_utf8_offset_to_pointer(name.c_str(), LIMIT) - name.c_str()));
+  return kept + "__new";
+}
+
 int slice_number(const model::meta::SliceMap& slice, const std::string& key, int fallback) {
   auto found = slice.find(key);
   if (found == slice.end() || !text::is_number(found->second)) return fallback;
@@ -560,7 +576,39 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     return state("columns." + column.get_name()) == model::meta::ADDED && !renamed.count(column.get_name());
   };
 
+  // Constraints: a removed or changed one is dropped within the ALTER TABLE, so that a statement the
+  // server refuses leaves every one of them in place.
   std::vector<std::string> body;
+  std::set<std::string> added_keys;
+  std::set<std::string> changed_keys;
+  for (const auto& [key, value] : diff) {
+    if (!starts_with(key, "constraints.")) continue;
+    std::string name = key_name(key, "constraints.");
+    if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
+    if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
+    // A constraint no longer in the list is dropped by its name alone where the server can; a
+    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
+    // MariaDB ignores a DROP CONSTRAINT of a foreign key beside a constraint added: a removed
+    // constraint is named by the kind it was loaded as.
+    bool by_name = facts.mariadb || facts.at_least(8, 0, 19);
+    std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
+    auto loaded = slice.find(key);
+    if (loaded != slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::FOREIGN_KEY))
+      what = "FOREIGN KEY ";
+    else if (loaded != slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::CHECK))
+      what = facts.mariadb ? "CONSTRAINT " : "CHECK ";
+    for (const auto& constraint : table.get_constraints()) {
+      if (constraint->get_name() != name) continue;
+      if (dynamic_cast<const MetaForeignKey*>(constraint.get())) {
+        what = "FOREIGN KEY ";
+        if (value == model::meta::CHANGED) changed_keys.insert(name);
+      } else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb) {
+        what = "CHECK ";
+      }
+      break;
+    }
+    body.push_back("DROP " + what + quote_id_names({name}, ""));
+  }
   for (const auto& name : dropped) body.push_back("DROP COLUMN " + quote_id_names({name}, ""));
 
   // Changed columns first, each placed after the nearest column that is already there; the new
@@ -623,29 +671,21 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
       if (index->get_name() == key_name(key, "indexes.")) body.push_back("ADD " + build_index_clause(table, *index));
   }
 
-  // Constraints: a removed or changed one is dropped by a statement of its own before the ALTER
-  // TABLE (a foreign key cannot be dropped and added again in one statement); an added or changed
-  // one is added in it.
-  Strings drops;
-  std::set<std::string> added_keys;
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "constraints.")) continue;
-    std::string name = key_name(key, "constraints.");
-    if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
-    if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
-    // A constraint no longer in the list is dropped by its name alone where the server can; a
-    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
-    bool by_name = facts.mariadb || facts.at_least(8, 0, 19);
-    std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
-    for (const auto& constraint : table.get_constraints()) {
-      if (constraint->get_name() != name) continue;
-      if (dynamic_cast<const MetaForeignKey*>(constraint.get())) what = "FOREIGN KEY ";
-      else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb) what = "CHECK ";
+  // No server drops a foreign key and adds one of the same name in one statement: a changed key is
+  // added under an interim name beside the drop, and takes its own name back in a second ALTER
+  // TABLE, once the server has taken the new definition.
+  Strings renames;
+  for (auto& clause : build_foreign_clauses(table, added_keys, true)) {
+    for (const auto& name : changed_keys) {
+      const std::string named = "CONSTRAINT " + quote_id_names({name}, "") + " ";
+      if (clause.rfind(named, 0) != 0) continue;
+      const std::string interim = quote_id_names({interim_name(name)}, "");
+      renames.push_back("ALTER TABLE " + target + " DROP FOREIGN KEY " + interim + ", ADD " + clause);
+      clause = "CONSTRAINT " + interim + " " + clause.substr(named.size());
       break;
     }
-    drops.push_back("ALTER TABLE " + target + " DROP " + what + quote_id_names({name}, ""));
+    body.push_back("ADD " + clause);
   }
-  for (auto& clause : build_foreign_clauses(table, added_keys, true)) body.push_back("ADD " + clause);
   std::set<std::string> checks_added;
   for (const auto& constraint : table.get_constraints()) {
     if (!added_keys.count(constraint->get_name()) || checks_added.count(constraint->get_name())) continue;
@@ -674,36 +714,46 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   if (!options.empty()) body.push_back(text::join(options, " "));
   if (diff.count("comment")) body.push_back("COMMENT=" + literal(table.get_comment()));
 
-  for (auto& drop : drops) statements.push_back(std::move(drop));
   if (!body.empty()) statements.push_back("ALTER TABLE " + target + "\n    " + text::join(body, ",\n    "));
+  for (auto& rename : renames) statements.push_back(std::move(rename));
 
-  // Triggers: a changed one is dropped and created again.
-  for (const auto& [key, value] : diff)
-    if (starts_with(key, "triggers.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
-      statements.push_back("DROP TRIGGER IF EXISTS " + quote_id_names({schema, key_name(key, "triggers.")}, "."));
-  // Created again in the table's order, each placed among the triggers of its timing and event as
-  // the list has it: after the nearest one before it, or else before the nearest standing one after
-  // it (a trigger created anew would otherwise run last).
+  // Triggers. MariaDB replaces a changed one in one statement, which leaves the old one in place
+  // when the server refuses the new; MySQL drops it first. A new one is made before a removed one
+  // goes, so that a trigger renamed is never missing.
   const auto& triggers = table.get_triggers();
-  auto recreated = [&](const MetaTrigger& trigger) {
-    int value = state("triggers." + trigger.get_name());
-    return value == model::meta::ADDED || value == model::meta::CHANGED;
-  };
+  auto trigger_state = [&](const MetaTrigger& trigger) { return state("triggers." + trigger.get_name()); };
+  if (!facts.mariadb)
+    for (const auto& trigger : triggers)
+      if (trigger_state(*trigger) == model::meta::CHANGED)
+        statements.push_back(drop_statement(*trigger, trigger->get_name()).front());
   auto same_group = [](const MetaTrigger& a, const MetaTrigger& b) {
     return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
   };
+  // One that is there when `trigger` is made: a trigger kept, or on MariaDB one still to be replaced.
+  auto there = [&](const MetaTrigger& trigger) {
+    const int value = trigger_state(trigger);
+    return value != model::meta::ADDED && (facts.mariadb || value != model::meta::CHANGED);
+  };
+  // Made in the table's order, each placed among the triggers of its timing and event as the list
+  // has it: after the nearest one before it, or else before the nearest standing one after it (a
+  // trigger made anew would otherwise run last).
   for (std::size_t i = 0; i < triggers.size(); ++i) {
-    if (!recreated(*triggers[i])) continue;
+    const int value = trigger_state(*triggers[i]);
+    if (value != model::meta::ADDED && value != model::meta::CHANGED) continue;
     std::string placement;
     for (std::size_t j = i; j-- > 0 && placement.empty();)
       if (same_group(*triggers[j], *triggers[i]))
         placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
     for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
-      if (same_group(*triggers[j], *triggers[i]) && !recreated(*triggers[j]))
+      if (same_group(*triggers[j], *triggers[i]) && there(*triggers[j]))
         placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
-    for (auto& statement : in_sql_mode(*triggers[i], {build_trigger_on(table, *triggers[i], placement)}))
-      statements.push_back(std::move(statement));
+    std::string created = build_trigger_on(table, *triggers[i], placement);
+    if (facts.mariadb && value == model::meta::CHANGED) created.insert(std::string("CREATE ").size(), "OR REPLACE ");
+    for (auto& statement : in_sql_mode(*triggers[i], {created})) statements.push_back(std::move(statement));
   }
+  for (const auto& [key, value] : diff)
+    if (starts_with(key, "triggers.") && value == model::meta::REMOVED)
+      statements.push_back("DROP TRIGGER IF EXISTS " + qualified(table, key_name(key, "triggers.")));
   return statements;
 }
 

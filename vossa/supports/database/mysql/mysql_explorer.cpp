@@ -239,6 +239,24 @@ Glib::RefPtr<model::data::TableModel> MySQLExplorer::load_objects(DbObject kind,
   return model;
 }
 
+std::string MySQLExplorer::get_notice(DbObject kind, const model::data::TableModel& rows) {
+  if (kind != DbObject::EVENT) return {};
+  // The status is the third column of the event list.
+  bool enabled = false;
+  for (guint row = 0; row < rows.get_n_rows() && !enabled; ++row) enabled = rows.get_text_at(2, row) == "ENABLED";
+  if (!enabled) return {};
+  auto value = connection()->execute_as_scalar("SELECT @@GLOBAL.event_scheduler");
+  const std::string scheduler = value && !value->get_is_null() ? MySQLCatalogue::upper(value->to_string()) : "";
+  if (scheduler == "ON" || scheduler == "1") return {};
+  if (scheduler == "DISABLED")
+    return _(
+        "The event scheduler is DISABLED on this server: no event runs, enabled or not, until the server is "
+        "started with it.");
+  return _(
+      "The event scheduler is OFF: events that read ENABLED do not run until it is turned ON "
+      "(SET GLOBAL event_scheduler = ON).");
+}
+
 void MySQLExplorer::exec_command(DbObject kind, const std::string&, const std::string&, const std::string& object,
                                  const std::string&, const std::string& command) {
   if (kind != DbObject::USER || (command != "lock" && command != "unlock")) return;

@@ -27,6 +27,8 @@ public:
   // procedure, routine, index, role, table, tablespace, trigger, user and view. Only `schema` is read.
   Glib::RefPtr<model::data::TableModel> load_objects(DbObject kind, const std::string& database,
                                                      const std::string& schema, const std::string& extra_data) override;
+  // Events that read ENABLED while the event scheduler is not ON are said to run not.
+  std::string get_notice(DbObject kind, const model::data::TableModel& rows) override;
   // User accounts (`object` is user@host) take "lock" and "unlock".
   void exec_command(DbObject kind, const std::string& database, const std::string& schema, const std::string& object,
                     const std::string& extra_data, const std::string& command) override;

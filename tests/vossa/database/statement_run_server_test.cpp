@@ -1,0 +1,125 @@
+// A builder's statements run until the server refuses one, and the refusal leaves nothing behind:
+// the session's SQL mode and time zone as they were, and an object dropped to be made anew made
+// again as it was.
+
+#include "vossa/supports/database/statement_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "marnel/data/value_object.hpp"
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_trigger.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/supports/database/mysql/mysql_builder.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::vossa::supports::database {
+namespace {
+
+using model::meta::MetaTrigger;
+
+class StatementRunServer : public tests::ServerTest {
+protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_connection = mysql::MySQLConnection::create();
+    m_connection->open(tests::test_profile(account(), database(), m_log.uuid()), nullptr);
+    sql("CREATE TABLE t (a INT, b VARCHAR(10));"
+        "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.b = 'old';");
+    m_connection->execute_no_query("SET SESSION sql_mode = 'STRICT_TRANS_TABLES', time_zone = '+01:00'");
+  }
+
+  std::string session(const std::string& variable) {
+    auto value = m_connection->execute_as_scalar("SELECT @@session." + variable);
+    return value ? value->to_string() : "";
+  }
+  std::string stored(const std::string& what) {
+    return sql("SELECT " + what +
+               " FROM information_schema.TRIGGERS "
+               "WHERE TRIGGER_SCHEMA = DATABASE() AND TRIGGER_NAME = 'tr'");
+  }
+
+  // The trigger `tr` of `t` with `body`, made in ANSI_QUOTES.
+  std::shared_ptr<MetaTrigger> trigger(const std::string& body) {
+    auto made = MetaTrigger::create_with_names(database(), database(), "tr");
+    made->set_target("t");
+    made->set_timing("BEFORE");
+    made->set_event("INSERT");
+    made->set_body(body);
+    made->set_attribute("SQL_MODE", "ANSI_QUOTES");
+    return made;
+  }
+
+  tests::ServerLog m_log;
+  std::shared_ptr<mysql::MySQLConnection> m_connection;
+};
+
+TEST_F(StatementRunServer, ARefusedStatementLeavesTheSessionAsItWas) {
+  auto builder = m_connection->builder();
+  StatementRun run(*m_connection, *builder);
+  // The body names a column the table lacks: the server refuses it within its SQL mode.
+  auto refused = trigger("SET NEW.nope = 1");
+  auto statements = builder->create_statements(*refused, true);
+  ASSERT_EQ(statements.size(), 4u);
+  statements.insert(statements.begin(), "DROP TRIGGER tr");
+  const auto outcome = run.run(statements);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.applied, 3u);
+  EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+  EXPECT_EQ(stored("ACTION_STATEMENT"), "");
+
+  // So does an event whose schedule the server refuses in its own time zone and mode.
+  auto event = model::meta::MetaEvent::create_with_names(database(), database(), "e");
+  event->set_schedule("EVERY 0 DAY");
+  event->set_body("DELETE FROM t");
+  event->set_attribute("TIME_ZONE", "+05:00");
+  event->set_attribute("SQL_MODE", "ANSI_QUOTES");
+  EXPECT_THROW(run.execute(builder->create_statements(*event, true)), Glib::Error);
+  EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+  EXPECT_EQ(session("time_zone"), "+01:00");
+
+  // And the same statements that succeed end with the session's own settings too.
+  run.execute(builder->create_statements(*trigger("SET NEW.b = \"new\""), true));
+  EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+  EXPECT_EQ(stored("SQL_MODE"), "ANSI_QUOTES\n");
+}
+
+// A statement that drops an object before another makes it anew: when the second is refused, the
+// object is made again as it was and the outcome says so; when the failure comes after the object
+// was made anew, that one stays and nothing is said.
+TEST_F(StatementRunServer, AnObjectDroppedToBeMadeAnewIsMadeAgainWhenTheNewIsRefused) {
+  auto builder = m_connection->builder();
+  StatementRun run(*m_connection, *builder);
+  auto loaded = trigger("SET NEW.b = 'old'");
+  loaded->set_attribute("SQL_MODE", "");
+  const std::string drop = builder->delete_statements(*loaded).front();
+  const StatementRun::Undo undo{drop, "tr", builder->create_statements(*loaded, true)};
+
+  auto statements = builder->create_statements(*trigger("SET NEW.nope = 1"), true);
+  statements.insert(statements.begin(), drop);
+  auto outcome = run.run(statements, {undo});
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.restored, std::vector<std::string>{"tr"});
+  EXPECT_TRUE(outcome.lost.empty());
+  EXPECT_EQ(stored("ACTION_STATEMENT"), "SET NEW.b = 'old'\n");
+  EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+
+  statements = builder->create_statements(*trigger("SET NEW.b = 'new'"), true);
+  statements.insert(statements.begin(), drop);
+  statements.push_back("SELECT nope FROM t");
+  outcome = run.run(statements, {undo});
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.applied, statements.size() - 1);
+  EXPECT_TRUE(outcome.restored.empty());
+  EXPECT_TRUE(outcome.lost.empty());
+  EXPECT_EQ(stored("ACTION_STATEMENT"), "SET NEW.b = 'new'\n");
+
+  // Nothing dropped, nothing made again.
+  outcome = run.run({"SELECT nope FROM t"}, {undo});
+  EXPECT_TRUE(outcome.error);
+  EXPECT_TRUE(outcome.restored.empty());
+}
+
+}  // namespace
+}  // namespace orvandel::vossa::supports::database
