@@ -93,51 +93,6 @@ bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, in
   return clicked;
 }
 
-namespace {
-
-// Runs xdotool with `args` while the main loop goes on; true when it succeeded.
-bool run_xdotool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"xdotool"};
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  GPid pid = 0;
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
-                     nullptr))
-    return false;
-  struct Outcome {
-    int status = -1;
-    bool ended = false;
-  } outcome;
-  g_child_watch_add(
-      pid,
-      +[](GPid child, gint status, gpointer data) {
-        auto* result = static_cast<Outcome*>(data);
-        result->status = status;
-        result->ended = true;
-        g_spawn_close_pid(child);
-      },
-      &outcome);
-  iterate_until([&] { return outcome.ended; }, std::chrono::seconds(60));
-  // The keys reach GTK through the display's queue.
-  iterate_for(std::chrono::milliseconds(100));
-  return outcome.ended && g_spawn_check_wait_status(outcome.status, nullptr);
-}
-
-}  // namespace
-
-bool keyboard_to(GtkWidget* widget) {
-  GtkNative* native = gtk_widget_get_native(widget);
-  GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
-  if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
-  if (!run_xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_surface_get_xid(surface))})) return false;
-  return iterate_until([&] { return GTK_IS_WINDOW(native) && gtk_window_is_active(GTK_WINDOW(native)); });
-}
-
-bool type_text(const std::string& text) { return run_xdotool({"type", "--delay", "60", text}); }
-
-bool press_keys(const std::string& keys) { return run_xdotool({"key", keys}); }
-
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {
   // A widget just shown gets its size with the next frame: until then its middle is its corner.
   if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; },

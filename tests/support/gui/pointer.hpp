@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 typedef struct _GtkWidget GtkWidget;
 
 namespace orvandel::tests {
@@ -13,13 +11,5 @@ namespace orvandel::tests {
 bool pointer_click(GtkWidget* widget, unsigned button = 1, int count = 1);
 // The same at (`x`, `y`) in the widget's own coordinates.
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button = 1, int count = 1);
-
-// Keys from the display's keyboard (xdotool), for tests that run alone (*_focus_gui_test.cpp):
-// gives the keyboard to the window of `widget`; types `text` a key at a time; presses the keys
-// named by `keys` ("Return", "ctrl+a"). The main loop runs while they are sent, so that a key
-// the keyboard map lacks reaches GTK before the map is put back.
-bool keyboard_to(GtkWidget* widget);
-bool type_text(const std::string& text);
-bool press_keys(const std::string& keys);
 
 }  // namespace orvandel::tests

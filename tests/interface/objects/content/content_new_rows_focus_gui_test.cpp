@@ -35,7 +35,7 @@ TEST_F(ContentNewRowFocus, PlusTypingAndLeavingTheRowInsertsItThenTheFormEditsIt
   const int id = column_of(*origin, "film_id"), title = column_of(*origin, "title"),
             rating = column_of(*origin, "rating"), features = column_of(*origin, "special_features"),
             length = column_of(*origin, "length"), updated = column_of(*origin, "last_update");
-  ASSERT_TRUE(tests::keyboard_to(GTK_WIDGET(grid.gobj())));
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
 
   // "+" writes nothing; the new row shows the table's defaults.
   auto added = press_append(grid);

@@ -17,6 +17,7 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/interface/objects/content/content_test_support.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
