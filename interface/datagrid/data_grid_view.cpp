@@ -11,6 +11,7 @@
 #include <giomm/menumodel.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/bitset.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
@@ -26,6 +27,7 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/paned.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -35,12 +37,14 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/stringlist.h>
+#include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
 #include "interface/contracts/row_selection.hpp"
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
+#include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/data_grid_setting.hpp"
@@ -101,6 +105,7 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
 }
 
 DataGridView::~DataGridView() {
+  close_choices();
   m_cancellable->cancel();
   m_rows_on_map.disconnect();
 }
@@ -284,7 +289,24 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
 bool DataGridView::get_editable() const { return m_btn_submit_mode->get_visible(); }
 
 Glib::ustring DataGridView::get_read_only_notice() const {
-  return m_label_read_only && m_label_read_only->get_visible() ? m_label_read_only->get_text() : Glib::ustring();
+  return m_label_notice && m_label_notice->get_visible() ? m_label_notice->get_text() : Glib::ustring();
+}
+
+void DataGridView::show_notice(const std::string& text) {
+  if (text.empty()) {
+    if (m_label_notice) m_label_notice->set_visible(false);
+    return;
+  }
+  if (!m_label_notice) {
+    m_label_notice = Gtk::make_managed<Gtk::Label>();
+    m_label_notice->add_css_class("dim-label");
+    m_label_notice->set_margin_start(6);
+    m_label_notice->set_margin_end(6);
+    m_toolbar->append(*m_label_notice);
+  }
+  m_label_notice->set_text(text);
+  m_label_notice->set_tooltip_text(text);
+  m_label_notice->set_visible(true);
 }
 
 std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(); }
@@ -302,6 +324,9 @@ void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   m_other.reset();
   m_shown = model;
   if (get_transposed()) transpose(true);
+  // A page starts at its top. GTK 4.8's list scrolled down when all its rows are replaced keeps no
+  // place in the new ones and shows one row at most, also after a refresh.
+  if (auto adjustment = m_view_table->get_vadjustment()) adjustment->set_value(0);
   redisplay();
 }
 
@@ -661,24 +686,35 @@ void DataGridView::selection_changed() {
   Glib::RefPtr<TableModel> model;
   if (!get_transposed()) {
     model = m_shown;
-    m_row_active = row_at(positions.front());
+    auto row = row_at(positions.front());
+    // A click on another row leaves the active one: in live mode what was typed into it is saved.
+    leave_row(row, false);
+    m_row_active = row;
   } else {
     model = get_model_origin();
     const guint index = m_column_active < 1 ? 0 : static_cast<guint>(m_column_active - 1);
     if (model && index < model->get_n_rows()) m_row_active = model->get_row(index);
   }
-  if (m_btn_record_form->get_active() && model) load_form(model, m_row_active);
+  if (m_btn_record_form->get_active() && model && !get_form_recording()) load_form(model, m_row_active);
 }
 
 void DataGridView::update_column(unsigned index) { m_column_active = static_cast<int>(index); }
 
 void DataGridView::editable_editing_handler(GridCell& cell) {
   if (!cell.get_editing()) {
+    close_choices();
     // Escape shows the old text again but the row already holds what was typed: take it back. An
-    // edit that ends on the text it started with is no change either.
-    if (m_cell_edit && m_cell_edit->row == cell.get_row() && m_cell_edit->index == cell.get_index() &&
-        cell.get_text().raw() == m_cell_edit_text)
-      cancel_cell_edit(*m_cell_edit);
+    // edit that ends on the value it started with is no change either, nor one the column refuses
+    // (an empty number where it takes no NULL): the cell shows its value again.
+    if (m_cell_edit && m_cell_edit->row == cell.get_row() && m_cell_edit->index == cell.get_index()) {
+      const auto& row = *cell.get_row();
+      const bool refused =
+          !value_of_text(row, m_cell_edit->index, static_cast<unsigned>(cell.get_data_type()), cell.get_text());
+      const bool unchanged = same_value(row.get_value_at(m_cell_edit->index), m_cell_edit->value);
+      if (!cell.get_committed() || unchanged || refused) cancel_cell_edit(*m_cell_edit);
+      // The cell shows the value as stored, in its style (NULL, a number read from "007").
+      cell.fill(cell.get_row());
+    }
     m_cell_edit.reset();
     return;
   }
@@ -688,31 +724,80 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
   if (get_transposed() || !get_editable() || generated) {
     cell.stop_editing(false);
     // Typing into it does nothing: say why, where the user looks next.
-    if (!m_label_read_only) {
-      m_label_read_only = Gtk::make_managed<Gtk::Label>();
-      m_label_read_only->add_css_class("dim-label");
-      m_label_read_only->set_margin_start(6);
-      m_label_read_only->set_margin_end(6);
-      m_toolbar->append(*m_label_read_only);
-    }
-    const Glib::ustring notice =
-        !get_editable()    ? _("Query results are read-only: edit the table's data instead")
-        : get_transposed() ? _("The transposed layout is read-only")
-                           : Glib::ustring::compose(_("Column %1 is generated: the server computes its values"),
-                                                    m_shown->get_columns()[cell.get_index()]->get_name());
-    m_label_read_only->set_text(notice);
-    m_label_read_only->set_tooltip_text(notice);
-    m_label_read_only->set_visible(true);
+    show_notice(!get_editable()    ? _("Query results are read-only: edit the table's data instead")
+                : get_transposed() ? _("The transposed layout is read-only")
+                                   : Glib::ustring::compose(_("Column %1 is generated: the server computes its values"),
+                                                            m_shown->get_columns()[cell.get_index()]->get_name()));
     return;
   }
   // A cell that opens: a generated column's notice no longer holds.
-  if (m_label_read_only) m_label_read_only->set_visible(false);
+  show_notice({});
   if (!cell.get_row()) return;
   m_cell_edit = begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
-  m_cell_edit_text = cell.get_text();
+  open_choices(cell);
   if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
     m_signal_viewer_bind.emit(m_shown, cell.get_row(), cell.get_index(),
                               m_shown->get_columns()[cell.get_index()]->get_name());
+}
+
+void DataGridView::open_choices(GridCell& cell) {
+  close_choices();
+  if (!m_shown || cell.get_index() >= m_shown->get_n_columns()) return;
+  const auto& column = *m_shown->get_columns()[cell.get_index()];
+  const auto type = column.get_data_type();
+  if ((type != model::data::DataType::ENUM && type != model::data::DataType::SET) || column.get_members().empty())
+    return;
+  auto* list = Gtk::make_managed<MemberList>(column.get_members(), type == model::data::DataType::SET,
+                                             !column.has_flag(model::data::COLUMN_NOT_NULL));
+  auto value = cell.get_row()->get_value_at(cell.get_index());
+  list->show_value(value && !value->get_is_null() ? std::optional<std::string>(value->to_string()) : std::nullopt);
+  auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroll->set_propagate_natural_height(true);
+  scroll->set_max_content_height(320);
+  scroll->set_child(*list);
+  // Beside the cell, leaving the keys to its text field: the members may be typed as well.
+  m_choices = Gtk::make_managed<Gtk::Popover>();
+  m_choices->set_autohide(false);
+  m_choices->set_position(Gtk::PositionType::BOTTOM);
+  m_choices->set_child(*scroll);
+  // A child of the cell: the focus moving into it stays in the cell being edited, and the cell
+  // closes it when its edit ends (also when it goes, which ends the edit first).
+  m_choices->set_parent(cell);
+  m_choices_follow = cell.signal_changed().connect([list, &cell] { list->show_value(std::string(cell.get_text())); });
+  const bool several = type == model::data::DataType::SET;
+  list->signal_picked().connect([this, &cell, several](const std::optional<std::string>& picked) {
+    auto row = cell.get_row();
+    if (!cell.get_editing() || !row) return;
+    const auto index = static_cast<unsigned>(cell.get_index());
+    // The row takes the pick as it is (the empty member or NULL, whatever the field shows), and the
+    // field only shows it.
+    if (picked) update(row, index, static_cast<unsigned>(cell.get_data_type()), *picked);
+    else update_value(row, index, model::data::ValueNull::create(cell.get_data_type()));
+    const bool blocked = cell.changed_connection().blocked();
+    cell.changed_connection().block();
+    m_choices_follow.block();
+    cell.get_field()->set_text(picked ? Glib::ustring(*picked) : Glib::ustring(IGridable::null_text));
+    m_choices_follow.unblock();
+    if (!blocked) cell.changed_connection().unblock();
+    // One member is the whole value; a set is picked member by member.
+    if (several && picked) return;
+    cell.stop_editing(true);
+  });
+  m_choices->popup();
+}
+
+void DataGridView::close_choices() {
+  m_choices_follow.disconnect();
+  if (!m_choices) return;
+  GtkWidget* choices = GTK_WIDGET(std::exchange(m_choices, nullptr)->gobj());
+  gtk_popover_popdown(GTK_POPOVER(choices));
+  // A pick ends the edit from inside the list's own handler: the list goes once that is over.
+  g_object_ref(choices);
+  Glib::signal_idle().connect_once([choices] {
+    if (gtk_widget_get_parent(choices)) gtk_widget_unparent(choices);
+    g_object_unref(choices);
+  });
 }
 
 bool DataGridView::is_generated_column(std::size_t index) const {
@@ -733,16 +818,47 @@ void DataGridView::update_dirty(bool dirty) {
   emit_data_changed();
 }
 
+void DataGridView::leave_row(const Glib::RefPtr<RowModel>& entering, bool always) {
+  if (!m_row_active || entering == m_row_active || get_mode() != "live") return;
+  // The owner saves the rows being left, not the one being entered.
+  set_leaving(true, entering);
+  if (always || !get_rows_to_save().empty()) m_signal_save_request.emit();
+  set_leaving(false);
+}
+
 void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Glib::RefPtr<RowModel>& row, int index,
                                  StoreAction action) {
   if (row == m_row_active) return;
-  if (m_row_active && get_mode() == "live") m_signal_save_request.emit();
+  leave_row(row, true);
   m_row_active = row;
+  // A new row is where the user types next: it is selected and brought into view.
+  if (row && (action == StoreAction::APPEND || action == StoreAction::INSERT) && !get_transposed()) {
+    show_all_rows();
+    for (guint position = 0; position < m_selector->get_n_items(); ++position)
+      if (row_at(position) == row) {
+        set_cursor_position(static_cast<int>(position) + 1, m_column_active + 1);
+        break;
+      }
+  }
   if (get_transposed()) {
     maintain_transposed(model, row, index, action);
     redisplay();
   }
   if (row && m_stack->get_visible_child_name() == "table" && m_btn_record_form->get_active()) load_form(model, row);
+}
+
+void DataGridView::redraw_row(const Glib::RefPtr<RowModel>& row) {
+  // A changed row leaves the selection: a selected one is selected again where it now stands.
+  bool selected = false;
+  for (auto position : selected_positions()) selected = selected || row_at(position) == row;
+  IStorable::redraw_row(row);
+  for (guint position = 0; selected && position < m_selector->get_n_items(); ++position)
+    if (row_at(position) == row) {
+      m_selector->select_item(position, false);
+      break;
+    }
+  if (row && row == m_row_active && m_form_ready && m_btn_record_form->get_active() && !get_form_recording())
+    load_form(get_model_origin(), row);
 }
 
 void DataGridView::update_cell_value(const std::optional<std::string>& new_value) {
@@ -754,12 +870,8 @@ void DataGridView::update_cell_value(const std::optional<std::string>& new_value
   if (!row || is_generated_column(static_cast<std::size_t>(m_column_active))) return;
   const auto type = m_shown->get_columns()[static_cast<std::size_t>(m_column_active)]->get_data_type();
   edit(row);
-  if (new_value) {
-    update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), *new_value);
-  } else {
-    row->set_value_at(static_cast<std::size_t>(m_column_active), model::data::ValueNull::create(type));
-    update_direct(row);
-  }
+  if (new_value) update(row, static_cast<unsigned>(m_column_active), static_cast<unsigned>(type), *new_value);
+  else update_value(row, static_cast<unsigned>(m_column_active), model::data::ValueNull::create(type));
   const int index = m_shown->index_of(*row);
   if (index >= 0) m_shown->notify_items_changed(static_cast<guint>(index), 1, 1);
 }
@@ -794,6 +906,8 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
     const int index = after ? m_shown->index_of(*after) : -1;
     if (index < 0) m_shown->append(row);
     else m_shown->insert(row, index + 1);
+    // Only the pasted cells are written; the others keep their defaults for the server.
+    adopt_new_row(row);
     return row;
   };
   Glib::RefPtr<RowModel> row = positions.empty() ? new_row({}) : row_at(positions.front());

@@ -29,6 +29,7 @@ class ListBox;
 class MenuButton;
 class MultiSelection;
 class Paned;
+class Popover;
 class PopoverMenu;
 class ScrolledWindow;
 class Separator;
@@ -90,8 +91,8 @@ public:
   int get_page_count() const { return m_page_count; }
   int get_page_limit() const { return m_page_limit; }
   bool get_editable() const;
-  // What the grid says after an edit was refused (a query's results, the transposed layout): shown
-  // in its toolbar; empty while nothing was refused.
+  // What the grid says after an edit was refused (a query's results, the transposed layout, an empty
+  // value where the column takes none): shown in its toolbar; empty while nothing was refused.
   Glib::ustring get_read_only_notice() const;
   // The text layout's view, into which the owner writes the rendered text.
   Gtk::TextView& get_editor();
@@ -187,6 +188,9 @@ public:
   Glib::RefPtr<model::data::RowModel> get_row_active() const override { return m_row_active; }
   Glib::RefPtr<model::data::TableModel> get_model_active() const override { return m_shown; }
   Glib::RefPtr<model::data::TableModel> get_model_origin() const override;
+  void show_notice(const std::string& text) override;
+  // The form shows the row again too when it is the active one.
+  void redraw_row(const Glib::RefPtr<model::data::RowModel>& row) override;
 
   // ICopyable
   Glib::RefPtr<Gtk::MultiSelection> get_selection() const override {
@@ -230,6 +234,12 @@ private:
   void form_toggled();
   void transpose_toggled();
   void selection_changed();
+  // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
+  // to save, unless `always`).
+  void leave_row(const Glib::RefPtr<model::data::RowModel>& entering, bool always);
+  // The member list of an ENUM or SET cell being edited.
+  void open_choices(GridCell& cell);
+  void close_choices();
   void maintain_transposed(const Glib::RefPtr<model::data::TableModel>& model,
                            const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
@@ -246,9 +256,8 @@ private:
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<model::data::RowModel> m_row_active;
-  // The cell being edited and the text it showed when editing began.
+  // The cell being edited, with its value from before.
   std::optional<CellEdit> m_cell_edit;
-  std::string m_cell_edit_text;
   Glib::RefPtr<model::data::TableModel> m_shown;
   Glib::RefPtr<model::data::TableModel> m_other;
   // The names and types of the columns the column view was made for.
@@ -270,7 +279,7 @@ private:
   Gtk::Paned* m_paned_table = nullptr;
   Gtk::Box* m_viewer = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
-  Gtk::Label* m_label_read_only = nullptr;
+  Gtk::Label* m_label_notice = nullptr;
   Gtk::MenuButton* m_btn_submit_mode = nullptr;
   Gtk::MenuButton* m_btn_data_layout = nullptr;
   Gtk::MenuButton* m_btn_value_viewer = nullptr;
@@ -290,6 +299,9 @@ private:
   Gtk::CheckButton* m_check_dsv_header = nullptr;
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
+  // The members offered while an ENUM or SET cell is edited.
+  Gtk::Popover* m_choices = nullptr;
+  sigc::connection m_choices_follow;
   Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
   // Cancelled when the view goes: callbacks that may outlive it check it first.

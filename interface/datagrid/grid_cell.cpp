@@ -83,6 +83,9 @@ void GridCell::size_allocate_vfunc(int width, int height, int baseline) {
   const Gtk::Allocation whole(0, 0, width, height);
   m_label.size_allocate(whole, baseline);
   if (m_field && m_field->get_visible()) m_field->size_allocate(whole, baseline);
+  // A popover the grid hangs on the cell (the members of an ENUM or SET) follows it.
+  for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child))
+    if (GTK_IS_POPOVER(child)) gtk_popover_present(GTK_POPOVER(child));
 }
 
 Glib::ustring GridCell::get_text() const { return m_editing ? m_field->get_text() : m_label.get_text(); }
@@ -95,9 +98,10 @@ void GridCell::set_text(const Glib::ustring& text) {
 void GridCell::start_editing() {
   if (m_editing) return;
   m_drop.disconnect();
+  // A NULL is no text to type after: the field starts empty and says what the cell holds.
+  const bool null = m_row && m_index < m_row->get_n_values() && !m_row->get_text_at(m_index);
   if (!m_field) {
     m_field = new Gtk::Text();
-    m_field->set_text(m_label.get_text());
     g_signal_connect_swapped(m_field->gobj(), "activate", G_CALLBACK(+[](GridCell* self) { self->stop_editing(true); }),
                              this);
     m_field->signal_changed().connect([this] {
@@ -109,9 +113,10 @@ void GridCell::start_editing() {
     m_field->add_controller(focus);
     append(*m_field);
   } else {
-    m_field->set_text(m_label.get_text());
     m_field->set_visible(true);
   }
+  m_field->set_text(null ? Glib::ustring() : m_label.get_text());
+  m_field->set_placeholder_text(null ? m_label.get_text() : Glib::ustring());
   // The label keeps its room, so the column keeps its width; the field covers it.
   m_label.set_opacity(0);
   m_editing = true;
@@ -145,6 +150,7 @@ void GridCell::stop_editing(bool commit) {
   if (!m_editing) return;
   m_leave.disconnect();
   if (commit) m_label.set_text(m_field->get_text());
+  m_committed = commit;
   m_editing = false;
   m_field->set_visible(false);
   m_label.set_opacity(1);

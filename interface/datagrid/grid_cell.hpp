@@ -52,6 +52,8 @@ public:
   void start_editing();
   // With `commit` the typed text is shown, else the text from before the edit.
   void stop_editing(bool commit);
+  // Whether the last edit ended keeping its text (Escape drops it).
+  bool get_committed() const { return m_committed; }
   // The text field while the cell is edited, else null.
   Gtk::Text* get_field() { return m_editing ? m_field : nullptr; }
 
@@ -86,6 +88,7 @@ private:
   Gtk::Label m_label;
   Gtk::Text* m_field = nullptr;
   bool m_editing = false;
+  bool m_committed = false;
   // Pending: dropping a field no longer used, committing once focus has left the cell.
   sigc::connection m_drop;
   sigc::connection m_leave;

@@ -7,6 +7,7 @@
 #include <glibmm/refptr.h>
 
 #include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/sql_action.hpp"
 
 namespace orvandel::vossa::contracts::database {
@@ -20,7 +21,10 @@ class IStorable;
 
 // The pending edits of a grid as statements, for the grid's owner to save. Rows are found by the
 // table's primary or unique key (every column and LIMIT 1 without one), NULL compared with IS NULL,
-// an updated or deleted row by the values it had before its first change.
+// an updated or deleted row by the values it had before its first change. A new row writes only
+// the columns written into it; the server fills the others. An inserted or updated row is read back
+// by its key after its statement, so that it shows what the server stored (its AUTO_INCREMENT
+// number, defaults, ON UPDATE values, what a trigger changed).
 //
 // collect() and apply() run on the main loop; execute() only sends texts, so it may run on the
 // connection's worker.
@@ -31,20 +35,31 @@ public:
     vossa::contracts::database::SqlAction action = vossa::contracts::database::SqlAction::UPDATE;
     std::string sql;
     Glib::RefPtr<model::data::RowModel> sent;
+    // The SELECT that reads the stored row back; empty when nothing tells it apart.
+    std::string read_back;
   };
-  // Per statement: the affected count, or the error that stopped it.
+  // What one change sends.
+  struct Statement {
+    std::string sql;
+    std::string read_back;
+  };
+  // Per statement: the affected count, or the error that stopped it, and the row read back.
   struct Outcome {
     std::int64_t affected = -1;
     std::string error;
+    Glib::RefPtr<model::data::TableModel> stored;
   };
 
-  static std::vector<Change> collect(const IStorable& grid, const vossa::contracts::database::IBuildable& builder);
+  // The changes of the rows the grid has to save now (IStorable::get_rows_to_save); they count as
+  // being saved until apply().
+  static std::vector<Change> collect(IStorable& grid, const vossa::contracts::database::IBuildable& builder);
+  static std::vector<Statement> statements(const std::vector<Change>& changes);
   // Runs the statements in order; in a transaction (rolled back at the first failure) with
   // `transaction`, else each on its own. A count other than one is a failure.
   static std::vector<Outcome> execute(vossa::contracts::database::IConnection& connection,
-                                      const std::vector<std::string>& statements, bool transaction);
-  // Marks the rows whose statement succeeded as saved; the others, and rows edited again since
-  // collect(), stay pending. Returns the errors, one text per failed statement.
+                                      const std::vector<Statement>& statements, bool transaction);
+  // Marks the rows whose statement succeeded as saved, with what was read back; the others, and rows
+  // edited again since collect(), stay pending. Returns the errors, one text per failed statement.
   static std::vector<std::string> apply(IStorable& grid, const std::vector<Change>& changes,
                                         const std::vector<Outcome>& outcomes);
 };

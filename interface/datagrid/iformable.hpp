@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,22 +12,28 @@
 
 namespace Gtk {
 class ListBox;
+class ToggleButton;
 class Widget;
 }  // namespace Gtk
 
 namespace orvandel::interface::datagrid {
 
 class CellViewer;
+class MemberList;
 
 // A grid that can show its active row as a record form: one libadwaita row per column, its editor
-// chosen by the column's data type (switch, number or text entry, choice list, date and time
-// pickers, an image panel for binary columns). make_form builds the rows once; load_form fills
-// them without recording an edit; every edit in the form goes to the grid's edit tracking for the
-// active row (IStorable::edit, then update or update_direct).
+// chosen by the column's data type (switch, number or text entry, the members of an ENUM or a SET,
+// date and time pickers, an image panel for binary columns). make_form builds the rows once;
+// load_form fills them without recording an edit; every edit in the form goes to the grid's edit
+// tracking for the active row (IStorable::edit, then update, update_value or update_direct).
+//
+// A column that takes NULL has a "NULL" toggle beside its editor: on, the value is NULL (an empty
+// entry is then NULL, not an empty text); typing or picking a value turns it off. An empty number,
+// date or time is NULL where the column takes it and refused where not (the row shows "error").
 class IFormable {
 public:
-  // What kind of editor a form row holds.
-  enum class Editor { ENTRY, SWITCH, COMBO, PICKER, VIEWER };
+  // What kind of editor a form row holds: a SET's members are CHOICES.
+  enum class Editor { ENTRY, SWITCH, COMBO, CHOICES, PICKER, VIEWER };
 
   // One form row: its widget, its editor, and the column it edits.
   struct Element {
@@ -34,7 +41,9 @@ public:
     Editor editor = Editor::ENTRY;
     int index = 0;
     int type = 0;
-    Gtk::Widget* widget = nullptr;  // the switch, the picker or the cell viewer panel
+    Gtk::Widget* widget = nullptr;  // the switch, the picker, the cell viewer panel or the SET's button
+    MemberList* members = nullptr;  // a SET's members
+    Gtk::ToggleButton* null_toggle = nullptr;
     IFormable* owner = nullptr;
   };
 
@@ -60,13 +69,24 @@ public:
   void combo_selected_handler(Element& element);
   void picker_changed_handler(Element& element);
   void view_image_changed_handler(Element& element);
+  void choices_picked_handler(Element& element, const std::optional<std::string>& value);
+  void null_toggled_handler(Element& element);
+
+protected:
+  // True while an edit made in the form is recorded: the form needs no reloading for it.
+  bool get_form_recording() const { return m_form_recording; }
 
 private:
-  Gtk::Widget* build_widget(Element& element, const std::string& column);
+  Gtk::Widget* build_widget(Element& element, const model::data::ColumnModel& column);
+  // Shows a value in an element's editor and NULL toggle, recording nothing.
+  void show_value(Element& element, const model::data::ValuePtr& value);
+  // Stores a text (none: NULL) from an element into the active row; false when it is refused.
+  bool record(Element& element, const std::optional<std::string>& text);
 
   std::vector<std::unique_ptr<Element>> m_elements;
   // True while load_form fills the editors: their handlers then record nothing.
   bool m_form_loading = false;
+  bool m_form_recording = false;
 };
 
 }  // namespace orvandel::interface::datagrid

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include <glib.h>
+#include <glibmm/i18n.h>
+#include <glibmm/ustring.h>
 
 #include "marnel/data/ivalue_factory.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_null.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -23,6 +26,39 @@ void attach_original(RowModel& row, const Glib::RefPtr<RowModel>& original) {
   g_object_set_qdata_full(G_OBJECT(row.gobj()), original_quark(), g_object_ref(original->gobj()), g_object_unref);
 }
 
+// A row the grid added and that is not stored yet: the cells written into it, and the values it
+// started with (a viewer that changes a value in place names no column).
+struct NewRow {
+  std::vector<bool> written;
+  Glib::RefPtr<RowModel> start;
+};
+
+GQuark new_row_quark() {
+  static const GQuark quark = g_quark_from_static_string("COLUMN.NEW");
+  return quark;
+}
+
+NewRow* new_row_of(const RowModel& row) {
+  return static_cast<NewRow*>(g_object_get_qdata(G_OBJECT(const_cast<RowModel&>(row).gobj()), new_row_quark()));
+}
+
+void attach_new_row(RowModel& row, std::vector<bool> written, const Glib::RefPtr<RowModel>& start) {
+  g_object_set_qdata_full(G_OBJECT(row.gobj()), new_row_quark(), new NewRow{std::move(written), start},
+                          [](gpointer data) { delete static_cast<NewRow*>(data); });
+}
+
+void forget_new_row(RowModel& row) { g_object_set_qdata(G_OBJECT(row.gobj()), new_row_quark(), nullptr); }
+
+bool generated_at(const TableModel* origin, unsigned index) {
+  return origin && index < origin->get_n_columns() &&
+         origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
+}
+
+// Types whose values have no empty form: an empty text there means no value at all.
+bool takes_empty_text(model::data::DataType type) {
+  return model::data::is_text_type(type) || model::data::is_binary_type(type);
+}
+
 }  // namespace
 
 Glib::RefPtr<RowModel> IStorable::get_original(const RowModel& row) {
@@ -31,40 +67,85 @@ Glib::RefPtr<RowModel> IStorable::get_original(const RowModel& row) {
   return Glib::make_refptr_for_instance(dynamic_cast<RowModel*>(Glib::wrap_auto(G_OBJECT(g_object_ref(data)), false)));
 }
 
+bool IStorable::same_value(const model::data::ValuePtr& x, const model::data::ValuePtr& y) {
+  const bool xn = !x || x->get_is_null(), yn = !y || y->get_is_null();
+  return xn == yn && (xn || x->to_string() == y->to_string());
+}
+
+void IStorable::redraw_row(const Glib::RefPtr<RowModel>& row) {
+  auto origin = get_model_origin();
+  const int index = origin && row ? origin->index_of(*row) : -1;
+  if (index >= 0) origin->notify_items_changed(static_cast<guint>(index), 1, 1);
+}
+
 bool IStorable::same_values(RowModel& a, RowModel& b) {
   if (a.get_n_values() != b.get_n_values()) return false;
-  for (std::size_t i = 0; i < a.get_n_values(); ++i) {
-    auto x = a.get_value_at(i), y = b.get_value_at(i);
-    const bool xn = !x || x->get_is_null(), yn = !y || y->get_is_null();
-    if (xn != yn || (!xn && x->to_string() != y->to_string())) return false;
-  }
+  for (std::size_t i = 0; i < a.get_n_values(); ++i)
+    if (!same_value(a.get_value_at(i), b.get_value_at(i))) return false;
   return true;
+}
+
+std::optional<std::vector<bool>> IStorable::get_written(const RowModel& row) {
+  if (auto* fresh = new_row_of(row)) return fresh->written;
+  return std::nullopt;
+}
+
+void IStorable::mark_written(RowModel& row, unsigned index, bool written) {
+  auto* fresh = new_row_of(row);
+  if (fresh && index < fresh->written.size()) fresh->written[index] = written;
+}
+
+model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned index, unsigned data_type,
+                                               const std::string& value) const {
+  const auto type = static_cast<model::data::DataType>(data_type);
+  if (!value.empty() || takes_empty_text(type)) return model::data::ivalue_factory(type, value);
+  auto origin = get_model_origin();
+  auto column = origin && index < origin->get_n_columns() ? origin->get_columns()[index] : nullptr;
+  // A new row's AUTO_INCREMENT column holds NULL until the server numbers it.
+  const bool numbered =
+      column && column->has_flag(model::data::COLUMN_AUTO_INCREMENT) && row.get_version() == model::data::ROW_INSERTED;
+  if (column && column->has_flag(model::data::COLUMN_NOT_NULL) && !numbered) return nullptr;
+  return model::data::ValueNull::create(type);
 }
 
 int IStorable::index_in(const TableModel& model, const RowModel& row) { return model.index_of(row); }
 
-void IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
+bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
                        const std::string& value) {
-  g_return_if_fail(row);
+  g_return_val_if_fail(row, false);
+  if (generated_at(get_model_origin().get(), index)) return false;
+  auto stored = value_of_text(*row, index, data_type, value);
+  if (!stored) {
+    auto origin = get_model_origin();
+    const std::string name =
+        origin && index < origin->get_n_columns() ? origin->get_columns()[index]->get_name() : std::string();
+    show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
+    return false;
+  }
+  update_value(row, index, stored);
+  return true;
+}
+
+void IStorable::update_value(const Glib::RefPtr<RowModel>& row, unsigned index, model::data::ValuePtr value) {
+  g_return_if_fail(row && value);
   // The server computes a generated column: a value typed for it could never be saved.
-  if (auto origin = get_model_origin(); origin && index < origin->get_n_columns() &&
-                                        origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED))
-    return;
+  if (generated_at(get_model_origin().get(), index)) return;
   if (row->get_version() == model::data::ROW_UNCHANGED) row->set_version(model::data::ROW_UPDATED);
-  if (index < row->get_n_values())
-    row->set_value_at(index, model::data::ivalue_factory(static_cast<model::data::DataType>(data_type), value));
+  if (index < row->get_n_values()) row->set_value_at(index, std::move(value));
+  mark_written(*row, index);
   if (std::find(m_changed.begin(), m_changed.end(), row) == m_changed.end()) m_changed.push_back(row);
+  show_notice({});
   update_dirty(true);
 }
 
 void IStorable::update_direct(const Glib::RefPtr<RowModel>& row) {
   g_return_if_fail(row);
   if (row->get_version() == model::data::ROW_UNCHANGED) row->set_version(model::data::ROW_UPDATED);
+  if (auto* fresh = new_row_of(*row); fresh && fresh->start)
+    for (std::size_t i = 0; i < fresh->written.size() && i < row->get_n_values(); ++i)
+      if (!same_value(row->get_value_at(i), fresh->start->get_value_at(i))) fresh->written[i] = true;
   if (std::find(m_changed.begin(), m_changed.end(), row) == m_changed.end()) m_changed.push_back(row);
-  if (auto origin = get_model_origin()) {
-    const int index = origin->index_of(*row);
-    if (index >= 0) origin->notify_items_changed(static_cast<guint>(index), 1, 1);
-  }
+  IStorable::redraw_row(row);
   update_dirty(true);
 }
 
@@ -81,9 +162,10 @@ void IStorable::edit(const Glib::RefPtr<RowModel>& row) {
 }
 
 IStorable::CellEdit IStorable::begin_cell_edit(const Glib::RefPtr<RowModel>& row, unsigned index) {
-  CellEdit cell{row, index, row ? row->get_value_at(index) : nullptr, row ? row->get_version() : 0, false};
+  CellEdit cell{row, index, row ? row->get_value_at(index) : nullptr, row ? row->get_version() : 0, false, false};
   g_return_val_if_fail(row, cell);
   cell.first = !get_original(*row) && cell.version == model::data::ROW_UNCHANGED;
+  if (auto written = get_written(*row); written && index < written->size()) cell.written = (*written)[index];
   edit(row);
   return cell;
 }
@@ -92,6 +174,7 @@ void IStorable::cancel_cell_edit(const CellEdit& cell) {
   g_return_if_fail(cell.row);
   auto& row = *cell.row;
   if (cell.value && cell.index < row.get_n_values()) row.set_value_at(cell.index, cell.value);
+  mark_written(row, cell.index, cell.written);
   auto original = get_original(row);
   // Another change made while the cell was edited (a value viewer) keeps the row changed.
   const bool changed = original && !same_values(*original, row);
@@ -104,12 +187,18 @@ void IStorable::cancel_cell_edit(const CellEdit& cell) {
   if (get_data_dirty()) settle_dirty();
 }
 
+void IStorable::adopt_new_row(const Glib::RefPtr<RowModel>& row) {
+  g_return_if_fail(row);
+  attach_new_row(*row, std::vector<bool>(row->get_n_values(), false), row->clone());
+  if (std::find(m_changed.begin(), m_changed.end(), row) == m_changed.end()) m_changed.push_back(row);
+}
+
 void IStorable::append() {
   auto origin = get_model_origin();
   g_return_if_fail(origin);
   auto row = origin->new_row();
   origin->append(row);
-  m_changed.push_back(row);
+  adopt_new_row(row);
   update_dirty(true);
   update_active(origin, row, -1, StoreAction::APPEND);
 }
@@ -119,7 +208,7 @@ void IStorable::row_new_and_insert(int index) {
   g_return_if_fail(origin);
   auto row = origin->new_row();
   origin->insert(row, index);
-  m_changed.push_back(row);
+  adopt_new_row(row);
   update_dirty(true);
   update_active(origin, row, index, StoreAction::INSERT);
 }
@@ -130,9 +219,20 @@ void IStorable::row_new_and_clone(int index) {
   if (origin->get_n_rows() == 0) return;
   const guint source = index < 0 || static_cast<guint>(index) >= origin->get_n_rows() ? origin->get_n_rows() - 1
                                                                                       : static_cast<guint>(index);
-  auto copy = origin->get_row(source)->clone();
+  auto from = origin->get_row(source);
+  auto copy = from->clone();
+  // What the source holds is written; a source not stored yet passes on only what was written into it.
+  std::vector<bool> written = get_written(*from).value_or(std::vector<bool>(copy->get_n_values(), true));
+  written.resize(copy->get_n_values(), true);
+  const auto& columns = origin->get_columns();
+  for (std::size_t i = 0; i < columns.size() && i < copy->get_n_values(); ++i)
+    if (columns[i]->has_flag(model::data::COLUMN_AUTO_INCREMENT)) {
+      copy->set_value_at(i, model::data::ValueNull::create(columns[i]->get_data_type()));
+      written[i] = false;
+    }
   origin->insert(copy, index);
   copy->set_version(model::data::ROW_INSERTED);
+  attach_new_row(*copy, std::move(written), origin->new_row());
   m_changed.push_back(copy);
   update_dirty(true);
   update_active(origin, copy, index, StoreAction::INSERT);
@@ -155,8 +255,12 @@ void IStorable::delete_row(int index) {
 
 void IStorable::discard() {
   m_cache.clear();
-  for (auto& row : m_changed) g_object_set_qdata(G_OBJECT(row->gobj()), original_quark(), nullptr);
+  for (auto& row : m_changed) {
+    g_object_set_qdata(G_OBJECT(row->gobj()), original_quark(), nullptr);
+    forget_new_row(*row);
+  }
   m_changed.clear();
+  m_saving.clear();
   update_dirty(false);
   update_active(get_model_origin(), {}, 3, StoreAction::UPDATE);
 }
@@ -165,6 +269,8 @@ void IStorable::mark_saved(const Glib::RefPtr<RowModel>& row, const Glib::RefPtr
   g_return_if_fail(row);
   if (auto original = get_original(*row)) std::erase(m_cache, original);
   if (row->get_version() == model::data::ROW_DELETED) std::erase(m_cache, row);
+  // Stored now: the server holds every column.
+  forget_new_row(*row);
   if (stored && row->get_version() != model::data::ROW_DELETED && !same_values(*stored, *row)) {
     m_cache.push_back(stored);
     attach_original(*row, stored);
@@ -192,6 +298,31 @@ IStorable::Rows IStorable::get_pending_rows() const {
   for (const auto& row : m_cache)
     if (row->get_version() == model::data::ROW_DELETED) rows.push_back(row);
   return rows;
+}
+
+IStorable::Rows IStorable::get_rows_to_save() const {
+  Rows rows;
+  for (auto& row : get_pending_rows()) {
+    if (std::find(m_saving.begin(), m_saving.end(), row) != m_saving.end()) continue;
+    if (m_leaving && row->get_version() != model::data::ROW_DELETED) {
+      // A delete is sent at once; the row being entered is sent when it is left in its turn.
+      if (row == m_entering) continue;
+      // Nothing was asked of a new row nothing was written into.
+      auto written = get_written(*row);
+      if (written && std::none_of(written->begin(), written->end(), [](bool w) { return w; })) continue;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void IStorable::begin_saving(const Rows& rows) {
+  for (const auto& row : rows)
+    if (std::find(m_saving.begin(), m_saving.end(), row) == m_saving.end()) m_saving.push_back(row);
+}
+
+void IStorable::end_saving(const Rows& rows) {
+  for (const auto& row : rows) std::erase(m_saving, row);
 }
 
 }  // namespace orvandel::interface::datagrid

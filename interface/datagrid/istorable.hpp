@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,16 @@ public:
   sigc::signal<void()>& signal_data_changed() { return m_signal_data_changed; }
 
   // Stores the text as a value of the type at `index` of the row; an unchanged row becomes updated.
-  void update(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, unsigned data_type,
+  // An empty text where the type has no empty value (a number, a date) is NULL in a column that
+  // takes NULL; in one that does not it is refused: the row keeps its value, the grid says why
+  // (show_notice) and the result is false.
+  bool update(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, unsigned data_type,
               const std::string& value);
+  // The value update() stores for the text; null when it refuses it.
+  model::data::ValuePtr value_of_text(const model::data::RowModel& row, unsigned index, unsigned data_type,
+                                      const std::string& value) const;
+  // Stores a value object (NULL, for one) at `index` of the row, as update() does.
+  void update_value(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, model::data::ValuePtr value);
   // For a row whose values were changed in place.
   void update_direct(const Glib::RefPtr<model::data::RowModel>& row);
   // Called before a row changes: keeps a copy of an unchanged row and reports the row.
@@ -62,21 +71,31 @@ public:
     int version = model::data::ROW_UNCHANGED;
     // The edit made the row's pre-edit copy: cancelling it leaves the row clean.
     bool first = false;
+    // A new row's cell had been written before.
+    bool written = false;
   };
   // edit() for one cell, remembering the cell's value and the row's state.
   CellEdit begin_cell_edit(const Glib::RefPtr<model::data::RowModel>& row, unsigned index);
   // Puts back the value and the row's state; edits made before the cell edit stay.
   void cancel_cell_edit(const CellEdit& edit);
+  // New rows start from the columns' defaults (TableModel::new_row); only the cells written into
+  // afterwards are sent when the row is saved, the others are left to the server.
   void append();
   void row_new_and_insert(int index);
-  // Inserts a copy of the row at `index` (-1: of the last row) at `index`.
+  // Inserts a copy of the row at `index` (-1: of the last row) at `index`. The copy's values count
+  // as written, except an AUTO_INCREMENT column's, which the server numbers anew.
   void row_new_and_clone(int index);
+  // Takes a row just put into the origin model by other means (a paste) as a new row.
+  void adopt_new_row(const Glib::RefPtr<model::data::RowModel>& row);
   void delete_row(int index);
   // Forgets every pending change; values stay as they are (the owner reloads).
   void discard();
 
-  // Whether two rows hold the same values (NULL equal to NULL).
+  // Whether two rows, or two values, are the same (NULL equal to NULL).
   static bool same_values(model::data::RowModel& a, model::data::RowModel& b);
+  static bool same_value(const model::data::ValuePtr& a, const model::data::ValuePtr& b);
+  // Shows the row again after its values changed in place.
+  virtual void redraw_row(const Glib::RefPtr<model::data::RowModel>& row);
   // The row as it was before its first change since loading or saving; null when it has none.
   static Glib::RefPtr<model::data::RowModel> get_original(const model::data::RowModel& row);
   // After the row was saved: it is unchanged again, and its next edit keeps a fresh copy. With
@@ -84,20 +103,41 @@ public:
   // stored values now its original.
   void mark_saved(const Glib::RefPtr<model::data::RowModel>& row,
                   const Glib::RefPtr<model::data::RowModel>& stored = {});
+  // The columns written into a new row since it was added, one flag per column; none for a row
+  // that was not added by the grid (every column is then written).
+  static std::optional<std::vector<bool>> get_written(const model::data::RowModel& row);
   // The rows with pending inserts or updates in the origin, in model order, then the deleted rows.
   Rows get_pending_rows() const;
+  // The pending rows a save sends now: those not being saved already; while the grid leaves a row
+  // (live mode), also not the row being entered, nor a new row nothing was written into yet.
+  Rows get_rows_to_save() const;
+  // A save of these rows began, or ended; a row being saved is not sent again meanwhile.
+  void begin_saving(const Rows& rows);
+  void end_saving(const Rows& rows);
+  // What the grid says about an edit it refused; empty to say nothing any more.
+  virtual void show_notice(const std::string& text) { (void)text; }
   // After a save: clean only when no row is left to save.
   void settle_dirty() { update_dirty(!get_pending_rows().empty()); }
 
 protected:
   void emit_data_changed() { m_signal_data_changed.emit(); }
+  // While set, a save sends the rows being left only (get_rows_to_save).
+  void set_leaving(bool leaving, const Glib::RefPtr<model::data::RowModel>& entering = {}) {
+    m_leaving = leaving;
+    m_entering = entering;
+  }
 
 private:
   static int index_in(const model::data::TableModel& model, const model::data::RowModel& row);
 
+  void mark_written(model::data::RowModel& row, unsigned index, bool written = true);
+
   Rows m_cache;
   // Changed rows, kept alive so that the copy they carry stays with them.
   Rows m_changed;
+  Rows m_saving;
+  bool m_leaving = false;
+  Glib::RefPtr<model::data::RowModel> m_entering;
   sigc::signal<void()> m_signal_data_changed;
 };
 

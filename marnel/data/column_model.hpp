@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "marnel/data/data_type.hpp"
 
@@ -61,6 +62,20 @@ public:
   const std::string& get_table_alias() const { return m_table_alias; }
   void set_table_alias(std::string alias) { m_table_alias = std::move(alias); }
 
+  // The column's default as its table declares it, for rows added to a model: `value` is the
+  // default's text, none for NULL (or no default at all); `expression` is set instead when the server
+  // works the value out itself (CURRENT_TIMESTAMP, uuid()). A result read without its table's
+  // definition tells none.
+  struct Default {
+    std::optional<std::string> value;
+    std::string expression;
+  };
+  const std::optional<Default>& get_default() const { return m_default; }
+  void set_default(std::optional<Default> value) { m_default = std::move(value); }
+  // The members of an ENUM or SET column in declared order; empty when not told.
+  const std::vector<std::string>& get_members() const { return m_members; }
+  void set_members(std::vector<std::string> members) { m_members = std::move(members); }
+
   std::shared_ptr<ColumnModel> clone() const { return std::make_shared<ColumnModel>(*this); }
 
 private:
@@ -74,6 +89,8 @@ private:
   std::string m_table;
   std::string m_original_name;
   std::string m_table_alias;
+  std::optional<Default> m_default;
+  std::vector<std::string> m_members;
 };
 
 using ColumnPtr = std::shared_ptr<ColumnModel>;

@@ -6,6 +6,7 @@
 #include "marnel/data/row_data.hpp"
 #include "marnel/data/row_store.hpp"
 #include "marnel/data/value_null.hpp"
+#include "marnel/data/value_string.hpp"
 
 namespace orvandel::model::data {
 
@@ -14,6 +15,20 @@ using detail::RowStore;
 
 namespace {
 RowData* as_data(std::uintptr_t slot) { return reinterpret_cast<RowData*>(slot); }
+
+// What a new row holds in a column before anything is written into it. An AUTO_INCREMENT column's
+// number and an expression's value are the server's to make when the row is stored; a column that
+// has no default and takes no NULL holds nothing yet.
+ValuePtr starting_value(const ColumnModel& column) {
+  const DataType type = column.get_data_type();
+  if (column.has_flag(COLUMN_AUTO_INCREMENT)) return ValueNull::create(type);
+  const auto& declared = column.get_default();
+  if (!declared) return default_value(type);
+  if (!declared->expression.empty()) return ValueString::create(declared->expression, type);
+  if (declared->value) return value_from_stored(type, *declared->value);
+  if (column.has_flag(COLUMN_NOT_NULL)) return ValueString::create({}, type);
+  return ValueNull::create(type);
+}
 }  // namespace
 
 Glib::RefPtr<RowModel> RowList::iterator::operator*() const { return m_model->get_row(m_position); }
@@ -134,7 +149,7 @@ std::optional<std::string_view> TableModel::get_text_at(std::size_t column, guin
 Glib::RefPtr<RowModel> TableModel::new_row() const {
   std::vector<ValuePtr> values;
   values.reserve(m_columns.size());
-  for (const auto& column : m_columns) values.push_back(default_value(column->get_data_type()));
+  for (const auto& column : m_columns) values.push_back(starting_value(*column));
   return RowModel::create_with_values(std::move(values), ROW_INSERTED);
 }
 

@@ -105,7 +105,8 @@ public:
   // The stored text of a cell, or nullopt for NULL and out of range (see RowModel::get_text_at).
   std::optional<std::string_view> get_text_at(std::size_t column, guint row) const;
 
-  // A detached row holding each column type's default value, version 4.
+  // A detached row holding each column's default (ColumnModel::get_default; NULL for an
+  // AUTO_INCREMENT column, the type's zero or empty value where no default is told), version 4.
   Glib::RefPtr<RowModel> new_row() const;
   void append(const Glib::RefPtr<RowModel>& row);
   // At `position`; -1 (or any position past the end) appends. The row must be detached.

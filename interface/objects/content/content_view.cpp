@@ -15,6 +15,7 @@
 #include "interface/datagrid/data_grid_view.hpp"
 #include "interface/datagrid/grid_changes.hpp"
 #include "interface/datagrid/grid_paging.hpp"
+#include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
@@ -33,6 +34,7 @@
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
@@ -202,7 +204,7 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         m_message = loaded.sql;
         signal_property_changed().emit("message");
         m_model = loaded.model;
-        mark_key_columns(*m_model);
+        describe_columns(*m_model);
         m_builder->set_preview_text(loaded.sql);
         m_grid->load(m_model);
         m_grid->update_page_info(m_rows_known ? m_rows : -1, limit, m_pages, page);
@@ -285,9 +287,30 @@ void ContentView::apply_sql_changed_async(AsyncCallback<void> callback) {
 
 void ContentView::apply_sql_changed_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
+namespace {
+
+// A column's default as the table declares it, for the rows the grid adds.
+model::data::ColumnModel::Default default_of(const model::meta::MetaColumn& column) {
+  model::data::ColumnModel::Default declared;
+  const std::string& value = column.get_default_value();
+  if (value.empty()) return declared;
+  if (value == vossa::contracts::database::EMPTY_STRING_DEFAULT) {
+    declared.value = "";
+  } else if (column.get_attribute_or("DEFAULT_EXPRESSION") == "true") {
+    // NULL reads as an expression; CURRENT_TIMESTAMP and the like are the server's to work out.
+    if (g_ascii_strcasecmp(value.c_str(), "NULL") != 0) declared.expression = value;
+  } else {
+    declared.value = value;
+  }
+  return declared;
+}
+
+}  // namespace
+
 // The table's primary key, as read with its columns, decides which columns find a row; the
-// result's own key flags stay where the table has no primary key (a unique key then serves).
-void ContentView::mark_key_columns(TableModel& model) const {
+// result's own key flags stay where the table has no primary key (a unique key then serves). Each
+// column also learns its default and, for an ENUM or SET, its members.
+void ContentView::describe_columns(TableModel& model) const {
   if (!m_meta_table) return;
   std::vector<std::string> keys, generated;
   for (const auto& column : m_meta_table->get_columns()) {
@@ -304,6 +327,12 @@ void ContentView::mark_key_columns(TableModel& model) const {
     // The result does not tell a generated column; the grid shows it read-only and saves never write it.
     if (std::find(generated.begin(), generated.end(), name) != generated.end()) flags |= model::data::COLUMN_GENERATED;
     column->set_flags(flags);
+    for (const auto& meta : m_meta_table->get_columns()) {
+      if (meta->get_name() != name) continue;
+      column->set_default(default_of(*meta));
+      if (!meta->get_enum_values().empty()) column->set_members(datagrid::MemberList::parse(meta->get_enum_values()));
+      break;
+    }
   }
 }
 
@@ -362,8 +391,7 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
   std::stable_partition(changes.begin(), changes.end(), [](const datagrid::GridChanges::Change& change) {
     return change.action == vossa::contracts::database::SqlAction::DELETE;
   });
-  std::vector<std::string> statements;
-  for (const auto& change : changes) statements.push_back(change.sql);
+  auto statements = datagrid::GridChanges::statements(changes);
 
   auto* raw = connection.get();
   connection->run_async<std::vector<datagrid::GridChanges::Outcome>>(
@@ -374,7 +402,7 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
         try {
           outcomes = result->get();
         } catch (...) {
-          outcomes.assign(changes.size(), {-1, message_of(std::current_exception())});
+          outcomes.assign(changes.size(), {-1, message_of(std::current_exception()), {}});
         }
         // What reached the table is saved; every other row stays pending.
         const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);

@@ -87,8 +87,9 @@ private:
   void page_request_handler(int page, int limit);
   void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
                                  const std::string& format, bool transposed, const std::string& separator, bool header);
-  // Marks the model's primary-key and generated columns as the table's columns say.
-  void mark_key_columns(model::data::TableModel& model) const;
+  // Tells the model's columns what the table's columns say: primary key, generated, default and
+  // the members of an ENUM or SET.
+  void describe_columns(model::data::TableModel& model) const;
   // The select list of a page for `columns` ("*" or the builder's choice): a FLOAT read exactly,
   // its name put into `rounded` for ExactRead::restore.
   std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const;

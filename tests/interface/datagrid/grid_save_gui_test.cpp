@@ -41,10 +41,10 @@ protected:
   // Saves the pending edits; returns the errors.
   std::vector<std::string> save(bool transaction = false) {
     auto changes = GridChanges::collect(*grid, *connection->builder());
-    std::vector<std::string> statements;
-    for (const auto& change : changes) statements.push_back(change.sql);
-    last_statements = statements;
-    return GridChanges::apply(*grid, changes, GridChanges::execute(*connection, statements, transaction));
+    last_statements.clear();
+    for (const auto& change : changes) last_statements.push_back(change.sql);
+    return GridChanges::apply(*grid, changes,
+                              GridChanges::execute(*connection, GridChanges::statements(changes), transaction));
   }
   void set(const Glib::RefPtr<RowModel>& row, unsigned column, const std::string& text) {
     grid->edit(row);
@@ -83,7 +83,7 @@ TEST_F(GridSaveTest, RowVersionsFollowUpdatesAppendsAndDeletes) {
   EXPECT_GE(changed, 5);
 
   EXPECT_TRUE(save().empty());
-  EXPECT_EQ(sql("SELECT id, IFNULL(name,'-') FROM t ORDER BY id"), "1\tAA\n3\tc\n4\t\n");
+  EXPECT_EQ(sql("SELECT id, IFNULL(name,'-') FROM t ORDER BY id"), "1\tAA\n3\tc\n4\t-\n");
   EXPECT_EQ(first->get_version(), 0);
   EXPECT_TRUE(grid->get_cache().empty());
 }

@@ -92,6 +92,46 @@ TEST(TableModel, NewRowsCarryDefaultsAndTheInsertedVersion) {
   EXPECT_EQ(model->get_n_rows(), 0u);  // not added yet
 }
 
+// A column that tells its table's default starts new rows from it; the server numbers an
+// AUTO_INCREMENT column and works an expression out, so neither holds a value of ours.
+TEST(TableModel, NewRowsStartFromTheDeclaredDefaults) {
+  using Default = ColumnModel::Default;
+  struct Case {
+    DataType type;
+    unsigned flags;
+    std::optional<Default> declared;
+    const char* shown;  // nullptr: NULL
+  };
+  const std::vector<Case> cases = {
+      {DataType::INT, COLUMN_AUTO_INCREMENT | COLUMN_NOT_NULL, Default{}, nullptr},
+      {DataType::INT, COLUMN_NOT_NULL, Default{"3", ""}, "3"},
+      {DataType::ENUM, 0, Default{"G", ""}, "G"},
+      {DataType::STRING, 0, Default{"", ""}, ""},
+      {DataType::TIMESTAMP, COLUMN_NOT_NULL, Default{std::nullopt, "current_timestamp()"}, "current_timestamp()"},
+      {DataType::INT, COLUMN_NOT_NULL, Default{}, ""},  // no default: nothing until typed
+      {DataType::STRING, 0, Default{}, nullptr},
+      {DataType::INT, 0, std::nullopt, "0"},  // nothing told: the type's own zero
+  };
+  std::vector<ColumnPtr> columns;
+  for (const auto& c : cases) {
+    auto column = ColumnModel::create_full("c", c.type);
+    column->set_flags(c.flags);
+    column->set_default(c.declared);
+    columns.push_back(column);
+  }
+  auto row = TableModel::create_with_columns(columns)->new_row();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto value = row->get_value_at(i);
+    if (!cases[i].shown) {
+      EXPECT_TRUE(value->get_is_null());
+      continue;
+    }
+    EXPECT_FALSE(value->get_is_null());
+    EXPECT_EQ(value->to_string(), cases[i].shown);
+  }
+}
+
 TEST(TableModel, AppendInsertRemoveAndClearAnnounceTheirChanges) {
   auto model = stored_model(3);
   ChangeLog log(model);

@@ -144,6 +144,37 @@ TEST(SqlBuilderTest, FindsARowByItsKey) {
             "UPDATE `shop`.`item` SET `a`=X'01', `b`='x' WHERE `a`=X'01' AND `b`='x' LIMIT 1;");
 }
 
+// A new row writes what was written into it; the server fills the rest, and the row is read back
+// by its key, an AUTO_INCREMENT key left NULL by the number the server just gave it.
+TEST(SqlBuilderTest, InsertsTheWrittenColumnsAndReadsTheRowBack) {
+  MySQLBuilder builder;
+  auto films = model_of({{"id", COLUMN_PRIMARY_KEY | COLUMN_AUTO_INCREMENT}, {"title", 0}, {"made", 0}});
+  films->get_columns()[2]->set_default(ColumnModel::Default{std::nullopt, "current_timestamp()"});
+  auto row = row_of({ValueNull::create(), ValueString::create("it's"), ValueString::create("current_timestamp()")},
+                    ROW_INSERTED);
+  EXPECT_EQ(builder.build_insert(*films, *row, {false, true, false}),
+            "INSERT INTO `shop`.`item`(`title`) VALUES('it\\'s');");
+  EXPECT_EQ(builder.build_insert(*films, *row, {false, false, false}), "INSERT INTO `shop`.`item` () VALUES ();");
+  EXPECT_EQ(builder.build_read_back(*films, *row, {false, true, false}),
+            "SELECT `id`, `title`, `made` FROM `shop`.`item` WHERE `id`=LAST_INSERT_ID() LIMIT 1;");
+  // A key the user gave, a composite and a string key are read back by their values.
+  auto typed = row_of({ValueInteger::create(9, DataType::INT), ValueString::create("x"), ValueNull::create()});
+  EXPECT_EQ(builder.build_read_back(*films, *typed, {true, true, false}),
+            "SELECT `id`, `title`, `made` FROM `shop`.`item` WHERE `id`=9 LIMIT 1;");
+  auto pair = model_of({{"a", COLUMN_PRIMARY_KEY}, {"b", COLUMN_PRIMARY_KEY}, {"n", 0}});
+  EXPECT_EQ(builder.build_read_back(
+                *pair, *row_of({ValueString::create("k"), ValueString::create("2"), ValueNull::create()}), {}),
+            "SELECT `a`, `b`, `n` FROM `shop`.`item` WHERE `a`='k' AND `b`='2' LIMIT 1;");
+  // No key, or a key the server works out from an expression: nothing finds the row.
+  auto plain = model_of({{"a", 0}, {"b", 0}});
+  EXPECT_EQ(builder.build_read_back(*plain, *row_of({ValueString::create("x"), ValueString::create("y")}), {}), "");
+  auto made = model_of({{"uid", COLUMN_PRIMARY_KEY}, {"n", 0}});
+  made->get_columns()[0]->set_default(ColumnModel::Default{std::nullopt, "uuid()"});
+  EXPECT_EQ(
+      builder.build_read_back(*made, *row_of({ValueString::create("uuid()"), ValueString::create("x")}), {false, true}),
+      "");
+}
+
 // Columns as a result of `SELECT ... FROM shop.item` reports them: name shown, name in the table.
 Glib::RefPtr<TableModel> result_of(std::vector<std::tuple<std::string, std::string, std::string, unsigned>> columns) {
   std::vector<std::pair<std::string, unsigned>> plain;

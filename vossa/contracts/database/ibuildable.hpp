@@ -106,6 +106,18 @@ public:
   // value, the row found by the original values of the key columns as build_with_row finds it.
   virtual std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
                                       const model::data::RowModel& edited) const = 0;
+  // The INSERT of a row that writes only the columns flagged in `written` (a column past its end
+  // counts as written): the others are left to the server, its defaults, AUTO_INCREMENT numbers and
+  // triggers. With none written, the row of the table's defaults.
+  virtual std::string build_insert(const model::data::TableModel& model, const model::data::RowModel& row,
+                                   const std::vector<bool>& written) const = 0;
+  // The SELECT that reads back, in the model's columns, a row just stored with `row`'s values (an
+  // INSERT writing `written`, or an UPDATE): found by its key as build_with_row finds it, an
+  // AUTO_INCREMENT key left NULL by the number the server just gave it (LAST_INSERT_ID()). Empty
+  // when no key tells the row apart (a table without one), or a key column was left to an
+  // expression default.
+  virtual std::string build_read_back(const model::data::TableModel& model, const model::data::RowModel& row,
+                                      const std::vector<bool>& written) const = 0;
   // One statement per row, each followed by "\n".
   virtual std::string build_with_model(const model::data::TableModel& model, SqlAction action) const = 0;
   // The statements of every table model, each table's followed by "\n".

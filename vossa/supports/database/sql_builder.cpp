@@ -269,11 +269,14 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
 
 bool is_generated(const model::data::ColumnModel& column) { return column.has_flag(model::data::COLUMN_GENERATED); }
 
-}  // namespace
+// The columns that find one row: its primary key, else a unique key none of whose values is NULL,
+// else every column with LIMIT 1.
+struct RowKey {
+  std::vector<std::size_t> columns;
+  bool limit_one = false;
+};
 
-std::string SqlBuilder::row_statement(const model::data::TableModel& model, const model::data::RowModel& found,
-                                      const model::data::RowModel& row, SqlAction action) const {
-  RowLiterals values = row_literals(*this, model, found);
+RowKey row_key(const model::data::TableModel& model, const RowLiterals& values) {
   const auto& columns = model.get_columns();
   auto key_columns = [&](model::data::ColumnFlags flag) {
     std::vector<std::size_t> keys;
@@ -281,29 +284,48 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
       if (columns[i]->has_flag(flag)) keys.push_back(i);
     return keys;
   };
-  bool limit_one = false;
-  auto keys = key_columns(model::data::COLUMN_PRIMARY_KEY);
-  if (keys.empty()) {
-    keys = key_columns(model::data::COLUMN_UNIQUE_KEY);
-    // A unique key does not tell rows apart where it is NULL.
-    for (std::size_t i : keys)
-      if (values.nulls[i]) keys.clear();
+  RowKey key;
+  key.columns = key_columns(model::data::COLUMN_PRIMARY_KEY);
+  if (key.columns.empty()) {
+    key.columns = key_columns(model::data::COLUMN_UNIQUE_KEY);
+    for (std::size_t i : key.columns)
+      if (values.nulls[i]) key.columns.clear();
   }
   // Without a key every column finds the row: each literal compares equal to the stored value
   // (a FLOAT by the DOUBLE it is compared as, a geometry by its stored bytes).
-  if (keys.empty()) {
-    limit_one = true;
-    for (std::size_t i = 0; i < columns.size(); ++i) keys.push_back(i);
+  if (key.columns.empty()) {
+    key.limit_one = true;
+    for (std::size_t i = 0; i < columns.size(); ++i) key.columns.push_back(i);
   }
-  if (keys.empty()) return {};
+  return key;
+}
+
+// " WHERE ..." comparing the key columns with the row's literals.
+std::string key_condition(const SqlBuilder& builder, const RowLiterals& values, const RowKey& key) {
   std::string where;
-  for (std::size_t i : keys) {
+  for (std::size_t i : key.columns) {
     where += where.empty() ? " WHERE " : " AND ";
-    const std::string name = quote_id_names({values.names[i]}, "");
+    const std::string name = builder.quote_id_names({values.names[i]}, "");
     where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.literals[i];
   }
+  return where;
+}
+
+bool written_at(const std::vector<bool>& written, std::size_t index) {
+  return index >= written.size() || written[index];
+}
+
+}  // namespace
+
+std::string SqlBuilder::row_statement(const model::data::TableModel& model, const model::data::RowModel& found,
+                                      const model::data::RowModel& row, SqlAction action) const {
+  RowLiterals values = row_literals(*this, model, found);
+  const RowKey key = row_key(model, values);
+  if (key.columns.empty()) return {};
+  const std::string where = key_condition(*this, values, key);
+  const auto& columns = model.get_columns();
   const std::string table = quote_id_names({model.get_schema(), model.get_entity()}, ".");
-  const std::string limit = limit_one ? " LIMIT 1;" : ";";
+  const std::string limit = key.limit_one ? " LIMIT 1;" : ";";
   if (action == SqlAction::UPDATE) {
     RowLiterals changed = row_literals(*this, model, row);
     // An edited row writes only what was changed: a column written back with its old value would
@@ -319,6 +341,48 @@ std::string SqlBuilder::row_statement(const model::data::TableModel& model, cons
     return "UPDATE " + table + " SET " + set + where + limit;
   }
   return "DELETE FROM " + table + where + limit;
+}
+
+std::string SqlBuilder::build_insert(const model::data::TableModel& model, const model::data::RowModel& row,
+                                     const std::vector<bool>& written) const {
+  RowLiterals values = row_literals(*this, model, row);
+  Strings names, literals;
+  for (std::size_t i = 0; i < values.names.size(); ++i) {
+    // A generated column takes no value: the server computes it.
+    if (!written_at(written, i) || is_generated(*model.get_columns()[i])) continue;
+    names.push_back(values.names[i]);
+    literals.push_back(values.literals[i]);
+  }
+  // Nothing written: a row of the table's defaults.
+  if (names.empty())
+    return "INSERT INTO " + quote_id_names({model.get_schema(), model.get_entity()}, ".") + " () VALUES ();";
+  return build_sql_insert(model.get_schema(), model.get_entity(), names, literals);
+}
+
+std::string SqlBuilder::build_read_back(const model::data::TableModel& model, const model::data::RowModel& row,
+                                        const std::vector<bool>& written) const {
+  RowLiterals values = row_literals(*this, model, row);
+  const auto& columns = model.get_columns();
+  // The number the server gave an AUTO_INCREMENT column left NULL is this session's last one.
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i]->has_flag(model::data::COLUMN_AUTO_INCREMENT) && values.nulls[i]) {
+      values.literals[i] = "LAST_INSERT_ID()";
+      values.nulls[i] = false;
+    }
+  const RowKey key = row_key(model, values);
+  // Without a key no row is told apart from its equals.
+  if (key.limit_one || key.columns.empty()) return {};
+  for (std::size_t i : key.columns) {
+    // A key the server works out from an expression is not known here.
+    const auto& declared = columns[i]->get_default();
+    if (!written_at(written, i) && values.literals[i] != "LAST_INSERT_ID()" && declared &&
+        !declared->expression.empty())
+      return {};
+  }
+  std::string names;
+  for (const auto& name : values.names) names += (names.empty() ? "" : ", ") + quote_id_names({name}, "");
+  return "SELECT " + names + " FROM " + quote_id_names({model.get_schema(), model.get_entity()}, ".") +
+         key_condition(*this, values, key) + " LIMIT 1;";
 }
 
 std::string SqlBuilder::build_with_row(const model::data::TableModel& model, const model::data::RowModel& row,

@@ -57,6 +57,10 @@ public:
                              contracts::database::SqlAction action) const override;
   std::string build_with_rows(const model::data::TableModel& model, const model::data::RowModel& original,
                               const model::data::RowModel& edited) const override;
+  std::string build_insert(const model::data::TableModel& model, const model::data::RowModel& row,
+                           const std::vector<bool>& written) const override;
+  std::string build_read_back(const model::data::TableModel& model, const model::data::RowModel& row,
+                              const std::vector<bool>& written) const override;
   std::string build_with_model(const model::data::TableModel& model,
                                contracts::database::SqlAction action) const override;
   std::string build_with_dataset(const model::data::DataSetModel& dataset,

@@ -27,6 +27,7 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
+#include "tests/interface/objects/content/content_view_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "vossa/foundation/services.hpp"
@@ -37,87 +38,8 @@ namespace {
 using model::data::DataType;
 using model::data::RowModel;
 using model::data::TableModel;
-
-// The screenshot helper of the GUI fixture, for a test built on the server fixture.
-struct Shot : tests::GuiTest {
-  using tests::GuiTest::save_png;
-};
-
-class ContentViewTest : public tests::ServerGuiTest {
-protected:
-  void SetUp() override {
-    tests::ServerGuiTest::SetUp();
-    if (HasFatalFailure()) return;
-    vossa::foundation::Services::initialize();
-    vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
-    m_workspace = std::make_unique<tests::TestWorkspace>(m_connection);
-    m_workspace->window().set_default_size(1000, 700);
-    m_workspace->window().present();
-  }
-  void TearDown() override {
-    close_message_boxes();
-    m_workspace.reset();
-    tests::ServerGuiTest::TearDown();
-  }
-
-  // Opens the browser on a table of the test's database and waits for its first page.
-  ContentView& open(const std::string& table) {
-    auto* page = dynamic_cast<ContentView*>(
-        m_workspace->build_page(contracts::ide::PageType::of<ContentView>("ContentView"), table,
-                                "orvandel-object-table", database(), database(), table, "", false, false));
-    EXPECT_NE(page, nullptr);
-    EXPECT_TRUE(tests::iterate_until([&] { return page->get_model() && !page->get_counting(); }));
-    return *page;
-  }
-
-  // Runs one asynchronous step of the page and waits for it; the error message, or "".
-  template <class Start, class Finish> std::string await(Start start, Finish finish) {
-    bool done = false;
-    std::string error;
-    start([&](const auto& result) {
-      try {
-        finish(result);
-      } catch (const Glib::Error& e) {
-        error = e.what();
-      }
-      done = true;
-    });
-    EXPECT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
-    return error;
-  }
-
-  std::string save(ContentView& page, bool transaction = false) {
-    return await([&](auto callback) { page.save_data_async(transaction, callback); },
-                 [&](const auto& result) { page.save_data_finish(result); });
-  }
-  std::string reload(ContentView& page) {
-    return await([&](auto callback) { page.apply_sql_changed_async(callback); },
-                 [&](const auto& result) { page.apply_sql_changed_finish(result); });
-  }
-
-  static int column_of(const TableModel& model, const std::string& name) {
-    const auto& columns = model.get_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      if (columns[i]->get_name() == name) return static_cast<int>(i);
-    return -1;
-  }
-  // Edits one cell as the grid's editor does.
-  static void edit(datagrid::DataGridView& grid, const Glib::RefPtr<RowModel>& row, int column,
-                   const std::string& text) {
-    grid.edit(row);
-    grid.update(row, static_cast<unsigned>(column),
-                static_cast<unsigned>(grid.get_model_origin()->get_columns()[column]->get_data_type()), text);
-  }
-
-  // Waits for every call queued on the page's connection, and their callbacks, to have run.
-  void drain() {
-    bool done = false;
-    m_connection->run_async<bool>([] { return true; }, [&](const auto&) { done = true; });
-    ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
-  }
-
-  std::unique_ptr<tests::TestWorkspace> m_workspace;
-};
+using tests::ContentViewTest;
+using tests::Shot;
 
 TEST_F(ContentViewTest, PagesAndFiltersATable) {
   sql("CREATE TABLE big (id INT PRIMARY KEY, label VARCHAR(20)); "

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_cell.hpp"
+#include "interface/datagrid/member_list.hpp"
+#include "interface/objects/content/content_view.hpp"
+#include "interface/setting/user_setting.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
+#include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/interface/objects/content/content_test_support.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/gui/widget_search.hpp"
+#include "vossa/foundation/services.hpp"
+
+namespace orvandel::tests {
+
+// The screenshot helper of the GUI fixture, for a test built on the server fixture.
+struct Shot : GuiTest {
+  using GuiTest::save_png;
+};
+
+// The table browser's fixture, with the helpers of the tests that add, edit and save rows.
+class ContentViewTest : public ContentPageTest {
+protected:
+  std::string reload(interface::objects::ContentView& page) {
+    return await([&](auto callback) { page.apply_sql_changed_async(callback); },
+                 [&](const auto& result) { page.apply_sql_changed_finish(result); });
+  }
+
+  static int column_of(const model::data::TableModel& model, const std::string& name) {
+    const auto& columns = model.get_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i]->get_name() == name) return static_cast<int>(i);
+    return -1;
+  }
+  // Waits for every call queued on the page's connection, and their callbacks, to have run.
+  void drain() {
+    bool done = false;
+    m_connection->run_async<bool>([] { return true; }, [&](const auto&) { done = true; });
+    ASSERT_TRUE(iterate_until([&] { return done; }, std::chrono::seconds(20)));
+  }
+
+  // The first line of a query's answer.
+  std::string one(const std::string& query) {
+    std::string text = sql(query);
+    return text.substr(0, text.find('\n'));
+  }
+  static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
+    auto value = row->get_value_at(static_cast<std::size_t>(column));
+    return !value || value->get_is_null() ? "NULL" : value->to_string();
+  }
+  // The member list on show beside a cell being edited, or in a form row's popover.
+  static interface::datagrid::MemberList* members_in(Gtk::Widget& root) {
+    std::function<interface::datagrid::MemberList*(Gtk::Widget&)> find =
+        [&](Gtk::Widget& widget) -> interface::datagrid::MemberList* {
+      if (auto* list = dynamic_cast<interface::datagrid::MemberList*>(&widget); list && list->get_mapped()) return list;
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* list = find(*child)) return list;
+      return nullptr;
+    };
+    interface::datagrid::MemberList* list = nullptr;
+    iterate_until([&] { return (list = find(root)) != nullptr; });
+    return list;
+  }
+  // Presses the grid's "+" with the pointer; the new row, once the grid made it the active one.
+  static Glib::RefPtr<model::data::RowModel> press_append(interface::datagrid::DataGridView& grid) {
+    auto before = grid.get_row_active();
+    if (!pointer_click(find_button(GTK_WIDGET(grid.gobj()), "Append"))) return {};
+    iterate_until([&] { return grid.get_row_active() && grid.get_row_active() != before; });
+    auto row = grid.get_row_active();
+    return row && row != before ? row : Glib::RefPtr<model::data::RowModel>();
+  }
+
+  // The film table of a video shop: a numbered key, a title without a default, members, and an
+  // expression default that also changes on update; two films.
+  static constexpr const char* FILM =
+      "CREATE TABLE film (film_id SMALLINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+      " title VARCHAR(128) NOT NULL,"
+      " rating ENUM('G','PG','PG-13','R','NC-17') DEFAULT 'G',"
+      " special_features SET('Trailers','Commentaries','Deleted Scenes','Behind the Scenes') DEFAULT NULL,"
+      " length SMALLINT UNSIGNED DEFAULT NULL,"
+      " rental_rate DECIMAL(4,2) NOT NULL DEFAULT 4.99,"
+      " last_update TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP);"
+      "INSERT INTO film (title, last_update) VALUES ('ACADEMY DINOSAUR', '2006-02-15 05:03:42'),"
+      " ('ACE GOLDFINGER', '2006-02-15 05:03:42');";
+
+  // Opens the film table (with `more` run after FILM) in the grid's submit mode `mode`.
+  interface::objects::ContentView& open_film(const std::string& mode, const std::string& more = "") {
+    sql(std::string(FILM) + more);
+    auto& page = open("film");
+    page.get_datagrid()->set_submit_mode(mode);
+    return page;
+  }
+};
+
+}  // namespace orvandel::tests
