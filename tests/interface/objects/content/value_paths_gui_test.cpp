@@ -215,11 +215,15 @@ protected:
     return page;
   }
 
-  // Runs each statement on the target; each must change one row.
+  // Runs each statement on the target; each must change one row, but for an exported file's head
+  // and foot, which set the session up and back.
   void run_each(const std::string& text, const std::string& what) {
     for (const auto& statement : statements(text)) {
       try {
-        EXPECT_EQ(m_target_connection->execute_no_query(statement), 1) << what << ": " << statement;
+        const auto changed = m_target_connection->execute_no_query(statement);
+        if (statement.rfind("SET ", 0) != 0) {
+          EXPECT_EQ(changed, 1) << what << ": " << statement;
+        }
       } catch (const Glib::Error& error) {
         ADD_FAILURE() << what << ": " << statement << "\n" << error.what();
       }
