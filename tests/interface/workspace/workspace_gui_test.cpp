@@ -1248,9 +1248,17 @@ protected:
           return false;
         },
         std::chrono::seconds(20));
-    // The secondary button pressed there through the display.
-    return found && tests::pointer_click_at(view, x, y, GDK_BUTTON_SECONDARY) &&
-           tests::iterate_until([&] { return pane.get_context_menu().get_visible(); }, std::chrono::seconds(20));
+    if (!found) return false;
+    // A press while the menu chosen from before still holds the display only closes that menu: on
+    // a busy machine it goes some frames after the choice. The press is tried again as a hand would.
+    auto& menu = pane.get_context_menu();
+    tests::iterate_until([&] { return !menu.get_visible() && !menu.get_mapped(); }, std::chrono::seconds(10));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      // The secondary button pressed there through the display.
+      if (!tests::pointer_click_at(view, x, y, GDK_BUTTON_SECONDARY)) return false;
+      if (tests::iterate_until([&] { return menu.get_visible(); }, std::chrono::seconds(5))) return true;
+    }
+    return false;
   }
 
   // Clicks the item of the open context menu that reads `label`.
