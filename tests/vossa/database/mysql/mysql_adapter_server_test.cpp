@@ -627,6 +627,41 @@ TEST_F(MySQLAdapterServer, DetailsReadSideBySideFillWhatOneConnectionFills) {
   EXPECT_EQ(find(expected.get_tables(), "twin")->get_constraints().size(), 1u);
 }
 
+// A geometry column's SRID belongs to its own table: a column of the same name in a table whose
+// name differs only in case keeps its own, and 0 or none reads as no SRID, whichever way the
+// tables are filled (read side by side, tables equal but for case may share a group).
+TEST_F(MySQLAdapterServer, GeometrySridsReadPerTableOnEveryFill) {
+  sql("CREATE TABLE geo (id INT PRIMARY KEY, at POINT REF_SYSTEM_ID=4326 NOT NULL, plain POINT, "
+      "flat GEOMETRY REF_SYSTEM_ID=0); "
+      "CREATE TABLE `Geo` (at POINT REF_SYSTEM_ID=3857, id INT); CREATE TABLE `no geo` (id INT)");
+  const std::map<std::string, std::string> expected = {{"geo.id", ""},   {"geo.at", "4326"}, {"geo.plain", ""},
+                                                       {"geo.flat", ""}, {"Geo.at", "3857"}, {"Geo.id", ""},
+                                                       {"no geo.id", ""}};
+  auto srids = [](const std::vector<std::shared_ptr<MetaTable>>& tables) {
+    std::map<std::string, std::string> found;
+    for (const auto& table : tables)
+      for (const auto& column : table->get_columns())
+        found[table->get_name() + "." + column->get_name()] = column->get_attribute_or("SRID");
+    return found;
+  };
+  auto adapter = std::dynamic_pointer_cast<MySQLAdapterV8x>(m_adapter);
+  ASSERT_TRUE(adapter);
+  for (std::size_t per_read : {0, 1, 2}) {
+    SCOPED_TRACE("tables per read: " + std::to_string(per_read));
+    if (per_read) adapter->set_side_by_side_tables(1, per_read);
+    auto schema = MetaSchema::create_with_names(database(), database());
+    m_adapter->fill_meta_object(*schema, true, true);
+    adapter->set_side_by_side_tables(1000);
+    EXPECT_EQ(srids(schema->get_tables()), expected);
+  }
+  std::vector<std::shared_ptr<MetaTable>> alone;
+  for (const char* name : {"geo", "Geo", "no geo"}) {
+    alone.push_back(MetaTable::create_with_names(database(), database(), name));
+    m_adapter->fill_meta_object(*alone.back(), false, false);
+  }
+  EXPECT_EQ(srids(alone), expected);
+}
+
 TEST_F(MySQLAdapterServer, ServerErrorsReachTheCaller) {
   sql("CREATE TABLE `plain'table` (id INT)");
   auto view = MetaView::create_with_names(database(), database(), "plain'table");

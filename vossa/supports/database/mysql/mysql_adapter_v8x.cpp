@@ -1,5 +1,8 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v8x.hpp"
 
+#include <string>
+#include <vector>
+
 #include <glib.h>
 #include <glibmm/error.h>
 
@@ -19,14 +22,20 @@
 #include "marnel/meta/meta_user.hpp"
 #include "marnel/meta/meta_view.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/supports/database/mysql/catalogue_order.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+#include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
 
 using namespace model::meta;
 
 namespace {
+
+// The server's errors for a database it does not have and for one the account may not use.
+constexpr int NO_SUCH_DATABASE = 1049;
+constexpr int DATABASE_DENIED = 1044;
 
 // Hands `object` to `fill` as a T, or prints the precondition message when it is not one.
 template <class T, class F> void dispatch(MetaObject& object, const char* test, F&& fill) {
@@ -209,15 +218,27 @@ void MySQLAdapterV8x::fill_meta_database(MetaDatabase& database, bool deep, bool
 void MySQLAdapterV8x::fill_meta_schema(MetaSchema& schema, bool deep, bool detailed) {
   if (schema.is_filled()) return;
   const std::string name = literal(schema.get_name());
-  // Names equal but for case sort as equals: their bytes decide, or two reads list them apart.
-  auto listed = query("SELECT TABLE_NAME, TABLE_TYPE FROM `information_schema`.`TABLES` WHERE TABLE_SCHEMA = " + name +
-                      " AND (TABLE_TYPE IN ('BASE TABLE', 'SYSTEM VERSIONED', 'VIEW', 'SYSTEM VIEW')) ORDER BY "
-                      "TABLE_NAME ASC, CAST(TABLE_NAME AS BINARY) ASC;");
-  for (unsigned row = 0; row < listed.size(); ++row) {
-    const std::string object = listed.text(0, row);
-    if (listed.text(1, row).find("VIEW") != std::string::npos)
-      schema.get_views().push_back(MetaView::create_with_names(schema.get_database(), schema.get_name(), object));
-    else schema.get_tables().push_back(MetaTable::create_with_names(schema.get_database(), schema.get_name(), object));
+  // SHOW FULL TABLES reads the names and kinds without opening the tables, as the catalogue's
+  // TABLES would; the order its query gave them is kept here.
+  std::vector<std::string> names;
+  std::vector<bool> views;
+  try {
+    auto listed = query("SHOW FULL TABLES FROM " + SqlText::quote_identifier(schema.get_name()) + ";");
+    for (unsigned row = 0; row < listed.size(); ++row) {
+      const std::string kind = listed.text(1, row);
+      if (kind != "BASE TABLE" && kind != "VIEW" && kind != "SYSTEM VIEW") continue;
+      names.push_back(listed.text(0, row));
+      views.push_back(kind != "BASE TABLE");
+    }
+  } catch (const Glib::Error& error) {
+    // A database dropped since, or one the account may not see, lists nothing.
+    if (error.code() != NO_SUCH_DATABASE && error.code() != DATABASE_DENIED) throw;
+  }
+  for (std::size_t at : catalogue_order(names)) {
+    if (views[at])
+      schema.get_views().push_back(MetaView::create_with_names(schema.get_database(), schema.get_name(), names[at]));
+    else
+      schema.get_tables().push_back(MetaTable::create_with_names(schema.get_database(), schema.get_name(), names[at]));
   }
   if (detailed) {
     // The server's own routines are defined by its system accounts; a user's account name may well

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <glib.h>
 
@@ -21,6 +22,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/mysql/catalogue_order.hpp"
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
 #include "vossa/supports/database/sql_text.hpp"
@@ -290,9 +292,13 @@ std::string MySQLAdapterV8x::tables_condition(const TableSet& set, const char* c
   if (!set.only.empty()) return std::string(" AND ") + column + " = " + literal(set.only);
   if (!set.listed) return {};
   // The server compares names without regard to case: a row of a table not in the set is dropped
-  // where the rows are matched to the set's tables.
+  // where the rows are matched to the set's tables. Its lookup of a list holding two names equal
+  // but for case finds only one of them: such a set is read with its whole schema.
+  std::vector<std::string> listed;
+  for (const auto& [name, table] : set.tables) listed.push_back(name);
+  if (catalogue_names_collide(listed)) return {};
   std::string names;
-  for (const auto& [name, table] : set.tables) names += (names.empty() ? "" : ", ") + literal(name);
+  for (const auto& name : listed) names += (names.empty() ? "" : ", ") + literal(name);
   return std::string(" AND ") + column + " IN (" + names + ")";
 }
 
@@ -305,17 +311,25 @@ std::string MySQLAdapterV8x::srid_column() {
 
 void MySQLAdapterV8x::fill_reference_systems(TableSet& set) {
   if (!is_mariadb()) return;
-  bool geometry = false;
+  std::vector<std::string> names;
   for (const auto& [name, table] : set.tables)
     for (const auto& column : table->get_columns())
-      geometry = geometry || one_of(MySQLCatalogue::upper(column->get_raw_type()),
-                                    {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT", "MULTILINESTRING",
-                                     "MULTIPOLYGON", "GEOMETRYCOLLECTION"});
-  if (!geometry) return;
-  auto rows = query(
-      "SELECT G_TABLE_NAME, G_GEOMETRY_COLUMN, SRID FROM information_schema.GEOMETRY_COLUMNS WHERE "
-      "G_TABLE_SCHEMA = " +
-      literal(set.schema) + tables_condition(set, "G_TABLE_NAME"));
+      if (one_of(MySQLCatalogue::upper(column->get_raw_type()),
+                 {"GEOMETRY", "POINT", "LINESTRING", "POLYGON", "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON",
+                  "GEOMETRYCOLLECTION"})) {
+        names.push_back(table->get_name());
+        break;
+      }
+  if (names.empty()) return;
+  // The server looks tables up by F_TABLE_SCHEMA and F_TABLE_NAME only (on the G_ columns it opens
+  // every table it holds), and by one name at a time: a list of names equal but for case finds one.
+  std::string sql;
+  for (const auto& name : names)
+    sql += std::string(sql.empty() ? "" : " UNION ALL ") +
+           "SELECT F_TABLE_NAME, G_GEOMETRY_COLUMN, SRID FROM information_schema.GEOMETRY_COLUMNS WHERE "
+           "F_TABLE_SCHEMA = " +
+           literal(set.schema) + " AND F_TABLE_NAME = " + literal(name);
+  auto rows = query(sql);
   for (unsigned row = 0; row < rows.size(); ++row) {
     MetaTable* table = table_of(set.tables, rows.text(0, row));
     const std::string srid = rows.text(2, row);
