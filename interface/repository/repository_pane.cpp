@@ -33,6 +33,8 @@
 #include "marnel/meta/meta_classify.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_database.hpp"
+#include "marnel/meta/meta_event.hpp"
+#include "marnel/meta/meta_routine.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/setting/server.hpp"
@@ -64,6 +66,14 @@ bool loads_children(const MetaObject& object) {
   return kind == DbObject::DATABASE || kind == DbObject::SCHEMA || kind == DbObject::TABLE;
 }
 
+// Classifier nodes whose members are read from the server when the node opens, not with the
+// tables: a tree that only lists tables never waits for them.
+bool reads_members(const MetaObject& object) {
+  if (!is_classifier(object)) return false;
+  auto kind = object.character();
+  return kind == DbObject::FUNCTION || kind == DbObject::PROCEDURE || kind == DbObject::EVENT;
+}
+
 std::string lower(const std::string& text) {
   gchar* low = g_ascii_strdown(text.c_str(), -1);
   std::string result = low;
@@ -74,6 +84,20 @@ std::string lower(const std::string& text) {
 std::string provider_of(const vossa::contracts::database::IConnection& connection) {
   auto server = connection.get_server();
   return server ? server->get_provider() : std::string();
+}
+
+// Reads the members of a classifier node that reads its own (on the connection's worker).
+void read_members(vossa::contracts::database::IAdaptable& adapter, MetaClassify& classify) {
+  auto schema = MetaSchema::create_with_names(classify.get_database(), classify.get_schema());
+  adapter.fill_meta_object(*schema, false, true);
+  model::meta::MetaList members;
+  if (classify.character() == DbObject::EVENT) members.assign(schema->get_events().begin(), schema->get_events().end());
+  else members.assign(schema->get_routines().begin(), schema->get_routines().end());
+  std::erase_if(members, [&](const std::shared_ptr<MetaObject>& member) {
+    return !member || member->character() != classify.character();
+  });
+  classify.get_children() = std::move(members);
+  classify.set_filled(true);
 }
 
 }  // namespace
@@ -236,7 +260,8 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
   auto meta = std::dynamic_pointer_cast<MetaItem>(item);
   if (!meta || meta->is_placeholder()) return {};
   const auto& object = meta->get_object();
-  if (auto* classify = dynamic_cast<MetaClassify*>(object.get())) {
+  auto* classify = dynamic_cast<MetaClassify*>(object.get());
+  if (classify && (!reads_members(*classify) || (classify->is_filled() && !m_running.count(classify)))) {
     if (classify->get_children().empty()) return {};
     auto store = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;
@@ -244,11 +269,11 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
     store->splice(0, 0, items);
     return store;
   }
-  if (!loads_children(*object)) return {};
+  if (!classify && !loads_children(*object)) return {};
   auto store = Store::create();
   // The worker writes into an object while it reads it: only an idle object is looked at here.
   const bool idle = !m_running.count(object.get());
-  if (idle && object->is_filled() && (object->character() != DbObject::DATABASE || [&] {
+  if (!classify && idle && object->is_filled() && (object->character() != DbObject::DATABASE || [&] {
         auto provider = lower(provider_of(*m_connection));
         if (provider != "mariadb" && provider != "mysql") return true;
         auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
@@ -266,6 +291,9 @@ Glib::RefPtr<Gio::ListModel> RepositoryPane::create_child_model(const Glib::RefP
 }
 
 void RepositoryPane::tree_items_changed_handler(guint position, guint, guint added) {
+  // A "Loading..." row is alone in its node: rows that arrive together hold none, and looking at
+  // each of thousands of tables would cost more than showing them.
+  if (added != 1) return;
   for (guint i = position; i < position + added; ++i) {
     auto row = m_tree->get_row(i);
     auto item = row ? std::dynamic_pointer_cast<MetaItem>(row->get_item()) : nullptr;
@@ -286,10 +314,16 @@ void RepositoryPane::load_children(const MetaPtr& object) {
       [connection, object, schemas_only] {
         auto adapter = connection->adapter();
         if (!adapter) return;
-        adapter->fill_meta_object(*object, false, true);
+        if (auto* classify = dynamic_cast<MetaClassify*>(object.get())) {
+          read_members(*adapter, *classify);
+          return;
+        }
+        // Routines and events are read when their nodes open.
+        const bool details = object->character() != DbObject::SCHEMA || schemas_only;
+        adapter->fill_meta_object(*object, false, details);
         if (object->character() == DbObject::DATABASE && !schemas_only) {
           auto& schemas = static_cast<MetaDatabase&>(*object).get_schemas();
-          if (!schemas.empty() && schemas.front()) adapter->fill_meta_object(*schemas.front(), false, true);
+          if (!schemas.empty() && schemas.front()) adapter->fill_meta_object(*schemas.front(), false, false);
         }
       },
       [this, object](const std::shared_ptr<AsyncResult<void>>& result) {
@@ -320,7 +354,9 @@ void RepositoryPane::load_children(const MetaPtr& object) {
 
 void RepositoryPane::fill_store(const Glib::RefPtr<Store>& store, const MetaPtr& object) {
   model::meta::MetaList children;
-  switch (object->character()) {
+  auto* classify = dynamic_cast<MetaClassify*>(object.get());
+  if (classify) children = classify->get_children();
+  switch (classify ? DbObject::UNKNOWN : object->character()) {
     case DbObject::SCHEMA:
       if (m_proxy) m_proxy->build_classifier(static_cast<MetaSchema&>(*object), children);
       break;

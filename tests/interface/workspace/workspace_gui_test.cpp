@@ -244,6 +244,7 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   ASSERT_TRUE(pane.tree_list_selected(selected));
   EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "customers");
   for (const char* name : {"Views", "Procedures"}) pane.tree_list_locate(database, name, false)->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
   EXPECT_EQ(child_names(pane.tree_list_locate(database, "Views", false)), std::vector<std::string>{"customer_sales"});
   EXPECT_EQ(child_names(pane.tree_list_locate(database, "Procedures", false)), std::vector<std::string>{"place_order"});
 
@@ -269,6 +270,44 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   EXPECT_FALSE(workspace.get_toolbar().is_visible());
   EXPECT_FALSE(workspace.toggle_layout());
   EXPECT_TRUE(workspace.get_toolbar().is_visible());
+}
+
+// Tables and views come in the order the server's catalogue sorts their names; functions and
+// procedures are read when their node opens, not with the tables.
+TEST_F(WorkspaceGui, NamesComeInTheCataloguesOrderAndRoutinesWhenTheirNodeOpens) {
+  sql("CREATE TABLE b (id INT); CREATE TABLE `B` (id INT); CREATE TABLE a (id INT); CREATE TABLE `Äpfel` (id INT);"
+      "CREATE TABLE apfel (id INT); CREATE TABLE `a b` (id INT); CREATE TABLE `it's ``odd``` (id INT);"
+      "CREATE TABLE `Z1` (id INT); CREATE TABLE z0 (id INT); CREATE TABLE `é` (id INT);"
+      "CREATE VIEW `V2` AS SELECT 1 AS x; CREATE VIEW v1 AS SELECT 1 AS x; CREATE VIEW `Ä` AS SELECT 1 AS x;"
+      "CREATE FUNCTION early() RETURNS INT RETURN 1");
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  ASSERT_TRUE(database);
+  auto listed = [&](const char* kind) {
+    return lines(sql(std::string("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                 "AND TABLE_TYPE = '") +
+                     kind + "' ORDER BY TABLE_NAME, CAST(TABLE_NAME AS BINARY)"));
+  };
+  Row tables = pane.tree_list_locate(database, "Tables", false);
+  Row views = pane.tree_list_locate(database, "Views", false);
+  ASSERT_TRUE(tables && views);
+  views->set_expanded(true);
+  EXPECT_EQ(child_names(tables), listed("BASE TABLE"));
+  EXPECT_EQ(child_names(views), listed("VIEW"));
+
+  // A function made after the tables were listed is there when the node opens.
+  sql("CREATE FUNCTION late() RETURNS INT RETURN 2; CREATE PROCEDURE only_proc() SELECT 1");
+  Row functions = pane.tree_list_locate(database, "Functions", false);
+  ASSERT_TRUE(functions);
+  functions->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
+  EXPECT_EQ(child_names(functions), (std::vector<std::string>{"early", "late"}));
+  Row procedures = pane.tree_list_locate(database, "Procedures", false);
+  procedures->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
+  EXPECT_EQ(child_names(procedures), std::vector<std::string>{"only_proc"});
 }
 
 TEST_F(WorkspaceGui, DraggingSelectedObjectsGivesTheirQuotedNames) {
