@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include <glib.h>
@@ -71,6 +72,21 @@ ThreadRunHost::Objects in_load_order(vossa::contracts::database::IConnection& se
   auto ordered = model::meta::MetaView::in_dependency_order(views);
   for (std::size_t i = 0; i < places.size(); ++i) objects[places[i]] = before[place_of[ordered[i].get()]];
   return objects;
+}
+
+// Whether the DDL flags text ("DATABASE, SCHEMA, TABLE") holds `word`.
+bool has_flag(const std::string& flags, std::string_view word) {
+  std::size_t start = 0;
+  while (start <= flags.size()) {
+    std::size_t end = flags.find(',', start);
+    if (end == std::string::npos) end = flags.size();
+    std::string_view item(flags.data() + start, end - start);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item == word) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 // The CREATE DATABASE of a database with its default character set and collation, which its
@@ -172,13 +188,17 @@ void ThreadRunHost::thread_func() {
     auto builder = m_session->builder()->for_script();
     std::set<std::string> databases;
     for (const auto& object : m_objects) databases.insert(database_of(*object));
+    const bool database_ddl = has_flag(m_ddl, "DATABASE");
     write_text(stream, dump_head());
     std::string current;
     for (const auto& object : in_load_order(*m_session, m_objects)) {
       if (m_cancellable->is_cancelled()) break;
       const std::string database = database_of(*object);
-      // Several databases keep their names; one loads wherever the user loads it.
-      if (databases.size() > 1 && database != current) {
+      // Several databases keep their names, and so does a database dumped whole with its own DDL,
+      // which carries its default character set and collation; otherwise one database loads
+      // wherever the user loads it.
+      const bool named = databases.size() > 1 || (database_ddl && object->character() == DbObject::DATABASE);
+      if (named && database != current) {
         write_text(stream, "\n" + create_database(*m_session, *builder, database) + ";\nUSE " +
                                builder->quote_id_names({database}, "") + ";\n\n");
         current = database;

@@ -87,6 +87,20 @@ std::shared_ptr<model::meta::MetaObject> dumped_meta(DbObject kind, const std::s
   }
 }
 
+// The database's default character set and collation, given to whichever database the dump is
+// loaded into (the dump names none): what its tables, routines and parameters without their own
+// take. Empty when the server states none.
+std::string database_defaults(vossa::contracts::database::IAdaptable& adapter, const IBuildable& builder,
+                              const std::string& name) {
+  auto meta = model::meta::MetaDatabase::create_with_name(name);
+  adapter.fill_meta_object(*meta, false, false);
+  const auto statements = builder.create_statements(*meta, true);
+  const std::string created = "CREATE DATABASE IF NOT EXISTS " + builder.quote_id_names({name}, "");
+  if (statements.empty() || !starts_with(statements.front(), created) || statements.front().size() == created.size())
+    return {};
+  return "ALTER DATABASE" + statements.front().substr(created.size()) + ";\n";
+}
+
 // Writes the statements of a dump, each as the `mariadb` client and our own script splitter read
 // it: without its schema, ended by ";" and a line feed, and between DELIMITER lines when its text
 // holds a ";" (a routine or trigger body). After the CREATE TABLE of a listed table, `rows` writes
@@ -397,6 +411,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       const std::string& db = kind == DbObject::DATABASE ? name : database;
       auto meta = model::meta::MetaSchema::create_with_names(db, name);
       adapter->fill_meta_object(*meta, true, true);
+      write(stream, database_defaults(*adapter, *builder, name));
       dump_tables(name, *meta, meta->get_tables());
       break;
     }

@@ -87,8 +87,11 @@ protected:
   std::string m_copy;
 };
 
+// With "DDL: Database" on, a database ticked whole comes back under its name, with its default
+// character set and collation, on a server whose own default differs.
 TEST_F(DumperTest, ADatabaseDumpRestoresWithEqualChecksumsAndDefinitions) {
   m_db.sql(
+      "ALTER DATABASE CHARACTER SET latin1 COLLATE latin1_german2_ci;"
       // A key of 0 must come back as 0.
       "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO');"
       "CREATE TABLE customers (id INT PRIMARY KEY AUTO_INCREMENT, name VARCHAR(40) NOT NULL, "
@@ -120,24 +123,27 @@ TEST_F(DumperTest, ADatabaseDumpRestoresWithEqualChecksumsAndDefinitions) {
       << dialog->editor_message.get_text();
   save_png(*dialog, "dumper_finished");
 
-  m_copy = m_db.database() + "_copy";
-  client("", "DROP DATABASE IF EXISTS `" + m_copy + "`; CREATE DATABASE `" + m_copy + "` CHARACTER SET utf8mb4");
-  client(m_copy, "source " + m_file);
-  // Outputs name their database; the copy names its own.
-  auto renamed = [&](std::string text) {
-    for (std::size_t at = 0; (at = text.find(m_db.database(), at)) != std::string::npos; at += m_copy.size())
-      text.replace(at, m_db.database().size(), m_copy);
-    return text;
-  };
-  EXPECT_EQ(client(m_copy, "CHECKSUM TABLE customers, `orders`"),
-            renamed(client(m_db.database(), "CHECKSUM TABLE customers, `orders`")));
+  const std::string db = m_db.database();
+  const std::vector<std::string> shows = {
+      "SHOW CREATE TABLE customers",
+      "SHOW CREATE TABLE `orders`",
+      "SHOW CREATE VIEW big_orders",
+      "SHOW CREATE PROCEDURE add_one",
+      "SHOW CREATE FUNCTION twice",
+      "SHOW CREATE EVENT nightly",
+      "SELECT ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_STATEMENT "
+      "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()",
+      "CHECKSUM TABLE customers, `orders`",
+      "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM information_schema.SCHEMATA WHERE "
+      "SCHEMA_NAME = DATABASE()"};
+  std::vector<std::string> before;
+  for (const auto& show : shows) before.push_back(client(db, show));
+  ASSERT_EQ(before.back(), "latin1\tlatin1_german2_ci\n");
+  ASSERT_NE(client("", "SELECT @@character_set_server, @@collation_server"), "latin1\tlatin1_german2_ci\n");
+  client("", "DROP DATABASE `" + db + "`");
+  client("", "source " + m_file);
   // A trigger is written from the catalogue: its definition matches, its layout need not.
-  for (const char* show : {"SHOW CREATE TABLE customers", "SHOW CREATE TABLE `orders`", "SHOW CREATE VIEW big_orders",
-                           "SHOW CREATE PROCEDURE add_one", "SHOW CREATE FUNCTION twice", "SHOW CREATE EVENT nightly",
-                           "SELECT ACTION_TIMING, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_STATEMENT "
-                           "FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"}) {
-    EXPECT_EQ(client(m_copy, show), renamed(client(m_db.database(), show))) << show;
-  }
+  for (std::size_t i = 0; i < shows.size(); ++i) EXPECT_EQ(client(db, shows[i]), before[i]) << shows[i];
 }
 
 TEST_F(DumperTest, ClearingATableClearsWhatIsAboveAndCollectsTheRest) {
@@ -189,6 +195,9 @@ TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
   auto root = row_named(m_db.database());
   ASSERT_TRUE(root);
   dialog->selection_changed_handler(root, true);
+  // Without "DDL: Database" the dump loads into whichever database the session is in.
+  dialog->switches[0]->set_active(false);
+  EXPECT_EQ(dialog->get_ddl_flags(), "SCHEMA, TABLE, VIEW, FUNCTION");
   dialog->set_filepath(m_file);
   bool finished = false;
   dialog->signal_finished().connect([&] { finished = true; });

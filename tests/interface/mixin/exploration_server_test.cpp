@@ -64,7 +64,9 @@ TEST_F(ExplorationServer, DatabaseDumpLoadsIntoAnEmptyDatabaseWithEqualRows) {
   sql("CREATE TABLE `it's ``odd``` (id INT PRIMARY KEY, txt VARCHAR(40), bin VARBINARY(8), "
       "dbl INT AS (id * 2) STORED);"
       "INSERT INTO `it's ``odd``` (id, txt, bin) VALUES (1, 'say \"hi\", it''s \\\\ ok', 0x00FF27), "
-      "(2, CONCAT('nul', CHAR(0), 'in'), NULL), (3, NULL, 0x5C);");
+      "(2, CONCAT('nul', CHAR(0), 'in'), NULL), (3, NULL, 0x5C);"
+      // Defaults unlike the copy's, which the dump brings along.
+      "ALTER DATABASE CHARACTER SET latin1 COLLATE latin1_german2_ci");
   const std::string file = dump_file(DbObject::DATABASE, database(), true);
   std::string text;
   ASSERT_NO_THROW(text = Glib::file_get_contents(file));
@@ -89,6 +91,10 @@ TEST_F(ExplorationServer, DatabaseDumpLoadsIntoAnEmptyDatabaseWithEqualRows) {
                         "SELECT COUNT(*) FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE();"
                         "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE();");
   EXPECT_EQ(objects.output, "2\n1\n1\n");
+  auto defaults = tests::run_client(account(), copy,
+                                    "SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+                                    "information_schema.SCHEMATA WHERE SCHEMA_NAME = DATABASE()");
+  EXPECT_EQ(defaults.output, "latin1\tlatin1_german2_ci\n");
 }
 
 TEST_F(ExplorationServer, TableDumpWritesCreateThenOneInsertPerRow) {
