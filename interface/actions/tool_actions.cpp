@@ -102,7 +102,9 @@ void ToolActions::action_history() {
 
 void ToolActions::action_document() {
   auto* workspace = current_workspace();
-  dialogs::DocumentsDialog::open(workspace ? workspace->get_connection() : nullptr, parent_window());
+  // The database selected in the tree is the one to describe.
+  dialogs::DocumentsDialog::open(workspace ? workspace->get_connection() : nullptr, parent_window(),
+                                 selected_context().database);
 }
 
 void ToolActions::action_diagram() {

@@ -2,6 +2,8 @@
 
 #include <adwaita.h>
 
+#include <algorithm>
+
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 #include <gtkmm/box.h>
@@ -11,8 +13,10 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 #include <gtkmm/singleselection.h>
+#include <gtkmm/stringlist.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -59,6 +63,7 @@ DocumentsDialog::DocumentsDialog() : DocumentsDialog(helpers::create_builder("/a
 DocumentsDialog::DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder)
     : Glib::ObjectBase("OrvandelDocumentsDialog"),
       datagrid(helpers::get_widget<Gtk::ColumnView>(builder, "datagrid")),
+      combo_row_database(helpers::get_c_widget<AdwComboRow>(builder, "combo_row_database")),
       combo_row_format(helpers::get_c_widget<AdwComboRow>(builder, "combo_row_format")),
       entry_row_filename(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_filename")),
       entry_row_title(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_title")),
@@ -97,15 +102,19 @@ DocumentsDialog::DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_generate")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &DocumentsDialog::button_generate_clicked_handler));
+  g_signal_connect_swapped(combo_row_database, "notify::selected", G_CALLBACK(+[](DocumentsDialog* self, GParamSpec*) {
+                             if (!self->m_filling_databases) self->database_chosen();
+                           }),
+                           this);
   // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
   signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
 }
 
 DocumentsDialog::~DocumentsDialog() { m_cancellable->cancel(); }
 
-DocumentsDialog* DocumentsDialog::open(const Connection& connection, Gtk::Window* parent) {
+DocumentsDialog* DocumentsDialog::open(const Connection& connection, Gtk::Window* parent, const std::string& database) {
   auto* dialog = new DocumentsDialog();
-  if (connection) dialog->initialize(connection);
+  if (connection) dialog->initialize(connection, database);
   return helpers::present_owned(dialog, parent);
 }
 
@@ -114,21 +123,74 @@ std::string DocumentsDialog::initial_database() const {
   return server ? server->get_initial() : std::string();
 }
 
-void DocumentsDialog::initialize(const Connection& connection) {
+void DocumentsDialog::initialize(const Connection& connection, const std::string& chosen) {
   g_return_if_fail(connection != nullptr);
   m_connection = connection;
-  const std::string database = initial_database();
+  m_database = chosen.empty() ? initial_database() : chosen;
+  const std::string& database = m_database;
   set_entry_text(entry_row_title, database);
   set_entry_text(entry_row_version, "1.0");
   set_entry_text(entry_row_description, Glib::ustring::compose(_("%1 schema document"), database));
   set_entry_text(entry_row_organization, "");
   set_entry_text(entry_row_website, default_website);
+  load_databases();
+  load_tables();
+}
+
+void DocumentsDialog::load_databases() {
+  auto connection = m_connection;
+  connection->run_async<std::vector<std::string>>(
+      [connection] {
+        std::vector<std::string> names;
+        for (const auto& [name, schema] : helpers::DataHelper::list_databases(*connection)) names.push_back(name);
+        return names;
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<std::string>>>& result) {
+        try {
+          m_databases = result->get();
+        } catch (const Glib::Error& error) {
+          // The list of objects still describes the database chosen so far.
+          vossa::foundation::LoggingService::warning(nullptr, "Databases not listed: %s", error.what());
+        }
+        if (!m_database.empty() && std::find(m_databases.begin(), m_databases.end(), m_database) == m_databases.end())
+          m_databases.push_back(m_database);
+        auto names = Gtk::StringList::create({});
+        guint selected = GTK_INVALID_LIST_POSITION;
+        for (std::size_t i = 0; i < m_databases.size(); ++i) {
+          names->append(m_databases[i]);
+          if (m_databases[i] == m_database) selected = static_cast<guint>(i);
+        }
+        m_filling_databases = true;
+        adw_combo_row_set_model(combo_row_database, G_LIST_MODEL(names->gobj()));
+        adw_combo_row_set_selected(combo_row_database, selected);
+        m_filling_databases = false;
+      },
+      m_cancellable);
+}
+
+void DocumentsDialog::database_chosen() {
+  const guint selected = adw_combo_row_get_selected(combo_row_database);
+  if (selected >= m_databases.size() || m_databases[selected] == m_database) return;
+  const std::string before = m_database;
+  m_database = m_databases[selected];
+  // The information that only named the database follows it; what the user typed stays.
+  if (entry_text(entry_row_title) == before) set_entry_text(entry_row_title, m_database);
+  if (entry_text(entry_row_description) == Glib::ustring::compose(_("%1 schema document"), before).raw())
+    set_entry_text(entry_row_description, Glib::ustring::compose(_("%1 schema document"), m_database));
   load_tables();
 }
 
 void DocumentsDialog::load_tables() {
   auto connection = m_connection;
-  const std::string name = initial_database();
+  const std::string name = m_database;
+  objects->clear();
+  m_label_empty.set_visible(false);
+  if (name.empty()) {
+    m_label_empty.set_text(_("Choose the database the document describes."));
+    m_label_empty.set_visible(true);
+    m_signal_loaded.emit();
+    return;
+  }
   connection->run_async<std::vector<Row>>(
       [connection, name] {
         auto database = model::meta::MetaDatabase::create_with_name(name);
@@ -145,15 +207,13 @@ void DocumentsDialog::load_tables() {
         return rows;
       },
       [this, name](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<Row>>>& result) {
+        // Another database was chosen meanwhile: its own list follows.
+        if (name != m_database) return;
         try {
           for (const auto& row : result->get())
             TableRows::append(*objects, {"false", row.type, row.schema, row.name, model::meta::to_string(row.kind)});
-          // The document describes the profile's database only: an empty list says why.
           if (objects->get_n_rows() == 0)
-            m_label_empty.set_text(
-                name.empty() ? _("Nothing to list: the connection's profile names no default database. Set one in "
-                                 "the connection's settings to describe its tables and views.")
-                             : Glib::ustring::compose(_("The database %1 has no tables or views."), name));
+            m_label_empty.set_text(Glib::ustring::compose(_("The database %1 has no tables or views."), name));
           m_label_empty.set_visible(objects->get_n_rows() == 0);
         } catch (const Glib::Error& error) {
           MessageBox::error(*this, error.what(), "");
@@ -189,7 +249,7 @@ void DocumentsDialog::button_filename_clicked_handler() {
       this,
       FilePicker::Request(FilePicker::Mode::SAVE, _("Save file"), _("Save"),
                           {FilePicker::Filter(label, {"*" + extension})},
-                          FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS), initial_database() + extension),
+                          FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS), m_database + extension),
       [this, closing, extension](const FilePicker::Answer& answer) {
         if (closing->is_cancelled()) return;
         if (answer.outcome != FilePicker::Outcome::CHOSEN || !answer.file) {
@@ -230,7 +290,7 @@ void DocumentsDialog::button_generate_clicked_handler() {
     return;
   }
   // The ticked rows in the list's own order, each schema starting where its name changes.
-  auto database = model::meta::MetaDatabase::create_with_name(initial_database());
+  auto database = model::meta::MetaDatabase::create_with_name(m_database);
   std::shared_ptr<model::meta::MetaSchema> schema;
   for (auto row : objects->get_rows()) {
     if (!TableRows::flag(*row, SELECTION)) continue;

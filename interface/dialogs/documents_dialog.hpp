@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <giomm/cancellable.h>
 #include <gtkmm/builder.h>
@@ -26,9 +27,9 @@ class IConnection;
 
 namespace orvandel::interface::dialogs {
 
-// "Generate document": an HTML or Markdown file describing the ticked tables and views of the
-// connection's initial database. Objects are read on the connection's worker, when the list is
-// loaded and again at each Generate.
+// "Generate document": an HTML or Markdown file describing the ticked tables and views of one of the
+// connection's databases, chosen in the dialog. Objects are read on the connection's worker, when
+// the list is loaded and again at each Generate.
 class DocumentsDialog : public helpers::AdwWindowBase {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
@@ -38,10 +39,15 @@ public:
   ~DocumentsDialog() override;
 
   // A dialog over `parent` for the connection (none: an empty list), deleted once it is closed.
-  static DocumentsDialog* open(const Connection& connection, Gtk::Window* parent);
+  // It starts on `database`, or on the profile's default database when that is empty.
+  static DocumentsDialog* open(const Connection& connection, Gtk::Window* parent, const std::string& database = {});
 
-  // Fills the document information and lists the database's tables and views.
-  void initialize(const Connection& connection);
+  // Fills the document information, offers the connection's databases and lists the tables and
+  // views of `database` (empty: the profile's default database, if any).
+  void initialize(const Connection& connection, const std::string& database = {});
+
+  // The database the document describes (empty while none is chosen).
+  const std::string& get_database() const { return m_database; }
 
   // "A"/"a" ticks every row, "N"/"n" clears them; the key is never consumed.
   bool view_key_pressed_handler(guint keyval);
@@ -55,12 +61,13 @@ public:
   // Why the list holds nothing, once loaded; empty while it holds objects or loads.
   std::string get_empty_reason() const;
 
-  // Emitted when the list has been loaded, and when a Generate has ended (`ok`: written).
+  // Emitted when the list of objects has been loaded, and when a Generate has ended (`ok`: written).
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
   sigc::signal<void(bool)>& signal_generated() { return m_signal_generated; }
 
   Gtk::ColumnView& datagrid;
   Glib::RefPtr<Gtk::SingleSelection> selection;
+  AdwComboRow* combo_row_database;
   AdwComboRow* combo_row_format;
   AdwEntryRow* entry_row_filename;
   AdwEntryRow* entry_row_title;
@@ -73,9 +80,16 @@ public:
 private:
   explicit DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder);
   void load_tables();
+  void load_databases();
+  // The user chose another database in the list.
+  void database_chosen();
   std::string initial_database() const;
 
   Connection m_connection;
+  std::string m_database;
+  // The names combo_row_database offers, in its order; none is chosen while they are filled in.
+  std::vector<std::string> m_databases;
+  bool m_filling_databases = false;
   Gtk::Label& m_label_empty;
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::signal<void()> m_signal_loaded;

@@ -1,6 +1,10 @@
 #include "interface/actions/tool_actions.hpp"
 
+#include <adwaita.h>
+
 #include <giomm/simpleactiongroup.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
@@ -11,10 +15,14 @@
 #include "interface/repository/repository_pane.hpp"
 #include "interface/storages/Export/export_assistant.hpp"
 #include "interface/storages/Import/import_assistant.hpp"
+#include "interface/widgets/table_rows.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::actions {
 namespace {
@@ -29,18 +37,25 @@ protected:
     sql("CREATE TABLE orders (id INT)");
     workspace::PageRegistry::get_default().remove("ExplorerView");
     m_window = std::make_unique<Gtk::Window>();
-    m_window->set_default_size(1000, 700);
-    m_workspace = Gtk::make_managed<workspace::Workspace>();
-    m_workspace->set_folder(m_folder.path());
-    m_window->set_child(*m_workspace);
-    m_window->present();
+    m_workspace = open_workspace(*m_window, m_connection);
+    ASSERT_TRUE(m_workspace);
+  }
+  // A workspace on `connection` in `window`, its tree built, the one the tools act in.
+  workspace::Workspace* open_workspace(Gtk::Window& window,
+                                       const std::shared_ptr<vossa::contracts::database::IConnection>& connection) {
+    window.set_default_size(1000, 700);
+    auto* workspace = Gtk::make_managed<workspace::Workspace>();
+    workspace->set_folder(m_folder.path());
+    window.set_child(*workspace);
+    window.present();
     bool bound = false;
-    m_workspace->build_repository_async(m_connection, [&](const auto& result) {
-      m_workspace->build_repository_finish(result);
+    workspace->build_repository_async(connection, [&](const auto& result) {
+      workspace->build_repository_finish(result);
       bound = true;
     });
-    ASSERT_TRUE(tests::iterate_until([&] { return bound; }));
-    m_actions.set_workspace_source([this] { return m_workspace; });
+    if (!tests::iterate_until([&] { return bound; })) return nullptr;
+    m_actions.set_workspace_source([workspace] { return workspace; });
+    return workspace;
   }
   void TearDown() override {
     for (auto* window : Gtk::Window::list_toplevels())
@@ -102,6 +117,66 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   for (auto* window : Gtk::Window::list_toplevels())
     if (window != m_window.get()) window->close();
   ASSERT_TRUE(tests::iterate_until([&] { return shown<dumper::Dumper>().empty(); }));
+}
+
+// A profile without a default database: the documents describe the database selected in the tree,
+// and the dialog offers the connection's other databases.
+TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
+  sql("CREATE TABLE customers (id INT); CREATE VIEW big AS SELECT id FROM orders");
+  auto plain = vossa::supports::database::mysql::MySQLConnection::create();
+  plain->open(tests::test_profile(account(), "", "documents-from-tree"), nullptr);
+  Gtk::Window window;
+  auto* workspace = open_workspace(window, plain);
+  ASSERT_TRUE(workspace);
+  auto& pane = workspace->get_repository_pane();
+  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(pane.tree_list_locate(nullptr, this->database(), true));
+
+  run("document");
+  auto dialogs = shown<dialogs::DocumentsDialog>();
+  ASSERT_EQ(dialogs.size(), 1u);
+  auto& dialog = *dialogs.front();
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog.objects->get_n_rows() == 3; }));
+  EXPECT_EQ(dialog.get_database(), this->database());
+  EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(dialog.entry_row_title)), this->database());
+  // The connection's databases are offered, the selected one chosen.
+  GListModel* offered = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] { return (offered = adw_combo_row_get_model(dialog.combo_row_database)); }));
+  const guint chosen = adw_combo_row_get_selected(dialog.combo_row_database);
+  ASSERT_LT(chosen, g_list_model_get_n_items(offered));
+  EXPECT_EQ(gtk_string_list_get_string(GTK_STRING_LIST(offered), chosen), this->database());
+  EXPECT_GT(g_list_model_get_n_items(offered), 1u);
+
+  // Every row ticked with its key, and Generate pressed: the document describes that database.
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog.get_mapped(); }));
+  tests::press_key(GTK_WIDGET(dialog.datagrid.gobj()), GDK_KEY_a);
+  const std::string path = Glib::build_filename(m_folder.path(), "documents.md");
+  adw_combo_row_set_selected(dialog.combo_row_format, 1);
+  gtk_editable_set_text(GTK_EDITABLE(dialog.entry_row_filename), path.c_str());
+  bool done = false, ok = false;
+  dialog.signal_generated().connect([&](bool written) { done = true, ok = written; });
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Generate")));
+  ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(ok);
+  const std::string text = Glib::file_get_contents(path);
+  for (const char* name : {"orders", "customers", "big"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+  close_message_boxes();
+
+  // Another database chosen in the list: its own objects, and the title follows.
+  guint system = GTK_INVALID_LIST_POSITION;
+  for (guint i = 0; i < g_list_model_get_n_items(offered); ++i)
+    if (std::string(gtk_string_list_get_string(GTK_STRING_LIST(offered), i)) == "information_schema") system = i;
+  ASSERT_NE(system, GTK_INVALID_LIST_POSITION);
+  adw_combo_row_set_selected(dialog.combo_row_database, system);
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto row : dialog.objects->get_rows())
+      if (widgets::TableRows::text(*row, dialogs::DocumentsDialog::NAME) == "TABLES") return true;
+    return false;
+  }));
+  EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(dialog.entry_row_title)), std::string("information_schema"));
+  dialog.close();
+  window.destroy();
+  plain->close();
 }
 
 }  // namespace

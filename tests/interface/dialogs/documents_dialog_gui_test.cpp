@@ -97,9 +97,9 @@ TEST_F(DocumentsDialogTest, WritesADocumentInEachFormat) {
   }
 }
 
-// The list holds the tables and views of the profile's default database. With none set the list
-// says so, and Generate, pressed, writes nothing and says why; with nothing ticked it writes
-// nothing either.
+// The list holds the tables and views of the chosen database. With none chosen (a profile without
+// a default database, opened with no database) the list says so, and Generate, pressed, writes
+// nothing and says why; with nothing ticked it writes nothing either.
 TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy) {
   auto plain = vossa::supports::database::mysql::MySQLConnection::create();
   plain->open(tests::test_profile(m_db.account(), "", "documents-no-database"), nullptr);
@@ -110,7 +110,7 @@ TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy
   bare->present();
   ASSERT_TRUE(tests::iterate_until([&] { return loaded && bare->get_mapped(); }));
   EXPECT_EQ(bare->objects->get_n_rows(), 0u);
-  GtkWidget* reason = tests::find_label(GTK_WIDGET(bare->gobj()), "names no default database");
+  GtkWidget* reason = tests::find_label(GTK_WIDGET(bare->gobj()), "Choose the database");
   ASSERT_NE(reason, nullptr);
   EXPECT_TRUE(gtk_widget_get_mapped(reason));
   save_png(*bare, "documents_dialog_no_database");
@@ -141,7 +141,7 @@ TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy
     EXPECT_EQ(heading, "Nothing to describe");
     EXPECT_NE(body.find(told), std::string::npos) << body;
   };
-  refused(*bare, "names no default database");
+  refused(*bare, "Choose the database");
   // One modal dialog at a time, as the program opens them.
   bare->destroy();
   plain->close();
