@@ -1,6 +1,8 @@
 // Reads the whole structure of a 500-table and of a 5,000-table schema into meta objects (a deep,
 // detailed fill of the database, as the dump and the transfer do) against `mariadb-dump --no-data`
 // of the same schema. The schemas are created on the first run and reused.
+// First a small schema with geometry columns is read on the server as it is and again with 5,000
+// tables more in another schema: its figure is not to grow with tables it does not read.
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_server.hpp"
+#include "bench/support/filler_tables.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_constraint.hpp"
 #include "marnel/meta/meta_database.hpp"
@@ -76,6 +79,28 @@ void prepare(const BenchAccount& server, const Size& size) {
   }
 }
 
+constexpr const char* GEOMETRY_DATABASE = "orvandel_bench_catalogue_geo";
+constexpr int GEOMETRY_TABLES = 40;
+
+// Tables like the others, every tenth with a place: in a spatial reference system, or not.
+void prepare_geometry(const BenchAccount& server) {
+  auto connection = open(server, "");
+  auto count = connection->execute_as_scalar(std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                                         "TABLE_SCHEMA = '") +
+                                             GEOMETRY_DATABASE + "'");
+  if (count && count->to_string() == std::to_string(GEOMETRY_TABLES)) return;
+  connection->execute_no_query(std::string("DROP DATABASE IF EXISTS `") + GEOMETRY_DATABASE + "`");
+  connection->execute_no_query(std::string("CREATE DATABASE `") + GEOMETRY_DATABASE + "` CHARACTER SET utf8mb4");
+  for (int i = 0; i < GEOMETRY_TABLES; ++i) {
+    const std::string spot = i % 10 != 0   ? ""
+                             : i % 20 == 0 ? ", spot POINT REF_SYSTEM_ID=4326 NOT NULL"
+                                           : ", area POLYGON";
+    connection->execute_no_query(
+        "CREATE TABLE `" + std::string(GEOMETRY_DATABASE) + "`.`" + table_name(i) +
+        "` (id INT PRIMARY KEY, code VARCHAR(40) NOT NULL, body TEXT, UNIQUE KEY uq_code (code)" + spot + ")");
+  }
+}
+
 double run_ours(const BenchAccount& server, const char* name, std::size_t& tables, std::size_t& columns,
                 std::size_t& details) {
   auto connection = open(server, name);
@@ -106,6 +131,33 @@ double run_reference(const BenchAccount& server, const char* name) {
 int main() {
   Glib::init();
   const BenchAccount server = orvandel::bench::bench_account();
+  // The geometry schema on the server as it is, then with the filler's tables beside it.
+  prepare_geometry(server);
+  orvandel::bench::drop_filler(server);
+  struct Measured {
+    long long server_tables;
+    double ours;
+    double reference;
+  };
+  std::vector<Measured> table;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) orvandel::bench::ensure_filler(server);
+    std::vector<double> ours, reference;
+    std::size_t tables = 0, columns = 0, details = 0;
+    for (int round = 0; round < 7; ++round) {
+      ours.push_back(run_ours(server, GEOMETRY_DATABASE, tables, columns, details));
+      reference.push_back(run_reference(server, GEOMETRY_DATABASE));
+    }
+    table.push_back(
+        {orvandel::bench::server_tables(server), orvandel::bench::median(ours), orvandel::bench::median(reference)});
+  }
+  std::printf("%d-table schema with geometry columns, deep fill (median of 7 rounds):\n", GEOMETRY_TABLES);
+  std::printf("  %-22s %10s %14s\n", "tables on the server", "ours (s)", "reference (s)");
+  for (const auto& row : table) std::printf("  %-22lld %10.3f %14.3f\n", row.server_tables, row.ours, row.reference);
+  std::printf("catalogue with %lld tables more on the server: ours x%.2f, reference x%.2f\n",
+              table[1].server_tables - table[0].server_tables, table[1].ours / table[0].ours,
+              table[1].reference / table[0].reference);
+
   std::vector<double> medians;
   for (const Size& size : SIZES) {
     prepare(server, size);

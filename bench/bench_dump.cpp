@@ -1,5 +1,7 @@
-// SQL dump of a database of 10 tables with 1,000,000 rows in all: the dumper's worker writing the
-// file against `mariadb-dump --single-transaction --quick` of the same database, in the same run.
+// SQL dump of a database of 10 tables with 1,000,000 rows in all, two of them with a geometry
+// column, on a server that holds 5,000 tables more in another schema (work that grows with the
+// server's catalogue shows): the dumper's worker writing the file against
+// `mariadb-dump --single-transaction --quick` of the same database, in the same run.
 // Our file is then loaded with the `mariadb` client into an empty database and every table's
 // CHECKSUM compared with the source's.
 //   dump: ours <seconds>, reference <seconds>, ratio <ours/reference>
@@ -19,6 +21,7 @@
 #include "bench/support/bench_connection.hpp"
 #include "bench/support/bench_folder.hpp"
 #include "bench/support/bench_server.hpp"
+#include "bench/support/filler_tables.hpp"
 #include "interface/dumper/thread_run_host.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "qandro/supports/mysql_provider.hpp"
@@ -33,6 +36,7 @@ constexpr const char* source_database = "orvandel_bench_dump";
 constexpr const char* copy_database = "orvandel_bench_dump_copy";
 constexpr int table_count = 10;
 constexpr int rows_per_table = 100000;
+constexpr int geometry_tables = 2;
 
 // User and system CPU seconds of this process (RUSAGE_SELF) or of its waited-for children.
 double cpu_seconds(int who) {
@@ -61,23 +65,32 @@ std::string client_output(const bench::BenchAccount& account, const std::string&
 
 // The tables, made once: keys, texts with quotes and line breaks, decimals, dates, NULLs and bytes.
 void ensure_database(const bench::BenchAccount& account) {
-  const std::string count =
-      client_output(account, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '") +
-                                 source_database + "'");
-  if (count == std::to_string(table_count) + "\n") return;
+  const std::string count = client_output(
+      account, std::string("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '") + source_database +
+                   "'; SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + source_database +
+                   "' AND DATA_TYPE = 'point'");
+  if (count == std::to_string(table_count) + "\n" + std::to_string(geometry_tables) + "\n") return;
   std::string sql = std::string("DROP DATABASE IF EXISTS ") + source_database + "; CREATE DATABASE " + source_database +
                     " CHARACTER SET utf8mb4; USE " + source_database + ";";
   for (int t = 0; t < table_count; ++t) {
     const std::string name = "t" + std::to_string(t);
+    // The first tables hold a place each, one in a spatial reference system and one without.
+    const bool spot = t < geometry_tables;
     sql += "CREATE TABLE " + name +
            " (id INT PRIMARY KEY, `order` INT, label VARCHAR(60), amount DECIMAL(12,2), made DATETIME, "
-           "note TEXT NULL, data VARBINARY(16) NULL);"
+           "note TEXT NULL, data VARBINARY(16) NULL" +
+           (spot ? std::string(", spot POINT") + (t == 0 ? " REF_SYSTEM_ID=4326" : "") + " NULL" : std::string()) +
+           ");"
            "INSERT INTO " +
            name +
            " SELECT seq, seq % 97, CONCAT('row ''', seq, '''\\n', REPEAT('x', seq % 20)), seq * 1.5, "
            "'2024-01-01' + INTERVAL seq MINUTE, IF(seq % 5 = 0, NULL, CONCAT('note ', seq)), "
-           "IF(seq % 3 = 0, NULL, UNHEX(LPAD(HEX(seq), 8, '0'))) FROM seq_1_to_" +
-           std::to_string(rows_per_table) + ";";
+           "IF(seq % 3 = 0, NULL, UNHEX(LPAD(HEX(seq), 8, '0')))" +
+           (spot ? std::string(", IF(seq % 4 = 0, NULL, ST_GeomFromText(CONCAT('POINT(', seq % 180, ' ', seq % 90, "
+                               "')'), ") +
+                       (t == 0 ? "4326" : "0") + "))"
+                 : std::string()) +
+           " FROM seq_1_to_" + std::to_string(rows_per_table) + ";";
   }
   auto command = bench::reference_command(account, "mariadb");
   command.insert(command.end(), {"-e", sql});
@@ -122,7 +135,9 @@ int main() {
   const std::string folder = bench::make_bench_folder("dump");
   Gio::init();
   try {
+    bench::ensure_filler(account);
     ensure_database(account);
+    std::printf("the server holds %lld tables\n", bench::server_tables(account));
     const std::string ours_file = Glib::build_filename(folder, "ours.sql");
     const std::string reference_file = Glib::build_filename(folder, "reference.sql");
     auto reference = bench::reference_command(account, "mariadb-dump");
