@@ -476,7 +476,7 @@ ObjectEditor::Undo ObjectEditor::undo_of(const model::meta::MetaObject& loaded) 
   if (!builder) return {};
   auto copy = loaded.clone();
   auto drop = builder->delete_statements(loaded);
-  return {drop.empty() ? std::string() : drop.front(), loaded.get_name(), builder->create_statements(*copy, true)};
+  return {drop.empty() ? std::string() : drop.front(), loaded.get_name(), builder->create_statements(*copy, true), {}};
 }
 
 void ObjectEditor::saved(AsyncCallback<void> callback) {
