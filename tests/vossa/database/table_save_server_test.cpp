@@ -16,6 +16,7 @@
 #include "marnel/meta/meta_index.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_trigger.hpp"
+#include "marnel/meta/meta_view.hpp"
 #include "marnel/transform/patcher.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
@@ -70,7 +71,7 @@ template <class T> std::shared_ptr<T> named(const std::vector<std::shared_ptr<T>
 // primary key; `c`'s trigger was made in ANSI_QUOTES with the latin1 client character set, and a
 // view reads `c`.
 constexpr const char* FIXTURE =
-    "DROP VIEW IF EXISTS v; DROP TABLE IF EXISTS g, c, c2, p;"
+    "DROP VIEW IF EXISTS v, v2; DROP TABLE IF EXISTS g, c, c2, p;"
     "CREATE TABLE p (id INT PRIMARY KEY, id2 INT NOT NULL, UNIQUE KEY uk_id2 (id2));"
     "CREATE TABLE c (id INT NOT NULL PRIMARY KEY, pid INT, pid2 INT, a INT, b INT, KEY ix_ab (a, b),"
     " CONSTRAINT fk_c FOREIGN KEY (pid) REFERENCES p (id), CONSTRAINT ck CHECK (a > 0));"
@@ -103,13 +104,17 @@ protected:
 
   // The tables, their definitions, the trigger as the server keeps it and the session's settings.
   std::string state() {
-    std::string all = text(
-        "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-        "DATABASE()");
+    const std::string names = "," + text(
+                                        "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
+                                        "information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()") +
+                              ",";
+    std::string all = names;
     for (const char* table : {"c", "c2", "g", "p"})
-      if (("," + all + ",").find(std::string(",") + table + ",") != std::string::npos)
+      if (names.find(std::string(",") + table + ",") != std::string::npos)
         all += "\n" + text(std::string("SHOW CREATE TABLE ") + table, 1);
-    all += "\n" + text("SHOW CREATE VIEW v", 1);
+    for (const char* view : {"v", "v2"})
+      if (names.find(std::string(",") + view + ",") != std::string::npos)
+        all += "\n" + text(std::string("SHOW CREATE VIEW ") + view, 1);
     all += "\n" + text(
                       "SELECT CONCAT_WS(' | ', EVENT_OBJECT_TABLE, ACTION_STATEMENT, SQL_MODE, CHARACTER_SET_CLIENT, "
                       "COLLATION_CONNECTION) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()");
@@ -220,6 +225,36 @@ TEST_F(TableSaveServer, ASaveRefusedAtAnyStatementLeavesTheTableAsItWas) {
       EXPECT_TRUE(outcome.lost.empty()) << outcome.lost.front();
       EXPECT_EQ(state(), before);
     }
+  }
+}
+
+// A view renamed and redefined (a rename, then its new query) is put back the same way.
+TEST_F(TableSaveServer, AViewSaveRefusedAtAnyStatementLeavesTheViewAsItWas) {
+  auto save = [&](int refused) {
+    sql(FIXTURE);
+    auto origin = model::meta::MetaView::create_with_names(database(), database(), "v");
+    m_connection->adapter()->fill_meta_object(*origin, false, true);
+    auto edited = origin->clone_as<model::meta::MetaView>();
+    edited->set_name("v2");
+    edited->set_definition("SELECT id, b FROM c");
+    model::transform::Patcher::create()->diff_model(*origin, *edited);
+    const auto statements = m_connection->builder()->patch_statements(*edited, true);
+    const auto undo = way_back(m_connection, *origin, *edited, false);
+    m_connection->refuse(refused);
+    return StatementRun(*m_connection, *m_connection->builder()).run(statements, {undo});
+  };
+  sql(FIXTURE);
+  const std::string before = state();
+  ASSERT_FALSE(save(-1).error);
+  const int calls = m_connection->calls();
+  const std::string landed = state();
+  EXPECT_NE(landed.find("VIEW `v2` AS select `c`.`id` AS `id`,`c`.`b` AS `b`"), std::string::npos) << landed;
+  for (int refused = 0; refused < calls; ++refused) {
+    SCOPED_TRACE("refused at call " + std::to_string(refused));
+    const auto outcome = save(refused);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(outcome.lost.empty()) << outcome.lost.front();
+    EXPECT_EQ(state(), before);
   }
 }
 
