@@ -142,6 +142,18 @@ protected:
     return headings;
   }
 
+  // The bodies of the message boxes on screen.
+  static std::vector<std::string> message_bodies() {
+    std::vector<std::string> bodies;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+      if (ADW_IS_MESSAGE_DIALOG(window)) bodies.push_back(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window)));
+      g_object_unref(window);
+    }
+    return bodies;
+  }
+
   // The cell widgets of type T under `root` that edit `object`, in the order they show.
   template <class T> static std::vector<T*> cells_of(Gtk::Widget& root, const model::meta::MetaObject& object) {
     std::vector<T*> found;
