@@ -183,7 +183,8 @@ private:
   // A changed event is altered in one statement, which reaches all it carries, its name included.
   Strings patch_event(const model::meta::MetaEvent& event) const;
   // `statements` run under the SQL mode the object was made with ("SQL_MODE" of a trigger, routine
-  // or event), the session's own mode put back after them; unchanged when the object names none.
+  // or event) and a trigger's character set and collation, the session's own put back after them;
+  // unchanged when the object names none.
   Strings in_sql_mode(const model::meta::MetaObject& object, Strings statements) const;
   // "UNIQUE", "FULLTEXT" or "SPATIAL" from the index's kind, or else its method; empty for a plain index.
   static std::string index_kind(const model::meta::MetaIndex& index);
