@@ -27,6 +27,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/exceptions/sql_error.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/save_way_back.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::objects {
@@ -431,9 +432,16 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
   auto builder = connection->builder();
   auto* raw = connection.get();
   using vossa::supports::database::StatementRun;
+  auto undos = undo_plan();
+  // Whatever part of a table's or view's save of several statements ran is taken back from what
+  // the server then has.
+  const auto kind = m_origin->character();
+  const bool whole = statements.size() > 1 && !get_name_string().empty() && m_origin->is_filled() &&
+                     (kind == model::meta::DbObject::TABLE || kind == model::meta::DbObject::VIEW);
+  if (whole) undos.push_back(vossa::supports::database::way_back(connection, *m_origin, *m_editing, fill_deep()));
   connection->run_async<StatementRun::Outcome>(
-      [raw, builder, statements, undos = undo_plan()] { return StatementRun(*raw, *builder).run(statements, undos); },
-      [this, callback, statements](const std::shared_ptr<AsyncResult<StatementRun::Outcome>>& result) {
+      [raw, builder, statements, undos] { return StatementRun(*raw, *builder).run(statements, undos); },
+      [this, callback, statements, whole](const std::shared_ptr<AsyncResult<StatementRun::Outcome>>& result) {
         set_cursor_name("default");
         StatementRun::Outcome outcome;
         try {
@@ -453,10 +461,12 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
             helpers::error_message(outcome.error), applied < count ? statements[applied] : std::string());
         std::string detail;
         if (!outcome.restored.empty())
-          detail = Glib::ustring::compose(_("Made again as it was: %1"), join(outcome.restored, ", "));
+          detail = Glib::ustring::compose(_("Put back as it was: %1"), join(outcome.restored, ", "));
         if (!outcome.lost.empty())
           detail += (detail.empty() ? "" : "\n") +
-                    Glib::ustring::compose(_("Could not be made again: %1"), join(outcome.lost, "; ")).raw();
+                    Glib::ustring::compose(_("Could not be put back: %1"), join(outcome.lost, "; ")).raw();
+        else if (whole && applied > 0)
+          detail += (detail.empty() ? "" : "\n") + std::string(_("Nothing of the change was kept."));
         if (applied > 0) {
           // What ran before the failure stays: the server commits DDL statement by statement.
           vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", applied,
@@ -476,7 +486,7 @@ ObjectEditor::Undo ObjectEditor::undo_of(const model::meta::MetaObject& loaded) 
   if (!builder) return {};
   auto copy = loaded.clone();
   auto drop = builder->delete_statements(loaded);
-  return {drop.empty() ? std::string() : drop.front(), loaded.get_name(), builder->create_statements(*copy, true)};
+  return {drop.empty() ? std::string() : drop.front(), loaded.get_name(), builder->create_statements(*copy, true), {}};
 }
 
 void ObjectEditor::saved(AsyncCallback<void> callback) {

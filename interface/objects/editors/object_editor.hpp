@@ -55,9 +55,11 @@ class WorkPage;
 //                the builder's statements one by one on the worker, stopping at the first failure.
 //                A failure leaves the session's settings as they were, and an object the save had
 //                dropped to make it anew is made again as loaded (undo_plan), which the error box
-//                says. DDL commits on its own, so other statements before a failing one stay
-//                applied: the origin is then read again, so that the next save starts from what the
-//                server has.
+//                says. A table or view is put back whole: the steps that ran are taken back from
+//                what the server has after the failure (way_back), and the box says whether that
+//                worked. Elsewhere DDL commits on its own, so other statements before a failing one
+//                stay applied: the origin is then read again, so that the next save starts from what
+//                the server has.
 //                After a successful save the editor takes the saved names and loads the object
 //                again. An unchanged object sends nothing.
 //

@@ -94,7 +94,7 @@ TEST_F(StatementRunServer, AnObjectDroppedToBeMadeAnewIsMadeAgainWhenTheNewIsRef
   auto loaded = trigger("SET NEW.b = 'old'");
   loaded->set_attribute("SQL_MODE", "");
   const std::string drop = builder->delete_statements(*loaded).front();
-  const StatementRun::Undo undo{drop, "tr", builder->create_statements(*loaded, true)};
+  const StatementRun::Undo undo{drop, "tr", builder->create_statements(*loaded, true), {}};
 
   auto statements = builder->create_statements(*trigger("SET NEW.nope = 1"), true);
   statements.insert(statements.begin(), drop);
@@ -119,6 +119,31 @@ TEST_F(StatementRunServer, AnObjectDroppedToBeMadeAnewIsMadeAgainWhenTheNewIsRef
   outcome = run.run({"SELECT nope FROM t"}, {undo});
   EXPECT_TRUE(outcome.error);
   EXPECT_TRUE(outcome.restored.empty());
+}
+
+// The settings saved around an object's statement are kept by the runner, not in the session's user
+// variables, which a statement between may set: whether the run ends well or at a refusal, the
+// session's own mode and time zone come back.
+TEST_F(StatementRunServer, TheSessionComesBackWhenAStatementSetsTheSavedVariables) {
+  auto builder = m_connection->builder();
+  StatementRun run(*m_connection, *builder);
+  const std::vector<std::string> around = {"SET @saved_sql_mode = @@session.sql_mode",
+                                           "SET @saved_time_zone = @@session.time_zone",
+                                           "SET sql_mode = 'ANSI_QUOTES'",
+                                           "SET time_zone = '+05:00'",
+                                           "SET @saved_sql_mode = 'ANSI', @saved_time_zone = '-03:00'",
+                                           "",
+                                           "SET time_zone = @saved_time_zone",
+                                           "SET sql_mode = @saved_sql_mode"};
+  for (const char* middle : {"SELECT 1", "SELECT nope FROM t"}) {
+    SCOPED_TRACE(middle);
+    auto statements = around;
+    statements[5] = middle;
+    const auto outcome = run.run(statements);
+    EXPECT_EQ(static_cast<bool>(outcome.error), std::string(middle) != "SELECT 1");
+    EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+    EXPECT_EQ(session("time_zone"), "+01:00");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <glibmm/error.h>
 
+#include "marnel/data/value_object.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 
@@ -37,15 +38,58 @@ std::string message_of(const std::exception_ptr& error) {
   return {};
 }
 
+// "SET @saved_x = @@session.x": the setting x, saved; empty for any other statement.
+std::string saved_setting(const std::string& statement) {
+  static const std::string head = "SET @saved_";
+  static const std::string middle = " = @@session.";
+  if (statement.rfind(head, 0) != 0) return {};
+  const std::size_t at = statement.find(middle, head.size());
+  if (at == std::string::npos) return {};
+  std::string name = statement.substr(head.size(), at - head.size());
+  return statement.compare(at + middle.size(), std::string::npos, name) == 0 ? name : std::string();
+}
+
+// "SET x = @saved_x": the setting x, put back; empty for any other statement.
+std::string restored_setting(const std::string& statement) {
+  if (statement.rfind("SET ", 0) != 0) return {};
+  const std::size_t at = statement.find(" = @saved_", 4);
+  if (at == std::string::npos) return {};
+  std::string name = statement.substr(4, at - 4);
+  return statement.compare(at + 10, std::string::npos, name) == 0 ? name : std::string();
+}
+
 }  // namespace
 
+void StatementRun::run_one(const std::string& statement, Saved& saved) const {
+  if (const std::string name = saved_setting(statement); !name.empty()) {
+    auto value = m_connection.execute_as_scalar("SELECT @@session." + name);
+    const std::string text = value ? value->to_string() : std::string();
+    // Kept here, where no statement of the session reaches it. A value no plain literal carries
+    // (none the server gives) stays in the variable.
+    if (value && text.find_first_of("'\\") == std::string::npos) {
+      saved[name] = "'" + text + "'";
+      return;
+    }
+    saved.erase(name);
+  } else if (const std::string name = restored_setting(statement); !name.empty()) {
+    auto found = saved.find(name);
+    if (found != saved.end()) {
+      m_connection.execute_no_query("SET " + name + " = " + found->second);
+      saved.erase(found);
+      return;
+    }
+  }
+  m_connection.execute_no_query(statement);
+}
+
 std::size_t StatementRun::run_to_failure(const Strings& statements, std::exception_ptr& error) const {
+  Saved saved;
   for (std::size_t i = 0; i < statements.size(); ++i) {
     try {
-      m_connection.execute_no_query(statements[i]);
+      run_one(statements[i], saved);
     } catch (...) {
       error = std::current_exception();
-      restore_session(statements, i);
+      restore(statements, i, saved);
       return i;
     }
   }
@@ -53,9 +97,14 @@ std::size_t StatementRun::run_to_failure(const Strings& statements, std::excepti
 }
 
 void StatementRun::restore_session(const Strings& statements, std::size_t failed) const {
+  Saved none;
+  restore(statements, failed, none);
+}
+
+void StatementRun::restore(const Strings& statements, std::size_t failed, Saved& saved) const {
   for (const auto& restoring : m_builder.restoring_statements(statements, failed)) {
     try {
-      m_connection.execute_no_query(restoring);
+      run_one(restoring, saved);
     } catch (const Glib::Error& failure) {
       g_warning("could not put the session back: %s", failure.what());
     }
@@ -65,14 +114,31 @@ void StatementRun::restore_session(const Strings& statements, std::size_t failed
 StatementRun::Outcome StatementRun::run(const Strings& statements, const std::vector<Undo>& undos) const {
   Outcome outcome;
   outcome.applied = run_to_failure(statements, outcome.error);
-  if (!outcome.error) return outcome;
+  if (!outcome.error || outcome.applied == 0) return outcome;
   const auto ran = statements.begin() + static_cast<std::ptrdiff_t>(outcome.applied);
+  // The steps are taken back in the reverse of the order they ran in; an undo for the whole object
+  // (no statement of its own) last.
+  std::vector<std::pair<std::ptrdiff_t, const Undo*>> due;
   for (const auto& undo : undos) {
-    if (std::find(statements.begin(), ran, undo.drop) == ran) continue;
+    if (undo.drop.empty()) {
+      due.emplace_back(-1, &undo);
+      continue;
+    }
+    auto found = std::find(statements.begin(), ran, undo.drop);
+    if (found != ran) due.emplace_back(found - statements.begin(), &undo);
+  }
+  std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [position, undo] : due) {
     std::exception_ptr error;
-    run_to_failure(undo.statements, error);
-    if (!error) outcome.restored.push_back(undo.name);
-    else if (!already_there(error)) outcome.lost.push_back(undo.name + ": " + message_of(error));
+    try {
+      const Strings steps = undo->reading ? undo->reading() : undo->statements;
+      if (steps.empty()) continue;
+      run_to_failure(steps, error);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) outcome.restored.push_back(undo->name);
+    else if (!already_there(error)) outcome.lost.push_back(undo->name + ": " + message_of(error));
   }
   return outcome;
 }

@@ -130,16 +130,18 @@ protected:
     return result.output;
   }
 
-  // The texts of the message boxes on screen.
-  static std::vector<std::string> message_headings() {
-    std::vector<std::string> headings;
+  // The headings and the bodies of the message boxes on screen.
+  static std::vector<std::string> message_headings() { return message_texts(adw_message_dialog_get_heading); }
+  static std::vector<std::string> message_bodies() { return message_texts(adw_message_dialog_get_body); }
+  static std::vector<std::string> message_texts(const char* (*text)(AdwMessageDialog*)) {
+    std::vector<std::string> texts;
     GListModel* toplevels = gtk_window_get_toplevels();
     for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
       auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
-      if (ADW_IS_MESSAGE_DIALOG(window)) headings.push_back(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window)));
+      if (ADW_IS_MESSAGE_DIALOG(window)) texts.push_back(text(ADW_MESSAGE_DIALOG(window)));
       g_object_unref(window);
     }
-    return headings;
+    return texts;
   }
 
   // The cell widgets of type T under `root` that edit `object`, in the order they show.

@@ -53,6 +53,26 @@ protected:
     EXPECT_TRUE(columns && tests::iterate_until([&] { return columns->get_collations()->get_n_items() > 10; }));
     return columns;
   }
+  // Types `body` into the first trigger's body cell, pressed as a user does; false when the text does
+  // not reach the statement.
+  bool type_trigger_body(TableView& view, const std::string& body) {
+    view.get_book().set_current_page(4);
+    if (!tests::iterate_until([&] { return view.get_page_ready(4); })) return false;
+    auto* triggers = dynamic_cast<ListPage*>(view.get_active_page());
+    if (!triggers) return false;
+    auto made = triggers->get_rows().at(0);
+    std::vector<MetaCell*> cells;
+    if (!tests::iterate_until([&] {
+          cells = text_cells_of(triggers->get_view(), *made);
+          return cells.size() > 1 && cells[1]->get_mapped();
+        }))
+      return false;
+    // Cells: name, body, time, event. The body's entry takes the keyboard with its text selected.
+    return tests::pointer_click_at(GTK_WIDGET(cells[1]->gobj()), 20, cells[1]->get_height() / 2.0) &&
+           tests::iterate_until([&] { return holds_focus(*cells[1], m_workspace->window().get_focus()); }) &&
+           tests::type_text(body) &&
+           tests::iterate_until([&] { return view.make().find(body) != std::string::npos; });
+  }
 };
 
 TEST_F(TableViewFocus, TabEditsCellAfterCellAndWhatIsTypedReachesTheStatement) {
@@ -257,28 +277,50 @@ TEST_F(TableViewFocus, SaveWaitsForAChangeAndARefusedOneLosesNothing) {
   EXPECT_FALSE(gtk_widget_get_sensitive(save));
   EXPECT_FALSE(view.get_dirty());
 
-  view.get_book().set_current_page(4);
-  ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(4); }));
-  auto* triggers = dynamic_cast<ListPage*>(view.get_active_page());
-  ASSERT_NE(triggers, nullptr);
-  auto made = triggers->get_rows().at(0);
-  std::vector<MetaCell*> cells;
-  ASSERT_TRUE(tests::iterate_until([&] {
-    cells = text_cells_of(triggers->get_view(), *made);
-    return cells.size() > 1 && cells[1]->get_mapped();
-  }));
-  // Cells: name, body, time, event. The body's entry takes the keyboard with its text selected.
-  ASSERT_TRUE(tests::pointer_click_at(GTK_WIDGET(cells[1]->gobj()), 20, cells[1]->get_height() / 2.0));
-  ASSERT_TRUE(tests::iterate_until([&] { return holds_focus(*cells[1], m_workspace->window().get_focus()); }));
-  ASSERT_TRUE(tests::type_text("SET NEW.nope = 1"));
-  ASSERT_TRUE(tests::iterate_until([&] { return view.make().find("SET NEW.nope = 1") != std::string::npos; }))
-      << view.make();
+  ASSERT_TRUE(type_trigger_body(view, "SET NEW.nope = 1")) << view.make();
   ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
   ASSERT_TRUE(tests::pointer_click(save));
   ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
   EXPECT_NE(message_headings().front().find("nope"), std::string::npos) << message_headings().front();
   EXPECT_EQ(show_create("TRIGGER", "`trg_products_bi`"), trigger);
   EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@session.sql_mode")->to_string(), "ANSI_QUOTES");
+  EXPECT_TRUE(view.get_dirty());
+}
+
+// A save of a column's comment and a trigger body the server refuses, pressed as a user does: the
+// column is altered first and put back once the trigger is refused, and the box says so.
+TEST_F(TableViewFocus, ASaveRefusedPartWayIsTakenBackWhole) {
+  sql("CREATE TABLE products (code VARCHAR(15) NOT NULL PRIMARY KEY, line VARCHAR(50) NOT NULL);"
+      "CREATE TRIGGER trg_products_bi BEFORE INSERT ON products FOR EACH ROW SET NEW.line = UPPER(NEW.line)");
+  const std::string table = show_create("TABLE", "`products`");
+  const std::string trigger = show_create("TRIGGER", "`trg_products_bi`");
+  auto* columns = open_columns("products");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  auto code = columns->get_rows().at(0);
+  std::vector<MetaCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells = text_cells_of(columns->get_view(), *code);
+    return cells.size() == 8 && cells[7]->get_mapped();
+  }));
+  // Cells: name, type, length, scale, not null, virtual, default, comment.
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[7]->gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return holds_focus(*cells[7], m_workspace->window().get_focus()); }));
+  ASSERT_TRUE(tests::type_text("the key"));
+  ASSERT_TRUE(tests::iterate_until([&] { return view.make().find("COMMENT 'the key'") != std::string::npos; }));
+
+  ASSERT_TRUE(type_trigger_body(view, "SET NEW.nope = 1")) << view.make();
+
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_NE(save, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_NE(message_headings().front().find("nope"), std::string::npos) << message_headings().front();
+  EXPECT_NE(message_bodies().front().find("Nothing of the change was kept."), std::string::npos)
+      << message_bodies().front();
+  EXPECT_EQ(show_create("TABLE", "`products`"), table);
+  EXPECT_EQ(show_create("TRIGGER", "`trg_products_bi`"), trigger);
   EXPECT_TRUE(view.get_dirty());
 }
 

@@ -1059,7 +1059,8 @@ TEST(MySQLBuilderTest, ReplacesTheTriggersOfATableWithoutLosingThem) {
 }
 
 // What a caller that stops at a failure still runs: the restore of each session setting saved
-// before the failure, the inner one first, and nothing for a setting saved after it.
+// before the failure (the failed statement itself when it is that restore), the inner one first,
+// and nothing for a setting saved after it.
 TEST(MySQLBuilderTest, NamesTheStatementsThatPutTheSessionBack) {
   auto builder = builder_for(MARIADB);
   auto event = MetaEvent::create_with_names("shop", "shop", "e");
@@ -1089,10 +1090,10 @@ TEST(MySQLBuilderTest, NamesTheStatementsThatPutTheSessionBack) {
                                          {2, {"SET sql_mode = @saved_sql_mode"}},
                                          {3, both},
                                          {4, both},
-                                         {5, {"SET sql_mode = @saved_sql_mode"}},
+                                         {5, both},
                                          {6, {"SET sql_mode = @saved_sql_mode"}},
                                          {9, {"SET sql_mode = @saved_sql_mode"}},
-                                         {10, {}},
+                                         {10, {"SET sql_mode = @saved_sql_mode"}},
                                          {11, {}}})
     EXPECT_EQ(builder->restoring_statements(statements, c.failed), c.restoring) << c.failed;
 }

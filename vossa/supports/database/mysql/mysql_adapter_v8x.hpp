@@ -182,6 +182,9 @@ private:
   void fill_foreign_keys(TableSet& set);
   void fill_options(TableSet& set);
   void fill_partitions(const std::string& schema, const std::vector<model::meta::MetaTable*>& tables);
+  // The index methods the tables' definitions state where the catalogue cannot tell them
+  // ("PRIMARY_USING" of a table, "DECLARED_USING" of an index).
+  void fill_declared_methods(TableSet& set);
   // Routines and events of a schema, all of them or the one named.
   void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
                      const std::string& only);

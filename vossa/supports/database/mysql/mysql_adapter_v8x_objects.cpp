@@ -281,7 +281,7 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
     sql += offset;
     sql += " LIMIT 1)";
   }
-  sql += ", t.SQL_MODE FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
+  sql += ", t.SQL_MODE, t.CHARACTER_SET_CLIENT, t.COLLATION_CONNECTION FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
          " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
   auto rows = query(sql);
   if (rows.empty()) missing(trigger.get_schema(), trigger.get_name());
@@ -295,6 +295,8 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
   trigger.set_attribute("BODY", body);
   trigger.set_attribute("ACTION_ORDER", rows.text(6, 0));
   trigger.set_attribute("SQL_MODE", rows.text(9, 0));
+  trigger.set_attribute("CHARACTER_SET_CLIENT", rows.text(10, 0));
+  trigger.set_attribute("COLLATION_CONNECTION", rows.text(11, 0));
   if (!rows.is_null(7, 0)) {
     trigger.set_order("FOLLOWS");
     trigger.set_order_trigger(rows.text(7, 0));

@@ -509,7 +509,8 @@ void MySQLAdapterV8x::fill_indexes(TableSet& set) {
 std::string MySQLAdapterV8x::triggers_query(const TableSet& set) {
   std::string sql =
       "SELECT TRIGGER_NAME, EVENT_OBJECT_TABLE, DEFINER, ACTION_TIMING, EVENT_MANIPULATION, "
-      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER, SQL_MODE FROM information_schema.triggers WHERE "
+      "ACTION_ORIENTATION, ACTION_STATEMENT, ACTION_ORDER, SQL_MODE, CHARACTER_SET_CLIENT, COLLATION_CONNECTION "
+      "FROM information_schema.triggers WHERE "
       "EVENT_OBJECT_SCHEMA = " +
       literal(set.schema) + tables_condition(set, "EVENT_OBJECT_TABLE");
   return sql + " ORDER BY EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER;";
@@ -536,6 +537,8 @@ void MySQLAdapterV8x::fill_triggers(TableSet& set) {
                             previous->get_event() == trigger->get_event();
     trigger->set_attribute("ACTION_ORDER", rows.text(7, row));
     trigger->set_attribute("SQL_MODE", rows.text(8, row));
+    trigger->set_attribute("CHARACTER_SET_CLIENT", rows.text(9, row));
+    trigger->set_attribute("COLLATION_CONNECTION", rows.text(10, row));
     if (same_group) {
       trigger->set_order("FOLLOWS");
       trigger->set_order_trigger(previous->get_name());
@@ -694,6 +697,34 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
   }
   if (!partitioned.empty()) fill_partitions(set.schema, partitioned);
+  fill_declared_methods(set);
+}
+
+void MySQLAdapterV8x::fill_declared_methods(TableSet& set) {
+  // A key's method matters where the engine has two (MEMORY, or a key reported as HASH); only the
+  // table's CREATE text tells the one the definition gave from the engine's default.
+  for (auto& [name, table] : set.tables) {
+    const std::string engine = MySQLCatalogue::upper(table->get_attribute_or("ENGINE"));
+    bool wanted = engine == "MEMORY" || engine == "HEAP";
+    for (const auto& index : table->get_indexes())
+      if (MySQLCatalogue::upper(index->get_method()) == "HASH") wanted = true;
+    if (!wanted) continue;
+    auto create = query("SHOW CREATE TABLE " + SqlText::quote_identifier(set.schema, '`') + "." +
+                        SqlText::quote_identifier(table->get_name(), '`'));
+    if (create.empty()) continue;
+    const auto methods = MySQLCatalogue::declared_methods(create.text(1, 0));
+    if (auto primary = methods.find("PRIMARY"); primary != methods.end() && !primary->second.empty())
+      table->set_attribute("PRIMARY_USING", primary->second);
+    for (const auto& index : table->get_indexes()) {
+      auto found = methods.find(index->get_name());
+      if (found == methods.end()) continue;
+      if (!found->second.empty()) {
+        index->set_method(found->second);
+        index->set_attribute("USING", found->second);
+      }
+      index->set_attribute("DECLARED_USING", found->second.empty() ? "false" : "true");
+    }
+  }
 }
 
 void MySQLAdapterV8x::fill_partitions(const std::string& schema, const std::vector<MetaTable*>& tables) {

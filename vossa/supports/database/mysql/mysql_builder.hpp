@@ -47,12 +47,16 @@ namespace orvandel::vossa::supports::database::mysql {
 //             a length of 0 alone does not tell from no length given (written as 32); "SRID": a
 //             geometry's spatial reference system
 //   check     "LEVEL" "Column": a column check of MariaDB, written inside its column's clause
-//   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index
-//   table     its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
+//   index     "VISIBLE" "false": an ignored (MariaDB 10.6+) or invisible (MySQL 8) index;
+//             "DECLARED_USING" "true": its method was stated (USING), and is written as stated
+//   table     "PRIMARY_USING": the method ("BTREE", "HASH") stated for its primary key;
+//             its options ("ENGINE", "CHARACTER SET", "COLLATE", "ROW_FORMAT", ...); keys that are
 //             not table options are left out, and so are the values "IMPLICIT_OPTIONS" names with
 //             the value they still hold; "SYSTEM_VERSIONING" "true": WITH SYSTEM VERSIONING
 //             (MariaDB); "PARTITION_BY": the PARTITION BY clause, written after them
-//   trigger   "BODY": the body as the server keeps it, written instead of the body property while
+//   trigger   "CHARACTER_SET_CLIENT" and "COLLATION_CONNECTION": the session's character set and
+//             collation it was made in, made the session's for its script (where the text reads
+//             the same in them); "BODY": the body as the server keeps it, written instead of the body property while
 //             that is still its text or its text within BEGIN ... END. A table's triggers take their
 //             order from the table's list, a trigger alone from its order and order trigger
 //   event     "TIME_ZONE": the zone its schedule's times are in, made the session's for its script
@@ -82,8 +86,8 @@ public:
   Strings create_statements(model::meta::MetaObject& meta_object, bool raw_types) const override;
   Strings delete_statements(const model::meta::MetaObject& meta_object) const override;
   Strings patch_statements(model::meta::MetaObject& meta_object, bool flag) const override;
-  // The "SET sql_mode = @saved_sql_mode" and "SET time_zone = @saved_time_zone" that follow the
-  // failing statement, where the statement that saved the setting ran before it.
+  // The "SET sql_mode = @saved_sql_mode", "SET time_zone = @saved_time_zone" (and the character
+  // set's) that follow the failing statement, where the statement that saved the setting ran before it.
   Strings restoring_statements(const Strings& statements, std::size_t failed) const override;
   // The statements that run a routine with the test values of its parameter entries
   // ("IN a int => 5"): SELECT f(...) of a function; CALL p(...) of a procedure, whose OUT and
@@ -179,7 +183,8 @@ private:
   // A changed event is altered in one statement, which reaches all it carries, its name included.
   Strings patch_event(const model::meta::MetaEvent& event) const;
   // `statements` run under the SQL mode the object was made with ("SQL_MODE" of a trigger, routine
-  // or event), the session's own mode put back after them; unchanged when the object names none.
+  // or event) and a trigger's character set and collation, the session's own put back after them;
+  // unchanged when the object names none.
   Strings in_sql_mode(const model::meta::MetaObject& object, Strings statements) const;
   // "UNIQUE", "FULLTEXT" or "SPATIAL" from the index's kind, or else its method; empty for a plain index.
   static std::string index_kind(const model::meta::MetaIndex& index);

@@ -1,5 +1,7 @@
 // Indexes, views, triggers and events.
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include <glib.h>
 
@@ -28,6 +30,18 @@ constexpr const char* SAVE_SQL_MODE = "SET @saved_sql_mode = @@session.sql_mode"
 constexpr const char* RESTORE_SQL_MODE = "SET sql_mode = @saved_sql_mode";
 constexpr const char* SAVE_TIME_ZONE = "SET @saved_time_zone = @@session.time_zone";
 constexpr const char* RESTORE_TIME_ZONE = "SET time_zone = @saved_time_zone";
+constexpr const char* SAVE_CLIENT = "SET @saved_character_set_client = @@session.character_set_client";
+constexpr const char* RESTORE_CLIENT = "SET character_set_client = @saved_character_set_client";
+constexpr const char* SAVE_COLLATION = "SET @saved_collation_connection = @@session.collation_connection";
+constexpr const char* RESTORE_COLLATION = "SET collation_connection = @saved_collation_connection";
+constexpr std::pair<const char*, const char*> SETTINGS[] = {{SAVE_SQL_MODE, RESTORE_SQL_MODE},
+                                                            {SAVE_TIME_ZONE, RESTORE_TIME_ZONE},
+                                                            {SAVE_CLIENT, RESTORE_CLIENT},
+                                                            {SAVE_COLLATION, RESTORE_COLLATION}};
+
+bool is_ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // One part of an account as stored: bare, or in back-quotes, quotes or double quotes.
 std::string unquoted(std::string_view part) {
@@ -207,10 +221,28 @@ MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event, con
 MySQLBuilder::Strings MySQLBuilder::in_sql_mode(const MetaObject& object, Strings statements) const {
   // The mode decides how the body was read and how it runs (quotes, "||", strictness).
   const auto mode = object.get_attribute("SQL_MODE");
-  if (!mode) return statements;
-  Strings wrapped = {SAVE_SQL_MODE, "SET sql_mode = " + literal(*mode)};
+  // A trigger keeps the character set it was made with; our text is sent in UTF-8, so another set
+  // is taken only where the text reads the same in it.
+  std::string client = object.get_attribute_or("CHARACTER_SET_CLIENT");
+  std::string collation = object.get_attribute_or("COLLATION_CONNECTION");
+  if (!text::is_word(client) || !text::is_word(collation) ||
+      !(text::istarts_with(client, "utf8") ||
+        std::all_of(statements.begin(), statements.end(), [](const std::string& s) { return is_ascii(s); }))) {
+    client.clear();
+  }
+  if (!mode && client.empty()) return statements;
+  Strings wrapped;
+  if (mode) wrapped = {SAVE_SQL_MODE, "SET sql_mode = " + literal(*mode)};
+  if (!client.empty())
+    for (std::string statement : {std::string(SAVE_CLIENT), std::string(SAVE_COLLATION),
+                                  "SET character_set_client = " + client, "SET collation_connection = " + collation})
+      wrapped.push_back(std::move(statement));
   for (auto& statement : statements) wrapped.push_back(std::move(statement));
-  wrapped.push_back(RESTORE_SQL_MODE);
+  if (!client.empty()) {
+    wrapped.push_back(RESTORE_COLLATION);
+    wrapped.push_back(RESTORE_CLIENT);
+  }
+  if (mode) wrapped.push_back(RESTORE_SQL_MODE);
   return wrapped;
 }
 
@@ -218,19 +250,14 @@ MySQLBuilder::Strings MySQLBuilder::restoring_statements(const Strings& statemen
   Strings restoring;
   if (failed >= statements.size()) return restoring;
   const auto ran = statements.begin() + static_cast<std::ptrdiff_t>(failed);
-  // The first restore of each setting saved before the failure; a later one of the same setting
-  // belongs to a statement that never ran. The inner setting is put back first, as the script does.
-  bool mode = std::find(statements.begin(), ran, SAVE_SQL_MODE) != ran;
-  bool zone = std::find(statements.begin(), ran, SAVE_TIME_ZONE) != ran;
-  for (auto statement = ran + 1; statement != statements.end(); ++statement) {
-    if (mode && *statement == RESTORE_SQL_MODE) {
-      restoring.push_back(*statement);
-      mode = false;
-    } else if (zone && *statement == RESTORE_TIME_ZONE) {
-      restoring.push_back(*statement);
-      zone = false;
-    }
-  }
+  // The first restore of each setting saved before the failure (the failed statement itself, when it
+  // is one); a later one of the same setting belongs to a statement that never ran. The inner setting
+  // is put back first, as the script does.
+  std::set<std::string> saved;
+  for (const auto& [save, restore] : SETTINGS)
+    if (std::find(statements.begin(), ran, save) != ran) saved.insert(restore);
+  for (auto statement = ran; statement != statements.end(); ++statement)
+    if (saved.erase(*statement)) restoring.push_back(*statement);
   return restoring;
 }
 

@@ -244,7 +244,11 @@ std::string MySQLBuilder::build_table_primary(const MetaTable& table, bool alter
     if (keys[i]->get_primary_length() > 0) clause += "(" + std::to_string(keys[i]->get_primary_length()) + ")";
     if (keys[i]->get_primary_order() > 1) clause += " DESC";
   }
-  return clause + ")";
+  clause += ")";
+  // The columns say nothing of the key's method: a MEMORY table's BTREE key would become a HASH one.
+  const std::string method = text::upper(table.get_attribute_or("PRIMARY_USING"));
+  if (one_of(method, {"BTREE", "HASH"})) clause += " USING " + method;
+  return clause;
 }
 
 std::string MySQLBuilder::index_kind(const MetaIndex& index) {
@@ -268,7 +272,10 @@ std::string MySQLBuilder::index_options(const MetaIndex& index, const std::strin
   std::string method = text::upper(index.get_method().empty() ? index.get_attribute_or("USING") : index.get_method());
   // The engine's own method is left unsaid, as the server shows it when it was not asked for.
   std::string own = one_of(text::upper(engine), {"MEMORY", "HEAP"}) ? "HASH" : "BTREE";
-  if (kind != "FULLTEXT" && kind != "SPATIAL" && one_of(method, {"BTREE", "HASH"}) && method != own)
+  // A method the definition stated is written even where it is the engine's own, so that the key
+  // stays as it was declared when the table moves to another engine.
+  const bool declared = index.get_attribute_or("DECLARED_USING") == "true";
+  if (kind != "FULLTEXT" && kind != "SPATIAL" && one_of(method, {"BTREE", "HASH"}) && (declared || method != own))
     options += " USING " + method;
   std::string block = index.get_key_block_size() ? std::to_string(index.get_key_block_size())
                                                  : index.get_attribute_or("KEY_BLOCK_SIZE");
@@ -513,6 +520,26 @@ std::string interim_name(const std::string& name) {
   return kept + "__new";
 }
 
+// The columns a key leads with, as a foreign key can use them: an entry with a prefix length or an
+// expression ends the list, since no foreign key can use it.
+std::vector<std::string> leading_columns(const std::vector<std::string>& entries) {
+  std::vector<std::string> columns;
+  for (const auto& entry : entries) {
+    std::string name = text::trim(entry);
+    for (std::string_view word : {" ASC", " DESC"})
+      if (name.size() > word.size() && text::iequals(std::string_view(name).substr(name.size() - word.size()), word))
+        name = text::trim(std::string_view(name).substr(0, name.size() - word.size()));
+    if (name.empty() || name.back() == ')') break;
+    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') name = name.substr(1, name.size() - 2);
+    columns.push_back(text::upper(name));
+  }
+  return columns;
+}
+
+bool leads_with(const std::vector<std::string>& key, const std::vector<std::string>& columns) {
+  return !columns.empty() && key.size() >= columns.size() && std::equal(columns.begin(), columns.end(), key.begin());
+}
+
 int slice_number(const model::meta::SliceMap& slice, const std::string& key, int fallback) {
   auto found = slice.find(key);
   if (found == slice.end() || !text::is_number(found->second)) return fallback;
@@ -656,18 +683,48 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     int order = own.count("primary-order") ? slice_number(loaded, "primary-order", 0) : column->get_primary_order();
     loaded_key.push_back({column->get_name(), ordinal, order > 1});
   }
-  if (!(sorted(loaded_key) == sorted(edited_key))) {
+  if (!(sorted(loaded_key) == sorted(edited_key)) || (diff.count("options.PRIMARY_USING") && !edited_key.empty())) {
     if (!loaded_key.empty()) body.push_back("DROP PRIMARY KEY");
     if (!edited_key.empty()) body.push_back(build_table_primary(table, true));
   }
 
-  // Indexes: a changed one is dropped and added again.
+  // Indexes: a changed one is dropped and added again, but for one that changed only as its renamed
+  // columns did: the server renames those with their columns, where a new one would be built again
+  // and placed after the others.
+  auto plain_entry = [](const std::string& entry) {
+    std::string name = text::trim(entry);
+    if (name.size() > 4 && text::iequals(std::string_view(name).substr(name.size() - 4), " ASC"))
+      name = text::trim(std::string_view(name).substr(0, name.size() - 4));
+    if (name.size() >= 2 && name.front() == '`' && name.back() == '`') name = name.substr(1, name.size() - 2);
+    return name;
+  };
+  auto follows_renames = [&](const std::string& name) {
+    if (renamed.empty()) return false;
+    for (const auto& index : table.get_indexes()) {
+      if (index->get_name() != name) continue;
+      const auto& own = index->diff();
+      auto loaded = index->slice().find("columns");
+      if (own.size() != 1 || !own.count("columns") || loaded == index->slice().end()) return false;
+      std::vector<std::string> was;
+      std::vector<std::string> now;
+      for (const auto& entry : text::split_list(loaded->second)) was.push_back(plain_entry(entry));
+      for (const auto& entry : index->get_columns()) {
+        std::string column = plain_entry(entry);
+        auto old = renamed.find(column);
+        now.push_back(old == renamed.end() ? column : old->second);
+      }
+      return was == now;
+    }
+    return false;
+  };
   std::string engine = table.get_attribute_or("ENGINE", "InnoDB");
   for (const auto& [key, value] : diff)
-    if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED))
+    if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED) &&
+        !(value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))))
       body.push_back("DROP INDEX " + quote_id_names({key_name(key, "indexes.")}, ""));
   for (const auto& [key, value] : diff) {
     if (!starts_with(key, "indexes.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
+    if (value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) continue;
     for (const auto& index : table.get_indexes())
       if (index->get_name() == key_name(key, "indexes.")) body.push_back("ADD " + build_index_clause(table, *index));
   }
@@ -675,13 +732,45 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   // No server drops a foreign key and adds one of the same name in one statement: a changed key is
   // added under an interim name beside the drop, and takes its own name back in a second ALTER
   // TABLE, once the server has taken the new definition.
+  // A key made without an index of its own got one of its name from the server; when the key's
+  // columns change, that index goes with it (the name is the key's again at the second step), and
+  // so does the one the server makes for the interim key.
+  std::vector<std::string> primary_columns;
+  for (const auto& part : sorted(edited_key)) primary_columns.push_back(text::upper(part.name));
+  std::set<std::string> interim_indexes;
+  for (const auto& name : changed_keys) {
+    std::string loaded_columns;
+    std::string edited_columns;
+    for (const auto& constraint : table.get_constraints()) {
+      auto* key = dynamic_cast<const MetaForeignKey*>(constraint.get());
+      if (!key || key->get_name() != name) continue;
+      auto loaded = key->slice().find("local-columns");
+      loaded_columns += (loaded_columns.empty() ? "" : ",") +
+                        (loaded != key->slice().end() ? loaded->second : key->get_local_columns());
+      edited_columns += (edited_columns.empty() ? "" : ",") + key->get_local_columns();
+    }
+    const auto was = leading_columns(text::split_list(loaded_columns));
+    const auto now = leading_columns(text::split_list(edited_columns));
+    if (was == now) continue;
+    const MetaIndex* own = nullptr;
+    for (const auto& index : table.get_indexes())
+      if (index->get_name() == name && !state("indexes." + name) && leading_columns(index->get_columns()) == was &&
+          text::upper(index->get_kind()).empty())
+        own = index.get();
+    if (own) body.push_back("DROP INDEX " + quote_id_names({name}, ""));
+    bool served = leads_with(primary_columns, now);
+    for (const auto& index : table.get_indexes())
+      if (index.get() != own && leads_with(leading_columns(index->get_columns()), now)) served = true;
+    if (!served) interim_indexes.insert(name);
+  }
   Strings renames;
   for (auto& clause : build_foreign_clauses(table, added_keys, true)) {
     for (const auto& name : changed_keys) {
       const std::string named = "CONSTRAINT " + quote_id_names({name}, "") + " ";
       if (clause.rfind(named, 0) != 0) continue;
       const std::string interim = quote_id_names({interim_name(name)}, "");
-      renames.push_back("ALTER TABLE " + target + " DROP FOREIGN KEY " + interim + ", ADD " + clause);
+      renames.push_back("ALTER TABLE " + target + " DROP FOREIGN KEY " + interim +
+                        (interim_indexes.count(name) ? ", DROP INDEX " + interim : std::string()) + ", ADD " + clause);
       clause = "CONSTRAINT " + interim + " " + clause.substr(named.size());
       break;
     }

@@ -513,6 +513,58 @@ std::vector<std::pair<std::string, std::optional<std::string>>> MySQLCatalogue::
   return options;
 }
 
+std::map<std::string, std::string> MySQLCatalogue::declared_methods(std::string_view create) {
+  std::map<std::string, std::string> methods;
+  std::size_t start = 0;
+  while (start < create.size()) {
+    std::size_t end = create.find('\n', start);
+    if (end == std::string_view::npos) end = create.size();
+    std::string_view line = create.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    std::string name;
+    if (line.rfind("PRIMARY KEY (", 0) == 0) {
+      name = "PRIMARY";
+      line.remove_prefix(std::string_view("PRIMARY KEY ").size());
+    } else {
+      for (std::string_view head : {"UNIQUE KEY `", "KEY `"}) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::size_t at = head.size();
+        for (; at < line.size(); ++at) {
+          if (line[at] != '`') name += line[at];
+          else if (at + 1 < line.size() && line[at + 1] == '`') name += line[at++];
+          else break;
+        }
+        line.remove_prefix(std::min(line.size(), at + 2));
+        break;
+      }
+      if (name.empty()) continue;
+    }
+    // Past the key's parts: parentheses outside quotes and back-quotes.
+    int depth = 0;
+    char quote = 0;
+    std::size_t at = 0;
+    for (; at < line.size(); ++at) {
+      const char c = line[at];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '`' || c == '\'') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        break;
+      }
+    }
+    std::string_view rest = at < line.size() ? line.substr(at + 1) : std::string_view();
+    std::string method;
+    for (std::string_view word : {" USING BTREE", " USING HASH"})
+      if (rest.rfind(word, 0) == 0) method = std::string(word.substr(7));
+    methods[name] = method;
+  }
+  return methods;
+}
+
 bool MySQLCatalogue::states_option(std::string_view create, std::string_view key) {
   // The options stand on the line of the ")" that closes the column list.
   const std::size_t close = create.rfind("\n) ");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +128,11 @@ public:
   // Whether a SHOW CREATE TABLE text states the table option `key` (upper case) among the options
   // after its column list (a COMMENT's text is not read).
   static bool states_option(std::string_view create, std::string_view key);
+
+  // The index method ("BTREE", "HASH") each key of a SHOW CREATE TABLE text states with USING, by
+  // key name ("PRIMARY" for the primary key); empty for a key that states none. The catalogue shows
+  // the method the engine uses instead, which is not always the one the definition asked for.
+  static std::map<std::string, std::string> declared_methods(std::string_view create);
 
   // A table's create options ("stats_persistent=1 row_format=COMPRESSED partitioned") as upper-case
   // keys and values without double quotes; a key without "=" has no value.

@@ -1,0 +1,61 @@
+// A dump keeps each key's method as the table's definition states it: a MEMORY table's BTREE
+// primary key comes back a BTREE one, not the engine's HASH.
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include "interface/dumper/thread_run_host.hpp"
+#include "marnel/meta/meta_database.hpp"
+#include "tests/vossa/database/connection_test_support.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+namespace orvandel::interface::dumper {
+namespace {
+
+class DumpIndexMethodServer : public tests::ServerTest {
+protected:
+  void TearDown() override {
+    if (!m_copy.empty()) tests::run_client(account(), "", "DROP DATABASE IF EXISTS `" + m_copy + "`");
+    if (!m_path.empty()) g_remove(m_path.c_str());
+    ServerTest::TearDown();
+  }
+
+  std::string show(const std::string& db) {
+    auto result = tests::run_client(account(), db, "SHOW CREATE TABLE m; SHOW CREATE TABLE h");
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.output;
+  }
+
+  std::string m_copy;
+  std::string m_path;
+};
+
+TEST_F(DumpIndexMethodServer, AMemoryTablesKeysComeBackWithTheirMethods) {
+  sql("CREATE TABLE m (a INT NOT NULL, b INT, c INT, PRIMARY KEY (a) USING BTREE, KEY kb (b),"
+      " KEY kc (c) USING HASH) ENGINE=MEMORY;"
+      "CREATE TABLE h (a INT NOT NULL, PRIMARY KEY (a) USING HASH) ENGINE=MEMORY;");
+  auto connection = vossa::supports::database::mysql::MySQLConnection::create();
+  connection->open(tests::test_profile(account(), database(), "dump-index-method-test"), nullptr);
+  m_path = Glib::build_filename(g_get_tmp_dir(), database() + "-methods.sql");
+  auto progress = vossa::contracts::ThreadProgress::create();
+  ThreadRunHost::create(progress, std::make_shared<std::recursive_mutex>(), connection,
+                        {model::meta::MetaDatabase::create_with_name(database())}, "MySQL",
+                        Gio::File::create_for_path(m_path), "")
+      ->thread_func();
+  connection->close();
+  ASSERT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 0) << (progress->messages.empty() ? "" : progress->messages.front());
+
+  m_copy = database() + "_copy";
+  auto loaded = tests::run_client(account(), "",
+                                  "DROP DATABASE IF EXISTS `" + m_copy + "`; CREATE DATABASE `" + m_copy + "`; USE `" +
+                                      m_copy + "`;\nsource " + m_path);
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  const std::string expected = show(database());
+  ASSERT_NE(expected.find("PRIMARY KEY (`a`) USING BTREE"), std::string::npos) << expected;
+  EXPECT_EQ(show(m_copy), expected);
+}
+
+}  // namespace
+}  // namespace orvandel::interface::dumper
