@@ -2,8 +2,10 @@
 // of its rows (a third updated, a third missing, a third only in the target): our engine, compare
 // and run, against the reference client pair copying the whole table, a streamed dump piped into
 // the command-line client. The peak resident memory of our run is printed too, and again for a
-// table twice the size, where it must not grow with the table.
+// table twice the size with as many rows changed, where it must not grow with the table.
 //   sync: ours <seconds>, reference <seconds>, ratio <ours/reference>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,16 +50,17 @@ void make_source(providers::contracts::IProvider& provider, long long rows) {
                             " WHERE id <= " + std::to_string(rows - offset));
 }
 
-// The target: the source with 5% of its rows changed, in equal thirds.
-void make_target(providers::contracts::IProvider& provider, long long rows) {
+// The target: the source with one row in every `period / 3` changed, in equal thirds (60: 5%).
+void make_target(providers::contracts::IProvider& provider, long long rows, int period) {
+  const std::string every = " WHERE id % " + std::to_string(period) + " = ";
   bench::fresh_database(provider, target_database);
   provider.execute_affect("CREATE TABLE " + qualified(target_database) + " LIKE " + qualified(source_database));
   provider.execute_affect("INSERT INTO " + qualified(target_database) + " SELECT * FROM " + qualified(source_database));
   provider.execute_affect("UPDATE " + qualified(target_database) +
-                          " SET amount = amount + 1, note = CONCAT(note, ' changed') WHERE id % 60 = 1");
-  provider.execute_affect("DELETE FROM " + qualified(target_database) + " WHERE id % 60 = 2");
+                          " SET amount = amount + 1, note = CONCAT(note, ' changed')" + every + "1");
+  provider.execute_affect("DELETE FROM " + qualified(target_database) + every + "2");
   provider.execute_affect("INSERT INTO " + qualified(target_database) + " SELECT region, id + " + std::to_string(rows) +
-                          ", name, amount, created, note FROM " + qualified(source_database) + " WHERE id % 60 = 3");
+                          ", name, amount, created, note FROM " + qualified(source_database) + every + "3");
 }
 
 struct Ours {
@@ -81,6 +84,8 @@ Ours run_ours(const bench::BenchAccount& account) {
   auto progress = vossa::contracts::ThreadProgress::create();
   synchronizer->set_progress(progress);
   Ours ours;
+  // Memory an earlier run freed goes back first, so that the peak is this run's.
+  malloc_trim(0);
   bench::reset_peak_resident();
   const double start = bench::now_seconds();
   synchronizer->initialize();
@@ -123,7 +128,7 @@ int main() {
     for (int run = 0; run < 3; ++run) {
       bench::fresh_database(*provider, reference_database);
       theirs.push_back(bench::dump_into(account, source_database, table, reference_database));
-      make_target(*provider, rows);
+      make_target(*provider, rows, 60);
       const Ours measured = run_ours(account);
       ours.push_back(measured.seconds);
       peak = std::max(peak, measured.peak);
@@ -134,16 +139,16 @@ int main() {
                 << bench::seconds_figure(theirs.back()) << " s\n";
     }
 
-    // Twice the rows: the memory is what changed, not what the table holds.
+    // Twice the rows, as many of them changed: the memory is what changed, not what the table holds.
     make_source(*provider, 2 * rows);
-    make_target(*provider, 2 * rows);
+    make_target(*provider, 2 * rows, 120);
     const Ours twice = run_ours(account);
     if (checksum(*provider, target_database) != checksum(*provider, source_database))
       bench::fail("the target of twice the rows differs from the source");
     std::cout << "twice the rows: ours " << bench::seconds_figure(twice.seconds) << " s (" << twice.changes
               << " rows changed)\n";
     std::cout << "sync: peak RSS " << bench::megabytes(peak) << " at " << rows << " rows, "
-              << bench::megabytes(twice.peak) << " at " << 2 * rows << " rows\n";
+              << bench::megabytes(twice.peak) << " at " << 2 * rows << " rows with as many changed\n";
 
     for (const char* database : {source_database, target_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
