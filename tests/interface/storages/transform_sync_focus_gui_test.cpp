@@ -961,6 +961,43 @@ TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTabl
   }
 }
 
+// Stop pressed while a table is written: the table is left as it was, and the page tells a stop,
+// not a failure.
+TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeavesItAsItWas) {
+  const std::string table = "CREATE TABLE slow (id INT PRIMARY KEY, v INT) ENGINE=InnoDB;";
+  m_db.sql(table + "INSERT INTO slow VALUES (1, 1), (2, 1), (3, 1)");
+  m_db.sql("USE `" + m_target + "`; " + table + "INSERT INTO slow VALUES (1, 0), (2, 0), (3, 0)");
+  // Another session holds row 2: the run's second UPDATE waits for it.
+  m_locker = vossa::supports::database::mysql::MySQLConnection::create();
+  m_locker->open(tests::test_profile(m_db.account(), m_target, "sync-hold"), nullptr);
+  m_locker->execute_no_query("START TRANSACTION");
+  m_locker->execute_no_query("SELECT * FROM slow WHERE id = 2 FOR UPDATE");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+  press(wizard->button_next, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
+  press(wizard->button_next, 4);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  press(wizard->button_next, 5);
+  auto& output = *wizard->output_page;
+  const bool waiting = tests::iterate_until(
+      [&] {
+        return m_db.sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE %slow%'") != "0\n";
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  m_locker->execute_no_query("ROLLBACK");
+  ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
+  const std::string messages = shown_text(output.get_messages());
+  EXPECT_NE(messages.find("slow: stopped, left as it was"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Synchronize data......[stopped by the user]"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("failed\n"), std::string::npos) << messages;
+  EXPECT_EQ(wizard->get_transformer()->get_progress()->error, 0u) << messages;
+  EXPECT_EQ(shown(m_target, "SELECT GROUP_CONCAT(v) FROM slow"), "0,0,0\n");
+}
+
 // The widget below `top` that shows `text`, whole, inside the visible part of `view`'s scroller.
 bool shows_whole(Gtk::Widget& top, Gtk::Widget& scroller, const std::string& text) {
   std::function<bool(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
