@@ -6,7 +6,6 @@
 // dump written to a folder, then loaded), counted together.
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,20 +36,9 @@ constexpr const char* reference_database = "orvandel_bench_transfer_reference";
 constexpr const char* table = "rows_1m";
 constexpr long long rows = 1000000;
 
-std::string seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
 std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> open(const bench::BenchAccount& account,
                                                                         const std::string& database) {
   return bench::open_connection(account, database, "bench-transfer");
-}
-
-void fresh_database(providers::contracts::IProvider& provider, const std::string& name) {
-  provider.execute_affect("DROP DATABASE IF EXISTS `" + name + "`");
-  provider.execute_affect("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
 }
 
 // Our engine, as the transfer wizard drives it: the table under its own name, into another database.
@@ -82,49 +70,9 @@ double run_ours(const bench::BenchAccount& account) {
   return took;
 }
 
-// mariadb-dump --quick --extended-insert | mariadb, each with an argument vector and the password in
-// its environment.
+// mariadb-dump --quick --extended-insert | mariadb.
 double run_reference(const bench::BenchAccount& account) {
-  std::vector<std::string> dump = bench::reference_command(account, "mariadb-dump");
-  dump.insert(dump.end(), {"--quick", "--extended-insert", source_database, table});
-  std::vector<std::string> client = bench::reference_command(account, "mariadb");
-  client.push_back(reference_database);
-
-  auto argv = [](std::vector<std::string>& arguments) {
-    std::vector<char*> pointers;
-    for (auto& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    return pointers;
-  };
-  auto dump_argv = argv(dump);
-  auto client_argv = argv(client);
-  gchar** envp = g_environ_setenv(g_get_environ(), "MYSQL_PWD", account.password.c_str(), TRUE);
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    std::perror("pipe");
-    std::exit(1);
-  }
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
-  GPid dump_pid = 0, client_pid = 0;
-  GError* error = nullptr;
-  const double start = bench::now_seconds();
-  bool spawned = g_spawn_async_with_fds(nullptr, dump_argv.data(), envp, flags, nullptr, nullptr, &dump_pid, -1,
-                                        pipe_fds[1], -1, &error) &&
-                 g_spawn_async_with_fds(nullptr, client_argv.data(), envp, flags, nullptr, nullptr, &client_pid,
-                                        pipe_fds[0], -1, -1, &error);
-  close(pipe_fds[0]);
-  close(pipe_fds[1]);
-  g_strfreev(envp);
-  int dump_status = 0, client_status = 0;
-  if (dump_pid) waitpid(dump_pid, &dump_status, 0);
-  if (client_pid) waitpid(client_pid, &client_status, 0);
-  const double took = bench::now_seconds() - start;
-  if (!spawned || !g_spawn_check_wait_status(dump_status, nullptr) ||
-      !g_spawn_check_wait_status(client_status, nullptr)) {
-    std::cerr << "the reference tools failed" << (error ? std::string(": ") + error->message : "") << "\n";
-    std::exit(1);
-  }
-  return took;
+  return bench::dump_into(account, source_database, table, reference_database);
 }
 
 // mydumper into a folder, then myloader from it into the reference database; their account from an
@@ -178,7 +126,7 @@ int main(int argc, char** argv) {
   try {
     auto provider = bench::open_provider(account);
     bench::ensure_rows_1m(*provider);
-    fresh_database(*provider, source_database);
+    bench::fresh_database(*provider, source_database);
     provider->execute_affect(std::string("CREATE TABLE `") + source_database + "`.`" + table + "` LIKE `" +
                              bench::rows_1m_database + "`.`" + bench::rows_1m_table + "`");
     provider->execute_affect(std::string("INSERT INTO `") + source_database + "`.`" + table + "` SELECT * FROM `" +
@@ -190,9 +138,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> ours, theirs;
     for (int run = 0; run < 3; ++run) {
-      fresh_database(*provider, reference_database);
+      bench::fresh_database(*provider, reference_database);
       theirs.push_back(mydumper ? run_mydumper(account, folder) : run_reference(account));
-      fresh_database(*provider, ours_database);
+      bench::fresh_database(*provider, ours_database);
       ours.push_back(run_ours(account));
       // Both copies of every run have the source's rows.
       const std::string expected = checksum(*provider, source_database);
@@ -200,13 +148,13 @@ int main(int argc, char** argv) {
         std::cerr << "the copies differ from the source\n";
         return 1;
       }
-      std::cout << "run " << run + 1 << ": ours " << seconds(ours.back()) << " s, reference " << seconds(theirs.back())
-                << " s; checksums equal: " << expected << "\n";
+      std::cout << "run " << run + 1 << ": ours " << bench::seconds_figure(ours.back()) << " s, reference "
+                << bench::seconds_figure(theirs.back()) << " s; checksums equal: " << expected << "\n";
     }
     std::cout << "ours:";
-    for (double s : ours) std::cout << " " << seconds(s);
+    for (double s : ours) std::cout << " " << bench::seconds_figure(s);
     std::cout << " s\nreference:";
-    for (double s : theirs) std::cout << " " << seconds(s);
+    for (double s : theirs) std::cout << " " << bench::seconds_figure(s);
     std::cout << " s\n";
     for (const char* database : {source_database, ours_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
@@ -215,8 +163,8 @@ int main(int argc, char** argv) {
     std::cout << (keyless    ? "transfer keyless: ours "
                   : mydumper ? "transfer mydumper: ours "
                              : "transfer: ours ")
-              << seconds(ours_median) << ", reference " << seconds(theirs_median) << ", ratio "
-              << seconds(ours_median / theirs_median) << "\n";
+              << bench::seconds_figure(ours_median) << ", reference " << bench::seconds_figure(theirs_median)
+              << ", ratio " << bench::seconds_figure(ours_median / theirs_median) << "\n";
   } catch (const Glib::Error& error) {
     std::cerr << "transfer: " << error.what() << "\n";
     return 1;

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <fstream>
 
 #include <gio/gio.h>
+#include <glib.h>
 
 #include "bench/support/bench_process.hpp"
 
@@ -125,6 +128,56 @@ long long status_kib(const char* field) {
   return 0;
 }
 }  // namespace
+
+double dump_into(const BenchAccount& account, const std::string& database, const std::string& table,
+                 const std::string& into) {
+  std::vector<std::string> dump = reference_command(account, "mariadb-dump");
+  dump.insert(dump.end(), {"--quick", "--extended-insert", database, table});
+  std::vector<std::string> client = reference_command(account, "mariadb");
+  client.push_back(into);
+
+  auto argv = [](std::vector<std::string>& arguments) {
+    std::vector<char*> pointers;
+    for (auto& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  };
+  auto dump_argv = argv(dump);
+  auto client_argv = argv(client);
+  gchar** envp = g_environ_setenv(g_get_environ(), "MYSQL_PWD", account.password.c_str(), TRUE);
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) fail("pipe failed");
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD);
+  GPid dump_pid = 0, client_pid = 0;
+  GError* error = nullptr;
+  const double start = now_seconds();
+  bool spawned = g_spawn_async_with_fds(nullptr, dump_argv.data(), envp, flags, nullptr, nullptr, &dump_pid, -1,
+                                        pipe_fds[1], -1, &error) &&
+                 g_spawn_async_with_fds(nullptr, client_argv.data(), envp, flags, nullptr, nullptr, &client_pid,
+                                        pipe_fds[0], -1, -1, &error);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  g_strfreev(envp);
+  int dump_status = 0, client_status = 0;
+  if (dump_pid) waitpid(dump_pid, &dump_status, 0);
+  if (client_pid) waitpid(client_pid, &client_status, 0);
+  const double took = now_seconds() - start;
+  if (!spawned || !g_spawn_check_wait_status(dump_status, nullptr) ||
+      !g_spawn_check_wait_status(client_status, nullptr))
+    fail(std::string("the reference tools failed") + (error ? std::string(": ") + error->message : ""));
+  return took;
+}
+
+void fresh_database(providers::contracts::IProvider& provider, const std::string& name) {
+  provider.execute_affect("DROP DATABASE IF EXISTS `" + name + "`");
+  provider.execute_affect("CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
+}
+
+std::string seconds_figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
 
 long long resident_bytes() { return status_kib("VmRSS") * 1024; }
 long long peak_resident_bytes() { return status_kib("VmHWM") * 1024; }

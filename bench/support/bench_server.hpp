@@ -46,6 +46,18 @@ double run_reference(const BenchAccount& account, const std::vector<std::string>
 double run_reference_client(const BenchAccount& account, const std::vector<std::string>& arguments,
                             const std::string& output = {}, const std::string& input = {});
 
+// mariadb-dump --quick --extended-insert of `database`.`table` piped into the `mariadb` client on
+// `into`, both with an argument vector and the password in their environment. Returns the seconds it
+// took; fails the bench when either program fails.
+double dump_into(const BenchAccount& account, const std::string& database, const std::string& table,
+                 const std::string& into);
+
+// Drops and creates `name` (utf8mb4), empty.
+void fresh_database(providers::contracts::IProvider& provider, const std::string& name);
+
+// A figure of seconds as the benches print it: "12.345".
+std::string seconds_figure(double value);
+
 // Seconds since an arbitrary start, for timing.
 double now_seconds();
 

@@ -24,6 +24,7 @@ public:
   std::uint64_t bytes_done = 0;      // of an input read in order: bytes worked through
   std::uint64_t bytes_total = 0;     // its size, 0 when the job has no such input
   std::deque<std::string> messages;  // lines waiting to be shown, oldest first
+  std::string activity;              // what the job works on now and how far it is; empty when idle
   bool finished = false;             // set last, on every way out of the job
 };
 

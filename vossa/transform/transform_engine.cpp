@@ -97,6 +97,13 @@ void TransformEngine::report(bool success, const std::string& message) {
   queue_locked(message);
 }
 
+void TransformEngine::report_activity(const std::string& activity) {
+  std::lock_guard lock(m_progress_lock);
+  if (!m_progress) return;
+  m_progress->elapsed = g_get_monotonic_time() - m_start_time;
+  m_progress->activity = activity;
+}
+
 void TransformEngine::report_line(const std::string& message) {
   std::lock_guard lock(m_progress_lock);
   queue_locked(message);
@@ -113,6 +120,7 @@ void TransformEngine::report_finished(const std::string& message) {
   std::lock_guard lock(m_progress_lock);
   if (!m_progress) m_progress = contracts::ThreadProgress::create();
   queue_locked(message);
+  m_progress->activity.clear();
   m_progress->finished = true;
   m_cancelled = false;
 }

@@ -63,6 +63,8 @@ protected:
   // A counted step: total +1 (unless announced), and processed or error +1; `elapsed` is refreshed;
   // a non-empty message is queued after the time stamp.
   void report(bool success, const std::string& message = {});
+  // What the run works on now ("" when between steps); `elapsed` is refreshed, no counter changes.
+  void report_activity(const std::string& activity);
   // An informational line: no counter changes.
   void report_line(const std::string& message);
   // Something done that the user must look at, though nothing failed: warning +1, and the line.

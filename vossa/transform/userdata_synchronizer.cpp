@@ -10,11 +10,13 @@
 #include <glibmm/error.h>
 
 #include "marnel/data/data_set_model.hpp"
+#include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_null.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
-#include "marnel/transform/patcher.hpp"
+#include "qandro/contracts/idata_reader.hpp"
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -23,6 +25,7 @@
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/transform/key_order.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/session_settings.hpp"
 #include "vossa/transform/table_trim.hpp"
@@ -86,51 +89,107 @@ Pairs compared_columns(const MetaTable& source, const MetaTable& target, const P
   return pairs;
 }
 
-// The rows of a table as compared: the columns under the target's names (a FLOAT named in `rounded`
-// read exactly, as `meta` has it), and, with a key mapping, its columns flagged as the key by which
-// rows pair and are found.
-Glib::RefPtr<TableModel> read_rows(contracts::database::IConnection& connection, const std::string& schema,
-                                   const std::string& table, const std::string& columns, const std::string& entity,
-                                   const std::vector<std::string>& keys,
-                                   const std::map<std::string, std::string>& rounded, const MetaTable* meta) {
-  auto rows =
-      connection.execute_as_model(connection.statement()->show_content(schema, schema, table, columns, "", "", 0, 0));
-  if (!rounded.empty()) rows = ExactRead::restore(*rows, rounded, schema, table, meta);
-  rows->set_schema(schema);
-  rows->set_entity(entity);
-  if (!keys.empty())
-    for (auto& column : rows->get_columns()) {
-      const bool key = std::find(keys.begin(), keys.end(), column->get_name()) != keys.end();
-      column->set_flags((column->get_flags() & ~unsigned(model::data::COLUMN_PRIMARY_KEY)) |
-                        (key ? unsigned(model::data::COLUMN_PRIMARY_KEY) : 0u));
-    }
-  return rows;
-}
-
 using RowKey = std::vector<std::optional<std::string>>;
 
-// The columns by which the comparison pairs rows: the key's, or all of them when there is none.
-std::vector<std::size_t> pairing_columns(const TableModel& model) {
-  std::vector<std::size_t> key;
-  const auto& columns = model.get_columns();
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i]->has_flag(model::data::COLUMN_PRIMARY_KEY)) key.push_back(i);
-  if (key.empty())
-    for (std::size_t i = 0; i < columns.size(); ++i) key.push_back(i);
-  return key;
-}
-
-RowKey key_of(const model::data::RowModel& row, const std::vector<std::size_t>& columns) {
-  RowKey key;
-  for (std::size_t i : columns) {
-    auto text = row.get_text_at(i);
-    key.push_back(text ? std::optional<std::string>(*text) : std::nullopt);
+// One side of a table pair, read as a stream in key order.
+class OrderedRows {
+public:
+  OrderedRows(contracts::database::IConnection& connection, const std::string& sql)
+      : m_reader(connection.execute_reader(sql)) {
+    m_lengths.resize(static_cast<std::size_t>(std::max(m_reader->get_field_count(), 0)));
+    advance();
   }
-  return key;
+  ~OrderedRows() {
+    // The connection must be free for the next statement.
+    try {
+      if (!m_reader->get_is_closed()) m_reader->close();
+    } catch (const Glib::Error& error) {
+      g_warning("could not end a read: %s", error.what());
+    }
+  }
+  OrderedRows(const OrderedRows&) = delete;
+  OrderedRows& operator=(const OrderedRows&) = delete;
+
+  bool more() const { return m_more; }
+  void advance() {
+    m_more = m_reader->read();
+    if (m_more) ++m_read;
+  }
+  std::size_t read() const { return m_read; }
+  std::optional<std::string_view> text(std::size_t column) const {
+    return m_reader->get_text(static_cast<int>(column));
+  }
+  RowKey key(const std::vector<std::size_t>& columns) const {
+    RowKey key;
+    for (std::size_t i : columns) {
+      auto value = text(i);
+      key.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
+    }
+    return key;
+  }
+  // An empty model of the stream's columns.
+  Glib::RefPtr<TableModel> model() const {
+    std::vector<model::data::ColumnPtr> columns;
+    for (const auto& column : m_reader->get_columns()) columns.push_back(column->clone());
+    return TableModel::create_with_columns(std::move(columns));
+  }
+  // Copies the current row into `model` (made by model()).
+  void copy_to(TableModel& model) {
+    const auto row = m_reader->get_row();
+    for (std::size_t i = 0; i < m_lengths.size(); ++i) m_lengths[i] = row.lengths[i];
+    model.append_text_row(row.values, m_lengths.data());
+  }
+
+private:
+  std::shared_ptr<providers::contracts::IDataReader> m_reader;
+  std::vector<std::size_t> m_lengths;
+  std::size_t m_read = 0;
+  bool m_more = false;
+};
+
+// Merges two streams sorted in the same key order, calling `each(version, source, target)` for
+// every row: ROW_INSERTED (only in the source), ROW_DELETED (only in the target), ROW_UPDATED
+// (paired, some column differs) or ROW_UNCHANGED. Rows of one key on both sides pair one to one, so
+// a table without a key compares as a multiset. Stops early when `stop` says so.
+template <class Each>
+void merge_rows(OrderedRows& source, OrderedRows& target, const std::vector<std::size_t>& key,
+                const std::vector<int>& orders, std::size_t columns, const std::function<bool()>& stop, Each&& each) {
+  auto order = [&]() {
+    for (std::size_t k = 0; k < key.size(); ++k)
+      if (int c = compare_key(source.text(key[k]), target.text(key[k]), static_cast<KeyOrder>(orders[k]))) return c;
+    return 0;
+  };
+  std::size_t step = 0;
+  while (source.more() || target.more()) {
+    if ((++step & 0x3fff) == 0 && stop && stop()) return;
+    const int c = !source.more() ? 1 : !target.more() ? -1 : order();
+    if (c < 0) {
+      each(model::data::ROW_INSERTED, source, target);
+      source.advance();
+    } else if (c > 0) {
+      each(model::data::ROW_DELETED, source, target);
+      target.advance();
+    } else {
+      bool same = true;
+      for (std::size_t i = 0; i < columns && same; ++i) same = source.text(i) == target.text(i);
+      each(same ? model::data::ROW_UNCHANGED : model::data::ROW_UPDATED, source, target);
+      source.advance();
+      target.advance();
+    }
+  }
 }
 
-// A query on the target table that finds the rows of `keys` (the first FOUND_KEYS of them).
-constexpr std::size_t FOUND_KEYS = 50;
+// Marks the columns at `key` as the key by which rows pair and are found (none: every column).
+void flag_key(TableModel& model, const std::vector<std::size_t>& key, bool whole_row) {
+  auto& columns = model.get_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const bool keyed = !whole_row && std::find(key.begin(), key.end(), i) != key.end();
+    columns[i]->set_flags((columns[i]->get_flags() & ~unsigned(model::data::COLUMN_PRIMARY_KEY)) |
+                          (keyed ? unsigned(model::data::COLUMN_PRIMARY_KEY) : 0u));
+  }
+}
+
+// A query on the target table that finds the rows of `keys`.
 std::string finding_query(const contracts::database::IBuildable& builder, const TableModel& model,
                           const std::vector<std::size_t>& columns, const std::vector<RowKey>& keys) {
   const auto& all = model.get_columns();
@@ -141,7 +200,7 @@ std::string finding_query(const contracts::database::IBuildable& builder, const 
     if (type(k) != model::data::DataType::FLOAT && type(k) != model::data::DataType::DOUBLE) used.push_back(k);
   if (used.empty())
     for (std::size_t k = 0; k < columns.size(); ++k) used.push_back(k);
-  const std::size_t shown = std::min(keys.size(), FOUND_KEYS);
+  const std::size_t shown = keys.size();
   auto name = [&](std::size_t k) { return helpers::DatabaseHelper::quote_identifier(all[columns[k]]->get_name()); };
   auto value = [&](const RowKey& key, std::size_t k) {
     return RowCopy::literal(builder, type(k),
@@ -171,10 +230,8 @@ std::string finding_query(const contracts::database::IBuildable& builder, const 
     const std::string names = joined(name, ", ");
     where = (one ? names : "(" + names + ")") + " IN (" + list + ")";
   }
-  std::string query = "SELECT * FROM " + helpers::DatabaseHelper::quote_identifier(model.get_schema()) + "." +
-                      helpers::DatabaseHelper::quote_identifier(model.get_entity()) + " WHERE " + where + ";";
-  if (shown < keys.size()) query += " (the first " + std::to_string(shown) + " of " + std::to_string(keys.size()) + ")";
-  return query;
+  return "SELECT * FROM " + helpers::DatabaseHelper::quote_identifier(model.get_schema()) + "." +
+         helpers::DatabaseHelper::quote_identifier(model.get_entity()) + " WHERE " + where + ";";
 }
 
 std::string row_count(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
@@ -388,16 +445,33 @@ struct UserdataSynchronizer::Patch {
   supports::data::extractors::RowGroup inserts;
   std::int64_t deleted = 0, updated = 0, inserted = 0;
   std::size_t left_out = 0;  // differing rows the user chose not to change
-  // The columns that pair rows, and the keys of the rows written and of those left as they are.
-  std::vector<std::size_t> key_columns;
+  // The keys (as read, before any FLOAT is turned back) of the rows written and of those left as
+  // they are.
   std::set<RowKey> written, kept;
+};
+
+// What the comparison of one table pair kept: only the rows that differ.
+struct UserdataSynchronizer::Compared {
+  std::string source, target, schema;
+  // Deletes (the target's values), updates and inserts (the source's), in the target's columns.
+  Glib::RefPtr<TableModel> differences;
+  // For each row of `differences`, its key as read, and for an update the target's row in
+  // `target_rows`.
+  std::vector<RowKey> keys;
+  std::vector<guint> counterparts;
+  // The differing rows as each side holds them.
+  Glib::RefPtr<TableModel> source_rows, target_rows;
+  std::size_t identical = 0;
 };
 
 // What a patch changed, counted by the rows the server says, and what stopped it.
 struct UserdataSynchronizer::Written {
   std::int64_t deleted = 0, updated = 0, inserted = 0;
-  std::string message;  // the server's
-  std::string failure;  // the message and the failing statement
+  std::string message;     // the server's
+  std::string failure;     // the message and the failing statement
+  bool atomic = false;     // written in one transaction
+  bool committed = false;  // and that transaction committed
+  bool cancelled = false;  // stopped by the user
 };
 
 // The rows of a written table that differ from the source's, by whose they are.
@@ -407,14 +481,72 @@ struct UserdataSynchronizer::ReadBack {
 };
 
 UserdataSynchronizer::UserdataSynchronizer(std::shared_ptr<TransformOptions> options)
-    : TransformEngine(std::move(options)), m_patcher(model::transform::Patcher::create()) {}
+    : TransformEngine(std::move(options)) {}
 
-UserdataSynchronizer::~UserdataSynchronizer() = default;
+UserdataSynchronizer::~UserdataSynchronizer() {
+  if (m_source_copy) m_source_copy->close();
+}
 
 std::shared_ptr<UserdataSynchronizer> UserdataSynchronizer::create(std::shared_ptr<TransformOptions> options) {
   g_return_val_if_fail(options != nullptr, nullptr);
   return std::shared_ptr<UserdataSynchronizer>(new UserdataSynchronizer(std::move(options)));
 }
+
+UserdataSynchronizer::Connection UserdataSynchronizer::source_reader() {
+  if (get_server_source() != get_server_target()) return get_server_source();
+  if (!m_source_copy) {
+    m_source_copy = get_server_source()->open_copy();
+    if (!m_source_copy) throw sync_error("No second session could be opened to read the source beside the target.");
+  }
+  return m_source_copy;
+}
+
+void UserdataSynchronizer::tell_activity(const std::string& text) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (now - m_told_at < 200000) return;
+  m_told_at = now;
+  report_activity(text);
+}
+
+namespace {
+
+// The character set the session reads texts in; empty when it reads each column in its own.
+std::string results_charset(contracts::database::IConnection& connection) {
+  auto value = connection.execute_as_scalar("SELECT @@character_set_results");
+  if (!value || value->get_is_null()) return {};
+  std::string name = value->to_string();
+  const bool plain =
+      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
+  return plain && name != "binary" ? name : std::string();
+}
+
+std::string qualified_column(const std::string& schema, const std::string& table, const std::string& column) {
+  return helpers::DatabaseHelper::quote_identifier(schema) + "." + helpers::DatabaseHelper::quote_identifier(table) +
+         "." + helpers::DatabaseHelper::quote_identifier(column);
+}
+
+// Puts the FLOATs read exactly back into the table's FLOAT columns, and names the model's table.
+Glib::RefPtr<TableModel> finish_model(Glib::RefPtr<TableModel> rows, const std::map<std::string, std::string>& rounded,
+                                      const std::string& schema, const std::string& table, const std::string& entity,
+                                      const MetaTable* meta, const std::vector<std::size_t>& key, bool whole_row) {
+  if (!rounded.empty()) rows = ExactRead::restore(*rows, rounded, schema, table, meta);
+  rows->set_schema(schema);
+  rows->set_entity(entity);
+  flag_key(*rows, key, whole_row);
+  return rows;
+}
+
+// A detached copy of a row of `from`.
+Glib::RefPtr<model::data::RowModel> row_copy(const TableModel& from, guint row) {
+  std::vector<model::data::ValuePtr> values;
+  for (std::size_t j = 0; j < from.get_columns().size(); ++j) {
+    auto value = from.get_value_at(j, row);
+    values.push_back(value ? value->clone() : model::data::ValueNull::create(from.get_columns()[j]->get_data_type()));
+  }
+  return model::data::RowModel::create_with_values(std::move(values));
+}
+
+}  // namespace
 
 void UserdataSynchronizer::initialize() {
   if (!require_connections(G_STRFUNC)) return;
@@ -429,6 +561,7 @@ void UserdataSynchronizer::initialize() {
   m_columns.clear();
   m_source_names.clear();
   m_target_triggers.clear();
+  m_compared.clear();
   adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
   adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
 
@@ -436,14 +569,15 @@ void UserdataSynchronizer::initialize() {
   for (const auto& [name, value] : get_options())
     if (name.rfind("OPTION|TABLE|", 0) == 0) chosen = true;
 
-  // Values are read as texts, so both sides read TIMESTAMP values in one time zone.
-  SessionSettings source_session(get_server_source(), SessionSettings::Side::SOURCE);
-  std::unique_ptr<SessionSettings> target_session;
-  std::unique_ptr<ReadSnapshot> target_snapshot;
-  if (get_server_target() != get_server_source())
-    target_session = std::make_unique<SessionSettings>(get_server_target(), SessionSettings::Side::SOURCE);
-  ReadSnapshot source_snapshot(get_server_source());
-  if (get_server_target() != get_server_source()) target_snapshot = std::make_unique<ReadSnapshot>(get_server_target());
+  // Values are read as texts, so both sides read TIMESTAMP values in one time zone; each side reads
+  // in one consistent snapshot.
+  const auto source_side = source_reader();
+  SessionSettings source_session(source_side, SessionSettings::Side::SOURCE);
+  SessionSettings target_session(get_server_target(), SessionSettings::Side::SOURCE);
+  ReadSnapshot source_snapshot(source_side);
+  ReadSnapshot target_snapshot(get_server_target());
+  const std::string source_charset = results_charset(*source_side);
+  const std::string target_charset = results_charset(*get_server_target());
 
   for (const auto& source_table : source_schema->get_tables()) {
     const std::string& name = source_table->get_name();
@@ -468,15 +602,127 @@ void UserdataSynchronizer::initialize() {
       if (target_rounded) read.target_rounded[to] = to;
     }
     for (const auto& pair : keys) read.keys.push_back(pair.second);
+    // The rows pair by the key mapping's columns, else by the target's primary key, else by all.
+    std::vector<std::string> key_names = read.keys;
+    if (key_names.empty()) {
+      std::vector<std::pair<int, std::string>> primary;
+      for (const auto& column : (*target_table)->get_columns())
+        if (column->get_is_primary_key()) primary.emplace_back(column->get_primary_ordinal(), column->get_name());
+      std::stable_sort(primary.begin(), primary.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [ordinal, column] : primary) key_names.push_back(column);
+    }
+    for (const auto& column : key_names)
+      for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].second == column) read.key_positions.push_back(i);
+    // A primary key not all compared (a column mapped away) cannot pair rows: all columns do.
+    if (read.key_positions.size() != key_names.size() || read.key_positions.empty()) {
+      read.key_positions.clear();
+      for (std::size_t i = 0; i < pairs.size(); ++i) read.key_positions.push_back(i);
+    }
+    auto column_of = [](const MetaTable& table, const std::string& column) {
+      for (const auto& each : table.get_columns())
+        if (each->get_name() == column) return each;
+      return std::shared_ptr<model::meta::MetaColumn>();
+    };
+    for (std::size_t i : read.key_positions) {
+      const auto& [from, to] = pairs[i];
+      auto source_column = column_of(*source_table, from);
+      auto target_column = column_of(**target_table, to);
+      const auto order =
+          key_order(static_cast<model::data::DataType>(source_column ? source_column->get_data_type() : 0),
+                    static_cast<model::data::DataType>(target_column ? target_column->get_data_type() : 0));
+      read.key_orders.push_back(static_cast<int>(order));
+      // A FLOAT is read as the DOUBLE it holds, and sorted so.
+      auto expression = [](const std::string& column, bool rounded) {
+        return rounded ? "(" + column + " + 0e0)" : column;
+      };
+      const std::string source_item =
+          order_item(expression(qualified_column(source_name, name, from), read.source_rounded.count(to) > 0), order,
+                     source_charset);
+      const std::string target_item =
+          order_item(expression(qualified_column(target_name, target_name_of, to), read.target_rounded.count(to) > 0),
+                     order, target_charset);
+      read.source_order += (read.source_order.empty() ? "" : ", ") + source_item;
+      read.target_order += (read.target_order.empty() ? "" : ", ") + target_item;
+    }
     m_columns[target_name_of] = read;
     m_source_names[target_name_of] = name;
-    m_dataset_source->get_tables().push_back(read_rows(*get_server_source(), source_name, name, read.source_columns,
-                                                       target_name_of, read.keys, read.source_rounded,
-                                                       source_table.get()));
-    m_dataset_target->get_tables().push_back(read_rows(*get_server_target(), target_name, target_name_of,
-                                                       read.target_columns, target_name_of, read.keys,
-                                                       read.target_rounded, target_table->get()));
+
+    // Only the rows that differ are kept: the memory is what changed, not what the tables hold.
+    Compared compared;
+    compared.source = name;
+    compared.target = target_name_of;
+    compared.schema = target_name;
+    OrderedRows source_rows(
+        *source_side, source_side->statement()->show_content(source_name, source_name, name, read.source_columns, "",
+                                                             read.source_order, 0, 0));
+    OrderedRows target_rows(*get_server_target(), get_server_target()->statement()->show_content(
+                                                      target_name, target_name, target_name_of, read.target_columns, "",
+                                                      read.target_order, 0, 0));
+    auto source_kept = source_rows.model();
+    auto target_kept = target_rows.model();
+    struct Found {
+      int version;
+      guint source, target;
+      RowKey key;
+    };
+    std::vector<Found> found;
+    const std::string reading = "comparing " + target_name_of + ": ";
+    merge_rows(source_rows, target_rows, read.key_positions, read.key_orders, pairs.size(), nullptr,
+               [&](int version, OrderedRows& source, OrderedRows& target) {
+                 if (version == model::data::ROW_UNCHANGED) {
+                   ++compared.identical;
+                   // The first rows of each side are shown beside the differences.
+                   if (source_kept->get_n_rows() < PREVIEW_ROWS) source.copy_to(*source_kept);
+                   if (target_kept->get_n_rows() < PREVIEW_ROWS) target.copy_to(*target_kept);
+                 } else {
+                   Found entry{version, G_MAXUINT, G_MAXUINT, {}};
+                   entry.key = (version == model::data::ROW_DELETED ? target : source).key(read.key_positions);
+                   if (version != model::data::ROW_DELETED) {
+                     entry.source = source_kept->get_n_rows();
+                     source.copy_to(*source_kept);
+                   }
+                   if (version != model::data::ROW_INSERTED) {
+                     entry.target = target_kept->get_n_rows();
+                     target.copy_to(*target_kept);
+                   }
+                   found.push_back(std::move(entry));
+                 }
+                 if (((source.read() + target.read()) & 0xffff) == 0)
+                   tell_activity(reading + std::to_string(source.read()) + " rows of the source, " +
+                                 std::to_string(target.read()) + " of the target read");
+               });
+    const bool whole_row = read.key_positions.size() == pairs.size() && read.keys.empty() &&
+                           std::none_of((*target_table)->get_columns().begin(), (*target_table)->get_columns().end(),
+                                        [](const auto& column) { return column->get_is_primary_key(); });
+    const MetaTable* target_meta = target_table->get();
+    compared.source_rows = finish_model(source_kept, read.source_rounded, source_name, name, target_name_of,
+                                        source_table.get(), read.key_positions, whole_row);
+    compared.target_rows = finish_model(target_kept, read.target_rounded, target_name, target_name_of, target_name_of,
+                                        target_meta, read.key_positions, whole_row);
+    if (!found.empty()) {
+      std::vector<model::data::ColumnPtr> columns;
+      for (const auto& column : compared.target_rows->get_columns()) columns.push_back(column->clone());
+      compared.differences = TableModel::create_with_columns(std::move(columns));
+      compared.differences->set_schema(target_name);
+      compared.differences->set_entity(target_name_of);
+      for (int version : {model::data::ROW_DELETED, model::data::ROW_UPDATED, model::data::ROW_INSERTED})
+        for (const auto& entry : found) {
+          if (entry.version != version) continue;
+          auto row = version == model::data::ROW_DELETED ? row_copy(*compared.target_rows, entry.target)
+                                                         : row_copy(*compared.source_rows, entry.source);
+          // Appending marks a row as new: its version is set after.
+          compared.differences->append(row);
+          row->set_version(version);
+          compared.keys.push_back(entry.key);
+          compared.counterparts.push_back(version == model::data::ROW_UPDATED ? entry.target : G_MAXUINT);
+        }
+    }
+    m_dataset_source->get_tables().push_back(compared.source_rows);
+    m_dataset_target->get_tables().push_back(compared.target_rows);
+    m_compared.push_back(std::move(compared));
   }
+  report_activity("");
 
   // A trigger of the target may rewrite what the patch writes.
   if (!m_columns.empty()) {
@@ -495,42 +741,49 @@ void UserdataSynchronizer::initialize() {
 
 UserdataSynchronizer::ReadBack UserdataSynchronizer::read_back(const Patch& patch) {
   ReadBack back;
-  auto source = m_dataset_source->find_table(patch.table);
-  auto target = m_dataset_target->find_table(patch.table);
-  if (!source || !target) return back;
-  const auto& read = m_columns[patch.table];
-  const auto& tables = side_schema("TARGET")->get_tables();
-  auto meta =
-      std::find_if(tables.begin(), tables.end(), [&](const auto& each) { return each->get_name() == patch.table; });
-  auto rows = read_rows(*get_server_target(), patch.schema, patch.table, read.target_columns, patch.table, read.keys,
-                        read.target_rounded, meta == tables.end() ? nullptr : meta->get());
-  auto source_set = DataSetModel::create();
-  source_set->get_tables().push_back(source);
-  auto target_set = DataSetModel::create();
-  target_set->get_tables().push_back(rows);
-  std::shared_ptr<DataSetModel> differences;
-  if (m_patcher->diff_data_set(*source_set, *target_set, differences) == model::meta::IDENTICAL || !differences)
-    return back;
+  const auto compared = std::find_if(m_compared.begin(), m_compared.end(),
+                                     [&](const Compared& each) { return each.target == patch.table; });
+  const auto read = m_columns.find(patch.table);
+  if (compared == m_compared.end() || read == m_columns.end()) return back;
+  // Both sides again as streams: what the run wrote, and what others wrote since the comparison.
+  const auto source_side = source_reader();
+  const std::string source_schema = side_schema("SOURCE")->get_name();
+  OrderedRows source_rows(*source_side, source_side->statement()->show_content(
+                                            source_schema, source_schema, compared->source, read->second.source_columns,
+                                            "", read->second.source_order, 0, 0));
+  OrderedRows target_rows(*get_server_target(), get_server_target()->statement()->show_content(
+                                                    patch.schema, patch.schema, patch.table,
+                                                    read->second.target_columns, "", read->second.target_order, 0, 0));
   std::vector<RowKey> of_run, of_others;
-  for (const auto& model : differences->get_tables())
-    for (guint position = 0; position < model->get_n_rows(); ++position) {
-      RowKey key = key_of(*model->get_row(position), patch.key_columns);
-      // Rows left as they are on purpose are meant to differ.
-      if (patch.kept.count(key)) continue;
-      (patch.written.count(key) ? of_run : of_others).push_back(std::move(key));
-    }
+  const auto& key = read->second.key_positions;
+  const std::string reading = "reading back " + patch.table + ": ";
+  merge_rows(
+      source_rows, target_rows, key, read->second.key_orders, compared->target_rows->get_columns().size(),
+      [this] { return is_cancelled(); },
+      [&](int version, OrderedRows& source, OrderedRows& target) {
+        if (version != model::data::ROW_UNCHANGED) {
+          RowKey row_key = (version == model::data::ROW_DELETED ? target : source).key(key);
+          // Rows left as they are on purpose are meant to differ.
+          if (!patch.kept.count(row_key))
+            (patch.written.count(row_key) ? of_run : of_others).push_back(std::move(row_key));
+        }
+        if (((source.read() + target.read()) & 0xffff) == 0)
+          tell_activity(reading + std::to_string(target.read()) + " rows read");
+      });
   const auto script_builder = builder_of(get_server_target()).for_script();
   back.of_run = of_run.size();
   back.of_others = of_others.size();
-  if (!of_run.empty()) back.run_query = finding_query(*script_builder, *target, patch.key_columns, of_run);
-  if (!of_others.empty()) back.others_query = finding_query(*script_builder, *target, patch.key_columns, of_others);
+  if (!of_run.empty()) back.run_query = finding_query(*script_builder, *compared->target_rows, key, of_run);
+  if (!of_others.empty()) back.others_query = finding_query(*script_builder, *compared->target_rows, key, of_others);
   return back;
 }
 
 SyncPreview UserdataSynchronizer::preview() {
   if (!m_dataset_source || !m_dataset_target) return {};
-  std::shared_ptr<DataSetModel> differences;
-  m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences);
+  auto differences = DataSetModel::create();
+  differences->set_name(m_dataset_target->get_name());
+  for (const auto& compared : m_compared)
+    if (compared.differences) differences->get_tables().push_back(compared.differences);
   return differences;
 }
 
@@ -547,34 +800,25 @@ int UserdataSynchronizer::switched_off() const {
 std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries() const {
   std::vector<TableSummary> result;
   if (!m_dataset_source || !m_dataset_target) return result;
-  std::shared_ptr<DataSetModel> differences;
-  m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences);
-  const auto& sources = m_dataset_source->get_tables();
-  const auto& targets = m_dataset_target->get_tables();
   // A kind of change switched off in the options is never run, so it is not pending either.
   const int off = switched_off();
-  for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
+  for (const auto& compared : m_compared) {
     TableSummary summary;
-    summary.target = targets[i]->get_entity();
-    auto named = m_source_names.find(summary.target);
-    summary.source = named == m_source_names.end() ? summary.target : named->second;
-    summary.source_rows = sources[i];
-    summary.target_rows = targets[i];
-    if (differences)
-      for (const auto& model : differences->get_tables())
-        if (model->get_entity() == summary.target) summary.differences = model;
-    std::size_t deletes = 0, updates = 0, inserts = 0;
-    if (summary.differences)
-      for (guint position = 0; position < summary.differences->get_n_rows(); ++position)
-        switch (summary.differences->get_row(position)->get_version()) {
+    summary.source = compared.source;
+    summary.target = compared.target;
+    summary.differences = compared.differences;
+    summary.source_rows = compared.source_rows;
+    summary.target_rows = compared.target_rows;
+    std::size_t inserts = 0, updates = 0, deletes = 0;
+    if (compared.differences)
+      for (guint row = 0; row < compared.differences->get_n_rows(); ++row)
+        switch (compared.differences->get_row(row)->get_version()) {
           case model::data::ROW_DELETED: ++deletes; break;
           case model::data::ROW_UPDATED: ++updates; break;
           case model::data::ROW_INSERTED: ++inserts; break;
           default: break;
         }
-    // Every target row is deleted, updated or left as it is.
-    const std::size_t rows = targets[i]->get_n_rows();
-    summary.identical = rows - std::min(rows, deletes + updates);
+    summary.identical = compared.identical;
     summary.deletes = off & model::data::ROW_DELETED ? 0 : deletes;
     summary.updates = off & model::data::ROW_UPDATED ? 0 : updates;
     summary.inserts = off & model::data::ROW_INSERTED ? 0 : inserts;
@@ -587,17 +831,15 @@ std::vector<UserdataSynchronizer::TableSummary> UserdataSynchronizer::summaries(
 std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() const {
   std::vector<Patch> patches;
   if (!m_dataset_source || !m_dataset_target) return patches;
-  std::shared_ptr<DataSetModel> differences;
-  if (m_patcher->diff_data_set(*m_dataset_source, *m_dataset_target, differences) == model::meta::IDENTICAL)
-    return patches;
   // The script is shown to be run later too; the run takes NO_BACKSLASH_ESCAPES out of the mode.
   const auto script_builder = builder_of(get_server_target()).for_script();
   auto& builder = *script_builder;
   using contracts::database::SqlAction;
   const int off = switched_off();
-  for (const auto& model : differences->get_tables()) {
-    if (m_excluded.count(model->get_entity())) continue;
-    const auto left_out = m_left_out.find(model->get_entity());
+  for (const auto& compared : m_compared) {
+    const auto& model = compared.differences;
+    if (!model || m_excluded.count(compared.target)) continue;
+    const auto left_out = m_left_out.find(compared.target);
     const int skipped = off | (left_out == m_left_out.end() ? 0 : left_out->second);
     Patch patch;
     patch.schema = model->get_schema();
@@ -610,36 +852,29 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
     head += ") VALUES ";
     patch.inserts.head = head;
     patch.inserts.tail = "";
-    patch.key_columns = pairing_columns(*model);
-    // An update sets only what differs from the target's row: a column written again with its own
-    // value may still change (a FLOAT through its rounded text, a default's ON UPDATE).
-    const auto target = m_dataset_target->find_table(patch.table);
-    std::map<RowKey, std::vector<guint>> target_rows;
-    if (target)
-      for (guint position = 0; position < target->get_n_rows(); ++position)
-        target_rows[key_of(*target->get_row(position), patch.key_columns)].push_back(position);
     for (guint position = 0; position < model->get_n_rows(); ++position) {
       auto row = model->get_row(position);
-      RowKey key = key_of(*row, patch.key_columns);
+      const RowKey& key = compared.keys[position];
       if (row->get_version() & skipped) {
         ++patch.left_out;
-        patch.kept.insert(std::move(key));
+        patch.kept.insert(key);
         continue;
       }
       switch (row->get_version()) {
         case model::data::ROW_DELETED:
         case model::data::ROW_UPDATED: {
           const bool deleted = row->get_version() == model::data::ROW_DELETED;
-          const auto found = target_rows.find(key);
+          const guint counterpart = compared.counterparts[position];
           std::string sql;
           if (deleted) sql = builder.build_with_row(*model, *row, SqlAction::DELETE);
-          else if (found != target_rows.end() && found->second.size() == 1)
-            sql = builder.build_with_rows(*model, *target->get_row(found->second.front()), *row);
-          // A key that more than one target row holds leaves the row it pairs with unknown.
+          // An update sets only what differs from the target's row: a column written again with its
+          // own value may still change (a FLOAT through its rounded text, a default's ON UPDATE).
+          else if (counterpart != G_MAXUINT)
+            sql = builder.build_with_rows(*model, *compared.target_rows->get_row(counterpart), *row);
           else sql = builder.build_with_row(*model, *row, SqlAction::UPDATE);
           if (sql.empty()) continue;
           patch.statements.push_back(std::move(sql));
-          patch.written.insert(std::move(key));
+          patch.written.insert(key);
           ++(deleted ? patch.deleted : patch.updated);
           break;
         }
@@ -649,7 +884,7 @@ std::vector<UserdataSynchronizer::Patch> UserdataSynchronizer::build_patches() c
             values += (i ? ", " : "") + RowCopy::literal(builder, columns[i]->get_data_type(), row->get_text_at(i));
           values += ")";
           patch.inserts.rows.push_back(std::move(values));
-          patch.written.insert(std::move(key));
+          patch.written.insert(key);
           ++patch.inserted;
           break;
         }
@@ -679,8 +914,10 @@ std::vector<std::string> UserdataSynchronizer::generate() {
 void UserdataSynchronizer::handle() {
   if (!check_connections(G_STRFUNC)) return;
   begin_run(false);
-  // A table that fails ends the run only when the user asked so.
-  const bool keep_going = !has_option("OPTION|RESULT|CONTINUE") || continue_on_error();
+  m_told_at = 0;
+  // A table that fails ends the run unless the user asked to go on; a profile without the switch
+  // keeps that.
+  const bool keep_going = continue_on_error();
   const bool triggers_off = option_flag("OPTION|RESULT|DISABLE_TRIGGERS");
   if (!m_dataset_source || !m_dataset_target) {
     // Nothing compared is nothing done: the run must not read as a success.
@@ -688,7 +925,7 @@ void UserdataSynchronizer::handle() {
     report_finished("Process is broken: Nothing was read to compare.");
     return;
   }
-  if (m_dataset_target->get_tables().empty()) {
+  if (m_compared.empty()) {
     report(false, "No table pair was compared: no table of the source has a table to pair with in the target.");
     report_finished("Process is broken: No table pair was compared.");
     return;
@@ -704,12 +941,12 @@ void UserdataSynchronizer::handle() {
   }
 
   // What became of each compared pair, told at the end in the comparison's order.
-  enum class Outcome { NOT_ATTEMPTED, NOTHING, LEFT_OUT, WRITTEN, WARNED, FAILED };
+  enum class Outcome { NOT_ATTEMPTED, NOTHING, LEFT_OUT, WRITTEN, WARNED, FAILED, STOPPED };
   struct Told {
     std::string pair;
     Outcome outcome = Outcome::NOT_ATTEMPTED;
     Written written;
-    std::size_t warnings = 0;
+    std::size_t warnings = 0, changes = 0;
   };
   std::vector<Told> told;
   std::map<std::string, std::size_t> told_at;
@@ -717,21 +954,32 @@ void UserdataSynchronizer::handle() {
     return std::to_string(written.inserted) + " inserted, " + std::to_string(written.updated) + " updated, " +
            std::to_string(written.deleted) + " deleted";
   };
-  for (const auto& model : m_dataset_target->get_tables()) {
-    const std::string& table = model->get_entity();
-    const auto named = m_source_names.find(table);
+  // Where a table that did not end as written stands.
+  auto standing = [&](const Told& entry) {
+    const Written& written = entry.written;
+    if (written.atomic && !written.committed) return std::string("left as it was");
+    if (written.committed) return "after " + counted(written);
+    if (!written.inserted && !written.updated && !written.deleted) return std::string("left as it was");
+    return "partly written, " + counted(written) + " of " + std::to_string(entry.changes) + " changes";
+  };
+  for (const auto& compared : m_compared) {
+    const std::string& table = compared.target;
     Told entry;
-    entry.pair = named == m_source_names.end() || named->second == table ? table : named->second + " -> " + table;
+    entry.pair = compared.source == table ? table : compared.source + " -> " + table;
     if (m_excluded.count(table)) entry.outcome = Outcome::LEFT_OUT;
     told_at[table] = told.size();
     told.push_back(std::move(entry));
   }
 
   std::string broken;
+  bool stopped = false;
   std::size_t steps = 0, failed = 0, warned = 0;
   std::size_t statement_bytes = 0;
   try {
     SessionSettings target_session(get_server_target(), SessionSettings::Side::TARGET);
+    // The source is read again to compare what was written.
+    const auto source_side = source_reader();
+    SessionSettings source_session(source_side, SessionSettings::Side::SOURCE);
     const auto patches = build_patches();
     steps = patches.size();
     announce_steps(steps);
@@ -741,9 +989,14 @@ void UserdataSynchronizer::handle() {
       if (told[at].outcome == Outcome::NOT_ATTEMPTED && !patched.count(table)) told[at].outcome = Outcome::NOTHING;
     for (const auto& patch : patches) {
       auto& entry = told[told_at[patch.table]];
+      entry.changes = patch.statements.size() + patch.inserts.rows.size();
       const std::string where = patch.schema + "." + patch.table;
       std::string failure;
       std::unique_ptr<TriggersOff> off;
+      if (is_cancelled()) {
+        stopped = true;
+        break;
+      }
       if (triggers_off && triggered.count(patch.table)) {
         try {
           off = std::make_unique<TriggersOff>(*get_server_target(), patch.schema, patch.table);
@@ -772,7 +1025,7 @@ void UserdataSynchronizer::handle() {
           if (failure.empty()) failure = "Triggers could not be created again.";
         }
       }
-      if (failure.empty()) {
+      if (failure.empty() && !is_cancelled()) {
         // What was written may not be what is stored, and others may have written since the
         // comparison. Read while the table is still held, so that only this run's rows are compared.
         try {
@@ -795,19 +1048,31 @@ void UserdataSynchronizer::handle() {
         }
       }
       if (off) off->release();
+      report_activity("");
       const std::string counts = counted(entry.written);
       if (failure.empty()) {
         entry.outcome = entry.warnings ? Outcome::WARNED : Outcome::WRITTEN;
         if (entry.warnings) ++warned;
         report(true,
                "synchronize data " + where + "......[done" + (entry.warnings ? ", with warnings] " : "] ") + counts);
+        if (is_cancelled()) {
+          stopped = true;
+          break;
+        }
         continue;
+      }
+      if (entry.written.cancelled) {
+        // The user's stop is no failure of the table: its step stays not done.
+        entry.outcome = Outcome::STOPPED;
+        report_line("synchronize data " + where + "......[stopped] " + standing(entry));
+        stopped = true;
+        break;
       }
       entry.outcome = Outcome::FAILED;
       if (entry.written.message.empty()) entry.written.message = failure;
       ++failed;
-      report(false, "synchronize data " + where + "......[failed] after " + counts + "\n" + failure);
-      if (!keep_going || failure == "Cancelled.") {
+      report(false, "synchronize data " + where + "......[failed] " + standing(entry) + "\n" + failure);
+      if (!keep_going) {
         broken = failure;
         break;
       }
@@ -816,6 +1081,7 @@ void UserdataSynchronizer::handle() {
     report(false, error.what());
     broken = error.what();
   }
+  report_activity("");
 
   report_line("Table pairs:");
   for (const auto& entry : told) {
@@ -828,8 +1094,9 @@ void UserdataSynchronizer::handle() {
         line += "written with warnings, " + counts + "; " + std::to_string(entry.warnings) + " to look at above";
         break;
       case Outcome::FAILED:
-        line += "failed after " + counts + ": " + written.message.substr(0, written.message.find('\n'));
+        line += "failed, " + standing(entry) + ": " + written.message.substr(0, written.message.find('\n'));
         break;
+      case Outcome::STOPPED: line += "stopped, " + standing(entry); break;
       case Outcome::NOT_ATTEMPTED: line += "not attempted"; break;
       case Outcome::NOTHING: line += "nothing to write"; break;
       case Outcome::LEFT_OUT: line += "left out"; break;
@@ -837,6 +1104,7 @@ void UserdataSynchronizer::handle() {
     report_line(line);
   }
   if (!broken.empty()) report_finished("Process is broken: " + broken);
+  else if (stopped) report_finished("Synchronize data......[stopped by the user]");
   else if (failed)
     report_finished("Synchronize data......[" + std::to_string(failed) + " of " + std::to_string(steps) +
                     " tables failed]");
@@ -844,50 +1112,89 @@ void UserdataSynchronizer::handle() {
 }
 
 UserdataSynchronizer::Written UserdataSynchronizer::write_patch(const Patch& patch, std::size_t& statement_bytes) {
+  auto& target = *get_server_target();
   Written written;
   auto stop = [&](const std::string& message, const std::string& statement) {
     written.message = message;
     written.failure = statement.empty() ? message : message + "\n" + statement;
   };
+  // In one transaction where the engine has them, so that a table that fails is left as it was. The
+  // session's autocommit is put back after; under LOCK TABLES a START TRANSACTION would let go of
+  // the table, turning autocommit off does not.
+  written.atomic = BulkInsert::is_atomic(target, patch.schema, patch.table);
+  std::string autocommit;
+  if (written.atomic) {
+    auto value = target.execute_as_scalar("SELECT @@autocommit");
+    autocommit = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
+    target.execute_no_query("SET autocommit = 0");
+  }
+  auto end = [&] {
+    if (!written.atomic) return;
+    try {
+      target.execute_no_query(written.failure.empty() ? "COMMIT" : "ROLLBACK");
+      written.committed = written.failure.empty();
+    } catch (const Glib::Error& error) {
+      // A session lost before its commit has its transaction rolled back by the server.
+      if (written.failure.empty()) stop(std::string("The changes could not be committed: ") + error.what(), "");
+    }
+    try {
+      target.execute_no_query("SET autocommit = " + autocommit);
+    } catch (const Glib::Error& error) {
+      g_warning("could not put autocommit back: %s", error.what());
+    }
+  };
+  const std::string where = "synchronize data " + patch.schema + "." + patch.table + ": ";
+  const std::size_t changes = patch.statements.size() + patch.inserts.rows.size();
+  auto progress = [&](std::size_t done) {
+    tell_activity(where + std::to_string(done) + " of " + std::to_string(changes) + " rows written");
+  };
   for (std::size_t i = 0; i < patch.statements.size(); ++i) {
     if (is_cancelled()) {
+      written.cancelled = true;
       stop("Cancelled.", "");
+      end();
       return written;
     }
     try {
       // A row gone or changed since the comparison changes none; reading back tells what became of it.
-      const std::int64_t affected = get_server_target()->execute_no_query(patch.statements[i]);
+      const std::int64_t affected = target.execute_no_query(patch.statements[i]);
       (static_cast<std::int64_t>(i) < patch.deleted ? written.deleted : written.updated) += affected;
     } catch (const Glib::Error& error) {
       stop(error.what(), patch.statements[i]);
+      end();
       return written;
     }
+    if ((i & 0xff) == 0) progress(i);
   }
-  if (patch.inserts.rows.empty()) return written;
-  if (is_cancelled()) {
-    stop("Cancelled.", "");
-    return written;
-  }
-  auto& target = *get_server_target();
-  if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
-  // Rows share a statement only where a failed one leaves none of them behind; a failed statement is
-  // sent again row by row, so the row that fails is the one named.
-  BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
-                  BulkInsert::is_atomic(target, patch.schema, patch.table), 1);
-  const auto outcomes = bulk.run(patch.inserts, true);
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (!outcomes[i].ran) continue;
-    if (!outcomes[i].error) {
-      ++written.inserted;
-      continue;
+  if (!patch.inserts.rows.empty()) {
+    if (is_cancelled()) {
+      written.cancelled = true;
+      stop("Cancelled.", "");
+      end();
+      return written;
     }
-    if (!written.failure.empty()) continue;
-    try {
-      std::rethrow_exception(outcomes[i].error);
-    } catch (const std::exception& error) {  // Glib::Error too
-      stop(error.what(), patch.inserts.statement(i));
+    progress(patch.statements.size());
+    if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
+    // Rows share a statement only where a failed one leaves none of them behind; a failed statement
+    // is sent again row by row, so the row that fails is the one named.
+    BulkInsert bulk([&target](const std::string& sql) { return target.execute_no_query(sql); }, statement_bytes,
+                    written.atomic, 1);
+    const auto outcomes = bulk.run(patch.inserts, true);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+      if (!outcomes[i].ran) continue;
+      if (!outcomes[i].error) {
+        ++written.inserted;
+        continue;
+      }
+      if (!written.failure.empty()) continue;
+      try {
+        std::rethrow_exception(outcomes[i].error);
+      } catch (const std::exception& error) {  // Glib::Error too
+        stop(error.what(), patch.inserts.statement(i));
+      }
     }
   }
+  end();
   return written;
 }
 

@@ -14,6 +14,7 @@
 #include "interface/helpers/progress_rows.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/storages/Transform/result_page.hpp"
+#include "interface/storages/Transform/schema_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -91,6 +92,7 @@ void OutputPage::start() {
   const auto& engine = m_transform.get_transformer();
   if (!engine || m_started) return;
   m_started = true;
+  m_started_at = g_get_monotonic_time();
   set_cursor(Glib::ustring("wait"));
   engine->set_progress(m_progress);
   button_stop.set_sensitive(true);
@@ -115,7 +117,7 @@ void OutputPage::renew() {
 
 bool OutputPage::tick() {
   const auto& engine = m_transform.get_transformer();
-  std::string lines;
+  std::string lines, activity;
   bool finished = false;
   {
     std::lock_guard lock(engine->get_progress_lock());
@@ -123,7 +125,15 @@ bool OutputPage::tick() {
     for (const auto& line : m_progress->messages) lines += line + "\n";
     m_progress->messages.clear();
     finished = m_progress->finished;
+    activity = m_progress->activity;
   }
+  // The time goes on while one long statement runs, and the step at work says how far it is.
+  if (!finished)
+    adw_action_row_set_subtitle(
+        action_row_time,
+        vossa::helpers::DateTimeHelper::format_time_span(g_get_monotonic_time() - m_started_at).c_str());
+  widget_progress.set_show_text(!finished && !activity.empty());
+  widget_progress.set_text(finished ? Glib::ustring() : Glib::ustring(activity));
   widget_progress.pulse();
   if (!lines.empty()) editor_message.append(lines);
   if (!finished) return true;
@@ -157,6 +167,8 @@ bool OutputPage::tick() {
             "both sides anew, and this page then runs the new comparison."));
       break;
     case TransformMode::SynchronizeStructure:
+      // The target has changed: going back compares again.
+      if (m_transform.schema_page) m_transform.schema_page->invalidate();
       label_ended.set_text(
           _("This run has ended. To synchronize again, go back to the schema preview and on: the "
             "script is made anew from both sides, and this page then runs it."));

@@ -81,6 +81,7 @@ private:
   bool m_scheduled = false;
   bool m_started = false;
   bool m_finished = false;
+  std::int64_t m_started_at = 0;  // monotonic microseconds
   sigc::connection m_timer;
   sigc::connection m_poll;
   sigc::signal<void()> m_signal_finished;

@@ -41,6 +41,10 @@ public:
 
   void initialize() override;
   void completion() override;
+  // The next showing compares both sides again (a run changed the target).
+  void invalidate() {
+    if (!get_busy()) m_state = PageState::ORIGINAL;
+  }
 
   // Rebuilds the list with the objects whose state the active filter buttons allow.
   void toolbar_button_clicked();

@@ -66,7 +66,11 @@ void ScriptPage::generate() {
         }
         std::string failure;
         try {
-          editor.set_text(vossa::transform::DeployScript::text(result->get()));
+          const std::string text = vossa::transform::DeployScript::text(result->get());
+          // Highlighting a script of many thousand statements holds the window for minutes: past a
+          // size it is shown as plain text.
+          editor.set_language(text.size() > PLAIN_BYTES ? "" : "sql");
+          editor.set_text(text);
           m_state = PageState::COMPLETED;
           // The structure is read anew for every script: the output page may run this one.
           if (m_transform.get_mode() == TransformMode::SynchronizeStructure && m_transform.output_page)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <gtkmm/builder.h>
 
 #include "interface/storages/base_page.hpp"
@@ -17,6 +19,9 @@ class TransformAssistant;
 // whose choices changed behind it asks for a new generation with invalidate().
 class ScriptPage : public BasePage {
 public:
+  // A script longer than this is shown without highlighting.
+  static constexpr std::size_t PLAIN_BYTES = 512 * 1024;
+
   explicit ScriptPage(TransformAssistant& wizard);
 
   void initialize() override;

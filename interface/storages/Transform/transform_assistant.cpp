@@ -227,6 +227,15 @@ void TransformAssistant::load_profile(const std::string& filename) {
       }
       options[name] = json_node_get_string(node);
     }
+    // A data-sync profile saved before its run could go on past a failed table holds no value for
+    // the switch: it keeps stopping there, rather than taking the default new profiles get.
+    if (m_mode == TransformMode::SynchronizeData && !json_object_has_member(object, "OPTION|RESULT|CONTINUE")) {
+      bool saved_options = false;
+      json_object_iter_init(&iter, object);
+      while (json_object_iter_next(&iter, &name, &node))
+        saved_options = saved_options || std::string(name).rfind("OPTION|RESULT|", 0) == 0;
+      if (saved_options) options["OPTION|RESULT|CONTINUE"] = "false";
+    }
   }
   m_signal_changed.emit();
 }

@@ -224,6 +224,34 @@ TEST_F(TransformAssistantTest, ProfileSavesAndLoadsBackWithEveryKeyTheWizardKnow
   for (auto* dialog : {&first, &second, &third, &fourth}) dialog->destroy();
 }
 
+// A data-sync profile saved before the run could go on past a failed table holds options but no
+// value for that switch: it keeps stopping at a failed table. A profile with the switch keeps its
+// value, and one with no options yet takes the defaults later.
+TEST_F(TransformAssistantTest, ADataSyncProfileWithoutTheContinueSwitchStopsAtAFailedTable) {
+  struct Case {
+    const char* file;
+    const char* expected;  // "OPTION|RESULT|CONTINUE" after loading; null: not set
+  };
+  for (const auto& c : {Case{R"({"OPTION|SOURCE|DATABASE": "shop", "OPTION|RESULT|DELETE": "true"})", "false"},
+                        Case{R"({"OPTION|RESULT|DELETE": "true", "OPTION|RESULT|CONTINUE": "true"})", "true"},
+                        Case{R"({"OPTION|SOURCE|DATABASE": "shop"})", nullptr}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = m_temp.path() + "/sync.dts";
+    Glib::file_set_contents(path, c.file);
+    TransformAssistant wizard(TransformMode::SynchronizeData);
+    wizard.load_profile(path);
+    const auto& options = wizard.get_options();
+    const auto found = options.find("OPTION|RESULT|CONTINUE");
+    if (c.expected) {
+      ASSERT_NE(found, options.end());
+      EXPECT_EQ(found->second, c.expected);
+    } else {
+      EXPECT_EQ(found, options.end());
+    }
+    wizard.destroy();
+  }
+}
+
 // Profiles saved when each provider had its own folder are moved to the one Load opens now, once,
 // and never over one of the same name saved since.
 TEST(TransformProfilesTest, EarlierProfilesMoveOnceToTheFolderLoadOpens) {

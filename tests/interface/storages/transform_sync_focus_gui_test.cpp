@@ -307,8 +307,8 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
                      "' AND TABLE_NAME IN ('old', 'new one')"),
             "1\n");
 
-  // Back and Next show the run that was and say how to run again; from the schema preview on, the
-  // script is made anew and run.
+  // Back and Next show the run that was and say how to run again; from the schema preview on, both
+  // sides are compared again and the script is made anew and run.
   auto& output = *wizard->output_page;
   const std::string first = output.get_messages();
   press(wizard->button_back, 3);
@@ -317,9 +317,17 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   EXPECT_EQ(output.get_messages(), first);
   EXPECT_TRUE(output.label_ended.get_mapped());
   EXPECT_NE(std::string(output.label_ended.get_text()).find("go back to the schema preview"), std::string::npos);
-  m_db.sql("USE `" + m_target + "`; ALTER TABLE items DROP COLUMN price");
+  auto action_of = [&](const char* name) {
+    const int position = row_of(*page, name);
+    return position < 0 ? std::string() : TableRows::text(*page->rows().model->get_row(position), SchemaRows::ACTION);
+  };
   press(wizard->button_back, 3);
   press(wizard->button_back, 2);
+  ASSERT_TRUE(tests::iterate_until([&] { return page->get_is_completed() && action_of("items") == "Identical"; }))
+      << action_of("items");
+  EXPECT_EQ(action_of("cheap"), "Identical");
+  EXPECT_EQ(action_of("old"), "Delete");
+  m_db.sql("USE `" + m_target + "`; ALTER TABLE items DROP COLUMN price");
   press(wizard->button_next, 3);
   ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
   EXPECT_NE(wizard->script_page->editor.get_text().find("ADD COLUMN `price`"), std::string::npos);
@@ -911,9 +919,9 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
   }
 }
 
-// A table whose rows the server refuses fails alone, its statement and the server's message named:
-// the table after it is written, or, with the run to stop at a failed table, not attempted; the end
-// lines and the count say which.
+// A table whose rows the server refuses fails alone and is left as it was, its statement and the
+// server's message named: the table after it is written, or, with the run to stop at a failed table, not attempted; the
+// end lines and the count say which.
 TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTable) {
   struct Case {
     const char* go_on;  // "OPTION|RESULT|CONTINUE"
@@ -941,8 +949,8 @@ TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTabl
     walk_to_the_end();
     const std::string messages = shown_text(wizard->output_page->get_messages());
     EXPECT_NE(messages.find("a_ok: written, 1 inserted, 0 updated, 0 deleted"), std::string::npos) << messages;
-    EXPECT_NE(messages.find("b_bad: failed after 1 inserted, 0 updated, 0 deleted: CONSTRAINT"), std::string::npos)
-        << messages;
+    EXPECT_NE(messages.find("b_bad: failed, left as it was: CONSTRAINT"), std::string::npos) << messages;
+    EXPECT_EQ(shown(m_target, "SELECT COUNT(*) FROM b_bad"), "0\n");
     EXPECT_NE(messages.find("INSERT INTO `DB`.`b_bad` (`id`, `v`) VALUES (2, 'bad')"), std::string::npos) << messages;
     EXPECT_NE(messages.find(c.after), std::string::npos) << messages;
     EXPECT_NE(messages.find(c.last), std::string::npos) << messages;
@@ -951,6 +959,43 @@ TEST_F(TransformSyncTest, ATableTheServerRefusesFailsAndTheEndLinesTellEveryTabl
     wizard->destroy();
     wizard = nullptr;
   }
+}
+
+// Stop pressed while a table is written: the table is left as it was, and the page tells a stop,
+// not a failure.
+TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeavesItAsItWas) {
+  const std::string table = "CREATE TABLE slow (id INT PRIMARY KEY, v INT) ENGINE=InnoDB;";
+  m_db.sql(table + "INSERT INTO slow VALUES (1, 1), (2, 1), (3, 1)");
+  m_db.sql("USE `" + m_target + "`; " + table + "INSERT INTO slow VALUES (1, 0), (2, 0), (3, 0)");
+  // Another session holds row 2: the run's second UPDATE waits for it.
+  m_locker = vossa::supports::database::mysql::MySQLConnection::create();
+  m_locker->open(tests::test_profile(m_db.account(), m_target, "sync-hold"), nullptr);
+  m_locker->execute_no_query("START TRANSACTION");
+  m_locker->execute_no_query("SELECT * FROM slow WHERE id = 2 FOR UPDATE");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_completed(); }));
+  press(wizard->button_next, 3);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
+  press(wizard->button_next, 4);
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
+  press(wizard->button_next, 5);
+  auto& output = *wizard->output_page;
+  const bool waiting = tests::iterate_until(
+      [&] {
+        return m_db.sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE %slow%'") != "0\n";
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  m_locker->execute_no_query("ROLLBACK");
+  ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
+  const std::string messages = shown_text(output.get_messages());
+  EXPECT_NE(messages.find("slow: stopped, left as it was"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Synchronize data......[stopped by the user]"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("failed\n"), std::string::npos) << messages;
+  EXPECT_EQ(wizard->get_transformer()->get_progress()->error, 0u) << messages;
+  EXPECT_EQ(shown(m_target, "SELECT GROUP_CONCAT(v) FROM slow"), "0,0,0\n");
 }
 
 // The widget below `top` that shows `text`, whole, inside the visible part of `view`'s scroller.

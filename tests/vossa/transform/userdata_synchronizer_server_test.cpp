@@ -14,6 +14,7 @@
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
+#include "vossa/contracts/thread_progress.hpp"
 
 namespace {
 
@@ -173,9 +174,10 @@ TEST_F(UserdataSynchronizerServer, ARowGoneSinceTheComparisonIsAWarningAndEveryT
   EXPECT_EQ(progress->messages.back().substr(24), "Synchronize data......[done, with warnings]");
 }
 
-// A statement the server refuses stops its table, named with its statement; the tables after it run
-// unless the user said to stop, and the end lines tell each table's outcome.
-TEST_F(UserdataSynchronizerServer, AFailedTableStopsAloneUnlessTheRunIsToStop) {
+// A statement the server refuses stops its table, named with its statement, and its transaction
+// leaves it as it was; the tables after it run only when the user said to go on (without the switch
+// the run stops), and the end lines tell each table's outcome.
+TEST_F(UserdataSynchronizerServer, AFailedTableIsLeftAsItWasAndTheRunGoesOnOnlyWhenAsked) {
   sql("CREATE TABLE a_ok (id INT PRIMARY KEY, v INT); INSERT INTO a_ok VALUES (1, 1);"
       "CREATE TABLE b_bad (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO b_bad VALUES (1, 'good'), (2, 'bad');"
       "CREATE TABLE c_after (id INT PRIMARY KEY); INSERT INTO c_after VALUES (1), (2)");
@@ -185,9 +187,10 @@ TEST_F(UserdataSynchronizerServer, AFailedTableStopsAloneUnlessTheRunIsToStop) {
     const char* last;
     std::uint64_t processed;
   };
-  for (const auto& c : {Case{nullptr, "c_after: written, 2 inserted, 0 updated, 0 deleted",
+  for (const auto& c : {Case{"true", "c_after: written, 2 inserted, 0 updated, 0 deleted",
                              "Synchronize data......[1 of 3 tables failed]", 2},
-                        Case{"false", "c_after: not attempted", "Process is broken: ", 1}}) {
+                        Case{"false", "c_after: not attempted", "Process is broken: ", 1},
+                        Case{nullptr, "c_after: not attempted", "Process is broken: ", 1}}) {
     SCOPED_TRACE(c.go_on ? c.go_on : "none");
     sql_in(target(),
            "DROP TABLE IF EXISTS a_ok, b_bad, c_after; CREATE TABLE a_ok (id INT PRIMARY KEY, v INT);"
@@ -205,17 +208,94 @@ TEST_F(UserdataSynchronizerServer, AFailedTableStopsAloneUnlessTheRunIsToStop) {
     EXPECT_EQ(progress->total, 3u) << text;
     EXPECT_EQ(progress->processed, c.processed) << text;
     EXPECT_EQ(progress->error, 1u) << text;
-    // The good row went in before the bad one was refused.
-    EXPECT_NE(text.find("......[failed] after 1 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
+    // The good row went in before the bad one was refused, and went with the transaction.
+    EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM b_bad"), "0\n");
+    EXPECT_NE(text.find("......[failed] left as it was\n"), std::string::npos) << text;
     EXPECT_NE(text.find("INSERT INTO `" + target() + "`.`b_bad` (`id`, `v`) VALUES (2, 'bad')"), std::string::npos)
         << text;
     EXPECT_NE(text.find("a_ok: written, 1 inserted, 0 updated, 0 deleted"), std::string::npos) << text;
-    const auto failed = text.find("b_bad: failed after 1 inserted, 0 updated, 0 deleted: ");
+    const auto failed = text.find("b_bad: failed, left as it was: ");
     ASSERT_NE(failed, std::string::npos) << text;
     EXPECT_LT(text.find("CONSTRAINT", failed), text.find('\n', failed)) << text;
     EXPECT_NE(text.find(c.c_after), std::string::npos) << text;
     EXPECT_EQ(progress->messages.back().substr(24, std::string(c.last).size()), c.last);
   }
+}
+
+// A table refused half-way through its patch (its 3rd of 5 statements: after two deletes, the first
+// update) is exactly as it was where its engine has transactions; elsewhere its end line says how
+// far it was written.
+TEST_F(UserdataSynchronizerServer, ATableRefusedHalfWayIsAsItWasOrSaysHowFarItWasWritten) {
+  struct Case {
+    const char* engine;
+    const char* rows;  // of the target after the run
+    const char* told;
+  };
+  for (const auto& c :
+       {Case{"InnoDB", "1a,2a,3a,4a", "half: failed, left as it was: "},
+        Case{"MyISAM", "3a,4a", "half: failed, partly written, 0 inserted, 0 updated, 2 deleted of 5 changes: "}}) {
+    SCOPED_TRACE(c.engine);
+    const std::string table =
+        std::string("DROP TABLE IF EXISTS half; CREATE TABLE half (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=") +
+        c.engine + ";";
+    sql(table + "INSERT INTO half VALUES (3, 'bad'), (4, 'b'), (5, 'b')");
+    sql_in(target(), table + "ALTER TABLE half ADD CHECK (v <> 'bad');" +
+                         "INSERT INTO half VALUES (1, 'a'), (2, 'a'), (3, 'a'), (4, 'a')");
+    const std::string before = checksum(target(), "half");
+    auto synchronizer = engine({{"OPTION|TABLE|half", ""}});
+    ASSERT_EQ(synchronizer->generate().size(), 5u);
+    auto progress = run(*synchronizer);
+    const std::string text = lines(*progress);
+    EXPECT_EQ(progress->error, 1u) << text;
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_NE(text.find("SET `v`='bad' WHERE `id`=3"), std::string::npos) << text;
+    EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id, v ORDER BY id) FROM half"), std::string(c.rows) + "\n");
+    if (std::string(c.engine) == "InnoDB") {
+      EXPECT_EQ(checksum(target(), "half"), before);
+    }
+    // The session is back in autocommit: nothing of the run waits for a commit.
+    EXPECT_EQ(target_connection()->execute_as_scalar("SELECT @@autocommit")->to_string(), "1");
+  }
+}
+
+// Stop while a table is written: the table is left as it was, the run says it was stopped, and
+// nothing counts as failed.
+TEST_F(UserdataSynchronizerServer, AStopWhileATableIsWrittenIsToldAsStoppedAndLeavesItAsItWas) {
+  const std::string table = "CREATE TABLE slow (id INT PRIMARY KEY, v INT) ENGINE=InnoDB;";
+  sql(table +
+      "INSERT INTO slow VALUES (1, 1), (2, 1), (3, 1); CREATE TABLE then_more (id INT PRIMARY KEY);"
+      "INSERT INTO then_more VALUES (1)");
+  sql_in(target(),
+         table + "INSERT INTO slow VALUES (1, 0), (2, 0), (3, 0); CREATE TABLE then_more (id INT PRIMARY KEY)");
+  auto synchronizer =
+      engine({{"OPTION|TABLE|slow", ""}, {"OPTION|TABLE|then_more", ""}, {"OPTION|RESULT|CONTINUE", "true"}});
+  // Another session holds row 2: the run's second UPDATE waits for it.
+  auto locker = open(target());
+  locker->execute_no_query("START TRANSACTION");
+  locker->execute_no_query("SELECT * FROM slow WHERE id = 2 FOR UPDATE");
+  auto progress = orvandel::vossa::contracts::ThreadProgress::create();
+  synchronizer->set_progress(progress);
+  std::thread runner([&] { synchronizer->handle(); });
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = sql_in(target(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE %slow%'") !=
+              "0\n";
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  synchronizer->cancel();
+  locker->execute_no_query("ROLLBACK");
+  runner.join();
+  locker->close();
+  ASSERT_TRUE(waiting);
+  const std::string text = lines(*progress);
+  EXPECT_TRUE(progress->finished);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(text.find("failed"), std::string::npos) << text;
+  EXPECT_NE(text.find("slow......[stopped] left as it was"), std::string::npos) << text;
+  EXPECT_NE(text.find("slow: stopped, left as it was"), std::string::npos) << text;
+  EXPECT_NE(text.find("then_more: not attempted"), std::string::npos) << text;
+  EXPECT_EQ(progress->messages.back().substr(24), "Synchronize data......[stopped by the user]");
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(v) FROM slow"), "0,0,0\n");
 }
 
 TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
@@ -239,15 +319,83 @@ TEST_F(UserdataSynchronizerServer, ARunWithNothingReadIsAFailure) {
   EXPECT_EQ(none->messages.back().substr(24), "Process is broken: No table pair was compared.");
 }
 
-// Rows go in multi-row statements; a rejected one is resent row by row, so only its bad row fails.
-TEST_F(UserdataSynchronizerServer, AnInsertThatFailsIsNamedAndTheRowsBeforeItStay) {
-  sql("CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10)) ENGINE=InnoDB;"
-      "INSERT INTO pairs VALUES (1, 'a'), (2, 'b'), (3, 'bad'), (4, 'd'), (5, 'e')");
-  sql_in(target(), "CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10), CHECK (b <> 'bad')) ENGINE=InnoDB");
-  auto progress = run(*engine({{"OPTION|TABLE|pairs", ""}}));
-  EXPECT_EQ(progress->error, 1u) << lines(*progress);
-  EXPECT_NE(lines(*progress).find("VALUES (3, 'bad')"), std::string::npos) << lines(*progress);
-  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM pairs"), "1,2\n");
+// Rows go in multi-row statements; a rejected one is resent row by row, so that its bad row is the
+// one named. The rows before it stay only where the engine has no transactions.
+TEST_F(UserdataSynchronizerServer, AnInsertThatFailsIsNamedAndTheRowsBeforeItStayOnlyWithoutTransactions) {
+  for (const auto& [engine_name, kept] : {std::pair{"InnoDB", "NULL\n"}, std::pair{"MyISAM", "1,2\n"}}) {
+    SCOPED_TRACE(engine_name);
+    const std::string table =
+        std::string("DROP TABLE IF EXISTS pairs; CREATE TABLE pairs (id INT PRIMARY KEY, b VARCHAR(10)) ENGINE=") +
+        engine_name + ";";
+    sql(table + "INSERT INTO pairs VALUES (1, 'a'), (2, 'b'), (3, 'bad'), (4, 'd'), (5, 'e')");
+    sql_in(target(), table + "ALTER TABLE pairs ADD CHECK (b <> 'bad')");
+    auto progress = run(*engine({{"OPTION|TABLE|pairs", ""}}));
+    EXPECT_EQ(progress->error, 1u) << lines(*progress);
+    EXPECT_NE(lines(*progress).find("VALUES (3, 'bad')"), std::string::npos) << lines(*progress);
+    EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM pairs"), kept);
+  }
+}
+
+// A warning's query finds every row it counts, however many.
+TEST_F(UserdataSynchronizerServer, AWarningsQueryFindsEveryRowItCounts) {
+  sql("CREATE TABLE many (id INT PRIMARY KEY, v INT); INSERT INTO many SELECT seq, seq FROM seq_1_to_120");
+  sql_in(target(),
+         "CREATE TABLE many (id INT PRIMARY KEY, v INT);"
+         "CREATE TRIGGER doubled BEFORE INSERT ON many FOR EACH ROW SET NEW.v = NEW.v * 2");
+  auto progress = run(*engine({{"OPTION|TABLE|many", ""}}));
+  const std::string text = lines(*progress);
+  const std::string query = query_told(text, "many: 120 rows this run wrote read back otherwise");
+  ASSERT_FALSE(query.empty()) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM (" + query + ") found"), "120\n");
+}
+
+// What the comparison keeps is what differs, beside the first rows shown: not the table.
+TEST_F(UserdataSynchronizerServer, TheComparisonKeepsTheDifferencesAndTheFirstRowsOnly) {
+  const unsigned shown = UserdataSynchronizer::PREVIEW_ROWS;
+  sql("CREATE TABLE big (id INT PRIMARY KEY, v INT); INSERT INTO big SELECT seq, seq FROM seq_1_to_5000");
+  sql_in(target(),
+         "CREATE TABLE big (id INT PRIMARY KEY, v INT); INSERT INTO big SELECT seq, seq FROM seq_1_to_5000;"
+         "UPDATE big SET v = 0 WHERE id IN (10, 4000); DELETE FROM big WHERE id = 4500;"
+         "INSERT INTO big VALUES (6000, 1)");
+  auto synchronizer = engine({{"OPTION|TABLE|big", ""}});
+  const auto summaries = synchronizer->summaries();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].identical, 4997u);
+  EXPECT_EQ(summaries[0].differences->get_n_rows(), 4u);
+  // The first rows (one of them updated), then the rows past them that differ.
+  EXPECT_EQ(summaries[0].target_rows->get_n_rows(), shown + 2);
+  EXPECT_EQ(summaries[0].source_rows->get_n_rows(), shown + 2);
+}
+
+// Both sides are read in key order and merged: keys the server's collation sorts otherwise than
+// their bytes (case-insensitive, accented), numbers whose text sorts otherwise than their value, a
+// composite key, and a target on the same connection as the source, all pair exactly.
+TEST_F(UserdataSynchronizerServer, KeysPairExactlyWhateverTheCollationSorts) {
+  const std::string table =
+      "DROP TABLE IF EXISTS tags; CREATE TABLE tags (name VARCHAR(10) COLLATE utf8mb4_general_ci, n INT, "
+      "v VARCHAR(10), PRIMARY KEY (name, n)) CHARACTER SET utf8mb4;";
+  for (bool same_connection : {false, true}) {
+    SCOPED_TRACE(same_connection ? "one connection" : "two connections");
+    sql(table +
+        "INSERT INTO tags VALUES ('a', 1, 'x'), ('B', 1, 'x'), ('b', 2, 'x'), ('\xc3\xa9t\xc3\xa9', 1, 'x'),"
+        "('Z', 9, 'x'), ('Z', 10, 'x'), ('Z', 100, 'x')");
+    sql_in(target(), table +
+                         "INSERT INTO tags VALUES ('a', 1, 'x'), ('B', 1, 'y'), ('b', 2, 'x'), ('c', 1, 'x'),"
+                         "('Z', 9, 'x'), ('Z', 10, 'x'), ('Z', 100, 'x')");
+    auto synchronizer = engine({{"OPTION|TABLE|tags", ""}}, same_connection ? source_connection() : nullptr);
+    const auto summaries = synchronizer->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].updates, 1u);
+    EXPECT_EQ(summaries[0].inserts, 1u);
+    EXPECT_EQ(summaries[0].deletes, 1u);
+    EXPECT_EQ(summaries[0].identical, 5u);
+    auto progress = run(*synchronizer);
+    EXPECT_EQ(progress->error, 0u) << lines(*progress);
+    EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+    EXPECT_EQ(checksum(target(), "tags"), checksum(database(), "tags"));
+    EXPECT_TRUE(
+        engine({{"OPTION|TABLE|tags", ""}}, same_connection ? source_connection() : nullptr)->generate().empty());
+  }
 }
 
 // A trigger of the target rewrites what the patch writes: it is named before the run, and the rows

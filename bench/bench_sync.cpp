@@ -1,0 +1,161 @@
+// Data synchronisation of a table of 1,000,000 rows with a composite key whose target differs in 5%
+// of its rows (a third updated, a third missing, a third only in the target): our engine, compare
+// and run, against the reference client pair copying the whole table, a streamed dump piped into
+// the command-line client. The peak resident memory of our run is printed too, and again for a
+// table twice the size with as many rows changed, where it must not grow with the table.
+//   sync: ours <seconds>, reference <seconds>, ratio <ours/reference>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glibmm/error.h>
+#include <glibmm/init.h>
+
+#include "bench/support/bench_connection.hpp"
+#include "bench/support/bench_process.hpp"
+#include "bench/support/bench_server.hpp"
+#include "bench/support/rows_1m.hpp"
+#include "vossa/contracts/thread_progress.hpp"
+#include "vossa/supports/database/mysql/mysql_connection.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
+
+namespace {
+
+using namespace orvandel;
+
+constexpr const char* source_database = "orvandel_bench_sync";
+constexpr const char* target_database = "orvandel_bench_sync_target";
+constexpr const char* reference_database = "orvandel_bench_sync_reference";
+constexpr const char* table = "accounts";
+
+std::string qualified(const std::string& database) { return "`" + database + "`.`" + table + "`"; }
+
+// The source: `rows` rows keyed by (region, id), from the shared table (its ids again past its end).
+void make_source(providers::contracts::IProvider& provider, long long rows) {
+  bench::fresh_database(provider, source_database);
+  provider.execute_affect("CREATE TABLE " + qualified(source_database) +
+                          " (region INT NOT NULL, id INT NOT NULL, name VARCHAR(32) NOT NULL,"
+                          " amount DECIMAL(12,2) NOT NULL, created DATETIME NOT NULL, note TEXT NOT NULL,"
+                          " PRIMARY KEY (region, id)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+  const std::string shared = std::string("`") + bench::rows_1m_database + "`.`" + bench::rows_1m_table + "`";
+  for (long long offset = 0; offset < rows; offset += bench::rows_1m_count)
+    provider.execute_affect("INSERT INTO " + qualified(source_database) + " SELECT id % 97, id + " +
+                            std::to_string(offset) + ", name, amount, created, note FROM " + shared +
+                            " WHERE id <= " + std::to_string(rows - offset));
+}
+
+// The target: the source with one row in every `period / 3` changed, in equal thirds (60: 5%).
+void make_target(providers::contracts::IProvider& provider, long long rows, int period) {
+  const std::string every = " WHERE id % " + std::to_string(period) + " = ";
+  bench::fresh_database(provider, target_database);
+  provider.execute_affect("CREATE TABLE " + qualified(target_database) + " LIKE " + qualified(source_database));
+  provider.execute_affect("INSERT INTO " + qualified(target_database) + " SELECT * FROM " + qualified(source_database));
+  provider.execute_affect("UPDATE " + qualified(target_database) +
+                          " SET amount = amount + 1, note = CONCAT(note, ' changed')" + every + "1");
+  provider.execute_affect("DELETE FROM " + qualified(target_database) + every + "2");
+  provider.execute_affect("INSERT INTO " + qualified(target_database) + " SELECT region, id + " + std::to_string(rows) +
+                          ", name, amount, created, note FROM " + qualified(source_database) + every + "3");
+}
+
+struct Ours {
+  double seconds = 0;
+  long long peak = 0;
+  std::size_t changes = 0;
+};
+
+// Our engine as the wizard drives it: compare, then run; the peak memory over both.
+Ours run_ours(const bench::BenchAccount& account) {
+  auto source = bench::open_connection(account, source_database, "bench-sync");
+  auto target = bench::open_connection(account, target_database, "bench-sync");
+  auto options = std::make_shared<vossa::transform::TransformOptions>(vossa::transform::TransformOptions{
+      {"OPTION|SOURCE|DATABASE", source_database},
+      {"OPTION|TARGET|DATABASE", target_database},
+      {"OPTION|TABLE|" + std::string(table), ""},
+  });
+  auto synchronizer = vossa::transform::UserdataSynchronizer::create(options);
+  synchronizer->set_server_source(source);
+  synchronizer->set_server_target(target);
+  auto progress = vossa::contracts::ThreadProgress::create();
+  synchronizer->set_progress(progress);
+  Ours ours;
+  // Memory an earlier run freed goes back first, so that the peak is this run's.
+  malloc_trim(0);
+  bench::reset_peak_resident();
+  const double start = bench::now_seconds();
+  synchronizer->initialize();
+  for (const auto& summary : synchronizer->summaries())
+    ours.changes += summary.inserts + summary.updates + summary.deletes;
+  synchronizer->handle();
+  ours.seconds = bench::now_seconds() - start;
+  ours.peak = bench::peak_resident_bytes();
+  synchronizer.reset();
+  source->close();
+  target->close();
+  if (progress->error != 0 || progress->warning != 0 || !progress->finished) {
+    std::string lines;
+    for (const auto& line : progress->messages) lines += line + "\n";
+    bench::fail("the synchronisation failed:\n" + lines);
+  }
+  return ours;
+}
+
+std::string checksum(providers::contracts::IProvider& provider, const std::string& database) {
+  auto model = provider.execute_model("CHECKSUM TABLE " + qualified(database));
+  return std::string(model->get_text_at(1, 0).value_or(""));
+}
+
+}  // namespace
+
+int main() {
+  return bench::run_main([] {
+    Glib::init();
+    auto account = bench::bench_account();
+    auto provider = bench::open_provider(account);
+    bench::ensure_rows_1m(*provider);
+    const long long rows = 1000000;
+    make_source(*provider, rows);
+    const std::string expected = checksum(*provider, source_database);
+    std::cout << "rows: " << rows << ", changed on the target: 5%\n";
+
+    std::vector<double> ours, theirs;
+    long long peak = 0;
+    for (int run = 0; run < 3; ++run) {
+      bench::fresh_database(*provider, reference_database);
+      theirs.push_back(bench::dump_into(account, source_database, table, reference_database));
+      make_target(*provider, rows, 60);
+      const Ours measured = run_ours(account);
+      ours.push_back(measured.seconds);
+      peak = std::max(peak, measured.peak);
+      if (checksum(*provider, target_database) != expected || checksum(*provider, reference_database) != expected)
+        bench::fail("a copy differs from the source");
+      std::cout << "run " << run + 1 << ": ours " << bench::seconds_figure(measured.seconds) << " s ("
+                << measured.changes << " rows changed, peak " << bench::megabytes(measured.peak) << "), reference "
+                << bench::seconds_figure(theirs.back()) << " s\n";
+    }
+
+    // Twice the rows, as many of them changed: the memory is what changed, not what the table holds.
+    make_source(*provider, 2 * rows);
+    make_target(*provider, 2 * rows, 120);
+    const Ours twice = run_ours(account);
+    if (checksum(*provider, target_database) != checksum(*provider, source_database))
+      bench::fail("the target of twice the rows differs from the source");
+    std::cout << "twice the rows: ours " << bench::seconds_figure(twice.seconds) << " s (" << twice.changes
+              << " rows changed)\n";
+    std::cout << "sync: peak RSS " << bench::megabytes(peak) << " at " << rows << " rows, "
+              << bench::megabytes(twice.peak) << " at " << 2 * rows << " rows with as many changed\n";
+
+    for (const char* database : {source_database, target_database, reference_database})
+      provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
+    const double ours_median = bench::median(ours), theirs_median = bench::median(theirs);
+    std::cout << "sync: ours " << bench::seconds_figure(ours_median) << ", reference "
+              << bench::seconds_figure(theirs_median) << ", ratio "
+              << bench::seconds_figure(ours_median / theirs_median) << "\n";
+    return 0;
+  });
+}
