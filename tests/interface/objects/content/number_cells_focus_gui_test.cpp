@@ -60,6 +60,19 @@ TEST_F(NumberCellsFocus, TextThatIsNoNumberOfTheColumnIsRefusedAndNothingIsWritt
     EXPECT_EQ(row->get_version(), model::data::ROW_UNCHANGED) << c.typed;
     EXPECT_FALSE(grid.get_data_dirty()) << c.typed;
   }
+  // The record form takes its text through the same check.
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Form")));
+  ASSERT_TRUE(tests::iterate_until([&] { return grid.get_form_ready(); }));
+  auto& entry = *grid.get_elements()[static_cast<std::size_t>(column_of(*origin, "f"))]->row;
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(entry.gobj())));
+  ASSERT_TRUE(tests::press_keys("End"));
+  ASSERT_TRUE(tests::type_text("e"));
+  EXPECT_TRUE(tests::iterate_until([&] {
+    return grid.get_read_only_notice() == "f takes a number: \"0.1e\" is not one";
+  })) << grid.get_read_only_notice();
+  EXPECT_TRUE(entry.has_css_class("error"));
+  EXPECT_EQ(text_of(row, column_of(*origin, "f")), "0.1");
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Form")));
   drain();
   EXPECT_EQ(one(STORED), before);
   EXPECT_EQ(one("SELECT COUNT(*) FROM v"), "1");
