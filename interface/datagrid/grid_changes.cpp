@@ -1,6 +1,7 @@
 #include "interface/datagrid/grid_changes.hpp"
 
 #include <exception>
+#include <map>
 
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
@@ -9,6 +10,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -136,10 +138,22 @@ std::vector<std::string> GridChanges::apply(IStorable& grid, const std::vector<C
                                             const std::vector<Outcome>& outcomes) {
   std::vector<std::string> errors;
   IStorable::Rows rows;
+  // A FLOAT is read back as the DOUBLE that holds it (IBuildable::build_read_back).
+  std::map<std::string, std::string> rounded;
+  auto origin = grid.get_model_origin();
+  if (origin)
+    for (const auto& column : origin->get_columns())
+      if (column->get_data_type() == model::data::DataType::FLOAT) {
+        const auto& name = column->get_original_name().empty() ? column->get_name() : column->get_original_name();
+        rounded[name] = name;
+      }
   for (std::size_t i = 0; i < changes.size(); ++i) {
     rows.push_back(changes[i].row);
     if (i < outcomes.size() && outcomes[i].error.empty()) {
-      const auto& stored = outcomes[i].stored;
+      auto stored = outcomes[i].stored;
+      if (stored && !rounded.empty())
+        stored =
+            vossa::supports::database::ExactRead::restore(*stored, rounded, origin->get_schema(), origin->get_entity());
       if (stored && stored->get_n_rows() > 0 && changes[i].sent) take_stored(grid, changes[i], *stored->get_row(0));
       grid.mark_saved(changes[i].row, changes[i].sent);
     } else {

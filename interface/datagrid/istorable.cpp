@@ -7,6 +7,7 @@
 #include <glibmm/ustring.h>
 
 #include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/number_check.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_null.hpp"
 
@@ -95,12 +96,18 @@ void IStorable::mark_written(RowModel& row, unsigned index, bool written) {
   if (fresh && index < fresh->written.size()) fresh->written[index] = written;
 }
 
+model::data::ColumnPtr IStorable::column_at(unsigned index) const {
+  auto origin = get_model_origin();
+  return origin && index < origin->get_n_columns() ? origin->get_columns()[index] : nullptr;
+}
+
 model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned index, unsigned data_type,
                                                const std::string& value) const {
   const auto type = static_cast<model::data::DataType>(data_type);
+  auto column = column_at(index);
+  if (!value.empty() && model::data::check_number(type, value, column.get()) != model::data::NumberCheck::NUMBER)
+    return nullptr;
   if (!value.empty() || takes_empty_text(type)) return model::data::ivalue_factory(type, value);
-  auto origin = get_model_origin();
-  auto column = origin && index < origin->get_n_columns() ? origin->get_columns()[index] : nullptr;
   // A new row's AUTO_INCREMENT column holds NULL until the server numbers it.
   const bool numbered =
       column && column->has_flag(model::data::COLUMN_AUTO_INCREMENT) && row.get_version() == model::data::ROW_INSERTED;
@@ -116,10 +123,21 @@ bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsign
   if (generated_at(get_model_origin().get(), index)) return false;
   auto stored = value_of_text(*row, index, data_type, value);
   if (!stored) {
-    auto origin = get_model_origin();
-    const std::string name =
-        origin && index < origin->get_n_columns() ? origin->get_columns()[index]->get_name() : std::string();
-    show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
+    auto column = column_at(index);
+    const std::string name = column ? column->get_name() : std::string();
+    // A text the server would read as 0, or clip, is no value of the column in any SQL mode.
+    switch (value.empty()
+                ? model::data::NumberCheck::NUMBER
+                : model::data::check_number(static_cast<model::data::DataType>(data_type), value, column.get())) {
+      case model::data::NumberCheck::NOT_A_NUMBER:
+        show_notice(Glib::ustring::compose(_("%1 takes a number: \"%2\" is not one"), name, value));
+        break;
+      case model::data::NumberCheck::OUT_OF_RANGE:
+        show_notice(Glib::ustring::compose(_("%1 cannot hold %2: it is out of the column's range"), name, value));
+        break;
+      case model::data::NumberCheck::NUMBER:
+        show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
+    }
     return false;
   }
   update_value(row, index, stored);

@@ -50,10 +50,13 @@ public:
   // Stores the text as a value of the type at `index` of the row; an unchanged row becomes updated.
   // An empty text where the type has no empty value (a number, a date) is NULL in a column that
   // takes NULL; in one that does not it is refused: the row keeps its value, the grid says why
-  // (show_notice) and the result is false.
+  // (show_notice) and the result is false. So is a text that is no number of a number column
+  // (model::data::check_number): nothing the server would read as 0 or clip is written.
   bool update(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, unsigned data_type,
               const std::string& value);
   // The value update() stores for the text; null when it refuses it.
+  // The column of the model at `index`; null when there is none.
+  model::data::ColumnPtr column_at(unsigned index) const;
   model::data::ValuePtr value_of_text(const model::data::RowModel& row, unsigned index, unsigned data_type,
                                       const std::string& value) const;
   // Stores a value object (NULL, for one) at `index` of the row, as update() does.

@@ -224,7 +224,7 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
       const bool is_key = std::find(keys.begin(), keys.end(), i) != keys.end();
       if (is_key) {
         key_names.push_back(source.fields[i].name);
-        key_literals.push_back(literal);
+        key_literals.push_back(!value ? std::string("NULL") : builder.compared_literal(*value));
       }
       if (source.fields[i].generated) continue;
       if (action == SqlAction::INSERT || !is_key || limit_one) {

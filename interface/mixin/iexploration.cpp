@@ -201,7 +201,9 @@ void IExploration::table_rows(IConnection& connection, const DumpTable& table, s
     std::vector<model::data::DataType> types;
     for (int i = 0; i < count; ++i) {
       names.push_back(reader->get_name(i));
-      types.push_back(reader->get_data_type(i));
+      // A FLOAT read as the DOUBLE that holds it is written as the FLOAT it is.
+      const bool rounded = std::find(table.rounded.begin(), table.rounded.end(), names.back()) != table.rounded.end();
+      types.push_back(rounded ? model::data::DataType::FLOAT : reader->get_data_type(i));
     }
     if (batch_bytes > 0) {
       const std::string head = bare + " (" + builder->quote_id_names(names, ", ") + ") VALUES ";

@@ -388,11 +388,18 @@ std::string DatabaseHelper::value_literal(model::data::DataType type, std::strin
       return *split.srid == 0 ? wkt + ")" : wkt + ", " + std::to_string(*split.srid) + ")";
     }
     case DataType::FLOAT:
-      if (auto exact = float_as_double(text)) return *exact;
+      if (auto shortest = float_text(text)) return *shortest;
       break;
     default: break;
   }
   return goes_in_bare(type, text) ? std::string(text) : quote(text);
+}
+
+std::string DatabaseHelper::compared_literal(model::data::DataType type, std::string_view text, const Quote& quote) {
+  // The server compares a FLOAT as a DOUBLE: 0.1 finds no FLOAT 0.1, 0.10000000149011612 does.
+  if (type == model::data::DataType::FLOAT)
+    if (auto exact = float_as_double(text)) return *exact;
+  return value_literal(type, text, quote);
 }
 
 std::string DatabaseHelper::literal_text(const model::data::ValueObject& value) {

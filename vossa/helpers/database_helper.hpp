@@ -78,7 +78,7 @@ public:
   // The one SQL literal of a value of kind `type` given in its text form (literal_text), such that
   // the server stores the value unchanged and compares it equal to itself:
   // - a boolean, integer, decimal or floating-point number bare (when the text is one), a FLOAT as
-  //   the DOUBLE the server turns it into when it compares it, so "0.1" is 0.10000000149011612;
+  //   the shortest text of the FLOAT it stands for (float_text), so "0.10000000149011612" is 0.1;
   // - BIT as a bit literal b'...', which the server compares as the number it holds (a hexadecimal
   //   literal compares as a string, which a BIT column reads as the number 0);
   // - other bytes as a hexadecimal literal X'...' (a text that is not hexadecimal as its own bytes);
@@ -86,6 +86,9 @@ public:
   //   well-known text, perhaps after "SRID=n;", as ST_GeomFromText(text, n);
   // - RAW unchanged; any other text `quote(text)`.
   static std::string value_literal(model::data::DataType type, std::string_view text, const Quote& quote);
+  // The literal that finds a stored value of kind `type` in a comparison (a key, a row without a
+  // key): value_literal, but a FLOAT as the DOUBLE the server compares it as (float_as_double).
+  static std::string compared_literal(model::data::DataType type, std::string_view text, const Quote& quote);
   // The text form of a value that value_literal reads: a geometry's stored bytes in hexadecimal,
   // every other value's to_string() (bytes and BIT already hexadecimal).
   static std::string literal_text(const model::data::ValueObject& value);
@@ -93,7 +96,9 @@ public:
   // (SELECT f + 0e0), so that a number in any text reads back as the same FLOAT; nullopt when the
   // text is no number or out of the FLOAT's range.
   static std::optional<std::string> float_as_double(std::string_view text);
-  // The shortest text of the FLOAT a DOUBLE text (float_as_double) stands for; nullopt as above.
+  // The shortest text that reads back as the FLOAT a number's text stands for (the DOUBLE of
+  // float_as_double, or any other text of it): the one text of a FLOAT that leaves the program;
+  // nullopt as above.
   static std::optional<std::string> float_text(std::string_view text);
 
   // value_literal of a value for a column of `type` (a binary value by its own kind), strings

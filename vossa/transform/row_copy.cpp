@@ -51,12 +51,27 @@ RowCopy::RowCopy(std::shared_ptr<contracts::database::IConnection> source,
       m_progress(std::move(progress)) {}
 
 std::string RowCopy::literal(const contracts::database::IBuildable& builder, DataType type,
-                             std::optional<std::string_view> text) {
+                             std::optional<std::string_view> text, bool compared) {
   if (!text) return "NULL";
   // The stored form of these kinds is their bytes, which the literal of their hexadecimal form keeps.
   if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
     return builder.quote_value(model::data::to_int(type), supports::database::builder_text::to_hex(*text));
+  if (compared && type == DataType::FLOAT)
+    return helpers::DatabaseHelper::compared_literal(type, *text, [&builder](std::string_view text) {
+      return builder.quote_value(model::data::to_int(DataType::STRING), std::string(text));
+    });
   return builder.quote_value(model::data::to_int(type), std::string(*text));
+}
+
+std::vector<DataType> RowCopy::types_read(const Request& request, const std::vector<model::data::ColumnPtr>& columns) {
+  std::vector<DataType> types;
+  const auto& rounded = request.rounded_columns;
+  // A FLOAT read as the DOUBLE that holds it is written as the FLOAT it is.
+  for (const auto& column : columns)
+    types.push_back(std::find(rounded.begin(), rounded.end(), column->get_name()) != rounded.end()
+                        ? DataType::FLOAT
+                        : column->get_data_type());
+  return types;
 }
 
 void RowCopy::check_cancelled() const {
@@ -379,7 +394,7 @@ void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
     std::shared_ptr<providers::contracts::IDataReader> reader;
     try {
       reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
-      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      types = types_read(request, reader->get_columns());
       const std::size_t n = std::min(types.size(), request.target_columns.size());
       const bool load = !charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
                                                          [](DataType type) { return type == DataType::RAW; });
@@ -570,8 +585,7 @@ std::uint64_t RowCopy::copy_keyset(const Request& request) {
   check_cancelled();
   auto page = read_page({});
   while (page) {
-    std::vector<DataType> types;
-    for (const auto& column : page->get_columns()) types.push_back(column->get_data_type());
+    const std::vector<DataType> types = types_read(request, page->get_columns());
     const guint rows = page->get_n_rows();
     std::future<contracts::database::IConnection::Rows> next;
     if (rows == static_cast<guint>(limit)) {
@@ -579,7 +593,7 @@ std::uint64_t RowCopy::copy_keyset(const Request& request) {
       std::vector<std::string> keys, values;
       for (std::size_t k = 0; k < key_at.size(); ++k) {
         keys.push_back(helpers::DatabaseHelper::quote_identifier(request.key_columns[k]));
-        values.push_back(literal(*m_builder, types[key_at[k]], page->get_text_at(key_at[k], rows - 1)));
+        values.push_back(literal(*m_builder, types[key_at[k]], page->get_text_at(key_at[k], rows - 1), true));
       }
       std::string after;
       for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -611,8 +625,7 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
   if (m_source == m_target) {
     auto rows = m_source->execute_as_model(sql);
     if (!rows) return 0;
-    std::vector<DataType> types;
-    for (const auto& column : rows->get_columns()) types.push_back(column->get_data_type());
+    const std::vector<DataType> types = types_read(request, rows->get_columns());
     for (guint row = 0; row < rows->get_n_rows(); ++row) {
       add_row(request, types, [&](std::size_t column) { return rows->get_text_at(column, row); });
       if (++copied % batch == 0) {
@@ -624,8 +637,7 @@ std::uint64_t RowCopy::copy_streamed(const Request& request) {
   } else {
     auto reader = m_source->execute_reader(sql);
     try {
-      std::vector<DataType> types;
-      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      const std::vector<DataType> types = types_read(request, reader->get_columns());
       while (reader->read()) {
         add_row(request, types, [&](std::size_t column) { return reader->get_text(static_cast<int>(column)); });
         if (++copied % batch == 0) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "marnel/data/column_model.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 
 namespace orvandel::model::data {
@@ -74,9 +75,10 @@ public:
   const std::string& failed_statement() const { return m_failed_statement; }
 
   // The SQL literal of a cell: NULL, a hexadecimal literal of the bytes of binary and spatial kinds,
-  // else the builder's literal of the text for the type.
+  // else the builder's literal of the text for the type. With `compared` the literal finds the
+  // stored value (DatabaseHelper::compared_literal: a FLOAT as its exact DOUBLE).
   static std::string literal(const contracts::database::IBuildable& builder, model::data::DataType type,
-                             std::optional<std::string_view> text);
+                             std::optional<std::string_view> text, bool compared = false);
 
 private:
   using Cell = std::function<std::optional<std::string_view>(std::size_t)>;
@@ -90,6 +92,9 @@ private:
   std::vector<std::string> split_ranges(const Request& request);
   void run_lane(const Request& request, Lane& lane, Shared& shared);
 
+  // The kinds of the columns of a read of the source: those of `columns`, a FLOAT read exactly FLOAT.
+  static std::vector<model::data::DataType> types_read(const Request& request,
+                                                       const std::vector<model::data::ColumnPtr>& columns);
   void add_row(const Request& request, const std::vector<model::data::DataType>& types, const Cell& cell);
   // Sends the rows added since the last call.
   void flush();

@@ -203,8 +203,8 @@ std::string finding_query(const contracts::database::IBuildable& builder, const 
   const std::size_t shown = keys.size();
   auto name = [&](std::size_t k) { return helpers::DatabaseHelper::quote_identifier(all[columns[k]]->get_name()); };
   auto value = [&](const RowKey& key, std::size_t k) {
-    return RowCopy::literal(builder, type(k),
-                            key[k] ? std::optional<std::string_view>(*key[k]) : std::optional<std::string_view>());
+    return RowCopy::literal(
+        builder, type(k), key[k] ? std::optional<std::string_view>(*key[k]) : std::optional<std::string_view>(), true);
   };
   bool nulls = false;
   for (std::size_t i = 0; i < shown; ++i)

@@ -170,6 +170,10 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   std::map<std::string, std::string> rounded;
   const std::string page_sql = statement->show_content(get_database(), get_schema(), m_object,
                                                        exact_columns(columns, rounded), wheres, orders, offset, limit);
+  // The user sees the query as written, not the exact reading of its FLOAT columns.
+  const std::string shown_sql = rounded.empty() ? page_sql
+                                                : statement->show_content(get_database(), get_schema(), m_object,
+                                                                          columns, wheres, orders, offset, limit);
   const std::string schema = get_schema(), table = m_object;
   const std::uint64_t generation = ++m_generation;
   // The count of an older load has no use any more.
@@ -181,13 +185,13 @@ void ContentView::build_content_view_async(const std::string& columns, const std
   if (wheres != m_counted_wheres) m_rows_known = false;
   auto* raw = connection.get();
   connection->run_async<Page>(
-      [raw, page_sql, rounded, schema, table, meta = m_meta_table] {
+      [raw, page_sql, shown_sql, rounded, schema, table, meta = m_meta_table] {
         Page result;
         result.model = raw->execute_as_model(page_sql, 1);
         if (!rounded.empty())
           result.model =
               vossa::supports::database::ExactRead::restore(*result.model, rounded, schema, table, meta.get());
-        result.sql = page_sql;
+        result.sql = shown_sql;
         return result;
       },
       [this, generation, page, limit, wheres, count_sql, callback](const std::shared_ptr<AsyncResult<Page>>& result) {

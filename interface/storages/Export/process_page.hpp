@@ -29,11 +29,12 @@ public:
 
   // The SELECT list of an object: its chosen columns, each quoted and under its title when that
   // differs, or every column when none were chosen ("*", or with `table` every column but the
-  // invisible ones). With `table` a FLOAT is read exactly (ExactRead) and, with `for_sql`, a
-  // generated column is left out: an INSERT cannot give it a value.
+  // invisible ones). With `table` a FLOAT is read exactly (ExactRead), its title put into
+  // `rounded`, and, with `for_sql`, a generated column is left out: an INSERT cannot give it a value.
   static std::string column_list(const vossa::contracts::database::IBuildable& builder,
                                  const std::vector<ExportColumn>* columns,
-                                 const model::meta::MetaTable* table = nullptr, bool for_sql = false);
+                                 const model::meta::MetaTable* table = nullptr, bool for_sql = false,
+                                 std::vector<std::string>* rounded = nullptr);
 
 private:
   ExportAssistant& m_export;

@@ -92,6 +92,21 @@ TEST(ImportStatements, ValuesCheckedForTheirColumn) {
     EXPECT_THROW(statements.build({"id", "at"}, {text, std::nullopt}), Glib::Error) << text;
 }
 
+// A FLOAT goes in as typed, is found by the DOUBLE the server compares it as, and takes no text
+// the server would read as 0.
+TEST(ImportStatements, AFloatIsWrittenAsTypedAndFoundExactly) {
+  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "weights");
+  table->new_column("label", 24)->set_data_text(model::meta::MetaObject::SOURCE, "label");
+  table->new_column("w", 17)->set_data_text(model::meta::MetaObject::SOURCE, "w");
+  const Names names = {"label", "w"};
+  EXPECT_EQ(ImportStatements(*table, "append", names).build(names, {"a", "0.10000000149011612"}),
+            "INSERT INTO `shop`.`weights`(`label`, `w`) VALUES('a', 0.1);");
+  EXPECT_EQ(ImportStatements(*table, "delete", names).build(names, {"a", "0.1"}),
+            "DELETE FROM `shop`.`weights` WHERE `label`='a' AND `w`=0.10000000149011612 LIMIT 1;");
+  for (const char* text : {"NaN", "inf", "0x1p3", "1); DROP TABLE v; --"})
+    EXPECT_THROW(ImportStatements(*table, "append", names).build(names, {"a", text}), Glib::Error) << text;
+}
+
 TEST(ImportStatements, ImportsThatCannotStart) {
   const struct {
     std::shared_ptr<model::meta::MetaTable> table;

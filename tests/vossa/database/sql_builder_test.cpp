@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(1 2)')"},
                       LiteralCase{29, "SRID=3857;POINT(1 2)", "ST_GeomFromText('POINT(1 2)', 3857)",
                                   "ST_GeomFromText('POINT(1 2)', 3857)"},
-                      LiteralCase{38, "01", "b'1'", "b'1'"},
-                      LiteralCase{17, "0.1", "0.10000000149011612", "0.10000000149011612"}));
+                      LiteralCase{38, "01", "b'1'", "b'1'"}, LiteralCase{17, "0.10000000149011612", "0.1", "0.1"}));
 
 TEST(SqlBuilderTest, BuildsStatementsFromArrays) {
   MySQLBuilder builder;
@@ -232,6 +231,15 @@ TEST(SqlBuilderTest, AKeylessRowIsFoundByEveryValueAsStored) {
                 SqlAction::DELETE),
             "DELETE FROM `shop`.`item` WHERE `name`='pen' AND `weight`=1.100000023841858 AND `bits`=b'1' AND "
             "`at`=X'E61000000101000000000000000000F03F0000000000000040' LIMIT 1;");
+  // What is written is the FLOAT as typed; only the condition holds its exact DOUBLE.
+  EXPECT_EQ(builder.build_with_rows(
+                *row,
+                *row_of({ValueString::create("pen"), ValueNumeric::create(1.1, DataType::FLOAT),
+                         value_from_stored(DataType::BIT, "\x01"), ValueNull::create(DataType::GEOMETRY)}),
+                *row_of({ValueString::create("pen"), ivalue_factory(DataType::FLOAT, "5.3"),
+                         value_from_stored(DataType::BIT, "\x01"), ValueNull::create(DataType::GEOMETRY)})),
+            "UPDATE `shop`.`item` SET `weight`=5.3 WHERE `name`='pen' AND `weight`=1.100000023841858 AND "
+            "`bits`=b'1' AND `at` IS NULL LIMIT 1;");
 }
 
 TEST(SqlBuilderTest, AGeneratedColumnIsNeverWritten) {

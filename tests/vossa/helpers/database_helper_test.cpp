@@ -239,8 +239,8 @@ TEST(DatabaseHelper, SqlValues) {
       {DataType::DECIMAL, ivalue_factory(DataType::DECIMAL, "-12345678901234567890.123456789"),
        "-12345678901234567890.123456789"},
       {DataType::DOUBLE, ivalue_factory(DataType::DOUBLE, "1e+100"), "1e+100"},
-      // A FLOAT is written as the DOUBLE the server compares it as.
-      {DataType::FLOAT, ivalue_factory(DataType::FLOAT, "0.1"), "0.10000000149011612"},
+      // A FLOAT is written with the digits that tell it, as typed.
+      {DataType::FLOAT, ivalue_factory(DataType::FLOAT, "0.1"), "0.1"},
       {DataType::BOOLEAN, model::data::ValueBoolean::create(true), "true"},
       {DataType::BOOLEAN, ivalue_factory(DataType::BOOLEAN, "0"), "false"},
       // A text that is no number is never written bare.
@@ -291,8 +291,12 @@ TEST(DatabaseHelper, ValueLiterals) {
       {DataType::GEOMETRY, "srid=0;POINT(1 2)", "ST_GeomFromText('POINT(1 2)')"},
       {DataType::GEOMETRY, "SRID=x;POINT(1 2)", "ST_GeomFromText('SRID=x;POINT(1 2)')"},
       {DataType::GEOMETRY, "POINT(1 2)') OR ('", "ST_GeomFromText('POINT(1 2)'') OR (''')"},
-      {DataType::FLOAT, "123456.79", "123456.7890625"},
-      {DataType::FLOAT, "3.40282e38", "3.402820018375656e+38"},
+      // A FLOAT in the shortest text that reads back as it, from any text of it.
+      {DataType::FLOAT, "123456.79", "123456.79"},
+      {DataType::FLOAT, "123456.7890625", "123456.79"},
+      {DataType::FLOAT, "5.300000190734863", "5.3"},
+      {DataType::FLOAT, "3.402820018375656e+38", "3.40282e+38"},
+      {DataType::FLOAT, "1.401298464324817e-45", "1e-45"},
       {DataType::FLOAT, "-0", "-0"},
       {DataType::FLOAT, "1e39", "1e39"},
       {DataType::FLOAT, "x", "'x'"},
@@ -301,6 +305,13 @@ TEST(DatabaseHelper, ValueLiterals) {
       {DataType::STRING, "it's", "'it''s'"},
   };
   for (const auto& c : cases) EXPECT_EQ(DatabaseHelper::value_literal(c.type, c.text, quote), c.literal) << c.text;
+
+  // What finds a stored FLOAT is the DOUBLE the server compares it as; other kinds compare as written.
+  EXPECT_EQ(DatabaseHelper::compared_literal(DataType::FLOAT, "0.1", quote), "0.10000000149011612");
+  EXPECT_EQ(DatabaseHelper::compared_literal(DataType::FLOAT, "123456.79", quote), "123456.7890625");
+  EXPECT_EQ(DatabaseHelper::compared_literal(DataType::FLOAT, "x", quote), "'x'");
+  EXPECT_EQ(DatabaseHelper::compared_literal(DataType::DOUBLE, "0.1", quote), "0.1");
+  EXPECT_EQ(DatabaseHelper::compared_literal(DataType::BIT, "05", quote), "b'101'");
 
   // The shortest text of a FLOAT reads as that FLOAT, and so does the text of its DOUBLE.
   for (const char* text : {"0.1", "123456.79", "1.1754944e-38", "16777216"}) {

@@ -53,6 +53,9 @@ public:
   // The literal of a value object: "NULL", or quote_value of its own type and its text form, a
   // geometry's being its stored bytes.
   virtual std::string value_literal(const model::data::ValueObject& value) const = 0;
+  // The literal that finds a stored value in a comparison: value_literal, but a FLOAT as the exact
+  // DOUBLE the server compares it as (helpers::DatabaseHelper::compared_literal).
+  virtual std::string compared_literal(const model::data::ValueObject& value) const = 0;
   // A builder like this one whose literals are written for a script that runs later in a session of
   // its own (a dump, a deployment script, a copy as SQL): escaped by IConnection::append_escaped_script,
   // whatever this session's NO_BACKSLASH_ESCAPES.
@@ -96,7 +99,7 @@ public:
   // One statement for one row of the model, whose values it takes in column order. An UPDATE or
   // DELETE finds the row by the model's key columns: the primary-key columns, else the unique-key
   // columns when none of their values is NULL, else every column with LIMIT 1, each literal equal
-  // to the value stored (value_literal). A generated column (COLUMN_GENERATED) is never written.
+  // to the value stored (compared_literal). A generated column (COLUMN_GENERATED) is never written.
   // Columns are written by the names they have in their table (a result's aliases are not). A
   // model whose columns are not all columns of its one table (an expression, a join, a column read
   // twice) throws exceptions::SqlError (code SCHEMA) for each row statement.
@@ -115,7 +118,7 @@ public:
   // INSERT writing `written`, or an UPDATE): found by its key as build_with_row finds it, an
   // AUTO_INCREMENT key left NULL by the number the server just gave it (LAST_INSERT_ID()). Empty
   // when no key tells the row apart (a table without one), or a key column was left to an
-  // expression default.
+  // expression default. A FLOAT column is read as the DOUBLE that holds it (ExactRead::item).
   virtual std::string build_read_back(const model::data::TableModel& model, const model::data::RowModel& row,
                                       const std::vector<bool>& written) const = 0;
   // One statement per row, each followed by "\n".

@@ -38,6 +38,7 @@ unsigned column_flags(const model::meta::MetaTable& table, const std::string& na
     if (column->get_name() != name) continue;
     if (column->get_not_null()) flags |= model::data::COLUMN_NOT_NULL;
     if (column->get_is_primary_key()) flags |= model::data::COLUMN_PRIMARY_KEY;
+    if (column->get_is_unsigned()) flags |= model::data::COLUMN_UNSIGNED;
   }
   auto named = [&](std::string entry) {
     // An index entry is the name, perhaps backquoted, then a prefix length or an order.
@@ -74,7 +75,16 @@ Glib::RefPtr<model::data::TableModel> ExactRead::restore(const model::data::Tabl
       copy->set_table(table);
       copy->set_table_alias(table);
       copy->set_original_name(named->second);
-      if (meta) copy->set_flags(copy->get_flags() | column_flags(*meta, named->second));
+      if (meta) {
+        copy->set_flags(copy->get_flags() | column_flags(*meta, named->second));
+        // FLOAT(M,D) declares its digits, which the sum read in its place does not tell: the
+        // server's own result of the column gives M and D as its size and scale.
+        for (const auto& declared : meta->get_columns())
+          if (declared->get_name() == named->second && declared->get_length() > 0) {
+            copy->set_data_size(declared->get_length());
+            copy->set_scale(declared->get_scale());
+          }
+      }
     }
     columns.push_back(copy);
   }

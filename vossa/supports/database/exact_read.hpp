@@ -30,8 +30,9 @@ public:
   // rounded column as the DOUBLE it holds, "`f` + 0e0 AS `f`".
   static std::string item(const std::string& name, bool rounded, const std::string& alias = {});
   // `model` with each column named by a key of `rounded` (read by item()) made the table's FLOAT
-  // column again: its type, its origin (`schema`.`table`, the column the value names), the key and
-  // NOT NULL flags `columns` gives it (an expression has none of its own), and in each row the
+  // column again: its type, its origin (`schema`.`table`, the column the value names), the key,
+  // NOT NULL and UNSIGNED flags and the declared digits (data size M and scale D of FLOAT(M,D))
+  // `columns` gives it (an expression has none of its own), and in each row the
   // shortest text of the FLOAT. The other columns and the rows' order stay.
   static Glib::RefPtr<model::data::TableModel> restore(const model::data::TableModel& model,
                                                        const std::map<std::string, std::string>& rounded,

@@ -17,6 +17,7 @@
 #include "vossa/exceptions/sql_error.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/exact_read.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -96,6 +97,12 @@ std::string SqlBuilder::quote_value(int data_type, const std::string& raw_value)
 std::string SqlBuilder::value_literal(const model::data::ValueObject& value) const {
   if (value.get_is_null()) return "NULL";
   return quote_value(static_cast<int>(value.get_data_type()), helpers::DatabaseHelper::literal_text(value));
+}
+
+std::string SqlBuilder::compared_literal(const model::data::ValueObject& value) const {
+  if (value.get_is_null()) return "NULL";
+  return helpers::DatabaseHelper::compared_literal(value.get_data_type(), helpers::DatabaseHelper::literal_text(value),
+                                                   [this](std::string_view text) { return literal(text); });
 }
 
 // ---- object scripts: none in the base ----------------------------------------------------------
@@ -215,6 +222,8 @@ namespace {
 struct RowLiterals {
   SqlBuilder::Strings names;
   SqlBuilder::Strings literals;
+  // What finds each stored value: its literal, but a FLOAT's exact DOUBLE.
+  SqlBuilder::Strings compared;
   std::vector<bool> nulls;
 };
 
@@ -263,6 +272,7 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     result.nulls.push_back(null);
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
     result.literals.push_back(null ? "NULL" : builder.value_literal(*value));
+    result.compared.push_back(null ? "NULL" : builder.compared_literal(*value));
   }
   return result;
 }
@@ -306,7 +316,7 @@ std::string key_condition(const SqlBuilder& builder, const RowLiterals& values, 
   for (std::size_t i : key.columns) {
     where += where.empty() ? " WHERE " : " AND ";
     const std::string name = builder.quote_id_names({values.names[i]}, "");
-    where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.literals[i];
+    where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.compared[i];
   }
   return where;
 }
@@ -366,7 +376,7 @@ std::string SqlBuilder::build_read_back(const model::data::TableModel& model, co
   // The number the server gave an AUTO_INCREMENT column left NULL is this session's last one.
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (columns[i]->has_flag(model::data::COLUMN_AUTO_INCREMENT) && values.nulls[i]) {
-      values.literals[i] = "LAST_INSERT_ID()";
+      values.literals[i] = values.compared[i] = "LAST_INSERT_ID()";
       values.nulls[i] = false;
     }
   const RowKey key = row_key(model, values);
@@ -380,7 +390,12 @@ std::string SqlBuilder::build_read_back(const model::data::TableModel& model, co
       return {};
   }
   std::string names;
-  for (const auto& name : values.names) names += (names.empty() ? "" : ", ") + quote_id_names({name}, "");
+  // A FLOAT is read as the DOUBLE that holds it, which the caller turns back into the FLOAT's text
+  // (ExactRead::restore): the server's own text of it is rounded.
+  for (std::size_t i = 0; i < values.names.size(); ++i)
+    names += (names.empty() ? "" : ", ") + (columns[i]->get_data_type() == DataType::FLOAT
+                                                ? ExactRead::item(values.names[i], true)
+                                                : quote_id_names({values.names[i]}, ""));
   return "SELECT " + names + " FROM " + quote_id_names({model.get_schema(), model.get_entity()}, ".") +
          key_condition(*this, values, key) + " LIMIT 1;";
 }

@@ -35,6 +35,7 @@ public:
   std::string quote_id_object(const model::meta::MetaObject& object, bool with_database) const override;
   std::string quote_value(int data_type, const std::string& raw_value) const override;
   std::string value_literal(const model::data::ValueObject& value) const override;
+  std::string compared_literal(const model::data::ValueObject& value) const override;
   std::shared_ptr<contracts::database::IBuildable> for_script() const override;
   bool get_for_script() const override { return m_for_script; }
 

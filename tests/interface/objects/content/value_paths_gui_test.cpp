@@ -8,6 +8,7 @@
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <glibmm/spawn.h>
 
 #include <gtkmm/multiselection.h>
 
@@ -357,14 +358,17 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
       // Read and written as the export wizard does.
       auto meta = model::meta::MetaTable::create_with_names(database(), database(), table);
       m_connection->adapter()->fill_meta_object(*meta, false, false);
-      const std::string list =
-          storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr, meta.get(), sql_format);
+      std::vector<std::string> rounded;
+      const std::string list = storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr,
+                                                                           meta.get(), sql_format, &rounded);
       auto exporter = format.make();
       exporter->get_options()["TABLENAME"] = table;
       const std::string file = Glib::build_filename(folder, table + "." + format.name);
       auto reader = m_connection->execute_reader(
           m_connection->statement()->show_content(database(), database(), table, list, "", "", 0, 0));
-      ASSERT_EQ(exporter->export_reader_to_file(*reader, file), static_cast<std::int64_t>(row_values().size())) << what;
+      ASSERT_EQ(exporter->export_reader_to_file(*reader, file, {}, rounded),
+                static_cast<std::int64_t>(row_values().size()))
+          << what;
 
       if (sql_format) {
         copy_table(m_target, table, keyed, false);
@@ -402,6 +406,65 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
         EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << how;
       }
     }
+  }
+}
+
+// Files for other readers: a CSV read by Python's csv module gives each number as typed (a FLOAT
+// with its own digits, not those of the DOUBLE that holds it), and an SQL export and a dump loaded
+// by the `mariadb` client store the same values.
+TEST_F(ValuePathsTest, FilesForOtherReadersHoldNumbersAsTyped) {
+  const std::string create =
+      "CREATE TABLE typed (id INT PRIMARY KEY, f41 FLOAT(4,1), f FLOAT, d DOUBLE, dc DECIMAL(65,30), y YEAR, "
+      "t TIME(3), u BIGINT UNSIGNED, i TINYINT)";
+  sql(create +
+      "; INSERT INTO typed VALUES (1, 5.3, 0.1, 0.1, -1.000000000000000000000000000001, 2024, "
+      "'-838:59:58.999', 18446744073709551615, -128), (2, -99.9, 123456.789, 1e300, 0, 1901, '00:00:00.5', "
+      "0, 127), (3, NULL, 1.4e-45, -0.30000000000000004, NULL, NULL, NULL, NULL, NULL)");
+  const std::vector<std::string> typed = {
+      "1|5.3|0.1|0.1|-1.000000000000000000000000000001|2024|-838:59:58.999|18446744073709551615|-128",
+      "2|-99.9|123456.79|1e300|0.000000000000000000000000000000|1901|00:00:00.500|0|127",
+      "3||1e-45|-0.30000000000000004|||||"};
+  const std::string exact = "SELECT id, f41 + 0e0, f + 0e0, d, dc, y, t, u, i FROM typed ORDER BY id";
+  const auto stored = query(database(), exact);
+  auto meta = model::meta::MetaTable::create_with_names(database(), database(), "typed");
+  m_connection->adapter()->fill_meta_object(*meta, false, false);
+  const std::string folder = tests::data::scratch_folder("typed");
+  // Written as the export wizard writes it.
+  auto write = [&](extractors::BaseExtractor& exporter, const std::string& file, bool sql_format) {
+    std::vector<std::string> rounded;
+    const std::string list = storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr, meta.get(),
+                                                                         sql_format, &rounded);
+    exporter.get_options()["TABLENAME"] = "typed";
+    auto reader = m_connection->execute_reader(
+        m_connection->statement()->show_content(database(), database(), "typed", list, "", "", 0, 0));
+    ASSERT_EQ(exporter.export_reader_to_file(*reader, file, {}, rounded), 3) << file;
+  };
+
+  const std::string csv = Glib::build_filename(folder, "typed.csv");
+  write(*extractors::DsvExtractor::create("csv"), csv, false);
+  std::vector<std::string> argv = {"python3", "-c",
+                                   "import csv, sys\n"
+                                   "for row in list(csv.reader(open(sys.argv[1], newline='')))[1:]:\n"
+                                   "    print('|'.join(row))\n",
+                                   csv};
+  std::string out, err;
+  int status = 0;
+  Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, &out, &err, &status);
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(ServerGuiTest::lines(out), typed);
+
+  const std::string sql_file = Glib::build_filename(folder, "typed.sql");
+  write(*extractors::SqlInsertExtractor::create(), sql_file, true);
+  const std::string dump =
+      mixin::Exploration(m_connection)
+          .object_dump_to_text(model::meta::DbObject::TABLE, database(), database(), "typed", true);
+  for (const auto& [what, text] :
+       {std::pair<std::string, std::string>{"sql export", Glib::file_get_contents(sql_file)}, {"dump", dump}}) {
+    EXPECT_NE(text.find("5.3,"), std::string::npos) << what << "\n" << text;
+    EXPECT_EQ(text.find("5.300000190734863"), std::string::npos) << what;
+    EXPECT_EQ(text.find("0.10000000149011612"), std::string::npos) << what;
+    query(m_target, "DROP TABLE IF EXISTS typed; " + (what == "dump" ? text : create + "; " + text));
+    EXPECT_EQ(query(m_target, exact), stored) << what;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "vossa/supports/data/extractors/base_extractor.hpp"
 
+#include <algorithm>
+
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
@@ -80,15 +82,25 @@ std::int64_t BaseExtractor::export_to_file(const model::data::TableModel& model,
 
 std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataReader& reader,
                                                   const std::string& filename,
-                                                  const contracts::data::ProgressCallback& progress) {
+                                                  const contracts::data::ProgressCallback& progress,
+                                                  const std::vector<std::string>& rounded) {
   foundation::LoggingService::info(nullptr, "export to file: %s", filename.c_str());
   // Rows held at a time; a format that needs every row holds them all.
   constexpr guint CHUNK_ROWS = 4096;
   const bool streams = get_streams_rows();
-  auto chunk = model::data::TableModel::create_with_columns(reader.get_columns());
+  // A FLOAT read as the DOUBLE that holds it is written as the FLOAT, in its own shortest text.
+  std::vector<model::data::ColumnPtr> read_columns;
+  std::vector<bool> is_rounded;
+  for (const auto& column : reader.get_columns()) {
+    is_rounded.push_back(std::find(rounded.begin(), rounded.end(), column->get_name()) != rounded.end());
+    read_columns.push_back(is_rounded.back() ? column->clone() : column);
+    if (is_rounded.back()) read_columns.back()->set_data_type(DataType::FLOAT);
+  }
+  auto chunk = model::data::TableModel::create_with_columns(std::move(read_columns));
   const auto columns = static_cast<std::size_t>(reader.get_field_count());
   std::vector<const char*> cells(columns);
   std::vector<std::size_t> lengths(columns);
+  std::vector<std::string> floats(columns);
   FileSink sink(filename);
   std::int64_t written = 0;
   bool has_rows = false;
@@ -115,6 +127,8 @@ std::int64_t BaseExtractor::export_reader_to_file(providers::contracts::IDataRea
     while (reader.read()) {
       for (std::size_t c = 0; c < columns; ++c) {
         auto text = reader.get_text(static_cast<int>(c));
+        if (text && is_rounded[c])
+          if (auto shortest = helpers::DatabaseHelper::float_text(*text)) text = floats[c] = std::move(*shortest);
         cells[c] = text ? text->data() : nullptr;
         lengths[c] = text ? text->size() : 0;
         // A NULL is a null pointer; an empty text needs a pointer of its own.
@@ -166,6 +180,13 @@ std::string BaseExtractor::format_cell_text(DataType type, std::optional<std::st
   // A TRUE or FALSE of a number column goes in as the number it stands for.
   if (is_plain(type) && is_boolean_word(*text)) return std::string(*text);
   return helpers::DatabaseHelper::value_literal(type, *text, [](std::string_view text) { return quoted(text, {}); });
+}
+
+std::string BaseExtractor::compared_cell_text(DataType type, std::optional<std::string_view> text) {
+  if (text && type == DataType::FLOAT && is_number_text(*text))
+    return helpers::DatabaseHelper::compared_literal(type, *text,
+                                                     [](std::string_view text) { return quoted(text, {}); });
+  return format_cell_text(type, text);
 }
 
 std::string BaseExtractor::format_column_text(DataType type, std::optional<std::string_view> text,

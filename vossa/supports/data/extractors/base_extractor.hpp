@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sigc++/signal.h>
 
@@ -43,9 +44,12 @@ public:
                               const contracts::data::ProgressCallback& progress = {}) override;
   // The export of a query's rows to a file, read from `reader` (IConnection::execute_reader): a
   // format that writes its rows on their own (get_streams_rows) writes them as they arrive, holding
-  // a chunk of rows at a time; any other reads every row first. Progress counts rows, total 0.
+  // a chunk of rows at a time; any other reads every row first. Progress counts rows, total 0. The
+  // columns named in `rounded` hold FLOATs read exactly (database::ExactRead::item): they are
+  // written as FLOATs, each in its shortest text.
   std::int64_t export_reader_to_file(providers::contracts::IDataReader& reader, const std::string& filename,
-                                     const contracts::data::ProgressCallback& progress = {});
+                                     const contracts::data::ProgressCallback& progress = {},
+                                     const std::vector<std::string>& rounded = {});
 
   contracts::data::OptionMap& get_options() override { return m_options; }
   const contracts::data::OptionMap& get_options() const { return m_options; }
@@ -62,6 +66,9 @@ public:
   // The same for a cell's text as CellText reads it (nullopt is NULL, binary kinds in hexadecimal,
   // a geometry as its well-known text with its SRID, given to ST_GeomFromText).
   static std::string format_cell_text(model::data::DataType type, std::optional<std::string_view> text);
+  // The literal of a cell's text that finds the stored value in a condition: format_cell_text, but
+  // a FLOAT as the exact DOUBLE the server compares it as.
+  static std::string compared_cell_text(model::data::DataType type, std::optional<std::string_view> text);
   // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
   // text is NULL for numbers, dates, times and geometries and stays an empty string for texts;
   // numbers are checked before they go in bare; hexadecimal text (with or without "0x") becomes the

@@ -205,10 +205,16 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
     return text;
   };
   auto value_list = [&] { return join([&](std::size_t i) { return literals[i]; }, ", "); };
+  // A FLOAT is found by the exact DOUBLE the server compares it as.
+  auto compared = [&](std::size_t i) {
+    return m_columns[i].type == model::data::DataType::FLOAT && BaseExtractor::is_number_text(literals[i])
+               ? helpers::DatabaseHelper::compared_literal(m_columns[i].type, literals[i], {})
+               : literals[i];
+  };
   auto where = [&] {
     return join(
         [&](std::size_t i) {
-          return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, literals[i]) : std::string();
+          return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, compared(i)) : std::string();
         },
         " AND ");
   };

@@ -108,10 +108,14 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
   if (rows == 0) return action == "where" ? -1 : 0;
   CellText cells(model);
   std::vector<std::string> literals(columns), written_literals;
+  // A condition finds a FLOAT by the exact DOUBLE the server compares it as.
+  std::vector<std::optional<std::string>> compared(columns);
   for (guint row = 0; row < rows; ++row) {
     written_literals.clear();
     for (std::size_t c = 0; c < columns; ++c) {
-      literals[c] = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
+      const auto type = model.get_columns()[c]->get_data_type();
+      literals[c] = format_cell_text(type, cells.get(c, row));
+      if (type == model::data::DataType::FLOAT) compared[c] = compared_cell_text(type, cells.get(c, row));
       if (written[c]) written_literals.push_back(literals[c]);
     }
     std::string text;
@@ -125,7 +129,7 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
       std::vector<std::string> conditions, sets;
       bool null_key = false;
       for (std::size_t c = 0; c < columns; ++c) {
-        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], literals[c], "="));
+        if (is_key[c] || !has_key) conditions.push_back(condition(names[c], compared[c].value_or(literals[c]), "="));
         if (is_key[c] && literals[c] == "NULL") null_key = true;
         if (!is_key[c] && written[c]) sets.push_back(names[c] + " = " + literals[c]);
       }

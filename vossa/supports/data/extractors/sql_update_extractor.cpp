@@ -45,9 +45,11 @@ std::int64_t SqlUpdateExtractor::write_export(const model::data::TableModel& mod
     conditions.clear();
     bool null_key = false;
     for (std::size_t c = 0; c < names.size(); ++c) {
-      std::string literal = format_cell_text(model.get_columns()[c]->get_data_type(), cells.get(c, row));
+      const auto type = model.get_columns()[c]->get_data_type();
+      std::string literal = format_cell_text(type, cells.get(c, row));
       if (is_key[c] || !has_key)
-        conditions.push_back(literal == "NULL" ? names[c] + " IS NULL" : names[c] + " = " + literal);
+        conditions.push_back(literal == "NULL" ? names[c] + " IS NULL"
+                                               : names[c] + " = " + compared_cell_text(type, cells.get(c, row)));
       if (is_key[c] && literal == "NULL") null_key = true;
       if (!is_key[c] || key_names.size() == names.size()) sets.push_back(names[c] + " = " + std::move(literal));
     }

@@ -1,0 +1,101 @@
+#include "marnel/data/number_check.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvandel::model::data::check_number;
+using orvandel::model::data::ColumnModel;
+using orvandel::model::data::DataType;
+using orvandel::model::data::NumberCheck;
+
+// A column as the server reports it: its kind, sign, size and scale.
+ColumnModel column(DataType type, unsigned flags = 0, std::int64_t size = 0, int scale = 0) {
+  ColumnModel made;
+  made.set_data_type(type);
+  made.set_flags(flags);
+  made.set_data_size(size);
+  made.set_scale(scale);
+  return made;
+}
+
+TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
+  constexpr auto N = NumberCheck::NUMBER, X = NumberCheck::NOT_A_NUMBER, R = NumberCheck::OUT_OF_RANGE;
+  constexpr unsigned U = orvandel::model::data::COLUMN_UNSIGNED;
+  const ColumnModel plain_float = column(DataType::FLOAT, 0, 12, 31), float_4_1 = column(DataType::FLOAT, 0, 4, 1),
+                    dbl = column(DataType::DOUBLE, 0, 22, 31), dec_65_30 = column(DataType::DECIMAL, 0, 67, 30),
+                    dec_5_2u = column(DataType::DECIMAL, U, 6, 2), year = column(DataType::SMALLINT, U, 4),
+                    tiny = column(DataType::TINYINT, 0, 4), utiny = column(DataType::UTINYINT, U, 3),
+                    ubig = column(DataType::UBIGINT, U, 20), big = column(DataType::BIGINT, 0, 20);
+  const struct {
+    const ColumnModel& column;
+    const char* text;
+    NumberCheck expected;
+  } cases[] = {
+      // What a non-strict session would store as 0 or 1, and what would run as SQL if written bare.
+      {plain_float, "NaN", X},
+      {plain_float, "inf", X},
+      {plain_float, "-Infinity", X},
+      {plain_float, "0x1p3", X},
+      {plain_float, "1); DROP TABLE v; --", X},
+      {plain_float, "1,5", X},
+      {plain_float, " 1", X},
+      {plain_float, "", X},
+      {plain_float, "5.3", N},
+      {plain_float, "-1.5e-3", N},
+      {plain_float, ".5", N},
+      {plain_float, "3.4e38", N},
+      {plain_float, "3.5e38", R},
+      {dbl, "3.5e38", N},
+      {dbl, "1e309", R},
+      {dbl, "0x10", X},
+      // FLOAT(4,1) holds -999.9 to 999.9, after rounding to one decimal.
+      {float_4_1, "999.9", N},
+      {float_4_1, "-999.94", N},
+      {float_4_1, "999.96", R},
+      {float_4_1, "1000", R},
+      {dec_65_30, "-99999999999999999999999999999999999.999999999999999999999999999999", N},
+      {dec_65_30, "100000000000000000000000000000000000", R},
+      {dec_65_30, "0.0000000000000000000000000000001", N},
+      {dec_65_30, "1e34", N},
+      {dec_65_30, "1e35", R},
+      {dec_65_30, "1.2.3", X},
+      {dec_5_2u, "999.99", N},
+      {dec_5_2u, "1000", R},
+      {dec_5_2u, "-1", R},
+      {dec_5_2u, "-0", N},
+      {tiny, "-128", N},
+      {tiny, "127", N},
+      {tiny, "128", R},
+      {tiny, "1.5", X},
+      {tiny, "1e2", X},
+      {tiny, "+7", N},
+      {utiny, "255", N},
+      {utiny, "256", R},
+      {utiny, "-1", R},
+      {big, "-9223372036854775808", N},
+      {big, "9223372036854775808", R},
+      {ubig, "18446744073709551615", N},
+      {ubig, "18446744073709551616", R},
+      {ubig, "-1", R},
+      {year, "2155", N},
+      {year, "1901", N},
+      {year, "69", N},
+      {year, "1900", R},
+      {year, "2156", R},
+      {year, "MMXX", X},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check_number(c.column.get_data_type(), c.text, &c.column), c.expected)
+        << static_cast<int>(c.column.get_data_type()) << " " << c.text;
+
+  // Without the column the kind's own range holds; texts and other kinds are not checked.
+  EXPECT_EQ(check_number(DataType::SMALLINT, "32768"), R);
+  EXPECT_EQ(check_number(DataType::INT, "2147483647"), N);
+  EXPECT_EQ(check_number(DataType::UINT, "4294967296"), R);
+  EXPECT_EQ(check_number(DataType::FLOAT, "NaN"), X);
+  EXPECT_EQ(check_number(DataType::STRING, "NaN"), N);
+  EXPECT_EQ(check_number(DataType::BIT, "b'101'"), N);
+}
+
+}  // namespace
