@@ -79,6 +79,7 @@ TEST_F(ContentSave, ARefusedRowRollsTheWholeSaveBackWhereTheEngineHasTransaction
     EXPECT_EQ(versions({first, second, added}), (std::vector<int>{ROW_UPDATED, ROW_UPDATED, ROW_INSERTED}));
     EXPECT_TRUE(page.get_dirty());
     EXPECT_TRUE(marked(grid, first) && marked(grid, second) && marked(grid, added));
+    tests::Shot::save_png(m_workspace->window(), std::string("grid-save-refused-") + mode);
 
     // Mended, the same rows all go.
     edit(grid, second, 1, "1");

@@ -68,6 +68,7 @@ TEST_F(ContentTyping, WhatIsTypedIntoANullCellIsStoredForEveryKindOfColumn) {
       ASSERT_TRUE(by_tab ? tests::press_keys("Tab") : click(*cell));
       ASSERT_TRUE(typing_into(cell));
       ASSERT_TRUE(tests::type_text(kind.typed));
+      if (i == 1 && by_tab) tests::Shot::save_png(m_workspace->window(), "grid-new-row-typed");
       if (!by_tab) {
         ASSERT_TRUE(tests::press_keys("Return"));
       }
