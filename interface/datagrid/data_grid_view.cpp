@@ -20,6 +20,7 @@
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
@@ -29,6 +30,7 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/root.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/slicelistmodel.h>
@@ -105,6 +107,7 @@ DataGridView::DataGridView() : Gtk::Box(Gtk::Orientation::VERTICAL) {
 }
 
 DataGridView::~DataGridView() {
+  set_editing_cell(nullptr);
   close_choices();
   m_cancellable->cancel();
   m_rows_on_map.disconnect();
@@ -179,6 +182,55 @@ void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   m_selector->signal_selection_changed().connect([this](guint, guint) { selection_changed(); });
   // The cells' clicks, keys and pointer are answered by the column view.
   attach_cell_events(*this, *m_view_table);
+  // After the cells and their fields, which keep their own Ctrl+C, Ctrl+V and Delete while edited.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return table_key(keyval, state); }, false);
+  add_controller(keys);
+}
+
+bool DataGridView::table_key(guint keyval, Gdk::ModifierType state) {
+  auto* root = get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  // The table's cells, rows and header, or the grid itself; the form, the text layout and the
+  // toolbar keep their keys.
+  auto* table = m_view_table->get_parent();
+  if (!focus || !(focus == this || focus == table || (table && focus->is_ancestor(*table)))) return false;
+  if (auto* cell = editing_cell(); cell && cell->get_editing()) return false;
+  const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
+                             Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
+  const guint key = gdk_keyval_to_lower(keyval);
+  if (held == Gdk::ModifierType::CONTROL_MASK && (key == GDK_KEY_c || key == GDK_KEY_Insert)) {
+    rows_copy_as_dsv("\t", DataAction::DATA_ONLY);
+    return true;
+  }
+  // Paste and Delete are the table data menu's, not a query result's.
+  if (!get_editable()) return false;
+  if (held == Gdk::ModifierType::CONTROL_MASK && key == GDK_KEY_v) {
+    rows_new_and_paste();
+    return true;
+  }
+  if (held == Gdk::ModifierType(0) && (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete)) {
+    rows_delete();
+    return true;
+  }
+  return false;
+}
+
+GridCell* DataGridView::editing_cell() const {
+  return m_editing_cell ? GridCell::find(m_editing_cell, nullptr) : nullptr;
+}
+
+void DataGridView::set_editing_cell(GridCell* cell) {
+  GtkWidget* widget = cell ? GTK_WIDGET(cell->gobj()) : nullptr;
+  if (widget == m_editing_cell) return;
+  if (m_editing_cell) g_object_remove_weak_pointer(G_OBJECT(m_editing_cell), reinterpret_cast<gpointer*>(&m_editing_cell));
+  m_editing_cell = widget;
+  if (m_editing_cell) g_object_add_weak_pointer(G_OBJECT(m_editing_cell), reinterpret_cast<gpointer*>(&m_editing_cell));
+}
+
+void DataGridView::commit_edit() {
+  if (auto* cell = editing_cell(); cell && cell->get_editing()) cell->stop_editing(true);
 }
 
 void DataGridView::build_popovers() {
@@ -702,7 +754,7 @@ void DataGridView::update_column(unsigned index) { m_column_active = static_cast
 
 void DataGridView::editable_editing_handler(GridCell& cell) {
   if (!cell.get_editing()) {
-    close_choices();
+    if (m_choices && m_choices->get_parent() == &cell) close_choices();
     // Escape shows the old text again but the row already holds what was typed: take it back. An
     // edit that ends on the value it started with is no change either, nor one the column refuses
     // (an empty number where it takes no NULL): the cell shows its value again.
@@ -714,10 +766,14 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
       if (!cell.get_committed() || unchanged || refused) cancel_cell_edit(*m_cell_edit);
       // The cell shows the value as stored, in its style (NULL, a number read from "007").
       cell.fill(cell.get_row());
+      m_cell_edit.reset();
     }
-    m_cell_edit.reset();
+    if (editing_cell() == &cell) set_editing_cell(nullptr);
     return;
   }
+  // One cell is edited at a time: the one left keeps what was typed into it before this one starts,
+  // whenever its field noticed it lost the keyboard.
+  if (auto* other = editing_cell(); other && other != &cell) other->stop_editing(true);
   // The transposed layout shares values with the loaded rows and keeps no edits: it is read-only. So
   // is a generated column, whose values the server computes.
   const bool generated = is_generated_column(cell.get_index());
@@ -733,6 +789,7 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
   // A cell that opens: a generated column's notice no longer holds.
   show_notice({});
   if (!cell.get_row()) return;
+  set_editing_cell(&cell);
   m_cell_edit = begin_cell_edit(cell.get_row(), static_cast<unsigned>(cell.get_index()));
   open_choices(cell);
   if (m_viewer_name != "hide" && m_shown && cell.get_index() < m_shown->get_n_columns())
@@ -777,7 +834,9 @@ void DataGridView::open_choices(GridCell& cell) {
     const bool blocked = cell.changed_connection().blocked();
     cell.changed_connection().block();
     m_choices_follow.block();
-    cell.get_field()->set_text(picked ? Glib::ustring(*picked) : Glib::ustring(IGridable::null_text));
+    // NULL is no text: the field's placeholder says it.
+    cell.get_field()->set_text(picked ? Glib::ustring(*picked) : Glib::ustring());
+    cell.get_field()->set_placeholder_text(picked ? Glib::ustring() : Glib::ustring(IGridable::null_text));
     m_choices_follow.unblock();
     if (!blocked) cell.changed_connection().unblock();
     // One member is the whole value; a set is picked member by member.
@@ -815,6 +874,8 @@ void DataGridView::update_dirty(bool dirty) {
   g_return_if_fail(get_editable());
   m_data_dirty = dirty;
   update_toolbar_classes(dirty);
+  // The rows still to be saved stand out from the stored ones.
+  GridCell::for_each(GTK_WIDGET(m_view_table->gobj()), [](GridCell& cell) { cell.show_pending(); });
   emit_data_changed();
 }
 

@@ -116,6 +116,10 @@ public:
     return m_signal_viewer_bind;
   }
 
+  // Ends the edit of the cell being typed into, keeping what was typed: a save starts with it, so
+  // that it sends what the cell shows.
+  void commit_edit();
+
   // Requests the active page again, asking first when edits are pending.
   void page_refresh();
   // The Refresh button.
@@ -237,6 +241,11 @@ private:
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
   void leave_row(const Glib::RefPtr<model::data::RowModel>& entering, bool always);
+  // The cell being edited, if any.
+  GridCell* editing_cell() const;
+  void set_editing_cell(GridCell* cell);
+  // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
+  bool table_key(guint keyval, Gdk::ModifierType state);
   // The member list of an ENUM or SET cell being edited.
   void open_choices(GridCell& cell);
   void close_choices();
@@ -256,7 +265,8 @@ private:
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<model::data::RowModel> m_row_active;
-  // The cell being edited, with its value from before.
+  // The cell being edited (a weak pointer to its widget), with its value from before.
+  GtkWidget* m_editing_cell = nullptr;
   std::optional<CellEdit> m_cell_edit;
   Glib::RefPtr<model::data::TableModel> m_shown;
   Glib::RefPtr<model::data::TableModel> m_other;

@@ -1,5 +1,8 @@
 #include "interface/datagrid/grid_cell.hpp"
 
+#include <optional>
+#include <utility>
+
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/listitem.h>
@@ -66,6 +69,13 @@ GridCell* GridCell::find(GtkWidget* widget, GtkWidget* top) {
   return nullptr;
 }
 
+void GridCell::for_each(GtkWidget* top, const std::function<void(GridCell&)>& visit) {
+  for (auto* child = gtk_widget_get_first_child(top); child; child = gtk_widget_get_next_sibling(child)) {
+    if (auto* cell = static_cast<GridCell*>(g_object_get_qdata(G_OBJECT(child), cell_quark()))) visit(*cell);
+    else for_each(child, visit);
+  }
+}
+
 int GridCell::get_position() const {
   if (!m_item || !m_row) return -1;
   const guint position = m_item->get_position();
@@ -98,8 +108,6 @@ void GridCell::set_text(const Glib::ustring& text) {
 void GridCell::start_editing() {
   if (m_editing) return;
   m_drop.disconnect();
-  // A NULL is no text to type after: the field starts empty and says what the cell holds.
-  const bool null = m_row && m_index < m_row->get_n_values() && !m_row->get_text_at(m_index);
   if (!m_field) {
     m_field = new Gtk::Text();
     g_signal_connect_swapped(m_field->gobj(), "activate", G_CALLBACK(+[](GridCell* self) { self->stop_editing(true); }),
@@ -115,8 +123,9 @@ void GridCell::start_editing() {
   } else {
     m_field->set_visible(true);
   }
-  m_field->set_text(null ? Glib::ustring() : m_label.get_text());
-  m_field->set_placeholder_text(null ? m_label.get_text() : Glib::ustring());
+  // A NULL is no text to type after: the field starts empty and says what the cell holds.
+  m_field->set_text(m_null ? Glib::ustring() : m_label.get_text());
+  m_field->set_placeholder_text(m_null ? Glib::ustring(IGridable::null_text) : Glib::ustring());
   // The label keeps its room, so the column keeps its width; the field covers it.
   m_label.set_opacity(0);
   m_editing = true;
@@ -149,19 +158,25 @@ void GridCell::focus_left() {
 void GridCell::stop_editing(bool commit) {
   if (!m_editing) return;
   m_leave.disconnect();
+  // The keyboard comes back to the cell only from its own field: a click or Tab into another cell
+  // keeps it there.
+  auto* root = get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  const bool focused = focus && (focus == this || focus->is_ancestor(*this));
   if (commit) m_label.set_text(m_field->get_text());
   m_committed = commit;
   m_editing = false;
   m_field->set_visible(false);
   m_label.set_opacity(1);
   remove_css_class("editing");
-  if (get_mapped()) grab_focus();
+  if (focused && get_mapped()) grab_focus();
   // The field may be in the middle of handling its own key: it goes once that is over.
   m_drop = Glib::signal_idle().connect([this] {
     drop_field();
     return false;
   });
   m_signal_editing.emit();
+  if (std::exchange(m_unbound, false)) m_row.reset();
 }
 
 void GridCell::drop_field() {
@@ -189,33 +204,44 @@ void GridCell::on_unmap() {
   Gtk::Box::on_unmap();
 }
 
-void GridCell::clear_row() { m_row.reset(); }
+void GridCell::clear_row() {
+  if (m_editing) m_unbound = true;
+  else m_row.reset();
+}
 
 void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {
   const bool blocked = m_changed.blocked();
   m_changed.block();
+  // A recycled cell's edit belongs to the row it was typed into.
+  if (m_editing && row != m_row) stop_editing(true);
+  m_unbound = false;
   m_row = row;
   if (row && m_index < row->get_n_values()) {
+    std::optional<std::string> text;
     if (model::data::is_binary_type(m_type) || model::data::is_spatial_type(m_type)) {
       auto value = row->get_value_at(m_index);
-      if (!value || value->get_is_null()) {
-        set_text(IGridable::null_text);
-        set_style("datagrid-dbnull");
-      } else {
-        set_text(shown_text(*value));
-        set_style(IGridable::cell_class(m_type));
-      }
-    } else if (auto text = row->get_text_at(m_index)) {
+      if (value && !value->get_is_null()) text = shown_text(*value);
+    } else if (auto stored = row->get_text_at(m_index)) {
       // By bytes: ustring's (pointer, count) constructor counts characters, and the store's texts
       // are not terminated.
-      set_text(Glib::ustring(text->begin(), text->end()));
-      set_style(IGridable::cell_class(m_type));
-    } else {
-      set_text(IGridable::null_text);
-      set_style("datagrid-dbnull");
+      text.emplace(stored->begin(), stored->end());
     }
+    m_null = !text;
+    // The field being typed into keeps its text: only the label behind it follows the row.
+    m_label.set_text(text ? Glib::ustring(*text) : Glib::ustring(IGridable::null_text));
+    set_style(text ? IGridable::cell_class(m_type) : "datagrid-dbnull");
   }
+  show_pending();
   if (!blocked) m_changed.unblock();
+}
+
+void GridCell::show_pending() {
+  const int version = m_row ? m_row->get_version() : model::data::ROW_UNCHANGED;
+  const bool pending = version == model::data::ROW_INSERTED || version == model::data::ROW_UPDATED;
+  if (pending != has_css_class("datagrid-dirty")) {
+    if (pending) add_css_class("datagrid-dirty");
+    else remove_css_class("datagrid-dirty");
+  }
 }
 
 }  // namespace orvandel::interface::datagrid

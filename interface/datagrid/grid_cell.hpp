@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <glibmm/refptr.h>
@@ -25,7 +26,9 @@ namespace orvandel::interface::datagrid {
 // hundreds of cells, so a cell has no event controller of its own (the grid answers clicks, keys and
 // the pointer for all of them, see IGridable) and makes its text field only while it is edited.
 //
-// Editing starts on a click or Enter; Enter or leaving the cell keeps the text, Escape drops it.
+// Editing starts on a click, Enter or a typed character; Enter, Tab or leaving the cell keeps the text,
+// Escape drops it. A NULL is shown by the label's style and mark, never as text to edit: the field
+// of a NULL cell starts empty, with the mark as its placeholder.
 class GridCell : public Gtk::Box {
 public:
   GridCell(std::size_t index, model::data::DataType type);
@@ -33,6 +36,8 @@ public:
 
   // The cell that `widget` is or lies in, up to `top` (excluded); null when there is none.
   static GridCell* find(GtkWidget* widget, GtkWidget* top);
+  // Every cell inside `top`.
+  static void for_each(GtkWidget* top, const std::function<void(GridCell&)>& visit);
 
   std::size_t get_index() const { return m_index; }
   model::data::DataType get_data_type() const { return m_type; }
@@ -42,8 +47,13 @@ public:
   void set_item(Gtk::ListItem* item) { m_item = item; }
 
   // Shows the row's value at the cell's column. Text changes made here are not reported as edits.
+  // While the cell is edited the field keeps what is typed; another row ends the edit first.
   void fill(const Glib::RefPtr<model::data::RowModel>& row);
   void clear_row();
+  // Whether the cell shows a NULL.
+  bool get_null() const { return m_null; }
+  // Marks the cell of a row with edits not saved yet ("datagrid-dirty"), as its row's version says.
+  void show_pending();
 
   // The shown text; while editing, the text being typed.
   Glib::ustring get_text() const;
@@ -89,6 +99,9 @@ private:
   Gtk::Text* m_field = nullptr;
   bool m_editing = false;
   bool m_committed = false;
+  bool m_null = false;
+  // Unbound while edited: the row stays until the edit ends, which a bind of the same row continues.
+  bool m_unbound = false;
   // Pending: dropping a field no longer used, committing once focus has left the cell.
   sigc::connection m_drop;
   sigc::connection m_leave;

@@ -7,6 +7,7 @@
 #include <glibmm/ustring.h>
 
 #include "interface/datagrid/istorable.hpp"
+#include "interface/helpers/error_message.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -37,6 +38,36 @@ void take_stored(IStorable& grid, const GridChanges::Change& change, const model
   if (changed) grid.redraw_row(change.row);
 }
 
+// The columns that tell a row apart to the user: its table's primary key, else a unique key.
+std::vector<std::size_t> key_columns(const model::data::TableModel& origin) {
+  std::vector<std::size_t> keys;
+  for (auto flag : {model::data::COLUMN_PRIMARY_KEY, model::data::COLUMN_UNIQUE_KEY}) {
+    const auto& columns = origin.get_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i]->has_flag(flag)) keys.push_back(i);
+    if (!keys.empty()) break;
+  }
+  return keys;
+}
+
+// "row 3 (id = 7)": the row's place in the page and its key as shown; a key the server has not
+// numbered yet is left out.
+std::string name_of(const model::data::TableModel& origin, const model::data::RowModel& row) {
+  constexpr Glib::ustring::size_type LONGEST = 40;
+  std::string keys;
+  for (auto index : key_columns(origin)) {
+    auto value = index < row.get_n_values() ? row.get_value_at(index) : nullptr;
+    if (!value || value->get_is_null()) continue;
+    Glib::ustring text = value->to_string();
+    if (text.size() > LONGEST) text = text.substr(0, LONGEST) + "\u2026";
+    keys += (keys.empty() ? "" : ", ") + origin.get_columns()[index]->get_name() + " = " + std::string(text);
+  }
+  const int position = origin.index_of(row);
+  if (position < 0) return keys.empty() ? _("deleted row") : Glib::ustring::compose(_("deleted row (%1)"), keys).raw();
+  if (keys.empty()) return Glib::ustring::compose(_("row %1"), position + 1).raw();
+  return Glib::ustring::compose(_("row %1 (%2)"), position + 1, keys).raw();
+}
+
 }  // namespace
 
 std::vector<GridChanges::Change> GridChanges::collect(IStorable& grid,
@@ -46,7 +77,7 @@ std::vector<GridChanges::Change> GridChanges::collect(IStorable& grid,
   if (!origin) return changes;
   IStorable::Rows rows;
   for (const auto& row : grid.get_rows_to_save()) {
-    Change change{row, SqlAction::UPDATE, {}, {}, {}};
+    Change change{row, SqlAction::UPDATE, {}, {}, {}, name_of(*origin, *row)};
     auto original = IStorable::get_original(*row);
     switch (row->get_version()) {
       case model::data::ROW_DELETED:
@@ -87,49 +118,67 @@ std::vector<GridChanges::Statement> GridChanges::statements(const std::vector<Ch
 std::vector<GridChanges::Outcome> GridChanges::execute(vossa::contracts::database::IConnection& connection,
                                                        const std::vector<Statement>& statements, bool transaction) {
   std::vector<Outcome> outcomes(statements.size());
-  if (transaction) connection.transaction();
+  // Another thread's statement would land in the middle of the save, and inside its transaction.
+  auto hold = connection.hold();
+  if (transaction) {
+    try {
+      connection.transaction();
+    } catch (...) {
+      for (auto& outcome : outcomes) outcome.error = helpers::error_message(std::current_exception());
+      return outcomes;
+    }
+  }
   bool failed = false;
   for (std::size_t i = 0; i < statements.size(); ++i) {
+    auto& outcome = outcomes[i];
     if (failed) {
-      outcomes[i].error = _("Not run: an earlier statement failed");
+      outcome.error = _("Not sent: an earlier row was refused");
+      continue;
+    }
+    if (statements[i].sql.empty()) {
+      outcome.affected = 0;
+      outcome.fate = Fate::WRITTEN;
       continue;
     }
     try {
-      if (statements[i].sql.empty()) {
-        outcomes[i].affected = 0;
-        continue;
-      }
-      outcomes[i].affected = connection.execute_no_query(statements[i].sql);
-      if (outcomes[i].affected != 1)
-        outcomes[i].error = Glib::ustring::compose(_("%1 rows affected where one was expected"), outcomes[i].affected);
-    } catch (const Glib::Error& e) {
-      outcomes[i].error = e.what();
-    } catch (const std::exception& e) {
-      outcomes[i].error = e.what();
+      outcome.affected = connection.execute_no_query(statements[i].sql);
+      if (outcome.affected != 1)
+        outcome.error = Glib::ustring::compose(_("%1 rows affected where one was expected"), outcome.affected);
+    } catch (...) {
+      outcome.error = helpers::error_message(std::current_exception());
     }
-    if (!outcomes[i].error.empty() && transaction) failed = true;
-    if (!outcomes[i].error.empty() || statements[i].read_back.empty()) continue;
+    if (!outcome.error.empty()) {
+      outcome.fate = Fate::REFUSED;
+      failed = true;
+      continue;
+    }
+    outcome.fate = Fate::WRITTEN;
+    if (statements[i].read_back.empty()) continue;
     // The row is stored: not reading it back only leaves the grid showing what was sent.
     try {
-      outcomes[i].stored = connection.execute_as_model(statements[i].read_back);
+      outcome.stored = connection.execute_as_model(statements[i].read_back);
     } catch (const std::exception& e) {
       vossa::foundation::LoggingService::warning(nullptr, "reading a saved row back failed: %s", e.what());
     }
   }
-  if (transaction) {
-    try {
-      if (failed) {
-        connection.rollback();
-        // Nothing of a rolled-back batch reached the table.
-        for (auto& outcome : outcomes)
-          if (outcome.error.empty()) outcome.error = _("Rolled back");
-      } else {
-        connection.commit();
-      }
-    } catch (const std::exception& e) {
-      for (auto& outcome : outcomes)
-        if (outcome.error.empty()) outcome.error = e.what();
-    }
+  if (!transaction) return outcomes;
+  std::string undone;
+  try {
+    if (failed) connection.rollback();
+    else connection.commit();
+  } catch (...) {
+    // A commit that fails leaves nothing stored; a rollback that fails leaves nobody sure.
+    const std::string error = helpers::error_message(std::current_exception());
+    undone = failed ? Glib::ustring::compose(_("Failed to rollback: %1"), error).raw() : error;
+  }
+  if (!failed && undone.empty()) return outcomes;
+  // Nothing of a rolled-back save reached the table; a statement that sent nothing stays done.
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    auto& outcome = outcomes[i];
+    if (outcome.fate != Fate::WRITTEN || statements[i].sql.empty()) continue;
+    outcome.fate = Fate::ROLLED_BACK;
+    outcome.error = undone.empty() ? std::string(_("Rolled back")) : undone;
+    outcome.stored.reset();
   }
   return outcomes;
 }
@@ -162,6 +211,45 @@ std::vector<std::string> GridChanges::apply(IStorable& grid, const std::vector<C
   }
   grid.end_saving(rows);
   return errors;
+}
+
+GridChanges::Report GridChanges::report(const std::vector<Change>& changes, const std::vector<Outcome>& outcomes) {
+  Report report;
+  std::size_t sent = 0, written = 0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    // A change that needed no statement is nothing the user asked to be written.
+    if (changes[i].sql.empty()) continue;
+    ++sent;
+    const auto& name = changes[i].name;
+    const Outcome none{-1, _("Not sent"), {}, Fate::NOT_SENT};
+    const auto& outcome = i < outcomes.size() ? outcomes[i] : none;
+    std::string line;
+    switch (outcome.fate) {
+      case Fate::WRITTEN:
+        ++written;
+        line = Glib::ustring::compose(_("%1: written"), name);
+        break;
+      case Fate::REFUSED:
+        if (report.refused.empty()) report.refused = name + ": " + outcome.error;
+        line = Glib::ustring::compose(_("%1: refused: %2"), name, outcome.error);
+        break;
+      case Fate::ROLLED_BACK: line = Glib::ustring::compose(_("%1: rolled back"), name); break;
+      case Fate::NOT_SENT: line = Glib::ustring::compose(_("%1: not sent"), name); break;
+    }
+    report.detail += line + "\n";
+  }
+  if (report.refused.empty())
+    for (const auto& outcome : outcomes)
+      if (!outcome.error.empty()) {
+        report.refused = outcome.error;
+        break;
+      }
+  report.detail += written == 0 ? std::string(_("Nothing was written: the table is as it was, and every row is still "
+                                                "pending."))
+                                : std::string(Glib::ustring::compose(_("%1 of %2 rows were written: the table keeps no "
+                                                                       "transactions. The others are still pending."),
+                                                                     written, sent));
+  return report;
 }
 
 }  // namespace orvandel::interface::datagrid

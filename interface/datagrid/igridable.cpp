@@ -8,6 +8,7 @@
 #include <gtkmm/columnview.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/listitem.h>
@@ -17,6 +18,7 @@
 #include <gtkmm/shortcuttrigger.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/sorter.h>
+#include <gtkmm/text.h>
 #include <gtkmm/widgetpaintable.h>
 #include <pangomm/layout.h>
 
@@ -141,6 +143,19 @@ struct CellEvents {
   }
 };
 
+// The cell beside `cell` in its row, in the order the columns are shown; null at the row's end.
+GridCell* beside(GridCell& cell, bool forward) {
+  GtkWidget* holder = gtk_widget_get_parent(GTK_WIDGET(cell.gobj()));
+  auto step = [forward](GtkWidget* widget) {
+    return forward ? gtk_widget_get_next_sibling(widget) : gtk_widget_get_prev_sibling(widget);
+  };
+  for (GtkWidget* other = holder ? step(holder) : nullptr; other; other = step(other)) {
+    if (!gtk_widget_get_visible(other)) continue;
+    if (auto* next = GridCell::find(gtk_widget_get_first_child(other), other)) return next;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
@@ -198,6 +213,41 @@ void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
                               return true;
                             })));
   grid.add_controller(keys);
+
+  // Keys typed on a cell go into it (an edit starts with them, as Enter's would), and Tab goes on to
+  // the next cell of the row, edited if the one left was: what is typed never lands outside a cell.
+  auto typing = Gtk::EventControllerKey::create();
+  typing->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  typing->signal_key_pressed().connect(
+      [events, typing = typing.get()](guint keyval, guint, Gdk::ModifierType state) {
+        auto* cell = events->focused();
+        if (!cell) return false;
+        const auto commands = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                              Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+        if ((state & commands) != Gdk::ModifierType(0)) return false;
+        if (keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab) {
+          const bool back =
+              keyval == GDK_KEY_ISO_Left_Tab || (state & Gdk::ModifierType::SHIFT_MASK) != Gdk::ModifierType(0);
+          const bool editing = cell->get_editing();
+          auto* next = beside(*cell, !back);
+          if (editing) cell->stop_editing(true);
+          // At the row's end the cell keeps the keyboard.
+          if (next && editing) next->start_editing();
+          else if (next) next->grab_focus();
+          return true;
+        }
+        if (cell->get_editing()) return false;
+        // Space selects rows in a list; other characters start an edit.
+        const gunichar character = gdk_keyval_to_unicode(keyval);
+        if (character == 0 || character == ' ' || g_unichar_iscntrl(character)) return false;
+        cell->start_editing();
+        auto* field = cell->get_field();
+        if (!field) return false;
+        typing->forward(*field);
+        return true;
+      },
+      false);
+  grid.add_controller(typing);
 }
 
 const char* IGridable::cell_class(DataType type) {

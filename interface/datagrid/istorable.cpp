@@ -55,6 +55,16 @@ bool generated_at(const TableModel* origin, unsigned index) {
          origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
 }
 
+// A column whose value the server gives a new row: its AUTO_INCREMENT number, a default it works out
+// (CURRENT_TIMESTAMP, uuid()), or the time of the row's last change. A copy of a row leaves it to the
+// server as a new row does.
+bool is_servers(const model::data::ColumnModel& column, const std::vector<std::string>& updated_by_server) {
+  const auto& declared = column.get_default();
+  const std::string& name = column.get_original_name().empty() ? column.get_name() : column.get_original_name();
+  return column.has_flag(model::data::COLUMN_AUTO_INCREMENT) || (declared && !declared->expression.empty()) ||
+         std::find(updated_by_server.begin(), updated_by_server.end(), name) != updated_by_server.end();
+}
+
 // Types whose values have no empty form: an empty text there means no value at all.
 bool takes_empty_text(model::data::DataType type) {
   return model::data::is_text_type(type) || model::data::is_binary_type(type);
@@ -239,18 +249,20 @@ void IStorable::row_new_and_clone(int index) {
                                                                                       : static_cast<guint>(index);
   auto from = origin->get_row(source);
   auto copy = from->clone();
+  auto fresh = origin->new_row();
   // What the source holds is written; a source not stored yet passes on only what was written into it.
   std::vector<bool> written = get_written(*from).value_or(std::vector<bool>(copy->get_n_values(), true));
   written.resize(copy->get_n_values(), true);
   const auto& columns = origin->get_columns();
   for (std::size_t i = 0; i < columns.size() && i < copy->get_n_values(); ++i)
-    if (columns[i]->has_flag(model::data::COLUMN_AUTO_INCREMENT)) {
-      copy->set_value_at(i, model::data::ValueNull::create(columns[i]->get_data_type()));
+    if (is_servers(*columns[i], m_updated_by_server)) {
+      auto start = fresh->get_value_at(i);
+      copy->set_value_at(i, start ? start->clone() : model::data::ValueNull::create(columns[i]->get_data_type()));
       written[i] = false;
     }
   origin->insert(copy, index);
   copy->set_version(model::data::ROW_INSERTED);
-  attach_new_row(*copy, std::move(written), origin->new_row());
+  attach_new_row(*copy, std::move(written), fresh);
   m_changed.push_back(copy);
   update_dirty(true);
   update_active(origin, copy, index, StoreAction::INSERT);

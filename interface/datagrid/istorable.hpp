@@ -86,8 +86,12 @@ public:
   void append();
   void row_new_and_insert(int index);
   // Inserts a copy of the row at `index` (-1: of the last row) at `index`. The copy's values count
-  // as written, except an AUTO_INCREMENT column's, which the server numbers anew.
+  // as written, except those the server gives a new row itself (an AUTO_INCREMENT number, a default
+  // expression such as CURRENT_TIMESTAMP, an ON UPDATE time): those start as a new row's do.
   void row_new_and_clone(int index);
+  // The columns, by name, that the server sets whenever a row changes (ON UPDATE CURRENT_TIMESTAMP):
+  // a clone leaves them to it. The owner tells them, as it tells the columns' defaults.
+  void set_updated_by_server(std::vector<std::string> columns) { m_updated_by_server = std::move(columns); }
   // Takes a row just put into the origin model by other means (a paste) as a new row.
   void adopt_new_row(const Glib::RefPtr<model::data::RowModel>& row);
   void delete_row(int index);
@@ -136,6 +140,7 @@ private:
   void mark_written(model::data::RowModel& row, unsigned index, bool written = true);
 
   Rows m_cache;
+  std::vector<std::string> m_updated_by_server;
   // Changed rows, kept alive so that the copy they carry stays with them.
   Rows m_changed;
   Rows m_saving;

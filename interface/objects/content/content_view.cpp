@@ -38,6 +38,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/database_helper.hpp"
+#include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/data/extractors/code_extractor.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 
@@ -208,6 +209,8 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         m_message = loaded.sql;
         signal_property_changed().emit("message");
         m_model = loaded.model;
+        // The table may have changed engine since the last save asked.
+        m_atomic.reset();
         describe_columns(*m_model);
         m_builder->set_preview_text(loaded.sql);
         m_grid->load(m_model);
@@ -313,14 +316,17 @@ model::data::ColumnModel::Default default_of(const model::meta::MetaColumn& colu
 
 // The table's primary key, as read with its columns, decides which columns find a row; the
 // result's own key flags stay where the table has no primary key (a unique key then serves). Each
-// column also learns its default and, for an ENUM or SET, its members.
+// column also learns its default and, for an ENUM or SET, its members; the grid learns the columns
+// the server sets on every change.
 void ContentView::describe_columns(TableModel& model) const {
   if (!m_meta_table) return;
-  std::vector<std::string> keys, generated;
+  std::vector<std::string> keys, generated, updated;
   for (const auto& column : m_meta_table->get_columns()) {
     if (column->get_is_primary_key()) keys.push_back(column->get_name());
     if (vossa::helpers::DatabaseHelper::is_generated(*column)) generated.push_back(column->get_name());
+    if (column->get_update_timestamp()) updated.push_back(column->get_name());
   }
+  m_grid->set_updated_by_server(std::move(updated));
   for (auto& column : model.get_columns()) {
     const std::string& name = column->get_original_name().empty() ? column->get_name() : column->get_original_name();
     unsigned flags = column->get_flags();
@@ -369,14 +375,26 @@ std::string ContentView::exact_columns(const std::string& columns, std::map<std:
 
 void ContentView::save_async(AsyncCallback<void> callback) {
   const std::string mode = m_grid->get_mode();
-  if (mode == "live" || mode == "cache") return save_data_async(false, std::move(callback));
-  if (mode == "transaction") return save_data_async(true, std::move(callback));
+  if (mode == "live" || mode == "cache" || mode == "transaction") return save_data_async(std::move(callback));
   vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
 }
 
 void ContentView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
-void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback) {
+namespace {
+
+// What a save's worker hands back: whether the table's engine kept the save whole, and each
+// statement's outcome.
+struct Saved {
+  bool atomic = false;
+  std::vector<datagrid::GridChanges::Outcome> outcomes;
+};
+
+}  // namespace
+
+void ContentView::save_data_async(AsyncCallback<void> callback) {
+  // A cell still being typed into is part of the save, whatever started it.
+  m_grid->commit_edit();
   auto connection = get_connection();
   if (!connection || !m_grid->get_model_origin()) {
     vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
@@ -398,18 +416,28 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
   auto statements = datagrid::GridChanges::statements(changes);
 
   auto* raw = connection.get();
-  connection->run_async<std::vector<datagrid::GridChanges::Outcome>>(
-      [raw, statements, transaction] { return datagrid::GridChanges::execute(*raw, statements, transaction); },
-      [this, changes,
-       callback](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Outcome>>>& result) {
-        std::vector<datagrid::GridChanges::Outcome> outcomes;
+  const std::string schema = get_schema().empty() ? get_database() : get_schema();
+  connection->run_async<Saved>(
+      [raw, statements, schema, table = m_object, known = m_atomic] {
+        Saved saved;
+        if (statements.empty()) return saved;
+        saved.atomic =
+            known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
+        saved.outcomes = datagrid::GridChanges::execute(*raw, statements, saved.atomic);
+        return saved;
+      },
+      [this, changes, callback](const std::shared_ptr<AsyncResult<Saved>>& result) {
+        Saved saved;
         try {
-          outcomes = result->get();
+          saved = result->get();
+          if (!saved.outcomes.empty()) m_atomic = saved.atomic;
         } catch (...) {
-          outcomes.assign(changes.size(), {-1, message_of(std::current_exception()), {}});
+          // Nothing is known to have been sent.
+          saved.outcomes.assign(changes.size(), {-1, message_of(std::current_exception()), {},
+                                                 datagrid::GridChanges::Fate::NOT_SENT});
         }
         // What reached the table is saved; every other row stays pending.
-        const auto errors = datagrid::GridChanges::apply(*m_grid, changes, outcomes);
+        const auto errors = datagrid::GridChanges::apply(*m_grid, changes, saved.outcomes);
         // Rows edited while the save ran keep their edits for the next one.
         m_grid->settle_dirty();
         if (errors.empty()) {
@@ -417,9 +445,11 @@ void ContentView::save_data_async(bool transaction, AsyncCallback<void> callback
           signal_changed().emit();
           return complete(callback);
         }
-        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", errors.front().c_str());
-        show_error(_("Failed to save data: %1"), errors.front());
-        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, errors.front())));
+        const auto report = datagrid::GridChanges::report(changes, saved.outcomes);
+        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", report.refused.c_str());
+        dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to save data: %1"), report.refused),
+                                   report.detail);
+        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, report.refused)));
       },
       get_cancellable());
 }

@@ -32,11 +32,13 @@ class ContentBuilder;
 
 // The table data browser: the rows of one table page by page in a data grid, with the filter bar
 // above it, and the grid's edits written back to the table: deleted rows first, then inserted and
-// updated rows in model order, one statement each, optionally inside one transaction.
+// updated rows in model order, one statement each.
 //
 // Pages and saves run on the connection's worker. A row is found by its table's primary or unique
 // key as it was before the edit (all columns and LIMIT 1 without a key); a statement that does not
-// affect exactly one row fails the save, and unsaved rows stay pending.
+// affect exactly one row fails the save, and unsaved rows stay pending. A save is whole wherever the
+// table's engine has transactions, in every submit mode: a refused row rolls the save back. Without
+// them the save stops at the refused row and says row by row what was written.
 class ContentView : public Worksheet,
                     public contracts::ide::IDataSheet,
                     public contracts::ITransformable,
@@ -53,14 +55,14 @@ public:
   void close() override;
   Gtk::Widget* get_default_focus() override;
   bool get_server_edits() const override { return get_dirty(); }
-  // Saves the pending edits as the grid's submit mode asks ("live" and "cache" without a
-  // transaction, "transaction" inside one; any other mode saves nothing).
+  // Saves the pending edits in the submit modes "live", "cache" and "transaction" (any other mode
+  // saves nothing), the cell being edited included: Ctrl+S and the Save button end up here.
   void save_async(vossa::foundation::AsyncCallback<void> callback) override;
   // The layout keeps the grid's cursor; one put back before the rows are in takes them when they come.
   Place get_place() override;
   void set_place(const Place& place) override;
   void save_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
-  void save_data_async(bool transaction, vossa::foundation::AsyncCallback<void> callback);
+  void save_data_async(vossa::foundation::AsyncCallback<void> callback);
   void save_data_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result);
   // Reloads page 1 with the filter bar's columns, condition and order.
   void apply_sql_changed_async(vossa::foundation::AsyncCallback<void> callback);
@@ -117,6 +119,8 @@ private:
   Glib::RefPtr<Gio::Cancellable> m_count_cancellable;
   vossa::foundation::AsyncCallback<void> m_count_callback;
   std::optional<Place> m_pending_place;
+  // Whether the table's engine has transactions, once a save asked; asked again after a load.
+  std::optional<bool> m_atomic;
 };
 
 }  // namespace orvandel::interface::objects

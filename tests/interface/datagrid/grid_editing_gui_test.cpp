@@ -13,6 +13,8 @@
 #include "interface/setting/user_setting.hpp"
 #include "marnel/data/value_string.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::datagrid {
@@ -42,21 +44,13 @@ AdwMessageDialog* shown_question() {
 
 class GridEditingTest : public tests::GridTest {
 protected:
-  void load(bool editable) {
-    grid->initialize(setting::UserSetting::create(), editable);
-    model = tests::make_model(
-        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
-        {{"10", "ann"}, {"2", nullptr}, {"33", "cy"}});
-    grid->load(model);
-    ASSERT_TRUE(tests::iterate_until([&] { return find_cell(grid->get_grid(), "cy") != nullptr; }));
-  }
+  void load(bool editable) { load_names(editable); }
   void TearDown() override {
     // An editable label checks its focus a moment after losing it; let that pass before it goes.
     window->unset_focus();
     tests::iterate_for(std::chrono::milliseconds(250));
     GridTest::TearDown();
   }
-  Glib::RefPtr<model::data::TableModel> model;
 };
 
 TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
@@ -103,6 +97,32 @@ TEST_F(GridEditingTest, EnterAndEscapeReachTheFocusedCellThroughTheGrid) {
   EXPECT_EQ(cell->get_text(), "ann");
   EXPECT_EQ(model->get_row(0)->get_value_at(1)->to_string(), "ann");
   EXPECT_FALSE(tests::press_shortcut(view, "Escape"));
+}
+
+// A NULL cell's field starts empty; drawing its row again (a save read back, another cell's edit)
+// leaves what is typed alone, and the keyboard stays in the field however long the typing takes.
+TEST_F(GridEditingTest, TheFieldOfANullCellHoldsOnlyWhatIsTyped) {
+  load(true);
+  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(window->gobj())));
+  GridCell* cell = nullptr;
+  GridCell::for_each(GTK_WIDGET(grid->get_grid().gobj()), [&](GridCell& each) {
+    if (each.get_row() == model->get_row(1) && each.get_index() == 1) cell = &each;
+  });
+  ASSERT_TRUE(cell && cell->get_null());
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cell->gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return cell->get_field() && cell->get_field()->has_focus(); }));
+  EXPECT_EQ(cell->get_field()->get_text(), "");
+  EXPECT_EQ(cell->get_field()->get_placeholder_text(), IGridable::null_text);
+  ASSERT_TRUE(tests::type_text("ab"));
+  model->notify_items_changed(1, 1, 1);
+  grid->redraw_row(model->get_row(1));
+  ASSERT_TRUE(tests::type_text("c"));
+  EXPECT_TRUE(cell->get_editing());
+  EXPECT_EQ(cell->get_field()->get_text(), "abc");
+  ASSERT_TRUE(tests::press_keys("Return"));
+  ASSERT_TRUE(tests::iterate_until([&] { return !cell->get_editing(); }));
+  EXPECT_EQ(model->get_row(1)->get_value_at(1)->to_string(), "abc");
+  EXPECT_EQ(cell->get_text(), "abc");
 }
 
 TEST_F(GridEditingTest, AnEditedCellKeepsTheWidthOfItsColumn) {

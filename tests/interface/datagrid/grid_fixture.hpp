@@ -8,9 +8,12 @@
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gtest/gtest.h>
+#include <gtkmm/columnview.h>
 #include <gtkmm/window.h>
 
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_cell.hpp"
+#include "interface/setting/user_setting.hpp"
 #include "marnel/data/table_model.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -68,8 +71,26 @@ protected:
   }
   void settle() { iterate_for(std::chrono::milliseconds(50)); }
 
+  // Shows three rows of an id and a name (10 ann, 2 NULL, 33 cy), editable as a table's data or
+  // read-only as a query's result.
+  void load_names(bool editable) {
+    using model::data::DataType;
+    grid->initialize(interface::setting::UserSetting::create(), editable);
+    model = make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
+                       {{"10", "ann"}, {"2", nullptr}, {"33", "cy"}});
+    grid->load(model);
+    ASSERT_TRUE(iterate_until([&] {
+      bool shown = false;
+      interface::datagrid::GridCell::for_each(GTK_WIDGET(grid->get_grid().gobj()), [&](auto& cell) {
+        shown = shown || cell.get_text() == "cy";
+      });
+      return shown;
+    }));
+  }
+
   std::unique_ptr<Gtk::Window> window;
   interface::datagrid::DataGridView* grid = nullptr;
+  Glib::RefPtr<model::data::TableModel> model;
 };
 
 }  // namespace orvandel::tests

@@ -6,8 +6,11 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/multiselection.h>
 #include <gtkmm/togglebutton.h>
 
+#include "interface/app/features.hpp"
+#include "interface/workspace/page_registry.hpp"
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
 namespace orvandel::interface::objects {
@@ -111,6 +114,33 @@ TEST_F(ContentNewRowFocus, PlusTypingAndLeavingTheRowInsertsItThenTheFormEditsIt
   }));
   drain();
   EXPECT_FALSE(page.get_dirty());
+  EXPECT_EQ(close_message_boxes(), 0);
+}
+
+// Clone copies what the user wrote into the source row, not what the server gave it:
+// the key, the defaults it works out and the time of the last change are the server's again.
+TEST_F(ContentNewRowFocus, CloneLeavesTheKeyAndTheServersTimesToTheServer) {
+  app::Features::register_page_types(workspace::PageRegistry::get_default());
+  auto& page = open_film("cache",
+                         "ALTER TABLE film ADD added DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,"
+                         " ADD touched TIMESTAMP NULL DEFAULT NULL ON UPDATE CURRENT_TIMESTAMP;"
+                         "UPDATE film SET added = '2001-01-01', touched = '2002-02-02',"
+                         " last_update = '2006-02-15 05:03:42';");
+  auto& grid = *page.get_datagrid();
+  auto origin = grid.get_model_origin();
+  const int id = column_of(*origin, "film_id");
+  auto source = origin->get_row(0);
+  grid.get_selector().select_item(0, true);
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(page.gobj()), "datagrid.clone_row", nullptr));
+  ASSERT_TRUE(tests::iterate_until([&] { return origin->get_n_rows() == 3u; }));
+  auto copy = origin->get_row(0) == source ? origin->get_row(1) : origin->get_row(0);
+  EXPECT_EQ(copy->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(text_of(copy, id), "NULL");
+  ASSERT_EQ(save(page), "");
+  EXPECT_EQ(one("SELECT CONCAT_WS('|', film_id, title, rating, rental_rate, added > '2020-01-01', touched IS NULL,"
+                " last_update > '2020-01-01') FROM film ORDER BY film_id DESC LIMIT 1"),
+            "3|ACADEMY DINOSAUR|G|4.99|1|1|1");
+  EXPECT_EQ(text_of(copy, id), "3");
   EXPECT_EQ(close_message_boxes(), 0);
 }
 

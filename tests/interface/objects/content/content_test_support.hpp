@@ -66,8 +66,8 @@ protected:
     EXPECT_TRUE(iterate_until([&] { return done; }, std::chrono::seconds(30)));
     return error;
   }
-  std::string save(ContentView& page, bool transaction = false) {
-    return await([&](auto callback) { page.save_data_async(transaction, callback); },
+  std::string save(ContentView& page) {
+    return await([&](auto callback) { page.save_data_async(callback); },
                  [&](const auto& result) { page.save_data_finish(result); });
   }
 

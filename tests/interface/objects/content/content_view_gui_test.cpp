@@ -171,7 +171,7 @@ TEST_F(ContentViewTest, SavesEditsByKeyAndReportsARowNotFound) {
   const std::string other_key = other->get_value_at(id)->to_string();
   sql("DELETE FROM customers WHERE id = " + other_key);
   edit(grid, other, name, "Nobody");
-  EXPECT_NE(save(page, true).find("0 rows affected"), std::string::npos);
+  EXPECT_NE(save(page).find("0 rows affected"), std::string::npos);
   EXPECT_EQ(other->get_version(), 8);
   EXPECT_TRUE(page.get_dirty());
   EXPECT_EQ(close_message_boxes(), 1);
