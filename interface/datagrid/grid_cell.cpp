@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include <glibmm/i18n.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/listitem.h>
@@ -29,7 +30,7 @@ std::string shown_text(const model::data::ValueObject& value) {
     if (text.size() > SHOWN_CHARACTERS) text = text.substr(0, SHOWN_CHARACTERS) + "\u2026";
     return text;
   }
-  // A BIT shows its text form (hexadecimal), which reads back as the same bits when typed.
+  // A BIT shows its number in decimal, which reads back as the same bits when typed.
   auto* binary = dynamic_cast<const model::data::ValueBinary*>(&value);
   return binary && value.get_data_type() != DataType::BIT ? vossa::helpers::DatabaseHelper::summary(*binary)
                                                           : value.to_string();
@@ -41,7 +42,21 @@ GQuark cell_quark() {
   return quark;
 }
 
+// What a BIT or geometry cell takes typed, and a geometry's SRID, which its text leaves out.
+Glib::ustring forms_tip(DataType type, const model::data::ValueObject* value) {
+  if (type == DataType::BIT) return _("A number: type it in decimal, as 0x\u2026 (hexadecimal) or as b'\u2026' (bits)");
+  auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(value);
+  const std::uint32_t srid = spatial && !spatial->get_is_null() ? spatial->get_srid().value_or(0) : 0;
+  return Glib::ustring::compose(_("SRID %1. Takes well-known text such as POINT(1 2), which keeps this SRID, or "
+                                  "SRID=n; before it for another"),
+                                srid);
+}
+
 }  // namespace
+
+void GridCell::show_forms(const model::data::ValueObject* value) {
+  if (m_type == DataType::BIT || model::data::is_spatial_type(m_type)) set_tooltip_text(forms_tip(m_type, value));
+}
 
 GridCell::GridCell(std::size_t index, DataType type) : m_index(index), m_type(type) {
   set_focusable(true);
@@ -221,6 +236,7 @@ void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {
     if (model::data::is_binary_type(m_type) || model::data::is_spatial_type(m_type)) {
       auto value = row->get_value_at(m_index);
       if (value && !value->get_is_null()) text = shown_text(*value);
+      show_forms(value.get());
     } else if (auto stored = row->get_text_at(m_index)) {
       // By bytes: ustring's (pointer, count) constructor counts characters, and the store's texts
       // are not terminated.

@@ -85,6 +85,8 @@ protected:
 
 private:
   void set_style(const char* style);
+  // The tooltip of a BIT or geometry cell: the forms it takes typed.
+  void show_forms(const model::data::ValueObject* value);
   void drop_field();
   void focus_left();
 

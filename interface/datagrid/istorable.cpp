@@ -6,10 +6,12 @@
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
+#include "marnel/data/bit_text.hpp"
 #include "marnel/data/ivalue_factory.hpp"
 #include "marnel/data/number_check.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_null.hpp"
+#include "marnel/data/value_spatial.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -67,7 +69,23 @@ bool is_servers(const model::data::ColumnModel& column, const std::vector<std::s
 
 // Types whose values have no empty form: an empty text there means no value at all.
 bool takes_empty_text(model::data::DataType type) {
-  return model::data::is_text_type(type) || model::data::is_binary_type(type);
+  return model::data::is_text_type(type) || (model::data::is_binary_type(type) && type != model::data::DataType::BIT);
+}
+
+// A BIT or a geometry as typed, or null when the server could not store it as meant: a geometry's
+// text its ST_GeomFromText answers with NULL, a number too wide for the BIT.
+model::data::ValuePtr checked_value(const model::data::ColumnPtr& column, const model::data::ValuePtr& old,
+                                    model::data::DataType type, const std::string& text) {
+  if (type == model::data::DataType::BIT) {
+    auto number = model::data::bit_text::read(text);
+    if (!number || (column && !model::data::bit_text::fits(*number, column->get_data_size()))) return nullptr;
+    return model::data::ValueBinary::create(model::data::bit_text::bytes_of(*number), type);
+  }
+  // Text without an SRID keeps the cell's: the cell shows its geometry without it.
+  auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(old.get());
+  const std::uint32_t srid = spatial && !spatial->get_is_null() ? spatial->get_srid().value_or(0) : 0;
+  auto bytes = model::data::ValueSpatial::parse(text, srid);
+  return bytes ? model::data::ValueSpatial::create(std::move(*bytes), type) : nullptr;
 }
 
 }  // namespace
@@ -80,7 +98,12 @@ Glib::RefPtr<RowModel> IStorable::get_original(const RowModel& row) {
 
 bool IStorable::same_value(const model::data::ValuePtr& x, const model::data::ValuePtr& y) {
   const bool xn = !x || x->get_is_null(), yn = !y || y->get_is_null();
-  return xn == yn && (xn || x->to_string() == y->to_string());
+  if (xn || yn) return xn == yn;
+  // A geometry's text leaves out its SRID.
+  auto* xs = dynamic_cast<const model::data::ValueSpatial*>(x.get());
+  auto* ys = dynamic_cast<const model::data::ValueSpatial*>(y.get());
+  if (xs && ys) return xs->get_bytes() == ys->get_bytes();
+  return x->to_string() == y->to_string();
 }
 
 void IStorable::redraw_row(const Glib::RefPtr<RowModel>& row) {
@@ -115,6 +138,14 @@ model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned ind
                                                const std::string& value) const {
   const auto type = static_cast<model::data::DataType>(data_type);
   auto column = column_at(index);
+  if (!value.empty() && (type == model::data::DataType::BIT || model::data::is_spatial_type(type))) {
+    // Typing passes through an empty text (NULL): the value before the edit holds the SRID to keep.
+    auto current = row.get_value_at(index);
+    auto original = get_original(row);
+    if ((!current || current->get_is_null()) && original && index < original->get_n_values())
+      current = original->get_value_at(index);
+    return checked_value(column, current, type, value);
+  }
   if (!value.empty() && model::data::check_number(type, value, column.get()) != model::data::NumberCheck::NUMBER)
     return nullptr;
   if (!value.empty() || takes_empty_text(type)) return model::data::ivalue_factory(type, value);
@@ -135,19 +166,23 @@ bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsign
   if (!stored) {
     auto column = column_at(index);
     const std::string name = column ? column->get_name() : std::string();
+    const auto type = static_cast<model::data::DataType>(data_type);
+    auto origin = get_model_origin();
+    const int at = origin ? origin->index_of(*row) + 1 : 0;
+    if (value.empty()) show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
+    else if (type == model::data::DataType::BIT)
+      show_notice(Glib::ustring::compose(
+          _("Row %1, column %2: \"%3\" is not a number of %4 bits (type it in decimal, as 0x\u2026 or as b'\u2026')"),
+          at, name, value, column ? column->get_data_size() : 64));
+    else if (model::data::is_spatial_type(type))
+      show_notice(Glib::ustring::compose(
+          _("Row %1, column %2: \"%3\" is not well-known text the server reads, such as POINT(1 2), "
+            "perhaps after SRID=n;"),
+          at, name, value));
     // A text the server would read as 0, or clip, is no value of the column in any SQL mode.
-    switch (value.empty()
-                ? model::data::NumberCheck::NUMBER
-                : model::data::check_number(static_cast<model::data::DataType>(data_type), value, column.get())) {
-      case model::data::NumberCheck::NOT_A_NUMBER:
-        show_notice(Glib::ustring::compose(_("%1 takes a number: \"%2\" is not one"), name, value));
-        break;
-      case model::data::NumberCheck::OUT_OF_RANGE:
-        show_notice(Glib::ustring::compose(_("%1 cannot hold %2: it is out of the column's range"), name, value));
-        break;
-      case model::data::NumberCheck::NUMBER:
-        show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
-    }
+    else if (model::data::check_number(type, value, column.get()) == model::data::NumberCheck::OUT_OF_RANGE)
+      show_notice(Glib::ustring::compose(_("%1 cannot hold %2: it is out of the column's range"), name, value));
+    else show_notice(Glib::ustring::compose(_("%1 takes a number: \"%2\" is not one"), name, value));
     return false;
   }
   update_value(row, index, stored);

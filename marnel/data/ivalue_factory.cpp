@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "marnel/data/bit_text.hpp"
 #include "marnel/data/number_text.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_boolean.hpp"
@@ -51,26 +52,6 @@ ValuePtr unsigned_value(DataType type, std::string_view text) {
   return ValueInteger::create_unsigned(*value, type);
 }
 
-// A BIT typed as a number ("5") or as bits ("b'101'"): the number's bytes, as the server stores it;
-// nullopt for any other text.
-std::optional<std::string> bit_bytes(std::string_view text) {
-  std::optional<std::uint64_t> number;
-  if (text.size() >= 3 && (text[0] == 'b' || text[0] == 'B') && text[1] == '\'' && text.back() == '\'' &&
-      text.size() <= 3 + 64) {
-    number = 0;
-    for (char c : text.substr(2, text.size() - 3)) {
-      if (c != '0' && c != '1') return std::nullopt;
-      *number = *number << 1 | static_cast<std::uint64_t>(c - '0');
-    }
-  } else {
-    number = detail::parse_uint64(text);
-  }
-  if (!number) return std::nullopt;
-  std::string bytes;
-  for (std::uint64_t rest = *number; rest; rest >>= 8) bytes.insert(bytes.begin(), static_cast<char>(rest & 0xFF));
-  return bytes.empty() ? std::string(1, '\0') : bytes;
-}
-
 ValuePtr binary_value(DataType type, std::string_view text) {
   std::string_view digits = text;
   if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
@@ -84,12 +65,20 @@ ValuePtr binary_value(DataType type, std::string_view text) {
       bytes.push_back(static_cast<char>(high << 4 | low));
     }
   }
-  if (!hex) {
-    // The grid shows a BIT's bytes in hexadecimal; a number typed in another form is the number.
-    auto bits = type == DataType::BIT ? bit_bytes(text) : std::nullopt;
-    bytes = bits ? std::move(*bits) : std::string(text);
-  }
+  if (!hex) bytes = std::string(text);
   return ValueBinary::create(std::move(bytes), type);
+}
+
+ValuePtr bit_value(std::string_view text) {
+  auto number = bit_text::read(text);
+  if (!number) return nullptr;
+  return ValueBinary::create(bit_text::bytes_of(*number), DataType::BIT);
+}
+
+ValuePtr spatial_value(DataType type, std::string_view text) {
+  auto bytes = ValueSpatial::parse(text);
+  if (!bytes) return nullptr;
+  return ValueSpatial::create(std::move(*bytes), type);
 }
 
 ValuePtr typed_value(DataType type, std::string_view text) {
@@ -122,8 +111,10 @@ ValuePtr typed_value(DataType type, std::string_view text) {
     case DataType::TIMESTAMP: return ValueDateTime::parse(text, type);
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
-    case DataType::VECTOR:
-    case DataType::BIT: return binary_value(type, text);
+    case DataType::VECTOR: return binary_value(type, text);
+    case DataType::BIT: return bit_value(text);
+    case DataType::GEOMETRY:
+    case DataType::GEOGRAPHY: return spatial_value(type, text);
     default: return text_value(type, text);
   }
 }

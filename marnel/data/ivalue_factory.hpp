@@ -15,7 +15,9 @@ namespace orvandel::model::data {
 //   dates and times: the forms of value_object.hpp ("T" accepted between date and time);
 //   binary (31, 32, 37): hexadecimal digits, optionally after "0x", become bytes; any other text
 //     is taken as its bytes;
-//   every other code (texts, enumerations, JSON, spatial well-known text, ...): a text value.
+//   BIT: a number as bit_text.hpp reads it (decimal, 0x..., b'...') becomes its bytes;
+//   spatial: well-known text, perhaps after "SRID=n;", becomes the stored bytes (ValueSpatial::parse);
+//   every other code (texts, enumerations, JSON, ...): a text value.
 // A text that does not read as the type becomes a text value carrying the type's code, so that
 // nothing typed is lost; it never gives a null value.
 ValuePtr ivalue_factory(DataType type, std::string_view text);

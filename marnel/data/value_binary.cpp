@@ -5,6 +5,8 @@
 #include <glib.h>
 #include <glibmm/fileutils.h>
 
+#include "marnel/data/bit_text.hpp"
+
 namespace orvandel::model::data {
 
 ValueBinary::ValueBinary(std::string bytes, DataType type) : ValueObject(type), m_bytes(std::move(bytes)) {}
@@ -30,6 +32,7 @@ void ValueBinary::load(const std::string& filename) { set_bytes(Glib::file_get_c
 void ValueBinary::save(const std::string& filename) const { Glib::file_set_contents(filename, m_bytes); }
 
 std::string ValueBinary::to_string() const {
+  if (get_data_type() == DataType::BIT) return bit_text::text_of(m_bytes);
   static const char digits[] = "0123456789ABCDEF";
   std::string hex(m_bytes.size() * 2, '0');
   for (std::size_t i = 0; i < m_bytes.size(); ++i) {

@@ -9,7 +9,8 @@
 
 namespace orvandel::model::data {
 
-// Bytes (BINARY, VARBINARY, BIT and the BLOB types). to_string() is their hexadecimal form.
+// Bytes (BINARY, VARBINARY, BIT and the BLOB types). to_string() is their hexadecimal form; a BIT's
+// is its number in decimal, which reads back as the same bits when typed.
 class ValueBinary : public ValueObject {
 public:
   explicit ValueBinary(std::string bytes = {}, DataType type = DataType::BINARY);

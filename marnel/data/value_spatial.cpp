@@ -1,6 +1,7 @@
 #include "marnel/data/value_spatial.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glib.h>
@@ -133,6 +134,171 @@ private:
   std::size_t m_position = 0;
 };
 
+// Reads well-known text as the server's ST_GeomFromText does and writes the well-known binary the
+// server stores for it; anything the server would answer with NULL is refused. Text after the
+// geometry is refused too (the server ignores it, which hides a typo).
+class WktReader {
+public:
+  explicit WktReader(std::string_view text) : m_text(text) {}
+
+  bool read(std::string& out) {
+    if (!geometry(out, false)) return false;
+    blanks();
+    return m_position == m_text.size();
+  }
+
+private:
+  void blanks() {
+    while (m_position < m_text.size() && g_ascii_isspace(m_text[m_position])) ++m_position;
+  }
+
+  bool take(char c) {
+    blanks();
+    if (m_position >= m_text.size() || m_text[m_position] != c) return false;
+    ++m_position;
+    return true;
+  }
+
+  std::string_view word() {
+    blanks();
+    const std::size_t start = m_position;
+    while (m_position < m_text.size() && g_ascii_isalpha(m_text[m_position])) ++m_position;
+    return m_text.substr(start, m_position - start);
+  }
+
+  bool number(std::string& out, double& value) {
+    blanks();
+    const std::size_t start = m_position;
+    auto digits = [this] {
+      const std::size_t from = m_position;
+      while (m_position < m_text.size() && g_ascii_isdigit(m_text[m_position])) ++m_position;
+      return m_position - from;
+    };
+    const bool sign = m_position < m_text.size() && (m_text[m_position] == '+' || m_text[m_position] == '-');
+    if (sign) ++m_position;
+    // The server takes ".5" only after a sign.
+    if (!sign && (m_position >= m_text.size() || !g_ascii_isdigit(m_text[m_position]))) return false;
+    std::size_t mantissa = digits();
+    if (m_position < m_text.size() && m_text[m_position] == '.') {
+      ++m_position;
+      mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (m_position < m_text.size() && (m_text[m_position] == 'e' || m_text[m_position] == 'E')) {
+      ++m_position;
+      if (m_position < m_text.size() && (m_text[m_position] == '+' || m_text[m_position] == '-')) ++m_position;
+      if (digits() == 0) return false;
+    }
+    value = g_ascii_strtod(std::string(m_text.substr(start, m_position - start)).c_str(), nullptr);
+    if (!std::isfinite(value)) return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i) out += static_cast<char>(bits >> (8 * i) & 0xFF);
+    return true;
+  }
+
+  bool coordinates(std::string& out, double& x, double& y) { return number(out, x) && number(out, y); }
+
+  static void uint32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+  static void header(std::string& out, std::uint32_t type) {
+    out += '\x01';
+    uint32(out, type);
+  }
+
+  // "(x y, x y, ...)": its count and points; a ring's last point is its first.
+  bool points(std::string& out, bool ring) {
+    if (!take('(')) return false;
+    const std::size_t count_at = out.size();
+    uint32(out, 0);
+    std::uint32_t count = 0;
+    double first_x = 0, first_y = 0, x = 0, y = 0;
+    do {
+      if (!coordinates(out, x, y)) return false;
+      if (count++ == 0) first_x = x, first_y = y;
+    } while (take(','));
+    if (!take(')') || (ring && (x != first_x || y != first_y))) return false;
+    std::string count_bytes;
+    uint32(count_bytes, count);
+    out.replace(count_at, 4, count_bytes);
+    return true;
+  }
+
+  // "(member, member, ...)" with its count, each member read by `member`.
+  template <class Member> bool list(std::string& out, Member member) {
+    if (!take('(')) return false;
+    const std::size_t count_at = out.size();
+    uint32(out, 0);
+    std::uint32_t count = 0;
+    do {
+      if (!member()) return false;
+      ++count;
+    } while (take(','));
+    if (!take(')')) return false;
+    std::string count_bytes;
+    uint32(count_bytes, count);
+    out.replace(count_at, 4, count_bytes);
+    return true;
+  }
+
+  bool polygon(std::string& out) {
+    return list(out, [&] { return points(out, true); });
+  }
+
+  bool geometry(std::string& out, bool in_collection) {
+    static const char* const names[] = {"POINT",           "LINESTRING",   "POLYGON",           "MULTIPOINT",
+                                        "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
+    const std::string_view name = word();
+    std::uint32_t type = 0;
+    for (std::uint32_t i = 0; i < 7; ++i)
+      if (name.size() == std::strlen(names[i]) && g_ascii_strncasecmp(name.data(), names[i], name.size()) == 0)
+        type = i + 1;
+    // The server reads no collection inside a collection.
+    if (type == 0 || (in_collection && type == 7)) return false;
+    header(out, type);
+    double x = 0, y = 0;
+    switch (type) {
+      case 1: return take('(') && coordinates(out, x, y) && take(')');
+      case 2: return points(out, false);
+      case 3: return polygon(out);
+      case 4:
+        return list(out, [&] {
+          header(out, 1);
+          return coordinates(out, x, y);
+        });
+      case 5:
+        return list(out, [&] {
+          header(out, 2);
+          return points(out, false);
+        });
+      case 6:
+        return list(out, [&] {
+          header(out, 3);
+          return polygon(out);
+        });
+      default: {
+        const std::size_t at = m_position;
+        const std::string_view empty = word();
+        if (empty.size() == 5 && g_ascii_strncasecmp(empty.data(), "EMPTY", 5) == 0) {
+          uint32(out, 0);
+          return true;
+        }
+        m_position = at;
+        if (take('(') && take(')')) {
+          uint32(out, 0);
+          return true;
+        }
+        m_position = at;
+        return list(out, [&] { return geometry(out, true); });
+      }
+    }
+  }
+
+  std::string_view m_text;
+  std::size_t m_position = 0;
+};
+
 }  // namespace
 
 ValueSpatial::ValueSpatial(std::string bytes, DataType type) : ValueBinary(std::move(bytes), type) {}
@@ -159,9 +325,17 @@ std::optional<std::string> ValueSpatial::to_wkt() const {
 
 std::string ValueSpatial::to_string() const {
   auto text = to_wkt();
-  if (!text) return ValueBinary::to_string();
-  const std::uint32_t srid = get_srid().value_or(0);
-  return srid == 0 ? *text : "SRID=" + std::to_string(srid) + ";" + *text;
+  return text ? *text : ValueBinary::to_string();
+}
+
+std::optional<std::string> ValueSpatial::parse(std::string_view text, std::uint32_t srid) {
+  const auto split = split_text(text);
+  if (!split.srid) return std::nullopt;
+  std::string bytes;
+  const std::uint32_t chosen = split.wkt.size() == text.size() ? srid : *split.srid;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(chosen >> (8 * i) & 0xFF);
+  if (!WktReader(split.wkt).read(bytes)) return std::nullopt;
+  return bytes;
 }
 
 ValueSpatial::Text ValueSpatial::split_text(std::string_view text) {

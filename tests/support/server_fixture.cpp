@@ -22,7 +22,8 @@ std::optional<ServerAccount> test_server_account() {
   return ServerAccount{host, static_cast<unsigned>(std::strtoul(port, nullptr, 10)), user, password};
 }
 
-ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql) {
+ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql,
+                        const std::vector<std::string>& options) {
   std::string port = std::to_string(account.port);
   std::vector<const char*> argv = {"mariadb",
                                    "--no-defaults",
@@ -36,6 +37,7 @@ ClientResult run_client(const ServerAccount& account, const std::string& databas
                                    port.c_str(),
                                    "-u",
                                    account.user.c_str()};
+  for (const auto& option : options) argv.push_back(option.c_str());
   if (!database.empty()) argv.push_back(database.c_str());
   argv.push_back("-e");
   argv.push_back(sql.c_str());

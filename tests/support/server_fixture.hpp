@@ -23,12 +23,14 @@ extern const char* const no_server_message;
 
 // Runs SQL through the `mariadb` command-line client (independent of the code under test).
 // Returns the tab-separated output; `ok` tells whether the client succeeded, `error` holds its stderr.
+// `options` go to the client before the database (such as "--local-infile=1").
 struct ClientResult {
   bool ok = false;
   std::string output;
   std::string error;
 };
-ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql);
+ClientResult run_client(const ServerAccount& account, const std::string& database, const std::string& sql,
+                        const std::vector<std::string>& options = {});
 
 // A test with a database of its own on the test server, created before and dropped after the test.
 class ServerTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include <glib.h>
 
+#include "marnel/data/bit_text.hpp"
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/table_model.hpp"
@@ -342,19 +343,6 @@ std::optional<std::string> DatabaseHelper::float_text(std::string_view text) {
 
 namespace {
 
-// b'101' of the bytes given in hexadecimal: the number's bits without leading zeros.
-std::string bit_literal(std::string_view hex) {
-  std::string bits;
-  for (char c : hex) {
-    const int digit = g_ascii_xdigit_value(c);
-    for (int bit = 3; bit >= 0; --bit) {
-      const bool set = (digit >> bit) & 1;
-      if (set || !bits.empty()) bits += set ? '1' : '0';
-    }
-  }
-  return "b'" + (bits.empty() ? std::string("0") : bits) + "'";
-}
-
 std::string hex_of(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string hex;
@@ -373,8 +361,7 @@ std::string DatabaseHelper::value_literal(model::data::DataType type, std::strin
   switch (type) {
     case DataType::RAW: return std::string(text);
     case DataType::BIT:
-      if (is_hex(text)) return bit_literal(text);
-      if (is_number(text)) return std::string(text);
+      if (auto number = model::data::bit_text::read(text)) return model::data::bit_text::literal(*number);
       return quote(text);
     case DataType::BINARY:
     case DataType::LARGE_BINARY:
@@ -382,8 +369,10 @@ std::string DatabaseHelper::value_literal(model::data::DataType type, std::strin
     case DataType::GEOMETRY:
     case DataType::GEOGRAPHY: {
       if (!text.empty() && is_hex(text)) return "X'" + std::string(text) + "'";
+      // Text the server cannot read goes as a string, which it refuses as a geometry with an error;
+      // its ST_GeomFromText would store NULL without one.
+      if (!model::data::ValueSpatial::parse(text)) return quote(text);
       const auto split = model::data::ValueSpatial::split_text(text);
-      if (!split.srid) return "ST_GeomFromText(" + quote(text) + ")";
       const std::string wkt = "ST_GeomFromText(" + quote(split.wkt);
       return *split.srid == 0 ? wkt + ")" : wkt + ", " + std::to_string(*split.srid) + ")";
     }

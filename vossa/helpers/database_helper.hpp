@@ -79,18 +79,20 @@ public:
   // the server stores the value unchanged and compares it equal to itself:
   // - a boolean, integer, decimal or floating-point number bare (when the text is one), a FLOAT as
   //   the shortest text of the FLOAT it stands for (float_text), so "0.10000000149011612" is 0.1;
-  // - BIT as a bit literal b'...', which the server compares as the number it holds (a hexadecimal
-  //   literal compares as a string, which a BIT column reads as the number 0);
+  // - BIT, given as bit_text.hpp reads it (its shown decimal number, 0x..., b'...'), as a bit literal
+  //   b'...', which the server compares as the number it holds (a hexadecimal literal compares as a
+  //   string, which a BIT column reads as the number 0);
   // - other bytes as a hexadecimal literal X'...' (a text that is not hexadecimal as its own bytes);
   // - a geometry's stored bytes in hexadecimal as X'...', which keeps its SRID on every server; its
-  //   well-known text, perhaps after "SRID=n;", as ST_GeomFromText(text, n);
+  //   well-known text, perhaps after "SRID=n;", as ST_GeomFromText(text, n); text the server could
+  //   not read as a string, which the server refuses with an error instead of storing NULL;
   // - RAW unchanged; any other text `quote(text)`.
   static std::string value_literal(model::data::DataType type, std::string_view text, const Quote& quote);
   // The literal that finds a stored value of kind `type` in a comparison (a key, a row without a
   // key): value_literal, but a FLOAT as the DOUBLE the server compares it as (float_as_double).
   static std::string compared_literal(model::data::DataType type, std::string_view text, const Quote& quote);
   // The text form of a value that value_literal reads: a geometry's stored bytes in hexadecimal,
-  // every other value's to_string() (bytes and BIT already hexadecimal).
+  // every other value's to_string() (bytes in hexadecimal, BIT in decimal).
   static std::string literal_text(const model::data::ValueObject& value);
   // The text of the DOUBLE a FLOAT whose text is `text` is stored as, compared as and read back as
   // (SELECT f + 0e0), so that a number in any text reads back as the same FLOAT; nullopt when the

@@ -12,6 +12,7 @@
 #include <giomm/error.h>
 #include <glibmm/error.h>
 
+#include "marnel/data/bit_text.hpp"
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/table_model.hpp"
 #include "qandro/contracts/idata_reader.hpp"
@@ -54,6 +55,8 @@ std::string RowCopy::literal(const contracts::database::IBuildable& builder, Dat
                              std::optional<std::string_view> text, bool compared) {
   if (!text) return "NULL";
   // The stored form of these kinds is their bytes, which the literal of their hexadecimal form keeps.
+  if (type == DataType::BIT)
+    return builder.quote_value(model::data::to_int(type), model::data::bit_text::text_of(*text));
   if (model::data::is_binary_type(type) || model::data::is_spatial_type(type))
     return builder.quote_value(model::data::to_int(type), supports::database::builder_text::to_hex(*text));
   if (compared && type == DataType::FLOAT)

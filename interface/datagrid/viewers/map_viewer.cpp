@@ -393,10 +393,12 @@ void MapViewer::save_data() {
   auto value = bound_value();
   if (!value) return;
   const std::string old_text = value->get_is_null() ? std::string() : value->to_string();
-  // The points move; the geometry keeps its SRID.
+  // The points move; the geometry keeps its SRID, which its text leaves out.
   const auto split = model::data::ValueSpatial::split_text(old_text);
+  auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(value.get());
+  const std::uint32_t srid = spatial ? spatial->get_srid().value_or(0) : split.srid.value_or(0);
   std::string text = format_points(split.srid ? std::string(split.wkt) : old_text, get_points());
-  if (!text.empty() && split.srid.value_or(0) != 0) text = "SRID=" + std::to_string(*split.srid) + ";" + text;
+  if (!text.empty() && srid != 0) text = "SRID=" + std::to_string(srid) + ";" + text;
   emit_changing();
   replace_bound_value(model::data::ValueString::create(text, value->get_data_type()));
   m_dirty = true;

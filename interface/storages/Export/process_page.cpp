@@ -13,12 +13,14 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/base_extractor.hpp"
+#include "vossa/supports/data/extractors/import_statements.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/session_settings.hpp"
 
 namespace orvandel::interface::storages::export_ {
 
 using vossa::contracts::data::get_option;
+using vossa::supports::data::extractors::ImportStatements;
 
 namespace {
 
@@ -52,7 +54,7 @@ std::string ProcessPage::column_list(const vossa::contracts::database::IBuildabl
     columns = &all;
   }
   if (!columns || columns->empty()) return "*";
-  std::string list;
+  std::string list, srids;
   for (const auto& column : *columns) {
     std::shared_ptr<model::meta::MetaColumn> meta;
     if (table)
@@ -67,8 +69,13 @@ std::string ProcessPage::column_list(const vossa::contracts::database::IBuildabl
     }
     list += builder.quote_id_names({column.source}, "");
     if (column.target != column.source) list += " AS " + builder.quote_id_names({column.target}, "");
+    // A text file holds a geometry as plain well-known text, which every reader takes; its SRID
+    // goes in a field of its own after the chosen ones.
+    if (!for_sql && meta && model::data::is_spatial_type(static_cast<model::data::DataType>(meta->get_data_type())))
+      srids += ", ST_SRID(" + builder.quote_id_names({column.source}, "") + ") AS " +
+               builder.quote_id_names({ImportStatements::srid_field(column.target)}, "");
   }
-  return list;
+  return list + srids;
 }
 
 void ProcessPage::export_data_to_file() {

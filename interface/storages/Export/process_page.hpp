@@ -31,6 +31,7 @@ public:
   // differs, or every column when none were chosen ("*", or with `table` every column but the
   // invisible ones). With `table` a FLOAT is read exactly (ExactRead), its title put into
   // `rounded`, and, with `for_sql`, a generated column is left out: an INSERT cannot give it a value.
+  // Without `for_sql` each geometry's SRID follows the chosen columns (ImportStatements::srid_field).
   static std::string column_list(const vossa::contracts::database::IBuildable& builder,
                                  const std::vector<ExportColumn>* columns,
                                  const model::meta::MetaTable* table = nullptr, bool for_sql = false,

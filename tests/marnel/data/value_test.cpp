@@ -1,5 +1,6 @@
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -77,7 +78,9 @@ TEST(ValueFactory, ParsesEachTypeAndKeepsWhatDoesNotParse) {
       {DataType::LARGE_BINARY, "xyz", Kind::BINARY, "78797A"},
       {DataType::JSON, "{\"a\": 1}", Kind::STRING, "{\"a\": 1}"},
       {DataType::STRING, "", Kind::STRING, ""},
-      {DataType::GEOMETRY, "POINT(1 2)", Kind::STRING, "POINT(1 2)"},
+      // Well-known text becomes the stored bytes; text the server cannot read is kept as text.
+      {DataType::GEOMETRY, "POINT(1 2)", Kind::BINARY, "POINT(1 2)"},
+      {DataType::GEOMETRY, "SRID=-1;POINT(1 2)", Kind::STRING, "SRID=-1;POINT(1 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(to_int(c.type)) + " '" + c.text + "'");
@@ -193,12 +196,13 @@ TEST(ValueObjects, SpatialValuesReadAsWellKnownText) {
   EXPECT_EQ(ValueSpatial::create(cut)->to_string(), ValueBinary::create(cut)->to_string());
 }
 
-TEST(ValueObjects, ASpatialValuesTextTellsItsSrid) {
+TEST(ValueObjects, ASpatialValuesTextIsPlainWellKnownTextAndItsSridIsApart) {
   std::string point = wkb({1}, {-71.06, 42.35});
   point[0] = '\xE6', point[1] = '\x10';  // 4326, little-endian
   auto value = ValueSpatial::create(point);
-  EXPECT_EQ(value->to_string(), "SRID=4326;POINT(-71.06 42.35)");
-  EXPECT_EQ(value->to_wkt(), "POINT(-71.06 42.35)");
+  // The text every reader's ST_GeomFromText takes; the SRID is the value's own.
+  EXPECT_EQ(value->to_string(), "POINT(-71.06 42.35)");
+  EXPECT_EQ(value->get_srid(), 4326u);
 
   // The text splits back into its SRID and well-known text; a start that is not a number is no SRID.
   const struct {
@@ -221,6 +225,29 @@ TEST(ValueObjects, ASpatialValuesTextTellsItsSrid) {
   }
 }
 
+// Text is read into the stored bytes; what the server's ST_GeomFromText answers with NULL is refused
+// (the server test compares the bytes with the server's own for many more texts).
+TEST(ValueObjects, GeometryTextIsReadIntoStoredBytesOrRefused) {
+  std::string srid_point = wkb({1}, {1, 2});
+  srid_point[0] = '\xE6', srid_point[1] = '\x10';
+  EXPECT_EQ(ValueSpatial::parse("POINT(1 2)"), wkb({1}, {1, 2}));
+  EXPECT_EQ(ValueSpatial::parse("point ( 1  2 ) "), wkb({1}, {1, 2}));
+  // "SRID=n;" wins over the SRID given; the one given stands for text without it.
+  EXPECT_EQ(ValueSpatial::parse("SRID=4326;POINT(1 2)"), srid_point);
+  EXPECT_EQ(ValueSpatial::parse("POINT(1 2)", 4326), srid_point);
+  EXPECT_EQ(ValueSpatial::parse("SRID=0;POINT(1 2)", 4326), wkb({1}, {1, 2}));
+  EXPECT_EQ(ValueSpatial::parse("POLYGON((0 0,1 0,1 1,0 0))"), wkb({3, 1, 4}, {0, 0, 1, 0, 1, 1, 0, 0}));
+  EXPECT_EQ(ValueSpatial::parse("GEOMETRYCOLLECTION EMPTY"), wkb({7, 0}, {}));
+
+  std::string deep = "POINT(1 1)";
+  for (int i = 0; i < 200; ++i) deep = "GEOMETRYCOLLECTION(" + deep + ")";
+  for (const std::string& text :
+       std::vector<std::string>{"", "SRID=4326;", "SRID=-1;POINT(1 1)", "SRID=4294967296;POINT(1 1)", "POINT(1 2",
+                                "PIONT(1 2)", "POINT(1 2) x", "POINT EMPTY", "POINT(1e400 2)", "POINT(nan 2)",
+                                "POLYGON((0 0,1 0,1 1))", "MULTIPOINT((1 1))", deep})
+    EXPECT_EQ(ValueSpatial::parse(text), std::nullopt) << text.substr(0, 60);
+}
+
 TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   std::string bytes("\x00\x01\xfe", 3);
   auto binary = value_from_stored(DataType::BINARY, bytes);
@@ -235,31 +262,44 @@ TEST(ValueObjects, StoredFormsOfBinaryKinds) {
   EXPECT_EQ(value_from_stored(DataType::DOUBLE, "-0")->to_string(), "-0");
 }
 
-// A BIT shows its bytes in hexadecimal; typed as that, as a number or as bits it is the same BIT.
+// A BIT shows its number in decimal; typed as that, in hexadecimal or as bits it is the same BIT.
 TEST(ValueObjects, ABitTypedIsTheNumberTyped) {
   const struct {
     const char* text;
-    std::string bytes;
+    std::optional<std::string> bytes;
   } cases[] = {
-      {"01", std::string("\x01")},
       {"1", std::string("\x01")},
       {"0", std::string(1, '\0')},
+      // Digits are a decimal number, whatever their count.
+      {"10", std::string("\x0a")},
+      {"64", std::string("\x40")},
+      {"01", std::string("\x01")},
+      {"258", std::string("\x01\x02")},
       {"b'101'", std::string("\x05")},
       {"B'0'", std::string(1, '\0')},
+      {"0b101", std::string("\x05")},
       {"0x0102", std::string("\x01\x02")},
-      {"258", std::string("\x01\x02")},
-      {"65535", std::string(2, '\xff')},
-      // An even number of hexadecimal digits is what the grid shows: read as that.
-      {"10", std::string("\x10")},
-      // Neither a number nor bits: its own bytes, as for other binary kinds.
-      {"b'12'", "b'12'"},
-      {"x", "x"},
+      {"X'FF'", std::string("\xff")},
+      {"18446744073709551615", std::string(8, '\xff')},
+      // Beyond 64 bits, or no number: not a BIT.
+      {"18446744073709551616", std::nullopt},
+      {"0x10000000000000000", std::nullopt},
+      {"b'12'", std::nullopt},
+      {"-1", std::nullopt},
+      {"0A", std::nullopt},
+      {"x", std::nullopt},
   };
   for (const auto& c : cases) {
     auto value = ivalue_factory(DataType::BIT, c.text);
-    EXPECT_EQ(value->get_stored(), c.bytes) << c.text;
     EXPECT_EQ(value->get_data_type(), DataType::BIT) << c.text;
+    auto binary = std::dynamic_pointer_cast<ValueBinary>(value);
+    EXPECT_EQ(binary ? std::optional<std::string>(binary->get_stored()) : std::nullopt, c.bytes) << c.text;
+    // What shows reads back as the same number.
+    if (binary) {
+      EXPECT_EQ(ivalue_factory(DataType::BIT, binary->to_string())->get_stored(), *c.bytes) << c.text;
+    }
   }
+  EXPECT_EQ(value_from_stored(DataType::BIT, std::string("\x00\x0a", 2))->to_string(), "10");
   // Other binary kinds keep a typed text's own bytes.
   EXPECT_EQ(ivalue_factory(DataType::BINARY, "1")->get_stored(), "1");
 }

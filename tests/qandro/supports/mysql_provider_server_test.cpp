@@ -245,7 +245,7 @@ TEST_F(MySQLProviderTest, EveryColumnTypeReadsBackWithItsCodeAndExactText) {
       {"c_decimal", DataType::DECIMAL, "-99999999999999999999999999999999999.999999999999999999999999999999"},
       {"c_float", DataType::FLOAT, "0.1"},
       {"c_double", DataType::DOUBLE, "1.7976931348623157e308"},
-      {"c_bit", DataType::BIT, "0201"},
+      {"c_bit", DataType::BIT, "513"},
       {"c_date", DataType::DATE, "2024-02-29"},
       {"c_time", DataType::TIME, "-838:59:59.000001"},
       {"c_datetime", DataType::DATETIME, "9999-12-31 23:59:59.999999"},

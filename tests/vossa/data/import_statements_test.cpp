@@ -80,9 +80,10 @@ TEST(ImportStatements, ValuesCheckedForTheirColumn) {
   table->new_column("id", 6)->set_data_text(model::meta::MetaObject::SOURCE, "id");
   table->new_column("at", 29)->set_data_text(model::meta::MetaObject::SOURCE, "at");
   ImportStatements statements(*table, "append", Names{"id", "at"});
-  // A geometry goes through the server's reading of well-known text, or in its stored bytes.
-  EXPECT_EQ(statements.build({"id", "at"}, {" 1 ", "POINT(1 2)"}),
-            "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(1, ST_GeomFromText('POINT(1 2)'));");
+  // A geometry's well-known text goes in as the bytes the server stores for it, as do its stored bytes.
+  EXPECT_EQ(
+      statements.build({"id", "at"}, {" 1 ", "POINT(1 2)"}),
+      "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(1, X'000000000101000000000000000000F03F0000000000000040');");
   EXPECT_EQ(statements.build({"id", "at"}, {"TRUE", "0x000000000101000000000000000000F03F0000000000000040"}),
             "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(TRUE, "
             "X'000000000101000000000000000000F03F0000000000000040');");
@@ -90,6 +91,34 @@ TEST(ImportStatements, ValuesCheckedForTheirColumn) {
   // A text is not a number: the server would read it as 0.
   for (const char* text : {"abc", "1 2", "0x10", "12abc"})
     EXPECT_THROW(statements.build({"id", "at"}, {text, std::nullopt}), Glib::Error) << text;
+
+  // A geometry's SRID: its "SRID=n;" start, else the field an export writes beside it. Text the server
+  // cannot read would be NULL there: refused.
+  ImportStatements with_srid(*table, "append", Names{"id", "at", "at.srid"});
+  const std::string point_4326 = "X'E61000000101000000000000000000F03F0000000000000040'";
+  EXPECT_EQ(with_srid.build({}, {"1", "POINT(1 2)", "4326"}),
+            "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(1, " + point_4326 + ");");
+  EXPECT_EQ(statements.build({"id", "at"}, {"1", "SRID=4326;POINT(1 2)"}),
+            "INSERT INTO `shop`.`places`(`id`, `at`) VALUES(1, " + point_4326 + ");");
+  for (const char* text : {"SRID=4326;", "SRID=-1;POINT(1 1)", "SRID=4294967296;POINT(1 1)", "POINT(1 2", "PIONT(1 2)"})
+    EXPECT_THROW(statements.build({"id", "at"}, {"1", text}), Glib::Error) << text;
+  for (const char* srid : {"-1", "4294967296", "x"})
+    EXPECT_THROW(with_srid.build({}, {"1", "POINT(1 2)", srid}), Glib::Error) << srid;
+
+  // A BIT takes a decimal number, 0x... or b'...', within its width.
+  auto flags = model::meta::MetaTable::create_with_names("shop", "shop", "flags");
+  auto bits = flags->new_column("b", static_cast<int>(model::data::DataType::BIT));
+  bits->set_raw_type("bit");
+  bits->set_length(8);
+  bits->set_data_text(model::meta::MetaObject::SOURCE, "b");
+  ImportStatements bit_statements(*flags, "append", Names{"b"});
+  for (const auto& [text, literal] : std::vector<std::pair<const char*, const char*>>{
+           {"10", "b'1010'"}, {"0x0A", "b'1010'"}, {"b'101'", "b'101'"}, {"255", "b'11111111'"}, {" ", "NULL"}})
+    EXPECT_EQ(bit_statements.build({"b"}, {text}),
+              std::string("INSERT INTO `shop`.`flags`(`b`) VALUES(") + literal + ");")
+        << text;
+  for (const char* text : {"256", "0A", "-1", "b'2'"})
+    EXPECT_THROW(bit_statements.build({"b"}, {text}), Glib::Error) << text;
 }
 
 // A FLOAT goes in as typed, is found by the DOUBLE the server compares it as, and takes no text

@@ -90,7 +90,7 @@ TEST_F(LoadImportServer, LoadsStoreWhatInsertsStore) {
   const std::string text =
       "id,n,d,f,t,s,b,g,bit\n"
       "1, 7 ,1.5,1e3,2024-02-29 23:59:59.123,\"tab\there\",0x00FF0A,POINT(1 2),0x41\n"
-      "2,1.5,-0.00000000000000000001,-2.5E-3, ,\"line\nbreak \\\\N \\t\",plain text,,7F\n"
+      "2,1.5,-0.00000000000000000001,-2.5E-3, ,\"line\nbreak \\\\N \\t\",plain text,,127\n"
       "3,true,12345678901234567890.12345678901234567890,,2020-01-01,\"quote \"\" and 'single' \\\\\",,"
       "000000000101000000000000000000F03F0000000000000040,\n"
       "4,false,,,,,\"\",\"LINESTRING(0 0, 1 1)\",\n"

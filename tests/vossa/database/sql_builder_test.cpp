@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{29, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')", "ST_GeomFromText('POINT(1 2)')"},
                       LiteralCase{29, "SRID=3857;POINT(1 2)", "ST_GeomFromText('POINT(1 2)', 3857)",
                                   "ST_GeomFromText('POINT(1 2)', 3857)"},
-                      LiteralCase{38, "01", "b'1'", "b'1'"}, LiteralCase{17, "0.10000000149011612", "0.1", "0.1"}));
+                      LiteralCase{38, "10", "b'1010'", "b'1010'"},
+                      LiteralCase{17, "0.10000000149011612", "0.1", "0.1"}));
 
 TEST(SqlBuilderTest, BuildsStatementsFromArrays) {
   MySQLBuilder builder;

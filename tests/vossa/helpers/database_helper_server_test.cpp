@@ -9,6 +9,7 @@
 #include "marnel/data/ivalue_factory.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_null.hpp"
+#include "marnel/data/value_spatial.hpp"
 #include "tests/support/server_fixture.hpp"
 
 namespace orvandel::vossa::helpers {
@@ -128,6 +129,39 @@ TEST_F(DatabaseHelperServer, AccountNamesAreAccepted) {
   sql("DROP USER IF EXISTS " + account + "; CREATE USER " + account + ";");
   EXPECT_EQ(sql("SELECT User, Host FROM mysql.user WHERE User LIKE 'ot o%'"), "ot o'neil@example.org\tlocal%\n");
   sql("DROP USER " + account + ";");
+}
+
+// Geometry text is read into the bytes the server's ST_GeomFromText stores for it, and refused
+// exactly where the server answers NULL, for every geometry type; so a value typed or imported is
+// stored as the server would read it, never as a silent NULL.
+TEST_F(DatabaseHelperServer, GeometryTextIsReadAsTheServerReadsIt) {
+  std::string nested = "POINT(1 1)";
+  for (int i = 0; i < 200; ++i) nested = "GEOMETRYCOLLECTION(" + nested + ")";
+  const std::vector<std::string> texts = {
+      "POINT(1 2)", "point ( -1.5e3 -.5 )", "POINT(+1 2.)", "POINT(1 .5)", "POINT(1 00.5)", "POINT(1 -0)",
+      "POINT(1e-400 1)", "LINESTRING(0 0,1 1,2 0)", "LINESTRING(1 1)", "POLYGON((0 0,10 0,10 10,0 0))",
+      "POLYGON((0 0,1 0,1 1,0 0),(0.1 0.1,0.2 0.1,0.1 0.1))", "POLYGON((0 0))", "MULTIPOINT(1 1, 2 2)",
+      "MULTILINESTRING((0 0,1 1),(2 2,3 3))", "MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))",
+      "GEOMETRYCOLLECTION(POINT(1 1),LINESTRING(0 0,1 1),MULTIPOINT(1 1))", "GEOMETRYCOLLECTION EMPTY",
+      "GEOMETRYCOLLECTION()",
+      // The server answers each of these with NULL.
+      "", "POINT EMPTY", "POINT(1)", "POINT(1 2 3)", "POINT(1,2)", "POINT(0x10 2)", "POINT(nan 2)", "POINT(1e400 2)",
+      "POINT(. 2)", "POINT(1.5e 2)", "POINT(1 2", "PIONT(1 2)", "LINESTRING()", "LINESTRING EMPTY",
+      "LINESTRING(1 1,2 2,)", "POLYGON((0 0,1 0,1 1))", "POLYGON((0 0,1 0,1 1,0 1))", "POLYGON(())",
+      "MULTIPOINT((1 1),(2 2))", "MULTIPOINT EMPTY", "MULTIPOLYGON(((0 0,1 0,1 1,0 1)))",
+      "GEOMETRYCOLLECTION(POINT(1 1),)", "GEOMETRYCOLLECTION(GEOMETRYCOLLECTION(POINT(1 1)))", nested};
+  std::string statements;
+  for (const auto& text : texts)
+    statements += "SELECT IFNULL(HEX(ST_GeomFromText(" + DatabaseHelper::quote_string(text) + ", 4326)), 'NULL');\n";
+  const auto server = lines(sql(statements));
+  ASSERT_EQ(server.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto bytes = model::data::ValueSpatial::parse(texts[i], 4326);
+    EXPECT_EQ(bytes ? hex(*bytes) : "NULL", server[i]) << texts[i].substr(0, 80);
+  }
+  // Where the server reads what a typo left behind, the program refuses it.
+  for (const char* text : {"POINT(1 2) x", "POINT 1 2", "POINT(1 2)(3 4)"})
+    EXPECT_EQ(model::data::ValueSpatial::parse(text), std::nullopt) << text;
 }
 
 }  // namespace

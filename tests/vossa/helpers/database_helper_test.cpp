@@ -275,12 +275,14 @@ TEST(DatabaseHelper, ValueLiterals) {
     std::string text;
     const char* literal;
   } cases[] = {
-      {DataType::BIT, "00", "b'0'"},
-      {DataType::BIT, "01", "b'1'"},
-      {DataType::BIT, "0105", "b'100000101'"},
-      {DataType::BIT, "FFFFFFFFFFFFFFFF", "b'1111111111111111111111111111111111111111111111111111111111111111'"},
-      {DataType::BIT, "", "b'0'"},
-      {DataType::BIT, "5", "5"},
+      // A BIT's text is its decimal number (as shown), or hexadecimal or bits typed.
+      {DataType::BIT, "0", "b'0'"},
+      {DataType::BIT, "10", "b'1010'"},
+      {DataType::BIT, "261", "b'100000101'"},
+      {DataType::BIT, "0x0105", "b'100000101'"},
+      {DataType::BIT, "b'101'", "b'101'"},
+      {DataType::BIT, "18446744073709551615", "b'1111111111111111111111111111111111111111111111111111111111111111'"},
+      {DataType::BIT, "", "''"},
       {DataType::BIT, "b'1' OR 1", "'b''1'' OR 1'"},
       {DataType::BINARY, "0A1B", "X'0A1B'"},
       {DataType::BINARY, "A'", "X'4127'"},
@@ -289,8 +291,11 @@ TEST(DatabaseHelper, ValueLiterals) {
       {DataType::GEOMETRY, "POINT(1 2)", "ST_GeomFromText('POINT(1 2)')"},
       {DataType::GEOMETRY, "SRID=4326;POINT(1 2)", "ST_GeomFromText('POINT(1 2)', 4326)"},
       {DataType::GEOMETRY, "srid=0;POINT(1 2)", "ST_GeomFromText('POINT(1 2)')"},
-      {DataType::GEOMETRY, "SRID=x;POINT(1 2)", "ST_GeomFromText('SRID=x;POINT(1 2)')"},
-      {DataType::GEOMETRY, "POINT(1 2)') OR ('", "ST_GeomFromText('POINT(1 2)'') OR (''')"},
+      // Text the server cannot read goes as a string, which it refuses as a geometry (its
+      // ST_GeomFromText would give NULL).
+      {DataType::GEOMETRY, "SRID=x;POINT(1 2)", "'SRID=x;POINT(1 2)'"},
+      {DataType::GEOMETRY, "SRID=-1;POINT(1 1)", "'SRID=-1;POINT(1 1)'"},
+      {DataType::GEOMETRY, "POINT(1 2)') OR ('", "'POINT(1 2)'') OR ('''"},
       // A FLOAT in the shortest text that reads back as it, from any text of it.
       {DataType::FLOAT, "123456.79", "123456.79"},
       {DataType::FLOAT, "123456.7890625", "123456.79"},

@@ -286,8 +286,8 @@ TEST_F(ContentViewTest, GeometryShowsItsTextAndAnEditLeavesOtherColumnsToTheServ
       "INSERT INTO places (id, name, g) VALUES (1, 'here', ST_GeomFromText('POINT(30 120)', 4326))");
   auto& page = open("places");
   auto& grid = *page.get_datagrid();
-  EXPECT_TRUE(tests::iterate_until(
-      [&] { return tests::find_label(GTK_WIDGET(grid.gobj()), "SRID=4326;POINT(30 120)") != nullptr; }));
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return tests::find_label(GTK_WIDGET(grid.gobj()), "POINT(30 120)") != nullptr; }));
 
   edit(grid, grid.get_model_origin()->get_row(0), 1, "there");
   ASSERT_EQ(save(page), "");

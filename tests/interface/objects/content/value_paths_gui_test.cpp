@@ -15,6 +15,7 @@
 #include "interface/datagrid/row_copier.hpp"
 #include "interface/mixin/exploration.hpp"
 #include "interface/storages/Export/process_page.hpp"
+#include "marnel/data/value_spatial.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "qandro/contracts/idata_reader.hpp"
@@ -24,6 +25,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/contracts/thread_progress.hpp"
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/json_extractor.hpp"
 #include "vossa/supports/data/extractors/sql_insert_extractor.hpp"
@@ -231,6 +233,33 @@ protected:
     }
   }
 
+  // Imports a file into the target's table as the import wizard does, every column mapped to the
+  // source column of its name; the rows imported, nothing when the import failed.
+  std::optional<std::int64_t> import_file(extractors::BaseExtractor& exporter, const std::string& file,
+                                          const std::string& table, const std::string& what) {
+    auto target = model::meta::MetaTable::create_with_names(m_target, m_target, table);
+    m_target_connection->adapter()->fill_meta_object(*target, false, false);
+    for (const auto& column : target->get_columns())
+      column->set_data_text(model::meta::MetaObject::SOURCE, column->get_name());
+    auto* importer = dynamic_cast<vossa::contracts::data::IImporter*>(&exporter);
+    EXPECT_NE(importer, nullptr) << what;
+    if (!importer) return std::nullopt;
+    exporter.get_options()["FILENAME"] = file;
+    exporter.get_options()["ACTION"] = "append";
+    std::optional<std::int64_t> imported;
+    bool done = false;
+    importer->import_from_file_async(m_target_connection, target, {}, [&](const auto& result) {
+      try {
+        imported = importer->import_from_file_finish(result);
+      } catch (const Glib::Error& error) {
+        ADD_FAILURE() << what << ": " << error.what();
+      }
+      done = true;
+    });
+    EXPECT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(60))) << what;
+    return imported;
+  }
+
   std::shared_ptr<vossa::contracts::ThreadProgress> run(vossa::transform::ITransform& engine) {
     auto progress = vossa::contracts::ThreadProgress::create();
     engine.set_progress(progress);
@@ -280,16 +309,22 @@ TEST_F(ValuePathsTest, ATableBrowserSavesWhatItShowsAndFindsTheRowShown) {
     EXPECT_EQ(rows(database(), "deleted", keyed), std::vector<std::string>{first_row(keyed)}) << table;
   }
 
-  // Each value typed as the grid shows it, into the row that had the kind's other value: they swap.
+  // Each value typed as the grid shows it, into the row that had the kind's other value: they swap. A
+  // geometry's text leaves its SRID out (typed without one it keeps the cell's): typed with it.
   copy_table(database(), "typed", true, true);
   {
     auto& page = open("typed");
     auto& grid = *page.get_datagrid();
     auto first = page.get_model()->get_row(0);
+    auto typed = [](const model::data::ValuePtr& value) {
+      auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(value.get());
+      if (!spatial || spatial->get_is_null()) return value->to_string();
+      return "SRID=" + std::to_string(spatial->get_srid().value_or(0)) + ";" + value->to_string();
+    };
     for (std::size_t k = 0; k < kinds().size(); ++k) {
       auto second = page.get_model()->get_row(static_cast<guint>(second_of(k)));
-      const std::string a = first->get_value_at(at(true, k))->to_string();
-      const std::string b = second->get_value_at(at(true, k))->to_string();
+      const std::string a = typed(first->get_value_at(at(true, k)));
+      const std::string b = typed(second->get_value_at(at(true, k)));
       edit(grid, first, at(true, k), b);
       edit(grid, second, at(true, k), a);
     }
@@ -381,26 +416,8 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
       for (bool load : {true, false}) {
         const std::string how = what + (load ? " load" : " insert");
         copy_table(m_target, table, keyed, false);
-        auto target = model::meta::MetaTable::create_with_names(m_target, m_target, table);
-        m_target_connection->adapter()->fill_meta_object(*target, false, false);
-        for (const auto& column : target->get_columns())
-          column->set_data_text(model::meta::MetaObject::SOURCE, column->get_name());
-        auto* importer = dynamic_cast<vossa::contracts::data::IImporter*>(exporter.get());
-        ASSERT_NE(importer, nullptr);
-        exporter->get_options()["FILENAME"] = file;
-        exporter->get_options()["ACTION"] = "append";
         if (!load) m_target_connection->execute_no_query("START TRANSACTION");
-        std::optional<std::int64_t> imported;
-        bool done = false;
-        importer->import_from_file_async(m_target_connection, target, {}, [&](const auto& result) {
-          try {
-            imported = importer->import_from_file_finish(result);
-          } catch (const Glib::Error& error) {
-            ADD_FAILURE() << how << ": " << error.what();
-          }
-          done = true;
-        });
-        ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(60))) << how;
+        const auto imported = import_file(*exporter, file, table, how);
         if (!load) m_target_connection->execute_no_query("COMMIT");
         EXPECT_EQ(imported, static_cast<std::int64_t>(row_values().size())) << how;
         EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << how;
@@ -466,6 +483,66 @@ TEST_F(ValuePathsTest, FilesForOtherReadersHoldNumbersAsTyped) {
     query(m_target, "DROP TABLE IF EXISTS typed; " + (what == "dump" ? text : create + "; " + text));
     EXPECT_EQ(query(m_target, exact), stored) << what;
   }
+}
+
+// A CSV export read by the mariadb client the way its manual loads such files: a BIT from its decimal
+// text through CAST(@b AS UNSIGNED), a geometry through ST_GeomFromText(@g), with or without the SRID
+// written beside it. Every shape arrives (none silently NULL), and the program's own import of the
+// same file keeps the SRIDs.
+TEST_F(ValuePathsTest, ACsvExportLoadsInTheClientAsMeant) {
+  query(database(),
+        "CREATE TABLE shapes (id INT PRIMARY KEY, b8 BIT(8), b1 BIT(1), b64 BIT(64), g GEOMETRY, p POINT NULL); "
+        "INSERT INTO shapes VALUES "
+        "(1, 10, 1, 18446744073709551615, ST_GeomFromText('POINT(1 2)', 4326), ST_GeomFromText('POINT(3 4)', 3857)),"
+        "(2, 64, 0, 0, ST_GeomFromText('LINESTRING(0 0,1 1)', 4326), NULL),"
+        "(3, 0, 0, 1, ST_GeomFromText('POLYGON((0 0,1 0,1 1,0 0))', 4294967295), NULL),"
+        "(4, 255, 1, 2, ST_GeomFromText('MULTIPOINT(1 1,2 2)'), NULL),"
+        "(5, 1, 0, 3, ST_GeomFromText('MULTILINESTRING((0 0,1 1),(2 2,3 3))', 4326), NULL),"
+        "(6, 2, 0, 4, ST_GeomFromText('MULTIPOLYGON(((0 0,1 0,1 1,0 0)))', 4326), NULL),"
+        "(7, 3, 0, 5, ST_GeomFromText('GEOMETRYCOLLECTION(POINT(1 1),LINESTRING(0 0,1 1))', 4326), NULL),"
+        "(8, 4, 0, 6, ST_GeomFromText('GEOMETRYCOLLECTION EMPTY', 4326), NULL)");
+  auto meta = model::meta::MetaTable::create_with_names(database(), database(), "shapes");
+  m_connection->adapter()->fill_meta_object(*meta, false, false);
+  const std::string file = Glib::build_filename(tests::data::scratch_folder("client"), "shapes.csv");
+  auto exporter = extractors::DsvExtractor::create("csv");
+  auto reader = m_connection->execute_reader(m_connection->statement()->show_content(
+      database(), database(), "shapes",
+      storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr, meta.get(), false), "", "", 0, 0));
+  ASSERT_EQ(exporter->export_reader_to_file(*reader, file), 8);
+
+  const std::string values = "SELECT id, b8 + 0, b1 + 0, b64 + 0, ST_AsText(g), ST_AsText(p) FROM shapes ORDER BY id";
+  const std::string srids = "SELECT id, ST_SRID(g), ST_SRID(p) FROM shapes ORDER BY id";
+  const std::string load = "LOAD DATA LOCAL INFILE " + vossa::helpers::DatabaseHelper::quote_string(file) +
+                           " INTO TABLE shapes FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' IGNORE 1 LINES ";
+  const std::string bits = "b8 = CAST(@b8 AS UNSIGNED), b1 = CAST(@b1 AS UNSIGNED), b64 = CAST(@b64 AS UNSIGNED)";
+  struct Way {
+    const char* name;
+    std::string statement;
+    bool keeps_srid;
+  } ways[] = {
+      {"plain",
+       load + "(id, @b8, @b1, @b64, @g, @p) SET " + bits + ", g = ST_GeomFromText(@g), p = ST_GeomFromText(@p)", false},
+      {"with its SRID",
+       load + "(id, @b8, @b1, @b64, @g, @p, @gs, @ps) SET " + bits +
+           ", g = ST_GeomFromText(@g, @gs), p = ST_GeomFromText(@p, @ps)",
+       true},
+  };
+  for (const auto& way : ways) {
+    query(m_target, "DROP TABLE IF EXISTS shapes; CREATE TABLE shapes LIKE `" + database() + "`.shapes");
+    auto result = tests::run_client(account(), m_target, way.statement, {"--local-infile=1"});
+    ASSERT_TRUE(result.ok) << way.name << "\n" << result.error;
+    EXPECT_EQ(query(m_target, values), query(database(), values)) << way.name;
+    if (way.keeps_srid) {
+      EXPECT_EQ(query(m_target, srids), query(database(), srids)) << way.name;
+    }
+  }
+
+  // The program's own import of the same file.
+  query(m_target, "DROP TABLE IF EXISTS shapes; CREATE TABLE shapes LIKE `" + database() + "`.shapes");
+  const auto imported = import_file(*exporter, file, "shapes", "shapes");
+  EXPECT_EQ(imported, 8);
+  EXPECT_EQ(query(m_target, values), query(database(), values));
+  EXPECT_EQ(query(m_target, srids), query(database(), srids));
 }
 
 TEST_F(ValuePathsTest, ADumpLoadsBackWhatItRead) {

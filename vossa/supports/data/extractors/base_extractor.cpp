@@ -208,6 +208,8 @@ std::string BaseExtractor::format_column_text(DataType type, std::optional<std::
     if (trim(*text).empty()) return "NULL";
     return helpers::DatabaseHelper::value_literal(type, without_hex_mark(*text), quote);
   }
+  // A BIT reads "0x" as its hexadecimal mark.
+  if (type == DataType::BIT) return helpers::DatabaseHelper::value_literal(type, *text, quote);
   if (model::data::is_binary_type(type))
     return helpers::DatabaseHelper::value_literal(type, without_hex_mark(*text), quote);
   return quoted(*text, escape);

@@ -72,7 +72,8 @@ public:
   // The SQL literal of a text read from a file for a column of `type`: nullopt is NULL; a blank
   // text is NULL for numbers, dates, times and geometries and stays an empty string for texts;
   // numbers are checked before they go in bare; hexadecimal text (with or without "0x") becomes the
-  // bytes of a binary, BIT or spatial column; a geometry's "SRID=n;" start is its SRID. `escape`
+  // bytes of a binary or spatial column; a BIT reads its text as bit_text.hpp does; a geometry's
+  // "SRID=n;" start is its SRID. `escape`
   // defaults to the client library's rules (database::SqlText::escape_string).
   static std::string format_column_text(model::data::DataType type, std::optional<std::string_view> text,
                                         const Escape& escape = {});

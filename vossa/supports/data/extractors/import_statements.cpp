@@ -6,6 +6,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 
+#include "marnel/data/bit_text.hpp"
 #include "marnel/data/value_spatial.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_index.hpp"
@@ -98,7 +99,7 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
     if (!source || source->empty()) continue;
     if (source_names && std::find(source_names->begin(), source_names->end(), *source) == source_names->end()) continue;
     m_columns.push_back({database::SqlText::quote_identifier(meta->get_name()), *source,
-                         helpers::DatabaseHelper::value_type_of(*meta)});
+                         helpers::DatabaseHelper::value_type_of(*meta), false, meta->get_length()});
     mapped.push_back(meta->get_name());
   }
   if (m_columns.empty()) throw import_error(_("no column of the table is mapped to a source column"));
@@ -106,6 +107,10 @@ ImportStatements::ImportStatements(const model::meta::MetaTable& table, const st
     for (const auto& column : m_columns) {
       auto found = std::find(source_names->begin(), source_names->end(), column.source);
       m_source_index.emplace_back(static_cast<std::size_t>(found - source_names->begin()));
+      auto srid = std::find(source_names->begin(), source_names->end(), srid_field(column.source));
+      m_srid_index.push_back(srid == source_names->end()
+                                 ? std::nullopt
+                                 : std::optional<std::size_t>(static_cast<std::size_t>(srid - source_names->begin())));
     }
   if (m_action == Action::APPEND || m_action == Action::REPLACE) {
     set_group_form();
@@ -185,6 +190,12 @@ std::string ImportStatements::literal(std::size_t index, const std::vector<std::
     // A text in a numeric column would be read as 0 by the server: in a key, another row's.
     throw import_error(
         Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"), std::string(*text), column.quoted));
+  if (column.type == model::data::DataType::BIT || model::data::is_spatial_type(column.type)) {
+    if (!text || is_blank(*text)) return "NULL";
+    // A BIT compares as a number only with a bit literal.
+    if (column.type == model::data::DataType::BIT) return model::data::bit_text::literal(bit_number(index, *text));
+    return "X'" + stored_hex(index, *text, names, values) + "'";
+  }
   return BaseExtractor::format_column_text(column.type, text, m_escape);
 }
 
@@ -254,20 +265,62 @@ std::optional<std::string_view> hex_digits(std::string_view text) {
   return std::nullopt;
 }
 
-// The bytes of a binary column's text in hexadecimal: its digits when it is written so; for BIT a
-// decimal number's bytes, as its INSERT literal reads it; else the text's own bytes.
-std::string load_hex(model::data::DataType type, std::string_view text) {
+// The bytes of a binary column's text in hexadecimal: its digits when it is written so, else the
+// text's own bytes.
+std::string load_hex(std::string_view text) {
   if (auto hex = hex_digits(text)) return std::string(*hex);
-  if (type == model::data::DataType::BIT && BaseExtractor::is_number_text(text)) {
-    std::string bytes;
-    for (auto number = g_ascii_strtoull(std::string(text).c_str(), nullptr, 10); number; number >>= 8)
-      bytes.insert(bytes.begin(), static_cast<char>(number & 0xFF));
-    return database::builder_text::to_hex(bytes.empty() ? std::string(1, '\0') : bytes);
-  }
   return database::builder_text::to_hex(text);
 }
 
 }  // namespace
+
+std::string ImportStatements::srid_field(const std::string& column) { return column + ".srid"; }
+
+std::uint64_t ImportStatements::bit_number(std::size_t index, std::string_view text) const {
+  const Column& column = m_columns[index];
+  auto number = model::data::bit_text::read(text);
+  if (!number)
+    throw import_error(
+        Glib::ustring::compose(_("the value \"%1\" of column %2 is not a number"), std::string(text), column.quoted));
+  if (!model::data::bit_text::fits(*number, column.length))
+    throw import_error(Glib::ustring::compose(_("the value \"%1\" of column %2 does not fit in %3 bits"),
+                                              std::string(text), column.quoted, column.length));
+  return *number;
+}
+
+std::string ImportStatements::stored_hex(std::size_t index, std::string_view text,
+                                         const std::vector<std::string>& names,
+                                         const std::vector<std::optional<std::string>>& values) const {
+  const Column& column = m_columns[index];
+  if (column.type == model::data::DataType::BIT)
+    return database::builder_text::to_hex(model::data::bit_text::bytes_of(bit_number(index, text)));
+  // A geometry's stored bytes in hexadecimal, as earlier exports wrote them, go in as they are.
+  std::string_view digits = BaseExtractor::without_hex_mark(trimmed(text));
+  if (database::builder_text::is_hex(digits)) return std::string(digits);
+  std::uint32_t srid = 0;
+  std::optional<std::size_t> field;
+  if (names.empty() && index < m_srid_index.size()) {
+    field = m_srid_index[index];
+  } else if (auto found = std::find(names.begin(), names.end(), srid_field(column.source)); found != names.end()) {
+    field = static_cast<std::size_t>(found - names.begin());
+  }
+  if (field && *field < values.size()) {
+    const auto& srid_text = values[*field];
+    const std::string number(srid_text ? trimmed(*srid_text) : std::string_view());
+    const bool digits =
+        number.size() <= 10 && std::all_of(number.begin(), number.end(), [](char c) { return g_ascii_isdigit(c); });
+    const std::uint64_t parsed = digits ? g_ascii_strtoull(number.c_str(), nullptr, 10) : 0;
+    if (!digits || parsed > UINT32_MAX)
+      throw import_error(Glib::ustring::compose(_("the SRID \"%1\" of column %2 is not a number from 0 to 4294967295"),
+                                                number, column.quoted));
+    srid = static_cast<std::uint32_t>(parsed);
+  }
+  auto bytes = model::data::ValueSpatial::parse(text, srid);
+  if (!bytes)
+    throw import_error(Glib::ustring::compose(
+        _("the value \"%1\" of column %2 is not well-known text the server reads"), std::string(text), column.quoted));
+  return database::builder_text::to_hex(*bytes);
+}
 
 std::string ImportStatements::load_statement() const {
   std::string fields, sets;
@@ -313,18 +366,12 @@ void ImportStatements::append_load_line(std::string& lines, const std::vector<st
         lines += NULL_FIELD;
         if (model::data::is_spatial_type(column.type)) lines += "\t\\N\t\\N";
       } else if (model::data::is_spatial_type(column.type)) {
-        const auto split = model::data::ValueSpatial::split_text(*text);
-        if (is_blank(*text)) {
-          lines += "\\N\t\\N\t\\N";
-        } else if (auto hex = hex_digits(*text)) {
-          lines += std::string(*hex) + "\t\\N\t\\N";
-        } else {
-          lines += "\\N\t";
-          append_field(lines, split.srid ? split.wkt : *text);
-          lines += "\t" + std::to_string(split.srid.value_or(0));
-        }
+        if (is_blank(*text)) lines += "\\N\t\\N\t\\N";
+        else lines += stored_hex(i, *text, names, values) + "\t\\N\t\\N";
+      } else if (column.type == model::data::DataType::BIT) {
+        lines += is_blank(*text) ? std::string(NULL_FIELD) : stored_hex(i, *text, names, values);
       } else if (model::data::is_binary_type(column.type)) {
-        lines += load_hex(column.type, *text);
+        lines += load_hex(*text);
       } else {
         append_field(lines, *text);
       }
@@ -358,6 +405,8 @@ std::string ImportStatements::load_line_tuple(std::string_view line) const {
       tuple += "NULL";
     } else if (is_numeric(column.type)) {
       tuple += *field;
+    } else if (column.type == model::data::DataType::BIT) {
+      tuple += helpers::DatabaseHelper::value_literal(column.type, "0x" + *field, quoted);
     } else if (model::data::is_binary_type(column.type)) {
       tuple += helpers::DatabaseHelper::value_literal(column.type, *field, quoted);
     } else {

@@ -57,6 +57,10 @@ public:
   // line of its values converted as the INSERT's literals would be (tab between fields, backslash
   // escapes, \N for NULL), and a failed load is sent again as INSERTs (load_line_tuple).
   bool can_load() const { return m_action == Action::APPEND; }
+  // The name of the field beside a geometry column's well-known text that holds its SRID: exports
+  // write plain well-known text, which every reader's ST_GeomFromText takes, and the SRID there.
+  static std::string srid_field(const std::string& column);
+
   // The statement that loads such lines, in UTF-8, into the mapped columns.
   std::string load_statement() const;
   // Appends the line of one row; throws Glib::Error as build_row does.
@@ -71,6 +75,7 @@ private:
     std::string source;  // the source column it takes its value from
     model::data::DataType type;
     bool key = false;
+    long long length = 0;  // a BIT's width
   };
 
   void set_group_form();
@@ -79,6 +84,11 @@ private:
                                               const std::vector<std::optional<std::string>>& values) const;
   std::string literal(std::size_t column, const std::vector<std::string>& names,
                       const std::vector<std::optional<std::string>>& values) const;
+  // The stored bytes, in hexadecimal, of a BIT's or a geometry's text (a geometry's SRID from its
+  // "SRID=n;" start or its SRID field); throws Glib::Error for a text the column cannot take.
+  std::uint64_t bit_number(std::size_t column, std::string_view text) const;
+  std::string stored_hex(std::size_t column, std::string_view text, const std::vector<std::string>& names,
+                         const std::vector<std::optional<std::string>>& values) const;
 
   Action m_action;
   std::string m_schema;
@@ -89,6 +99,8 @@ private:
   std::vector<Column> m_columns;
   // Each column's position among the source names given to the constructor (or none).
   std::vector<std::optional<std::size_t>> m_source_index;
+  // Each column's SRID field (srid_field) among those names.
+  std::vector<std::optional<std::size_t>> m_srid_index;
   bool m_has_key = false;
   BaseExtractor::Escape m_escape;
 };

@@ -106,7 +106,7 @@ std::int64_t SqlExtractor::write_export(const model::data::TableModel& model, Te
 
   guint rows = model.get_n_rows();
   if (rows == 0) return action == "where" ? -1 : 0;
-  CellText cells(model);
+  CellText cells(model, true);
   std::vector<std::string> literals(columns), written_literals;
   // A condition finds a FLOAT by the exact DOUBLE the server compares it as.
   std::vector<std::optional<std::string>> compared(columns);

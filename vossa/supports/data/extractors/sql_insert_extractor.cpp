@@ -40,7 +40,7 @@ std::int64_t SqlInsertExtractor::write_export(const model::data::TableModel& mod
   for (std::size_t c = 0; c < model.get_n_columns(); ++c)
     head += (c == 0 ? "" : ",") + database::SqlText::quote_identifier(model.get_columns()[c]->get_name());
   head += ") VALUES(";
-  CellText cells(model);
+  CellText cells(model, true);
   guint rows = model.get_n_rows();
   std::string line;
   if (rows > 0 && !is_later_chunk()) sink.write(script_head());

@@ -37,7 +37,7 @@ std::int64_t SqlUpdateExtractor::write_export(const model::data::TableModel& mod
     is_key.push_back(std::find(key_names.begin(), key_names.end(), name) != key_names.end());
   }
   const bool has_key = !key_names.empty();
-  CellText cells(model);
+  CellText cells(model, true);
   guint rows = model.get_n_rows();
   std::vector<std::string> sets, conditions;
   for (guint row = 0; row < rows; ++row) {
