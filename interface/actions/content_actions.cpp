@@ -34,6 +34,8 @@ ContentActions::ContentActions(objects::ContentView* view) : m_view(view) {
     if (auto* grid = m_view->get_datagrid()) grid->page_refresh();
   });
   m_default_accels["refresh"] = {"F5"};
+  // As the grid's Save button: the pending rows, and the cell being edited.
+  add("save", [this] { m_view->save_async({}); });
 }
 
 }  // namespace orvandel::interface::actions

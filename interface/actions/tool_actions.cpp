@@ -4,11 +4,13 @@
 #include <gtkmm/treelistrow.h>
 #include <gtkmm/window.h>
 
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "interface/dialogs/documents_dialog.hpp"
+#include "interface/dialogs/message_box.hpp"
 #include "interface/dumper/dumper.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/storages/Export/export_assistant.hpp"
@@ -76,6 +78,21 @@ ToolActions::Context ToolActions::selected_context() const {
   return context;
 }
 
+ToolActions::Context ToolActions::work_context() const {
+  auto context = selected_context();
+  auto* workspace = current_workspace();
+  if (context.selected || !workspace) return context;
+  // Nothing chosen in the tree (hidden, or never clicked): the database the workspace shows.
+  const auto place = core::work_place(*workspace);
+  context.database = place.database;
+  context.schema = place.schema.empty() ? place.database : place.schema;
+  context.selected = !context.database.empty();
+  if (!context.selected)
+    if (auto* widget = dynamic_cast<Gtk::Widget*>(workspace))
+      dialogs::MessageBox::warning(*widget, _("No database chosen"), _("Select a database in the object tree first."));
+  return context;
+}
+
 Gtk::Window* ToolActions::parent_window() const {
   auto* workbench = current_workbench();
   return workbench ? workbench->get_window() : nullptr;
@@ -110,7 +127,7 @@ void ToolActions::action_document() {
 void ToolActions::action_diagram() {
   auto* workspace = current_workspace();
   if (!workspace || !workspace->get_connection()) return;
-  const auto context = selected_context();
+  const auto context = work_context();
   if (!context.selected) return;
   open_page(*workspace, "ModelView", _("Model"), "orvandel-file-model", context.database, context.schema, context.name);
 }
@@ -118,8 +135,9 @@ void ToolActions::action_diagram() {
 void ToolActions::action_dumper() {
   auto* workspace = current_workspace();
   auto connection = workspace ? workspace->get_connection() : nullptr;
-  const auto context = selected_context();
-  if (!connection || !context.selected) return;
+  if (!connection) return;
+  const auto context = work_context();
+  if (!context.selected) return;
   dumper::Dumper::open(connection, context.database, context.schema, context.name, parent_window());
 }
 

@@ -27,6 +27,8 @@ public:
     std::string name;
   };
   Context selected_context() const;
+  // The tree's selection, else the database the workspace shows; says why when there is none.
+  Context work_context() const;
 
   void action_import();
   void action_export();

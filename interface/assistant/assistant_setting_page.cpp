@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 #include <json-glib/json-glib.h>
@@ -156,6 +157,7 @@ AssistantSettingPage::~AssistantSettingPage() {
   get_cancellable()->cancel();
   if (m_provider_handler) g_signal_handler_disconnect(m_combo_provider, m_provider_handler);
   if (m_model_handler) g_signal_handler_disconnect(m_combo_model, m_model_handler);
+  for (auto& [button, request] : m_model_requests) request.disconnect();
 }
 
 GtkWidget* AssistantSettingPage::page_widget() const { return GTK_WIDGET(get_page()); }
@@ -430,7 +432,11 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
     build_model_widget(group, provider, model);
     changed(true);
   });
-  on(remove, "clicked", [this, group, provider] {
+  on(remove, "clicked", [this, group, provider, append] {
+    if (auto request = m_model_requests.find(append); request != m_model_requests.end()) {
+      request->second.disconnect();
+      m_model_requests.erase(request);
+    }
     std::erase(m_setting->get_providers(), provider);
     std::erase_if(m_provider_groups, [group](const auto& entry) { return entry.second == group; });
     m_rows.erase(group);
@@ -460,14 +466,16 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
                            changed(true);
                          }));
   add("api-url", entry_row(_("API url"), "accessories-text-editor-symbolic", provider->get_api_url(), false,
-                           [this, provider](const std::string& text) {
+                           [this, provider, append](const std::string& text) {
                              provider->set_api_url(text);
                              changed();
+                             models_follow_access(provider, append);
                            }));
   add("api-key", entry_row(_("API key"), "dialog-password-symbolic", provider->get_api_key(), true,
-                           [this, provider](const std::string& text) {
+                           [this, provider, append](const std::string& text) {
                              provider->set_api_key(text);
                              changed();
+                             models_follow_access(provider, append);
                            }));
   add("ca-file", entry_row(_("CA certificates file"), "security-high-symbolic", provider->get_ca_file(), false,
                            [this, provider](const std::string& text) {
@@ -497,20 +505,39 @@ void AssistantSettingPage::build_provider_widget(const std::shared_ptr<LanguageP
   model_names(provider, [this, closing = get_cancellable(), group, provider, append,
                          done = std::move(done)](std::vector<std::string> names) {
     if (closing->is_cancelled()) return;
-    if (!names.empty()) {
-      auto menu = Gio::Menu::create();
-      for (const auto& name : names) {
-        auto item = Gio::MenuItem::create(name, "");
-        item->set_action_and_target("AISetting.model",
-                                    Glib::Variant<Glib::ustring>::create(provider->get_name() + "." + name));
-        menu->append_item(item);
-      }
-      adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(append), G_MENU_MODEL(menu->gobj()));
-    }
+    if (!names.empty()) set_model_menu(append, provider->get_name(), names);
     adw_preferences_page_add(get_page(), group);
     m_provider_groups[provider->get_name()] = group;
     if (done) done();
   });
+}
+
+void AssistantSettingPage::set_model_menu(GtkWidget* append, const std::string& target,
+                                          const std::vector<std::string>& names) {
+  auto menu = Gio::Menu::create();
+  for (const auto& name : names) {
+    auto item = Gio::MenuItem::create(name, "");
+    item->set_action_and_target("AISetting.model", Glib::Variant<Glib::ustring>::create(target + "." + name));
+    menu->append_item(item);
+  }
+  adw_split_button_set_menu_model(ADW_SPLIT_BUTTON(append), names.empty() ? nullptr : G_MENU_MODEL(menu->gobj()));
+}
+
+void AssistantSettingPage::models_follow_access(const std::shared_ptr<LanguageProvider>& provider, GtkWidget* append) {
+  auto& request = m_model_requests[append];
+  request.disconnect();
+  request = Glib::signal_timeout().connect(
+      [this, provider, append] {
+        // The provider may be deleted, and its button with it, before the service answers.
+        g_object_ref(append);
+        model_names(provider, [closing = get_cancellable(), provider, append](std::vector<std::string> names) {
+          if (!closing->is_cancelled() && gtk_widget_get_parent(append))
+            set_model_menu(append, provider->get_name(), names);
+          g_object_unref(append);
+        });
+        return false;
+      },
+      500);
 }
 
 void AssistantSettingPage::build_model_widget(AdwPreferencesGroup* group,

@@ -10,6 +10,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/stringlist.h>
+#include <sigc++/connection.h>
 
 #include "interface/setting/preferences_section.hpp"
 #include "vossa/foundation/async.hpp"
@@ -91,6 +92,11 @@ private:
   // The model names of `provider`, or the identifiers its service lists.
   void model_names(const std::shared_ptr<setting::LanguageProvider>& provider,
                    std::function<void(std::vector<std::string>)> done);
+  // Offers `names` in the menu of a provider's append button (for the provider `target`).
+  static void set_model_menu(GtkWidget* append, const std::string& target, const std::vector<std::string>& names);
+  // Asks the provider's service for its models again once the typing of its address or key has
+  // paused: the first request may have gone without the key.
+  void models_follow_access(const std::shared_ptr<setting::LanguageProvider>& provider, GtkWidget* append);
   void set_choices(Glib::RefPtr<Gtk::StringList>& list, const std::vector<std::string>& items);
   // Tells the dialog of a change; with `offer`, the providers or models on offer changed too.
   void changed(bool offer = false);
@@ -108,6 +114,8 @@ private:
   gulong m_provider_handler = 0;
   gulong m_model_handler = 0;
   std::map<std::string, AdwPreferencesGroup*> m_provider_groups;
+  // The pending second request for the models of each provider, by its append button.
+  std::map<GtkWidget*, sigc::connection> m_model_requests;
   // The rows of each group by the field they edit.
   std::map<AdwPreferencesGroup*, std::map<std::string, GtkWidget*>> m_rows;
   Glib::RefPtr<Gio::SimpleActionGroup> m_actions = Gio::SimpleActionGroup::create();

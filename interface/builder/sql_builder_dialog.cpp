@@ -86,12 +86,19 @@ void SqlBuilderDialog::insert_statement(bool execute) {
 
 void SqlBuilderDialog::close_and_save_sql() {
   insert_statement(false);
-  close();
+  close_to_editor();
 }
 
 void SqlBuilderDialog::close_and_execute_sql() {
   insert_statement(true);
+  close_to_editor();
+}
+
+void SqlBuilderDialog::close_to_editor() {
+  auto* executable = dynamic_cast<contracts::IViewExecutable*>(m_worksheet);
   close();
+  // The window lost its focus while it was insensitive: the keyboard goes where the text went.
+  if (executable) gtk_widget_grab_focus(GTK_WIDGET(executable->get_view_editor().editor));
 }
 
 }  // namespace orvandel::interface::builder

@@ -51,6 +51,8 @@ public:
   Gtk::ToggleButton& get_button_statement() { return m_button_statement; }
 
 private:
+  // Closes, and gives the keyboard to the editor that received the statement.
+  void close_to_editor();
   explicit SqlBuilderDialog(const Glib::RefPtr<Gtk::Builder>& builder);
   void insert_statement(bool execute);
   void restore_window();

@@ -235,15 +235,20 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
     stream_and_show(statements, std::move(callback));
     return;
   }
+  // A script that ends in a SELECT streams and pages that one as the SELECT alone would be.
+  const auto split = split_streamable_tail(statements);
+  const std::string& head = split.first;
+  const std::string tail = split.second;
 
   // Cancelling the call (the view closes, or stop) also stops its statement on the server.
   connection->execute_async(
-      statements,
-      [this, connection, statements,
+      head,
+      [this, connection, statements, tail,
        callback = std::move(callback)](const Result<vossa::contracts::database::IConnection::Results>& result) {
         auto& message = get_view_message();
         int index = 1;
         bool failed = false;
+        bool stopped = false;
         try {
           auto results = connection->execute_finish(result);
           for (const auto& item : results) {
@@ -267,14 +272,18 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
             }
           }
           if (const auto used = used_database(statements); !used.empty()) set_run_database(used);
-          m_signal_command_executed.emit(statements);
+          if (tail.empty()) m_signal_command_executed.emit(statements);
         } catch (const Glib::Error& error) {
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), error.code(),
                                       SqlText::mask_error(error.what(), statements).c_str());
-          failed = true;
+          failed = stopped = true;
         } catch (const std::exception& error) {
           message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), -1, error.what());
-          failed = true;
+          failed = stopped = true;
+        }
+        if (!tail.empty() && !stopped) {
+          stream_and_show(tail, callback, index, statements);
+          return;
         }
         // Rows left on screen from before would read as this run's answer.
         mark_earlier_from(index);
@@ -286,6 +295,17 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
         complete(callback);
       },
       m_cancellable);
+}
+
+std::pair<std::string, std::string> IViewExecutable::split_streamable_tail(const std::string& text) {
+  if (vossa::helpers::SqlSplitter::has_delimiter_command(text)) return {text, {}};
+  auto pieces = vossa::helpers::SqlSplitter::split(text);
+  if (pieces.size() < 2 || !is_streamable(pieces.back())) return {text, {}};
+  std::string head;
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+    // A line comment at a piece's end would swallow the ";" behind it.
+    head += pieces[i] + "\n;\n";
+  return {head, pieces.back()};
 }
 
 void IViewExecutable::use_run_database(const Connection& connection) {
@@ -393,6 +413,10 @@ struct IViewExecutable::StreamedResult {
   }
 
   std::string sql;
+  // The whole text of the run, which the history keeps.
+  std::string run;
+  // The results book's page of the grid.
+  int index = 1;
   Rows shown;
   int limit = 1000;
   int page = 1;
@@ -411,12 +435,13 @@ struct IViewExecutable::StreamedResult {
 
 datagrid::DataGridView* IViewExecutable::grid_of(const StreamedResult& result) {
   auto& book = get_book_results();
-  if (!result.shown || book.get_n_pages() < 2) return nullptr;
-  auto* grid = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
+  if (!result.shown || book.get_n_pages() <= result.index) return nullptr;
+  auto* grid = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(result.index));
   return grid && grid->get_model_origin() == result.shown ? grid : nullptr;
 }
 
-void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> callback) {
+void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> callback, int index,
+                                      const std::string& run) {
   using vossa::supports::database::ResultStream;
   auto settings = user_setting();
   const int limit = settings && settings->get_datagrid() ? settings->get_datagrid()->get_records_limit() : 0;
@@ -426,6 +451,8 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
 
   auto result = std::make_shared<StreamedResult>();
   result->sql = sql;
+  result->run = run.empty() ? sql : run;
+  result->index = index;
   result->limit = static_cast<int>(options.first_rows);
   m_result = result;
   std::weak_ptr<StreamedResult> weak = result;
@@ -444,8 +471,8 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
   auto on_rows = [this, result, stop, weak](const Rows& rows, std::uint64_t count) {
     if (!result->shown) {
       result->shown = rows;
-      show_table_view_book(1, result->sql, rows);
-      mark_earlier_from(2);
+      show_table_view_book(result->index, result->sql, rows);
+      mark_earlier_from(result->index + 1);
       get_view_paned().set_cursor(Glib::ustring("default"));
       m_stop_fetching = stop;
       if (auto* grid = grid_of(*result)) {
@@ -483,7 +510,7 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
       if (result->stopped)
         message.append_colored_text(LogLevel::RISKY, _("fetching stopped after %s rows"),
                                     std::to_string(count).c_str());
-      m_signal_command_executed.emit(sql);
+      m_signal_command_executed.emit(result->run);
     } catch (const Glib::Error& failure) {
       message.append_colored_text(LogLevel::RISKY, _("Failed %d : %s"), failure.code(),
                                   SqlText::mask_error(failure.what(), sql).c_str());
@@ -503,11 +530,11 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
       result->pending = std::make_pair(result->wanted_page, result->limit);
       result->wanted_page = 0;
     }
-    mark_earlier_from(result->shown ? 2 : 1);
+    mark_earlier_from(result->shown ? result->index + 1 : result->index);
     auto& book = get_book_results();
     book.set_visible(true);
     book.set_show_tabs(book.get_n_pages() > 1);
-    if (failed || !result->shown) book.set_current_page(0);
+    if (failed || (!result->shown && result->index == 1)) book.set_current_page(0);
     set_running(false);
     complete(callback);
     if (result->pending && grid && !failed && m_result == result) {

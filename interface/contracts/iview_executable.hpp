@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <giomm/cancellable.h>
 #include <giomm/menumodel.h>
@@ -143,7 +144,12 @@ private:
   void set_running(bool running);
   // Marks result pages `first` and later as an earlier run's, those before as this run's.
   void mark_earlier_from(int first);
-  void stream_and_show(const std::string& sql, Callback<void> callback);
+  // The statements of a script before its last one, and that last one when it can be streamed;
+  // the whole text and nothing otherwise.
+  static std::pair<std::string, std::string> split_streamable_tail(const std::string& text);
+  // Streams the rows of one SELECT into the results book's page `index` (after the pages of the
+  // statements of a script before it); `run` is the whole text the run was asked for.
+  void stream_and_show(const std::string& sql, Callback<void> callback, int index = 1, const std::string& run = {});
   // Queues the change to the run's database ahead of the run on the connection's worker.
   void use_run_database(const Connection& connection);
   datagrid::DataGridView* build_result_grid();

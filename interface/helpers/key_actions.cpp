@@ -95,11 +95,15 @@ bool KeyActions::press(Gtk::Widget& widget, const std::string& accelerator) {
   guint keyval = 0;
   GdkModifierType state = GdkModifierType(0);
   if (!gtk_accelerator_parse(accelerator.c_str(), &keyval, &state) || keyval == 0) return false;
+  return offer(widget, keyval, static_cast<Gdk::ModifierType>(state));
+}
+
+bool KeyActions::offer(Gtk::Widget& widget, guint keyval, Gdk::ModifierType state) {
   auto* list =
       static_cast<std::vector<std::shared_ptr<Attached>>*>(g_object_get_data(G_OBJECT(widget.gobj()), attached_key));
   if (!list) return false;
   for (const auto& attached : *list)
-    if (attached->key(keyval, static_cast<Gdk::ModifierType>(state))) return true;
+    if (attached->key(keyval, state)) return true;
   return false;
 }
 

@@ -55,6 +55,9 @@ public:
   // What pressing `accelerator` ("F2", "<Control>f") in `widget` does to the key groups attached
   // to it: true when an action took the key.
   static bool press(Gtk::Widget& widget, const std::string& accelerator);
+  // Offers a key pressed elsewhere to the key groups attached to `widget` (a page's keys from its
+  // tab): true when an action took it.
+  static bool offer(Gtk::Widget& widget, guint keyval, Gdk::ModifierType state);
 
   // The key a handler is running for, for one that looks closer than its accelerator (the case of
   // a letter, modifiers beyond the accelerator's); 0 and no modifiers outside a handler.

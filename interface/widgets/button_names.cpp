@@ -27,10 +27,20 @@ const char* own_label(GtkWidget* button) {
   return nullptr;
 }
 
-// The toolkit names a button from a label set as its own.
+// A label inside that points its mnemonic at the button names it to a screen reader already.
+bool named_by_mnemonic(GtkWidget* widget, GtkWidget* button) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_LABEL(child) && gtk_label_get_mnemonic_widget(GTK_LABEL(child)) == button) return true;
+    if (named_by_mnemonic(child, button)) return true;
+  }
+  return false;
+}
+
+// The toolkit names a button from a label set as its own, or from a label inside that is its
+// mnemonic; a second name would be read after the first.
 bool named_by_toolkit(GtkWidget* button) {
   const char* label = own_label(button);
-  return label && *label;
+  return (label && *label) || named_by_mnemonic(button, button);
 }
 
 void rename(GtkWidget* button) { ButtonNames::name(button, ButtonNames::text_of(button), false); }
@@ -73,7 +83,7 @@ std::string ButtonNames::text_of(GtkWidget* button) {
   g_return_val_if_fail(GTK_IS_WIDGET(button), std::string());
   // The button part of a menu or split button.
   if (GtkWidget* parent = gtk_widget_get_parent(button); parent && is_button(parent)) return text_of(parent);
-  if (named_by_toolkit(button)) return own_label(button);
+  if (const char* label = own_label(button); label && *label) return label;
   if (GtkLabel* label = inner_label(button)) return gtk_label_get_text(label);
   const char* tooltip = gtk_widget_get_tooltip_text(button);
   return tooltip ? tooltip : "";

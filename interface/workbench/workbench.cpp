@@ -308,7 +308,11 @@ void Workbench::toggle_fullscreen() {
 bool Workbench::on_key_pressed(guint keyval, guint, Gdk::ModifierType state) {
   const auto modifiers = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
                          Gdk::ModifierType::SUPER_MASK;
-  if (keyval != GDK_KEY_F11 || (state & modifiers) != Gdk::ModifierType()) return false;
+  if (keyval != GDK_KEY_F11 || (state & modifiers) != Gdk::ModifierType()) {
+    // With the keyboard on no widget (the one that had it went away), the page in front answers.
+    auto* workspace = gtk_root_get_focus(GTK_ROOT(gobj())) ? nullptr : get_workspace();
+    return workspace && workspace->offer_key_to_page(keyval, state);
+  }
   toggle_fullscreen();
   // The window state changes asynchronously: the action follows the request.
   bool now = !is_fullscreen();

@@ -19,6 +19,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
@@ -33,6 +34,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/app_icons.hpp"
+#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host.hpp"
@@ -256,6 +258,13 @@ void Workspace::build_dock() {
                      return static_cast<Workspace*>(self)->create_frame_handler();
                    }),
                    this);
+
+  // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
+  // never see a key pressed there.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->signal_key_pressed().connect(
+      [this](guint keyval, guint, Gdk::ModifierType state) { return offer_key_to_page(keyval, state); }, false);
+  Glib::wrap(GTK_WIDGET(m_grid))->add_controller(keys);
 
   auto panel = [](const char* icon, const char* title, const char* tooltip, Gtk::Widget& child) {
     PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
@@ -865,6 +874,17 @@ void Workspace::focus_page(Worksheet& page) {
     }
     return false;
   });
+}
+
+bool Workspace::offer_key_to_page(guint keyval, Gdk::ModifierType state) {
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_grid));
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  // Inside a page the page had the key already.
+  if (focus && gtk_widget_get_ancestor(focus, PANEL_TYPE_WIDGET)) return false;
+  GtkWidget* frame = focus ? gtk_widget_get_ancestor(focus, PANEL_TYPE_FRAME) : nullptr;
+  if (focus && !frame) return false;
+  Worksheet* page = frame ? worksheet_of(panel_frame_get_visible_child(PANEL_FRAME(frame))) : visible_page();
+  return page && helpers::KeyActions::offer(*page, keyval, state);
 }
 
 Worksheet* Workspace::page_of_object(const contracts::ide::PageType& kind, const std::string& database,

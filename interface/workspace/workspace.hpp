@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gdkmm/enums.h>
 #include <giomm/cancellable.h>
 #include <giomm/menumodel.h>
 #include <gtkmm/box.h>
@@ -127,6 +128,10 @@ public:
   const std::string& get_title() const override { return m_title; }
   void set_title(const std::string& title) override;
   contracts::ide::IWorksheet* get_explorer() override;
+  // Hands a key that reached the window from outside every page (a page's tab, the tab bar's
+  // buttons, or no widget at all) to the page of that frame, or to the page in front; true when
+  // one of its actions took it.
+  bool offer_key_to_page(guint keyval, Gdk::ModifierType state);
   contracts::ide::IWorksheet* get_worksheet() override;
   contracts::ide::IRepository* get_repository() override;
   Connection get_connection() override { return m_connection; }

@@ -40,6 +40,12 @@ contracts::ide::IWorksheet* ActionsBase::current_worksheet() const {
   return workspace ? workspace->get_worksheet() : nullptr;
 }
 
+std::map<std::string, std::vector<Glib::ustring>> ActionsBase::get_default_accels() const {
+  auto accels = m_default_accels;
+  if (m_per_page && m_group->has_action("save")) accels.try_emplace("save", std::vector<Glib::ustring>{"<Control>s"});
+  return accels;
+}
+
 void ActionsBase::on_initialize(ActionManager& manager) {
   m_manager = &manager;
   // Only listed: each page carries its own.
@@ -53,9 +59,10 @@ void ActionsBase::attach(Gtk::Widget& page, std::shared_ptr<ActionsBase> group) 
   page.insert_action_group(group->m_name, group->m_group);
   helpers::KeyGroup keys{group->m_name, group->m_title, group->m_description, {}};
   std::map<std::string, helpers::KeyActions::Handler> handlers;
+  const auto accels = group->get_default_accels();
   for (const auto& name : group->m_group->list_actions()) {
-    auto defaults = group->m_default_accels.find(name);
-    keys.actions.push_back({name, defaults == group->m_default_accels.end()
+    auto defaults = accels.find(name);
+    keys.actions.push_back({name, defaults == accels.end()
                                       ? std::vector<std::string>{}
                                       : std::vector<std::string>(defaults->second.begin(), defaults->second.end())});
     // A key runs an enabled action that takes no parameter; otherwise it goes on.

@@ -70,8 +70,9 @@ public:
   const Glib::ustring& get_title() const { return m_title; }
   const Glib::ustring& get_description() const { return m_description; }
   const Glib::RefPtr<Gio::SimpleActionGroup>& get_group() const { return m_group; }
-  // Accelerators by action name for the actions the accelerator file does not name.
-  const std::map<std::string, std::vector<Glib::ustring>>& get_default_accels() const { return m_default_accels; }
+  // Accelerators by action name for the actions the accelerator file does not name. A page's
+  // "save" answers Control+S unless its group says otherwise.
+  std::map<std::string, std::vector<Glib::ustring>> get_default_accels() const;
 
 protected:
   virtual void on_initialize(ActionManager& manager);

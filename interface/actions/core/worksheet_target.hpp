@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace orvandel::interface::contracts::ide {
 class IApplication;
 class IWorkbench;
@@ -15,5 +17,14 @@ namespace orvandel::interface::actions::core {
 contracts::ide::IWorkbench* current_workbench(contracts::ide::IApplication* application);
 contracts::ide::IWorkspace* current_workspace(contracts::ide::IApplication* application);
 contracts::ide::IWorksheet* current_worksheet(contracts::ide::IApplication* application);
+
+// Where a command of the workspace works when the user named nothing: the database of the tree's
+// selected node, as the user sees it; with none selected, the object list's, else the profile's.
+// Empty when the workspace shows no database at all.
+struct WorkPlace {
+  std::string database;
+  std::string schema;
+};
+WorkPlace work_place(contracts::ide::IWorkspace& workspace);
 
 }  // namespace orvandel::interface::actions::core

@@ -13,10 +13,9 @@
 #include <gtkmm/window.h>
 
 #include "interface/actions/core/action_manager.hpp"
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/app/o_application.hpp"
-#include "interface/contracts/ide/irepository.hpp"
 #include "interface/contracts/ide/iworksheet.hpp"
-#include "interface/contracts/meta_item.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/executor/executor.hpp"
@@ -24,8 +23,6 @@
 #include "interface/workbench/workbench.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
-#include "marnel/meta/meta_object.hpp"
-#include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -34,30 +31,6 @@ namespace orvandel::interface::actions::core {
 using vossa::foundation::LoggingService;
 
 namespace {
-
-struct Place {
-  std::string database, schema;
-};
-
-// A new page works in the database of the tree's selected node, as the user sees it; with none
-// selected, in the object list's, else the profile's.
-Place place_of(workspace::Workspace& workspace) {
-  Place place;
-  contracts::ide::IRepository::Row row;
-  auto* tree = workspace.get_repository();
-  if (auto object = tree && tree->tree_list_selected(row) ? contracts::MetaItem::object_of(row) : nullptr;
-      object && !object->get_database().empty()) {
-    place.database = object->get_database();
-    // A database node names no schema: on MySQL the schema is the database itself.
-    place.schema = object->get_schema().empty() ? place.database : object->get_schema();
-  } else if (auto* explorer = workspace.get_explorer()) {
-    place.database = explorer->get_database();
-    place.schema = explorer->get_schema();
-  } else if (auto connection = workspace.get_connection(); connection && connection->get_server()) {
-    place.database = connection->get_server()->get_initial();
-  }
-  return place;
-}
 
 const workspace::PageRegistry::PageType* page_type(const char* name) {
   const auto* type = workspace::PageRegistry::get_default().find(name);
@@ -176,7 +149,7 @@ void WorkspaceActions::open_page(const char* type_name, const std::string& title
   if (!workspace) return;
   const auto* type = page_type(type_name);
   if (!type) return;
-  const Place place = place_of(*workspace);
+  const WorkPlace place = work_place(*workspace);
   workspace->build_page(*type, title, icon, place.database, place.schema, "", "", reuse, false);
 }
 
@@ -217,7 +190,7 @@ void WorkspaceActions::open_file(const std::string& path) {
   const char* type_name = model ? "ModelView" : "QueryView";
   const auto* type = page_type(type_name);
   if (!type) return;
-  const Place place = place_of(*workspace);
+  const WorkPlace place = work_place(*workspace);
   // The page binds itself to the file that its extend names.
   workspace->build_page(*type, model ? _("Model") : _("New query"),
                         model ? "orvandel-file-model" : "orvandel-object-query", place.database, place.schema, "", path,
@@ -227,7 +200,7 @@ void WorkspaceActions::open_file(const std::string& path) {
 void WorkspaceActions::action_execute() {
   auto* workspace = current_workspace();
   if (!workspace || !workspace->get_connection()) return;
-  const Place place = place_of(*workspace);
+  const WorkPlace place = work_place(*workspace);
   executor::Executor::open(workspace->get_connection(), place.database, place.schema,
                            dynamic_cast<Gtk::Window*>(workspace->get_root()));
 }

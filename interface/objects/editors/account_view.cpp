@@ -12,6 +12,8 @@
 #include "interface/objects/privileges/privilege_pages.hpp"
 #include "marnel/meta/meta_role.hpp"
 #include "marnel/meta/meta_user.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
 
 namespace orvandel::interface::objects {
 
@@ -37,17 +39,26 @@ void AccountView::build_pages(const std::string& provider) {
   const std::string accounts =
       connection ? mysql::FormRows::first_query(*connection, vossa::contracts::database::DbMetaType::USER) : "";
   const std::string self = get_object();
-  auto list = [this, accounts](const std::string& key, const std::string& icon, const std::string& excludes,
-                               bool option, const std::string& option_label, const std::string& title) {
+  // Only a role can be a default role.
+  auto statement = connection ? connection->statement() : nullptr;
+  int role_column = 0;
+  const std::string roles = statement ? statement->show_roles("", "", &role_column) : "";
+  auto list = [this](const std::string& key, const std::string& icon, const std::string& content, int column,
+                     const std::string& excludes, bool option, const std::string& option_label,
+                     const std::string& title, const std::string& empty) {
     add_titled(
         [=] {
-          return Gtk::make_managed<SwitchTemplatePage>(key, icon, accounts, 0, "", excludes, option, option_label);
+          auto* page =
+              Gtk::make_managed<SwitchTemplatePage>(key, icon, content, column, "", excludes, option, option_label);
+          page->set_empty_text(empty);
+          return page;
         },
         "orvandel-object-role", title);
   };
-  list("ROLES", "orvandel-object-role", self, true, _("With admin"), _("Member of"));
-  list("DEFAULTS", "orvandel-object-role", "", false, _("Default"), _("Default roles"));
-  list("MEMBERS", "orvandel-object-user", self, true, _("With admin"), _("Members"));
+  list("ROLES", "orvandel-object-role", accounts, 0, self, true, _("With admin"), _("Member of"), "");
+  list("DEFAULTS", "orvandel-object-role", roles, role_column, "", false, _("Default"), _("Default roles"),
+       _("The server has no roles."));
+  list("MEMBERS", "orvandel-object-user", accounts, 0, self, true, _("With admin"), _("Members"), "");
   add_titled([] { return Gtk::make_managed<StandardPrivilegePage>("SERVER", false); }, "orvandel-object-privilege",
              _("Server privileges"));
   // The server keeps the grant option per object: it is one of the switches.

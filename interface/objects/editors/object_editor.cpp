@@ -1,5 +1,7 @@
 #include "interface/objects/editors/object_editor.hpp"
 
+#include <libpanel.h>
+
 #include <giomm/error.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
@@ -96,6 +98,8 @@ ObjectEditor::ObjectEditor(const Glib::RefPtr<Gtk::Builder>& builder)
 ObjectEditor::~ObjectEditor() {
   // The notebook outlives this part of the object while the widget goes, and switches pages then.
   m_switch_page.disconnect();
+  m_settle_dirty.disconnect();
+  m_settle_focus.disconnect();
 }
 
 Gtk::Widget* ObjectEditor::get_default_focus() { return &m_book; }
@@ -209,7 +213,7 @@ void ObjectEditor::make_page(Slot& slot) {
 
 void ObjectEditor::page_initialized(Slot& slot) {
   if (!m_first_page_done) {
-    slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
+    slot.page->signal_changed().connect([this] { page_changed(); });
     // The first page waits for the object.
     m_first_page_done = true;
     if (m_fill_done) first_page_done();
@@ -218,7 +222,7 @@ void ObjectEditor::page_initialized(Slot& slot) {
   // A page made later loads the object as it was loaded; nothing else edits its part.
   if (!get_name_string().empty() && m_origin && m_origin->is_filled()) slot.page->load(m_origin);
   // Connected after the load: showing what was loaded changes nothing.
-  slot.page->signal_changed().connect([this] { make_dirty_and_event(); });
+  slot.page->signal_changed().connect([this] { page_changed(); });
   slot.ready = true;
   if (slot.page == m_current) slot.page->activate(m_editing);
   if (slot.preview) update_preview();
@@ -278,8 +282,25 @@ void ObjectEditor::load_pages() {
 
 void ObjectEditor::become_ready() {
   m_stack.set_visible_child(m_is_gone ? "gone" : "editor");
+  const bool first = !m_ready;
   m_ready = true;
+  if (first) settle_focus();
   m_signal_ready.emit();
+}
+
+void ObjectEditor::settle_focus() {
+  // Once the pages have replaced "Loading..." on screen.
+  m_settle_focus.disconnect();
+  m_settle_focus = Glib::signal_idle().connect([this] {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    const bool inside = focus && (focus == GTK_WIDGET(gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())));
+    // While "Loading..." stood in place of the pages, the keyboard went to the tool bar (or
+    // nowhere): it goes where the object is typed now.
+    if (inside || (!focus && get_mapped()))
+      if (auto* widget = get_default_focus()) widget->grab_focus();
+    return false;
+  });
 }
 
 void ObjectEditor::load_async(AsyncCallback<void> callback) {
@@ -291,6 +312,7 @@ void ObjectEditor::load_async(AsyncCallback<void> callback) {
     m_fill_error = error;
     m_filled = meta;
     load_pages();
+    update_preview_if_shown();
     complete(callback, error);
     become_ready();
   });
@@ -317,6 +339,32 @@ void ObjectEditor::switch_page_handler(Gtk::Widget* widget, guint) {
     if (slot->preview) update_preview();
   }
   current_page_changed();
+}
+
+void ObjectEditor::page_changed() {
+  make_dirty_and_event();
+  // A value set back by hand leaves nothing to save: the mark follows what differs from the
+  // server, once the typing pauses. A new object is unsaved whatever its pages hold.
+  if (get_name_string().empty()) return;
+  m_settle_dirty.disconnect();
+  m_settle_dirty = Glib::signal_timeout().connect(
+      [this] {
+        if (m_saving || !m_origin || !m_origin->is_filled() || !get_dirty()) return false;
+        try {
+          if (prepare() != Script::NOTHING) return false;
+        } catch (const Glib::Error&) {
+          return false;  // the save says what is wrong
+        }
+        set_modified(false);
+        signal_changed().emit();
+        return false;
+      },
+      100);
+}
+
+void ObjectEditor::update_preview_if_shown() {
+  for (auto& [widget, slot] : m_slots)
+    if (slot->preview && slot->ready && slot->page == m_current) update_preview();
 }
 
 void ObjectEditor::update_preview() {
@@ -505,6 +553,8 @@ void ObjectEditor::saved(AsyncCallback<void> callback) {
     load_pages();
     m_saving = false;
     set_modified(false);
+    // The statement just sent is no longer what the pages would send.
+    update_preview_if_shown();
     signal_changed().emit();
     complete(callback);
     become_ready();

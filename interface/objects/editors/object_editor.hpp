@@ -178,6 +178,9 @@ private:
   Slot* slot_at(int position) const;
   Slot* get_preview_slot() const;
   void update_preview();
+  void update_preview_if_shown();
+  // After a page's change: dirty, and clean again once nothing differs from the origin.
+  void page_changed();
   void make_page(Slot& slot);
   void page_initialized(Slot& slot);
   void first_page_done();
@@ -190,6 +193,8 @@ private:
   void fill_async(std::function<void(const MetaObjectPtr&, std::exception_ptr)> done);
   void set_cursor_name(const char* name);
   void become_ready();
+  // Once the pages show, a page that has the keyboard gives it to the widget it is typed into.
+  void settle_focus();
 
   Gtk::Stack m_stack;
   // Shown in place of the editor when the object is not on the server.
@@ -210,6 +215,8 @@ private:
   bool m_is_gone = false;
   sigc::signal<void()> m_signal_ready;
   sigc::connection m_switch_page;
+  sigc::connection m_settle_dirty;
+  sigc::connection m_settle_focus;
 };
 
 }  // namespace orvandel::interface::objects

@@ -726,6 +726,7 @@ void SwitchTemplatePage::build_rows(const std::vector<std::string>& names) {
     adw_preferences_group_add(m_group, row.row);
     m_rows.push_back(row);
   }
+  if (m_rows.empty() && !m_empty_text.empty()) adw_preferences_group_set_description(m_group, m_empty_text.c_str());
   for (std::size_t i = 0; i < m_rows.size(); ++i) {
     mysql::FormRows::on_notify(m_rows[i].toggle, "active", [this, i] {
       if (m_showing) return;

@@ -218,6 +218,8 @@ public:
   };
   const std::vector<Row>& get_rows() const { return m_rows; }
   void set_active(const std::string& name, bool on, bool option);
+  // What the page says when it has no names to offer; nothing when empty.
+  void set_empty_text(const std::string& text) { m_empty_text = text; }
 
 private:
   void build_rows(const std::vector<std::string>& names);
@@ -230,6 +232,7 @@ private:
   std::string m_excludes;
   bool m_with_option;
   std::string m_option_label;
+  std::string m_empty_text;
   struct _AdwPreferencesGroup* m_group;
   std::vector<Row> m_rows;
   bool m_showing = false;

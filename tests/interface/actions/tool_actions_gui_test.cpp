@@ -18,11 +18,15 @@
 #include "interface/widgets/table_rows.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "marnel/setting/server.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
+
+// Last: it declares orvandel::interface::model, which hides orvandel::model from the headers above.
+#include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::actions {
 namespace {
@@ -85,7 +89,8 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   auto& pane = m_workspace->get_repository_pane();
   ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
 
-  // Without a selection the wizards open on empty names and the dumper not at all.
+  // Without a selection (the tree hidden, or never clicked) the wizards open on empty names; the
+  // dumper and the model work in the database the workspace shows, and say so when there is none.
   pane.get_selection()->unselect_all();
   run("export");
   auto exports = shown<storages::export_::ExportAssistant>();
@@ -94,7 +99,27 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   EXPECT_EQ(exports.front()->get_transient_for(), nullptr);
   exports.front()->close();
   run("dumper");
+  EXPECT_EQ(shown<dumper::Dumper>().size(), 1u);
+  for (auto* dumper : shown<dumper::Dumper>()) dumper->close();
+  auto& registry = workspace::PageRegistry::get_default();
+  if (!registry.find("ModelView")) registry.add(contracts::ide::PageType::of<model::ModelView>("ModelView"));
+  run("diagram");
+  auto* model = dynamic_cast<model::ModelView*>(m_workspace->get_worksheet());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->get_database(), this->database());
+  auto server = m_connection->get_server();
+  const std::string initial = server->get_initial();
+  server->set_initial("");
+  run("dumper");
   EXPECT_TRUE(shown<dumper::Dumper>().empty());
+  EXPECT_TRUE(tests::iterate_until([] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(window->gobj()) &&
+          adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj())) == std::string("No database chosen"))
+        return true;
+    return false;
+  }));
+  server->set_initial(initial);
 
   auto database = pane.tree_list_locate(nullptr, this->database(), false);
   auto tables = pane.tree_list_locate(database, "Tables", false);

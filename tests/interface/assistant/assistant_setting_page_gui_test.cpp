@@ -10,6 +10,7 @@
 #include "interface/setting/preferences_dialog.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "tests/interface/business/web_fixture.hpp"
+#include "tests/support/fake_ai_server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -235,6 +236,28 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   tests::click(m_page->get_row(m_page->get_provider_group("a"), "delete"));
   EXPECT_EQ(setting->get_provider("a"), nullptr);
   EXPECT_EQ(m_page->get_provider_group("a"), nullptr);
+}
+
+// A service that lists its models only for its key: the list asked before the key was typed is
+// refused, and asked again with the key once it is typed.
+TEST_F(AssistantSettingPageTest, TheModelListIsAskedWithTheKeyTyped) {
+  m_web.answer("/models.json", 200, CATALOGUE);
+  tests::FakeAiServer service(tests::FakeAiServer::Flavour::OPENAI, "sk-needed");
+  service.set_models({"alpha-1", "beta-2"});
+  auto setting = AssistantSetting::create();
+  setting->get_providers().push_back(provider("svc", "Service", service.base_url(), {}));
+  ASSERT_EQ(open(setting), "");
+  auto* group = m_page->get_provider_group("svc");
+  ASSERT_NE(group, nullptr);
+  GtkWidget* append = m_page->get_row(group, "append");
+  EXPECT_EQ(menu_items(ADW_SPLIT_BUTTON(append)), 0u);
+
+  gtk_editable_set_text(GTK_EDITABLE(m_page->get_row(group, "api-key")), "sk-needed");
+  ASSERT_TRUE(tests::iterate_until([&] { return menu_items(ADW_SPLIT_BUTTON(append)) == 2; }));
+  auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().path, "/v1/models");
+  EXPECT_EQ(requests.back().headers["authorization"], "Bearer sk-needed");
 }
 
 TEST_F(AssistantSettingPageTest, ThePreferencesShowThePageAndFetchTheCatalogueOnlyWhenItIsSeen) {

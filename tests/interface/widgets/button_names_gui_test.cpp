@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -115,6 +116,31 @@ TEST_F(ButtonNamesGui, AnIconOnlyToolbarNamesEachButtonByItsLabel) {
   EXPECT_EQ(accessible_label(GTK_WIDGET(run->gobj()), "Execute"), "Execute");
   EXPECT_EQ(save->get_tooltip_text(), "Save");
   EXPECT_EQ(run->get_tooltip_text(), "Run the statements");
+}
+
+// A button whose label inside is its mnemonic is named by that label; a second name would be read
+// after it ("Edit Edit"). A button that shows its text otherwise gets its name from it.
+TEST_F(ButtonNamesGui, AButtonNamedByItsMnemonicLabelGetsNoSecondName) {
+  ButtonNames::install();
+  Gtk::Window window;
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  auto add = [&](const char* text, bool mnemonic) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* label = Gtk::make_managed<Gtk::Label>(text, mnemonic);
+    if (mnemonic) label->set_mnemonic_widget(*button);
+    button->set_child(*label);
+    button->set_tooltip_text("Edit");
+    box->append(*button);
+    return GTK_WIDGET(button->gobj());
+  };
+  GtkWidget* edit = add("_Edit", true);
+  GtkWidget* open = add("Open", false);
+  window.set_child(*box);
+  window.present();
+  ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(open); }));
+  EXPECT_TRUE(gtk_test_accessible_has_relation(GTK_ACCESSIBLE(edit), GTK_ACCESSIBLE_RELATION_LABELLED_BY));
+  EXPECT_FALSE(gtk_test_accessible_has_property(GTK_ACCESSIBLE(edit), GTK_ACCESSIBLE_PROPERTY_LABEL));
+  EXPECT_EQ(accessible_label(open, "Open"), "Open");
 }
 
 // The application's windows, at a width where toolbars show icons alone: the connections page, a

@@ -8,13 +8,21 @@
 #include <vector>
 
 #include <glibmm/spawn.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/treelistrow.h>
 #include <unistd.h>
 
+#include "interface/builder/sql_builder_dialog.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/datagrid/data_grid_view.hpp"
+#include "interface/datagrid/grid_cell.hpp"
+#include "interface/editor/code_view.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/object_editor.hpp"
+#include "interface/objects/editors/table_view.hpp"
+#include "interface/objects/editors/trigger_view.hpp"
+#include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/objects/tools/explorer_view.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -25,12 +33,14 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/app/test_application.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-// Last: the X headers define macros that the C++ headers above must not see.
-#include <gdk/x11/gdkx.h>
+// After the others: they declare orvandel::interface::model, which hides orvandel::model.
+#include "interface/model/canvas.hpp"
+#include "interface/model/model_view.hpp"
 
 namespace orvandel::interface::workspace {
 namespace {
@@ -89,7 +99,8 @@ protected:
                                       " INSERT INTO items VALUES (1, 'one');"
                                       " CREATE VIEW items_v AS SELECT id, name FROM items;"
                                       " CREATE FUNCTION items_f(a INT) RETURNS INT RETURN a + 1;"
-                                      " CREATE PROCEDURE items_p() SELECT COUNT(*) FROM items")
+                                      " CREATE PROCEDURE items_p() SELECT COUNT(*) FROM items;"
+                                      " CREATE TRIGGER items_t BEFORE INSERT ON items FOR EACH ROW SET @t = 0")
                     .ok);
     m_install = std::make_unique<tests::TempFolder>("orvandel-install");
     // The save dialog is the model's Save: it is asked for, and answered with Cancel.
@@ -178,6 +189,23 @@ protected:
     return selected() && edit && tests::pointer_click(edit);
   }
 
+  // The workspace of the test's database in the running application, its tree settled and the
+  // window holding the display's keyboard; null when it did not get there.
+  Workspace* open_workspace(workbench::Workbench& window) {
+    auto server = tests::saved_profile("Keys", m_account);
+    server->set_initial(m_db);
+    bool opened = false;
+    window.get_starter()->open_server(server, false, [&] { opened = true; });
+    if (!iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20))) return nullptr;
+    window.set_default_size(1400, 900);
+    auto* workspace = window.get_open_workspaces().front();
+    auto& pane = workspace->get_repository_pane();
+    if (!iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
+                       std::chrono::seconds(20)))
+      return nullptr;
+    return tests::focus_window(GTK_WIDGET(window.gobj())) ? workspace : nullptr;
+  }
+
   // Whether the keyboard is inside `page`.
   static bool has_keyboard(objects::Worksheet& page) {
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(page.gobj()));
@@ -200,6 +228,20 @@ protected:
     return model ? model->get_n_rows() : 0;
   }
 
+  // The first answer of `sql` in the test's database; "" when it fails.
+  std::string ask(const std::string& sql) {
+    auto result = tests::run_client(m_account, m_db, sql);
+    return result.ok ? result.output : "";
+  }
+
+  // The label of the page's tab in its frame's header.
+  static GtkWidget* tab_of(objects::Worksheet& page) {
+    auto* frame = gtk_widget_get_ancestor(GTK_WIDGET(page.gobj()), PANEL_TYPE_FRAME);
+    return frame ? shown_label(GTK_WIDGET(panel_frame_get_header(PANEL_FRAME(frame))),
+                               panel_widget_get_title(page.panel_gobj()))
+                 : nullptr;
+  }
+
   tests::ServerAccount m_account;
   const std::string m_db = "ot_keys_" + std::to_string(getpid());
   std::unique_ptr<tests::TempFolder> m_install;
@@ -212,19 +254,8 @@ protected:
 TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
   int status = run([&](tests::TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = tests::saved_profile("Keys", m_account);
-    server->set_initial(m_db);
-    bool opened = false;
-    window->get_starter()->open_server(server, false, [&] { opened = true; });
-    ASSERT_TRUE(iterate_until([&] { return opened && window->get_workspace(); }, std::chrono::seconds(20)));
-    window->set_default_size(1400, 900);
-    auto* workspace = window->get_open_workspaces().front();
-    auto& pane = workspace->get_repository_pane();
-    ASSERT_TRUE(iterate_until([&] { return pane.tree_list_locate(nullptr, m_db, false) && !pane.is_loading(); },
-                              std::chrono::seconds(20)));
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()));
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(gdk_x11_surface_get_xid(surface))}));
-    ASSERT_TRUE(iterate_until([&] { return window->is_active(); }));
+    auto* workspace = open_workspace(*window);
+    ASSERT_NE(workspace, nullptr);
     GtkWidget* toolbar = GTK_WIDGET(workspace->get_toolbar().gobj());
 
     struct Case {
@@ -312,6 +343,338 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
     ASSERT_TRUE(tests::run_client(m_account, m_db, "INSERT INTO items VALUES (100, 'last')").ok);
     ASSERT_TRUE(xdotool({"key", "F5"}));
     EXPECT_TRUE(iterate_until([&] { return rows_of(*data) > before; }, std::chrono::seconds(20)));
+    for (auto* toplevel : Gtk::Window::list_toplevels())
+      if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+}
+
+// The first mapped widget below `root` that `match` accepts.
+GtkWidget* shown_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
+  return find_widget(root, [&](GtkWidget* widget) { return gtk_widget_get_mapped(widget) && match(widget); });
+}
+
+// A press near the start of a widget: the first line of an editor, whose middle may lie under
+// its bars.
+bool click_near_start(GtkWidget* widget) {
+  const double x = std::min(30, gtk_widget_get_width(widget) / 2), y = std::min(8, gtk_widget_get_height(widget) / 2);
+  return tests::pointer_click_at(widget, x, y);
+}
+
+// The heading of a message box left open, or "".
+std::string message_heading() {
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) {
+      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj()));
+      return heading ? heading : "?";
+    }
+  return "";
+}
+
+// Wherever a click puts the keyboard inside a page (its tab, its editor, a grid cell, the designer's
+// tab arrows and SQL Preview), Ctrl+S saves what the page has pending, and F5 runs a page that runs.
+TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
+  int status = run([&](tests::TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto* workspace = open_workspace(*window);
+    ASSERT_NE(workspace, nullptr);
+    GtkWidget* toolbar = GTK_WIDGET(workspace->get_toolbar().gobj());
+
+    using Check = std::function<bool()>;
+    using Part = std::function<GtkWidget*(objects::Worksheet&)>;
+    struct Case {
+      const char* kind;
+      std::function<bool()> open;
+      std::vector<std::pair<const char*, Part>> parts;
+      // Leaves a change for Ctrl+S, different each time (`serial`); says when it is saved.
+      std::function<Check(objects::Worksheet&, int serial)> pending;
+      // Readies the page for F5 and says when it ran; none for a page that does not run.
+      std::function<Check(objects::Worksheet&)> run;
+    };
+
+    auto editor_of = [](objects::Worksheet& page) -> GtkWidget* {
+      auto* executable = dynamic_cast<contracts::IViewExecutable*>(&page);
+      return executable ? GTK_WIDGET(executable->get_view_editor().editor) : nullptr;
+    };
+    auto ready = [](objects::Worksheet& page) {
+      auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
+      return iterate_until([&] { return !editor || (editor->get_ready() && !editor->get_saving()); },
+                           std::chrono::seconds(20));
+    };
+    auto asks_for_file = [&](objects::Worksheet&, int) {
+      const auto before = m_asked.size();
+      return Check(
+          [&, before] { return m_asked.size() > before && m_asked.back().mode == helpers::FilePicker::Mode::SAVE; });
+    };
+    // An editor's text saved: `query` reads back what the server has, which holds `expected`.
+    auto saves_text = [&](std::function<void(objects::Worksheet&, const std::string&)> write, std::string query,
+                          std::function<std::string(int)> text, std::function<std::string(int)> expected) {
+      return [=, this](objects::Worksheet& page, int serial) {
+        EXPECT_TRUE(ready(page));
+        write(page, text(serial));
+        EXPECT_TRUE(page.get_dirty());
+        auto* editor = dynamic_cast<objects::ObjectEditor*>(&page);
+        return Check([=, this, &page] {
+          return !page.get_dirty() && (!editor || !editor->get_saving()) &&
+                 ask(query).find(expected(serial)) != std::string::npos;
+        });
+      };
+    };
+    auto set_editor_text = [](objects::Worksheet& page, const std::string& text) {
+      dynamic_cast<contracts::IViewExecutable&>(page).get_view_editor().set_text(text);
+    };
+    auto runs_editor = [&](objects::Worksheet& page) {
+      EXPECT_TRUE(ready(page));
+      return runs(page);
+    };
+    auto page_at = [](objects::Worksheet& page, int position) -> objects::WorkPage* {
+      auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
+      auto* made = editor.get_page(position);
+      EXPECT_TRUE(iterate_until([&] { return editor.get_page_ready(position); }));
+      return made;
+    };
+    auto show_book_page = [&](objects::Worksheet& page, int position) {
+      auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
+      page_at(page, position);
+      editor.get_book().set_current_page(position);
+      tests::iterate_for(std::chrono::milliseconds(100));
+    };
+    auto cell_in = [](GtkWidget* root) {
+      return shown_widget(
+          root, [](GtkWidget* widget) { return dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget)) != nullptr; });
+    };
+    auto grid_of = [](objects::Worksheet& page) {
+      auto* sheet = dynamic_cast<contracts::ide::IDataSheet*>(&page);
+      return sheet ? sheet->get_datagrid() : nullptr;
+    };
+    Part tab = [&](objects::Worksheet& page) { return tab_of(page); };
+    Part editor = editor_of;
+    int next_id = 10;
+
+    const std::vector<Case> cases = {
+        {"QueryView",
+         [&] {
+           GtkWidget* split = button_with_tooltip(toolbar, "Create query view");
+           return split && tests::pointer_click(gtk_widget_get_first_child(split));
+         },
+         {{"tab", tab},
+          {"editor", editor},
+          {"result cell",
+           [&](objects::Worksheet& page) {
+             auto* grid = grid_of(page);
+             return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
+           }}},
+         asks_for_file,
+         [&](objects::Worksheet& page) {
+           dynamic_cast<objects::QueryView&>(page).set_sql("SELECT 1 AS one");
+           return runs(page);
+         }},
+        {"ContentView",
+         [&] { return open_from_tree(*workspace, "items"); },
+         {{"tab", tab},
+          {"grid cell",
+           [&](objects::Worksheet& page) {
+             auto* grid = grid_of(page);
+             return grid ? cell_in(GTK_WIDGET(grid->get_grid().gobj())) : nullptr;
+           }}},
+         [&](objects::Worksheet& page, int serial) {
+           // Typed into the name of the first row and entered, as a user edits a cell.
+           auto* grid = grid_of(page);
+           EXPECT_TRUE(grid && iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
+           if (!grid) return Check([] { return false; });
+           grid->set_submit_mode("cache");
+           auto row = grid->get_model_active()->get_row(0);
+           GtkWidget* cell = shown_widget(GTK_WIDGET(grid->get_grid().gobj()), [&](GtkWidget* widget) {
+             auto* each = dynamic_cast<datagrid::GridCell*>(Glib::wrap(widget));
+             return each && each->get_row() == row && each->get_index() == 1;
+           });
+           auto* grid_cell = cell ? dynamic_cast<datagrid::GridCell*>(Glib::wrap(cell)) : nullptr;
+           EXPECT_TRUE(grid_cell && tests::pointer_click(cell) &&
+                       iterate_until([&] { return grid_cell->get_editing(); }));
+           const std::string text = "v" + std::to_string(serial);
+           EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text) && tests::press_keys("Return"));
+           EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
+           const std::string id = row->get_value_at(0)->to_string();
+           return Check([=, this, &page] {
+             return !page.get_dirty() && ask("SELECT name FROM items WHERE id = " + id) == text + "\n";
+           });
+         },
+         [&](objects::Worksheet& page) {
+           EXPECT_TRUE(iterate_until([&] { return rows_of(page) > 0; }, std::chrono::seconds(20)));
+           const auto before = rows_of(page);
+           EXPECT_TRUE(tests::run_client(m_account, m_db,
+                                         "INSERT INTO items VALUES (" + std::to_string(next_id++) + ", 'more')")
+                           .ok);
+           return Check([&page, before] { return rows_of(page) > before; });
+         }},
+        {"StandardView",
+         [&] { return edit_from_list(*workspace, "Data view", "items_v"); },
+         {{"tab", tab}, {"definition", editor}},
+         saves_text(
+             set_editor_text,
+             "SELECT VIEW_DEFINITION FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND "
+             "TABLE_NAME = 'items_v'",
+             [](int serial) { return "SELECT id, name, " + std::to_string(serial) + " AS k FROM items"; },
+             [](int serial) { return std::to_string(serial) + " AS `k`"; }),
+         runs_editor},
+        {"FunctionView",
+         [&] { return edit_from_list(*workspace, "Function and Procedure", "items_f"); },
+         {{"tab", tab}, {"definition", editor}},
+         saves_text(
+             set_editor_text, "SELECT items_f(0)", [](int serial) { return "RETURN a + " + std::to_string(serial); },
+             [](int serial) { return std::to_string(serial) + "\n"; }),
+         runs_editor},
+        {"ProcedureView",
+         [&] { return edit_from_list(*workspace, "Function and Procedure", "items_p"); },
+         {{"tab", tab}, {"definition", editor}},
+         saves_text(
+             set_editor_text, "CALL items_p()", [](int serial) { return "SELECT " + std::to_string(serial) + " AS n"; },
+             [](int serial) { return std::to_string(serial) + "\n"; }),
+         runs_editor},
+        {"TriggerView",
+         [&] {
+           return workspace->build_page(*workspace->get_page_type("TriggerView"), "items_t", "orvandel-object-trigger",
+                                        m_db, m_db, "items_t", "", false, false) != nullptr;
+         },
+         {{"tab", tab},
+          {"body",
+           [&](objects::Worksheet& page) {
+             show_book_page(page, 1);
+             auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1));
+             return body ? GTK_WIDGET(body->get_editor().editor) : nullptr;
+           }}},
+         saves_text(
+             [&](objects::Worksheet& page, const std::string& text) {
+               if (auto* body = dynamic_cast<objects::CodePage*>(page_at(page, 1))) body->get_editor().set_text(text);
+             },
+             "SELECT ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE() AND "
+             "TRIGGER_NAME = 'items_t'",
+             [](int serial) { return "SET @t = " + std::to_string(serial); },
+             [](int serial) { return "@t = " + std::to_string(serial); }),
+         {}},
+        {"ModelView",
+         [&] {
+           GtkWidget* model = button_with_tooltip(toolbar, "Entity relationship diagram");
+           return model && tests::pointer_click(model);
+         },
+         {{"tab", tab},
+          {"canvas",
+           [](objects::Worksheet& page) {
+             return GTK_WIDGET(dynamic_cast<model::ModelView&>(page).get_diagram().get_canvas().gobj());
+           }}},
+         asks_for_file,
+         {}},
+        {"TableView",
+         [&] { return edit_from_list(*workspace, "Data table", "items"); },
+         {{"tab arrow",
+           [&](objects::Worksheet& page) {
+             auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
+             return shown_widget(GTK_WIDGET(book.gobj()), [](GtkWidget* widget) {
+               return std::string_view(gtk_widget_get_css_name(widget)) == "arrow" &&
+                      gtk_widget_get_child_visible(widget) && gtk_widget_get_sensitive(widget);
+             });
+           }},
+          {"SQL Preview",
+           [&](objects::Worksheet& page) {
+             auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
+             show_book_page(page, book.get_n_pages() - 1);
+             auto* preview = dynamic_cast<objects::ObjectEditor&>(page).get_preview();
+             return preview ? GTK_WIDGET(preview->get_editor().editor) : nullptr;
+           }}},
+         saves_text(
+             [&](objects::Worksheet& page, const std::string& text) {
+               if (auto* comment = dynamic_cast<objects::CodePage*>(page_at(page, 6)))
+                 comment->get_editor().set_text(text);
+             },
+             "SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+             "TABLE_NAME = 'items'",
+             [](int serial) { return "c" + std::to_string(serial); },
+             [](int serial) { return "c" + std::to_string(serial) + "\n"; }),
+         {}},
+    };
+
+    int serial = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind);
+      ASSERT_TRUE(c.open());
+      auto* page = front_page(*workspace, c.kind);
+      ASSERT_NE(page, nullptr);
+      ASSERT_TRUE(ready(*page));
+      for (const auto& [part_name, part] : c.parts) {
+        SCOPED_TRACE(part_name);
+        auto saved = c.pending(*page, ++serial);
+        GtkWidget* target = part(*page);
+        EXPECT_NE(target, nullptr);
+        if (!target) continue;
+        ASSERT_TRUE(click_near_start(target));
+        ASSERT_TRUE(tests::press_keys("ctrl+s"));
+        EXPECT_TRUE(iterate_until([&] { return saved() || !message_heading().empty(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(message_heading(), "");
+        auto* editor = dynamic_cast<objects::ObjectEditor*>(page);
+        EXPECT_TRUE(saved()) << "dirty " << page->get_dirty() << ", left to send: " << (editor ? editor->make() : "");
+        if (!c.run) continue;
+        auto ran = c.run(*page);
+        target = part(*page);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(click_near_start(target));
+        ASSERT_TRUE(tests::press_keys("F5"));
+        EXPECT_TRUE(iterate_until(ran, std::chrono::seconds(20)));
+        ASSERT_TRUE(ready(*page));
+      }
+      save_png(*window, std::string("page_keys_") + c.kind);
+      for (auto* toplevel : Gtk::Window::list_toplevels())
+        if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
+    }
+    window->close();
+  });
+  ASSERT_EQ(status, 0);
+}
+
+// A page that receives text takes the keyboard where the text goes: a new view's definition takes
+// typing at once, and after the query builder's OK the worksheet runs on F5.
+TEST_F(PageKeys, APageThatReceivesTextTakesTheKeyboardWhereItGoes) {
+  int status = run([&](tests::TestApplication& app) {
+    auto* window = app.get_workbench();
+    auto* workspace = open_workspace(*window);
+    ASSERT_NE(workspace, nullptr);
+
+    // A new view: typed into without a click.
+    ASSERT_TRUE(workspace->build_page(*workspace->get_page_type("StandardView"), "New view", "orvandel-object-view",
+                                      m_db, m_db, "", "", false, false));
+    auto* view = front_page(*workspace, "StandardView");
+    ASSERT_NE(view, nullptr);
+    auto* editor = dynamic_cast<objects::ObjectEditor*>(view);
+    ASSERT_TRUE(iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
+    auto& definition = dynamic_cast<contracts::IViewExecutable&>(*view).get_view_editor();
+    EXPECT_TRUE(iterate_until([&] { return has_keyboard(*view); }));
+    ASSERT_TRUE(tests::type_text("SELECT 7"));
+    EXPECT_TRUE(iterate_until([&] { return definition.get_text() == "SELECT 7"; }))
+        << definition.get_text() << " focus: "
+        << (gtk_root_get_focus(GTK_ROOT(window->gobj()))
+                ? G_OBJECT_TYPE_NAME(gtk_root_get_focus(GTK_ROOT(window->gobj())))
+                : "none");
+
+    // The builder's OK: the statement goes into the worksheet, and F5 runs it.
+    GtkWidget* split = button_with_tooltip(GTK_WIDGET(workspace->get_toolbar().gobj()), "Create query view");
+    ASSERT_TRUE(split && tests::pointer_click(gtk_widget_get_first_child(split)));
+    auto* query = front_page(*workspace, "QueryView");
+    ASSERT_NE(query, nullptr);
+    dynamic_cast<objects::QueryView&>(*query).set_sql("SELECT 1 AS one");
+    GtkWidget* builder_button = button_with_tooltip(GTK_WIDGET(query->gobj()), "Make SQL with builder");
+    ASSERT_TRUE(builder_button && tests::pointer_click(builder_button));
+    builder::SqlBuilderDialog* dialog = nullptr;
+    ASSERT_TRUE(iterate_until([&] {
+      for (auto* toplevel : Gtk::Window::list_toplevels())
+        if (auto* found = dynamic_cast<builder::SqlBuilderDialog*>(toplevel); found && found->get_mapped())
+          dialog = found;
+      return dialog != nullptr;
+    }));
+    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(dialog->get_button_ok().gobj())));
+    ASSERT_TRUE(iterate_until([&] { return window->is_active(); }));
+    auto ran = runs(*query);
+    ASSERT_TRUE(tests::press_keys("F5"));
+    EXPECT_TRUE(iterate_until(ran, std::chrono::seconds(20)));
     for (auto* toplevel : Gtk::Window::list_toplevels())
       if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
     window->close();

@@ -20,8 +20,10 @@
 #include "interface/objects/pages/code_page.hpp"
 #include "interface/objects/privileges/privilege_dialog.hpp"
 #include "interface/objects/privileges/privilege_pages.hpp"
+#include "interface/objects/privileges/privilege_texts.hpp"
 #include "marnel/meta/meta_user.hpp"
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
+#include "tests/support/gui/widget_search.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
 namespace orvandel::interface::objects {
@@ -507,6 +509,32 @@ TEST_F(AccountEditorTest, SwitchListsTakeALiteralList) {
     EXPECT_EQ(account->get_attribute_or("ROLES", "?"), c.saved);
     g_object_unref(page->gobj());
   }
+}
+
+// "Default roles" offers the server's roles, never its user accounts; with no role to offer it
+// says so.
+TEST_F(AccountEditorTest, DefaultRolesOfferRolesOnly) {
+  auto& user = open<UserView>("UserView", user_name() + "@%", user_name() + "@%");
+  auto& defaults = page_of<SwitchTemplatePage>(user, 2);
+  std::vector<std::string> names;
+  for (const auto& row : defaults.get_rows()) names.push_back(row.name);
+  auto offered = [&](const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& each) { return PrivilegeTexts::same_account(each, name); });
+  };
+  EXPECT_TRUE(offered(role()));
+  EXPECT_FALSE(offered(user_name() + "@%"));
+  EXPECT_FALSE(offered(account().user + "@%"));
+
+  auto* empty = Gtk::make_managed<SwitchTemplatePage>("DEFAULTS", "orvandel-object-role", "", -1, "", "", false, "");
+  g_object_ref_sink(empty->gobj());
+  empty->set_empty_text("The server has no roles.");
+  bool ready = false;
+  empty->initialize_async(m_connection, database(), database(), [&](const auto&) { ready = true; });
+  ASSERT_TRUE(tests::iterate_until([&] { return ready; }));
+  EXPECT_TRUE(empty->get_rows().empty());
+  EXPECT_NE(tests::find_label(GTK_WIDGET(empty->gobj()), "The server has no roles."), nullptr);
+  g_object_unref(empty->gobj());
 }
 
 // When the account list cannot be read (the editor's account lost its right on mysql.*), the

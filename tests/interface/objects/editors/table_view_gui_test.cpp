@@ -348,6 +348,49 @@ TEST_F(TableViewTest, OpensCleanWhateverItsFirstColumnAndSurvivesSaves) {
   }
 }
 
+// The dirty mark follows what differs from the server: a value typed and then set back by hand
+// leaves the designer clean. A preview on screen shows what a save would send, and nothing once
+// the save has sent it.
+TEST_F(TableViewTest, AValueSetBackLeavesItCleanAndTheShownPreviewFollowsASave) {
+  sql("CREATE TABLE marks (id INT NOT NULL, label VARCHAR(20) COMMENT 'first', PRIMARY KEY (id)) COMMENT 'table'");
+  auto& view = open<TableView>("TableView", "marks", "marks");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  auto label = row(columns, 1);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> write;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"a column's comment", [&](const std::string& text) { edit(columns.get_view(), *label, 7)->set_text(text); },
+       "first"},
+      {"the table's comment",
+       [&](const std::string& text) {
+         view.get_book().set_current_page(6);
+         ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(6); }));
+         dynamic_cast<CodePage&>(*view.get_active_page()).get_editor().set_text(text);
+       },
+       "table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.write("other");
+    EXPECT_TRUE(view.get_dirty());
+    c.write(c.stored);
+    EXPECT_TRUE(tests::iterate_until([&] { return !view.get_dirty(); })) << view.make();
+  }
+
+  show_page<mysql::MySQLPageColumn>(view, 0);
+  edit(columns.get_view(), *label, 7)->set_text("second");
+  view.get_book().set_current_page(view.get_book().get_n_pages() - 1);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_preview() != nullptr && view.get_page_ready(7); }));
+  auto* preview = view.get_preview();
+  EXPECT_NE(preview->get_text().find("COMMENT 'second'"), std::string::npos) << preview->get_text();
+  EXPECT_EQ(save(view), "");
+  EXPECT_EQ(preview->get_text(), "");
+  EXPECT_NE(show_create("TABLE", "marks").find("COMMENT 'second'"), std::string::npos);
+}
+
 // One save that adds, renames, moves and drops columns, changes an index and adds a foreign key to
 // a table of another database keeps every row.
 TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {

@@ -617,6 +617,21 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   EXPECT_EQ(grid->get_model_active()->get_n_rows(), 300u);
   EXPECT_EQ(grid->get_page_number().get_label(), "7 / 67");
 
+  // A script that ends in that SELECT pages it as the SELECT alone, after the results before it.
+  for (const auto& [script, position] : std::vector<std::pair<std::string, int>>{
+           {"SET @x = 1;\nSELECT i, t FROM n ORDER BY i", 1}, {"SELECT 1 AS a;\nSELECT i, t FROM n ORDER BY i", 2}}) {
+    SCOPED_TRACE(script);
+    m_view->set_sql(script);
+    m_done = false;
+    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
+    ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
+    auto* last = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(position));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->get_model_active()->get_n_rows(), 1000u);
+    EXPECT_EQ(last->get_page_number().get_label(), "1 / 20");
+    EXPECT_EQ(book.get_current_page(), position);
+  }
+
   // Stop ends the reading with what was read, and the connection serves the next run at once: the
   // statement, which would take minutes to read to its end, is stopped on the server.
   start("SELECT a.i, b.i AS j FROM n a JOIN n b");
