@@ -10,6 +10,7 @@
 #include <gtkmm/bitset.h>
 #include <gtkmm/window.h>
 
+#include "interface/contracts/ide/iworkspace.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/dialogs/message_box.hpp"
@@ -307,8 +308,8 @@ void ExplorerActions::object_delete() {
   if (objects.empty()) return;
   const DbObject kind = view->get_kind();
   dialogs::MessageBox::ask_yes_no_async(
-      *view, _("Are you sure to delete selected items?"), _("Suggest you backup your data before do this action."),
-      false, _("Delete"), "",
+      *view, _("Are you sure to delete selected items?"), _("Back up your data before you do this."), false,
+      _("Delete"), "",
       [view, objects, kind, database = view->get_database(), schema = view->get_schema()](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
         run_each(
@@ -331,8 +332,8 @@ void ExplorerActions::object_truncate() {
     return;
   }
   dialogs::MessageBox::ask_yes_no_async(
-      *view, _("Are you sure to delete all rows from selected tables?"),
-      _("Suggest you backup your data before do this action."), false, _("Truncate"), "",
+      *view, _("Are you sure to delete all rows from selected tables?"), _("Back up your data before you do this."),
+      false, _("Truncate"), "",
       [view, objects, database = view->get_database(), schema = view->get_schema()](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
         run_each(
@@ -413,8 +414,8 @@ void ExplorerActions::object_open() {
       return;
     }
     if (kind == DbObject::TABLE || kind == DbObject::VIEW)
-      open_page("ContentView", object.name, view->get_icon_name(), view->get_database(), view->get_schema(),
-                object.name, "");
+      open_page("ContentView", contracts::ide::IWorkspace::data_page_title(object.name), view->get_icon_name(),
+                view->get_database(), view->get_schema(), object.name, "");
     else g_warning("action_object_open: OTHERS");
   }
 }

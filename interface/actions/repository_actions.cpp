@@ -188,8 +188,8 @@ void RepositoryActions::action_open() {
       break;
     case DbObject::TABLE:
     case DbObject::VIEW:
-      open_page("ContentView", object->get_name(), icon, object->get_database(), object->get_schema(),
-                object->get_name());
+      open_page("ContentView", contracts::ide::IWorkspace::data_page_title(object->get_name()), icon,
+                object->get_database(), object->get_schema(), object->get_name());
       break;
     default: break;
   }
@@ -323,8 +323,7 @@ void RepositoryActions::action_truncate() {
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace),
       Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
-      _("Suggest you backup your data before do this action."), false, _("Truncate"), "",
-      [connection, sql](const auto& result) {
+      _("Back up your data before you do this."), false, _("Truncate"), "", [connection, sql](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
         connection->execute_no_query_async(sql, [](const auto&) {});
       });
@@ -338,16 +337,15 @@ void RepositoryActions::action_delete() {
   auto object = contracts::MetaItem::object_of(row);
   if (!object || object->is_a<model::meta::MetaClassify>()) return;
   auto weak = helpers::WeakObject<Gtk::TreeListRow>(row);
-  dialogs::MessageBox::ask_yes_no_async(*message_parent(*workspace),
-                                        Glib::ustring::compose(_("Are you sure to delete %1 ?"), object->get_name()),
-                                        _("Suggest you backup your data before do this action."), false, _("Delete"),
-                                        "", [this, weak](const auto& result) {
-                                          if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-                                          auto row = weak.get();
-                                          auto* workspace = current_workspace();
-                                          auto* tree = workspace ? workspace->get_repository() : nullptr;
-                                          if (tree && row) tree->tree_list_delete(row);
-                                        });
+  dialogs::MessageBox::ask_yes_no_async(
+      *message_parent(*workspace), Glib::ustring::compose(_("Are you sure to delete %1 ?"), object->get_name()),
+      _("Back up your data before you do this."), false, _("Delete"), "", [this, weak](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        auto row = weak.get();
+        auto* workspace = current_workspace();
+        auto* tree = workspace ? workspace->get_repository() : nullptr;
+        if (tree && row) tree->tree_list_delete(row);
+      });
 }
 
 void RepositoryActions::action_detach() {

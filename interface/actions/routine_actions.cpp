@@ -19,7 +19,7 @@ RoutineActions::RoutineActions(objects::RoutineView* view, objects::ExecutableRo
   });
   add("debug", [this] {
     if (m_view->get_dirty() || m_view->get_object().empty()) {
-      dialogs::MessageBox::error(*m_view, _("The function / procedure not yet saved"), "");
+      dialogs::MessageBox::error(*m_view, _("The function or procedure is not saved yet"), "");
       return;
     }
     if (m_executable) m_executable->debug_with_parameters();

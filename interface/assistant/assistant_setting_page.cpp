@@ -603,8 +603,8 @@ void AssistantSettingPage::combo_provider_changed_handler() {
     if (names.empty() && Glib::ustring(provider->get_name()).lowercase() == "ollama")
       dialogs::MessageBox::ask_yes_no_async(
           *Glib::wrap(page_widget()), _("Failed to get model list from Ollama."),
-          _("Please check Ollama is started and model is downloaded,\ndo you want to open the Ollama model site?"),
-          true, "", "", [](const dialogs::MessageBox::AnswerResult& result) {
+          _("Check that Ollama is running and the model is downloaded.\nOpen the Ollama model site?"), true, "", "",
+          [](const dialogs::MessageBox::AnswerResult& result) {
             std::string answer;
             try {
               answer = dialogs::MessageBox::ask_yes_no_finish(result);

@@ -85,7 +85,7 @@ std::exception_ptr CellViewerBase::unsupported(const model::data::ValueObject& v
   std::string name = status == 0 && demangled ? demangled.get() : mangled;
   if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
   return std::make_exception_ptr(
-      Gio::Error(Gio::Error::NOT_SUPPORTED, Glib::ustring::compose(_("Value object(%1) not be supported"), name)));
+      Gio::Error(Gio::Error::NOT_SUPPORTED, Glib::ustring::compose(_("Value object (%1) is not supported"), name)));
 }
 
 CellViewerBase::~CellViewerBase() { m_cancellable->cancel(); }

@@ -51,7 +51,7 @@ protected:
   void replace_bound_value(const model::data::ValuePtr& value);
   void emit_changed();
   void emit_changing();
-  // The "Value object(%s) not be supported" failure of an import into a value of the wrong kind.
+  // The "Value object (%s) is not supported" failure of an import into a value of the wrong kind.
   static std::exception_ptr unsupported(const model::data::ValueObject& value);
   // Reads the file on a worker and hands its bytes to `apply` on the main loop, which changes the
   // value; the callback gets the outcome. The wait cursor shows meanwhile.

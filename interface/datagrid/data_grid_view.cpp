@@ -758,12 +758,14 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     // Escape shows the old text again but the row already holds what was typed: take it back. An
     // edit that ends on the value it started with is no change either, nor one the column refuses
     // (an empty number where it takes no NULL): the cell shows its value again.
+    // Ticks are kept as a list's box keeps them: Escape closes the list, it takes nothing back.
+    const bool picked = std::exchange(m_choices_picked, false);
     if (m_cell_edit && m_cell_edit->row == cell.get_row() && m_cell_edit->index == cell.get_index()) {
       const auto& row = *cell.get_row();
       const bool refused =
           !value_of_text(row, m_cell_edit->index, static_cast<unsigned>(cell.get_data_type()), cell.get_text());
       const bool unchanged = same_value(row.get_value_at(m_cell_edit->index), m_cell_edit->value);
-      if (!cell.get_committed() || unchanged || refused) cancel_cell_edit(*m_cell_edit);
+      if ((!cell.get_committed() && !picked) || unchanged || refused) cancel_cell_edit(*m_cell_edit);
       // The cell shows the value as stored, in its style (NULL, a number read from "007").
       cell.fill(cell.get_row());
       m_cell_edit.reset();
@@ -799,6 +801,7 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
 
 void DataGridView::open_choices(GridCell& cell) {
   close_choices();
+  m_choices_picked = false;
   if (!m_shown || cell.get_index() >= m_shown->get_n_columns()) return;
   const auto& column = *m_shown->get_columns()[cell.get_index()];
   const auto type = column.get_data_type();
@@ -840,7 +843,10 @@ void DataGridView::open_choices(GridCell& cell) {
     m_choices_follow.unblock();
     if (!blocked) cell.changed_connection().unblock();
     // One member is the whole value; a set is picked member by member.
-    if (several && picked) return;
+    if (several && picked) {
+      m_choices_picked = true;
+      return;
+    }
     cell.stop_editing(true);
   });
   m_choices->popup();

@@ -312,6 +312,8 @@ private:
   // The members offered while an ENUM or SET cell is edited.
   Gtk::Popover* m_choices = nullptr;
   sigc::connection m_choices_follow;
+  // A SET's members were ticked in the open list: the edit keeps them however it ends.
+  bool m_choices_picked = false;
   Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
   // Cancelled when the view goes: callbacks that may outlive it check it first.

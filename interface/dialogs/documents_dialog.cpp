@@ -334,7 +334,7 @@ void DocumentsDialog::button_generate_clicked_handler() {
           return;
         }
         // The document holds the server's texts as they are: it is not handed to a browser.
-        MessageBox::information(*this, _("Generate document successfully"), path);
+        MessageBox::information(*this, _("Document generated"), path);
         m_signal_generated.emit(true);
       },
       m_cancellable);

@@ -37,7 +37,7 @@ void CollectorBase::collect(DataHost& data_host, Connection& connection) {
   } catch (const Glib::Error& error) {
     const auto server = connection.get_server();
     const std::string uuid = server ? server->get_uuid() : std::string();
-    vossa::foundation::LoggingService::error(uuid.c_str(), "Failed to collec meta data: %s", error.what());
+    vossa::foundation::LoggingService::error(uuid.c_str(), "Failed to collect meta data: %s", error.what());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/proposal.hpp"
+#include "vossa/helpers/sql_splitter.hpp"
 
 namespace orvandel::interface::intellisense {
 
@@ -150,15 +151,62 @@ void DatabaseProvider::fill_for(GtkSourceCompletionContext* context, const std::
   std::string word = context_word;
   std::erase_if(word, [](char c) { return c == '`' || c == '\'' || c == '"'; });
   std::string text;
-  if (m_host && std::count(word.begin(), word.end(), '.') == 1) {
-    GtkTextBuffer* buffer = GTK_TEXT_BUFFER(gtk_source_completion_context_get_buffer(context));
+  GtkTextBuffer* buffer = GTK_TEXT_BUFFER(gtk_source_completion_context_get_buffer(context));
+  if (m_host && buffer && std::count(word.begin(), word.end(), '.') == 1) {
     GtkTextIter start, end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
     gchar* all = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
     text = all ? all : "";
     g_free(all);
   }
-  fill(m_host ? lookup(*m_host, word, LIMIT, text) : DataHost::Members());
+  auto members = m_host ? lookup(*m_host, word, LIMIT, text) : DataHost::Members();
+  GtkTextIter begin, end;
+  if (buffer && word.find('.') == std::string::npos &&
+      gtk_source_completion_context_get_bounds(context, &begin, &end)) {
+    GtkTextIter first;
+    gtk_text_buffer_get_start_iter(buffer, &first);
+    gchar* before = gtk_text_buffer_get_text(buffer, &first, &begin, TRUE);
+    if (starts_statement(before ? before : "")) put_statement_words_first(members);
+    g_free(before);
+  }
+  fill(members);
+}
+
+bool DatabaseProvider::starts_statement(const std::string& before) {
+  if (vossa::helpers::SqlSplitter::ends_in_literal_or_comment(before)) return false;
+  std::size_t end = before.size();
+  while (end > 0 && g_ascii_isspace(before[end - 1])) --end;
+  if (end == 0 || before[end - 1] == ';') return true;
+  std::size_t start = end;
+  while (start > 0 && (g_ascii_isalnum(before[start - 1]) || before[start - 1] == '_')) --start;
+  const std::string last = before.substr(start, end - start);
+  for (const char* opener : {"BEGIN", "THEN", "ELSE", "DO", "LOOP", "REPEAT"})
+    if (g_ascii_strcasecmp(last.c_str(), opener) == 0 && (start == 0 || before[start - 1] != '.')) return true;
+  // After a statement ended by another delimiter (a DELIMITER line's), the splitter says so.
+  const auto pieces = vossa::helpers::SqlSplitter::split_pieces(before + " x");
+  return !pieces.empty() && pieces.back().text == "x";
+}
+
+void DatabaseProvider::put_statement_words_first(DataHost::Members& members) {
+  static const std::set<std::string> openers = {
+      "ALTER",    "ANALYZE", "BEGIN",      "BINLOG",   "CALL",      "CHANGE", "CHECK",    "CHECKSUM", "CLOSE",
+      "COMMIT",   "CREATE",  "DEALLOCATE", "DECLARE",  "DELETE",    "DESC",   "DESCRIBE", "DO",       "DROP",
+      "EXECUTE",  "EXPLAIN", "FETCH",      "FLUSH",    "GET",       "GRANT",  "HANDLER",  "HELP",     "IF",
+      "INSERT",   "INSTALL", "ITERATE",    "KILL",     "LEAVE",     "LOAD",   "LOCK",     "LOOP",     "OPEN",
+      "OPTIMIZE", "PREPARE", "PURGE",      "RELEASE",  "RENAME",    "REPAIR", "REPEAT",   "REPLACE",  "RESET",
+      "RESIGNAL", "RETURN",  "REVOKE",     "ROLLBACK", "SAVEPOINT", "SELECT", "SET",      "SHOW",     "SHUTDOWN",
+      "SIGNAL",   "START",   "TABLE",      "TRUNCATE", "UNINSTALL", "UNLOCK", "UPDATE",   "USE",      "VALUES",
+      "WHILE",    "WITH",    "XA"};
+  auto opens = [](const DataHost::Member& member) {
+    if (member->get_category() != MemberType::KEYWORD) return false;
+    std::string name = member->get_name();
+    for (auto& c : name) c = g_ascii_toupper(c);
+    return openers.count(name) > 0;
+  };
+  const auto rest = std::stable_partition(members.begin(), members.end(), opens);
+  std::sort(members.begin(), rest, [](const DataHost::Member& a, const DataHost::Member& b) {
+    return g_ascii_strcasecmp(a->get_name().c_str(), b->get_name().c_str()) < 0;
+  });
 }
 
 }  // namespace orvandel::interface::intellisense

@@ -33,6 +33,11 @@ public:
   // The (schema, table) that `text` gives the alias in "FROM|JOIN|UPDATE|INTO|, name [AS] alias"
   // (backticks and quotes removed; schema empty when unqualified); both empty when none.
   static std::pair<std::string, std::string> resolve_alias(const std::string& text, const std::string& alias);
+  // Whether a word after `before` (the editor text up to it) begins a statement: the text is
+  // empty, ends a statement, or opens a block of a stored program.
+  static bool starts_statement(const std::string& before);
+  // Puts the keywords that begin a statement first, in name order; the rest keep their order.
+  static void put_statement_words_first(DataHost::Members& members);
   // Fills the store with one proposal per distinct name, in the members' order.
   void fill(const DataHost::Members& members);
 

@@ -23,6 +23,13 @@ std::string string_member(JsonObject* object, const char* name) {
   return text ? text : "";
 }
 
+// The built-in snippet that earlier versions named as the keyword it begins with, so that the
+// keyword and Enter inserted the template: a stored copy of it takes the name it has now. A user's
+// own snippet of that name is the user's choice and stays.
+constexpr const char* OLD_UPDATE_TRIGGER = "UPDATE";
+constexpr const char* OLD_UPDATE_TEXT = "UPDATE table_reference \nSET column_1 = expr1 \nWHERE where_condition;";
+constexpr const char* UPDATE_TRIGGER = "UPDATE_ROWS";
+
 int int_member(JsonObject* object, const char* name) {
   JsonNode* node = json_object_get_member(object, name);
   if (!node || !JSON_NODE_HOLDS_VALUE(node) || json_node_get_value_type(node) != G_TYPE_INT64) return 0;
@@ -61,6 +68,8 @@ bool SnippetSetting::load(const std::string& path) {
     unit->set_category(string_member(object, "category"));
     unit->set_text(string_member(object, "text"));
     unit->set_description(string_member(object, "description"));
+    if (unit->get_trigger() == OLD_UPDATE_TRIGGER && unit->get_text() == OLD_UPDATE_TEXT)
+      unit->set_trigger(UPDATE_TRIGGER);
     JsonNode* placeholders = json_object_get_member(object, "placeholders");
     if (placeholders && JSON_NODE_HOLDS_ARRAY(placeholders)) {
       JsonArray* ranges = json_node_get_array(placeholders);

@@ -105,7 +105,7 @@ void AttachDatabaseDialog::button_schema_changed_handler() {
   g_free(stripped);
   for (const auto& entry : m_server->get_databases()) {
     if (split_entry(entry).front() != name) continue;
-    m_last_error = Glib::ustring::compose(_("Schema %1 exist in the database"), name);
+    m_last_error = Glib::ustring::compose(_("Schema %1 exists in the database"), name);
     dialogs::MessageBox::error(*this, m_last_error, "");
     return;
   }

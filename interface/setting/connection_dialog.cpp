@@ -568,7 +568,7 @@ void ConnectionDialog::create_database_file(const std::string& path) {
         "", false, Gio::File::CreateFlags::PRIVATE | Gio::File::CreateFlags::REPLACE_DESTINATION);
     stream->flush();
     stream->close();
-    write_response(_("Create SQLite database successfully."));
+    write_response(_("SQLite database created."));
   } catch (const Glib::Error&) {
     write_response(_("Failed to create SQLite database."));
   }
@@ -607,7 +607,7 @@ void ConnectionDialog::button_test_clicked_handler() {
         // The test's own connection is closed on a worker; the answer comes back here.
         auto cancellable = m_cancellable;
         vossa::foundation::run_on_worker([connection, cancellable, done] {
-          std::string text = _("Open connection successfully.");
+          std::string text = _("Connection opened.");
           try {
             connection->close();
           } catch (const Glib::Error& error) {

@@ -99,7 +99,7 @@ GtkWidget* PreferencesDialog::get_row(const std::string& id) const {
 void PreferencesDialog::restart_notice() {
   if (m_notice_shown) return;
   m_notice_shown = true;
-  AdwToast* toast = adw_toast_new(_("This options with yellow background require restart to take effect."));
+  AdwToast* toast = adw_toast_new(_("The options with a yellow background take effect after a restart."));
   adw_toast_set_timeout(toast, 10);
   adw_preferences_window_add_toast(adw_gobj(), toast);
 }
@@ -257,8 +257,8 @@ bool PreferencesDialog::shortcut_key_press_handler(GtkWidget* row, guint keyval,
   accel += name;
   if (m_application && !m_application->get_actions_for_accel(accel).empty()) {
     gtk_shortcut_label_set_accelerator(label, "");
-    gtk_shortcut_label_set_disabled_text(label,
-                                         Glib::ustring::compose(_("Key combination already exist: %1"), accel).c_str());
+    gtk_shortcut_label_set_disabled_text(
+        label, Glib::ustring::compose(_("Key combination already in use: %1"), accel).c_str());
     return true;
   }
   gtk_shortcut_label_set_accelerator(label, accel.c_str());

@@ -96,7 +96,7 @@ void Assistant::page_next_handler() {
     if (count == position + 2) button_next.set_sensitive(false);
     return;
   }
-  m_last_refusal = Glib::ustring::compose(_("%1 yet completed."), page ? page->get_title() : std::string());
+  m_last_refusal = Glib::ustring::compose(_("Complete “%1” first."), page ? page->get_title() : std::string());
   // A toast's title is markup.
   AdwToast* toast = adw_toast_new(Glib::Markup::escape_text(m_last_refusal).c_str());
   adw_toast_set_timeout(toast, 10);

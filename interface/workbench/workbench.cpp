@@ -129,7 +129,7 @@ Workbench::Workbench(app::OApplication& application) : m_application(application
   set_content(*Glib::wrap(GTK_WIDGET(m_overlay)));
 
   adw_window_title_set_title(m_window_title, get_title().c_str());
-  adw_window_title_set_subtitle(m_window_title, _("SQL client and admin tool for popular databases"));
+  adw_window_title_set_subtitle(m_window_title, _("SQL client and development environment for MySQL and MariaDB"));
   m_welcome_provider = Gtk::CssProvider::create();
   m_titlebar_provider = Gtk::CssProvider::create();
 
@@ -470,7 +470,7 @@ bool Workbench::on_close_request() {
 
 void Workbench::close_confirm() {
   GtkWidget* dialog = adw_message_dialog_new(GTK_WINDOW(gobj()), _("Do you want to save workspace changes?"),
-                                             _("Warning: app will cache SQL only, not others."));
+                                             workspace::Workspace::save_on_close_note());
   adw_message_dialog_add_responses(ADW_MESSAGE_DIALOG(dialog), "cancel", _("_Cancel"), "discard", _("_Discard"), "save",
                                    _("_Save"), nullptr);
   adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "discard", ADW_RESPONSE_DESTRUCTIVE);

@@ -1177,6 +1177,12 @@ std::vector<Worksheet*> Workspace::get_server_edits() const {
   return pages;
 }
 
+const char* Workspace::save_on_close_note() {
+  return _(
+      "Save keeps the pages' unsaved work. Edits that would change the server are written only if you "
+      "say so next.");
+}
+
 void Workspace::ask_server_edits_async(Gtk::Widget& parent, const std::vector<Worksheet*>& pages,
                                        std::function<void(const std::string&)> answer) {
   std::string names;
@@ -1429,8 +1435,7 @@ void Workspace::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vecto
 }
 
 void Workspace::ask_to_save(AdwTabPage* page) {
-  dialogs::MessageBox::ask_save_async(*this, _("Do you want to save changes?"),
-                                      _("Warning: app will cache SQL only, not others."), "", "",
+  dialogs::MessageBox::ask_save_async(*this, _("Do you want to save changes?"), save_on_close_note(), "", "",
                                       [this, page](const auto& result) {
                                         std::string answer = dialogs::MessageBox::ask_save_finish(result);
                                         if (answer == "discard") {

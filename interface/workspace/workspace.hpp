@@ -94,6 +94,8 @@ public:
   void save_pages_async(bool server_edits, Callback<void> callback);
   // Asks whether the pending server edits of `pages` are written: "write", "drop" (they are not)
   // or "cancel" (nothing is done), also when the question is dismissed.
+  // What Save does on the way out, said under the question that offers it.
+  static const char* save_on_close_note();
   static void ask_server_edits_async(Gtk::Widget& parent, const std::vector<objects::Worksheet*>& pages,
                                      std::function<void(const std::string&)> answer);
 

@@ -28,7 +28,7 @@ public:
   // Name of the column this one follows; empty for the first.
   ORVANDEL_PROPERTY(std::string, after)
   ORVANDEL_PROPERTY(bool, not_null)
-  // Empty for no default; "EMPYT STRING" for the empty-string default.
+  // Empty for no default; "EMPTY STRING" for the empty-string default.
   ORVANDEL_PROPERTY(std::string, default_value)
   ORVANDEL_PROPERTY(bool, auto_increment)
   ORVANDEL_PROPERTY(bool, update_timestamp)

@@ -169,7 +169,7 @@ void WorkbenchActions::action_about() {
   AdwAboutWindow* a = ADW_ABOUT_WINDOW(about);
   adw_about_window_set_application_name(a, name);
   adw_about_window_set_application_icon(a, "org.gnome.Orvandel");
-  adw_about_window_set_comments(a, _("SQL client and admin tool for popular databases"));
+  adw_about_window_set_comments(a, _("SQL client and development environment for MySQL and MariaDB"));
   adw_about_window_set_developer_name(a, "Pellwick");
   adw_about_window_set_copyright(a, "© Pellwick and the Orvandel authors");
   adw_about_window_set_version(a, config::version);

@@ -137,6 +137,8 @@ public:
   virtual PanelFrame* get_frame(int area) = 0;
   // The snippets of the SQL editor's completion data chosen by the "snippet-mode" setting; may be null.
   virtual Glib::RefPtr<Gio::ListModel> get_snippets() = 0;
+  // The title of the data page of `table`: the table's editor carries its name alone.
+  static std::string data_page_title(const std::string& table);
   // Creates a page of `page_type`, or with `reuse` re-shows the latest open one with a title ending
   // in `title`; an object whose page is open (PageType::identity) presents that page instead.
   // A second page of one title is titled "2 - <title>", a third "3 - <title>".

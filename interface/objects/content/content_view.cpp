@@ -301,7 +301,7 @@ model::data::ColumnModel::Default default_of(const model::meta::MetaColumn& colu
   model::data::ColumnModel::Default declared;
   const std::string& value = column.get_default_value();
   if (value.empty()) return declared;
-  if (value == vossa::contracts::database::EMPTY_STRING_DEFAULT) {
+  if (vossa::contracts::database::is_empty_string_default(value)) {
     declared.value = "";
   } else if (column.get_attribute_or("DEFAULT_EXPRESSION") == "true") {
     // NULL reads as an expression; CURRENT_TIMESTAMP and the like are the server's to work out.

@@ -82,8 +82,9 @@ void AccountGeneralMySQL::load(const MetaObjectPtr& object) {
 
 void AccountGeneralMySQL::save(const MetaObjectPtr& object) {
   g_return_if_fail(object != nullptr);
-  // A role named without a host (as some servers name roles) keeps that name.
-  object->set_name(m_bare && get_host().empty() ? get_user() : get_user() + "@" + get_host());
+  // A role named without a host (as some servers name roles) keeps that name, and a role given
+  // none is named so: "role@" would read as an account with an empty host.
+  object->set_name((m_bare || m_role) && get_host().empty() ? get_user() : get_user() + "@" + get_host());
   m_dirty = false;
 }
 
@@ -91,7 +92,9 @@ bool AccountGeneralMySQL::get_dirty() const { return !get_user().empty() && m_di
 
 RoleGeneralMySQL::RoleGeneralMySQL()
     : Glib::ObjectBase("OrvandelRoleGeneralMySQL"),
-      AccountGeneralMySQL(helpers::create_builder("/app/mysql/gtk/Objects/Role/MySQL/general.ui"), "role-mysql") {}
+      AccountGeneralMySQL(helpers::create_builder("/app/mysql/gtk/Objects/Role/MySQL/general.ui"), "role-mysql") {
+  m_role = true;
+}
 
 // ---- user -------------------------------------------------------------------------------------------------
 

@@ -35,6 +35,8 @@ protected:
 
   AdwEntryRow* m_user;
   AdwEntryRow* m_host;
+  // A role's page: a role left without a host is named by itself.
+  bool m_role = false;
 
 private:
   std::vector<sigc::connection> m_handlers;

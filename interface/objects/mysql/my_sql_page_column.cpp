@@ -1,5 +1,7 @@
 #include "interface/objects/mysql/my_sql_page_column.hpp"
 
+#include <algorithm>
+
 #include <adwaita.h>
 
 #include <glibmm/i18n.h>
@@ -28,6 +30,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
+#include "vossa/helpers/string_helper.hpp"
 
 namespace orvandel::interface::objects::mysql {
 
@@ -143,6 +146,7 @@ MySQLPageColumn::MySQLPageColumn(const Glib::RefPtr<Gtk::Builder>& builder)
       m_combo_virtualtype(FormRows::combo(builder, "combo_virtualtype")),
       m_row_expression(FormRows::entry(builder, "action_row_expression")),
       m_row_enumvalues(FormRows::entry(builder, "action_row_enumvalues")),
+      m_row_srid(FormRows::entry(builder, "action_row_srid")),
       m_combo_charset(FormRows::combo(builder, "combo_charset")),
       m_combo_collation(FormRows::combo(builder, "combo_collation")),
       m_spin_keylength(helpers::get_widget<Gtk::SpinButton>(builder, "action_spin_keylength")),
@@ -243,7 +247,8 @@ void MySQLPageColumn::setup_cells() {
                                             type_changed(as_column(o), text);
                                             update_extension_visible(as_column(o));
                                           },
-                                          changed, [this] { return tree_choices(m_types); }, {"raw_type"}));
+                                          changed, [this] { return tree_choices(m_types); }, {"raw_type"},
+                                          [this] { return type_completions(); }));
   set_cells("column_length",
             MetaCells::entry(
                 [](MetaCells::Object& o) { return std::to_string(as_column(o).get_length()); },
@@ -287,6 +292,14 @@ void MySQLPageColumn::setup_cells() {
                                auto* dialog = new dialogs::TextViewDialog(entry, _("Comment"));
                                present_owned(dialog);
                              }));
+}
+
+std::vector<MetaCells::Choice> MySQLPageColumn::type_completions() const {
+  // A type typed is completed in capitals, as the statements spell their words.
+  auto choices = tree_choices(m_types);
+  for (auto& choice : choices)
+    for (auto& c : choice.text) c = g_ascii_toupper(c);
+  return choices;
 }
 
 void MySQLPageColumn::type_changed(MetaColumn& column, const std::string& text) {
@@ -387,6 +400,7 @@ void MySQLPageColumn::setup_details() {
      [this](MetaColumn& c) { c.set_expression(FormRows::text(m_row_expression)); });
   on(GTK_WIDGET(m_row_enumvalues), "text",
      [this](MetaColumn& c) { c.set_enum_values(FormRows::text(m_row_enumvalues)); });
+  m_detail_handlers.push_back(FormRows::on_notify(GTK_WIDGET(m_row_srid), "text", [this] { srid_changed(); }));
   m_detail_handlers.push_back(
       FormRows::on_notify(GTK_WIDGET(m_combo_charset), "selected", [this] { charset_changed_handler(); }));
   m_detail_handlers.push_back(FormRows::on_notify(GTK_WIDGET(m_combo_collation), "selected", [this] {
@@ -439,6 +453,8 @@ void MySQLPageColumn::bind_details(const std::shared_ptr<MetaColumn>& column) {
   show_text_choices(*column);
   FormRows::set_text(m_row_expression, column->get_expression());
   FormRows::set_text(m_row_enumvalues, column->get_enum_values());
+  FormRows::set_text(m_row_srid, column->get_attribute_or("SRID"));
+  gtk_widget_remove_css_class(GTK_WIDGET(m_row_srid), "error");
   m_spin_keylength.set_value(static_cast<double>(column->get_primary_length()));
   m_switch_binary.set_active(column->get_is_binary());
   m_switch_autoincrement.set_active(column->get_auto_increment());
@@ -496,6 +512,22 @@ void MySQLPageColumn::charset_changed_handler() {
                                    if (column == m_detail) adw_combo_row_set_selected(m_combo_collation, 1);
                                    else column->set_collation(m_model_collation->get_string(1));
                                  });
+}
+
+void MySQLPageColumn::srid_changed() {
+  if (!m_detail) return;
+  const std::string text = vossa::helpers::StringHelper::trim(FormRows::text(m_row_srid));
+  const bool number = std::all_of(text.begin(), text.end(), [](char c) { return g_ascii_isdigit(c); });
+  // What is not a number is not taken: the column keeps the system it had, and the row says so.
+  if (!number) {
+    gtk_widget_add_css_class(GTK_WIDGET(m_row_srid), "error");
+    return;
+  }
+  gtk_widget_remove_css_class(GTK_WIDGET(m_row_srid), "error");
+  detail_changed([&text](MetaColumn& c) {
+    if (text.empty() || text.find_first_not_of('0') == std::string::npos) c.remove_attribute("SRID");
+    else c.set_attribute("SRID", text.substr(text.find_first_not_of('0')));
+  });
 }
 
 void MySQLPageColumn::enum_values_clicked_handler() {

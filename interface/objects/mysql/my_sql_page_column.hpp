@@ -10,6 +10,7 @@
 
 #include "interface/contracts/iview_primary_key.hpp"
 #include "interface/objects/pages/list_page.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 
 typedef struct _AdwComboRow AdwComboRow;
 typedef struct _AdwEntryRow AdwEntryRow;
@@ -77,12 +78,17 @@ private:
   void show_text_choices(const model::meta::MetaColumn& column);
   void charset_changed_handler();
   void enum_values_clicked_handler();
+  // The types a Type cell completes what is typed to.
+  std::vector<MetaCells::Choice> type_completions() const;
+  // The spatial reference system of a geometry column, a number or none.
+  void srid_changed();
   void detail_changed(const std::function<void(model::meta::MetaColumn&)>& write);
 
   Gtk::ListBox& m_preferences;
   AdwComboRow* m_combo_virtualtype;
   AdwEntryRow* m_row_expression;
   AdwEntryRow* m_row_enumvalues;
+  AdwEntryRow* m_row_srid;
   AdwComboRow* m_combo_charset;
   AdwComboRow* m_combo_collation;
   Gtk::SpinButton& m_spin_keylength;

@@ -118,6 +118,12 @@ void MySQLPageForeign::store_rows(model::meta::MetaObject& object, const MetaLis
   store_constraints<MetaForeignKey>(object, rows);
 }
 
+void MySQLPageForeign::row_created(model::meta::MetaObject& row) {
+  // A key most often refers to a table of its own table's database.
+  if (auto* key = dynamic_cast<MetaForeignKey*>(&row); key && key->get_refer_schema().empty())
+    key->set_refer_schema(get_database());
+}
+
 void MySQLPageForeign::pick_local_columns(Gtk::Entry& entry) {
   auto* dialog = new datagrid::SelectableColumnsDialog(datagrid::TextTarget::of(entry), _("Columns"));
   auto edited = std::dynamic_pointer_cast<model::meta::MetaTable>(m_edited.lock());

@@ -33,6 +33,7 @@ public:
 protected:
   MetaList rows_of(const model::meta::MetaObject& object) const override;
   void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+  void row_created(model::meta::MetaObject& row) override;
 
 private:
   explicit MySQLPageForeign(const Glib::RefPtr<Gtk::Builder>& builder);

@@ -145,6 +145,7 @@ void ITablePage::row_new_and_append(const std::string& database, const std::stri
   if (!store) return;
   auto row = new_row(get_meta_type(), true, database, schema, entity);
   if (!row) return;
+  row_created(*row);
   const guint n = store->get_n_items();
   if (auto column = std::dynamic_pointer_cast<MetaColumn>(row)) {
     auto last = n ? column_at(*store, n - 1) : nullptr;
@@ -162,6 +163,7 @@ void ITablePage::row_new_and_insert() {
   if (positions.empty()) return;
   auto row = new_row(get_meta_type(), false, "", "", "");
   if (!row) return;
+  row_created(*row);
   const guint first = positions.front();
   store->insert(first + 1, contracts::MetaItem::create(row));
   renumber_from(first);

@@ -95,6 +95,8 @@ protected:
   virtual Gtk::Widget* get_page_widget() = 0;
   // Cancelled when the page goes: what the page waits for passes it along and ends with it.
   virtual Glib::RefPtr<Gio::Cancellable> get_page_cancellable() const = 0;
+  // A row the user adds (appended or inserted), before it is shown: a page presets its fields here.
+  virtual void row_created(model::meta::MetaObject&) {}
 
 private:
   // Renumbers a column store from `anchor` on: the anchor keeps its ordinal, the rows after it count on.

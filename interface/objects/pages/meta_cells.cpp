@@ -21,6 +21,7 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/stringobject.h>
+#include <gtkmm/text.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
@@ -34,6 +35,7 @@ namespace {
 constexpr const char* LIST_ITEM = "ListItem";
 constexpr const char* BINDING = "orvandel-cell-binding";
 constexpr const char* CHOICES = "orvandel-cell-choices";
+constexpr const char* SHOWING = "orvandel-cell-showing";
 
 struct Binding {
   std::vector<sigc::connection> connections;
@@ -254,10 +256,12 @@ bool MetaCell::grab_focus_vfunc() {
 bool MetaCell::on_icon(double x) const { return m_recipe->icon && x >= get_width() - ICON_MARGIN - ICON_SIZE - 4; }
 
 void MetaCell::pressed(Gtk::GestureClick& gesture, double x, double) {
+  // Claimed as an entry claims it: the row does not take the focus (its list page selects it). Also
+  // while editing, for a press the editing widget left (on its frame, the second of a double
+  // click): the row would give the keyboard to its first cell, and what is typed next to the name.
+  gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   // The editing widget takes its own clicks.
   if (m_editing) return;
-  // Claimed as an entry claims it: the row does not take the focus (its list page selects it).
-  gesture.set_state(Gtk::EventSequenceState::CLAIMED);
   auto* editor = begin_edit();
   if (!editor) return;
   if (on_icon(x) && m_recipe->icon_pressed) m_recipe->icon_pressed(*editor);
@@ -400,28 +404,76 @@ std::string MetaCells::selected_text(const Glib::RefPtr<Gtk::StringList>& list, 
 
 namespace {
 
+bool holds_keyboard(Gtk::Widget& widget) {
+  auto* root = widget.get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+using Completions = std::function<std::vector<MetaCells::Choice>()>;
+
+// Completes what was typed at the end of `entry` to the shortest choice that begins with it, in
+// any case, the completed part selected so that the next key replaces it; a choice typed in full
+// takes the choice's own spelling ("int" becomes "INT").
+void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& choices) {
+  const std::string typed = entry.get_text();
+  int start = 0, end = 0;
+  if (typed.empty() || entry.get_selection_bounds(start, end)) return;
+  const int length = static_cast<int>(g_utf8_strlen(typed.c_str(), -1));
+  if (entry.get_position() != length) return;
+  const std::string* best = nullptr;
+  for (const auto& choice : choices)
+    if (!choice.heading && choice.text.size() >= typed.size() &&
+        g_ascii_strncasecmp(choice.text.c_str(), typed.c_str(), typed.size()) == 0 &&
+        (!best || choice.text.size() < best->size()))
+      best = &choice.text;
+  if (!best || *best == typed) return;
+  entry.set_text(*best);
+  entry.select_region(length, -1);
+}
+
 // A text entry cell; with `on_icon`, the secondary icon `icon` (with `tooltip` when there is one)
 // calls it when pressed. The icon is set once: a cell of a long list is made for every row shown.
+// With `completions`, what is typed is completed inline from them.
 Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCells::Object&)> get,
                                               std::function<void(MetaCells::Object&, const std::string&)> set,
                                               MetaCells::Changed changed,
                                               std::function<void(Gtk::Entry&, const MetaCells::ObjectPtr&)> on_icon,
-                                              std::vector<std::string> watch, const char* icon, bool with_tooltip) {
+                                              std::vector<std::string> watch, const char* icon, bool with_tooltip,
+                                              Completions completions = {}) {
   const bool with_icon = static_cast<bool>(on_icon);
   MetaCells::CellRecipe recipe{
-      [with_icon, icon, with_tooltip] {
+      [with_icon, icon, with_tooltip, completions] {
         auto* entry = Gtk::make_managed<Gtk::Entry>();
         if (with_icon) {
           entry->set_icon_from_icon_name(icon, Gtk::Entry::IconPosition::SECONDARY);
           if (with_tooltip)
             entry->set_icon_tooltip_text(_(MetaCells::ICON_TOOLTIP), Gtk::Entry::IconPosition::SECONDARY);
         }
+        if (completions) {
+          // Completed once the key is in: the text field is still inserting it.
+          auto* text = Glib::wrap(GTK_TEXT(gtk_editable_get_delegate(GTK_EDITABLE(entry->gobj()))));
+          text->signal_insert_text().connect(
+              [entry, completions](const Glib::ustring&, int*) {
+                // Only what the user types: a value the cell shows is left as it is.
+                if (entry->get_data(SHOWING)) return;
+                Glib::signal_idle().connect_once(
+                    sigc::track_obj([entry, completions] { complete_inline(*entry, completions()); }, *entry));
+              },
+              true);
+        }
         return entry;
       },
       [get](Gtk::Widget& widget, MetaCells::Object& object) {
         auto& entry = static_cast<Gtk::Entry&>(widget);
         const std::string value = get(object);
-        if (entry.get_text().raw() != value) entry.set_text(value);
+        if (entry.get_text().raw() == value) return;
+        entry.set_data(SHOWING, &entry);
+        entry.set_text(value);
+        entry.set_data(SHOWING, nullptr);
+        // A value set elsewhere while the user is in the cell (a type the name presets) is offered
+        // selected, as a completion is: what is typed next replaces it instead of going before it.
+        if (holds_keyboard(entry)) entry.select_region(0, -1);
       },
       [set, changed, on_icon](Gtk::Widget& widget, const MetaCells::ObjectPtr& object) {
         auto& entry = static_cast<Gtk::Entry&>(widget);
@@ -461,11 +513,12 @@ Glib::RefPtr<Gtk::ListItemFactory> MetaCells::entry_with_choices(std::function<s
                                                                  std::function<void(Object&, const std::string&)> set,
                                                                  Changed changed,
                                                                  std::function<std::vector<Choice>()> choices,
-                                                                 std::vector<std::string> watch) {
+                                                                 std::vector<std::string> watch,
+                                                                 std::function<std::vector<Choice>()> completions) {
   return entry_cell(
       std::move(get), std::move(set), std::move(changed),
       [choices](Gtk::Entry& entry, const ObjectPtr&) { popup_choices(entry, choices()); }, std::move(watch),
-      "pan-down-symbolic", false);
+      "pan-down-symbolic", false, std::move(completions));
 }
 
 void MetaCells::popup_choices(Gtk::Entry& entry, const std::vector<Choice>& choices) {

@@ -78,12 +78,14 @@ public:
     bool heading = false;
   };
   // A text entry whose drop-down icon offers `choices` (read when it is pressed); choosing one
-  // puts its text into the entry.
+  // puts its text into the entry. With `completions`, what is typed at the end is completed from
+  // them as it is typed, in any case, the completed part selected.
   static Glib::RefPtr<Gtk::ListItemFactory> entry_with_choices(std::function<std::string(Object&)> get,
                                                                std::function<void(Object&, const std::string&)> set,
                                                                Changed changed,
                                                                std::function<std::vector<Choice>()> choices,
-                                                               std::vector<std::string> watch = {});
+                                                               std::vector<std::string> watch = {},
+                                                               std::function<std::vector<Choice>()> completions = {});
   // A check button.
   static Glib::RefPtr<Gtk::ListItemFactory> toggle(std::function<bool(Object&)> get,
                                                    std::function<void(Object&, bool)> set, Changed changed,

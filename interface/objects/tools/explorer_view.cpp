@@ -349,7 +349,9 @@ void ExplorerView::explore(DbObject kind, const std::string& database, const std
         m_label_notice->set_text(notice);
         m_notice->set_visible(!notice.empty());
         update_commands();
-        m_message = Glib::ustring::compose(_("Load %1: %2.%3"), get_title_of(kind), database, schema);
+        // A MySQL database is its own schema: its name once says where the list comes from.
+        const std::string place = schema.empty() || schema == database ? database : database + "." + schema;
+        m_message = Glib::ustring::compose(_("%1 list of %2"), get_title_of(kind), place);
         show_layout();
         m_signal_explored.emit(true);
       },

@@ -84,7 +84,7 @@ contracts::ide::IWorksheet* SearchView::open_selected() {
     return nullptr;
   }
   const std::string table = category == MemberType::COLUMN ? member->get_entity() : member->get_name();
-  return workspace->build_page(*type, table,
+  return workspace->build_page(*type, contracts::ide::IWorkspace::data_page_title(table),
                                category == MemberType::VIEW ? "orvandel-object-view" : "orvandel-object-table",
                                member->get_database(), member->get_schema(), table, "", false, false);
 }

@@ -45,7 +45,7 @@ const std::vector<OptionsDialog::Row> TRANSFER = {
     {"CREATE_DATABASE", "false", N_("Create database")},
     {"CREATE_SCHEMA", "false", N_("Create schema")},
     {"DEFINER", "false", N_("Include definer")},
-    {"DROP_OBJECT", "true", N_("Drop target objects before create")},
+    {"DROP_OBJECT", "true", N_("Drop target objects before creating them")},
     {"LOCK_SOURCE", "false", N_("Lock source tables")},
 };
 

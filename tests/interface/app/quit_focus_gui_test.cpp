@@ -67,7 +67,7 @@ TEST_F(Application, QuitAndSaveWritesAPendingRowEditOnlyWhenTheUserSaysSo) {
       Gtk::Window* question = nullptr;
       ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
       EXPECT_STREQ(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj())),
-                   "Warning: app will cache SQL only, not others.");
+                   workspace::Workspace::save_on_close_note());
       ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(question->gobj()), "Save")));
       ASSERT_TRUE(tests::iterate_until([&] {
         question = question_over(*window);

@@ -164,7 +164,7 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
 
   // A text cell is not an image.
   m_panel->bind(m_model, pdf, 1);
-  EXPECT_EQ(import_failure(data_file("static.png")), "Value object(ValueString) not be supported");
+  EXPECT_EQ(import_failure(data_file("static.png")), "Value object (ValueString) is not supported");
 
   // A pipe no writer opens would hold the reader for ever: it is refused by name, the value kept.
   m_panel->bind(m_model, pdf, 2);

@@ -85,9 +85,9 @@ TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
   std::string answer;
   auto ask = [&](bool yes_default, const std::string& yes_label) {
     answer.clear();
-    return MessageBox::ask_yes_no_async(
-        *label, "Are you sure to delete selected items?", "Suggest you backup your data before do this action.",
-        yes_default, yes_label, "", [&](const auto& result) { answer = MessageBox::ask_yes_no_finish(result); });
+    return MessageBox::ask_yes_no_async(*label, "Are you sure to delete selected items?",
+                                        "Back up your data before you do this.", yes_default, yes_label, "",
+                                        [&](const auto& result) { answer = MessageBox::ask_yes_no_finish(result); });
   };
 
   auto* dialog = ask(false, "Delete");

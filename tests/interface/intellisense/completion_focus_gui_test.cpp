@@ -227,8 +227,8 @@ TEST_F(CompletionGui, NoSnippetIsOfferedBeforeAWordIsTyped) {
   tests::iterate_for(std::chrono::milliseconds(300));
   EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(provider.get_store())), 0u);
   type(" upd");
-  const auto names = offered(provider, "UPDATE");
-  EXPECT_NE(std::find(names.begin(), names.end(), "UPDATE"), names.end());
+  const auto names = offered(provider, "UPDATE_ROWS");
+  EXPECT_NE(std::find(names.begin(), names.end(), "UPDATE_ROWS"), names.end());
 }
 
 TEST_F(CompletionGui, NothingIsOfferedInsideAStringOrAComment) {

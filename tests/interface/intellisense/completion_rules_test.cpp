@@ -97,6 +97,40 @@ TEST(CompletionLookup, AliasesResolveToTheirTable) {
     EXPECT_EQ(DatabaseProvider::resolve_alias(text, alias), expected) << text;
 }
 
+// Where a statement starts the keywords that start one lead: "upd" brings UPDATE before UPDATEXML,
+// the columns of the server's own schemas and the words that sort after it.
+TEST(CompletionLookup, StatementKeywordsLeadWhereAStatementStarts) {
+  const std::vector<std::pair<std::string, bool>> places = {
+      {"", true},
+      {"  \n", true},
+      {"SELECT 1;", true},
+      {"SELECT 1;\n  ", true},
+      {"CREATE PROCEDURE p() BEGIN ", true},
+      {"IF a THEN ", true},
+      {"DELIMITER //\nSELECT 1//\n", true},
+      {"SELECT ", false},
+      {"SELECT * FROM t WHERE ", false},
+      {"SELECT ';", false},
+      {"-- done;", false},
+      {"SELECT t.begin ", false},
+  };
+  for (const auto& [before, starts] : places) EXPECT_EQ(DatabaseProvider::starts_statement(before), starts) << before;
+
+  auto host = DataHost::create("");
+  auto add = [&](DataTarget target, MemberType type, const std::string& schema, const std::string& name) {
+    host->append(MemberDetail::create_with_args(target, type, 0, schema, schema, schema.empty() ? "" : "TABLES", name,
+                                                "", "", ""));
+  };
+  add(DataTarget::KEYWORDS, MemberType::KEYWORD, "", "UPDATE");
+  add(DataTarget::KEYWORDS, MemberType::KEYWORD, "", "UPDATING");
+  add(DataTarget::STANDARD, MemberType::FUNCTION, "", "UPDATEXML");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "information_schema", "UPDATE_TIME");
+  auto members = DatabaseProvider::lookup(*host, "upd");
+  EXPECT_EQ(names(members), (std::vector<std::string>{"UPDATING", "UPDATEXML", "UPDATE_TIME", "UPDATE"}));
+  DatabaseProvider::put_statement_words_first(members);
+  EXPECT_EQ(names(members), (std::vector<std::string>{"UPDATE", "UPDATING", "UPDATEXML", "UPDATE_TIME"}));
+}
+
 TEST(CallTipText, MarksTheArgumentBeingTypedAndEscapesTheRest) {
   struct Case {
     std::string signature, typed, markup;

@@ -220,7 +220,8 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
     bool caps_lock;
     const char* typed;
   };
-  for (const Case& c : {Case{"BEGIN", false, "BEGIN"}, Case{"begin", false, "begin"}, Case{"begin", true, "BEGIN"}}) {
+  for (const Case& c : {Case{"BEGIN", false, "BEGIN"}, Case{"begin", false, "begin"}, Case{"begin", true, "BEGIN"},
+                        Case{"UPDATE", false, "UPDATE"}}) {
     SCOPED_TRACE(std::string(c.keys) + (c.caps_lock ? " with Caps Lock" : ""));
     m_view->set_text("");
     if (c.caps_lock) {
@@ -269,6 +270,33 @@ TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
   EXPECT_EQ(text(), "SELECT * FROM order\n");
 }
 
+// Where a statement starts, the keywords that start one come first: "UPD" offers UPDATE before
+// UPDATEXML and the columns of the server's own schemas; inside a statement the order is the usual.
+TEST_F(KeywordEnter, KeywordsThatStartAStatementComeFirstWhereOneStarts) {
+  for (const char* before : {"", "SELECT 1;\n", "SELECT 1; "}) {
+    SCOPED_TRACE(before);
+    m_view->set_text(before);
+    ASSERT_TRUE(key("ctrl+End"));
+    ASSERT_TRUE(type("UPD"));
+    ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    // Read once the popup shows the proposals of the whole word, not of its first letters.
+    EXPECT_EQ(highlighted_when([](const auto& shown) {
+                return shown.first && g_ascii_strncasecmp(shown.name.c_str(), "UPD", 3) == 0;
+              }),
+              "UPDATE");
+    ASSERT_TRUE(key("Escape"));
+    ASSERT_TRUE(iterate_until([&] { return !popup_shown(); }));
+  }
+  m_view->set_text("SELECT * FROM orders WHERE ");
+  ASSERT_TRUE(key("ctrl+End"));
+  ASSERT_TRUE(type("ordered_"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  EXPECT_EQ(highlighted_when([](const auto& shown) {
+              return shown.first && g_ascii_strncasecmp(shown.name.c_str(), "ordered_", 8) == 0;
+            }),
+            "ordered_at");
+}
+
 // A snippet's trigger typed in full is highlighted first, before a keyword of the same name, and
 // Enter puts the snippet in its place.
 TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
@@ -279,8 +307,8 @@ TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
   };
   // Typed as is or with Shift, which the completion narrows by itself.
   for (const Case& c : {Case{"CASE_DIRECT", "CASE_DIRECT", "CASE\n\tWHEN condition1 THEN result1"},
-                        Case{"update", "UPDATE", "UPDATE table_reference \nSET column_1 = expr1"},
-                        Case{"UPDATE", "UPDATE", "UPDATE table_reference \nSET column_1 = expr1"}}) {
+                        Case{"update_rows", "UPDATE_ROWS", "UPDATE table_reference \nSET column_1 = expr1"},
+                        Case{"UPDATE_ROWS", "UPDATE_ROWS", "UPDATE table_reference \nSET column_1 = expr1"}}) {
     SCOPED_TRACE(c.keys);
     m_view->set_text("");
     ASSERT_TRUE(type(c.keys));

@@ -37,7 +37,7 @@ TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
   auto model = set->get_model();
   ASSERT_EQ(model->get_n_items(), 3u);
   auto update = model->get_item(0);
-  EXPECT_EQ(update->get_trigger(), "UPDATE");
+  EXPECT_EQ(update->get_trigger(), "UPDATE_ROWS");
   EXPECT_EQ(update->get_database(), "General");
   EXPECT_EQ(update->get_category(), "DML");
   EXPECT_EQ(update->get_text(), "UPDATE table_reference \nSET column_1 = expr1 \nWHERE where_condition;");
@@ -48,6 +48,35 @@ TEST_F(SettingsFiles, ANewSnippetSetIsSeededWithTheBuiltInSnippets) {
   // Loading again appends: the model is not emptied first.
   ASSERT_TRUE(set->load());
   EXPECT_EQ(model->get_n_items(), 6u);
+}
+
+// A snippet named as a keyword takes the keyword and Enter for its template: no built-in one is. A
+// stored copy of the built-in that once was takes its new name; a user's own of that name stays.
+TEST_F(SettingsFiles, NoBuiltInSnippetIsNamedAsAKeyword) {
+  const std::string profile = m_folder.file("Profile");
+  g_mkdir(profile.c_str(), 0700);
+  auto keywords = IntelliSetting::create(m_folder.path());
+  ASSERT_TRUE(keywords->load());
+  auto snippets = SnippetSetting::create(m_folder.path());
+  ASSERT_TRUE(snippets->load());
+  for (const char* vendor : {"MYSQL", "MARIADB"}) {
+    const auto& words = keywords->get_settings().at(vendor)->get_keywords();
+    for (guint i = 0; i < snippets->get_model()->get_n_items(); ++i) {
+      const std::string trigger = snippets->get_model()->get_item(i)->get_trigger();
+      for (const auto& word : words) EXPECT_NE(g_ascii_strcasecmp(word.c_str(), trigger.c_str()), 0) << vendor;
+    }
+  }
+  g_remove(Glib::build_filename(profile, "intellisense.json").c_str());
+  g_rmdir(profile.c_str());
+
+  m_folder.write("snippets.json", R"([
+    {"trigger": "UPDATE", "text": "UPDATE table_reference \nSET column_1 = expr1 \nWHERE where_condition;"},
+    {"trigger": "UPDATE", "text": "UPDATE t SET a = 1;"}])");
+  auto stored = SnippetSetting::create(m_folder.path());
+  ASSERT_TRUE(stored->load());
+  ASSERT_EQ(stored->get_model()->get_n_items(), 2u);
+  EXPECT_EQ(stored->get_model()->get_item(0)->get_trigger(), "UPDATE_ROWS");
+  EXPECT_EQ(stored->get_model()->get_item(1)->get_trigger(), "UPDATE");
 }
 
 TEST_F(SettingsFiles, SnippetsAreSavedInMemberOrderWithTwoBlanksAndReadBack) {

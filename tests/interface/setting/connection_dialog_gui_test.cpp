@@ -101,7 +101,7 @@ TEST_F(ConnectionDialogGui, CreatesAProfileOfTheTestServer) {
   EXPECT_EQ(m_folder.read("servers.json"), saved_before);
   type(*dialog, "entry_server_port", std::to_string(m_account.port));
 
-  EXPECT_EQ(test(*dialog), "Open connection successfully.");
+  EXPECT_EQ(test(*dialog), "Connection opened.");
   // Test changed neither the profile nor the file: Cancel now would leave everything as it was.
   EXPECT_TRUE(profile->get_title().empty());
   EXPECT_TRUE(profile->get_password().empty());
@@ -159,7 +159,7 @@ TEST_F(ConnectionDialogGui, EditThenTestThenCancelLeavesTheFileByteForByte) {
   EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(dialog->get_template_child("entry_server_password"))),
                m_account.password.c_str());
   type(*dialog, "entry_row_name", "changed in the form");
-  EXPECT_EQ(test(*dialog), "Open connection successfully.");
+  EXPECT_EQ(test(*dialog), "Connection opened.");
   dialog->button_cancel_clicked_handler();
   delete dialog;
   EXPECT_EQ(profile->get_title(), "kept");
@@ -221,7 +221,7 @@ TEST_F(ConnectionDialogGui, AttachDialogAppendsAnEntryAndQuotesItsStatement) {
   attach->initialize(local);
   attach->set_file("/tmp/sales.2024.db");
   attach->set_texts("/tmp/archive", " aux ", "");
-  EXPECT_EQ(attach->get_last_error(), "Schema aux exist in the database");
+  EXPECT_EQ(attach->get_last_error(), "Schema aux exists in the database");
   std::string updated;
   attach->signal_updated().connect([&](const std::string& entry) { updated = entry; });
   attach->set_texts("/tmp/x'y.db", "a`b", "k'ey");
@@ -252,7 +252,7 @@ TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
   type(*dialog, "entry_ssh_username", g_get_user_name());
   adw_combo_row_set_selected(ADW_COMBO_ROW(dialog->get_template_child("combo_ssh_auth")), 1);
   type(*dialog, "entry_ssh_key_file", m_folder.file("client_key"));
-  EXPECT_EQ(test(*dialog), "Open connection successfully.");
+  EXPECT_EQ(test(*dialog), "Connection opened.");
   dialog->button_save_clicked_handler();
   EXPECT_TRUE(profile->get_ssh_using());
   EXPECT_EQ(profile->get_ssh_auth_type(), "key_file");

@@ -191,7 +191,7 @@ TEST_F(ConnectionPickers, NewDatabaseFileIsNamedAndCreatedEmpty) {
   GStatBuf info{};
   ASSERT_EQ(g_stat(existing.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(m_dialog->get_last_response(), "Create SQLite database successfully.");
+  EXPECT_EQ(m_dialog->get_last_response(), "SQLite database created.");
 
   press("button_local_file_create");
   answer(FilePicker::Outcome::CHOSEN, m_folder.file("orders"));

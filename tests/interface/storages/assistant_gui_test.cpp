@@ -85,7 +85,7 @@ TEST_F(AssistantTest, RefusesAnIncompletePageAndWalksTheCompleteOnes) {
   // The first page is not complete: Next stays put, says why, and leaves Back usable.
   tests::click(GTK_WIDGET(wizard->button_next.gobj()));
   EXPECT_EQ(wizard->get_position(), 0u);
-  EXPECT_EQ(wizard->get_last_refusal(), "First yet completed.");
+  EXPECT_EQ(wizard->get_last_refusal(), "Complete “First” first.");
   EXPECT_EQ(wizard->first->completed, 0);
   EXPECT_TRUE(wizard->button_back.get_sensitive());
   // Back on the first page only makes Next usable.

@@ -174,7 +174,7 @@ TEST_F(ExportAssistantTest, TheCallersTableIsChosenFromTheStart) {
   tests::click(GTK_WIDGET(wizard->button_next.gobj()));
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_EQ(wizard->get_position(), 1u);
-  EXPECT_EQ(wizard->get_last_refusal(), "Select tables yet completed.");
+  EXPECT_EQ(wizard->get_last_refusal(), "Complete “Select tables” first.");
 }
 
 TEST_F(ExportAssistantTest, AFailingObjectStillYieldsTheOtherFile) {

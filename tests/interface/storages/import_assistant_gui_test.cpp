@@ -196,7 +196,7 @@ TEST_F(ImportAssistantTest, ImportsEachFormatWithAColumnMapping) {
     EXPECT_EQ(wizard->get_title(), "Source file - Data import");
     // Without a chosen file Next refuses the page.
     press(wizard->button_next, 0);
-    EXPECT_EQ(wizard->get_last_refusal(), "Source file yet completed.");
+    EXPECT_EQ(wizard->get_last_refusal(), "Complete “Source file” first.");
     choose(c.index, fixture(c.format));
     EXPECT_EQ(wizard->get_n_pages(), c.index < 2 ? 6u : 5u);
     if (c.index == 0) save_png(*wizard, "storages_import_format");
@@ -329,7 +329,7 @@ TEST_F(ImportAssistantTest, AllRowsAreReadOffTheMainLoopAndCanBeStopped) {
   ASSERT_TRUE(tests::iterate_until([&] { return page.selection->get_n_items() >= 1000; }));
   EXPECT_TRUE(page.get_loading());
   press(wizard->button_next, 2);
-  EXPECT_EQ(wizard->get_last_refusal(), "Data preview yet completed.");
+  EXPECT_EQ(wizard->get_last_refusal(), "Complete “Data preview” first.");
   save_png(*wizard, "storages_import_reading");
   tests::click(tests::find_button(GTK_WIDGET(page.gobj()), "Cancel"));
   more = true;

@@ -402,7 +402,7 @@ TEST_F(TransformAssistantTest, OneSharedServerOnBothSidesAndAWorkspaceKeepsItAft
   EXPECT_EQ(wizard->source_page->get_busy(), false);
   // Nothing is picked at first, so Next refuses.
   next(0);
-  EXPECT_EQ(wizard->get_last_refusal(), "Connections source yet completed.");
+  EXPECT_EQ(wizard->get_last_refusal(), "Complete “Connections source” first.");
   choose(*wizard->source_page, m_db.database());
   save_png(*wizard, "storages_transform_source");
   EXPECT_EQ(wizard->get_server_source(), workspace);

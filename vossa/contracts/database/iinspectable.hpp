@@ -9,7 +9,13 @@ namespace orvandel::vossa::contracts::database {
 
 // The column default that stands for the empty string wherever defaults travel: the adapter stores
 // it, the inspector offers it, the builder writes DEFAULT '' for it.
-inline constexpr const char* EMPTY_STRING_DEFAULT = "EMPYT STRING";
+inline constexpr const char* EMPTY_STRING_DEFAULT = "EMPTY STRING";
+
+// Whether a default text is that marker, also as earlier versions spelled it in the files they
+// wrote (models, copied rows).
+inline bool is_empty_string_default(const std::string& value) {
+  return value == EMPTY_STRING_DEFAULT || value == "EMPYT STRING";
+}
 
 // What a back end knows without a meta object: the choices its editors offer, native type names
 // and the data type codes of the data models, and the default value of a new column.

@@ -109,7 +109,7 @@ TEST_F(RoutineEditorTest, CreatesAFunction) {
 
   activate("routine.debug");
   ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
-  EXPECT_EQ(message_headings().front(), "The function / procedure not yet saved");
+  EXPECT_EQ(message_headings().front(), "The function or procedure is not saved yet");
   ASSERT_TRUE(answer("close"));
   ASSERT_TRUE(tests::iterate_until([] { return message_headings().empty(); }));
 

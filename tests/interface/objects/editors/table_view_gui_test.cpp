@@ -21,6 +21,7 @@
 #include "interface/objects/mysql/my_sql_page_option.hpp"
 #include "interface/objects/pages/code_page.hpp"
 #include "marnel/meta/meta_column.hpp"
+#include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
@@ -429,6 +430,10 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   auto& foreign = show_page<mysql::MySQLPageForeign>(view, 2);
   activate("table.row_append");
   auto key = row(foreign, 1);
+  // A new key refers to the table's own database until another is chosen.
+  EXPECT_EQ(std::static_pointer_cast<model::meta::MetaForeignKey>(key)->get_refer_schema(), database());
+  EXPECT_TRUE(
+      tests::iterate_until([&] { return text_cells_of(foreign.get_view(), *key).at(2)->get_text() == database(); }));
   // Cells: name, local columns, database, table, referred columns, match, on update, on delete.
   edit(foreign.get_view(), *key, 0)->set_text("fk_orders_parent");
   edit(foreign.get_view(), *key, 1)->set_text("parent_code");
@@ -459,6 +464,69 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   EXPECT_EQ(sql("SELECT id, customer_id, total, remark FROM orders ORDER BY id"), rows_before);
   EXPECT_FALSE(view.get_dirty());
   EXPECT_EQ(view.make(), "");
+}
+
+// A geometry column shows its spatial reference system among its details; a new one is saved with
+// the column and read back, and none (empty) takes it away.
+TEST_F(TableViewTest, AGeometryColumnsSpatialReferenceSystemIsSavedAndReadBack) {
+  sql("CREATE TABLE places (id INT NOT NULL PRIMARY KEY, spot POINT REF_SYSTEM_ID=4326 NOT NULL, "
+      "area POLYGON NULL, label VARCHAR(20))");
+  auto& view = open<TableView>("TableView", "places", "places");
+  auto& columns = show_page<mysql::MySQLPageColumn>(view, 0);
+  auto* srid = form_row(columns.get_preferences(), "Spatial reference system (SRID)");
+  ASSERT_NE(srid, nullptr);
+  auto srid_of = [&](const char* table_column) {
+    return sql(std::string("SELECT SRID FROM information_schema.GEOMETRY_COLUMNS WHERE G_TABLE_SCHEMA = DATABASE() "
+                           "AND G_TABLE_NAME = 'places' AND G_GEOMETRY_COLUMN = '") +
+               table_column + "'");
+  };
+  auto show = [&](guint position) {
+    row(columns, position);
+    columns.get_model()->select_item(position, true);
+    EXPECT_TRUE(tests::iterate_until([&] { return columns.get_detail_column() == columns.get_rows().at(position); }));
+  };
+  struct Step {
+    guint position;
+    bool shown;
+    const char* before;
+    const char* typed;
+    const char* stored;
+  };
+  // Rows: id, spot, area, label; only a geometry shows the row.
+  for (const Step& step :
+       {Step{0, false, "", nullptr, nullptr}, Step{1, true, "4326", "3857", "3857\n"},
+        Step{2, true, "", "4326", "4326\n"}, Step{3, false, "", nullptr, nullptr}, Step{1, true, "3857", "", "0\n"}}) {
+    SCOPED_TRACE(step.position);
+    show(step.position);
+    EXPECT_EQ(gtk_widget_get_visible(srid), step.shown);
+    EXPECT_EQ(FormRows::text(ADW_ENTRY_ROW(srid)), step.before);
+    if (!step.typed) continue;
+    FormRows::set_text(ADW_ENTRY_ROW(srid), step.typed);
+    EXPECT_EQ(save(view), "");
+    EXPECT_TRUE(message_headings().empty()) << message_headings().front();
+    EXPECT_EQ(srid_of(columns.get_rows().at(step.position)->get_name().c_str()), step.stored);
+    EXPECT_FALSE(view.get_dirty());
+    EXPECT_EQ(view.make(), "");
+  }
+  // What is not a number is not taken.
+  show(2);
+  FormRows::set_text(ADW_ENTRY_ROW(srid), "43x");
+  EXPECT_TRUE(gtk_widget_has_css_class(srid, "error"));
+  EXPECT_EQ(view.make(), "");
+}
+
+// An index is left out of the statement until it names a column: the server would refuse it.
+TEST_F(TableViewTest, AnIndexWithoutAColumnStaysOutOfTheStatement) {
+  auto& view = open<TableView>("TableView", "orders", "orders");
+  auto& indexes = show_page<mysql::MySQLPageIndex>(view, 1);
+  activate("table.row_append");
+  auto added = row(indexes, static_cast<guint>(indexes.get_rows().size() - 1));
+  edit(indexes.get_view(), *added, 0)->set_text("ix_new");
+  EXPECT_EQ(view.make().find("ix_new"), std::string::npos) << view.make();
+  edit(indexes.get_view(), *row(indexes, 0), 1)->set_text(" ");
+  EXPECT_EQ(view.make().find("INDEX"), std::string::npos) << view.make();
+  edit(indexes.get_view(), *added, 1)->set_text("customer_id");
+  EXPECT_NE(view.make().find("ADD INDEX `ix_new` (`customer_id`)"), std::string::npos) << view.make();
 }
 
 // A save the server refuses changes nothing, says why and leaves the edits in place.

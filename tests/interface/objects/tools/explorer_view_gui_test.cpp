@@ -209,7 +209,7 @@ TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   auto& explorer = open_explorer();
   EXPECT_EQ(explorer.get_kind(), DbObject::TABLE);
   EXPECT_TRUE(has(names(), "it's `odd`"));
-  EXPECT_EQ(explorer.get_message(), "Load Table: " + database() + "." + database());
+  EXPECT_EQ(explorer.get_message(), "Table list of " + database());
 
   struct Case {
     const char* action;

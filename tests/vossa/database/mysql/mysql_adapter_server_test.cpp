@@ -207,7 +207,7 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
       {
           {"country", "char", 24, 2, 0, true, std::nullopt, "", 1, false, "", "", ""},
           {"code", "int", 6, 10, 0, true, std::nullopt, "", 2, true, "", "", ""},
-          {"name", "varchar", 24, 100, 0, true, "EMPYT STRING", "false", 0, false, "display name, it's shown", "", ""},
+          {"name", "varchar", 24, 100, 0, true, "EMPTY STRING", "false", 0, false, "display name, it's shown", "", ""},
           {"price", "decimal", 15, 10, 2, true, "0.00", "false", 0, false, "", "", ""},
           {"ratio", "double", 18, 0, 0, true, "1", "false", 0, false, "", "", ""},
           {"created", "datetime", 21, 0, 3, true, "CURRENT_TIMESTAMP(3)", "true", 0, false, "", "", ""},
@@ -229,7 +229,7 @@ TEST_F(MySQLAdapterServer, DeepFillReadsEveryKindAsCreated) {
                      {"mood", "enum", 12, 4, 0, true, "it's", "false", 0, false, "", "", "'it''s','fine','a,b'"},
                      {"tags", "set", 14, 5, 0, false, "x,y'z", "false", 0, false, "", "", "'x','y''z'"},
                      {"label", "varchar", 24, 40, 0, false, "say \"hi\", it's \\ ok", "false", 0, false, "", "", ""},
-                     {"blank", "varchar", 24, 10, 0, true, "EMPYT STRING", "false", 0, false, "", "", ""},
+                     {"blank", "varchar", 24, 10, 0, true, "EMPTY STRING", "false", 0, false, "", "", ""},
                      {"maybe", "varchar", 24, 10, 0, false, "NULL", "true", 0, false, "", "", ""},
                      {"word", "varchar", 24, 10, 0, false, "NULL", "false", 0, false, "", "", ""},
                      {"col`q'uote", "int", 6, 11, 0, true, std::nullopt, "", 0, false, "", "", ""},

@@ -121,6 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "`c` text NOT NULL"},
         ColumnCase{"empty_string_default",
+                   [](MetaColumn& c) { c.set_raw_type("char"), c.set_length(2), c.set_default_value("EMPTY STRING"); },
+                   "`c` char(2) NULL DEFAULT ''"},
+        // Files written by earlier versions carry the marker misspelt.
+        ColumnCase{"empty_string_default_as_once_spelt",
                    [](MetaColumn& c) { c.set_raw_type("char"), c.set_length(2), c.set_default_value("EMPYT STRING"); },
                    "`c` char(2) NULL DEFAULT ''"},
         ColumnCase{"string_default_escaped",
@@ -214,7 +218,11 @@ TEST(MySQLBuilderTest, WritesKeysConstraintsOptionsAndTriggers) {
   fulltext->set_method("FULLTEXT");
   fulltext->set_columns({"note"});
   fulltext->set_attribute("VISIBLE", "false");
-  table->get_indexes() = {unique, fulltext};
+  // An index still without a column is no clause (the statement below holds none).
+  auto unfinished = MetaIndex::create_with_names("shop", "shop", "order_items", "ix_new");
+  unfinished->set_columns({" "});
+  table->get_indexes() = {unique, fulltext, unfinished,
+                          MetaIndex::create_with_names("shop", "shop", "order_items", "")};
 
   // One key over two columns, loaded as one object per column.
   for (auto [local, refer] : {std::pair{"order_id", "id"}, std::pair{"line", "line"}}) {
@@ -800,6 +808,17 @@ TEST(MySQLBuilderTest, PatchesConstraintsOfATable) {
           .rfind("ALTER TABLE `shop`.`orders`\n    DROP CHECK `ck`,\n    DROP FOREIGN KEY `fk_total`,\n    DROP INDEX",
                  0),
       0u);
+
+  // An index without a column is left out: an added one is not added, one emptied stays as it is.
+  edited = origin->clone_as<MetaTable>();
+  edited->get_indexes()[0]->set_columns({});
+  edited->get_indexes().push_back(MetaIndex::create_with_names("shop", "shop", "orders", "ix_new"));
+  edited->get_columns()[1]->set_comment("named");
+  Patcher::create()->diff_model(*origin, *edited);
+  const auto unfinished = builder->patch_statements(*edited, true);
+  ASSERT_EQ(unfinished.size(), 1u);
+  EXPECT_EQ(unfinished[0].find("INDEX"), std::string::npos) << unfinished[0];
+  EXPECT_NE(unfinished[0].find("COMMENT 'named'"), std::string::npos) << unfinished[0];
 
   // The interim name stays within the 64 characters of a name, counted as characters.
   std::string long_name;

@@ -24,7 +24,7 @@ TEST(MySQLCatalogue, ColumnDefaults) {
       {std::nullopt, "", true, std::nullopt, false},
       {"NULL", "", true, "NULL", true},
       {"'NULL'", "", true, "NULL", false},
-      {"''", "", true, "EMPYT STRING", false},
+      {"''", "", true, "EMPTY STRING", false},
       {"'it''s \"q\" \\\\ back'", "", true, "it's \"q\" \\ back", false},
       {"'a\\nb\tc\\0\\Z'", "", true, std::string("a\nb\tc\0\032", 7), false},
       {"1.50", "", true, "1.50", false},
@@ -35,7 +35,7 @@ TEST(MySQLCatalogue, ColumnDefaults) {
       {"b'101'", "", true, "b'101'", true},
       // MySQL states the bare value; an expression says so in EXTRA.
       {std::nullopt, "", false, std::nullopt, false},
-      {"", "", false, "EMPYT STRING", false},
+      {"", "", false, "EMPTY STRING", false},
       {"NULL", "", false, "NULL", false},
       {"it's", "", false, "it's", false},
       {"0.00", "", false, "0.00", false},

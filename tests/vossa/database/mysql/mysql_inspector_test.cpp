@@ -88,7 +88,7 @@ TEST(MySQLInspector, ServesItsKindsAndNothingElse) {
 TEST(MySQLInspector, ChoiceListsInOrder) {
   auto subject = inspector();
   const std::map<DbMetaType, Texts> lists = {
-      {DbMetaType::COLUMN_DEFAULT, {"EMPYT STRING", "NULL"}},
+      {DbMetaType::COLUMN_DEFAULT, {"EMPTY STRING", "NULL"}},
       {DbMetaType::EXPLORABLE,
        {"database", "schema", "table", "view", "index", "trigger", "routine", "function", "procedure", "user", "role",
         "tablespace", "event", "external"}},

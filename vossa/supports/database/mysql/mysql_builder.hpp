@@ -40,7 +40,7 @@ namespace orvandel::vossa::supports::database::mysql {
 //             parentheses where MySQL wants them); "false" for a literal value, always quoted (a
 //             number on a numeric column excepted). Without the attribute a default is quoted unless
 //             it is NULL, a number or bit literal on a numeric column, or a current-time function on
-//             a temporal column. "EMPYT STRING" stands for ''. "INVISIBLE" "true": hidden from
+//             a temporal column. "EMPTY STRING" stands for ''. "INVISIBLE" "true": hidden from
 //             SELECT *; "WITHOUT_SYSTEM_VERSIONING" "true" (MariaDB); the expression ROW START or ROW
 //             END: a period column of a system-versioned table (PERIOD FOR SYSTEM_TIME follows);
 //             "ZERO_LENGTH" "true": a sized string type declared with length 0 (BINARY(0)), which

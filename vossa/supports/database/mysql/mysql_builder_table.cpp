@@ -29,6 +29,12 @@ using builder_text::one_of;
 
 namespace {
 
+// An index names at least one column (or expression) before the server takes it.
+bool has_parts(const MetaIndex& index) {
+  return std::any_of(index.get_columns().begin(), index.get_columns().end(),
+                     [](const std::string& part) { return !text::trim(part).empty(); });
+}
+
 bool is_temporal_column(const MetaColumn& column, const std::string& word) {
   int code = column.get_data_type();
   return (code >= 19 && code <= 22) || one_of(word, {"DATE", "TIME", "DATETIME", "TIMESTAMP"});
@@ -104,7 +110,7 @@ std::string key_part(const MySQLBuilder& builder, const std::string& entry) {
 std::string default_text(const MetaColumn& column, const std::string& word, bool mariadb,
                          const std::function<std::string(std::string_view)>& literal) {
   const std::string& value = column.get_default_value();
-  if (value == contracts::database::EMPTY_STRING_DEFAULT) return "''";
+  if (contracts::database::is_empty_string_default(value)) return "''";
   std::string kind = column.get_attribute_or("DEFAULT_EXPRESSION");
   if (kind == "true") {
     // MySQL takes an expression only in parentheses, the current-time functions and NULL excepted.
@@ -460,7 +466,8 @@ MySQLBuilder::Strings MySQLBuilder::build_table(MetaTable& table, bool raw_types
     clauses.push_back(build_column_body(table, *column, nullptr, raw_types, false));
   std::string primary = build_table_primary(table, false);
   if (!primary.empty()) clauses.push_back(primary);
-  for (const auto& index : table.get_indexes()) clauses.push_back(build_index_clause(table, *index));
+  for (const auto& index : table.get_indexes())
+    if (has_parts(*index)) clauses.push_back(build_index_clause(table, *index));
   std::string row_start;
   std::string row_end;
   for (const auto& column : table.get_columns()) {
@@ -690,7 +697,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
 
   // Indexes: a changed one is dropped and added again, but for one that changed only as its renamed
   // columns did: the server renames those with their columns, where a new one would be built again
-  // and placed after the others.
+  // and placed after the others. One without a column is still being edited: the server would refuse
+  // it, and the index as it stands stays.
   auto plain_entry = [](const std::string& entry) {
     std::string name = text::trim(entry);
     if (name.size() > 4 && text::iequals(std::string_view(name).substr(name.size() - 4), " ASC"))
@@ -717,16 +725,22 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
     }
     return false;
   };
+  auto unfinished = [&table](const std::string& name) {
+    return std::any_of(table.get_indexes().begin(), table.get_indexes().end(),
+                       [&name](const auto& index) { return index->get_name() == name && !has_parts(*index); });
+  };
   std::string engine = table.get_attribute_or("ENGINE", "InnoDB");
   for (const auto& [key, value] : diff)
     if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED) &&
-        !(value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))))
+        !(value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) &&
+        !unfinished(key_name(key, "indexes.")))
       body.push_back("DROP INDEX " + quote_id_names({key_name(key, "indexes.")}, ""));
   for (const auto& [key, value] : diff) {
     if (!starts_with(key, "indexes.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
     if (value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) continue;
     for (const auto& index : table.get_indexes())
-      if (index->get_name() == key_name(key, "indexes.")) body.push_back("ADD " + build_index_clause(table, *index));
+      if (index->get_name() == key_name(key, "indexes.") && has_parts(*index))
+        body.push_back("ADD " + build_index_clause(table, *index));
   }
 
   // No server drops a foreign key and adds one of the same name in one statement: a changed key is

@@ -57,7 +57,7 @@ public:
   // is empty.
   static std::pair<std::string, std::string> split_account(std::string_view name, bool mariadb);
 
-  // A column's default as the adapter stores it: nothing for no default, "EMPYT STRING" for the
+  // A column's default as the adapter stores it: nothing for no default, "EMPTY STRING" for the
   // empty string, "NULL" for a NULL default the catalogue states, the value's own text for a
   // literal, the expression text for an expression (CURRENT_TIMESTAMP in the upper-case form,
   // with its precision when it has one). MariaDB states defaults as SQL (quoted literals, NULL,

@@ -1,0 +1,132 @@
+// The designer's cells as a hand meets them: presses through the display, keys from its keyboard.
+#include "interface/objects/editors/table_view.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/columnview.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/multiselection.h>
+
+#include "interface/objects/mysql/my_sql_page_column.hpp"
+#include "marnel/meta/meta_column.hpp"
+#include "tests/interface/objects/editors/object_editor_test_support.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
+#include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/widget_search.hpp"
+
+namespace orvandel::interface::objects {
+namespace {
+
+using model::meta::MetaColumn;
+
+class DesignerCells : public tests::EditorTest {
+protected:
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+    void TestBody() override {}
+  };
+  void SetUp() override {
+    EditorTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tests::focus_window(GTK_WIDGET(m_workspace->window().gobj())));
+  }
+  mysql::MySQLPageColumn& columns_of(TableView& view) {
+    view.get_book().set_current_page(0);
+    EXPECT_TRUE(tests::iterate_until([&] { return view.get_page_ready(0); }));
+    return dynamic_cast<mysql::MySQLPageColumn&>(*view.get_active_page());
+  }
+  // The text cells of the row at `position` once they are on screen: name, type, length, scale,
+  // not null, virtual, default, comment.
+  static std::vector<MetaCell*> cells_at(ListPage& page, guint position) {
+    std::vector<MetaCell*> cells;
+    EXPECT_TRUE(tests::iterate_until([&] {
+      auto rows = page.get_rows();
+      cells = position < rows.size() ? text_cells_of(page.get_view(), *rows[position]) : std::vector<MetaCell*>();
+      return cells.size() == 8 && cells[7]->get_mapped() && cells[7]->get_height() > 0;
+    }));
+    return cells;
+  }
+  bool keyboard_in(MetaCell& cell) {
+    return tests::iterate_until([&] {
+      auto* focus = m_workspace->window().get_focus();
+      return cell.editing() && focus && cell.get_editor() && focus->is_ancestor(*cell.get_editor());
+    });
+  }
+};
+
+// What is typed into a Type cell completes to a type in any case, the completed part selected:
+// typed in full it takes the type's spelling, and a type the name preset meanwhile is replaced by
+// what is typed, not put after it ("intINTEGER").
+TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
+  auto& view = open<TableView>("TableView", "New table", "");
+  auto& columns = columns_of(view);
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* type;
+  };
+  const Case cases[] = {{"id", "int", "INT"},         {"title", "varc", "VARCHAR"}, {"born", "DATET", "DATETIME"},
+                        {"price", "deci", "DECIMAL"}, {"spot", "Po", "POINT"},      {"mood", "enum('a')", "ENUM('a')"}};
+  for (guint i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.typed);
+    activate("table.row_append");
+    auto cells = cells_at(columns, i);
+    ASSERT_TRUE(keyboard_in(*cells[0]));
+    ASSERT_TRUE(tests::type_text(c.name));
+    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
+    ASSERT_TRUE(keyboard_in(*cells[1]));
+    auto column = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(i));
+    // The name's type comes once the name is left.
+    tests::iterate_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(tests::type_text(c.typed));
+    ASSERT_TRUE(tests::press_keys("Tab"));
+    ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
+    EXPECT_EQ(column->get_raw_type(), c.type);
+    EXPECT_EQ(cells[1]->get_text(), c.type);
+    EXPECT_EQ(column->get_name(), c.name);
+  }
+  // Backspace takes the completion away: what was typed stays as typed.
+  activate("table.row_append");
+  auto cells = cells_at(columns, std::size(cases));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
+  ASSERT_TRUE(keyboard_in(*cells[1]));
+  ASSERT_TRUE(tests::type_text("mediumt"));
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return static_cast<Gtk::Entry*>(cells[1]->get_editor())->get_text() == "MEDIUMTEXT"; }));
+  ASSERT_TRUE(tests::press_keys("BackSpace"));
+  ASSERT_TRUE(tests::press_keys("Tab"));
+  ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
+  EXPECT_EQ(cells[1]->get_text(), "MEDIUMT");
+  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Shot::save_png(m_workspace->window(), "designer_type_completion").empty());
+}
+
+// A double click on a Length cell edits the length and nothing else; the Default cell of a column
+// whose default is the empty string says so in words.
+TEST_F(DesignerCells, ADoubleClickOnALengthCellEditsTheLength) {
+  auto& view = open<TableView>("TableView", "customer", "customer");
+  auto& columns = columns_of(view);
+  // Rows: id, first_name, last_name (DEFAULT ''), ...
+  auto cells = cells_at(columns, 2);
+  auto last_name = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(2));
+  ASSERT_EQ(last_name->get_name(), "last_name");
+  EXPECT_EQ(cells[6]->get_text(), "EMPTY STRING");
+  const std::string length = std::to_string(last_name->get_length());
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[2]->gobj()), 1, 2));
+  ASSERT_TRUE(keyboard_in(*cells[2]));
+  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(last_name->get_name(), "last_name");
+  EXPECT_EQ(cells[0]->get_text(), "last_name");
+  ASSERT_TRUE(tests::press_keys("ctrl+a"));
+  ASSERT_TRUE(tests::type_text("80"));
+  ASSERT_TRUE(tests::iterate_until([&] { return last_name->get_length() == 80; }));
+  EXPECT_EQ(last_name->get_name(), "last_name");
+  const std::string statement = view.make();
+  EXPECT_NE(statement.find("MODIFY COLUMN `last_name` varchar(80) "), std::string::npos) << statement;
+  EXPECT_NE(statement.find(" NOT NULL DEFAULT '' "), std::string::npos) << statement;
+  EXPECT_EQ(statement.find("CHANGE COLUMN"), std::string::npos) << statement;
+}
+
+}  // namespace
+}  // namespace orvandel::interface::objects
