@@ -11,6 +11,7 @@
 #include "interface/contracts/ide/iworkbench.hpp"
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/organization.hpp"
 #include "interface/setting/server_group.hpp"
@@ -115,10 +116,11 @@ void StarterActions::ask(const Glib::ustring& heading, const Glib::ustring& body
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), destructive ? "no" : "yes");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "no");
   auto* handler = new std::function<void()>(std::move(on_yes));
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer data) {
+  helpers::SignalGuard::connect(
+      dialog, "response",
+      [](AdwMessageDialog*, const char* response, gpointer data) {
         if (g_strcmp0(response, "yes") == 0) (*static_cast<std::function<void()>*>(data))();
-      }),
+      },
       handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
@@ -214,12 +216,13 @@ void StarterActions::action_connection_rename() {
     save_list();
   });
   g_object_set_data(G_OBJECT(dialog), "entry", entry);
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog* d, const char* response, gpointer data) {
+  helpers::SignalGuard::connect(
+      dialog, "response",
+      [](AdwMessageDialog* d, const char* response, gpointer data) {
         if (g_strcmp0(response, "ok") != 0) return;
         auto* field = GTK_EDITABLE(g_object_get_data(G_OBJECT(d), "entry"));
         (*static_cast<std::function<void(const char*)>*>(data))(gtk_editable_get_text(field));
-      }),
+      },
       handler, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(const char*)>*>(data); },
       GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));

@@ -4,6 +4,7 @@
 
 #include "interface/helpers/service_helper.hpp"
 #include "interface/setting/server_setting.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -21,7 +22,7 @@ bool SandboxProfile::ensure() {
   if (!host || !port || !user || !password_file || !servers || !servers->unite_servers().empty()) return false;
   std::string password;
   try {
-    password = Glib::file_get_contents(password_file);
+    password = model::core::RegularFile::read(password_file);
   } catch (const Glib::Error& error) {
     LoggingService::warning(nullptr, "Failed to read the sandbox password: %s", error.what());
     return false;

@@ -17,6 +17,7 @@
 #include "interface/archives/file_collector.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/serialization.hpp"
+#include "marnel/core/regular_file.hpp"
 
 namespace orvandel::interface::archives {
 
@@ -114,7 +115,9 @@ NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
     std::string named;
     if (const MappedFile content(content_path); content.mapped())
       named = model::Serialization::load_document(nodes, canvas, content.text(), fresh, file);
-    else named = model::Serialization::load_document(nodes, canvas, Glib::file_get_contents(content_path), fresh, file);
+    else
+      named = model::Serialization::load_document(nodes, canvas, orvandel::model::core::RegularFile::read(content_path),
+                                                  fresh, file);
     if (source) *source = named;
     // The model reads well: its folder becomes the working folder.
     const std::string location = get_unarchived_location()->get_path();
@@ -160,7 +163,9 @@ void ModelArchive::store_images(const NodeList& nodes) {
         const std::string base = Glib::path_get_basename(file);
         const auto dot = base.rfind('.');
         name = free_name(*node, dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot));
-        Glib::file_set_contents(Glib::build_filename(location, name), Glib::file_get_contents(file));
+        Glib::file_set_contents(
+            Glib::build_filename(location, name),
+            orvandel::model::core::RegularFile::read(file, orvandel::model::core::RegularFile::LARGEST_VALUE));
         image->stored_as(name, location);
       }
       kept.insert(name);

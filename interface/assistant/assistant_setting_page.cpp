@@ -21,6 +21,7 @@
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/http_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -44,8 +45,8 @@ constexpr const char* OLLAMA_SEARCH = "https://ollama.com/search";
 
 // Runs `handler` at each emission of `signal`, whatever its arguments, for the life of `object`.
 void on(gpointer object, const char* signal, std::function<void()> handler) {
-  g_signal_connect_data(
-      object, signal, G_CALLBACK(+[](gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
+  helpers::SignalGuard::connect(
+      object, signal, [](gpointer data) { (*static_cast<std::function<void()>*>(data))(); },
       new std::function<void()>(std::move(handler)),
       [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, G_CONNECT_SWAPPED);
 }
@@ -134,15 +135,13 @@ void AssistantSettingPage::bind(setting::UserSetting& settings) {
   m_button_provider = ADW_SPLIT_BUTTON(object("button_provider"));
   keep("combo_provider", GTK_WIDGET(m_combo_provider));
   keep("combo_model", GTK_WIDGET(m_combo_model));
-  m_provider_handler = g_signal_connect_swapped(
-      m_combo_provider, "notify::selected",
-      G_CALLBACK(+[](AssistantSettingPage* self) { self->combo_provider_changed_handler(); }), this);
-  m_model_handler = g_signal_connect_swapped(
-      m_combo_model, "notify::selected",
-      G_CALLBACK(+[](AssistantSettingPage* self) { self->combo_model_changed_handler(); }), this);
-  g_signal_connect_swapped(m_button_provider, "clicked",
-                           G_CALLBACK(+[](AssistantSettingPage* self) { self->button_customize_clicked_handler(); }),
-                           this);
+  m_provider_handler = helpers::SignalGuard::connect_swapped(
+      m_combo_provider, "notify::selected", [](AssistantSettingPage* self) { self->combo_provider_changed_handler(); },
+      this);
+  m_model_handler = helpers::SignalGuard::connect_swapped(
+      m_combo_model, "notify::selected", [](AssistantSettingPage* self) { self->combo_model_changed_handler(); }, this);
+  helpers::SignalGuard::connect_swapped(
+      m_button_provider, "clicked", [](AssistantSettingPage* self) { self->button_customize_clicked_handler(); }, this);
   auto text = [](const Glib::VariantBase& parameter) {
     return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get().raw();
   };

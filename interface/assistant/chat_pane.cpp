@@ -20,6 +20,7 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/assistant_setting.hpp"
 #include "interface/setting/general_setting.hpp"
@@ -120,16 +121,15 @@ ChatPane::ChatPane(const Glib::RefPtr<Gtk::Builder>& builder)
   g_object_set(m_tag_error, "underline", PANGO_UNDERLINE_ERROR_LINE, "weight", 700, nullptr);
   m_vadjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(m_editor_output->editor));
   g_object_ref(m_vadjustment);
-  m_adjustment_changed_id =
-      g_signal_connect_swapped(m_vadjustment, "changed", G_CALLBACK(+[](ChatPane* self) { self->follow_end(); }), this);
-  m_adjustment_value_id = g_signal_connect_swapped(
-      m_vadjustment, "value-changed", G_CALLBACK(+[](ChatPane* self) { self->adjustment_value_changed(); }), this);
+  m_adjustment_changed_id = helpers::SignalGuard::connect_swapped(
+      m_vadjustment, "changed", [](ChatPane* self) { self->follow_end(); }, this);
+  m_adjustment_value_id = helpers::SignalGuard::connect_swapped(
+      m_vadjustment, "value-changed", [](ChatPane* self) { self->adjustment_value_changed(); }, this);
 
-  m_provider_handler =
-      g_signal_connect_swapped(m_combo_provider, "notify::selected",
-                               G_CALLBACK(+[](ChatPane* self) { self->provider_changed_handler(); }), this);
-  m_model_handler = g_signal_connect_swapped(combo_model, "notify::selected",
-                                             G_CALLBACK(+[](ChatPane* self) { self->model_changed_handler(); }), this);
+  m_provider_handler = helpers::SignalGuard::connect_swapped(
+      m_combo_provider, "notify::selected", [](ChatPane* self) { self->provider_changed_handler(); }, this);
+  m_model_handler = helpers::SignalGuard::connect_swapped(
+      combo_model, "notify::selected", [](ChatPane* self) { self->model_changed_handler(); }, this);
   m_attach_schema.signal_toggled().connect(sigc::mem_fun(*this, &ChatPane::attach_schema_toggled_handler));
   m_attach_selection.signal_toggled().connect(sigc::mem_fun(*this, &ChatPane::attach_selection_toggled_handler));
   m_popover_objects.signal_closed().connect(sigc::mem_fun(*this, &ChatPane::popover_objects_closed_handler));
@@ -513,15 +513,14 @@ void ChatPane::schedule_drain() {
     drain();
     return;
   }
-  m_drain_source = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>((wait + 999) / 1000),
-      +[](gpointer data) -> gboolean {
-        auto* self = static_cast<ChatPane*>(data);
-        self->m_drain_source = 0;
-        self->drain();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  m_drain_source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>((wait + 999) / 1000),
+                                      helpers::SignalGuard::callback([](gpointer data) -> gboolean {
+                                        auto* self = static_cast<ChatPane*>(data);
+                                        self->m_drain_source = 0;
+                                        self->drain();
+                                        return G_SOURCE_REMOVE;
+                                      }),
+                                      this, nullptr);
 }
 
 void ChatPane::take_pieces() {

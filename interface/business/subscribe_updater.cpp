@@ -12,6 +12,7 @@
 #include "interface/business/app_version.hpp"
 #include "interface/business/subscribe_timeline.hpp"
 #include "interface/business/web_client.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "orvandel/config.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -82,7 +83,7 @@ std::string SubscribeUpdater::installation_id() const {
   if (m_cache.empty()) return "unknown";
   std::string path = Glib::build_filename(m_cache, "installation");
   try {
-    auto id = Glib::file_get_contents(path);
+    auto id = model::core::RegularFile::read(path);
     if (g_uuid_string_is_valid(id.c_str())) return id;
   } catch (const Glib::Error&) {
   }

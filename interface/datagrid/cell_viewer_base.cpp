@@ -17,13 +17,13 @@
 #include <gtkmm/root.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 #include "vossa/foundation/logging_service.hpp"
-#include "vossa/helpers/regular_file.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -101,8 +101,7 @@ void CellViewerBase::import_bytes(const std::string& filename, std::function<boo
   vossa::foundation::run_async<std::string>(
       [filename] {
         // A pipe would hold the worker for ever, a device read on until memory runs out.
-        vossa::helpers::RegularFile::check(filename);
-        return Glib::file_get_contents(filename);
+        return model::core::RegularFile::read(filename, model::core::RegularFile::LARGEST_VALUE);
       },
       [this, closing = get_cancellable(), apply = std::move(apply),
        callback = std::move(callback)](const std::shared_ptr<AsyncResult<std::string>>& result) {

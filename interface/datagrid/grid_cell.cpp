@@ -11,6 +11,7 @@
 #include <gtkmm/text.h>
 
 #include "interface/datagrid/igridable.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_spatial.hpp"
 #include "vossa/helpers/database_helper.hpp"
@@ -125,8 +126,8 @@ void GridCell::start_editing() {
   m_drop.disconnect();
   if (!m_field) {
     m_field = new Gtk::Text();
-    g_signal_connect_swapped(m_field->gobj(), "activate", G_CALLBACK(+[](GridCell* self) { self->stop_editing(true); }),
-                             this);
+    helpers::SignalGuard::connect_swapped(
+        m_field->gobj(), "activate", [](GridCell* self) { self->stop_editing(true); }, this);
     m_field->signal_changed().connect([this] {
       if (m_editing) m_signal_changed.emit();
     });

@@ -17,6 +17,7 @@
 #include "interface/datagrid/istorable.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "interface/helpers/form_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/widgets/date_time_picker.hpp"
 #include "marnel/data/data_type.hpp"
 #include "marnel/data/value_boolean.hpp"
@@ -90,9 +91,9 @@ Gtk::Widget* IFormable::build_widget(Element& element, const model::data::Column
       adw_action_row_add_suffix(ADW_ACTION_ROW(row), toggle);
       adw_action_row_set_activatable_widget(ADW_ACTION_ROW(row), toggle);
       element.widget = Glib::wrap(toggle);
-      g_signal_connect(toggle, "notify::active",
-                       G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) { e->owner->switch_activated_handler(*e); }),
-                       &element);
+      helpers::SignalGuard::connect(
+          toggle, "notify::active", [](GObject*, GParamSpec*, Element* e) { e->owner->switch_activated_handler(*e); },
+          &element);
       suffixes = row;
       break;
     }
@@ -104,11 +105,12 @@ Gtk::Widget* IFormable::build_widget(Element& element, const model::data::Column
       adw_combo_row_set_model(ADW_COMBO_ROW(row), G_LIST_MODEL(list->gobj()));
       adw_combo_row_set_expression(
           ADW_COMBO_ROW(row),
-          gtk_cclosure_expression_new(G_TYPE_STRING, nullptr, 0, nullptr, G_CALLBACK(member_label), nullptr, nullptr));
+          gtk_cclosure_expression_new(G_TYPE_STRING, nullptr, 0, nullptr,
+                                      G_CALLBACK(helpers::SignalGuard::callback<&member_label>()), nullptr, nullptr));
       adw_combo_row_set_selected(ADW_COMBO_ROW(row), GTK_INVALID_LIST_POSITION);
-      g_signal_connect(row, "notify::selected",
-                       G_CALLBACK(+[](GObject*, GParamSpec*, Element* e) { e->owner->combo_selected_handler(*e); }),
-                       &element);
+      helpers::SignalGuard::connect(
+          row, "notify::selected", [](GObject*, GParamSpec*, Element* e) { e->owner->combo_selected_handler(*e); },
+          &element);
       suffixes = row;
       break;
     }
@@ -160,9 +162,8 @@ Gtk::Widget* IFormable::build_widget(Element& element, const model::data::Column
     case Editor::ENTRY: {
       row = adw_entry_row_new();
       if (is_number_code(element.type)) adw_entry_row_set_input_purpose(ADW_ENTRY_ROW(row), GTK_INPUT_PURPOSE_NUMBER);
-      g_signal_connect(row, "changed",
-                       G_CALLBACK(+[](GtkEditable*, Element* e) { e->owner->view_entry_changed_handler(*e); }),
-                       &element);
+      helpers::SignalGuard::connect(
+          row, "changed", [](GtkEditable*, Element* e) { e->owner->view_entry_changed_handler(*e); }, &element);
       suffixes = row;
       break;
     }

@@ -1,5 +1,7 @@
 #include "interface/dialogs/message_box.hpp"
 
+#include "interface/helpers/signal_guard.hpp"
+
 #include <adwaita.h>
 
 #include <glibmm/i18n.h>
@@ -35,8 +37,9 @@ AdwMessageDialog* create(Gtk::Widget* widget, const std::string& text, const std
 // Hands the chosen response to `callback` once, then lets the dialog go.
 AdwMessageDialog* present(AdwMessageDialog* dialog, MessageBox::Answer callback) {
   auto* boxed = new MessageBox::Answer(std::move(callback));
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog* self, const char* response, gpointer data) {
+  helpers::SignalGuard::connect(
+      dialog, "response",
+      [](AdwMessageDialog* self, const char* response, gpointer data) {
         auto* answer = static_cast<MessageBox::Answer*>(data);
         if (*answer) {
           auto callback = std::move(*answer);
@@ -46,7 +49,7 @@ AdwMessageDialog* present(AdwMessageDialog* dialog, MessageBox::Answer callback)
               "answering a message box");
         }
         gtk_window_destroy(GTK_WINDOW(self));
-      }),
+      },
       boxed, [](gpointer data, GClosure*) { delete static_cast<MessageBox::Answer*>(data); }, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
   return dialog;

@@ -29,6 +29,7 @@
 #include "interface/helpers/owned_window.hpp"
 #include "interface/helpers/progress_rows.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/picker_answer.hpp"
@@ -144,8 +145,8 @@ Dumper::Dumper(const Glib::RefPtr<Gtk::Builder>& builder)
   // Held while connected: destroyed from outside, the window disposes the row before this object
   // goes, and the handler is taken off a live object.
   g_object_ref(entry_row_filepath);
-  g_signal_connect_swapped(entry_row_filepath, "changed",
-                           G_CALLBACK(+[](Dumper* self) { self->update_expander_title(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      entry_row_filepath, "changed", [](Dumper* self) { self->update_expander_title(); }, this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &Dumper::button_filepath_clicked_handler));

@@ -14,6 +14,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/transform/session_settings.hpp"
 
@@ -175,8 +176,9 @@ std::unique_ptr<TableReaders> TableReaders::open(const Connection& main, int ses
   if (!agreed) keep_one();
 
   if (readers->m_cancellable)
-    readers->m_cancel_handler = g_cancellable_connect(readers->m_cancellable->gobj(),
-                                                      G_CALLBACK(&TableReaders::cancelled), readers.get(), nullptr);
+    readers->m_cancel_handler = g_cancellable_connect(
+        readers->m_cancellable->gobj(), G_CALLBACK(helpers::SignalGuard::callback<&TableReaders::cancelled>()),
+        readers.get(), nullptr);
   for (auto& reader : list) {
     Reader* one = reader.get();
     reader->thread = std::thread([self = readers.get(), one] { self->read(*one); });

@@ -24,14 +24,15 @@
 #include "interface/editor/highlight_languages.hpp"
 #include "interface/editor/search_driver.hpp"
 #include "interface/helpers/key_actions.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/setting/server.hpp"
-#include "vossa/helpers/regular_file.hpp"
 
 namespace orvandel::interface::editor {
 
@@ -101,7 +102,8 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   m_encoding = gtk_source_encoding_get_utf8();
   HighlightLanguages::ensure_search_path();
   // The default language is parsed only if nothing else is chosen before the editor is shown.
-  g_signal_connect_swapped(editor, "map", G_CALLBACK(+[](CodeView* self) { self->ensure_language(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      editor, "map", [](CodeView* self) { self->ensure_language(); }, this);
   gtk_text_buffer_set_max_undo_levels(GTK_TEXT_BUFFER(buffer), 2147483647);
   // The text is kept as it is: a final line break is the file's own, never added or dropped.
   gtk_source_buffer_set_implicit_trailing_newline(buffer, false);
@@ -117,8 +119,8 @@ CodeView::CodeView(const Glib::RefPtr<Gtk::Builder>& builder)
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(editor)),
                                  GTK_STYLE_PROVIDER(m_style_provider->gobj()), style_priority);
 
-  m_buffer_changed_id = g_signal_connect_swapped(
-      buffer, "changed", G_CALLBACK(+[](CodeView* self) { self->buffer_changed_handler(); }), this);
+  m_buffer_changed_id = helpers::SignalGuard::connect_swapped(
+      buffer, "changed", [](CodeView* self) { self->buffer_changed_handler(); }, this);
 
   // Ahead of the view's own keys, which would take Control+F and the others for text.
   helpers::KeyActions::attach(*Glib::wrap(GTK_WIDGET(editor)), keys(),
@@ -305,8 +307,8 @@ void CodeView::begin_streaming() {
   if (!m_stand_in) {
     m_stand_in = gtk_source_buffer_new(nullptr);
     // Nothing typed meanwhile may be lost in the stand-in: it takes no text.
-    const auto refuse = +[](GtkTextBuffer* stand_in) { g_signal_stop_emission_by_name(stand_in, "insert-text"); };
-    g_signal_connect(m_stand_in, "insert-text", G_CALLBACK(refuse), nullptr);
+    const auto refuse = [](GtkTextBuffer* stand_in) { g_signal_stop_emission_by_name(stand_in, "insert-text"); };
+    helpers::SignalGuard::connect(m_stand_in, "insert-text", refuse, nullptr);
   }
   m_streaming_language = gtk_source_buffer_get_language(buffer);
   if (m_streaming_language) g_object_ref(m_streaming_language);
@@ -393,7 +395,7 @@ void CodeView::load_async(const std::string& filename, AsyncCallback<void> callb
   g_return_if_fail(!filename.empty());
   try {
     // A pipe would hold the loader for ever, a device fill the editor until memory runs out.
-    vossa::helpers::RegularFile::check(filename);
+    model::core::RegularFile::check(filename);
   } catch (const Glib::Error&) {
     auto refused = std::make_shared<AsyncResult<void>>(std::current_exception());
     vossa::foundation::invoke_on_main_loop([closing = m_cancellable, callback = std::move(callback), refused] {

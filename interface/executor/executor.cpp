@@ -27,6 +27,7 @@
 #include "interface/executor/thread_run_host.hpp"
 #include "interface/helpers/file_preview.hpp"
 #include "interface/helpers/owned_window.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -94,10 +95,10 @@ Executor::Executor(const Glib::RefPtr<Gtk::Builder>& builder)
   // goes, and the handlers are taken off live objects.
   g_object_ref(m_filepath);
   g_object_ref(m_encoding);
-  g_signal_connect_swapped(m_filepath, "changed",
-                           G_CALLBACK(+[](Executor* self) { self->entry_value_changed_handler(); }), this);
-  g_signal_connect_swapped(m_encoding, "notify::selected",
-                           G_CALLBACK(+[](Executor* self) { self->combo_encoding_changed_handler(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      m_filepath, "changed", [](Executor* self) { self->entry_value_changed_handler(); }, this);
+  helpers::SignalGuard::connect_swapped(
+      m_encoding, "notify::selected", [](Executor* self) { self->combo_encoding_changed_handler(); }, this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &Executor::button_filepath_clicked_handler));

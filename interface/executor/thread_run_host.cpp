@@ -11,11 +11,11 @@
 
 #include "interface/executor/script_reader.hpp"
 #include "interface/helpers/thread_helper.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/date_time_helper.hpp"
-#include "vossa/helpers/regular_file.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::executor {
@@ -75,7 +75,7 @@ void ThreadRunHost::thread_func() {
   Glib::RefPtr<Gio::InputStream> stream;
   const bool converted = m_encoding != "UTF-8";
   try {
-    vossa::helpers::RegularFile::check(m_file->get_path());
+    model::core::RegularFile::check(m_file->get_path());
     stream = file_stream = m_file->read();
     const auto size = file_stream->query_info(G_FILE_ATTRIBUTE_STANDARD_SIZE)->get_size();
     {

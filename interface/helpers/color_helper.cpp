@@ -1,5 +1,7 @@
 #include "interface/helpers/color_helper.hpp"
 
+#include "interface/helpers/signal_guard.hpp"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -80,8 +82,9 @@ GtkWidget* ColorHelper::choose_rgba_color(Glib::ObjectBase& target, const std::s
     std::string property;
   };
   auto* kept = new Target{G_OBJECT(g_object_ref(object)), property};
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* self, int response, gpointer data) {
+  SignalGuard::connect(
+      dialog, "response",
+      [](GtkDialog* self, int response, gpointer data) {
         auto* target = static_cast<Target*>(data);
         if (response == GTK_RESPONSE_OK) {
           G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -94,7 +97,7 @@ GtkWidget* ColorHelper::choose_rgba_color(Glib::ObjectBase& target, const std::s
           g_free(upper);
         }
         gtk_window_destroy(GTK_WINDOW(self));
-      }),
+      },
       kept,
       [](gpointer data, GClosure*) {
         auto* target = static_cast<Target*>(data);

@@ -9,6 +9,7 @@
 #include <gtkmm/filefilter.h>
 #include <gtkmm/widget.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::helpers {
@@ -66,26 +67,28 @@ void open_native(Gtk::Widget* parent, const FilePicker::Request& request, FilePi
   if (request.mode == FilePicker::Mode::SAVE && !request.name.empty())
     gtk_file_chooser_set_current_name(chooser, request.name.c_str());
   auto* pending = new FilePicker::Callback(std::move(callback));
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                     std::unique_ptr<FilePicker::Callback> done(static_cast<FilePicker::Callback*>(data));
-                     FilePicker::Answer answer;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
-                       if (file) answer.file = Glib::wrap(file);
-                       if (answer.file && !answer.file->get_path().empty()) {
-                         answer.outcome = FilePicker::Outcome::CHOSEN;
-                       } else {
-                         answer.outcome = FilePicker::Outcome::FAILED;
-                         answer.message = _("The chosen file is not a local file");
-                         answer.file.reset();
-                       }
-                     } else {
-                       answer.message = _("Dismissed by user");
-                     }
-                     vossa::foundation::detail::call_guarded([&] { (*done)(answer); }, "answering a file picker");
-                     g_object_unref(dialog);
-                   }),
-                   pending);
+  SignalGuard::connect(
+      native, "response",
+      [](GtkNativeDialog* dialog, int response, gpointer data) {
+        std::unique_ptr<FilePicker::Callback> done(static_cast<FilePicker::Callback*>(data));
+        FilePicker::Answer answer;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
+          if (file) answer.file = Glib::wrap(file);
+          if (answer.file && !answer.file->get_path().empty()) {
+            answer.outcome = FilePicker::Outcome::CHOSEN;
+          } else {
+            answer.outcome = FilePicker::Outcome::FAILED;
+            answer.message = _("The chosen file is not a local file");
+            answer.file.reset();
+          }
+        } else {
+          answer.message = _("Dismissed by user");
+        }
+        vossa::foundation::detail::call_guarded([&] { (*done)(answer); }, "answering a file picker");
+        g_object_unref(dialog);
+      },
+      pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -1,4 +1,5 @@
 #include "interface/helpers/file_preview.hpp"
+#include "marnel/core/regular_file.hpp"
 
 #include <giomm/charsetconverter.h>
 #include <giomm/converterinputstream.h>
@@ -21,6 +22,7 @@ std::vector<std::string> FilePreview::fill_encodings(Gtk::StringList& names) {
 }
 
 std::string FilePreview::read_head(const std::string& path, const std::string& charset, std::size_t size) {
+  model::core::RegularFile::check(path);
   Glib::RefPtr<Gio::InputStream> stream = Gio::File::create_for_path(path)->read();
   if (charset != "UTF-8")
     stream = Gio::ConverterInputStream::create(stream, Gio::CharsetConverter::create("UTF-8", charset));

@@ -2,6 +2,7 @@
 
 #include <gtksourceview/gtksource.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/intellisense/call_tip.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/database_provider.hpp"
@@ -60,8 +61,8 @@ IntelliSenseCompletion::IntelliSenseCompletion(GtkSourceView* view)
   // A parent's capture handlers run before any of the view's, whatever order those were added in.
   m_enter = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(m_enter, GTK_PHASE_CAPTURE);
-  m_parent_handler = g_signal_connect_swapped(
-      view, "notify::parent", G_CALLBACK(+[](IntelliSenseCompletion* self) { self->follow_parent(); }), this);
+  m_parent_handler = helpers::SignalGuard::connect_swapped(
+      view, "notify::parent", [](IntelliSenseCompletion* self) { self->follow_parent(); }, this);
   follow_parent();
 }
 
@@ -106,9 +107,9 @@ void IntelliSenseCompletion::enable() {
   GtkSourceCompletion* completion = gtk_source_view_get_completion(m_view);
   gtk_source_completion_add_provider(completion, m_database->gobj());
   gtk_source_completion_add_provider(completion, m_snippet->gobj());
-  m_focus_handler = g_signal_connect(m_focus, "leave", G_CALLBACK(on_focus_leave), this);
-  m_key_handler = g_signal_connect(m_key, "key-pressed", G_CALLBACK(on_key_pressed), this);
-  m_enter_handler = g_signal_connect(m_enter, "key-pressed", G_CALLBACK(on_enter_pressed), this);
+  m_focus_handler = helpers::SignalGuard::connect<&on_focus_leave>(m_focus, "leave", this);
+  m_key_handler = helpers::SignalGuard::connect<&on_key_pressed>(m_key, "key-pressed", this);
+  m_enter_handler = helpers::SignalGuard::connect<&on_enter_pressed>(m_enter, "key-pressed", this);
 }
 
 void IntelliSenseCompletion::disable() {

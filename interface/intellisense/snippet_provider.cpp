@@ -7,6 +7,7 @@
 #include <glibmm/markup.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/proposal.hpp"
 
@@ -79,8 +80,7 @@ void SnippetProvider::refilter(GtkSourceCompletionContext* context, GListModel* 
   auto* weak = new GWeakRef;
   g_weak_ref_init(weak, view);
   g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      +[](gpointer data) -> gboolean {
+      G_PRIORITY_DEFAULT_IDLE, helpers::SignalGuard::callback([](gpointer data) -> gboolean {
         if (gpointer target = g_weak_ref_get(static_cast<GWeakRef*>(data))) {
           // Unless the popup went meanwhile.
           bool shown = false;
@@ -97,9 +97,8 @@ void SnippetProvider::refilter(GtkSourceCompletionContext* context, GListModel* 
           g_object_unref(target);
         }
         return G_SOURCE_REMOVE;
-      },
-      weak,
-      +[](gpointer data) {
+      }),
+      weak, +[](gpointer data) {
         g_weak_ref_clear(static_cast<GWeakRef*>(data));
         delete static_cast<GWeakRef*>(data);
       });

@@ -31,6 +31,7 @@
 #include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 #include "interface/model/view.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_schema.hpp"
@@ -259,7 +260,7 @@ std::string Diagram::write_backup(const std::string& folder) {
   try {
     archive->save(copies, m_filename);
     archive->close();
-    content = Glib::file_get_contents(temp);
+    content = orvandel::model::core::RegularFile::read(temp);
   } catch (...) {
     try {
       archive->close();

@@ -14,6 +14,7 @@
 #include "interface/dialogs/text_view_dialog.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/color_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/model/entity.hpp"
 #include "interface/model/image.hpp"
@@ -55,21 +56,25 @@ void on(GObject* row, const char* signal, InspectorBase* page, Handler handler) 
     InspectorBase* page;
     Handler handler;
   };
-  GCallback callback;
+  auto* closure = new Closure{page, handler};
+  auto destroy = [](gpointer data, GClosure*) { delete static_cast<Closure*>(data); };
   if constexpr (std::is_void_v<Middle>) {
-    callback = G_CALLBACK(+[](Widget* widget, gpointer data) {
-      auto* closure = static_cast<Closure*>(data);
-      (closure->page->*(closure->handler))(widget);
-    });
+    helpers::SignalGuard::connect(
+        row, signal,
+        [](Widget* widget, gpointer data) {
+          auto* closure = static_cast<Closure*>(data);
+          (closure->page->*(closure->handler))(widget);
+        },
+        closure, destroy);
   } else {
-    callback = G_CALLBACK(+[](Widget* widget, Middle, gpointer data) {
-      auto* closure = static_cast<Closure*>(data);
-      (closure->page->*(closure->handler))(widget);
-    });
+    helpers::SignalGuard::connect(
+        row, signal,
+        [](Widget* widget, Middle, gpointer data) {
+          auto* closure = static_cast<Closure*>(data);
+          (closure->page->*(closure->handler))(widget);
+        },
+        closure, destroy);
   }
-  g_signal_connect_data(
-      row, signal, callback, new Closure{page, handler},
-      [](gpointer data, GClosure*) { delete static_cast<Closure*>(data); }, GConnectFlags(0));
 }
 
 void range(GObject* row, double upper, double step, double page) {
@@ -121,12 +126,13 @@ void InspectorBase::connect_rows() {
     GObject* row = get_row(id);
     if (!row) continue;
     g_object_set_data(row, "orvandel-property", const_cast<char*>(id));
-    g_signal_connect(row, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer page) {
-                       auto* property =
-                           static_cast<const char*>(g_object_get_data(G_OBJECT(editable), "orvandel-property"));
-                       static_cast<InspectorBase*>(page)->relation_text_change_handler(editable, property);
-                     }),
-                     this);
+    helpers::SignalGuard::connect(
+        row, "changed",
+        [](GtkEditable* editable, gpointer page) {
+          auto* property = static_cast<const char*>(g_object_get_data(G_OBJECT(editable), "orvandel-property"));
+          static_cast<InspectorBase*>(page)->relation_text_change_handler(editable, property);
+        },
+        this);
   }
 
   for (const char* id : {"left", "top", "width", "height"}) range(get_row(id), 500000, 10, 100);

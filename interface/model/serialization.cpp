@@ -12,6 +12,7 @@
 #include "interface/model/content_pieces.hpp"
 #include "interface/model/image.hpp"
 #include "interface/model/json_member.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "vossa/helpers/json_guard.hpp"
 
@@ -117,7 +118,7 @@ NodeList Serialization::read_text(std::string_view text, Canvas* canvas, const s
 
 std::string Serialization::load(NodeList& nodes, Canvas* canvas, const std::string& filename,
                                 const std::string& image_folder) {
-  return load_document(nodes, canvas, Glib::file_get_contents(filename), image_folder, filename);
+  return load_document(nodes, canvas, orvandel::model::core::RegularFile::read(filename), image_folder, filename);
 }
 
 std::string Serialization::load_document(NodeList& nodes, Canvas* canvas, std::string_view text,

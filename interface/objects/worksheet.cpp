@@ -1,5 +1,7 @@
 #include "interface/objects/worksheet.hpp"
 
+#include "interface/helpers/signal_guard.hpp"
+
 #include <glib.h>
 #include <libpanel.h>
 
@@ -25,11 +27,13 @@ Worksheet::Worksheet() {
   // a widget inside only when the page had its own action muxer before that widget was added.
   gtk_widget_insert_action_group(GTK_WIDGET(panel_gobj()), "page", nullptr);
   // The dock asks which widget of a page takes the keyboard (panel_widget_focus_default).
-  g_signal_connect(panel_gobj(), "get-default-focus", G_CALLBACK(+[](PanelWidget*, gpointer self) -> GtkWidget* {
-                     Gtk::Widget* focus = static_cast<Worksheet*>(self)->get_default_focus();
-                     return focus ? focus->gobj() : nullptr;
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      panel_gobj(), "get-default-focus",
+      [](PanelWidget*, gpointer self) -> GtkWidget* {
+        Gtk::Widget* focus = static_cast<Worksheet*>(self)->get_default_focus();
+        return focus ? focus->gobj() : nullptr;
+      },
+      this);
 }
 
 bool Worksheet::take_focus() {

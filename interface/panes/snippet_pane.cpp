@@ -18,6 +18,7 @@
 #include "interface/business/server_vendors.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/popover_parent.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 
 namespace orvandel::interface::panes {
@@ -75,11 +76,11 @@ SnippetPane::SnippetPane() : Glib::ObjectBase("OrvandelSnippetPane") {
 
   auto refilter = [this] { gtk_filter_changed(m_filter->gobj(), GTK_FILTER_CHANGE_DIFFERENT); };
   m_entry_search->signal_search_changed().connect(refilter);
-  auto notify = +[](GObject*, GParamSpec*, gpointer data) {
+  auto notify = [](GObject*, GParamSpec*, gpointer data) {
     gtk_filter_changed(static_cast<SnippetPane*>(data)->m_filter->gobj(), GTK_FILTER_CHANGE_DIFFERENT);
   };
-  g_signal_connect(m_combo_database, "notify::selected", G_CALLBACK(notify), this);
-  g_signal_connect(m_combo_category, "notify::selected", G_CALLBACK(notify), this);
+  helpers::SignalGuard::connect(m_combo_database, "notify::selected", notify, this);
+  helpers::SignalGuard::connect(m_combo_category, "notify::selected", notify, this);
   m_button_filter->signal_toggled().connect([this] { m_revealer->set_reveal_child(m_button_filter->get_active()); });
 
   auto factory = Gtk::SignalListItemFactory::create();

@@ -9,6 +9,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -71,9 +72,9 @@ AttachDatabaseDialog::AttachDatabaseDialog() : Glib::ObjectBase("OrvandelAttachD
   helpers::get_widget<Gtk::Button>(m_builder, "button_filename")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &AttachDatabaseDialog::button_filename_clicked_handler));
-  g_signal_connect_swapped(gtk_builder_get_object(m_builder->gobj(), "entry_row_schema"), "changed",
-                           G_CALLBACK(+[](AttachDatabaseDialog* self) { self->button_schema_changed_handler(); }),
-                           this);
+  helpers::SignalGuard::connect_swapped(
+      gtk_builder_get_object(m_builder->gobj(), "entry_row_schema"), "changed",
+      [](AttachDatabaseDialog* self) { self->button_schema_changed_handler(); }, this);
 }
 
 AttachDatabaseDialog::~AttachDatabaseDialog() {

@@ -20,6 +20,7 @@
 
 #include "interface/business/connection_manager.hpp"
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/attach_database_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
@@ -106,17 +107,18 @@ ConnectionDialog::ConnectionDialog()
   button("button_save", &ConnectionDialog::button_save_clicked_handler);
   button("button_cancel", &ConnectionDialog::button_cancel_clicked_handler);
 
-  auto changed =
-      +[](GObject*, GParamSpec*, gpointer self) { static_cast<ConnectionDialog*>(self)->update_download_rows(); };
+  auto changed = [](GObject*, GParamSpec*, gpointer self) {
+    static_cast<ConnectionDialog*>(self)->update_download_rows();
+  };
   for (const char* id : {"combo_ssh_process", "combo_http_process", "combo_http_protocol"})
-    g_signal_connect(get_template_child(id), "notify::selected", G_CALLBACK(changed), this);
-  auto auth = +[](GObject* sender, GParamSpec*, gpointer self) {
+    helpers::SignalGuard::connect(get_template_child(id), "notify::selected", changed, this);
+  auto auth = [](GObject* sender, GParamSpec*, gpointer self) {
     auto* dialog = static_cast<ConnectionDialog*>(self);
     const bool on = gtk_switch_get_active(GTK_SWITCH(sender));
     gtk_widget_set_visible(dialog->get_template_child("entry_http_username"), on);
     gtk_widget_set_visible(dialog->get_template_child("entry_http_password"), on);
   };
-  g_signal_connect(get_template_child("switch_http_auth"), "notify::active", G_CALLBACK(auth), this);
+  helpers::SignalGuard::connect(get_template_child("switch_http_auth"), "notify::active", auth, this);
   auth(G_OBJECT(get_template_child("switch_http_auth")), nullptr, this);
   auto picker = [this](const char* id, std::function<void()> handler) {
     helpers::get_widget<Gtk::Button>(m_builder, id).signal_clicked().connect(std::move(handler));

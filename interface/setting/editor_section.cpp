@@ -6,6 +6,7 @@
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/editor_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 
@@ -95,10 +96,12 @@ void EditorSection::build_style_schema_group() {
     gtk_label_set_xalign(GTK_LABEL(label), 0.5);
     gtk_box_append(GTK_BOX(item), preview);
     gtk_box_append(GTK_BOX(item), label);
-    g_signal_connect(preview, "activate", G_CALLBACK(+[](GtkSourceStyleSchemePreview* sender, gpointer self) {
-                       static_cast<EditorSection*>(self)->scheme_preview_activated_handler(sender);
-                     }),
-                     this);
+    helpers::SignalGuard::connect(
+        preview, "activate",
+        [](GtkSourceStyleSchemePreview* sender, gpointer self) {
+          static_cast<EditorSection*>(self)->scheme_preview_activated_handler(sender);
+        },
+        this);
     adw_carousel_append(ADW_CAROUSEL(m_carousel), item);
     m_previews.push_back(GTK_SOURCE_STYLE_SCHEME_PREVIEW(preview));
     if (current == *id) {

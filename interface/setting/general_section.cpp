@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/helpers/color_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/core/object.hpp"
@@ -20,11 +21,13 @@ void GeneralSection::bind(UserSetting& settings) {
   auto& general = *settings.get_general();
   bind_combo("combo_app_locale", general, "user-locale");
   GtkWidget* theme = bind_combo("combo_app_theme", general, "color-scheme");
-  g_signal_connect(theme, "notify::selected", G_CALLBACK(+[](AdwComboRow* row, GParamSpec*, gpointer) {
-                     adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
-                                                        static_cast<AdwColorScheme>(adw_combo_row_get_selected(row)));
-                   }),
-                   nullptr);
+  helpers::SignalGuard::connect(
+      theme, "notify::selected",
+      [](AdwComboRow* row, GParamSpec*, gpointer) {
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(),
+                                           static_cast<AdwColorScheme>(adw_combo_row_get_selected(row)));
+      },
+      nullptr);
   add_background_buttons(bind_entry("entry_background_titlebar", general, "background-titlebar"));
   add_background_buttons(bind_entry("entry_background_welcome", general, "background-welcome"));
   add_background_buttons(bind_entry("entry_background_connections", general, "background-connections"));
@@ -59,13 +62,14 @@ void GeneralSection::bind_icon_size(model::core::Object& general) {
     model::core::Object* general;
     GtkWidget* image;
   };
-  g_signal_connect_data(
-      adjustment, "value-changed", G_CALLBACK(+[](GtkAdjustment* sender, Sample* sample) {
+  helpers::SignalGuard::connect(
+      adjustment, "value-changed",
+      [](GtkAdjustment* sender, Sample* sample) {
         const double value = gtk_adjustment_get_value(sender);
         gtk_image_set_pixel_size(GTK_IMAGE(sample->image), static_cast<int>(value));
         set_number(*sample->general, "connecton-icon-size", value);
         sample->section->host().row_changed("RESTART", true);
-      }),
+      },
       new Sample{this, &general, sample}, +[](gpointer data, GClosure*) { delete static_cast<Sample*>(data); },
       GConnectFlags(0));
 }
@@ -83,24 +87,30 @@ void GeneralSection::add_background_buttons(GtkWidget* row) {
   adw_entry_row_add_prefix(ADW_ENTRY_ROW(row), image);
   adw_entry_row_add_prefix(ADW_ENTRY_ROW(row), gtk_image_new_from_icon_name("preferences-desktop-wallpaper-symbolic"));
   adw_entry_row_add_suffix(ADW_ENTRY_ROW(row), color);
-  g_signal_connect(image, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
-                     static_cast<GeneralSection*>(self)->button_background_image_handler(
-                         GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
-                   }),
-                   this);
-  g_signal_connect(color, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
-                     static_cast<GeneralSection*>(self)->button_background_color_handler(
-                         GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      image, "clicked",
+      [](GtkButton* sender, gpointer self) {
+        static_cast<GeneralSection*>(self)->button_background_image_handler(
+            GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+      },
+      this);
+  helpers::SignalGuard::connect(
+      color, "clicked",
+      [](GtkButton* sender, gpointer self) {
+        static_cast<GeneralSection*>(self)->button_background_color_handler(
+            GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+      },
+      this);
   // The view restyles while the user types, as the row changes.
-  g_signal_connect(row, "changed", G_CALLBACK(+[](GtkEditable* sender, gpointer self) {
-                     auto* section = static_cast<GeneralSection*>(self);
-                     if (!section->host().is_built()) return;
-                     section->m_signal_background_changed.emit(gtk_widget_get_name(GTK_WIDGET(sender)),
-                                                               gtk_editable_get_text(sender));
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      row, "changed",
+      [](GtkEditable* sender, gpointer self) {
+        auto* section = static_cast<GeneralSection*>(self);
+        if (!section->host().is_built()) return;
+        section->m_signal_background_changed.emit(gtk_widget_get_name(GTK_WIDGET(sender)),
+                                                  gtk_editable_get_text(sender));
+      },
+      this);
 }
 
 std::string GeneralSection::background_image_css(const std::string& path) {
@@ -162,18 +172,20 @@ GtkWidget* GeneralSection::button_background_color_handler(GtkWidget* row) {
   g_object_set(chooser, "show-editor", FALSE, nullptr);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_object_set_data_full(G_OBJECT(chooser), "row", g_object_ref(row), g_object_unref);
-  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer) {
-                     if (response == GTK_RESPONSE_OK) {
-                       GdkRGBA color{};
-                       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                       gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &color);
-                       G_GNUC_END_IGNORE_DEPRECATIONS
-                       auto* row = GTK_EDITABLE(g_object_get_data(G_OBJECT(dialog), "row"));
-                       gtk_editable_set_text(row, background_color_css(color).c_str());
-                     }
-                     gtk_window_destroy(GTK_WINDOW(dialog));
-                   }),
-                   nullptr);
+  helpers::SignalGuard::connect(
+      chooser, "response",
+      [](GtkDialog* dialog, int response, gpointer) {
+        if (response == GTK_RESPONSE_OK) {
+          GdkRGBA color{};
+          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+          gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &color);
+          G_GNUC_END_IGNORE_DEPRECATIONS
+          auto* row = GTK_EDITABLE(g_object_get_data(G_OBJECT(dialog), "row"));
+          gtk_editable_set_text(row, background_color_css(color).c_str());
+        }
+        gtk_window_destroy(GTK_WINDOW(dialog));
+      },
+      nullptr);
   gtk_window_present(GTK_WINDOW(chooser));
   return chooser;
 }

@@ -7,6 +7,7 @@
 
 #include <glibmm/i18n.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/data_grid_section.hpp"
 #include "interface/setting/editor_section.hpp"
@@ -69,8 +70,8 @@ PreferencesDialog::PreferencesDialog(std::shared_ptr<UserSetting> settings)
     m_sections.push_back(std::move(section));
   }
 
-  g_signal_connect_swapped(adw_gobj(), "notify::visible-page",
-                           G_CALLBACK(+[](PreferencesDialog* self) { self->visible_page_changed(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      adw_gobj(), "notify::visible-page", [](PreferencesDialog* self) { self->visible_page_changed(); }, this);
   signal_close_request().connect([this] { return window_close_request_handler(); }, false);
   // Bindings fired their change signals while the dialog was built: those are no change.
   m_state = 1;
@@ -172,13 +173,13 @@ GtkWidget* PreferencesDialog::shortcut_row(const std::string& action, const std:
   adw_action_row_set_activatable_widget(ADW_ACTION_ROW(row), label);
   g_object_set_data(G_OBJECT(row), "shortcut-label", label);
   GtkEventController* keys = gtk_event_controller_key_new();
-  g_signal_connect(keys, "key-pressed",
-                   G_CALLBACK(+[](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
-                                  gpointer self) -> gboolean {
-                     GtkWidget* row = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-                     return static_cast<PreferencesDialog*>(self)->shortcut_key_press_handler(row, keyval, state);
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      keys, "key-pressed",
+      [](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state, gpointer self) -> gboolean {
+        GtkWidget* row = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+        return static_cast<PreferencesDialog*>(self)->shortcut_key_press_handler(row, keyval, state);
+      },
+      this);
   gtk_widget_add_controller(row, keys);
   return row;
 }

@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "interface/dialogs/message_box.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "marnel/core/object.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -114,12 +115,13 @@ void PreferencesSection::report_picker_failure(const helpers::FilePicker::Answer
 GtkWidget* PreferencesSection::bind_switch(const char* id, Object& section, const char* property) {
   GtkWidget* toggle = named(widget(id), id);
   gtk_switch_set_active(GTK_SWITCH(toggle), section.get_property(property).get_bool());
-  g_signal_connect_data(toggle, "notify::active", G_CALLBACK(+[](GtkSwitch* sender, GParamSpec*, Binding* binding) {
-                          binding->section->set_property(binding->property,
-                                                         PropertyValue::from_bool(gtk_switch_get_active(sender)));
-                          report(binding, GTK_WIDGET(sender), false);
-                        }),
-                        new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      toggle, "notify::active",
+      [](GtkSwitch* sender, GParamSpec*, Binding* binding) {
+        binding->section->set_property(binding->property, PropertyValue::from_bool(gtk_switch_get_active(sender)));
+        report(binding, GTK_WIDGET(sender), false);
+      },
+      new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
   keep(id, toggle);
   return toggle;
 }
@@ -127,13 +129,14 @@ GtkWidget* PreferencesSection::bind_switch(const char* id, Object& section, cons
 GtkWidget* PreferencesSection::bind_spin(const char* id, Object& section, const char* property) {
   GtkWidget* spin = named(widget(id), id);
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), section.get_property(property).get_double());
-  g_signal_connect_data(spin, "value-changed", G_CALLBACK(+[](GtkSpinButton* sender, Binding* binding) {
-                          binding->section->set_property(binding->property,
-                                                         number_value(kind_of(*binding->section, binding->property),
-                                                                      gtk_spin_button_get_value(sender)));
-                          report(binding, GTK_WIDGET(sender), name_of(GTK_WIDGET(sender)).rfind("USER_", 0) == 0);
-                        }),
-                        new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      spin, "value-changed",
+      [](GtkSpinButton* sender, Binding* binding) {
+        binding->section->set_property(binding->property, number_value(kind_of(*binding->section, binding->property),
+                                                                       gtk_spin_button_get_value(sender)));
+        report(binding, GTK_WIDGET(sender), name_of(GTK_WIDGET(sender)).rfind("USER_", 0) == 0);
+      },
+      new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
   keep(id, spin);
   return spin;
 }
@@ -150,15 +153,17 @@ GtkWidget* PreferencesSection::bind_combo(const char* id, Object& section, const
     for (guint i = 0; i < values.size(); ++i)
       if (values[i] == stored) position = i;
   adw_combo_row_set_selected(ADW_COMBO_ROW(row), position);
-  g_signal_connect_data(row, "notify::selected", G_CALLBACK(+[](AdwComboRow* sender, GParamSpec*, Binding* binding) {
-                          const guint at = adw_combo_row_get_selected(sender);
-                          const double value = at < binding->values.size() ? binding->values[at] : at;
-                          binding->section->set_property(
-                              binding->property, number_value(kind_of(*binding->section, binding->property), value));
-                          const std::string name = name_of(GTK_WIDGET(sender));
-                          report(binding, GTK_WIDGET(sender), name == "RESTART" || name == "LOCALE");
-                        }),
-                        new Binding{m_host, &section, property, std::move(values)}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      row, "notify::selected",
+      [](AdwComboRow* sender, GParamSpec*, Binding* binding) {
+        const guint at = adw_combo_row_get_selected(sender);
+        const double value = at < binding->values.size() ? binding->values[at] : at;
+        binding->section->set_property(binding->property,
+                                       number_value(kind_of(*binding->section, binding->property), value));
+        const std::string name = name_of(GTK_WIDGET(sender));
+        report(binding, GTK_WIDGET(sender), name == "RESTART" || name == "LOCALE");
+      },
+      new Binding{m_host, &section, property, std::move(values)}, free_binding, GConnectFlags(0));
   keep(id, row);
   return row;
 }
@@ -168,20 +173,22 @@ GtkWidget* PreferencesSection::bind_entry(const char* id, Object& section, const
   const PropertyValue value = section.get_property(property);
   const std::string text = value.kind() == ValueKind::STRING ? value.get_string() : std::to_string(value.get_uint64());
   gtk_editable_set_text(GTK_EDITABLE(row), text.c_str());
-  g_signal_connect_data(row, "changed", G_CALLBACK(+[](GtkEditable* sender, Binding* binding) {
-                          const char* text = gtk_editable_get_text(sender);
-                          const ValueKind kind = kind_of(*binding->section, binding->property);
-                          if (kind == ValueKind::STRING) {
-                            binding->section->set_property(binding->property, PropertyValue::from_string(text));
-                          } else {
-                            char* end = nullptr;
-                            const unsigned long number = std::strtoul(text, &end, 10);
-                            if (*text && end && *end == '\0' && number <= 65535)
-                              binding->section->set_property(binding->property, number_value(kind, number));
-                          }
-                          report(binding, GTK_WIDGET(sender), name_of(GTK_WIDGET(sender)).rfind("USER_", 0) == 0);
-                        }),
-                        new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      row, "changed",
+      [](GtkEditable* sender, Binding* binding) {
+        const char* text = gtk_editable_get_text(sender);
+        const ValueKind kind = kind_of(*binding->section, binding->property);
+        if (kind == ValueKind::STRING) {
+          binding->section->set_property(binding->property, PropertyValue::from_string(text));
+        } else {
+          char* end = nullptr;
+          const unsigned long number = std::strtoul(text, &end, 10);
+          if (*text && end && *end == '\0' && number <= 65535)
+            binding->section->set_property(binding->property, number_value(kind, number));
+        }
+        report(binding, GTK_WIDGET(sender), name_of(GTK_WIDGET(sender)).rfind("USER_", 0) == 0);
+      },
+      new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
   keep(id, row);
   return row;
 }
@@ -194,17 +201,19 @@ GtkWidget* PreferencesSection::bind_color(const char* id, Object& section, const
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(button), &color);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_connect_data(button, "notify::rgba", G_CALLBACK(+[](GObject* sender, GParamSpec*, Binding* binding) {
-                          GdkRGBA rgba{};
-                          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                          gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(sender), &rgba);
-                          G_GNUC_END_IGNORE_DEPRECATIONS
-                          gchar* text = gdk_rgba_to_string(&rgba);
-                          binding->section->set_property(binding->property, PropertyValue::from_string(text));
-                          g_free(text);
-                          report(binding, GTK_WIDGET(sender), false);
-                        }),
-                        new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      button, "notify::rgba",
+      [](GObject* sender, GParamSpec*, Binding* binding) {
+        GdkRGBA rgba{};
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(sender), &rgba);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gchar* text = gdk_rgba_to_string(&rgba);
+        binding->section->set_property(binding->property, PropertyValue::from_string(text));
+        g_free(text);
+        report(binding, GTK_WIDGET(sender), false);
+      },
+      new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
   keep(id, button);
   return button;
 }
@@ -215,16 +224,17 @@ GtkWidget* PreferencesSection::bind_font(const char* id, Object& section, const 
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   if (!font.empty()) gtk_font_chooser_set_font(GTK_FONT_CHOOSER(button), font.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_signal_connect_data(button, "font-set", G_CALLBACK(+[](GtkWidget* sender, Binding* binding) {
-                          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                          gchar* text = gtk_font_chooser_get_font(GTK_FONT_CHOOSER(sender));
-                          G_GNUC_END_IGNORE_DEPRECATIONS
-                          binding->section->set_property(binding->property,
-                                                         PropertyValue::from_string(text ? text : ""));
-                          g_free(text);
-                          report(binding, sender, false);
-                        }),
-                        new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      button, "font-set",
+      [](GtkWidget* sender, Binding* binding) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gchar* text = gtk_font_chooser_get_font(GTK_FONT_CHOOSER(sender));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        binding->section->set_property(binding->property, PropertyValue::from_string(text ? text : ""));
+        g_free(text);
+        report(binding, sender, false);
+      },
+      new Binding{m_host, &section, property, {}}, free_binding, GConnectFlags(0));
   keep(id, button);
   return button;
 }

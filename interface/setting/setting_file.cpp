@@ -8,10 +8,12 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <glibmm/error.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
 #include <json-glib/json-glib.h>
 
+#include "marnel/core/regular_file.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/helpers/json_guard.hpp"
 
@@ -182,12 +184,11 @@ JsonNode* SettingFile::parse(bool keep_number_text) const {
   if (!keep_number_text) {
     parsed = vossa::helpers::JsonGuard::load_file(parser.get(), m_path, &error);
   } else {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (g_file_get_contents(m_path.c_str(), &contents, &length, &error)) {
-      const std::string text = keep_numbers(std::string(contents, length));
-      g_free(contents);
+    try {
+      const std::string text = keep_numbers(model::core::RegularFile::read(m_path));
       parsed = vossa::helpers::JsonGuard::load_data(parser.get(), text, m_path, &error);
+    } catch (const Glib::FileError& failure) {
+      g_set_error_literal(&error, G_FILE_ERROR, failure.code(), failure.what());
     }
   }
   if (!parsed) {

@@ -6,6 +6,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/window.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 
@@ -23,11 +24,13 @@ void StorageSection::bind(UserSetting& settings) {
     gtk_widget_set_tooltip_text(button, _("Select folder"));
     adw_entry_row_add_suffix(ADW_ENTRY_ROW(row), button);
     g_object_set_data(G_OBJECT(button), "row", row);
-    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* sender, gpointer self) {
-                       static_cast<StorageSection*>(self)->storage_path_clicked_handler(
-                           GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
-                     }),
-                     this);
+    helpers::SignalGuard::connect(
+        button, "clicked",
+        [](GtkButton* sender, gpointer self) {
+          static_cast<StorageSection*>(self)->storage_path_clicked_handler(
+              GTK_WIDGET(g_object_get_data(G_OBJECT(sender), "row")));
+        },
+        this);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <glibmm/i18n.h>
 #include <gtkmm/window.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/data_tool_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 
@@ -19,10 +20,9 @@ void ToolsSection::bind(UserSetting& settings) {
   gtk_widget_add_css_class(browse, "flat");
   gtk_widget_set_tooltip_text(browse, _("Choose the program"));
   adw_entry_row_add_suffix(ADW_ENTRY_ROW(external), browse);
-  g_signal_connect(browse, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
-                     static_cast<ToolsSection*>(self)->external_editor_clicked_handler();
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      browse, "clicked",
+      [](GtkButton*, gpointer self) { static_cast<ToolsSection*>(self)->external_editor_clicked_handler(); }, this);
 }
 
 void ToolsSection::external_editor_clicked_handler() {

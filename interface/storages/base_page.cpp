@@ -24,9 +24,8 @@ BasePage::~BasePage() {
   }
 }
 
-void BasePage::connect_swapped(gpointer instance, const char* signal, GCallback handler, gpointer data) {
+void BasePage::remember_handler(gpointer instance, gpointer data) {
   m_handlers.emplace_back(G_OBJECT(g_object_ref(instance)), data);
-  g_signal_connect_swapped(instance, signal, handler, data);
 }
 
 void BasePage::begin_busy(const std::string& text) {

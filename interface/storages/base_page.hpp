@@ -11,6 +11,8 @@
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
+#include "interface/helpers/signal_guard.hpp"
+
 namespace Gtk {
 class Label;
 class Spinner;
@@ -61,13 +63,18 @@ protected:
   // Connects `handler` (called with `data` first) to a signal of a widget without a gtkmm binding.
   // The page keeps the widget until the page goes and disconnects then: a page is destroyed after
   // its children.
-  void connect_swapped(gpointer instance, const char* signal, GCallback handler, gpointer data);
+  // Connects a handler that receives `data` first, disconnected when the page goes.
+  template <class Handler> void connect_swapped(gpointer instance, const char* signal, Handler handler, gpointer data) {
+    remember_handler(instance, data);
+    helpers::SignalGuard::connect_swapped(instance, signal, handler, data);
+  }
 
   Assistant& m_wizard;  // owns the page
   std::string m_title;
   PageState m_state = PageState::ORIGINAL;
 
 private:
+  void remember_handler(gpointer instance, gpointer data);
   sigc::signal<void()> m_signal_completed;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   std::vector<std::pair<GObject*, gpointer>> m_handlers;

@@ -69,8 +69,8 @@ DsvOptionsPage::DsvOptionsPage(Assistant& wizard, const Glib::RefPtr<Gtk::Builde
         }));
 
   for (auto* entry : {entry_row_prefix, entry_row_suffix})
-    connect_swapped(entry, "changed", G_CALLBACK(+[](DsvOptionsPage* self) { self->qualifier_changed_handler(); }),
-                    this);
+    connect_swapped(
+        entry, "changed", [](DsvOptionsPage* self) { self->qualifier_changed_handler(); }, this);
   helpers::get_widget<Gtk::Button>(builder, "button_append")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &DsvOptionsPage::button_append_clicked_handler));

@@ -1,5 +1,7 @@
 #include "interface/widgets/button_names.hpp"
 
+#include "interface/helpers/signal_guard.hpp"
+
 #include <adwaita.h>
 #include <gtk/gtk.h>
 
@@ -49,12 +51,12 @@ void follow(GtkWidget* button) {
   rename(button);
   if (g_object_get_data(G_OBJECT(button), FOLLOWED)) return;
   g_object_set_data(G_OBJECT(button), FOLLOWED, GINT_TO_POINTER(1));
-  g_signal_connect(button, "notify::tooltip-text",
-                   G_CALLBACK(+[](GtkWidget* self, GParamSpec*, gpointer) { rename(self); }), nullptr);
+  helpers::SignalGuard::connect(
+      button, "notify::tooltip-text", [](GtkWidget* self, GParamSpec*, gpointer) { rename(self); }, nullptr);
   if (GtkLabel* label = inner_label(button))
-    g_signal_connect_object(label, "notify::label",
-                            G_CALLBACK(+[](GtkWidget* self, GParamSpec*, gpointer) { rename(self); }), button,
-                            G_CONNECT_SWAPPED);
+    helpers::SignalGuard::connect_object(
+        label, "notify::label", [](GtkWidget* self, GParamSpec*, gpointer) { rename(self); }, button,
+        G_CONNECT_SWAPPED);
 }
 
 gboolean realized(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {

@@ -14,6 +14,7 @@
 #include "interface/business/subscribe_analytics.hpp"
 #include "interface/business/subscribe_timeline.hpp"
 #include "interface/business/subscribe_updater.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/workbench/link_opener.hpp"
 #include "interface/workbench/workbench.hpp"
@@ -129,13 +130,14 @@ void HomeView::view_message(const std::shared_ptr<business::Showcase>& item) {
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "yes");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "no");
   auto* data = new std::string(target);
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer target) {
+  helpers::SignalGuard::connect(
+      dialog, "response",
+      [](AdwMessageDialog*, const char* response, gpointer target) {
         if (g_strcmp0(response, "yes") != 0) return;
         const auto& link = *static_cast<std::string*>(target);
         if (!link.empty()) LinkOpener::open(link);
         business::SubscribeAnalytics::report("app_message", "/message", "message");
-      }),
+      },
       data, +[](gpointer target, GClosure*) { delete static_cast<std::string*>(target); }, GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }

@@ -23,6 +23,7 @@
 #include "interface/extensions/extension_manager.hpp"
 #include "interface/extensions/graphical.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
@@ -149,31 +150,35 @@ Workbench::Workbench(app::OApplication& application) : m_application(application
   m_navigation_actions->add_action("pop", [this] { m_navigation->set_visible_child("workbench"); });
   insert_action_group("navigation", m_navigation_actions);
 
-  g_signal_connect(m_view_client, "setup-menu", G_CALLBACK(+[](AdwTabView*, AdwTabPage* page, gpointer self) {
-                     static_cast<Workbench*>(self)->setup_tab_menu(page);
-                   }),
-                   this);
-  g_signal_connect(m_view_client, "close-page",
-                   G_CALLBACK(+[](AdwTabView* view, AdwTabPage* page, gpointer self) -> gboolean {
-                     auto* window = static_cast<Workbench*>(self);
-                     (void)window;
-                     auto* child = Glib::wrap(adw_tab_page_get_child(page));
-                     // A workspace decides itself (it may ask about unsaved pages) and ends the request.
-                     if (auto* workspace = dynamic_cast<workspace::Workspace*>(child)) workspace->try_close(page);
-                     else adw_tab_view_close_page_finish(view, page, TRUE);
-                     return GDK_EVENT_STOP;
-                   }),
-                   this);
-  g_signal_connect(m_view_client, "page-attached", G_CALLBACK(+[](AdwTabView* view, AdwTabPage*, int, gpointer self) {
-                     if (adw_tab_view_get_n_pages(view) > 0)
-                       static_cast<Workbench*>(self)->m_stack_header->set_visible_child("tabbar");
-                   }),
-                   this);
-  g_signal_connect(m_view_client, "page-detached", G_CALLBACK(+[](AdwTabView* view, AdwTabPage*, int, gpointer self) {
-                     if (adw_tab_view_get_n_pages(view) == 0)
-                       static_cast<Workbench*>(self)->m_stack_header->set_visible_child("titled");
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      m_view_client, "setup-menu",
+      [](AdwTabView*, AdwTabPage* page, gpointer self) { static_cast<Workbench*>(self)->setup_tab_menu(page); }, this);
+  helpers::SignalGuard::connect(
+      m_view_client, "close-page",
+      [](AdwTabView* view, AdwTabPage* page, gpointer self) -> gboolean {
+        auto* window = static_cast<Workbench*>(self);
+        (void)window;
+        auto* child = Glib::wrap(adw_tab_page_get_child(page));
+        // A workspace decides itself (it may ask about unsaved pages) and ends the request.
+        if (auto* workspace = dynamic_cast<workspace::Workspace*>(child)) workspace->try_close(page);
+        else adw_tab_view_close_page_finish(view, page, TRUE);
+        return GDK_EVENT_STOP;
+      },
+      this);
+  helpers::SignalGuard::connect(
+      m_view_client, "page-attached",
+      [](AdwTabView* view, AdwTabPage*, int, gpointer self) {
+        if (adw_tab_view_get_n_pages(view) > 0)
+          static_cast<Workbench*>(self)->m_stack_header->set_visible_child("tabbar");
+      },
+      this);
+  helpers::SignalGuard::connect(
+      m_view_client, "page-detached",
+      [](AdwTabView* view, AdwTabPage*, int, gpointer self) {
+        if (adw_tab_view_get_n_pages(view) == 0)
+          static_cast<Workbench*>(self)->m_stack_header->set_visible_child("titled");
+      },
+      this);
 
   auto keys = Gtk::EventControllerKey::create();
   keys->signal_key_pressed().connect(sigc::mem_fun(*this, &Workbench::on_key_pressed), false);
@@ -477,7 +482,7 @@ void Workbench::close_confirm() {
   adw_message_dialog_set_response_appearance(ADW_MESSAGE_DIALOG(dialog), "save", ADW_RESPONSE_SUGGESTED);
   adw_message_dialog_set_default_response(ADW_MESSAGE_DIALOG(dialog), "save");
   adw_message_dialog_set_close_response(ADW_MESSAGE_DIALOG(dialog), "cancel");
-  g_signal_connect(dialog, "response", G_CALLBACK(&Workbench::on_close_answer), this);
+  helpers::SignalGuard::connect<&Workbench::on_close_answer>(dialog, "response", this);
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -578,8 +583,9 @@ void Workbench::announce_version(const std::string& version, const std::string& 
   adw_toast_set_button_label(toast, _("_Download page"));
   adw_toast_set_timeout(toast, 0);
   auto* link = new std::string(page);
-  g_signal_connect_data(toast, "button-clicked", G_CALLBACK(&Workbench::on_announce_clicked), link,
-                        &Workbench::free_link, GConnectFlags(0));
+  helpers::SignalGuard::connect(
+      toast, "button-clicked", [](AdwToast* sender, gpointer target) { on_announce_clicked(sender, target); }, link,
+      &Workbench::free_link, GConnectFlags(0));
   adw_toast_overlay_add_toast(m_overlay, toast);
 }
 

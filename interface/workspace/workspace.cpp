@@ -36,6 +36,7 @@
 #include "interface/helpers/app_icons.hpp"
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/user_folders.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -254,10 +255,10 @@ void Workspace::build_dock() {
   gtk_widget_set_vexpand(GTK_WIDGET(m_dock), TRUE);
 
   m_grid = PANEL_GRID(panel_grid_new());
-  g_signal_connect(m_grid, "create-frame", G_CALLBACK(+[](PanelGrid*, gpointer self) -> PanelFrame* {
-                     return static_cast<Workspace*>(self)->create_frame_handler();
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      m_grid, "create-frame",
+      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<Workspace*>(self)->create_frame_handler(); },
+      this);
 
   // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
   // never see a key pressed there.
@@ -508,15 +509,17 @@ PanelFrame* Workspace::create_frame_handler() {
     m_worksheets.push_back(page);
     watch_page(page);
   }
-  g_signal_connect(frame, "notify::visible-child", G_CALLBACK(+[](PanelFrame* f, GParamSpec*, gpointer self) {
-                     static_cast<Workspace*>(self)->frame_child_changed_handler(f);
-                   }),
-                   this);
-  g_signal_connect(frame, "destroy", G_CALLBACK(+[](GtkWidget* f, gpointer self) {
-                     auto* workspace = static_cast<Workspace*>(self);
-                     if (workspace->m_last_frame == PANEL_FRAME(f)) workspace->m_last_frame = nullptr;
-                   }),
-                   this);
+  helpers::SignalGuard::connect(
+      frame, "notify::visible-child",
+      [](PanelFrame* f, GParamSpec*, gpointer self) { static_cast<Workspace*>(self)->frame_child_changed_handler(f); },
+      this);
+  helpers::SignalGuard::connect(
+      frame, "destroy",
+      [](GtkWidget* f, gpointer self) {
+        auto* workspace = static_cast<Workspace*>(self);
+        if (workspace->m_last_frame == PANEL_FRAME(f)) workspace->m_last_frame = nullptr;
+      },
+      this);
   return frame;
 }
 
@@ -811,8 +814,9 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   PanelSaveDelegate* delegate = panel_save_delegate_new();
   panel_save_delegate_set_title(delegate, numbered.c_str());
   panel_save_delegate_set_icon_name(delegate, icon.c_str());
-  g_signal_connect_data(
-      delegate, "save", G_CALLBACK(+[](PanelSaveDelegate*, GTask* task, gpointer data) -> gboolean {
+  helpers::SignalGuard::connect(
+      delegate, "save",
+      [](PanelSaveDelegate*, GTask* task, gpointer data) -> gboolean {
         auto* weak = static_cast<helpers::WeakObject<Gtk::Widget>*>(data);
         auto widget = weak->get();
         auto* page = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
@@ -834,15 +838,14 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
           g_object_unref(task);
         });
         return TRUE;
-      }),
+      },
       new helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {})),
       [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
   // The page goes when the user discards it, or once "Save" in the question has written it.
   for (const char* signal : {"discard", "close"})
-    g_signal_connect(delegate, signal, G_CALLBACK(+[](PanelSaveDelegate*, gpointer widget) {
-                       panel_widget_force_close(PANEL_WIDGET(widget));
-                     }),
-                     page->panel_gobj());
+    helpers::SignalGuard::connect(
+        delegate, signal, [](PanelSaveDelegate*, gpointer widget) { panel_widget_force_close(PANEL_WIDGET(widget)); },
+        page->panel_gobj());
   panel_widget_set_save_delegate(page->panel_gobj(), delegate);
   g_object_unref(delegate);
 

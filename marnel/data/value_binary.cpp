@@ -1,4 +1,5 @@
 #include "marnel/data/value_binary.hpp"
+#include "marnel/core/regular_file.hpp"
 
 #include <cstring>
 
@@ -27,7 +28,9 @@ bool ValueBinary::is_text() const {
   return g_utf8_validate(m_bytes.data(), static_cast<gssize>(m_bytes.size()), nullptr);
 }
 
-void ValueBinary::load(const std::string& filename) { set_bytes(Glib::file_get_contents(filename)); }
+void ValueBinary::load(const std::string& filename) {
+  set_bytes(core::RegularFile::read(filename, core::RegularFile::LARGEST_VALUE));
+}
 
 void ValueBinary::save(const std::string& filename) const { Glib::file_set_contents(filename, m_bytes); }
 

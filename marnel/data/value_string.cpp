@@ -1,4 +1,5 @@
 #include "marnel/data/value_string.hpp"
+#include "marnel/core/regular_file.hpp"
 
 #include <glibmm/fileutils.h>
 
@@ -15,7 +16,9 @@ void ValueString::set_itsvalue(std::string text) {
   changed();
 }
 
-void ValueString::load(const std::string& filename) { set_itsvalue(Glib::file_get_contents(filename)); }
+void ValueString::load(const std::string& filename) {
+  set_itsvalue(core::RegularFile::read(filename, core::RegularFile::LARGEST_VALUE));
+}
 
 void ValueString::save(const std::string& filename) const { Glib::file_set_contents(filename, m_text); }
 

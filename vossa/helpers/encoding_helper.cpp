@@ -1,11 +1,13 @@
 #include "vossa/helpers/encoding_helper.hpp"
 
-#include <fstream>
 #include <vector>
 
 #include <giomm/inputstream.h>
 #include <glib.h>
+#include <glibmm/error.h>
 #include <uchardet/uchardet.h>
+
+#include "marnel/core/regular_file.hpp"
 
 namespace orvandel::vossa::helpers {
 
@@ -29,13 +31,13 @@ std::string EncodingHelper::detect_buffer(std::span<const std::uint8_t> data) {
 }
 
 std::string EncodingHelper::detect_file(const std::string& file_name) {
-  std::ifstream file(file_name, std::ios::binary);
-  if (!file) return {};
-  std::vector<std::uint8_t> sample(sample_size);
-  file.read(reinterpret_cast<char*>(sample.data()), static_cast<std::streamsize>(sample.size()));
-  if (file.bad()) return {};
-  sample.resize(static_cast<std::size_t>(file.gcount()));
-  return detect_buffer(sample);
+  std::string head;
+  try {
+    head = model::core::RegularFile::read_head(file_name, sample_size);
+  } catch (const Glib::Error&) {
+    return {};
+  }
+  return detect_buffer({reinterpret_cast<const std::uint8_t*>(head.data()), head.size()});
 }
 
 std::string EncodingHelper::detect_stream(const Glib::RefPtr<Gio::InputStream>& stream) {

@@ -1,15 +1,11 @@
 #include "vossa/helpers/json_guard.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include <glib/gstdio.h>
 #include <glibmm/error.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
+
+#include "marnel/core/regular_file.hpp"
 
 namespace orvandel::vossa::helpers {
 
@@ -58,13 +54,6 @@ std::size_t escape_end(std::string_view text, std::size_t at) {
   return at + 11;
 }
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 JsonGuard::Verdict JsonGuard::examine(std::string_view text) {
@@ -104,34 +93,12 @@ bool JsonGuard::load_data(JsonParser* parser, std::string_view text, const std::
 }
 
 bool JsonGuard::load_file(JsonParser* parser, const std::string& path, GError** error) {
-  auto fail = [&](int code, const Glib::ustring& message) {
-    g_set_error_literal(error, G_FILE_ERROR, code, message.c_str());
-    return false;
-  };
-  auto fail_errno = [&](int code, const char* format) {
-    gchar* shown = g_filename_display_name(path.c_str());
-    const Glib::ustring message = Glib::ustring::compose(format, shown, g_strerror(code));
-    g_free(shown);
-    return fail(g_file_error_from_errno(code), message);
-  };
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  const int opened = file.fd;
-  if (opened < 0) return fail_errno(errno, _("Failed to open file “%1”: %2"));
-  struct stat st;
-  if (fstat(opened, &st) != 0) return fail_errno(errno, _("Failed to get attributes of file “%1”: %2"));
-  if (!S_ISREG(st.st_mode))
-    return fail(G_FILE_ERROR_INVAL, Glib::ustring::compose(_("%1 is not a regular file and is not read."), path));
-  if (static_cast<std::size_t>(st.st_size) > LARGEST_FILE) return fail(G_FILE_ERROR_INVAL, too_large(path));
   std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t got = ::read(opened, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail_errno(errno, _("Failed to read from file “%1”: %2"));
-    if (got == 0) break;
-    // A file that grows while it is read is held to the same bound.
-    if (text.size() + static_cast<std::size_t>(got) > LARGEST_FILE) return fail(G_FILE_ERROR_INVAL, too_large(path));
-    text.append(buffer, static_cast<std::size_t>(got));
+  try {
+    text = model::core::RegularFile::read(path, LARGEST_FILE);
+  } catch (const Glib::FileError& failure) {
+    g_set_error_literal(error, G_FILE_ERROR, failure.code(), failure.what());
+    return false;
   }
   return load_data(parser, text, path, error);
 }

@@ -17,6 +17,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <shumate/shumate.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
@@ -379,9 +380,9 @@ ShumateMarker* MapViewer::append_point(double latitude, double longitude) {
   shumate_marker_set_child(point, marker_image("orvandel-location-normal"));
   shumate_marker_set_selectable(point, TRUE);
   GtkGesture* drag = gtk_gesture_drag_new();
-  g_signal_connect(drag, "drag-begin", G_CALLBACK(&MapViewer::on_drag_begin), this);
-  g_signal_connect(drag, "drag-update", G_CALLBACK(&MapViewer::on_drag_update), this);
-  g_signal_connect(drag, "drag-end", G_CALLBACK(&MapViewer::on_drag_end), this);
+  helpers::SignalGuard::connect<&MapViewer::on_drag_begin>(drag, "drag-begin", this);
+  helpers::SignalGuard::connect<&MapViewer::on_drag_update>(drag, "drag-update", this);
+  helpers::SignalGuard::connect<&MapViewer::on_drag_end>(drag, "drag-end", this);
   gtk_widget_add_controller(GTK_WIDGET(point), GTK_EVENT_CONTROLLER(drag));
   m_points.push_back(point);
   shumate_path_layer_add_node(m_path_layer, SHUMATE_LOCATION(point));

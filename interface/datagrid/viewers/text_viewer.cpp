@@ -10,6 +10,7 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/value_string.hpp"
@@ -43,8 +44,8 @@ void TextViewer::initialize(Gtk::Box& toolbar) {
   m_view = m_code->editor;
   m_buffer = m_code->buffer;
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_view), GTK_WRAP_WORD_CHAR);
-  m_changed_handler = g_signal_connect_swapped(
-      m_buffer, "changed", G_CALLBACK(+[](TextViewer* self) { self->buffer_changed_handler(); }), this);
+  m_changed_handler = helpers::SignalGuard::connect_swapped(
+      m_buffer, "changed", [](TextViewer* self) { self->buffer_changed_handler(); }, this);
   m_code->set_hexpand(true);
   m_code->set_vexpand(true);
   append(*m_code);

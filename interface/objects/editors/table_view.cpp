@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/notebook.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/mysql/my_sql_page_check.hpp"
 #include "interface/objects/mysql/my_sql_page_column.hpp"
@@ -49,8 +50,8 @@ TableView::TableView(const Glib::RefPtr<Gtk::Builder>& builder)
   for (auto [button, action] : commands)
     button->signal_clicked().connect(
         [button, action] { gtk_widget_activate_action(GTK_WIDGET(button->gobj()), action, nullptr); });
-  g_signal_connect_swapped(panel_gobj(), "notify::modified",
-                           G_CALLBACK(+[](TableView* self) { self->update_save_button(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      panel_gobj(), "notify::modified", [](TableView* self) { self->update_save_button(); }, this);
   update_save_button();
 }
 

@@ -9,6 +9,7 @@
 
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
@@ -45,10 +46,11 @@ GtkWidget* switch_row(const std::string& column, bool active, const IMixinTrigge
   adw_action_row_set_activatable_widget(ADW_ACTION_ROW(row), toggle);
   if (handler) {
     auto* held = new IMixinTrigger::Toggled(handler);
-    g_signal_connect_data(
-        toggle, "notify::active", G_CALLBACK(+[](GtkWidget* widget, GParamSpec*, gpointer data) {
+    helpers::SignalGuard::connect(
+        toggle, "notify::active",
+        [](GtkWidget* widget, GParamSpec*, gpointer data) {
           (*static_cast<IMixinTrigger::Toggled*>(data))(gtk_widget_get_ancestor(widget, ADW_TYPE_ACTION_ROW));
-        }),
+        },
         held, [](gpointer data, GClosure*) { delete static_cast<IMixinTrigger::Toggled*>(data); }, GConnectFlags(0));
   }
   return row;

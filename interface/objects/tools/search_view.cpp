@@ -15,6 +15,7 @@
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/sortlistmodel.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -88,8 +89,8 @@ SearchView::SearchView() : Glib::ObjectBase("OrvandelSearchView") {
   m_combo_category->set_selected(8);
   m_combo_category->property_selected().signal_changed().connect([this] { search(); });
   helpers::get_widget<Gtk::Button>(builder, "button_search").signal_clicked().connect([this] { search(); });
-  g_signal_connect_swapped(m_entry_row_keyword->gobj(), "entry-activated",
-                           G_CALLBACK(+[](SearchView* self) { self->search(); }), this);
+  helpers::SignalGuard::connect_swapped(
+      m_entry_row_keyword->gobj(), "entry-activated", [](SearchView* self) { self->search(); }, this);
 }
 
 SearchView::~SearchView() = default;

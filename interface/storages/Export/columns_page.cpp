@@ -51,8 +51,8 @@ ColumnsPage::ColumnsPage(ExportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
       ->set_factory(ListCells::text(TARGET, [this](model::data::RowModel& row, std::size_t, const std::string& text) {
         column_target_value_changed(row, text);
       }));
-  connect_swapped(combo_row_tables, "notify::selected",
-                  G_CALLBACK(+[](ColumnsPage* self) { self->table_changed_handler(); }), this);
+  connect_swapped(
+      combo_row_tables, "notify::selected", [](ColumnsPage* self) { self->table_changed_handler(); }, this);
   switch_row_all.property_active().signal_changed().connect(
       sigc::mem_fun(*this, &ColumnsPage::columns_all_changed_handler));
 }

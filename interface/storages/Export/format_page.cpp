@@ -28,8 +28,8 @@ FormatPage::FormatPage(ExportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>
   append(helpers::get_widget<Gtk::Widget>(builder, "root"));
   adw_combo_row_set_selected(combo_file_format, 0);
   set_folder(FilePicker::special_dir(G_USER_DIRECTORY_DOCUMENTS));
-  connect_swapped(combo_file_format, "notify::selected",
-                  G_CALLBACK(+[](FormatPage* self) { self->combo_format_changed_handler(); }), this);
+  connect_swapped(
+      combo_file_format, "notify::selected", [](FormatPage* self) { self->combo_format_changed_handler(); }, this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &FormatPage::button_filepath_clicked_handler));

@@ -45,12 +45,12 @@ FormatPage::FormatPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>
   adw_combo_row_set_selected(combo_file_format, 0);
   adw_combo_row_set_selected(combo_file_encoding, 0);
 
-  connect_swapped(combo_file_format, "notify::selected",
-                  G_CALLBACK(+[](FormatPage* self) { self->combo_format_changed_handler(); }), this);
-  connect_swapped(entry_row_filepath, "changed",
-                  G_CALLBACK(+[](FormatPage* self) { self->entry_value_changed_handler(); }), this);
-  connect_swapped(combo_file_encoding, "notify::selected",
-                  G_CALLBACK(+[](FormatPage* self) { self->combo_encoding_changed_handler(); }), this);
+  connect_swapped(
+      combo_file_format, "notify::selected", [](FormatPage* self) { self->combo_format_changed_handler(); }, this);
+  connect_swapped(
+      entry_row_filepath, "changed", [](FormatPage* self) { self->entry_value_changed_handler(); }, this);
+  connect_swapped(
+      combo_file_encoding, "notify::selected", [](FormatPage* self) { self->combo_encoding_changed_handler(); }, this);
   helpers::get_widget<Gtk::Button>(builder, "button_filepath")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &FormatPage::button_filepath_clicked_handler));

@@ -53,8 +53,9 @@ PreviewPage::PreviewPage(ImportAssistant& wizard, const Glib::RefPtr<Gtk::Builde
   selection = Gtk::SingleSelection::create();
   datagrid.set_model(selection);
   adw_combo_row_set_selected(combo_record_limit, 1);
-  connect_swapped(combo_record_limit, "notify::selected",
-                  G_CALLBACK(+[](PreviewPage* self) { self->combo_record_limit_changed_handler(); }), this);
+  connect_swapped(
+      combo_record_limit, "notify::selected", [](PreviewPage* self) { self->combo_record_limit_changed_handler(); },
+      this);
   helpers::get_widget<Gtk::Button>(builder, "button_cancel_loading").signal_clicked().connect([this] {
     cancel_loading();
   });

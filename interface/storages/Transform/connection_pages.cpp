@@ -51,11 +51,11 @@ ConnectionPage::ConnectionPage(TransformAssistant& wizard, const char* side, con
   auto changed = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ConnectionPage*>(self)->database_changed_handler();
   };
-  connect_swapped(combo_database, "notify::selected", G_CALLBACK(+changed), this);
+  connect_swapped(combo_database, "notify::selected", changed, this);
   auto schema_changed = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ConnectionPage*>(self)->schema_changed_handler();
   };
-  connect_swapped(combo_schema, "notify::selected", G_CALLBACK(+schema_changed), this);
+  connect_swapped(combo_schema, "notify::selected", schema_changed, this);
 }
 
 std::string ConnectionPage::key(const char* word) const { return std::string("OPTION|") + m_side + "|" + word; }
@@ -92,7 +92,7 @@ void ConnectionPage::initialize() {
   auto changed = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ConnectionPage*>(self)->connection_changed_handler();
   };
-  if (m_state == PageState::ORIGINAL) connect_swapped(combo_connection, "notify::selected", G_CALLBACK(+changed), this);
+  if (m_state == PageState::ORIGINAL) connect_swapped(combo_connection, "notify::selected", changed, this);
   m_state = PageState::INITIALIZED;
 }
 

@@ -151,23 +151,23 @@ ObjectsPage::ObjectsPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Bui
   auto notify = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ObjectsPage*>(self)->transfer_mode_changed_handler();
   };
-  connect_swapped(combo_row_mode, "notify::selected", G_CALLBACK(+notify), this);
+  connect_swapped(combo_row_mode, "notify::selected", notify, this);
   auto fields = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ObjectsPage*>(self)->fields_expansion_changed_handler();
   };
-  connect_swapped(expander_fields, "notify::enable-expansion", G_CALLBACK(+fields), this);
+  connect_swapped(expander_fields, "notify::enable-expansion", fields, this);
   auto rowsets = [](gpointer self, GParamSpec*, gpointer) {
     static_cast<ObjectsPage*>(self)->rowsets_expansion_changed_handler();
   };
-  connect_swapped(expander_recordsets, "notify::enable-expansion", G_CALLBACK(+rowsets), this);
+  connect_swapped(expander_recordsets, "notify::enable-expansion", rowsets, this);
   auto table_name = [](gpointer self, GtkEditable*) {
     static_cast<ObjectsPage*>(self)->target_name_changed_handler(false);
   };
-  connect_swapped(entry_table_name, "changed", G_CALLBACK(+table_name), this);
+  connect_swapped(entry_table_name, "changed", table_name, this);
   auto view_name = [](gpointer self, GtkEditable*) {
     static_cast<ObjectsPage*>(self)->target_name_changed_handler(true);
   };
-  connect_swapped(entry_view_name, "changed", G_CALLBACK(+view_name), this);
+  connect_swapped(entry_view_name, "changed", view_name, this);
   view_fields.signal_changed().connect(sigc::mem_fun(*this, &ObjectsPage::view_fields_changed_handler));
   view_recordsets.signal_changed().connect(sigc::mem_fun(*this, &ObjectsPage::view_recordsets_changed_handler));
   switch_transfer_table.property_active().signal_changed().connect(

@@ -435,6 +435,65 @@ TEST_F(Application, SettingsAndProfilesNestedTooDeepAreToldAndKept) {
   EXPECT_EQ(Glib::file_get_contents(servers), servers_text);
 }
 
+// A settings file that is no file to read whole (a pipe, a device, one far too large) is refused
+// at the gate: the program starts, tells, and puts the thing aside as it was.
+TEST_F(Application, ASettingsFileThatIsNoFileToReadIsRefusedToldAndKept) {
+  const std::string home = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI");
+  const std::string settings = Glib::build_filename(home, "orvandel.json");
+  const std::size_t large = (64 + 1) * 1024 * 1024;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::function<bool(const std::string& kept)> kept_as_it_was;
+  };
+  const Case cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0); },
+       [](const std::string& kept) {
+         struct stat info {};
+         return lstat(kept.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+       }},
+      {"a link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", settings.c_str()), 0); },
+       [](const std::string& kept) { return Glib::file_test(kept, Glib::FileTest::IS_SYMLINK); }},
+      {"a file past the bound",
+       [&] {
+         std::string text = "{\"general\": {\"favorite\": 3}, \"pad\": \"";
+         text.append(large - text.size() - 2, 'x');
+         text += "\"}";
+         Glib::file_set_contents(settings, text);
+       },
+       [&](const std::string& kept) {
+         struct stat info {};
+         return stat(kept.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) == large;
+       }},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    g_mkdir_with_parents(home.c_str(), 0700);
+    for (const std::string name : Glib::Dir(home))
+      if (name.rfind("orvandel.json", 0) == 0) g_remove(Glib::build_filename(home, name).c_str());
+    one.make();
+    std::string notice;
+    const int status = run([&](TestApplication& app) {
+      notice = take_notice(*app.get_workbench());
+      app.get_workbench()->close();
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(notice.find("The file " + settings), std::string::npos) << notice;
+    std::vector<std::string> kept;
+    for (const std::string name : Glib::Dir(home))
+      if (name.rfind("orvandel.json.", 0) == 0) kept.push_back(Glib::build_filename(home, name));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(one.kept_as_it_was(kept[0]));
+    // The settings written in its place are an ordinary file of the user's alone.
+    struct stat info {};
+    ASSERT_EQ(lstat(settings.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_LT(static_cast<std::size_t>(info.st_size), std::size_t{1024 * 1024});
+    for (const std::string& path : kept) g_remove(path.c_str());
+  }
+  g_remove(settings.c_str());
+}
+
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
   // An earlier version kept the settings file in the data home, and the server profiles in the
   // Profile folder of the user-data folder it had stored there.

@@ -1,5 +1,6 @@
 #include "interface/dialogs/message_box.hpp"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 
 #include "interface/dialogs/confirm_dialog.hpp"
 #include "interface/dialogs/input_dialog.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -35,6 +38,15 @@ protected:
     owner->destroy();
     owner.reset();
     GuiTest::TearDown();
+  }
+  // Collects the criticals the library logs, instead of failing the test, until the handler is removed.
+  static guint collect_criticals(std::vector<std::string>& criticals) {
+    return g_log_set_handler(
+        "zerith", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+          static_cast<std::vector<std::string>*>(data)->push_back(message);
+        },
+        &criticals);
   }
   // Waits for the dialog to show and, with a name, saves its picture.
   static void shown(AdwMessageDialog* dialog, const char* name = nullptr) {
@@ -199,12 +211,7 @@ TEST_F(MessageBoxTest, ConfirmDialogAnswersFromItsButtons) {
 // the program goes on.
 TEST_F(MessageBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   std::vector<std::string> criticals;
-  const guint handler = g_log_set_handler(
-      "zerith", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
-      [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
-        static_cast<std::vector<std::string>*>(data)->push_back(message);
-      },
-      &criticals);
+  const guint handler = collect_criticals(criticals);
   auto* button = Gtk::make_managed<Gtk::Button>("Go");
   owner->set_child(*button);
   int presses = 0;
@@ -230,6 +237,68 @@ TEST_F(MessageBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   for (auto* window : Gtk::Window::list_toplevels()) boxes += ADW_IS_MESSAGE_DIALOG(window->gobj()) ? 1 : 0;
   EXPECT_EQ(boxes, 1);
   gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+// However the program connects a handler, one that throws is told in an error box and the
+// program goes on: a press delivered at the button for the signals, the main loop for a source.
+TEST_F(MessageBoxTest, AThrowingHandlerOfEveryConnectionKindIsShownAndTheProgramGoesOn) {
+  struct Kind {
+    const char* name;
+    std::function<void(Gtk::Button&)> connect;
+    bool pressed;
+  };
+  const Kind kinds[] = {
+      {"glibmm",
+       [](Gtk::Button& button) { button.signal_clicked().connect([] { throw std::runtime_error("glibmm"); }); }, true},
+      {"C signal",
+       [](Gtk::Button& button) {
+         helpers::SignalGuard::connect(button.gobj(), "clicked",
+                                       [](GtkButton*, gpointer) { throw std::runtime_error("C signal"); });
+       },
+       true},
+      {"C signal, swapped",
+       [](Gtk::Button& button) {
+         helpers::SignalGuard::connect_swapped(
+             button.gobj(), "clicked", [](gpointer, GtkButton*) { throw std::runtime_error("C signal, swapped"); },
+             nullptr);
+       },
+       true},
+      {"idle source",
+       [](Gtk::Button&) {
+         g_idle_add(
+             helpers::SignalGuard::callback([](gpointer) -> gboolean { throw std::runtime_error("idle source"); }),
+             nullptr);
+       },
+       false},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::string> criticals;
+    const guint handler = collect_criticals(criticals);
+    auto* button = Gtk::make_managed<Gtk::Button>("Go");
+    owner->set_child(*button);
+    ASSERT_TRUE(tests::iterate_until([&] { return button->get_mapped() && button->get_width() > 0; }));
+    kind.connect(*button);
+    if (kind.pressed) {
+      ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(button->gobj())));
+    }
+    AdwMessageDialog* dialog = nullptr;
+    const bool shown = tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) dialog = ADW_MESSAGE_DIALOG(window->gobj());
+      return dialog != nullptr;
+    });
+    g_log_remove_handler("zerith", handler);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(criticals, std::vector<std::string>{std::string("a signal handler failed: ") + kind.name});
+    EXPECT_EQ(std::string(adw_message_dialog_get_body(dialog)), kind.name);
+    gtk_window_destroy(GTK_WINDOW(dialog));
+    ASSERT_TRUE(tests::iterate_until([&] {
+      for (auto* window : Gtk::Window::list_toplevels())
+        if (ADW_IS_MESSAGE_DIALOG(window->gobj())) return false;
+      return true;
+    }));
+  }
 }
 
 }  // namespace
