@@ -224,7 +224,8 @@ GridCell* DataGridView::editing_cell() const {
 void DataGridView::set_editing_cell(GridCell* cell) {
   GtkWidget* widget = cell ? GTK_WIDGET(cell->gobj()) : nullptr;
   if (widget == m_editing_cell) return;
-  if (m_editing_cell) g_object_remove_weak_pointer(G_OBJECT(m_editing_cell), reinterpret_cast<gpointer*>(&m_editing_cell));
+  if (m_editing_cell)
+    g_object_remove_weak_pointer(G_OBJECT(m_editing_cell), reinterpret_cast<gpointer*>(&m_editing_cell));
   m_editing_cell = widget;
   if (m_editing_cell) g_object_add_weak_pointer(G_OBJECT(m_editing_cell), reinterpret_cast<gpointer*>(&m_editing_cell));
 }

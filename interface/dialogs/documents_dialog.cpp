@@ -19,6 +19,7 @@
 #include "interface/helpers/data_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
 #include "interface/helpers/owned_window.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/widgets/list_cells.hpp"
 #include "interface/widgets/table_rows.hpp"
@@ -102,10 +103,12 @@ DocumentsDialog::DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder)
   helpers::get_widget<Gtk::Button>(builder, "button_generate")
       .signal_clicked()
       .connect(sigc::mem_fun(*this, &DocumentsDialog::button_generate_clicked_handler));
-  g_signal_connect_swapped(combo_row_database, "notify::selected", G_CALLBACK(+[](DocumentsDialog* self, GParamSpec*) {
-                             if (!self->m_filling_databases) self->database_chosen();
-                           }),
-                           this);
+  helpers::SignalGuard::connect_swapped(
+      combo_row_database, "notify::selected",
+      [](DocumentsDialog* self, GParamSpec*) {
+        if (!self->m_filling_databases) self->database_chosen();
+      },
+      this);
   // Destroyed from outside, the widgets go before this object: a late answer must not reach them.
   signal_destroy().connect([closing = m_cancellable] { closing->cancel(); });
 }

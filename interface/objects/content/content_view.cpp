@@ -421,8 +421,7 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
       [raw, statements, schema, table = m_object, known = m_atomic] {
         Saved saved;
         if (statements.empty()) return saved;
-        saved.atomic =
-            known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
+        saved.atomic = known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
         saved.outcomes = datagrid::GridChanges::execute(*raw, statements, saved.atomic);
         return saved;
       },
@@ -433,8 +432,8 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
           if (!saved.outcomes.empty()) m_atomic = saved.atomic;
         } catch (...) {
           // Nothing is known to have been sent.
-          saved.outcomes.assign(changes.size(), {-1, message_of(std::current_exception()), {},
-                                                 datagrid::GridChanges::Fate::NOT_SENT});
+          saved.outcomes.assign(changes.size(),
+                                {-1, message_of(std::current_exception()), {}, datagrid::GridChanges::Fate::NOT_SENT});
         }
         // What reached the table is saved; every other row stays pending.
         const auto errors = datagrid::GridChanges::apply(*m_grid, changes, saved.outcomes);

@@ -81,9 +81,8 @@ protected:
     grid->load(model);
     ASSERT_TRUE(iterate_until([&] {
       bool shown = false;
-      interface::datagrid::GridCell::for_each(GTK_WIDGET(grid->get_grid().gobj()), [&](auto& cell) {
-        shown = shown || cell.get_text() == "cy";
-      });
+      interface::datagrid::GridCell::for_each(GTK_WIDGET(grid->get_grid().gobj()),
+                                              [&](auto& cell) { shown = shown || cell.get_text() == "cy"; });
       return shown;
     }));
   }

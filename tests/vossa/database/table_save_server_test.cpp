@@ -104,9 +104,10 @@ protected:
 
   // The tables, their definitions, the trigger as the server keeps it and the session's settings.
   std::string state() {
-    const std::string names = "," + text(
-                                        "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
-                                        "information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()") +
+    const std::string names = "," +
+                              text(
+                                  "SELECT GROUP_CONCAT(TABLE_NAME ORDER BY TABLE_NAME) FROM "
+                                  "information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()") +
                               ",";
     std::string all = names;
     for (const char* table : {"c", "c2", "g", "p"})

@@ -46,11 +46,12 @@ protected:
 TEST_F(ContentSave, ARefusedRowRollsTheWholeSaveBackWhereTheEngineHasTransactions) {
   using model::data::ROW_INSERTED;
   using model::data::ROW_UPDATED;
-  const std::string table = "CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB;"
-                            "INSERT INTO parent VALUES (1), (2);"
-                            "CREATE TABLE child (id INT PRIMARY KEY, pid INT, note VARCHAR(20),"
-                            " FOREIGN KEY (pid) REFERENCES parent (id)) ENGINE=InnoDB;"
-                            "INSERT INTO child VALUES (1, 1, 'one'), (2, 2, 'two')";
+  const std::string table =
+      "CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB;"
+      "INSERT INTO parent VALUES (1), (2);"
+      "CREATE TABLE child (id INT PRIMARY KEY, pid INT, note VARCHAR(20),"
+      " FOREIGN KEY (pid) REFERENCES parent (id)) ENGINE=InnoDB;"
+      "INSERT INTO child VALUES (1, 1, 'one'), (2, 2, 'two')";
   const std::string stored = "1\t1\tone\n2\t2\ttwo\n";
   for (const char* mode : {"cache", "transaction"}) {
     SCOPED_TRACE(mode);
@@ -70,8 +71,7 @@ TEST_F(ContentSave, ARefusedRowRollsTheWholeSaveBackWhereTheEngineHasTransaction
     const auto box = take_box();
     EXPECT_EQ(box.heading.rfind("Failed to save data: row 2 (id = 2): ", 0), 0u) << box.heading;
     EXPECT_NE(box.heading.find("foreign key constraint fails"), std::string::npos) << box.heading;
-    EXPECT_EQ(box.body.substr(0, box.body.find("refused")),
-              "row 1 (id = 1): rolled back\nrow 2 (id = 2): ")
+    EXPECT_EQ(box.body.substr(0, box.body.find("refused")), "row 1 (id = 1): rolled back\nrow 2 (id = 2): ")
         << box.body;
     EXPECT_NE(box.body.find("\nrow 3 (id = 3): not sent\nNothing was written"), std::string::npos) << box.body;
     drain();

@@ -50,7 +50,9 @@ TEST_F(ContentTyping, WhatIsTypedIntoANullCellIsStoredForEveryKindOfColumn) {
     auto& grid = *page.get_datagrid();
     grid.set_submit_mode("cache");
     ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
-    auto stored = [&](int id) { return one("SELECT IFNULL(x, 'NULL') FROM " + table + " WHERE id = " + std::to_string(id)); };
+    auto stored = [&](int id) {
+      return one("SELECT IFNULL(x, 'NULL') FROM " + table + " WHERE id = " + std::to_string(id));
+    };
 
     // "+", the key typed, then the next cell: clicked, ended by Return and saved; reached by Tab and
     // saved while it is still being typed into.

@@ -70,8 +70,7 @@ protected:
     // Cells: name, body, time, event. The body's entry takes the keyboard with its text selected.
     return tests::pointer_click_at(GTK_WIDGET(cells[1]->gobj()), 20, cells[1]->get_height() / 2.0) &&
            tests::iterate_until([&] { return holds_focus(*cells[1], m_workspace->window().get_focus()); }) &&
-           tests::type_text(body) &&
-           tests::iterate_until([&] { return view.make().find(body) != std::string::npos; });
+           tests::type_text(body) && tests::iterate_until([&] { return view.make().find(body) != std::string::npos; });
   }
 };
 

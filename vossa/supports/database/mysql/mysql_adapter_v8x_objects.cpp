@@ -281,8 +281,10 @@ void MySQLAdapterV8x::fill_meta_trigger(MetaTrigger& trigger) {
     sql += offset;
     sql += " LIMIT 1)";
   }
-  sql += ", t.SQL_MODE, t.CHARACTER_SET_CLIENT, t.COLLATION_CONNECTION FROM information_schema.triggers t WHERE t.TRIGGER_SCHEMA = " + literal(trigger.get_schema()) +
-         " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
+  sql +=
+      ", t.SQL_MODE, t.CHARACTER_SET_CLIENT, t.COLLATION_CONNECTION FROM information_schema.triggers t WHERE "
+      "t.TRIGGER_SCHEMA = " +
+      literal(trigger.get_schema()) + " AND t.TRIGGER_NAME = " + literal(trigger.get_name()) + ";";
   auto rows = query(sql);
   if (rows.empty()) missing(trigger.get_schema(), trigger.get_name());
   trigger.set_target(rows.text(0, 0));
