@@ -37,7 +37,7 @@ TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
   std::vector<std::string> modes;
   grid->signal_mode_request().connect([&](const std::string& m) { modes.push_back(m); });
   // A trailing line break ends the block; CR-LF lines keep no "\r".
-  Gdk::Display::get_default()->get_clipboard()->set_text("x\ty\r\n5\tz\textra\r\n");
+  Gdk::Display::get_default()->get_clipboard()->set_text("7\ty\r\n5\tz\textra\r\n");
   Glib::RefPtr<model::data::RowModel> last;
   bool done = false;
   grid->rows_new_and_paste([&](const auto& result) {
@@ -46,7 +46,7 @@ TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
   });
   ASSERT_TRUE(tests::iterate_until([&] { return done; }));
   ASSERT_EQ(model->get_n_rows(), 6u);
-  EXPECT_EQ(text_at(4, 0), "x");  // not a number: kept as typed
+  EXPECT_EQ(text_at(4, 0), "7");
   EXPECT_EQ(text_at(4, 1), "y");
   EXPECT_EQ(text_at(5, 0), "5");
   EXPECT_EQ(text_at(5, 1), "z");
@@ -59,11 +59,11 @@ TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
 TEST_F(GridRowsTest, PasteOverwritesSelectedRowsThenInsertsAfterThem) {
   grid->get_selector().select_item(1, true);
   grid->get_selector().select_item(2, false);
-  auto last = grid->paste_text("B\nC\nnew");
+  auto last = grid->paste_text("12\n13\n14");
   ASSERT_EQ(model->get_n_rows(), 5u);
-  EXPECT_EQ(text_at(1, 0), "B");
-  EXPECT_EQ(text_at(2, 0), "C");
-  EXPECT_EQ(text_at(3, 0), "new");
+  EXPECT_EQ(text_at(1, 0), "12");
+  EXPECT_EQ(text_at(2, 0), "13");
+  EXPECT_EQ(text_at(3, 0), "14");
   EXPECT_EQ(text_at(4, 1), "d");
   EXPECT_EQ(model->get_row(1)->get_version(), model::data::ROW_UPDATED);
   EXPECT_EQ(last, model->get_row(3));

@@ -142,6 +142,12 @@ protected:
 
   // Types `text` a key at a time, pausing between keys as a person does.
   static bool type(const std::string& text) { return xdotool({"type", "--delay", "150", text}); }
+  // Types into an empty editor and waits until every key has arrived: on a busy machine the popup
+  // shows for the first letters while the last are still on their way.
+  bool type_all(const std::string& keys) {
+    return type(keys) &&
+           iterate_until([&] { return g_utf8_strlen(text().c_str(), -1) == static_cast<glong>(keys.size()); });
+  }
   static bool key(const std::string& name) { return xdotool({"key", name}); }
 
   bool popup_shown() const {
@@ -227,29 +233,27 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
     if (c.caps_lock) {
       ASSERT_TRUE(key("Caps_Lock"));
     }
-    ASSERT_TRUE(type(c.keys));
+    ASSERT_TRUE(type_all(c.keys));
     ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
     ASSERT_TRUE(key("Return"));
     if (c.caps_lock) {
       ASSERT_TRUE(key("Caps_Lock"));
     }
-    tests::iterate_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(text(), std::string(c.typed) + "\n");
+    EXPECT_TRUE(iterate_until([&] { return text() == std::string(c.typed) + "\n"; })) << text();
   }
 
   m_view->set_text("");
-  ASSERT_TRUE(type("begi"));
+  ASSERT_TRUE(type_all("begi"));
   ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
   ASSERT_TRUE(key("Return"));
-  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(iterate_until([&] { return text().size() > 4u; })) << text();
   EXPECT_EQ(text().find('\n'), std::string::npos) << text();
-  EXPECT_GT(text().size(), 4u) << text();
 }
 
 // The word typed in full is the row highlighted first, and Enter after it ends the line; Down moves
 // the highlight to the next proposal, and Enter takes that one.
 TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
-  ASSERT_TRUE(type("SELECT * FROM order"));
+  ASSERT_TRUE(type_all("SELECT * FROM order"));
   ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
   const auto first = highlighted_when([](const auto& shown) { return shown.first; });
   EXPECT_EQ(Glib::ustring(first).lowercase(), "order");
@@ -258,16 +262,14 @@ TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
   ASSERT_FALSE(moved.empty());
   EXPECT_EQ(moved.rfind("order", 0), 0u) << moved;
   ASSERT_TRUE(key("Return"));
-  tests::iterate_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(text(), "SELECT * FROM " + moved);
+  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved; })) << text();
 
   m_view->set_text("");
-  ASSERT_TRUE(type("SELECT * FROM order"));
+  ASSERT_TRUE(type_all("SELECT * FROM order"));
   ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
   highlighted_when([](const auto& shown) { return shown.first; });
   ASSERT_TRUE(key("Return"));
-  tests::iterate_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(text(), "SELECT * FROM order\n");
+  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM order\n"; })) << text();
 }
 
 // Where a statement starts, the keywords that start one come first: "UPD" offers UPDATE before
@@ -311,13 +313,12 @@ TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
                         Case{"UPDATE_ROWS", "UPDATE_ROWS", "UPDATE table_reference \nSET column_1 = expr1"}}) {
     SCOPED_TRACE(c.keys);
     m_view->set_text("");
-    ASSERT_TRUE(type(c.keys));
+    ASSERT_TRUE(type_all(c.keys));
     ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
     EXPECT_EQ(highlighted_when([](const auto& shown) { return shown.first && shown.icon == "orvandel-pane-snippet"; }),
               c.trigger);
     ASSERT_TRUE(key("Return"));
-    tests::iterate_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(text().rfind(c.inserted, 0), 0u) << text();
+    EXPECT_TRUE(iterate_until([&] { return text().rfind(c.inserted, 0) == 0; })) << text();
   }
 }
 

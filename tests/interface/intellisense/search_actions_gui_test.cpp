@@ -269,9 +269,9 @@ TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresAData
     const char* icon;
   };
   // The column opens its table a second time, so its page is numbered.
-  for (const Case& c : {Case{"orders", "orders", "orders", "orvandel-object-table"},
-                        Case{"recent", "recent", "recent", "orvandel-object-view"},
-                        Case{"id", "2 - orders", "orders", "orvandel-object-table"}}) {
+  for (const Case& c : {Case{"orders", "orders - Data", "orders", "orvandel-object-table"},
+                        Case{"recent", "recent - Data", "recent", "orvandel-object-view"},
+                        Case{"id", "2 - orders - Data", "orders", "orvandel-object-table"}}) {
     SCOPED_TRACE(c.result);
     select(c.result);
     auto* page = view->open_selected();

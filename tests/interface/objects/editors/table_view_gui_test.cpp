@@ -681,9 +681,12 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
   auto* added_name = dynamic_cast<Gtk::Entry*>(text_cells_of(columns.get_view(), *added).front()->get_editor());
   ASSERT_NE(added_name, nullptr);
   EXPECT_EQ(added_name->get_text(), "");
-  tests::iterate_for(std::chrono::milliseconds(100));
   // In sight: the grid scrolled down to it.
   double x = 0, y = -1;
+  tests::iterate_until([&] {
+    return added_name->translate_coordinates(columns.get_view(), 0, 0, x, y) && added_name->get_height() > 0 &&
+           y >= 0 && y + added_name->get_height() <= columns.get_view().get_height();
+  });
   EXPECT_TRUE(added_name->translate_coordinates(columns.get_view(), 0, 0, x, y));
   EXPECT_GT(added_name->get_height(), 0);
   EXPECT_GE(y, 0);
