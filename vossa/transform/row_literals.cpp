@@ -137,15 +137,21 @@ void RowLiterals::append_row(std::string& out, const providers::contracts::IData
 }
 
 // The row's room is made once, for the longest its literals can be (every byte escaped or in hex),
-// and the literals written into it: a row of many small values costs no growth check per piece.
+// and the literals written into it: a row of many small values costs no growth check per piece. A
+// usual row is made in a buffer of the thread's, kept in its cache and never cleared, and copied
+// whole; a long one in `out` itself.
 void RowLiterals::write_row(std::string& out, const providers::contracts::IDataReader::Row& row,
                             std::string_view separator) const {
+  constexpr std::size_t row_buffer_bytes = 64 << 10;
+  thread_local std::string row_buffer(row_buffer_bytes, '\0');
   const std::size_t count = m_kinds.size();
   std::size_t room = 2 + separator.size() * count;
   for (std::size_t i = 0; i < count; ++i) room += row.values[i] ? 2 * row.lengths[i] + 3 : 4;
+  const bool in_place = room > row_buffer_bytes;
   const std::size_t start = out.size();
-  out.resize(start + room);
-  char* at = out.data() + start;
+  if (in_place) out.resize(start + room);
+  char* const begin = in_place ? out.data() + start : row_buffer.data();
+  char* at = begin;
   *at++ = '(';
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) at = write_bytes(at, separator);
@@ -170,7 +176,8 @@ void RowLiterals::write_row(std::string& out, const providers::contracts::IDataR
     }
   }
   *at++ = ')';
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  if (in_place) out.resize(static_cast<std::size_t>(at - out.data()));
+  else out.append(begin, static_cast<std::size_t>(at - begin));
 }
 
 }  // namespace orvandel::vossa::transform
