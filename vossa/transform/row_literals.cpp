@@ -86,6 +86,8 @@ char* RowLiterals::write_text(char* out, std::string_view text) const {
     if (m_builder.get_for_script()) m_target.append_escaped_script(escaped, text);
     else m_target.append_escaped(escaped, text);
     out = write_bytes(out, escaped);
+    // A thread keeps no long value's copy.
+    if (escaped.capacity() > (1 << 16)) std::string().swap(escaped);
   }
   *out++ = '\'';
   return out;
