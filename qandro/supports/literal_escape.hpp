@@ -23,5 +23,9 @@ void append_escaped_literal(std::string& out, std::string_view text, bool no_bac
 // without the first five characters reads the same in every mode (an object made in
 // NO_BACKSLASH_ESCAPES is made again in its own mode).
 void append_script_literal(std::string& out, std::string_view text, const ma_charset_info_st* charset = nullptr);
+// The same escaping of a text with no byte above 0x7F (a character each in every client character
+// set, so no character set is needed), written at `out`, which has room for twice the text. Returns
+// the end of what was written.
+char* write_script_literal_ascii(char* out, std::string_view text);
 
 }  // namespace orvandel::providers::supports

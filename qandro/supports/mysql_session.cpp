@@ -247,11 +247,11 @@ void append_replaced(std::string& escaped, std::string_view text, const MARIADB_
     }
     const char* replacement = replacement_of(*p);
     if (!replacement) continue;
-    escaped.append(run, p);
+    escaped.append(run, static_cast<std::size_t>(p - run));
     escaped.append(replacement, 2);
     run = p + 1;
   }
-  escaped.append(run, end);
+  escaped.append(run, static_cast<std::size_t>(end - run));
 }
 
 const char* backslash_escape(char c) {
@@ -264,6 +264,9 @@ const char* backslash_escape(char c) {
     default: return nullptr;
   }
 }
+
+// A script's escaping: the quote doubled reads the same in every mode.
+const char* script_escape(char c) { return c == '\'' ? "''" : backslash_escape(c); }
 
 }  // namespace
 
@@ -281,7 +284,19 @@ void append_escaped_literal(std::string& escaped, std::string_view text, bool no
 }
 
 void append_script_literal(std::string& escaped, std::string_view text, const MARIADB_CHARSET_INFO* charset) {
-  append_replaced(escaped, text, charset, [](char c) { return c == '\'' ? "''" : backslash_escape(c); });
+  append_replaced(escaped, text, charset, script_escape);
+}
+
+char* write_script_literal_ascii(char* out, std::string_view text) {
+  for (char c : text) {
+    if (const char* replacement = script_escape(c)) {
+      *out++ = replacement[0];
+      *out++ = replacement[1];
+    } else {
+      *out++ = c;
+    }
+  }
+  return out;
 }
 
 }  // namespace orvandel::providers::supports

@@ -38,9 +38,14 @@ private:
   enum class Kind { TEXT, NUMBER, BYTES, OTHER };
 
   void append_text(std::string& out, std::string_view text) const;
+  // The literal of a text at `out`, which has room for twice it and its quotes; returns the end.
+  char* write_text(char* out, std::string_view text) const;
+  // append_row() of a row whose every column is written here, not by RowCopy::literal().
+  void write_row(std::string& out, const providers::contracts::IDataReader::Row& row, std::string_view separator) const;
 
   std::vector<model::data::DataType> m_types;
   std::vector<Kind> m_kinds;
+  bool m_whole_rows = false;
   const contracts::database::IBuildable& m_builder;
   contracts::database::IConnection& m_target;
 };

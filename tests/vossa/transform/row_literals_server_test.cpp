@@ -46,4 +46,42 @@ TEST_F(RowLiteralsServer, RowsWrittenAsLiteralsLoadBackWhole) {
   }
 }
 
+// A row of texts, numbers and bytes only is written in one piece: byte for byte what the literals
+// value by value give, in a script and in either escaping mode of the session, for texts that need
+// no escaping, ASCII ones that do, and ones with multi-byte characters beside the escaped bytes.
+TEST_F(RowLiteralsServer, WholeRowsEqualTheirValuesOneByOne) {
+  sql("CREATE TABLE whole (id INT, d DECIMAL(8,2), b VARBINARY(16), g POINT NULL, t TEXT, dt DATETIME);"
+      "INSERT INTO whole VALUES"
+      " (1, -12.50, X'00275C0A0D1A22FF', ST_GeomFromText('POINT(1.5 -2)', 4326), 'plain', '2024-02-29 23:59:59'),"
+      " (2, 0, X'', NULL, 'q''uo\\\\te \"d\" \\0 \\Z\\n\\r', NULL),"
+      " (3, NULL, NULL, NULL, 'Zürich ☃ it''s\\n', NULL),"
+      " (NULL, NULL, NULL, NULL, '', NULL)");
+  for (const bool script : {true, false}) {
+    for (const std::string mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+      SCOPED_TRACE(std::string(script ? "script " : "session ") + mode);
+      auto connection = source_connection();
+      connection->execute_no_query("SET SESSION sql_mode = '" + mode + "'");
+      auto reader = connection->execute_reader("SELECT * FROM whole ORDER BY id IS NULL, id");
+      std::vector<orvandel::model::data::DataType> types;
+      for (int i = 0; i < reader->get_field_count(); ++i) types.push_back(reader->get_data_type(i));
+      auto builder = script ? connection->builder()->for_script() : connection->builder();
+      const RowLiterals literals(types, *builder, *connection);
+      int rows = 0;
+      while (reader->read()) {
+        std::string whole = "head ";
+        literals.append_row(whole, reader->get_row(), ", ");
+        std::string one_by_one = "head (";
+        for (std::size_t i = 0; i < types.size(); ++i) {
+          if (i > 0) one_by_one += ", ";
+          literals.append(one_by_one, i, reader->get_text(static_cast<int>(i)));
+        }
+        one_by_one += ')';
+        EXPECT_EQ(whole, one_by_one);
+        ++rows;
+      }
+      EXPECT_EQ(rows, 4);
+    }
+  }
+}
+
 }  // namespace

@@ -17,13 +17,18 @@ std::string to_hex(std::string_view bytes) {
 }
 
 void append_hex(std::string& out, std::string_view bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::size_t at = out.size();
+  const std::size_t at = out.size();
   out.resize(at + bytes.size() * 2);
+  write_hex(out.data() + at, bytes);
+}
+
+char* write_hex(char* out, std::string_view bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
   for (unsigned char c : bytes) {
-    out[at++] = digits[c >> 4];
-    out[at++] = digits[c & 0x0F];
+    *out++ = digits[c >> 4];
+    *out++ = digits[c & 0x0F];
   }
+  return out;
 }
 
 std::string upper(std::string_view text) {

@@ -16,6 +16,8 @@ bool is_hex(std::string_view text);
 std::string to_hex(std::string_view bytes);
 // to_hex(bytes) appended to `out`.
 void append_hex(std::string& out, std::string_view bytes);
+// The same digits written at `out`, which has room for them; returns their end.
+char* write_hex(char* out, std::string_view bytes);
 
 std::string upper(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
