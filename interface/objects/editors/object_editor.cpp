@@ -295,9 +295,11 @@ void ObjectEditor::settle_focus() {
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
     GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
     const bool inside = focus && (focus == GTK_WIDGET(gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj())));
+    // Text being typed already (a row appended at once) keeps the keyboard.
+    const bool typing = inside && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus));
     // While "Loading..." stood in place of the pages, the keyboard went to the tool bar (or
     // nowhere): it goes where the object is typed now.
-    if (inside || (!focus && get_mapped()))
+    if (!typing && (inside || (!focus && get_mapped())))
       if (auto* widget = get_default_focus()) widget->grab_focus();
     return false;
   });

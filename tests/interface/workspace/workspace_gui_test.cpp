@@ -1554,7 +1554,7 @@ TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
   open_from_tree("shippers");
   open_from_tree("orders");
   open_from_tree("shippers");
-  EXPECT_EQ(pages_of(typeid(objects::ContentView)), (std::vector<std::string>{"shippers", "orders"}));
+  EXPECT_EQ(pages_of(typeid(objects::ContentView)), (std::vector<std::string>{"shippers - Data", "orders - Data"}));
 
   const auto* query = workspace.get_page_type("QueryView");
   ASSERT_NE(query, nullptr);
