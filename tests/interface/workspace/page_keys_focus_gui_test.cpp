@@ -23,6 +23,8 @@
 #include "interface/objects/editors/table_view.hpp"
 #include "interface/objects/editors/trigger_view.hpp"
 #include "interface/objects/pages/code_page.hpp"
+#include "interface/objects/pages/list_page.hpp"
+#include "interface/objects/pages/meta_cells.hpp"
 #include "interface/objects/query/query_view.hpp"
 #include "interface/objects/tools/explorer_view.hpp"
 #include "interface/objects/worksheet.hpp"
@@ -373,7 +375,8 @@ std::string message_heading() {
 }
 
 // Wherever a click puts the keyboard inside a page (its tab, its editor, a grid cell, the designer's
-// tab arrows and SQL Preview), Ctrl+S saves what the page has pending, and F5 runs a page that runs.
+// column cells, tab arrows and SQL Preview), Ctrl+S saves what the page has pending, what was just
+// typed into a cell included, and F5 runs a page that runs.
 TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
   int status = run([&](tests::TestApplication& app) {
     auto* window = app.get_workbench();
@@ -383,10 +386,18 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
 
     using Check = std::function<bool()>;
     using Part = std::function<GtkWidget*(objects::Worksheet&)>;
+    // What is typed into the clicked part before Ctrl+S, and says when the server has it; none
+    // for a part that is only clicked.
+    using Typed = std::function<Check(objects::Worksheet&, int serial)>;
+    struct Clicked {
+      const char* name;
+      Part part;
+      Typed typed = {};
+    };
     struct Case {
       const char* kind;
       std::function<bool()> open;
-      std::vector<std::pair<const char*, Part>> parts;
+      std::vector<Clicked> parts;
       // Leaves a change for Ctrl+S, different each time (`serial`); says when it is saved.
       std::function<Check(objects::Worksheet&, int serial)> pending;
       // Readies the page for F5 and says when it ran; none for a page that does not run.
@@ -567,7 +578,33 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
          {}},
         {"TableView",
          [&] { return edit_from_list(*workspace, "Data table", "items"); },
-         {{"tab arrow",
+         {{"tab", tab},
+          {"column cell",
+           [&](objects::Worksheet& page) -> GtkWidget* {
+             // The comment of the column "name", the last text cell of the second row.
+             show_book_page(page, 0);
+             auto* columns = dynamic_cast<objects::ListPage*>(page_at(page, 0));
+             auto rows = columns ? columns->get_rows() : objects::ListPage::MetaList{};
+             if (rows.size() < 2) return nullptr;
+             GtkWidget* last = nullptr;
+             find_widget(GTK_WIDGET(columns->get_view().gobj()), [&](GtkWidget* widget) {
+               auto* cell = dynamic_cast<objects::MetaCell*>(Glib::wrap(widget));
+               if (cell && gtk_widget_get_mapped(widget) && objects::MetaCells::object_of(*cell) == rows[1])
+                 last = widget;
+               return false;
+             });
+             return last;
+           },
+           [&](objects::Worksheet& page, int serial) {
+             const std::string text = "n" + std::to_string(serial);
+             EXPECT_TRUE(tests::press_keys("ctrl+a") && tests::type_text(text));
+             EXPECT_TRUE(iterate_until([&] { return page.get_dirty(); }));
+             return Check([=, this] {
+               return ask("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                          "TABLE_NAME = 'items' AND COLUMN_NAME = 'name'") == text + "\n";
+             });
+           }},
+          {"tab arrow",
            [&](objects::Worksheet& page) {
              auto& book = dynamic_cast<objects::ObjectEditor&>(page).get_book();
              return shown_widget(GTK_WIDGET(book.gobj()), [](GtkWidget* widget) {
@@ -601,13 +638,14 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
       auto* page = front_page(*workspace, c.kind);
       ASSERT_NE(page, nullptr);
       ASSERT_TRUE(ready(*page));
-      for (const auto& [part_name, part] : c.parts) {
+      for (const auto& [part_name, part, typed] : c.parts) {
         SCOPED_TRACE(part_name);
         auto saved = c.pending(*page, ++serial);
         GtkWidget* target = part(*page);
         EXPECT_NE(target, nullptr);
         if (!target) continue;
         ASSERT_TRUE(click_near_start(target));
+        if (typed) saved = [pending = saved, also = typed(*page, serial)] { return pending() && also(); };
         ASSERT_TRUE(tests::press_keys("ctrl+s"));
         EXPECT_TRUE(iterate_until([&] { return saved() || !message_heading().empty(); }, std::chrono::seconds(20)));
         EXPECT_EQ(message_heading(), "");
