@@ -82,6 +82,8 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
     ASSERT_TRUE(tests::type_text(c.typed));
     ASSERT_TRUE(tests::press_keys("Tab"));
     ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
+    // The type is taken from the cell once the keys typed before Tab have all arrived.
+    tests::iterate_until([&] { return column->get_raw_type() == c.type; });
     EXPECT_EQ(column->get_raw_type(), c.type);
     EXPECT_EQ(cells[1]->get_text(), c.type);
     EXPECT_EQ(column->get_name(), c.name);
