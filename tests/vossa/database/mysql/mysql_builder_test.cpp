@@ -181,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                      c.set_virtual_type("VIRTUAL"), c.set_not_null(true);
                    },
                    "`c` int AS (`a` + 1) VIRTUAL NOT NULL", MYSQL},
+        ColumnCase{"virtual_without_an_expression_yet",
+                   [](MetaColumn& c) {
+                     c.set_raw_type("varchar"), c.set_length(20), c.set_is_virtual(true), c.set_virtual_type("VIRTUAL");
+                   },
+                   "`c` varchar(20) NULL"},
         ColumnCase{"charset_and_comment",
                    [](MetaColumn& c) {
                      c.set_raw_type("text"), c.set_charset("utf8mb4"), c.set_collation("utf8mb4_bin");

@@ -188,7 +188,9 @@ std::string MySQLBuilder::build_column_body(const MetaTable& table, const MetaCo
   if (text::is_word(column.get_charset())) clause += " CHARACTER SET " + column.get_charset();
   if (text::is_word(column.get_collation())) clause += " COLLATE " + column.get_collation();
 
-  bool generated = column.get_is_virtual() || !column.get_expression().empty();
+  // Virtual ticked before its expression is typed is still being edited: "AS ()" is no column the
+  // server takes, so the column stays as it is declared until the expression comes.
+  bool generated = !text::trim(column.get_expression()).empty();
   // The start and end of a MariaDB system-versioned row's life.
   const std::string period = text::upper(text::trim(column.get_expression()));
   if (facts.mariadb && (period == "ROW START" || period == "ROW END")) {
