@@ -23,6 +23,7 @@
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -623,7 +624,8 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
     SCOPED_TRACE(script);
     m_view->set_sql(script);
     m_done = false;
-    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
+    // Run as a user runs it: a press on the page's Execute button.
+    ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(m_view->gobj()), "Execute")));
     ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
     auto* last = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(position));
     ASSERT_NE(last, nullptr);
