@@ -28,7 +28,7 @@ namespace orvandel::interface::actions {
 // command was given, by name, whatever the list shows by the time they run.
 class ExplorerActions : public actions::core::ActionsBase {
 public:
-  using DbObject = model::meta::DbObject;
+  using DbObject = orvandel::model::meta::DbObject;
   // The page types the group opens, by type name ("QueryView", "TableView", "ContentView", ...).
   using PageTypes = std::function<std::optional<contracts::ide::PageType>(const std::string& name)>;
   // Puts SQL into a query page the group opened.

@@ -29,7 +29,7 @@ public:
   RepositoryActions();
 
 private:
-  std::shared_ptr<model::meta::MetaObject> selected_object(bool& classifier) const;
+  std::shared_ptr<orvandel::model::meta::MetaObject> selected_object(bool& classifier) const;
   contracts::ide::IWorksheet* open_page(const char* type_name, const std::string& title, const std::string& icon,
                                         const std::string& database, const std::string& schema,
                                         const std::string& object);

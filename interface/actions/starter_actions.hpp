@@ -36,7 +36,7 @@ private:
   void action_favorite_append();
   void action_favorite_open();
   void save_list();
-  void show_connection_dialog(const std::shared_ptr<model::setting::Server>& server, bool is_new);
+  void show_connection_dialog(const std::shared_ptr<orvandel::model::setting::Server>& server, bool is_new);
   void ask(const Glib::ustring& heading, const Glib::ustring& body, bool destructive, std::function<void()> on_yes);
 };
 

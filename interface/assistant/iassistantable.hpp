@@ -46,7 +46,7 @@ class OpenAIMessage;
 class IAssistantable {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
-  using Objects = std::vector<std::shared_ptr<model::meta::MetaObject>>;
+  using Objects = std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>>;
   template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
   template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
 

@@ -116,7 +116,8 @@ private:
   void activate_handler(guint position);
   bool is_leaf(guint position) const;
   // Reads an unread schema of another database on the worker into its child list.
-  void fill_later(const std::shared_ptr<model::meta::MetaSchema>& schema, const Glib::RefPtr<Gio::ListModel>& store);
+  void fill_later(const std::shared_ptr<orvandel::model::meta::MetaSchema>& schema,
+                  const Glib::RefPtr<Gio::ListModel>& store);
   bool key_pressed_handler(guint keyval);
   void popover_closed_handler();
 
@@ -136,7 +137,7 @@ private:
   Connection m_connection;
   std::string m_database;
   // The child lists of schemas still to be read, by schema, for the list shown.
-  std::map<const model::meta::MetaObject*, Glib::RefPtr<Gio::ListModel>> m_pending;
+  std::map<const orvandel::model::meta::MetaObject*, Glib::RefPtr<Gio::ListModel>> m_pending;
   bool m_click_picks = false;
   WidgetRef m_target;
   bool m_loading = false;

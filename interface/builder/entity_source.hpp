@@ -37,7 +37,7 @@ public:
   using Connection = vossa::contracts::database::IConnection;
 
   struct Schemas {
-    std::vector<std::shared_ptr<model::meta::MetaSchema>> schemas;
+    std::vector<std::shared_ptr<orvandel::model::meta::MetaSchema>> schemas;
     // The message of the first failed fill; what the failed fill read is kept.
     std::string fill_error;
   };
@@ -51,7 +51,7 @@ public:
   EntitySource() = delete;
 
   // The icon of a list item by its kind; a plain value (no object) has the value icon.
-  static const char* icon_name(const model::meta::MetaObject* object);
+  static const char* icon_name(const orvandel::model::meta::MetaObject* object);
 
   // The schemas of `database` (the profile's initial one when empty), each filled with its tables
   // and views; with `other_databases`, followed by one unfilled schema for each other database of
@@ -59,12 +59,12 @@ public:
   // connection's Glib::Error.
   static Schemas load_schemas(Connection& connection, const std::string& database, bool other_databases);
   // Reads a schema's tables and views into it.
-  static void fill_schema(Connection& connection, model::meta::MetaSchema& schema);
+  static void fill_schema(Connection& connection, orvandel::model::meta::MetaSchema& schema);
   // One new table object per entity (database: `database`, or the profile's initial one), named for
   // the list by its alias, filled with its columns; failed fills leave what they read.
-  static std::vector<std::shared_ptr<model::meta::MetaTable>> load_tables(Connection& connection,
-                                                                          const EntityMapping& entities,
-                                                                          const std::string& database = "");
+  static std::vector<std::shared_ptr<orvandel::model::meta::MetaTable>> load_tables(Connection& connection,
+                                                                                    const EntityMapping& entities,
+                                                                                    const std::string& database = "");
   // The first value of each row of a read of one column, as text, at most `limit` rows.
   static std::vector<std::string> load_values(Connection& connection, const std::string& database,
                                               const std::string& schema, const std::string& entity,

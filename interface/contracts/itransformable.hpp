@@ -35,20 +35,20 @@ class ITransformable {
 public:
   using Exporters = std::map<std::string, std::shared_ptr<vossa::contracts::data::IExporter>>;
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
-  using Table = std::shared_ptr<model::meta::MetaTable>;
+  using Table = std::shared_ptr<orvandel::model::meta::MetaTable>;
 
   virtual ~ITransformable() = default;
 
   // `dsv_separator` is C-escaped ("\\t" for a tab).
   virtual std::string to_text(const Connection& connection, const Table& meta_table,
-                              const model::data::TableModel& model, const std::string& format, bool transpose,
+                              const orvandel::model::data::TableModel& model, const std::string& format, bool transpose,
                               const std::string& dsv_separator, bool header);
   // Replaces the buffer's text with the rendering; on failure the buffer stays as it was.
   virtual void to_buffer(Gtk::TextBuffer& buffer, const Connection& connection, const Table& meta_table,
-                         const model::data::TableModel& model, const std::string& format, bool transpose,
+                         const orvandel::model::data::TableModel& model, const std::string& format, bool transpose,
                          const std::string& dsv_separator, bool header);
   virtual void to_clipboard(Gtk::Widget& widget, const Connection& connection, const Table& meta_table,
-                            const model::data::TableModel& model, const std::string& format, bool transpose,
+                            const orvandel::model::data::TableModel& model, const std::string& format, bool transpose,
                             const std::string& dsv_separator, bool header);
   virtual Exporters& get_exporters() = 0;
 };

@@ -40,7 +40,7 @@ public:
 
   // Appends the classifier nodes of the schema ("Tables", "Views", and by provider and
   // get_has_additional "Materialized views", "Events", "Functions", "Procedures").
-  virtual void build_classifier(const Items& list, const model::meta::MetaSchema& schema);
+  virtual void build_classifier(const Items& list, const orvandel::model::meta::MetaSchema& schema);
   // The children of `item` (a MetaItem or a Gtk::TreeListRow of one), null for a leaf.
   virtual Glib::RefPtr<Gio::ListModel> create_model_handler(const Glib::RefPtr<Glib::ObjectBase>& item);
 
@@ -55,7 +55,7 @@ public:
   virtual Gtk::Widget* get_error_parent() { return nullptr; }
 
   // The children a filled object shows (classifier nodes, schemas, tables and views, columns).
-  std::vector<Glib::RefPtr<MetaItem>> children_of(const std::shared_ptr<model::meta::MetaObject>& object);
+  std::vector<Glib::RefPtr<MetaItem>> children_of(const std::shared_ptr<orvandel::model::meta::MetaObject>& object);
 
 protected:
   // Forgets the fills under way (whose callbacks a cancelled cancellable stops): call when the tree
@@ -65,9 +65,9 @@ protected:
 private:
   // Objects being filled on the worker and the lists waiting for their children: the worker owns
   // such an object until its fill returns, so the main loop never reads it meanwhile.
-  std::map<std::shared_ptr<model::meta::MetaObject>, std::vector<Items>> m_pending;
+  std::map<std::shared_ptr<orvandel::model::meta::MetaObject>, std::vector<Items>> m_pending;
 
-  void start_fill(const std::shared_ptr<model::meta::MetaObject>& object, const Items& target);
+  void start_fill(const std::shared_ptr<orvandel::model::meta::MetaObject>& object, const Items& target);
 };
 
 }  // namespace orvandel::interface::contracts

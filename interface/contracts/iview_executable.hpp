@@ -50,7 +50,7 @@ namespace orvandel::interface::contracts {
 // grid, and the run completes when the last row is in (or the reading stopped).
 class IViewExecutable : public ITransformable {
 public:
-  using Rows = Glib::RefPtr<model::data::TableModel>;
+  using Rows = Glib::RefPtr<orvandel::model::data::TableModel>;
   template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
   template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
 

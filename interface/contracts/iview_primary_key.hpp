@@ -32,14 +32,15 @@ public:
   // The cell's box alone (managed), filling its cell, its clicks going to key_changed_handler.
   Gtk::Widget* make_primary_box();
   // Shows a column's key state in a box of make_primary_box; none shows no key.
-  static void show_primary_value(Gtk::Widget& box, const model::meta::MetaColumn* column);
+  static void show_primary_value(Gtk::Widget& box, const orvandel::model::meta::MetaColumn* column);
   virtual void key_changed_handler(Gtk::GestureClick& gesture, int n_press, double x, double y) {}
   // A column that joined the key gets the place after the last; one that left it frees its place
   // (the places after it move up one) and gets 0. Changes the columns only.
-  virtual void update_primary_ordinal(const Glib::RefPtr<Gio::ListModel>& model, model::meta::MetaColumn& column);
+  virtual void update_primary_ordinal(const Glib::RefPtr<Gio::ListModel>& model,
+                                      orvandel::model::meta::MetaColumn& column);
 
   // The meta column a cell box (the gesture's widget) shows; null before binding.
-  static std::shared_ptr<model::meta::MetaColumn> column_of(Gtk::Widget& box);
+  static std::shared_ptr<orvandel::model::meta::MetaColumn> column_of(Gtk::Widget& box);
 };
 
 }  // namespace orvandel::interface::contracts

@@ -38,9 +38,10 @@ public:
   // Gtk::StringObjects of their full names.
   Objects selected_objects(bool as_names);
   // Every ticked object read so far, also those inside groups folded again, in tree order.
-  std::vector<std::shared_ptr<model::meta::MetaObject>> ticked_objects();
+  std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>> ticked_objects();
   // The same, each with the table it belongs to (a column's; the object itself otherwise).
-  using Ticked = std::pair<std::shared_ptr<model::meta::MetaObject>, std::shared_ptr<model::meta::MetaObject>>;
+  using Ticked =
+      std::pair<std::shared_ptr<orvandel::model::meta::MetaObject>, std::shared_ptr<orvandel::model::meta::MetaObject>>;
   std::vector<Ticked> ticked_objects_with_parents();
   // Whether a database also shows its routines (and, by provider, events).
   void set_has_additional(bool additional) { m_has_additional = additional; }

@@ -47,12 +47,12 @@ protected:
   virtual void update_view_content() {}
 
   // The bound value; null with no bound row or a column out of range.
-  model::data::ValuePtr bound_value() const;
-  void replace_bound_value(const model::data::ValuePtr& value);
+  orvandel::model::data::ValuePtr bound_value() const;
+  void replace_bound_value(const orvandel::model::data::ValuePtr& value);
   void emit_changed();
   void emit_changing();
   // The "Value object (%s) is not supported" failure of an import into a value of the wrong kind.
-  static std::exception_ptr unsupported(const model::data::ValueObject& value);
+  static std::exception_ptr unsupported(const orvandel::model::data::ValueObject& value);
   // Reads the file on a worker and hands its bytes to `apply` on the main loop, which changes the
   // value; the callback gets the outcome. The wait cursor shows meanwhile.
   void import_bytes(const std::string& filename, std::function<bool(std::string bytes)> apply,

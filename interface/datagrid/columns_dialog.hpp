@@ -46,7 +46,7 @@ public:
 
   virtual void initialize(const std::shared_ptr<vossa::contracts::database::IConnection>& connection);
   Gtk::ColumnView& get_grid() override { return m_datagrid; }
-  const Glib::RefPtr<model::data::TableModel>& get_table_model() const { return m_table; }
+  const Glib::RefPtr<orvandel::model::data::TableModel>& get_table_model() const { return m_table; }
   Gtk::MultiSelection& get_selection() { return *m_selection.operator->(); }
 
   void button_moveup_clicked_handler();
@@ -63,7 +63,7 @@ protected:
   void refresh_rows();
 
   TextTarget m_target;
-  Glib::RefPtr<model::data::TableModel> m_table;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_table;
   std::shared_ptr<vossa::contracts::database::IConnection> m_connection;
   Gtk::Button* m_button_append = nullptr;
   Gtk::Button* m_button_remove = nullptr;

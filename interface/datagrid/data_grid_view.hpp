@@ -67,7 +67,7 @@ public:
   // Binds the view to the user settings (submit mode) and says whether it edits table data.
   void initialize(const std::shared_ptr<setting::UserSetting>& setting, bool editable);
   // Shows a table model, replacing the shown one; pending edits stay as they are.
-  void load(const Glib::RefPtr<model::data::TableModel>& model);
+  void load(const Glib::RefPtr<orvandel::model::data::TableModel>& model);
   // The size of the whole result, the page size, the number of pages and the page shown. The row
   // count and offsets are 64-bit: a result may pass two billion rows. A count below 0 is not known
   // yet: Next goes on, Last waits for it.
@@ -107,11 +107,11 @@ public:
   // The viewer changed values of the row in place: the row is recorded as edited and redrawn. A
   // viewer calls edit(row) before it changes a value, so that the row's pre-edit copy (which finds
   // the row when it is saved) holds the old values.
-  void cell_viewer_changed_handler(const Glib::RefPtr<model::data::RowModel>& row);
+  void cell_viewer_changed_handler(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   // The cell the viewer should show: model, row, column index, column name. Emitted when a viewer is
   // chosen with a row selected and when a cell starts editing while a viewer is on show.
-  sigc::signal<void(const Glib::RefPtr<model::data::TableModel>&, const Glib::RefPtr<model::data::RowModel>&,
-                    std::size_t, const std::string&)>&
+  sigc::signal<void(const Glib::RefPtr<orvandel::model::data::TableModel>&,
+                    const Glib::RefPtr<orvandel::model::data::RowModel>&, std::size_t, const std::string&)>&
   signal_viewer_bind() {
     return m_signal_viewer_bind;
   }
@@ -139,12 +139,13 @@ public:
   void update_cell_value(const std::optional<std::string>& new_value);
   // Whether the shown column is generated (COLUMN_GENERATED): read-only.
   bool is_generated_column(std::size_t index) const;
-  model::data::ValuePtr query_cell_value() const;
-  void rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<model::data::RowModel>> callback = {});
-  Glib::RefPtr<model::data::RowModel> rows_new_and_paste_finish(
-      const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<model::data::RowModel>>>& result);
+  orvandel::model::data::ValuePtr query_cell_value() const;
+  void rows_new_and_paste(
+      vossa::foundation::AsyncCallback<Glib::RefPtr<orvandel::model::data::RowModel>> callback = {});
+  Glib::RefPtr<orvandel::model::data::RowModel> rows_new_and_paste_finish(
+      const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<orvandel::model::data::RowModel>>>& result);
   // Writes clipboard text into rows, as a paste does; returns the last row written.
-  Glib::RefPtr<model::data::RowModel> paste_text(const std::string& text);
+  Glib::RefPtr<orvandel::model::data::RowModel> paste_text(const std::string& text);
   // Deletes the selected rows (transposed: the active column's row); saving sends the deletes.
   void rows_delete();
   // The Delete button.
@@ -156,7 +157,8 @@ public:
   bool goto_cell(const std::string& position);
 
   // Transposition: the shown model turned on its side (read-only).
-  static Glib::RefPtr<model::data::TableModel> transpose_model(const model::data::TableModel& origin);
+  static Glib::RefPtr<orvandel::model::data::TableModel> transpose_model(
+      const orvandel::model::data::TableModel& origin);
   void transpose(bool on);
   void set_transposed(bool on);
   void set_layout(const std::string& name);
@@ -184,17 +186,17 @@ public:
 
   // IStorable
   void update_dirty(bool dirty) override;
-  void update_active(const Glib::RefPtr<model::data::TableModel>& model, const Glib::RefPtr<model::data::RowModel>& row,
-                     int index, StoreAction action) override;
+  void update_active(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
+                     const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action) override;
   bool get_data_dirty() const override { return m_data_dirty; }
   bool get_transposed() const override;
   int get_column_active() const override { return m_column_active; }
-  Glib::RefPtr<model::data::RowModel> get_row_active() const override { return m_row_active; }
-  Glib::RefPtr<model::data::TableModel> get_model_active() const override { return m_shown; }
-  Glib::RefPtr<model::data::TableModel> get_model_origin() const override;
+  Glib::RefPtr<orvandel::model::data::RowModel> get_row_active() const override { return m_row_active; }
+  Glib::RefPtr<orvandel::model::data::TableModel> get_model_active() const override { return m_shown; }
+  Glib::RefPtr<orvandel::model::data::TableModel> get_model_origin() const override;
   void show_notice(const std::string& text) override;
   // The form shows the row again too when it is the active one.
-  void redraw_row(const Glib::RefPtr<model::data::RowModel>& row) override;
+  void redraw_row(const Glib::RefPtr<orvandel::model::data::RowModel>& row) override;
 
   // ICopyable
   Glib::RefPtr<Gtk::MultiSelection> get_selection() const override {
@@ -214,7 +216,7 @@ public:
   sigc::signal<void()>& signal_save_request() { return m_signal_save_request; }
   sigc::signal<void(const std::string&)>& signal_mode_request() { return m_signal_mode_request; }
   // view, model, format, transposed, separator, header
-  sigc::signal<void(DataGridView&, const Glib::RefPtr<model::data::TableModel>&, const std::string&, bool,
+  sigc::signal<void(DataGridView&, const Glib::RefPtr<orvandel::model::data::TableModel>&, const std::string&, bool,
                     const std::string&, bool)>&
   signal_transform_request() {
     return m_signal_transform_request;
@@ -240,7 +242,7 @@ private:
   void selection_changed();
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
-  void leave_row(const Glib::RefPtr<model::data::RowModel>& entering, bool always);
+  void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
   // The cell being edited, if any.
   GridCell* editing_cell() const;
   void set_editing_cell(GridCell* cell);
@@ -249,13 +251,13 @@ private:
   // The member list of an ENUM or SET cell being edited.
   void open_choices(GridCell& cell);
   void close_choices();
-  void maintain_transposed(const Glib::RefPtr<model::data::TableModel>& model,
-                           const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action);
+  void maintain_transposed(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
+                           const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
   void select_first_language();
   void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
-  Glib::RefPtr<model::data::RowModel> row_at(guint position) const;
+  Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
 
   int m_page_count = 1;
   int m_page_active = 1;
@@ -264,14 +266,14 @@ private:
   bool m_data_dirty = false;
   bool m_form_ready = false;
   int m_column_active = 0;
-  Glib::RefPtr<model::data::RowModel> m_row_active;
+  Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
   // The cell being edited (a weak pointer to its widget), with its value from before.
   GtkWidget* m_editing_cell = nullptr;
   std::optional<CellEdit> m_cell_edit;
-  Glib::RefPtr<model::data::TableModel> m_shown;
-  Glib::RefPtr<model::data::TableModel> m_other;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_shown;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_other;
   // The names and types of the columns the column view was made for.
-  std::vector<std::pair<std::string, model::data::DataType>> m_grid_shape;
+  std::vector<std::pair<std::string, orvandel::model::data::DataType>> m_grid_shape;
 
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;
@@ -325,11 +327,11 @@ private:
   sigc::signal<void()> m_signal_stop_request;
   sigc::signal<void(int, int)> m_signal_page_request;
   sigc::signal<void()> m_signal_save_request;
-  sigc::signal<void(const Glib::RefPtr<model::data::TableModel>&, const Glib::RefPtr<model::data::RowModel>&,
-                    std::size_t, const std::string&)>
+  sigc::signal<void(const Glib::RefPtr<orvandel::model::data::TableModel>&,
+                    const Glib::RefPtr<orvandel::model::data::RowModel>&, std::size_t, const std::string&)>
       m_signal_viewer_bind;
   sigc::signal<void(const std::string&)> m_signal_mode_request;
-  sigc::signal<void(DataGridView&, const Glib::RefPtr<model::data::TableModel>&, const std::string&, bool,
+  sigc::signal<void(DataGridView&, const Glib::RefPtr<orvandel::model::data::TableModel>&, const std::string&, bool,
                     const std::string&, bool)>
       m_signal_transform_request;
 };

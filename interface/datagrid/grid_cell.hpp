@@ -31,7 +31,7 @@ namespace orvandel::interface::datagrid {
 // of a NULL cell starts empty, with the mark as its placeholder.
 class GridCell : public Gtk::Box {
 public:
-  GridCell(std::size_t index, model::data::DataType type);
+  GridCell(std::size_t index, orvandel::model::data::DataType type);
   ~GridCell() override;
 
   // The cell that `widget` is or lies in, up to `top` (excluded); null when there is none.
@@ -40,15 +40,15 @@ public:
   static void for_each(GtkWidget* top, const std::function<void(GridCell&)>& visit);
 
   std::size_t get_index() const { return m_index; }
-  model::data::DataType get_data_type() const { return m_type; }
-  const Glib::RefPtr<model::data::RowModel>& get_row() const { return m_row; }
+  orvandel::model::data::DataType get_data_type() const { return m_type; }
+  const Glib::RefPtr<orvandel::model::data::RowModel>& get_row() const { return m_row; }
   // The position of the cell's row in the grid's model; -1 when it shows none.
   int get_position() const;
   void set_item(Gtk::ListItem* item) { m_item = item; }
 
   // Shows the row's value at the cell's column. Text changes made here are not reported as edits.
   // While the cell is edited the field keeps what is typed; another row ends the edit first.
-  void fill(const Glib::RefPtr<model::data::RowModel>& row);
+  void fill(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   void clear_row();
   // Whether the cell shows a NULL.
   bool get_null() const { return m_null; }
@@ -86,13 +86,13 @@ protected:
 private:
   void set_style(const char* style);
   // The tooltip of a BIT or geometry cell: the forms it takes typed.
-  void show_forms(const model::data::ValueObject* value);
+  void show_forms(const orvandel::model::data::ValueObject* value);
   void drop_field();
   void focus_left();
 
   std::size_t m_index;
-  model::data::DataType m_type;
-  Glib::RefPtr<model::data::RowModel> m_row;
+  orvandel::model::data::DataType m_type;
+  Glib::RefPtr<orvandel::model::data::RowModel> m_row;
   // The list item the cell belongs to: it lives as long as the cell.
   Gtk::ListItem* m_item = nullptr;
   std::string m_style;

@@ -35,10 +35,10 @@ class IStorable;
 class GridChanges {
 public:
   struct Change {
-    Glib::RefPtr<model::data::RowModel> row;
+    Glib::RefPtr<orvandel::model::data::RowModel> row;
     vossa::contracts::database::SqlAction action = vossa::contracts::database::SqlAction::UPDATE;
     std::string sql;
-    Glib::RefPtr<model::data::RowModel> sent;
+    Glib::RefPtr<orvandel::model::data::RowModel> sent;
     // The SELECT that reads the stored row back; empty when nothing tells it apart.
     std::string read_back;
     // How the user finds the row: its place in the page and its key ("row 3 (id = 7)").
@@ -55,7 +55,7 @@ public:
   struct Outcome {
     std::int64_t affected = -1;
     std::string error;
-    Glib::RefPtr<model::data::TableModel> stored;
+    Glib::RefPtr<orvandel::model::data::TableModel> stored;
     Fate fate = Fate::NOT_SENT;
   };
 

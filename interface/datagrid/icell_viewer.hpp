@@ -26,8 +26,8 @@ namespace orvandel::interface::datagrid {
 // emits "changed"; the panel relays it to its host, which records the edit.
 class ICellViewer {
 public:
-  using Table = Glib::RefPtr<model::data::TableModel>;
-  using Row = Glib::RefPtr<model::data::RowModel>;
+  using Table = Glib::RefPtr<orvandel::model::data::TableModel>;
+  using Row = Glib::RefPtr<orvandel::model::data::RowModel>;
   using ChangedSignal = sigc::signal<void(const Table&, const Row&, int)>;
 
   virtual ~ICellViewer() = default;

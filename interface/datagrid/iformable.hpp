@@ -54,10 +54,10 @@ public:
   virtual void set_form_ready(bool ready) = 0;
 
   // Builds a row for every column of the model, in column order.
-  virtual void make_form(const Glib::RefPtr<model::data::TableModel>& model);
+  virtual void make_form(const Glib::RefPtr<orvandel::model::data::TableModel>& model);
   // Shows the row's values in the form; loading never records an edit.
-  virtual void load_form(const Glib::RefPtr<model::data::TableModel>& model,
-                         const Glib::RefPtr<model::data::RowModel>& row);
+  virtual void load_form(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
+                         const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   // Removes the rows.
   void reset_form();
   // The form rows, in form order.
@@ -77,9 +77,9 @@ protected:
   bool get_form_recording() const { return m_form_recording; }
 
 private:
-  Gtk::Widget* build_widget(Element& element, const model::data::ColumnModel& column);
+  Gtk::Widget* build_widget(Element& element, const orvandel::model::data::ColumnModel& column);
   // Shows a value in an element's editor and NULL toggle, recording nothing.
-  void show_value(Element& element, const model::data::ValuePtr& value);
+  void show_value(Element& element, const orvandel::model::data::ValuePtr& value);
   // Stores a text (none: NULL) from an element into the active row; false when it is refused.
   bool record(Element& element, const std::optional<std::string>& text);
 

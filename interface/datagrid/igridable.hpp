@@ -32,7 +32,7 @@ public:
   // The column under the pointer.
   virtual void update_column(unsigned index) { (void)index; }
   // Makes the cell widget of a list item.
-  virtual void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item);
+  virtual void column_setup_handler(std::size_t index, orvandel::model::data::DataType type, Gtk::ListItem& item);
   // Fills the cell with the row of the list item.
   virtual void column_bind_handler(Gtk::ListItem& item);
   virtual void column_unbind_handler(Gtk::ListItem& item);
@@ -56,12 +56,12 @@ public:
 
   // Replaces the columns of the grid by the model's. `widths` holds a fixed width per column, -1 for
   // an estimate; it may be shorter than the column list.
-  void make_grid(const model::data::TableModel& model, const std::vector<int>& widths = {});
+  void make_grid(const orvandel::model::data::TableModel& model, const std::vector<int>& widths = {});
 
   // The style class of a value of the type, and the text a column of the type is sized by (null
   // when the column takes its natural width).
-  static const char* cell_class(model::data::DataType type);
-  static const char* width_sample(model::data::DataType type, std::int64_t data_size);
+  static const char* cell_class(orvandel::model::data::DataType type);
+  static const char* width_sample(orvandel::model::data::DataType type, std::int64_t data_size);
 };
 
 }  // namespace orvandel::interface::datagrid

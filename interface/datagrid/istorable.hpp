@@ -28,19 +28,20 @@ enum class StoreAction : int {
 // Row indexes are indexes in the origin model (the model as loaded).
 class IStorable {
 public:
-  using Rows = std::vector<Glib::RefPtr<model::data::RowModel>>;
+  using Rows = std::vector<Glib::RefPtr<orvandel::model::data::RowModel>>;
 
   virtual ~IStorable() = default;
 
   virtual void update_dirty(bool dirty) = 0;
-  virtual void update_active(const Glib::RefPtr<model::data::TableModel>& model,
-                             const Glib::RefPtr<model::data::RowModel>& row, int index, StoreAction action) = 0;
+  virtual void update_active(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
+                             const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index,
+                             StoreAction action) = 0;
   virtual bool get_data_dirty() const = 0;
   virtual bool get_transposed() const = 0;
   virtual int get_column_active() const = 0;
-  virtual Glib::RefPtr<model::data::RowModel> get_row_active() const = 0;
-  virtual Glib::RefPtr<model::data::TableModel> get_model_active() const = 0;
-  virtual Glib::RefPtr<model::data::TableModel> get_model_origin() const = 0;
+  virtual Glib::RefPtr<orvandel::model::data::RowModel> get_row_active() const = 0;
+  virtual Glib::RefPtr<orvandel::model::data::TableModel> get_model_active() const = 0;
+  virtual Glib::RefPtr<orvandel::model::data::TableModel> get_model_origin() const = 0;
   // Pre-edit copies and deleted rows.
   const Rows& get_cache() const { return m_cache; }
 
@@ -51,34 +52,35 @@ public:
   // An empty text where the type has no empty value (a number, a date) is NULL in a column that
   // takes NULL; in one that does not it is refused: the row keeps its value, the grid says why
   // (show_notice) and the result is false. So is a text that is no number of a number column
-  // (model::data::check_number): nothing the server would read as 0 or clip is written.
-  bool update(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, unsigned data_type,
+  // (orvandel::model::data::check_number): nothing the server would read as 0 or clip is written.
+  bool update(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index, unsigned data_type,
               const std::string& value);
   // The value update() stores for the text; null when it refuses it.
   // The column of the model at `index`; null when there is none.
-  model::data::ColumnPtr column_at(unsigned index) const;
-  model::data::ValuePtr value_of_text(const model::data::RowModel& row, unsigned index, unsigned data_type,
-                                      const std::string& value) const;
+  orvandel::model::data::ColumnPtr column_at(unsigned index) const;
+  orvandel::model::data::ValuePtr value_of_text(const orvandel::model::data::RowModel& row, unsigned index,
+                                                unsigned data_type, const std::string& value) const;
   // Stores a value object (NULL, for one) at `index` of the row, as update() does.
-  void update_value(const Glib::RefPtr<model::data::RowModel>& row, unsigned index, model::data::ValuePtr value);
+  void update_value(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index,
+                    orvandel::model::data::ValuePtr value);
   // For a row whose values were changed in place.
-  void update_direct(const Glib::RefPtr<model::data::RowModel>& row);
+  void update_direct(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   // Called before a row changes: keeps a copy of an unchanged row and reports the row.
-  void edit(const Glib::RefPtr<model::data::RowModel>& row);
+  void edit(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
 
   // What a cell edit started from: enough to take the edit back when the user cancels it.
   struct CellEdit {
-    Glib::RefPtr<model::data::RowModel> row;
+    Glib::RefPtr<orvandel::model::data::RowModel> row;
     unsigned index = 0;
-    model::data::ValuePtr value;
-    int version = model::data::ROW_UNCHANGED;
+    orvandel::model::data::ValuePtr value;
+    int version = orvandel::model::data::ROW_UNCHANGED;
     // The edit made the row's pre-edit copy: cancelling it leaves the row clean.
     bool first = false;
     // A new row's cell had been written before.
     bool written = false;
   };
   // edit() for one cell, remembering the cell's value and the row's state.
-  CellEdit begin_cell_edit(const Glib::RefPtr<model::data::RowModel>& row, unsigned index);
+  CellEdit begin_cell_edit(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index);
   // Puts back the value and the row's state; edits made before the cell edit stay.
   void cancel_cell_edit(const CellEdit& edit);
   // New rows start from the columns' defaults (TableModel::new_row); only the cells written into
@@ -93,26 +95,26 @@ public:
   // a clone leaves them to it. The owner tells them, as it tells the columns' defaults.
   void set_updated_by_server(std::vector<std::string> columns) { m_updated_by_server = std::move(columns); }
   // Takes a row just put into the origin model by other means (a paste) as a new row.
-  void adopt_new_row(const Glib::RefPtr<model::data::RowModel>& row);
+  void adopt_new_row(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   void delete_row(int index);
   // Forgets every pending change; values stay as they are (the owner reloads).
   void discard();
 
   // Whether two rows, or two values, are the same (NULL equal to NULL).
-  static bool same_values(model::data::RowModel& a, model::data::RowModel& b);
-  static bool same_value(const model::data::ValuePtr& a, const model::data::ValuePtr& b);
+  static bool same_values(orvandel::model::data::RowModel& a, orvandel::model::data::RowModel& b);
+  static bool same_value(const orvandel::model::data::ValuePtr& a, const orvandel::model::data::ValuePtr& b);
   // Shows the row again after its values changed in place.
-  virtual void redraw_row(const Glib::RefPtr<model::data::RowModel>& row);
+  virtual void redraw_row(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   // The row as it was before its first change since loading or saving; null when it has none.
-  static Glib::RefPtr<model::data::RowModel> get_original(const model::data::RowModel& row);
+  static Glib::RefPtr<orvandel::model::data::RowModel> get_original(const orvandel::model::data::RowModel& row);
   // After the row was saved: it is unchanged again, and its next edit keeps a fresh copy. With
   // `stored` (the values the save sent), a row edited again while the save ran stays pending, its
   // stored values now its original.
-  void mark_saved(const Glib::RefPtr<model::data::RowModel>& row,
-                  const Glib::RefPtr<model::data::RowModel>& stored = {});
+  void mark_saved(const Glib::RefPtr<orvandel::model::data::RowModel>& row,
+                  const Glib::RefPtr<orvandel::model::data::RowModel>& stored = {});
   // The columns written into a new row since it was added, one flag per column; none for a row
   // that was not added by the grid (every column is then written).
-  static std::optional<std::vector<bool>> get_written(const model::data::RowModel& row);
+  static std::optional<std::vector<bool>> get_written(const orvandel::model::data::RowModel& row);
   // The rows with pending inserts or updates in the origin, in model order, then the deleted rows.
   Rows get_pending_rows() const;
   // The pending rows a save sends now: those not being saved already; while the grid leaves a row
@@ -129,15 +131,15 @@ public:
 protected:
   void emit_data_changed() { m_signal_data_changed.emit(); }
   // While set, a save sends the rows being left only (get_rows_to_save).
-  void set_leaving(bool leaving, const Glib::RefPtr<model::data::RowModel>& entering = {}) {
+  void set_leaving(bool leaving, const Glib::RefPtr<orvandel::model::data::RowModel>& entering = {}) {
     m_leaving = leaving;
     m_entering = entering;
   }
 
 private:
-  static int index_in(const model::data::TableModel& model, const model::data::RowModel& row);
+  static int index_in(const orvandel::model::data::TableModel& model, const orvandel::model::data::RowModel& row);
 
-  void mark_written(model::data::RowModel& row, unsigned index, bool written = true);
+  void mark_written(orvandel::model::data::RowModel& row, unsigned index, bool written = true);
 
   Rows m_cache;
   std::vector<std::string> m_updated_by_server;
@@ -145,7 +147,7 @@ private:
   Rows m_changed;
   Rows m_saving;
   bool m_leaving = false;
-  Glib::RefPtr<model::data::RowModel> m_entering;
+  Glib::RefPtr<orvandel::model::data::RowModel> m_entering;
   sigc::signal<void()> m_signal_data_changed;
 };
 

@@ -26,15 +26,15 @@ enum class CodeLanguage { JAVASCRIPT, LUA, PHP, PYTHON, RUBY };
 struct CopySource {
   struct Field {
     std::string name;
-    model::data::DataType type = model::data::DataType::STRING;
+    orvandel::model::data::DataType type = orvandel::model::data::DataType::STRING;
     // Part of the table's primary key (or, without one, of a unique key).
     bool key = false;
     // Computed by the server: compared, never written.
     bool generated = false;
   };
   struct Item {
-    std::string name;                           // the origin column of a transposed row
-    std::vector<model::data::ValuePtr> values;  // one per field
+    std::string name;                                     // the origin column of a transposed row
+    std::vector<orvandel::model::data::ValuePtr> values;  // one per field
   };
   std::vector<Field> fields;
   std::vector<Item> items;

@@ -20,7 +20,7 @@ class SelectableColumnsDialog : public ColumnsDialog {
 public:
   SelectableColumnsDialog(TextTarget target, const std::string& title);
 
-  void load_with_table(const model::meta::MetaTable& table);
+  void load_with_table(const orvandel::model::meta::MetaTable& table);
   // Lists the texts of column `index` of the rows the SQL returns; runs on the connection's worker.
   void load_with_sql(const std::shared_ptr<vossa::contracts::database::IConnection>& connection, const std::string& sql,
                      unsigned index, std::function<void()> done = {});
@@ -28,7 +28,7 @@ public:
 
   void close_and_save_data() override;
 
-  void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item) override;
+  void column_setup_handler(std::size_t index, orvandel::model::data::DataType type, Gtk::ListItem& item) override;
   void column_bind_handler(Gtk::ListItem& item) override;
 
 private:

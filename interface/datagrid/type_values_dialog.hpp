@@ -17,7 +17,7 @@ public:
   void initialize(const std::shared_ptr<vossa::contracts::database::IConnection>& connection) override;
   void close_and_save_data() override;
 
-  void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item) override;
+  void column_setup_handler(std::size_t index, orvandel::model::data::DataType type, Gtk::ListItem& item) override;
   void column_bind_handler(Gtk::ListItem& item) override;
 
   // The values of a quoted list as SQL writes it ('a','it''s','b\'c'); unquoted pieces are trimmed.

@@ -75,7 +75,7 @@ public:
   AdwEntryRow* entry_row_description;
   AdwEntryRow* entry_row_organization;
   AdwEntryRow* entry_row_website;
-  Glib::RefPtr<model::data::TableModel> objects;
+  Glib::RefPtr<orvandel::model::data::TableModel> objects;
 
 private:
   explicit DocumentsDialog(const Glib::RefPtr<Gtk::Builder>& builder);

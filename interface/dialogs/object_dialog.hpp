@@ -33,7 +33,7 @@ public:
   void initialize(const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
                   const std::string& database);
   // The ticked objects, also those inside groups folded again.
-  std::vector<std::shared_ptr<model::meta::MetaObject>> selected_objects();
+  std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>> selected_objects();
 
   sigc::signal<void()>& signal_response() { return m_signal_response; }
   contracts::ObjectPicker& get_picker() { return *m_picker; }

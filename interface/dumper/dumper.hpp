@@ -52,7 +52,7 @@ class ThreadRunHost;
 class Dumper : public helpers::AdwWindowBase, public contracts::ITreeModelProxy {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
-  using Objects = std::vector<std::shared_ptr<model::meta::MetaObject>>;
+  using Objects = std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>>;
 
   Dumper();
   ~Dumper() override;

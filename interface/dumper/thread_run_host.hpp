@@ -34,7 +34,7 @@ namespace orvandel::interface::dumper {
 class ThreadRunHost : public std::enable_shared_from_this<ThreadRunHost>, private mixin::IExploration {
 public:
   using Progress = std::shared_ptr<vossa::contracts::ThreadProgress>;
-  using Objects = std::vector<std::shared_ptr<model::meta::MetaObject>>;
+  using Objects = std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>>;
 
   // `ddl` is the switches' summary, kept with the dump; `vendor` the target dialect.
   static std::shared_ptr<ThreadRunHost> create(Progress progress, std::shared_ptr<std::recursive_mutex> lock,

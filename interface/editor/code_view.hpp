@@ -53,7 +53,7 @@ public:
   // Binds the editor to the user settings (following their later changes when `follow` is set)
   // and, with a server, to its completion, its language and the editorconfig of its script folder.
   void initialize(const std::shared_ptr<setting::UserSetting>& setting,
-                  const std::shared_ptr<model::setting::Server>& server, bool follow);
+                  const std::shared_ptr<orvandel::model::setting::Server>& server, bool follow);
 
   // Loads the file with the editor's encoding (or `encoding`, for this load only) as the only
   // candidate; the editor is clean after.

@@ -48,7 +48,7 @@ public:
                                         const std::string& separator);
   // Presets a new column's type from its name ("user_id" an integer, "avatar_img" a blob,
   // "created_at" a date-time, anything else on an untyped column a VARCHAR(64)).
-  static void take_type_with_name(Connection& connection, model::meta::MetaColumn& column);
+  static void take_type_with_name(Connection& connection, orvandel::model::meta::MetaColumn& column);
   // Copies a resource of the bundle to a file only the user can read (through a temporary file renamed
   // into place); false, with a log line, on any failure.
   static bool save_resource_to_file(const std::string& resource, const std::string& filename);

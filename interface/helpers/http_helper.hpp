@@ -27,7 +27,7 @@ namespace orvandel::interface::helpers {
 class HttpHelper {
 public:
   using Cancellable = Glib::RefPtr<Gio::Cancellable>;
-  using NetworkSource = std::function<std::shared_ptr<const model::setting::NetworkSetting>()>;
+  using NetworkSource = std::function<std::shared_ptr<const orvandel::model::setting::NetworkSetting>()>;
   template <class T> using Callback = vossa::foundation::AsyncCallback<T>;
   template <class T> using Result = std::shared_ptr<vossa::foundation::AsyncResult<T>>;
 
@@ -35,12 +35,12 @@ public:
 
   // Where the proxy settings come from (the user settings, once they are loaded); none: direct.
   static void set_network_source(NetworkSource source);
-  static std::shared_ptr<const model::setting::NetworkSetting> network();
+  static std::shared_ptr<const orvandel::model::setting::NetworkSetting> network();
 
   // "Orvandel/<version> (Linux)".
   static std::string user_agent();
   // A new session (the caller's reference) through the proxy of `network` when it is in use.
-  static SoupSession* make_session(const model::setting::NetworkSetting* network);
+  static SoupSession* make_session(const orvandel::model::setting::NetworkSetting* network);
   static SoupSession* make_session();
 
   // The response body, whatever the status; a failure to send or read is the error.

@@ -37,7 +37,8 @@ public:
   // "GLOBAL" in `document`; 1 the provider: its name, in document/provider; 2 the connection: the
   // server uuid, in document/provider/title) and returns its key. Folders are made when missing;
   // names become single path components.
-  std::string register_scope(unsigned mode, const model::setting::Server& server, const std::string& document);
+  std::string register_scope(unsigned mode, const orvandel::model::setting::Server& server,
+                             const std::string& document);
   // Saves the set, then forgets it.
   void shutdown_snippets(const std::string& uuid);
   // Saves every set; all stay registered.

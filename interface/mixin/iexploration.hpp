@@ -38,7 +38,7 @@ namespace orvandel::interface::mixin {
 class IExploration {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
-  using DbObject = model::meta::DbObject;
+  using DbObject = orvandel::model::meta::DbObject;
 
   // A table whose rows a dump writes: its stored columns (generated ones take no value).
   struct DumpTable {

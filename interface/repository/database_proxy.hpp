@@ -24,10 +24,11 @@ public:
   static std::unique_ptr<DatabaseProxy> factory(const std::string& provider);
 
   // Appends "Tables" and "Views", then whatever the vendor adds.
-  virtual void build_classifier(const model::meta::MetaSchema& schema, model::meta::MetaList& list);
+  virtual void build_classifier(const orvandel::model::meta::MetaSchema& schema, orvandel::model::meta::MetaList& list);
 
 protected:
-  static void append_functions_and_procedures(const model::meta::MetaSchema& schema, model::meta::MetaList& list);
+  static void append_functions_and_procedures(const orvandel::model::meta::MetaSchema& schema,
+                                              orvandel::model::meta::MetaList& list);
 };
 
 }  // namespace orvandel::interface::repository

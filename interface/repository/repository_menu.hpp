@@ -23,9 +23,9 @@ public:
   // without a menu file logs "Unable to load file: %s" and keeps no menus.
   void initialize(const std::string& vendor);
   // The menu for the object's kind (a classifier node gets its container menu); null without menus.
-  Glib::RefPtr<Gio::MenuModel> menu_for(const model::meta::MetaObject& object) const;
+  Glib::RefPtr<Gio::MenuModel> menu_for(const orvandel::model::meta::MetaObject& object) const;
   // Makes that menu the popover's model; false when there is none.
-  bool update_menu_with_object(Gtk::PopoverMenu& context_menu, const model::meta::MetaObject& object) const;
+  bool update_menu_with_object(Gtk::PopoverMenu& context_menu, const orvandel::model::meta::MetaObject& object) const;
 
 private:
   Glib::RefPtr<Gio::MenuModel> m_database, m_schema, m_table, m_view, m_container_default, m_container_table,

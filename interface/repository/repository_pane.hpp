@@ -40,7 +40,7 @@ class DatabaseProxy;
 // a "Loading..." row, and the window stays responsive however many objects a database holds.
 class RepositoryPane : public helpers::AdwBinBase, public contracts::ide::IRepository {
 public:
-  using MetaPtr = std::shared_ptr<model::meta::MetaObject>;
+  using MetaPtr = std::shared_ptr<orvandel::model::meta::MetaObject>;
   using Store = Gio::ListStore<contracts::MetaItem>;
 
   RepositoryPane();
@@ -122,9 +122,9 @@ private:
   std::unique_ptr<DatabaseProxy> m_proxy;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;
   // Objects whose children are being read, with the stores that wait for them.
-  std::map<model::meta::MetaObject*, std::vector<helpers::WeakObject<Store>>> m_loading;
+  std::map<orvandel::model::meta::MetaObject*, std::vector<helpers::WeakObject<Store>>> m_loading;
   // Objects being read on the worker right now.
-  std::set<model::meta::MetaObject*> m_running;
+  std::set<orvandel::model::meta::MetaObject*> m_running;
   // What the explorer was last pointed at, so that a selection within one list does not reload it.
   std::string m_explored;
   // A table row waiting for its database's children before it can be expanded and selected.

@@ -18,7 +18,7 @@ class LanguageProvider;
 
 // The AI section of the settings: the AI services the user set up, in the order shown, and the
 // provider and model a request uses when it names none.
-class AssistantSetting : public model::core::Object {
+class AssistantSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   using Providers = std::vector<std::shared_ptr<LanguageProvider>>;

@@ -22,7 +22,7 @@ public:
   AttachDatabaseDialog();
   ~AttachDatabaseDialog() override;
 
-  void initialize(const std::shared_ptr<model::setting::Server>& server);
+  void initialize(const std::shared_ptr<orvandel::model::setting::Server>& server);
   sigc::signal<void(const std::string&)>& signal_updated() { return m_signal_updated; }
 
   void button_attach_clicked_handler();
@@ -42,7 +42,7 @@ public:
 
 private:
   Glib::RefPtr<Gtk::Builder> m_builder;
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   sigc::signal<void(const std::string&)> m_signal_updated;
   std::string m_last_error;
   // Cancelled when the dialog goes: a picker's answer that comes later leaves it alone.

@@ -32,12 +32,12 @@ public:
 
   // `server` is the profile to edit; `is_new`: Save adds it to the saved profiles. `servers` is
   // the saved profiles (null: the registered service).
-  void initialize(const std::shared_ptr<model::setting::Server>& server, bool is_new,
+  void initialize(const std::shared_ptr<orvandel::model::setting::Server>& server, bool is_new,
                   std::shared_ptr<ServerSetting> servers = nullptr);
 
   // Writes the form into `server` (secrets in plain text). Returns an error text for a form that
   // cannot be stored (a port outside 1-65535), else empty.
-  std::string save_setting_values(model::setting::Server& server);
+  std::string save_setting_values(orvandel::model::setting::Server& server);
   // The title for an empty name: base@provider(port@host).
   std::string make_title() const;
 
@@ -72,7 +72,7 @@ public:
 
 private:
   void apply_provider();
-  void load_form(const model::setting::Server& plain);
+  void load_form(const orvandel::model::setting::Server& plain);
   void update_download_rows();
   void setup_databases_view();
   void show_error(const std::string& text, const std::string& detail);
@@ -87,7 +87,7 @@ private:
   void create_database_file(const std::string& path);
 
   Glib::RefPtr<Gtk::Builder> m_builder;
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   std::shared_ptr<ServerSetting> m_servers;
   bool m_is_new = false;
   std::string m_last_response;

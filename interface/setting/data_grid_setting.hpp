@@ -8,7 +8,7 @@
 namespace orvandel::interface::setting {
 
 // Look and paging of the data grids; colours are CSS colour texts.
-class DataGridSetting : public model::core::Object {
+class DataGridSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   DataGridSetting();

@@ -8,7 +8,7 @@
 namespace orvandel::interface::setting {
 
 // The path of an external editor program.
-class DataToolSetting : public model::core::Object {
+class DataToolSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   DataToolSetting();

@@ -38,8 +38,8 @@ private:
   GtkSourceBuffer* m_demo_buffer = nullptr;
   std::vector<GtkSourceStyleSchemePreview*> m_previews;
   bool m_schemes_built = false;
-  model::core::ScopedConnection m_editor_changed;
-  model::core::ScopedConnection m_build_later;
+  orvandel::model::core::ScopedConnection m_editor_changed;
+  orvandel::model::core::ScopedConnection m_build_later;
 };
 
 }  // namespace orvandel::interface::setting

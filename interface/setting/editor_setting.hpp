@@ -11,7 +11,7 @@ namespace orvandel::interface::setting {
 
 // Options of the SQL editor views. Editors re-apply the whole section on "changed",
 // which its users emit (the section itself never does).
-class EditorSetting : public model::core::Object {
+class EditorSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   EditorSetting();

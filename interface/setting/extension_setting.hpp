@@ -8,7 +8,7 @@
 namespace orvandel::interface::setting {
 
 // Carried in the settings file for other versions; nothing reads it.
-class ExtensionSetting : public model::core::Object {
+class ExtensionSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   ExtensionSetting();

@@ -33,7 +33,7 @@ protected:
 
 private:
   void add_background_buttons(GtkWidget* row);
-  void bind_icon_size(model::core::Object& general);
+  void bind_icon_size(orvandel::model::core::Object& general);
 
   sigc::signal<void(const std::string&, const std::string&)> m_signal_background_changed;
 };

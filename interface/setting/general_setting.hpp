@@ -10,7 +10,7 @@
 namespace orvandel::interface::setting {
 
 // General options of the main window and its pages.
-class GeneralSetting : public model::core::Object {
+class GeneralSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   GeneralSetting();

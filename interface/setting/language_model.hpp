@@ -14,7 +14,7 @@ namespace orvandel::interface::setting {
 
 // One model of an AI service. Requests carry only the name; the other fields are the user's notes
 // edited on the preferences page.
-class LanguageModel : public model::core::Object {
+class LanguageModel : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   LanguageModel();

@@ -19,7 +19,7 @@ class LanguageModel;
 // change the request form); the title is what the user reads.
 //
 // The key is held in plain text in memory and stored encrypted in the settings file.
-class LanguageProvider : public model::core::Object {
+class LanguageProvider : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   using Models = std::vector<std::shared_ptr<LanguageModel>>;

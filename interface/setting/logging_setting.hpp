@@ -7,7 +7,7 @@
 namespace orvandel::interface::setting {
 
 // Log file options: the largest file in MiB (0 stands for 1) and the lowest level written.
-class LoggingSetting : public model::core::Object {
+class LoggingSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   LoggingSetting();

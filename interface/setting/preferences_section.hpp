@@ -79,17 +79,17 @@ protected:
   GObject* object(const char* id) const;
   GtkWidget* widget(const char* id) const;
   // Row bindings: the control `id` edits `property` of `section`.
-  GtkWidget* bind_switch(const char* id, model::core::Object& section, const char* property);
-  GtkWidget* bind_spin(const char* id, model::core::Object& section, const char* property);
+  GtkWidget* bind_switch(const char* id, orvandel::model::core::Object& section, const char* property);
+  GtkWidget* bind_spin(const char* id, orvandel::model::core::Object& section, const char* property);
   // An item's position is the value, or the value of `values` at that position.
-  GtkWidget* bind_combo(const char* id, model::core::Object& section, const char* property,
+  GtkWidget* bind_combo(const char* id, orvandel::model::core::Object& section, const char* property,
                         std::vector<int> values = {});
   // A number option takes only a number of up to 65535.
-  GtkWidget* bind_entry(const char* id, model::core::Object& section, const char* property);
-  GtkWidget* bind_color(const char* id, model::core::Object& section, const char* property);
-  GtkWidget* bind_font(const char* id, model::core::Object& section, const char* property);
+  GtkWidget* bind_entry(const char* id, orvandel::model::core::Object& section, const char* property);
+  GtkWidget* bind_color(const char* id, orvandel::model::core::Object& section, const char* property);
+  GtkWidget* bind_font(const char* id, orvandel::model::core::Object& section, const char* property);
   // Writes a number into a property of whatever number kind it is.
-  static void set_number(model::core::Object& section, const std::string& property, double value);
+  static void set_number(orvandel::model::core::Object& section, const std::string& property, double value);
   // Keeps a control that tests and the dialog look up by id without binding it.
   void keep(const char* id, GtkWidget* control) { m_rows[id] = control; }
   // The widget name a change is reported under.

@@ -13,7 +13,7 @@ namespace orvandel::interface::setting {
 // A named group of saved profiles.
 class ServerGroup {
 public:
-  using Servers = std::vector<std::shared_ptr<model::setting::Server>>;
+  using Servers = std::vector<std::shared_ptr<orvandel::model::setting::Server>>;
 
   ServerGroup() = default;
   explicit ServerGroup(const std::string& name) : m_name(name) {}

@@ -8,7 +8,7 @@
 namespace orvandel::interface::setting {
 
 // The user data folder and the folder of the main log files.
-class StorageSetting : public model::core::Object {
+class StorageSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   StorageSetting();

@@ -29,7 +29,7 @@ class StorageSetting;
 // replaced by each load, so code keeps a section only after start-up's load.
 //
 // The proxy password is held in plain text in memory and stored encrypted in the file.
-class UserSetting : public model::core::Object {
+class UserSetting : public orvandel::model::core::Object {
   ORVANDEL_OBJECT_CLASS
 public:
   UserSetting();
@@ -55,7 +55,7 @@ public:
   ORVANDEL_PROPERTY(std::shared_ptr<StorageSetting>, storage)
   ORVANDEL_PROPERTY(std::shared_ptr<EditorSetting>, editor)
   ORVANDEL_PROPERTY(std::shared_ptr<DataGridSetting>, datagrid)
-  ORVANDEL_PROPERTY(std::shared_ptr<model::setting::NetworkSetting>, network)
+  ORVANDEL_PROPERTY(std::shared_ptr<orvandel::model::setting::NetworkSetting>, network)
   ORVANDEL_PROPERTY(std::shared_ptr<LoggingSetting>, logging)
   ORVANDEL_PROPERTY(std::shared_ptr<DataToolSetting>, datatool)
   ORVANDEL_PROPERTY(std::shared_ptr<ExtensionSetting>, extension)

@@ -62,7 +62,7 @@ public:
   Gtk::Label& label_qualifier;
   Gtk::ColumnView& mapping;
   Glib::RefPtr<Gtk::SingleSelection> selection;
-  Glib::RefPtr<model::data::TableModel> qualifiers;
+  Glib::RefPtr<orvandel::model::data::TableModel> qualifiers;
 
 private:
   DsvOptionsPage(Assistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);

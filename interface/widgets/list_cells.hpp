@@ -20,23 +20,23 @@ namespace orvandel::interface::widgets {
 class TextCell : public Gtk::Text {
 public:
   // `edited` receives the row, the column and the text as typed.
-  using Edited = std::function<void(model::data::RowModel& row, std::size_t column, const std::string& text)>;
+  using Edited = std::function<void(orvandel::model::data::RowModel& row, std::size_t column, const std::string& text)>;
   TextCell(std::size_t column, Edited edited);
 
-  void bind(const Glib::RefPtr<model::data::RowModel>& row);
+  void bind(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
   void unbind() { m_row.reset(); }
 
 private:
   std::size_t m_column;
   Edited m_edited;
-  Glib::RefPtr<model::data::RowModel> m_row;
+  Glib::RefPtr<orvandel::model::data::RowModel> m_row;
   bool m_binding = false;
 };
 
 // A flag of the row as a switch or a check button.
 template <class Button> class FlagCell : public Button {
 public:
-  using Toggled = std::function<void(model::data::RowModel& row, std::size_t column, bool active)>;
+  using Toggled = std::function<void(orvandel::model::data::RowModel& row, std::size_t column, bool active)>;
   FlagCell(std::size_t column, Toggled toggled) : m_column(column), m_toggled(std::move(toggled)) {
     this->property_active().signal_changed().connect([this] {
       if (m_binding || !m_row || !m_toggled) return;
@@ -45,7 +45,7 @@ public:
     });
   }
 
-  void bind(const Glib::RefPtr<model::data::RowModel>& row) {
+  void bind(const Glib::RefPtr<orvandel::model::data::RowModel>& row) {
     m_row = row;
     m_binding = true;
     this->set_active(row && TableRows::flag(*row, m_column));
@@ -56,7 +56,7 @@ public:
 private:
   std::size_t m_column;
   Toggled m_toggled;
-  Glib::RefPtr<model::data::RowModel> m_row;
+  Glib::RefPtr<orvandel::model::data::RowModel> m_row;
   bool m_binding = false;
 };
 using SwitchCell = FlagCell<Gtk::Switch>;

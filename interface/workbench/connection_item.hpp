@@ -22,12 +22,12 @@ public:
   using Kind = contracts::ide::IStarter::Kind;
 
   static Glib::RefPtr<ConnectionItem> create(Kind kind, std::string name,
-                                             std::shared_ptr<model::setting::Server> server = nullptr,
+                                             std::shared_ptr<orvandel::model::setting::Server> server = nullptr,
                                              const void* record = nullptr);
 
   Kind get_kind() const { return m_kind; }
   const std::string& get_name() const { return m_name; }
-  const std::shared_ptr<model::setting::Server>& get_server() const { return m_server; }
+  const std::shared_ptr<orvandel::model::setting::Server>& get_server() const { return m_server; }
   // The organisation or group record the row shows.
   const void* get_record() const { return m_record; }
   std::vector<Glib::RefPtr<ConnectionItem>>& get_children() { return m_children; }
@@ -35,12 +35,13 @@ public:
   std::string get_icon_name() const;
 
 protected:
-  ConnectionItem(Kind kind, std::string name, std::shared_ptr<model::setting::Server> server, const void* record);
+  ConnectionItem(Kind kind, std::string name, std::shared_ptr<orvandel::model::setting::Server> server,
+                 const void* record);
 
 private:
   Kind m_kind;
   std::string m_name;
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   const void* m_record;
   std::vector<Glib::RefPtr<ConnectionItem>> m_children;
 };

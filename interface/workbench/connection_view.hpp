@@ -60,7 +60,7 @@ public:
   // Opens the profile in a workspace: its folders, the shared connection, a new tab. While one
   // open of a profile runs, another request for it is dropped; an open workspace of the profile
   // is selected instead of opening a second. `done` runs at the end, whatever the outcome.
-  void open_server(const std::shared_ptr<model::setting::Server>& server, bool from_recents,
+  void open_server(const std::shared_ptr<orvandel::model::setting::Server>& server, bool from_recents,
                    std::function<void()> done = {}) override;
   // Opens the profile a favourite or recent entry names (by uuid); nothing when it is gone.
   void open_server_mate(const std::string& uuid, bool from_recents, std::function<void()> done = {}) override;
@@ -79,8 +79,8 @@ public:
   Gtk::GridView& get_view_iconic() { return *m_view_iconic; }
   // The folder of a connection: the user-data folder, the provider, the profile's title. The first
   // makes it with its AutoSave, Model and Script folders and tells a failure; the second only names it.
-  std::string build_connection_folders(const model::setting::Server& server);
-  std::string connection_folder(const model::setting::Server& server);
+  std::string build_connection_folders(const orvandel::model::setting::Server& server);
+  std::string connection_folder(const orvandel::model::setting::Server& server);
   // Files dropped on the page: SQLite database files (".db", ".sqlite") would become profiles, but
   // no provider here opens them, so each file is logged and the user is told once why nothing was
   // added. Always accepted.
@@ -93,7 +93,7 @@ private:
   void build_views();
   void show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& relative, double x, double y,
                          const Glib::RefPtr<ConnectionItem>& item);
-  void on_connection_opened(const std::shared_ptr<model::setting::Server>& saved,
+  void on_connection_opened(const std::shared_ptr<orvandel::model::setting::Server>& saved,
                             const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
                             bool from_recents);
   void show_error(const std::string& text);

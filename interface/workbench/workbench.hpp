@@ -46,7 +46,7 @@ public:
 
   // Opens a tab for a connection and selects it; the workspace is not bound to it yet.
   workspace::Workspace& create_workspace(std::shared_ptr<vossa::contracts::database::IConnection> connection,
-                                         std::shared_ptr<model::setting::Server> server,
+                                         std::shared_ptr<orvandel::model::setting::Server> server,
                                          const std::string& folder = {});
   // The open workspaces, in the order of opening.
   const std::vector<workspace::Workspace*>& get_open_workspaces() const { return m_workspaces; }

@@ -10,7 +10,7 @@ class IObjectList {
 public:
   virtual ~IObjectList() = default;
 
-  virtual model::meta::DbObject get_kind() const = 0;
+  virtual orvandel::model::meta::DbObject get_kind() const = 0;
 };
 
 }  // namespace orvandel::interface::contracts::ide

@@ -14,7 +14,7 @@ namespace orvandel::interface::contracts::ide {
 // a tree of organisations, groups and servers, and a list of favourites.
 class IStarter {
 public:
-  using Server = std::shared_ptr<model::setting::Server>;
+  using Server = std::shared_ptr<orvandel::model::setting::Server>;
   enum class Kind { Placeholder, Organization, Group, Server };
 
   virtual ~IStarter() = default;

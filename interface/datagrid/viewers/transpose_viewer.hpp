@@ -44,7 +44,7 @@ public:
   Gtk::DropDown& get_dropdown() { return *m_dropdown; }
 
   // The text of a table: "active" lists `column` down the rows, any other filter every column.
-  static std::string build_text(const model::data::TableModel& model, int column, const std::string& filter);
+  static std::string build_text(const orvandel::model::data::TableModel& model, int column, const std::string& filter);
 
 protected:
   void update_view_content() override;

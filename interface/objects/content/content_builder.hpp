@@ -52,7 +52,7 @@ public:
   ~ContentBuilder() override;
 
   // Fills the column panel and the column menus from the table's columns.
-  void initialize(const Connection& connection, const std::shared_ptr<model::meta::MetaTable>& meta_table);
+  void initialize(const Connection& connection, const std::shared_ptr<orvandel::model::meta::MetaTable>& meta_table);
   // The chosen columns, or "*".
   const std::string& get_columns() const { return m_columns; }
   // Their names; none for "*".

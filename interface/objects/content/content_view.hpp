@@ -74,8 +74,8 @@ public:
   datagrid::DataGridView* get_datagrid() override { return m_grid; }
   Exporters& get_exporters() override { return m_exporters; }
   ContentBuilder& get_builder() { return *m_builder; }
-  const std::shared_ptr<model::meta::MetaTable>& get_meta_table() const { return m_meta_table; }
-  const Glib::RefPtr<model::data::TableModel>& get_model() const { return m_model; }
+  const std::shared_ptr<orvandel::model::meta::MetaTable>& get_meta_table() const { return m_meta_table; }
+  const Glib::RefPtr<orvandel::model::data::TableModel>& get_model() const { return m_model; }
   // The rows of the table under the filter, and its pages; what the last count said, while a newer
   // one is on its way (get_counting).
   std::int64_t get_rows() const { return m_rows; }
@@ -87,11 +87,12 @@ public:
 
 private:
   void page_request_handler(int page, int limit);
-  void transform_request_handler(datagrid::DataGridView& grid, const Glib::RefPtr<model::data::TableModel>& model,
+  void transform_request_handler(datagrid::DataGridView& grid,
+                                 const Glib::RefPtr<orvandel::model::data::TableModel>& model,
                                  const std::string& format, bool transposed, const std::string& separator, bool header);
   // Tells the model's columns what the table's columns say: primary key, generated, default and
   // the members of an ENUM or SET.
-  void describe_columns(model::data::TableModel& model) const;
+  void describe_columns(orvandel::model::data::TableModel& model) const;
   // The select list of a page for `columns` ("*" or the builder's choice): a FLOAT read exactly,
   // its name put into `rounded` for ExactRead::restore.
   std::string exact_columns(const std::string& columns, std::map<std::string, std::string>& rounded) const;
@@ -103,8 +104,8 @@ private:
   ContentBuilder* m_builder = nullptr;
   datagrid::DataGridView* m_grid = nullptr;
   Exporters m_exporters;
-  Glib::RefPtr<model::data::TableModel> m_model;
-  std::shared_ptr<model::meta::MetaTable> m_meta_table;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_model;
+  std::shared_ptr<orvandel::model::meta::MetaTable> m_meta_table;
   std::int64_t m_rows = 0;
   int m_pages = 0;
   int m_page_size = 1000;

@@ -15,7 +15,7 @@ struct EditorPage {
   const char* icon;
 
   // The editor of `kind` (routines are edited as functions); null for a kind no page edits.
-  static const EditorPage* of(model::meta::DbObject kind);
+  static const EditorPage* of(orvandel::model::meta::DbObject kind);
 };
 
 }  // namespace orvandel::interface::objects

@@ -28,7 +28,7 @@ protected:
   std::string load_error_format() const override;
   std::string save_error_format() const override;
   std::optional<NamePrompt> name_prompt() const override;
-  void take_names(const model::meta::MetaObject& saved) override;
+  void take_names(const orvandel::model::meta::MetaObject& saved) override;
   void pages_ready() override;
 
 private:

@@ -67,7 +67,7 @@ class WorkPage;
 // through the protected hooks and adds its pages in build_pages with add_page.
 class ObjectEditor : public Worksheet {
 public:
-  using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
+  using MetaObjectPtr = std::shared_ptr<orvandel::model::meta::MetaObject>;
   // Makes a page when its tab first shows.
   using PageMaker = std::function<WorkPage*()>;
   // Adds a page's tab (a vendor's page factory calls it for each of its pages, in order).
@@ -137,7 +137,7 @@ protected:
   // The prompt for a new object's name; none when the pages name the object.
   virtual std::optional<NamePrompt> name_prompt() const = 0;
   // Takes the names of the object just saved ("object", "extend"; retitles the tab).
-  virtual void take_names(const model::meta::MetaObject& saved);
+  virtual void take_names(const orvandel::model::meta::MetaObject& saved);
   // After a successful save that ran statements.
   virtual void after_save() {}
   using Undo = vossa::supports::database::StatementRun::Undo;
@@ -145,7 +145,7 @@ protected:
   // that replaces it in no one statement), should the server refuse the rest; nothing by default.
   virtual std::vector<Undo> undo_plan() { return {}; }
   // The undo of the object `loaded` itself: its CREATE statements, run when its DROP ran.
-  Undo undo_of(const model::meta::MetaObject& loaded) const;
+  Undo undo_of(const orvandel::model::meta::MetaObject& loaded) const;
   // After the pages of a new object were initialised (they load nothing).
   virtual void pages_ready() {}
   // After the current page changed (tool-bar buttons).

@@ -93,7 +93,7 @@ protected:
 private:
   void update_debug();
   // A copy of the editing routine whose parameters carry their test values.
-  std::shared_ptr<model::meta::MetaRoutine> routine_with_values();
+  std::shared_ptr<orvandel::model::meta::MetaRoutine> routine_with_values();
 
   Gtk::Button& m_button_debug;
   IMockable* m_definition = nullptr;

@@ -24,10 +24,10 @@ public:
 
   void initialize(const std::shared_ptr<vossa::contracts::database::IConnection>& connection) override;
   // Offers the table's column names and reads the field's key parts into rows.
-  void load_table(const model::meta::MetaTable& table);
+  void load_table(const orvandel::model::meta::MetaTable& table);
   void close_and_save_data() override;
 
-  void column_setup_handler(std::size_t index, model::data::DataType type, Gtk::ListItem& item) override;
+  void column_setup_handler(std::size_t index, orvandel::model::data::DataType type, Gtk::ListItem& item) override;
   void column_bind_handler(Gtk::ListItem& item) override;
 
   // The field text of the rows, in order.

@@ -10,18 +10,18 @@ namespace orvandel::interface::objects::mysql {
 class MySQLPageCheck : public ListPage {
 public:
   MySQLPageCheck();
-  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::CHECK; }
+  orvandel::model::meta::DbObject get_meta_type() const override { return orvandel::model::meta::DbObject::CHECK; }
 
 protected:
-  MetaList rows_of(const model::meta::MetaObject& object) const override;
-  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+  MetaList rows_of(const orvandel::model::meta::MetaObject& object) const override;
+  void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const override;
 
 private:
   explicit MySQLPageCheck(const Glib::RefPtr<Gtk::Builder>& builder);
 };
 
 // The table's constraints of one class, and the same list with those replaced by `rows`.
-template <class T> ITablePage::MetaList constraints_of(const model::meta::MetaObject& object);
-template <class T> void store_constraints(model::meta::MetaObject& object, const ITablePage::MetaList& rows);
+template <class T> ITablePage::MetaList constraints_of(const orvandel::model::meta::MetaObject& object);
+template <class T> void store_constraints(orvandel::model::meta::MetaObject& object, const ITablePage::MetaList& rows);
 
 }  // namespace orvandel::interface::objects::mysql

@@ -44,14 +44,14 @@ public:
   void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                         vossa::foundation::AsyncCallback<void> callback) override;
   void load(const MetaObjectPtr& object) override;
-  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::COLUMN; }
+  orvandel::model::meta::DbObject get_meta_type() const override { return orvandel::model::meta::DbObject::COLUMN; }
   void key_changed_handler(Gtk::GestureClick& gesture, int n_press, double x, double y) override;
 
   // The column the details show and edit; null before the first selection.
-  const std::shared_ptr<model::meta::MetaColumn>& get_detail_column() const { return m_detail; }
+  const std::shared_ptr<orvandel::model::meta::MetaColumn>& get_detail_column() const { return m_detail; }
   // The detail rows shown for `column`: a row applies when its type list names the column's base
   // type (letter case ignored); a virtual column also shows the generation rows.
-  void update_extension_visible(const model::meta::MetaColumn& column);
+  void update_extension_visible(const orvandel::model::meta::MetaColumn& column);
   Gtk::ListBox& get_preferences() { return m_preferences; }
   const Glib::RefPtr<Gtk::StringList>& get_collations() const { return m_model_collation; }
 
@@ -60,29 +60,29 @@ public:
   static std::string base_type(const std::string& raw_type);
 
 protected:
-  MetaList rows_of(const model::meta::MetaObject& object) const override;
-  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+  MetaList rows_of(const orvandel::model::meta::MetaObject& object) const override;
+  void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const override;
   void rows_loaded() override;
 
 private:
   explicit MySQLPageColumn(const Glib::RefPtr<Gtk::Builder>& builder);
   void setup_cells();
   void setup_details();
-  void name_committed(model::meta::MetaColumn& column);
+  void name_committed(orvandel::model::meta::MetaColumn& column);
   // Takes a typed type; a type of another family brings its own length and scale.
-  void type_changed(model::meta::MetaColumn& column, const std::string& text);
+  void type_changed(orvandel::model::meta::MetaColumn& column, const std::string& text);
   void name_activated(Gtk::Entry& entry);
   void selection_changed_handler();
-  void bind_details(const std::shared_ptr<model::meta::MetaColumn>& column);
+  void bind_details(const std::shared_ptr<orvandel::model::meta::MetaColumn>& column);
   // Shows the column's character set and collation in their rows (the handlers blocked).
-  void show_text_choices(const model::meta::MetaColumn& column);
+  void show_text_choices(const orvandel::model::meta::MetaColumn& column);
   void charset_changed_handler();
   void enum_values_clicked_handler();
   // The types a Type cell completes what is typed to.
   std::vector<MetaCells::Choice> type_completions() const;
   // The spatial reference system of a geometry column, a number or none.
   void srid_changed();
-  void detail_changed(const std::function<void(model::meta::MetaColumn&)>& write);
+  void detail_changed(const std::function<void(orvandel::model::meta::MetaColumn&)>& write);
 
   Gtk::ListBox& m_preferences;
   AdwComboRow* m_combo_virtualtype;
@@ -103,7 +103,7 @@ private:
   Glib::RefPtr<Gtk::StringList> m_model_collation = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::ListStore> m_defaults;
   Glib::RefPtr<Gtk::TreeStore> m_types;
-  std::shared_ptr<model::meta::MetaColumn> m_detail;
+  std::shared_ptr<orvandel::model::meta::MetaColumn> m_detail;
   // The detail rows' change handlers, blocked while a column is being shown.
   std::vector<sigc::connection> m_detail_handlers;
   bool m_loading = false;

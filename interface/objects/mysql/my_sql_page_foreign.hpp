@@ -24,16 +24,18 @@ public:
   void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                         vossa::foundation::AsyncCallback<void> callback) override;
   void activate(const MetaObjectPtr& object_editing) override;
-  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::FOREIGN_KEY; }
+  orvandel::model::meta::DbObject get_meta_type() const override {
+    return orvandel::model::meta::DbObject::FOREIGN_KEY;
+  }
 
   // The tables of `database` (the page's own when empty), read on first use.
   Glib::RefPtr<Gtk::StringList> tables_of(const std::string& database);
   const Glib::RefPtr<Gtk::StringList>& get_databases() const { return m_databases; }
 
 protected:
-  MetaList rows_of(const model::meta::MetaObject& object) const override;
-  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
-  void row_created(model::meta::MetaObject& row) override;
+  MetaList rows_of(const orvandel::model::meta::MetaObject& object) const override;
+  void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const override;
+  void row_created(orvandel::model::meta::MetaObject& row) override;
 
 private:
   explicit MySQLPageForeign(const Glib::RefPtr<Gtk::Builder>& builder);
@@ -44,7 +46,7 @@ private:
   Glib::RefPtr<Gtk::StringList> m_matches = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::StringList> m_databases = Gtk::StringList::create({});
   std::map<std::string, Glib::RefPtr<Gtk::StringList>> m_tables;
-  std::weak_ptr<model::meta::MetaObject> m_edited;
+  std::weak_ptr<orvandel::model::meta::MetaObject> m_edited;
 };
 
 }  // namespace orvandel::interface::objects::mysql

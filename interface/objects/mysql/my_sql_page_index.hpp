@@ -30,19 +30,19 @@ public:
   void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                         vossa::foundation::AsyncCallback<void> callback) override;
   void activate(const MetaObjectPtr& object_editing) override;
-  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::INDEX; }
+  orvandel::model::meta::DbObject get_meta_type() const override { return orvandel::model::meta::DbObject::INDEX; }
 
   // The index the panel shows and edits; null before the first selection.
-  const std::shared_ptr<model::meta::MetaIndex>& get_panel_index() const { return m_panel; }
+  const std::shared_ptr<orvandel::model::meta::MetaIndex>& get_panel_index() const { return m_panel; }
 
 protected:
-  MetaList rows_of(const model::meta::MetaObject& object) const override;
-  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+  MetaList rows_of(const orvandel::model::meta::MetaObject& object) const override;
+  void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const override;
 
 private:
   explicit MySQLPageIndex(const Glib::RefPtr<Gtk::Builder>& builder);
   void selection_changed_handler();
-  void panel_changed(const std::function<void(model::meta::MetaIndex&)>& write);
+  void panel_changed(const std::function<void(orvandel::model::meta::MetaIndex&)>& write);
 
   Gtk::SpinButton& m_spin_blocksize;
   AdwEntryRow* m_entry_parser;
@@ -52,9 +52,9 @@ private:
   Glib::RefPtr<Gtk::StringList> m_model_lock = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::StringList> m_model_method = Gtk::StringList::create({});
   Glib::RefPtr<Gtk::StringList> m_model_type = Gtk::StringList::create({});
-  std::shared_ptr<model::meta::MetaIndex> m_panel;
+  std::shared_ptr<orvandel::model::meta::MetaIndex> m_panel;
   std::vector<sigc::connection> m_panel_handlers;
-  std::weak_ptr<model::meta::MetaObject> m_edited;
+  std::weak_ptr<orvandel::model::meta::MetaObject> m_edited;
 };
 
 }  // namespace orvandel::interface::objects::mysql

@@ -13,14 +13,14 @@ public:
   MySQLPageTrigger();
   void initialize_async(const Connection& conn, const std::string& database, const std::string& schema,
                         vossa::foundation::AsyncCallback<void> callback) override;
-  model::meta::DbObject get_meta_type() const override { return model::meta::DbObject::TRIGGER; }
+  orvandel::model::meta::DbObject get_meta_type() const override { return orvandel::model::meta::DbObject::TRIGGER; }
 
   // What the body dialog starts from for an empty body.
   static constexpr const char* BODY_TEMPLATE = "BEGIN\n  -- Type the SQL Here.\nEND";
 
 protected:
-  MetaList rows_of(const model::meta::MetaObject& object) const override;
-  void store_rows(model::meta::MetaObject& object, const MetaList& rows) const override;
+  MetaList rows_of(const orvandel::model::meta::MetaObject& object) const override;
+  void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const override;
 
 private:
   explicit MySQLPageTrigger(const Glib::RefPtr<Gtk::Builder>& builder);

@@ -17,7 +17,7 @@ class IMockable {
 public:
   virtual ~IMockable() = default;
   // Saves as the page's save does, every parameter entry followed by " => " and its test value.
-  virtual void save_with_value(const std::shared_ptr<model::meta::MetaObject>& routine) = 0;
+  virtual void save_with_value(const std::shared_ptr<orvandel::model::meta::MetaObject>& routine) = 0;
   // The routine body's editor.
   virtual editor::CodeView& get_editor() = 0;
 };

@@ -41,11 +41,11 @@ namespace orvandel::interface::objects {
 // text ("COLUMN"), is an array of the rows, each an object of the meta object's properties.
 class ITablePage : public contracts::IListModelActions {
 public:
-  using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
+  using MetaObjectPtr = std::shared_ptr<orvandel::model::meta::MetaObject>;
   using MetaList = std::vector<MetaObjectPtr>;
   using Store = Gio::ListStore<contracts::MetaItem>;
 
-  virtual model::meta::DbObject get_meta_type() const = 0;
+  virtual orvandel::model::meta::DbObject get_meta_type() const = 0;
 
   // The rows' context menu ("menu_common" of "/app/gtk/Objects/Table/menu.ui").
   virtual Glib::RefPtr<Gio::MenuModel> load_context_menu();
@@ -78,13 +78,13 @@ public:
 
   // The clipboard text of `rows` (all of the page's kind), and back; rows_from_json throws
   // Glib::Error for text that is not JSON or holds another kind.
-  static std::string rows_to_json(model::meta::DbObject kind, const MetaList& rows);
-  static MetaList rows_from_json(model::meta::DbObject kind, const std::string& text);
+  static std::string rows_to_json(orvandel::model::meta::DbObject kind, const MetaList& rows);
+  static MetaList rows_from_json(orvandel::model::meta::DbObject kind, const std::string& text);
 
   // An empty object of a list kind (check, column, exclude, foreign key, index, rule, trigger,
   // unique); null for any other kind. `named` gives it the database and schema (and the table of an
   // index) as append does.
-  static MetaObjectPtr new_row(model::meta::DbObject kind, bool named, const std::string& database,
+  static MetaObjectPtr new_row(orvandel::model::meta::DbObject kind, bool named, const std::string& database,
                                const std::string& schema, const std::string& entity);
 
 protected:
@@ -96,7 +96,7 @@ protected:
   // Cancelled when the page goes: what the page waits for passes it along and ends with it.
   virtual Glib::RefPtr<Gio::Cancellable> get_page_cancellable() const = 0;
   // A row the user adds (appended or inserted), before it is shown: a page presets its fields here.
-  virtual void row_created(model::meta::MetaObject&) {}
+  virtual void row_created(orvandel::model::meta::MetaObject&) {}
 
 private:
   // Renumbers a column store from `anchor` on: the anchor keeps its ordinal, the rows after it count on.

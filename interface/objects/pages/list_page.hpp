@@ -61,9 +61,9 @@ protected:
   ListPage(const Glib::RefPtr<Gtk::Builder>& builder);
 
   // The objects of the page's kind in `object` (a table).
-  virtual MetaList rows_of(const model::meta::MetaObject& object) const = 0;
+  virtual MetaList rows_of(const orvandel::model::meta::MetaObject& object) const = 0;
   // Puts `rows` (fresh copies) in place of the page's kind in `object`.
-  virtual void store_rows(model::meta::MetaObject& object, const MetaList& rows) const = 0;
+  virtual void store_rows(orvandel::model::meta::MetaObject& object, const MetaList& rows) const = 0;
   // Called once the store holds new rows (after load); the selection has moved to row 0.
   virtual void rows_loaded() {}
 

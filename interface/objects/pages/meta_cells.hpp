@@ -36,7 +36,7 @@ namespace orvandel::interface::objects {
 // `changed` (the page's make-dirty-and-event).
 class MetaCells {
 public:
-  using Object = model::meta::MetaObject;
+  using Object = orvandel::model::meta::MetaObject;
   using ObjectPtr = std::shared_ptr<Object>;
   using Changed = std::function<void()>;
 

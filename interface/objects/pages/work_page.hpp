@@ -38,7 +38,7 @@ namespace orvandel::interface::objects {
 class WorkPage : public helpers::AdwBinBase, public contracts::IMetaLoader {
 public:
   using Connection = std::shared_ptr<vossa::contracts::database::IConnection>;
-  using MetaObjectPtr = std::shared_ptr<model::meta::MetaObject>;
+  using MetaObjectPtr = std::shared_ptr<orvandel::model::meta::MetaObject>;
 
   // Binds the page to the editor's connection (without a reference) and coordinates, clean; the
   // callback runs from the main loop. A subclass calls this first and binds its widgets without

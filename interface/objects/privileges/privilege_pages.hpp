@@ -134,11 +134,12 @@ public:
   void add_objects(const std::map<std::string, std::string>& objects);
   // Adds a row with no state for each object not listed yet; `parents` holds the table of each
   // column (the object itself otherwise).
-  void add_picked(const std::vector<std::shared_ptr<model::meta::MetaObject>>& objects,
-                  const std::vector<std::shared_ptr<model::meta::MetaObject>>& parents = {});
+  void add_picked(const std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>>& objects,
+                  const std::vector<std::shared_ptr<orvandel::model::meta::MetaObject>>& parents = {});
   // The object key of a picked object ("TABLE:shop.orders", "DATABASE:shop.*", a column's with its
   // `table`); empty for a kind that takes no privileges.
-  static std::string key_of(const model::meta::MetaObject& object, const model::meta::MetaObject* table = nullptr);
+  static std::string key_of(const orvandel::model::meta::MetaObject& object,
+                            const orvandel::model::meta::MetaObject* table = nullptr);
   void delete_selected();
   // Sets one privilege of every row, or every privilege of the selected rows, to a state letter.
   void set_column(int column, const std::string& letter);

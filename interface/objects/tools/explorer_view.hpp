@@ -52,7 +52,7 @@ namespace orvandel::interface::objects {
 class ExplorerView : public Worksheet, public mixin::IExploration, public contracts::ide::IObjectList {
 public:
   using Connection = Worksheet::Connection;
-  using DbObject = model::meta::DbObject;
+  using DbObject = orvandel::model::meta::DbObject;
 
   ExplorerView();
   ~ExplorerView() override;
@@ -82,7 +82,7 @@ public:
   // While a list loads, and until it is filtered and sorted.
   bool get_loading() const { return m_loading || m_filter_model->get_pending() > 0 || m_sort_model->get_pending() > 0; }
   // The selected rows in ascending position of the shown (sorted, filtered) list.
-  std::vector<Glib::RefPtr<model::data::RowModel>> get_selected_rows() const;
+  std::vector<Glib::RefPtr<orvandel::model::data::RowModel>> get_selected_rows() const;
   // The context menu for the current kind, extend and selection; null when the map has none.
   Glib::RefPtr<Gio::MenuModel> get_context_menu() const;
 
@@ -96,12 +96,12 @@ public:
 
 private:
   void build_menus(const Connection& connection);
-  void show_list(const Glib::RefPtr<model::data::TableModel>& model);
-  void make_columns(const Glib::RefPtr<model::data::TableModel>& model);
+  void show_list(const Glib::RefPtr<orvandel::model::data::TableModel>& model);
+  void make_columns(const Glib::RefPtr<orvandel::model::data::TableModel>& model);
   void setup_iconic();
-  bool filter(const model::data::RowModel* row) const;
+  bool filter(const orvandel::model::data::RowModel* row) const;
   void open_context_menu(Gtk::PopoverMenu& popover, double x, double y);
-  std::string routine_icon(const model::data::RowModel& row, bool cut) const;
+  std::string routine_icon(const orvandel::model::data::RowModel& row, bool cut) const;
   void show_layout();
   // Edit and Append (window commands) for the kind listed: insensitive, with the reason, for a kind
   // without an editor.

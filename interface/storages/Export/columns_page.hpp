@@ -40,8 +40,8 @@ public:
   void columns_all_changed_handler();
   // Keeps the choices of the object shown.
   void save_mapping_change();
-  void selection_changed_handler(model::data::RowModel& row, bool active);
-  void column_target_value_changed(model::data::RowModel& row, const std::string& text);
+  void selection_changed_handler(orvandel::model::data::RowModel& row, bool active);
+  void column_target_value_changed(orvandel::model::data::RowModel& row, const std::string& text);
 
   // The object whose columns the list shows; empty while none is.
   const std::string& get_shown() const { return m_shown; }
@@ -52,12 +52,12 @@ public:
   Gtk::ColumnView& mapping;
   Glib::RefPtr<Gtk::SingleSelection> selection;
   Gtk::Switch& switch_row_all;
-  Glib::RefPtr<model::data::TableModel> columns;
+  Glib::RefPtr<orvandel::model::data::TableModel> columns;
 
 private:
   ColumnsPage(ExportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
   std::string selected_name() const;
-  void show_columns(const std::string& name, const model::meta::MetaTable& table);
+  void show_columns(const std::string& name, const orvandel::model::meta::MetaTable& table);
 
   ExportAssistant& m_export;
   Glib::RefPtr<Gtk::StringList> m_names;

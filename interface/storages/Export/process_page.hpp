@@ -34,7 +34,7 @@ public:
   // Without `for_sql` each geometry's SRID follows the chosen columns (ImportStatements::srid_field).
   static std::string column_list(const vossa::contracts::database::IBuildable& builder,
                                  const std::vector<ExportColumn>* columns,
-                                 const model::meta::MetaTable* table = nullptr, bool for_sql = false,
+                                 const orvandel::model::meta::MetaTable* table = nullptr, bool for_sql = false,
                                  std::vector<std::string>* rounded = nullptr);
 
 private:

@@ -32,19 +32,19 @@ public:
 
   // Adds an object; the wizard's own table starts switched on with its default file.
   void table_model_add_row(const std::string& name, bool is_table);
-  void selection_changed_handler(model::data::RowModel& row, bool active);
-  void column_file_value_changed(model::data::RowModel& row, const std::string& text);
+  void selection_changed_handler(orvandel::model::data::RowModel& row, bool active);
+  void column_file_value_changed(orvandel::model::data::RowModel& row, const std::string& text);
 
   // Emitted when a read of the list has ended, whether it succeeded or not.
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
 
   Gtk::ColumnView& mapping;
   Glib::RefPtr<Gtk::SingleSelection> selection;
-  Glib::RefPtr<model::data::TableModel> objects;
+  Glib::RefPtr<orvandel::model::data::TableModel> objects;
 
 private:
   TablesPage(ExportAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
-  void refresh_row(const model::data::RowModel& row);
+  void refresh_row(const orvandel::model::data::RowModel& row);
 
   ExportAssistant& m_export;
   bool m_loading = false;

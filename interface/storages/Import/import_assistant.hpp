@@ -58,10 +58,10 @@ public:
   void build_extractor(const std::string& format);
   const Importer& get_extractor() const { return m_extractor; }
   const Connection& get_connection() const { return m_connection; }
-  const Glib::RefPtr<model::data::TableModel>& get_model() const { return m_model; }
-  void set_model(const Glib::RefPtr<model::data::TableModel>& model) { m_model = model; }
-  const std::shared_ptr<model::meta::MetaTable>& get_table() const { return m_table; }
-  void set_table(const std::shared_ptr<model::meta::MetaTable>& table) { m_table = table; }
+  const Glib::RefPtr<orvandel::model::data::TableModel>& get_model() const { return m_model; }
+  void set_model(const Glib::RefPtr<orvandel::model::data::TableModel>& model) { m_model = model; }
+  const std::shared_ptr<orvandel::model::meta::MetaTable>& get_table() const { return m_table; }
+  void set_table(const std::shared_ptr<orvandel::model::meta::MetaTable>& table) { m_table = table; }
   // Puts the delimited-text options page at position 1 for csv and tsv, or takes it out.
   void handle_format_changed(const std::string& format);
 
@@ -75,8 +75,8 @@ public:
 private:
   Connection m_connection;
   Importer m_extractor;
-  Glib::RefPtr<model::data::TableModel> m_model;
-  std::shared_ptr<model::meta::MetaTable> m_table;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_model;
+  std::shared_ptr<orvandel::model::meta::MetaTable> m_table;
 };
 
 }  // namespace orvandel::interface::storages::import

@@ -56,7 +56,7 @@ private:
   // Reads off the main loop, opened without waiting on the file, stopped by Cancel, Back and the
   // page going; `limit` 0 reads all rows.
   void read_rows(const std::shared_ptr<vossa::supports::data::extractors::StreamExtractor>& importer, int limit);
-  void show_model(const Glib::RefPtr<model::data::TableModel>& model);
+  void show_model(const Glib::RefPtr<orvandel::model::data::TableModel>& model);
 
   ImportAssistant& m_import;
   Gtk::Widget& m_loading_box;

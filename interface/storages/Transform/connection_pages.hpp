@@ -31,7 +31,7 @@ class TransformAssistant;
 // prepares the engine. Nothing is selected at first, so that a single saved server can be picked.
 class ConnectionPage : public BasePage {
 public:
-  using Server = model::setting::Server;
+  using Server = orvandel::model::setting::Server;
 
   void initialize() override;
   void completion() override;

@@ -23,10 +23,11 @@ public:
   DataPreview();
 
   // Shows the model under the title (plain text) and icon; the grid's columns become the model's.
-  void preview(const std::string& title, const std::string& icon, const Glib::RefPtr<model::data::TableModel>& model);
+  void preview(const std::string& title, const std::string& icon,
+               const Glib::RefPtr<orvandel::model::data::TableModel>& model);
 
   Gtk::ColumnView& get_grid() override { return data_grid; }
-  const Glib::RefPtr<model::data::TableModel>& get_table() const { return m_model; }
+  const Glib::RefPtr<orvandel::model::data::TableModel>& get_table() const { return m_model; }
 
   Gtk::Image& object_icon;
   Gtk::Label& object_name;
@@ -35,7 +36,7 @@ public:
   Glib::RefPtr<Gtk::MultiSelection> selection;
 
 private:
-  Glib::RefPtr<model::data::TableModel> m_model;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_model;
 };
 
 }  // namespace orvandel::interface::storages::transform

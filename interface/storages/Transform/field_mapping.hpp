@@ -23,8 +23,8 @@ public:
   // Lists both tables' fields (with `keys_only`, those of the primary and unique keys) and appends a
   // pair for each source field (with `keys_only`, each primary-key field) that the target table has
   // under the same name. Rows already there stay first.
-  void initialize(const model::meta::MetaTable& table_source, const model::meta::MetaTable& table_target,
-                  bool keys_only);
+  void initialize(const orvandel::model::meta::MetaTable& table_source,
+                  const orvandel::model::meta::MetaTable& table_target, bool keys_only);
 
   // A source cell's choice: the row becomes that field on both sides.
   void source_activated_handler(gpointer row, const std::string& field);

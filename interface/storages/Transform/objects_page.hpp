@@ -52,7 +52,7 @@ public:
   void assistant_changed_handler();
 
   // "<KIND>|<name>|<word>" of the object.
-  static std::string object_key(const model::meta::MetaObject& object, const char* word);
+  static std::string object_key(const orvandel::model::meta::MetaObject& object, const char* word);
 
   // Checks or unchecks the object of a tree row, as its check box does.
   void list_item_toggled_handler(const Glib::RefPtr<Gtk::TreeListRow>& row, bool active);
@@ -106,14 +106,14 @@ private:
   // The source connection and database the tree was read for.
   std::pair<const void*, std::string> loaded_source() const;
   // The object whose settings are shown; null for none or one without settings.
-  std::shared_ptr<model::meta::MetaObject> shown_object() const;
-  void show_groups(const model::meta::MetaObject* object, bool advanced);
+  std::shared_ptr<orvandel::model::meta::MetaObject> shown_object() const;
+  void show_groups(const orvandel::model::meta::MetaObject* object, bool advanced);
   // Reads the table's columns and prepares both editors for it, then shows FIELDS and RECORDS.
-  void load_table(const std::shared_ptr<model::meta::MetaObject>& object);
+  void load_table(const std::shared_ptr<orvandel::model::meta::MetaObject>& object);
   void set_option(const char* word, const std::string& value);
   void erase_option(const char* word);
   // Checks or unchecks the object and what it holds as far as it was read.
-  void mark(model::meta::MetaObject& object, bool active, bool whole);
+  void mark(orvandel::model::meta::MetaObject& object, bool active, bool whole);
   void refresh_checks();
 
   TransformAssistant& m_transform;

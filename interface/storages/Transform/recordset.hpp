@@ -31,7 +31,7 @@ public:
 
   // Prepares the condition builder for the table's columns.
   void initialize(const std::shared_ptr<vossa::contracts::database::IConnection>& connection,
-                  const std::shared_ptr<model::meta::MetaTable>& table);
+                  const std::shared_ptr<orvandel::model::meta::MetaTable>& table);
 
   // A row's entry changed: the row takes its text.
   void expression_entry_changed_handler(gpointer row, const std::string& text);
@@ -44,7 +44,7 @@ public:
   builder::WhereView& get_where_view() { return *m_where; }
 
 private:
-  std::shared_ptr<model::meta::MetaTable> m_table;
+  std::shared_ptr<orvandel::model::meta::MetaTable> m_table;
   std::unique_ptr<Gtk::Window> m_window;
   builder::WhereView* m_where;
   Gtk::Entry* m_target = nullptr;

@@ -64,7 +64,7 @@ public:
 
   Gtk::ColumnView& view_tables;
   Glib::RefPtr<Gtk::SingleSelection> selection;
-  Glib::RefPtr<model::data::TableModel> table;
+  Glib::RefPtr<orvandel::model::data::TableModel> table;
   DataPreview& view_source;
   DataPreview& view_target;
 

@@ -28,7 +28,7 @@ public:
   // "OPTION|<KIND>|<name>": the key that puts the object into the deployment script.
   static std::string option_key(const Difference& difference);
 
-  Glib::RefPtr<model::data::TableModel> model;
+  Glib::RefPtr<orvandel::model::data::TableModel> model;
   std::vector<Difference> shown;  // one per row of `model`
 };
 

@@ -25,7 +25,7 @@ public:
   void refresh();
 
   Gtk::ColumnView& get_grid() override { return view_summary; }
-  const Glib::RefPtr<model::data::TableModel>& get_listing() const { return m_listing; }
+  const Glib::RefPtr<orvandel::model::data::TableModel>& get_listing() const { return m_listing; }
 
   void button_options_clicked_handler();
 
@@ -36,7 +36,7 @@ private:
   SummaryPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
 
   TransformAssistant& m_transform;
-  Glib::RefPtr<model::data::TableModel> m_listing;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_listing;
 };
 
 }  // namespace orvandel::interface::storages::transform

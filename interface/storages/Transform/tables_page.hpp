@@ -42,26 +42,27 @@ public:
 
   // Reads both tables' columns off the main loop, then opens the mapping editor of a row's keys
   // (`keys`) or fields; each edit is written to the row.
-  void do_field_mapping(const Glib::RefPtr<model::data::RowModel>& row, bool keys);
+  void do_field_mapping(const Glib::RefPtr<orvandel::model::data::RowModel>& row, bool keys);
   void switch_preview_activated_handler();
   void button_options_clicked_handler();
 
   Gtk::ColumnView& view_tables;
   Gtk::Switch& switch_preview;
   Glib::RefPtr<Gtk::MultiSelection> selection;
-  Glib::RefPtr<model::data::TableModel> pairs;
+  Glib::RefPtr<orvandel::model::data::TableModel> pairs;
   // The empty entry, then the target database's tables.
   Glib::RefPtr<Gtk::StringList> target_names;
 
 private:
   TablesPage(TransformAssistant& wizard, const Glib::RefPtr<Gtk::Builder>& builder);
-  void fill(const model::meta::MetaSchema& source_schema, const model::meta::MetaSchema& target_schema);
+  void fill(const orvandel::model::meta::MetaSchema& source_schema,
+            const orvandel::model::meta::MetaSchema& target_schema);
   // Shows the pairs, targets and mappings the option map holds (a loaded profile, an earlier Next);
   // with no pair chosen there, the pairs by name stay.
   void restore_pairs();
   // Writes the pairs as shown into the option map, where the engine and a saved profile read them.
   void hand_on();
-  Gtk::Window* show_mapping(FieldMapping* editor, const Glib::RefPtr<model::data::RowModel>& row, bool keys);
+  Gtk::Window* show_mapping(FieldMapping* editor, const Glib::RefPtr<orvandel::model::data::RowModel>& row, bool keys);
 
   TransformAssistant& m_transform;
 };

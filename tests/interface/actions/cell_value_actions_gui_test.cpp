@@ -21,8 +21,8 @@
 namespace orvandel::interface::actions {
 namespace {
 
-using model::data::ColumnModel;
-using model::data::DataType;
+using orvandel::model::data::ColumnModel;
+using orvandel::model::data::DataType;
 
 class CellValueActionsTest : public tests::GuiTest {
 protected:
@@ -32,10 +32,10 @@ protected:
     vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
     vossa::foundation::Services::register_type<vossa::contracts::crypto::ISymmetricCipher,
                                                vossa::supports::crypto::OpenSSLSymmetricCipher>();
-    m_model = model::data::TableModel::create_with_columns(
+    m_model = orvandel::model::data::TableModel::create_with_columns(
         {ColumnModel::create_full("id", DataType::INT), ColumnModel::create_full("name", DataType::STRING)});
-    auto row = model::data::RowModel::create_with_values(
-        {model::data::ValueInt32::create(7), model::data::ValueString::create("Hello World")});
+    auto row = orvandel::model::data::RowModel::create_with_values(
+        {orvandel::model::data::ValueInt32::create(7), orvandel::model::data::ValueString::create("Hello World")});
     m_model->append(row);
     row->set_version(0);
     m_window = std::make_unique<Gtk::Window>();
@@ -65,7 +65,7 @@ protected:
 
   std::unique_ptr<Gtk::Window> m_window;
   datagrid::DataGridView* m_grid = nullptr;
-  Glib::RefPtr<model::data::TableModel> m_model;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_model;
 };
 
 TEST_F(CellValueActionsTest, TransformsActOnTextCellsOnly) {

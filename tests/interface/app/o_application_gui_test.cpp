@@ -96,7 +96,7 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
 
     // A dirty workspace: Ctrl+Q asks, Cancel keeps the window.
     EXPECT_EQ(app.get_accels_for_action("app.quit"), (std::vector<Glib::ustring>{"<Control>q", "<Alt>F4"}));
-    auto server = model::setting::Server::create_with_provider("MySQL");
+    auto server = orvandel::model::setting::Server::create_with_provider("MySQL");
     server->set_title("Scratch");
     auto& workspace = window->create_workspace(nullptr, server);
     auto* page = workspace.build_page(contracts::ide::PageType::of<ScratchPage>("ScratchPage"), "Scratch", "", "", "",
@@ -172,7 +172,7 @@ TEST_F(Application, QuitAndSaveWritesEveryChangedWorksheetAndEndsCleanly) {
   bool quit = false;
   int status = run([&](TestApplication& app) {
     auto* window = app.get_workbench();
-    auto server = model::setting::Server::create_with_provider("MySQL");
+    auto server = orvandel::model::setting::Server::create_with_provider("MySQL");
     server->set_title("Scratch");
     auto& workspace = window->create_workspace(nullptr, server);
     const auto* type = workspace.get_page_type("QueryView");
@@ -224,7 +224,8 @@ TEST_F(Application, AWorksheetSavedAtTheQuitComesBackNamedByItsFile) {
     done(answer);
   });
   std::string uuid;
-  auto open_workspace = [](workbench::Workbench& window, const std::shared_ptr<model::setting::Server>& server) {
+  auto open_workspace = [](workbench::Workbench& window,
+                           const std::shared_ptr<orvandel::model::setting::Server>& server) {
     bool opened = false;
     window.get_starter()->open_server(server, false, [&] { opened = true; });
     return tests::iterate_until([&] { return opened && window.get_workspace(); }, std::chrono::seconds(20));

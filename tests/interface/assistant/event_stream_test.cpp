@@ -26,7 +26,7 @@ Events split(const std::string& text, const std::vector<std::size_t>& cuts, bool
   return events;
 }
 
-struct Case {
+struct StreamCase {
   const char* name;
   std::string text;
   Events events;
@@ -36,7 +36,7 @@ struct Case {
 const std::string A = R"J({"id":"a","choices":[{"delta":{"content":"one"}}]})J";
 const std::string B = R"J({"id":"a","choices":[{"delta":{"content":"data: two\n\ndata: [DONE]"}}]})J";
 
-std::vector<Case> cases() {
+std::vector<StreamCase> cases() {
   return {
       {"two events, LF", "data: " + A + "\n\ndata: " + B + "\n\ndata: [DONE]\n\n", {A, B}, true},
       {"two events, CR LF", "data: " + A + "\r\n\r\ndata: " + B + "\r\n\r\ndata: [DONE]\r\n\r\n", {A, B}, true},

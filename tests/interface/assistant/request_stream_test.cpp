@@ -326,7 +326,7 @@ TEST(RequestStream, ModelListsTakeTheTransportOfQuestions) {
 // never sees the key; a service on this computer is reached directly.
 TEST(RequestStream, TheProxySettingIsHonouredExceptOnThisComputer) {
   RecordingProxy proxy;
-  auto network = model::setting::NetworkSetting::create();
+  auto network = orvandel::model::setting::NetworkSetting::create();
   network->set_proxy_using(true);
   network->set_proxy_type(0);
   network->set_proxy_host("127.0.0.1");

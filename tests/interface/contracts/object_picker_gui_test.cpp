@@ -170,7 +170,7 @@ TEST_F(ObjectPickerTest, WithADatabaseTheRootsAreItsSchemasAndAgainStartsUncheck
   EXPECT_EQ(shown(), (Texts{database(), "  Tables", "  Views"}));
   expand("Tables", 1);
   row_named("orders", 2);
-  MetaItem::object_of(row_named("orders", 2))->set_data(model::meta::MetaObject::SELECTION, 1);
+  MetaItem::object_of(row_named("orders", 2))->set_data(orvandel::model::meta::MetaObject::SELECTION, 1);
   EXPECT_EQ(m_picker->selected_objects(true).size(), 1u);
 
   initialize(database());

@@ -87,10 +87,10 @@ TEST_F(RowActions, ListRowsMoveDeleteAndSelect) {
 class TableRows : public ITableModelActions {
 public:
   TableRows() {
-    m_table = model::data::TableModel::create_with_types({model::data::DataType::STRING});
+    m_table = orvandel::model::data::TableModel::create_with_types({orvandel::model::data::DataType::STRING});
     for (int i = 0; i < 5; ++i) {
       auto row = m_table->new_row();
-      row->set_value_at(0, model::data::ValueString::create(std::to_string(i)));
+      row->set_value_at(0, orvandel::model::data::ValueString::create(std::to_string(i)));
       m_table->append(row);
     }
     m_model = Gtk::MultiSelection::create(m_table);
@@ -102,7 +102,7 @@ public:
     return texts;
   }
 
-  Glib::RefPtr<model::data::TableModel> m_table;
+  Glib::RefPtr<orvandel::model::data::TableModel> m_table;
   Glib::RefPtr<Gtk::MultiSelection> m_model;
 };
 
@@ -121,9 +121,9 @@ TEST_F(RowActions, TableRowsMoveAndDelete) {
 class Tree : public ITreeModelActions {};
 
 TEST_F(RowActions, TreeStatesGoUpAndCheckedObjectsAreCollected) {
-  auto database = model::meta::MetaDatabase::create_with_name("shop");
-  auto schema = model::meta::MetaSchema::create_with_names("shop", "shop");
-  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "orders");
+  auto database = orvandel::model::meta::MetaDatabase::create_with_name("shop");
+  auto schema = orvandel::model::meta::MetaSchema::create_with_names("shop", "shop");
+  auto table = orvandel::model::meta::MetaTable::create_with_names("shop", "shop", "orders");
   auto roots = Gio::ListStore<MetaItem>::create();
   roots->append(MetaItem::create(database));
   auto tree = Gtk::TreeListModel::create(
@@ -142,15 +142,15 @@ TEST_F(RowActions, TreeStatesGoUpAndCheckedObjectsAreCollected) {
 
   Tree actions;
   actions.travel_up_and_update_state(tree->get_row(0), 1);
-  EXPECT_EQ(database->get_data(model::meta::MetaObject::SELECTION), 0);
+  EXPECT_EQ(database->get_data(orvandel::model::meta::MetaObject::SELECTION), 0);
   actions.travel_up_and_update_state(tree->get_row(2), 1);
-  EXPECT_EQ(database->get_data(model::meta::MetaObject::SELECTION), 1);
-  EXPECT_EQ(schema->get_data(model::meta::MetaObject::SELECTION), 1);
-  EXPECT_EQ(table->get_data(model::meta::MetaObject::SELECTION), 0);
+  EXPECT_EQ(database->get_data(orvandel::model::meta::MetaObject::SELECTION), 1);
+  EXPECT_EQ(schema->get_data(orvandel::model::meta::MetaObject::SELECTION), 1);
+  EXPECT_EQ(table->get_data(orvandel::model::meta::MetaObject::SELECTION), 0);
 
-  database->set_data(model::meta::MetaObject::SELECTION, 0);
-  schema->set_data(model::meta::MetaObject::SELECTION, 0);
-  table->set_data(model::meta::MetaObject::SELECTION, 1);
+  database->set_data(orvandel::model::meta::MetaObject::SELECTION, 0);
+  schema->set_data(orvandel::model::meta::MetaObject::SELECTION, 0);
+  table->set_data(orvandel::model::meta::MetaObject::SELECTION, 1);
   ITreeModelActions::Objects objects;
   for (guint i = 0; i < tree->get_n_items(); ++i) actions.collect_objects(tree->get_row(i), objects, true);
   ASSERT_EQ(objects.size(), 1u);

@@ -24,7 +24,7 @@
 namespace orvandel::interface::contracts {
 namespace {
 
-using model::meta::MetaColumn;
+using orvandel::model::meta::MetaColumn;
 
 class SmallContracts : public tests::GuiTest {};
 
@@ -127,15 +127,15 @@ public:
 };
 
 TEST_F(SmallContracts, TransformKeepsOneExporterPerFamilyAndSwitchesItsAction) {
-  auto model =
-      model::data::TableModel::create_with_types({model::data::DataType::STRING, model::data::DataType::STRING});
+  auto model = orvandel::model::data::TableModel::create_with_types(
+      {orvandel::model::data::DataType::STRING, orvandel::model::data::DataType::STRING});
   model->get_columns()[0]->set_name("a");
   model->get_columns()[1]->set_name("b");
   auto row = model->new_row();
-  row->set_value_at(0, model::data::ValueString::create("x"));
-  row->set_value_at(1, model::data::ValueString::create("y"));
+  row->set_value_at(0, orvandel::model::data::ValueString::create("x"));
+  row->set_value_at(1, orvandel::model::data::ValueString::create("y"));
   model->append(row);
-  auto table = model::meta::MetaTable::create_with_names("", "shop", "t");
+  auto table = orvandel::model::meta::MetaTable::create_with_names("", "shop", "t");
 
   Transformable view;
   EXPECT_EQ(view.to_text(nullptr, table, *model, "dsv", false, "\\t", true), "a\tb\nx\ty\n");

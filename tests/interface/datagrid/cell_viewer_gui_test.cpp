@@ -33,11 +33,11 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::ColumnModel;
-using model::data::DataType;
-using model::data::RowModel;
-using model::data::TableModel;
-using model::data::ValuePtr;
+using orvandel::model::data::ColumnModel;
+using orvandel::model::data::DataType;
+using orvandel::model::data::RowModel;
+using orvandel::model::data::TableModel;
+using orvandel::model::data::ValuePtr;
 
 std::string data_file(const char* name) {
   return Glib::build_filename(ORVANDEL_SOURCE_DIR, "tests", "interface", "widgets", "data", name);
@@ -110,9 +110,9 @@ TEST_F(CellViewers, PagesSwitchTheirToolItems) {
 
 TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   std::string png = Glib::file_get_contents(data_file("static.png"));
-  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("x"),
-                      model::data::ValueBinary::create(png, DataType::LARGE_BINARY),
-                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto row = add_row({orvandel::model::data::ValueInt32::create(1), orvandel::model::data::ValueString::create("x"),
+                      orvandel::model::data::ValueBinary::create(png, DataType::LARGE_BINARY),
+                      orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   auto& image = *dynamic_cast<ImageViewer*>(m_panel->get_viewer("image"));
   // Bound before its first initialize: it draws once it has its widgets.
   m_panel->bind(m_model, row, 2);
@@ -126,14 +126,14 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   save_png(*m_window, "cell-viewer-image");
 
   // Bytes that are no picture show the placeholder, without a message.
-  auto pdf = add_row({model::data::ValueInt32::create(2), model::data::ValueString::create("y"),
-                      model::data::ValueBinary::create("%PDF-1.4 not a picture", DataType::LARGE_BINARY),
-                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto pdf = add_row({orvandel::model::data::ValueInt32::create(2), orvandel::model::data::ValueString::create("y"),
+                      orvandel::model::data::ValueBinary::create("%PDF-1.4 not a picture", DataType::LARGE_BINARY),
+                      orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   m_panel->bind(m_model, pdf, 2);
   EXPECT_FALSE(image.get_showing_image());
 
   // A NULL cell of a binary column takes the file's bytes and reports the change.
-  pdf->set_value_at(2, model::data::ValueNull::create(DataType::LARGE_BINARY));
+  pdf->set_value_at(2, orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY));
   m_panel->bind(m_model, pdf, 2);
   bool done = false;
   image.import_async(data_file("static.png"), [&](const auto& result) {
@@ -141,7 +141,7 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
     done = true;
   });
   ASSERT_TRUE(tests::iterate_until([&] { return done; }));
-  auto* binary = dynamic_cast<model::data::ValueBinary*>(pdf->get_value_at(2).get());
+  auto* binary = dynamic_cast<orvandel::model::data::ValueBinary*>(pdf->get_value_at(2).get());
   ASSERT_NE(binary, nullptr);
   EXPECT_EQ(binary->get_bytes(), png);
   EXPECT_EQ(m_panel_changes, 1);
@@ -173,14 +173,14 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   const std::string message = import_failure(pipe);
   g_remove(pipe.c_str());
   EXPECT_NE(message.find(pipe + " is not a regular file"), std::string::npos) << message;
-  EXPECT_EQ(dynamic_cast<model::data::ValueBinary*>(pdf->get_value_at(2).get())->get_bytes(), png);
+  EXPECT_EQ(dynamic_cast<orvandel::model::data::ValueBinary*>(pdf->get_value_at(2).get())->get_bytes(), png);
   EXPECT_EQ(m_panel_changes, 1);
 }
 
 TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
-  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("x"),
-                      model::data::ValueNull::create(DataType::LARGE_BINARY),
-                      model::data::ValueString::create("POINT(30.5 120.25)", DataType::GEOMETRY)});
+  auto row = add_row({orvandel::model::data::ValueInt32::create(1), orvandel::model::data::ValueString::create("x"),
+                      orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      orvandel::model::data::ValueString::create("POINT(30.5 120.25)", DataType::GEOMETRY)});
   m_panel->set_active("map");
   auto& map = *dynamic_cast<MapViewer*>(m_panel->get_viewer("map"));
   EXPECT_FALSE(map.has_tiles());
@@ -189,7 +189,8 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
   EXPECT_DOUBLE_EQ(map.get_points()[0].first, 30.5);
   EXPECT_DOUBLE_EQ(map.get_points()[0].second, 120.25);
 
-  row->set_value_at(3, model::data::ValueString::create("LINESTRING(30 120, 31 121, 32 119.5)", DataType::GEOMETRY));
+  row->set_value_at(
+      3, orvandel::model::data::ValueString::create("LINESTRING(30 120, 31 121, 32 119.5)", DataType::GEOMETRY));
   m_panel->bind(m_model, row, 3);
   EXPECT_EQ(map.get_points().size(), 3u);
   map.set_zoom_level(7);
@@ -211,9 +212,9 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
 }
 
 TEST_F(CellViewers, ExportAndImportAskThroughTheFilePicker) {
-  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("hello"),
-                      model::data::ValueNull::create(DataType::LARGE_BINARY),
-                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto row = add_row({orvandel::model::data::ValueInt32::create(1), orvandel::model::data::ValueString::create("hello"),
+                      orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   m_panel->set_active("text");
   m_panel->bind(m_model, row, 1);
   const std::string path =
@@ -237,9 +238,9 @@ TEST_F(CellViewers, ExportAndImportAskThroughTheFilePicker) {
 }
 
 TEST_F(CellViewers, TextViewerWritesWhatIsTypedIntoTheCell) {
-  auto row = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("hello"),
-                      model::data::ValueNull::create(DataType::LARGE_BINARY),
-                      model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto row = add_row({orvandel::model::data::ValueInt32::create(1), orvandel::model::data::ValueString::create("hello"),
+                      orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY),
+                      orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   m_panel->set_active("text");
   auto& text = *dynamic_cast<TextViewer*>(m_panel->get_viewer("text"));
   m_panel->bind(m_model, row, 1);
@@ -277,11 +278,12 @@ TEST_F(CellViewers, TextViewerWritesWhatIsTypedIntoTheCell) {
 }
 
 TEST_F(CellViewers, TransposeViewerIsReadOnlyText) {
-  auto first = add_row({model::data::ValueInt32::create(1), model::data::ValueString::create("a"),
-                        model::data::ValueNull::create(DataType::LARGE_BINARY),
-                        model::data::ValueNull::create(DataType::GEOMETRY)});
-  add_row({model::data::ValueInt32::create(2), model::data::ValueNull::create(DataType::STRING),
-           model::data::ValueNull::create(DataType::LARGE_BINARY), model::data::ValueNull::create(DataType::GEOMETRY)});
+  auto first = add_row({orvandel::model::data::ValueInt32::create(1), orvandel::model::data::ValueString::create("a"),
+                        orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY),
+                        orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
+  add_row({orvandel::model::data::ValueInt32::create(2), orvandel::model::data::ValueNull::create(DataType::STRING),
+           orvandel::model::data::ValueNull::create(DataType::LARGE_BINARY),
+           orvandel::model::data::ValueNull::create(DataType::GEOMETRY)});
   m_panel->set_active("transpose");
   auto& transpose = *dynamic_cast<TransposeViewer*>(m_panel->get_viewer("transpose"));
   m_panel->bind(m_model, first, 1);

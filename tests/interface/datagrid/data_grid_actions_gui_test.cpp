@@ -16,7 +16,7 @@
 namespace orvandel::interface::actions {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using tests::column;
 
 class DataGridActionsTest : public tests::GridTest {
@@ -29,7 +29,7 @@ protected:
         {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"5", "e"}, {"6", "f"}, {"7", "g"}, {"8", "h"}});
     grid->load(model);
   }
-  Glib::RefPtr<model::data::TableModel> model;
+  Glib::RefPtr<orvandel::model::data::TableModel> model;
 };
 
 TEST_F(DataGridActionsTest, InsertPositionFollowsSelectionOrActiveColumn) {
@@ -39,7 +39,7 @@ TEST_F(DataGridActionsTest, InsertPositionFollowsSelectionOrActiveColumn) {
   EXPECT_EQ(DataGridActions::insert_position(*grid), 3);
   ASSERT_TRUE(DataGridActions::act("insert_row", *grid, nullptr));
   EXPECT_EQ(model->get_n_rows(), 9u);
-  EXPECT_EQ(model->get_row(3)->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(model->get_row(3)->get_version(), orvandel::model::data::ROW_INSERTED);
   grid->set_transposed(true);
   grid->update_column(0);
   EXPECT_EQ(DataGridActions::insert_position(*grid), 0);

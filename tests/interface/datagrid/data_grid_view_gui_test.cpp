@@ -20,7 +20,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using tests::column;
 
 // Every GridCell below `root`, in widget order.
@@ -33,10 +33,10 @@ void collect_cells(Gtk::Widget& root, std::vector<GridCell*>& cells) {
 
 class DataGridViewTest : public tests::GridTest {
 protected:
-  Glib::RefPtr<model::data::TableModel> people() {
+  Glib::RefPtr<orvandel::model::data::TableModel> people() {
     return tests::make_model(
-        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING, 0, 255),
-         column("score", DataType::DOUBLE), column("born", DataType::DATE)},
+        {column("id", DataType::INT, orvandel::model::data::COLUMN_PRIMARY_KEY),
+         column("name", DataType::STRING, 0, 255), column("score", DataType::DOUBLE), column("born", DataType::DATE)},
         {{"1", "Ann", "1.5", "1990-01-02"}, {"2", "Bob", nullptr, "1985-07-30"}, {"3", "O'Neil \"Q\"", "12", nullptr}});
   }
   std::vector<std::pair<int, int>> requests;
@@ -179,10 +179,11 @@ TEST_F(DataGridViewTest, TextLayoutAsksTheOwnerForText) {
   struct Request {
     std::string format;
     bool transposed;
-    model::data::TableModel* model;
+    orvandel::model::data::TableModel* model;
   };
   std::vector<Request> seen;
-  grid->signal_transform_request().connect([&](DataGridView& view, const Glib::RefPtr<model::data::TableModel>& m,
+  grid->signal_transform_request().connect([&](DataGridView& view,
+                                               const Glib::RefPtr<orvandel::model::data::TableModel>& m,
                                                const std::string& format, bool transposed, const std::string&, bool) {
     seen.push_back({format, transposed, m.get()});
     view.get_editor().get_buffer()->set_text("rendered " + format);
@@ -209,7 +210,7 @@ TEST_F(DataGridViewTest, ASwitcherMakesItsMenuWhenFirstOpenedAndItsChoiceApplies
   grid->update_transform_languages({"javascript", "lua"});
   grid->load(people());
   std::vector<std::string> formats;
-  grid->signal_transform_request().connect([&](DataGridView&, const Glib::RefPtr<model::data::TableModel>&,
+  grid->signal_transform_request().connect([&](DataGridView&, const Glib::RefPtr<orvandel::model::data::TableModel>&,
                                                const std::string& format, bool, const std::string&,
                                                bool) { formats.push_back(format); });
   // A grid that only shows rows makes none of the switchers' menus.
@@ -286,7 +287,7 @@ TEST_F(DataGridViewTest, TransposingManyRowsAsksFirst) {
     return static_cast<AdwMessageDialog*>(nullptr);
   };
   auto model_of = [](guint rows) {
-    auto model = model::data::TableModel::create_with_columns({column("id", DataType::INT)});
+    auto model = orvandel::model::data::TableModel::create_with_columns({column("id", DataType::INT)});
     for (guint i = 0; i < rows; ++i) {
       const std::string text = std::to_string(i);
       const char* cells[] = {text.c_str()};

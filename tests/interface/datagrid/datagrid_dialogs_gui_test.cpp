@@ -14,7 +14,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using tests::column;
 
 class DatagridDialogsTest : public tests::GridTest {
@@ -28,7 +28,7 @@ protected:
 TEST_F(DatagridDialogsTest, GotoCellShowsTheLimitsAndMovesTheCursor) {
   grid->initialize(setting::UserSetting::create(), false);
   std::vector<std::vector<const char*>> rows(250, {"1", "2", "3", "4", "5", "6", "7"});
-  std::vector<model::data::ColumnPtr> columns;
+  std::vector<orvandel::model::data::ColumnPtr> columns;
   for (int i = 0; i < 7; ++i) columns.push_back(column("c" + std::to_string(i), DataType::INT));
   grid->load(tests::make_model(columns, rows));
   auto* dialog = new GotoCellDialog(*grid, "Go to cell");
@@ -66,7 +66,7 @@ TEST_F(DatagridDialogsTest, SelectableColumnsTickTheNamesOfTheField) {
     auto& table = *dialog.get_table_model();
     for (guint i = 0; i < 3; ++i)
       EXPECT_EQ(table.get_row(i)->get_value_at(0)->to_string() == "true", c.ticked[i]) << c.field << " " << i;
-    table.get_row(2)->set_value_at(0, model::data::ValueBoolean::create(true));
+    table.get_row(2)->set_value_at(0, orvandel::model::data::ValueBoolean::create(true));
     dialog.close_and_save_data();
     EXPECT_EQ(std::string(field.get_text()), c.saved_with_c);
   }

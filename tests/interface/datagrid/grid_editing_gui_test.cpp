@@ -20,7 +20,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using tests::column;
 
 GridCell* find_cell(Gtk::Widget& root, const std::string& text) {
@@ -60,7 +60,7 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   cell->set_text("anna");
   cell->stop_editing(true);
   auto row = model->get_row(0);
-  EXPECT_EQ(row->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_EQ(row->get_value_at(1)->to_string(), "anna");
   ASSERT_EQ(grid->get_cache().size(), 1u);
   EXPECT_EQ(grid->get_cache()[0]->get_value_at(1)->to_string(), "ann");
@@ -142,7 +142,7 @@ TEST_F(GridEditingTest, AnEditedCellKeepsTheWidthOfItsColumn) {
 
 TEST_F(GridEditingTest, TheCellViewerFollowsTheSelectionAndReportsItsChanges) {
   load(true);
-  std::vector<std::pair<model::data::RowModel*, std::size_t>> bound;
+  std::vector<std::pair<orvandel::model::data::RowModel*, std::size_t>> bound;
   grid->signal_viewer_bind().connect([&](const auto&, const auto& row, std::size_t column, const std::string&) {
     bound.emplace_back(row.get(), column);
   });
@@ -152,9 +152,9 @@ TEST_F(GridEditingTest, TheCellViewerFollowsTheSelectionAndReportsItsChanges) {
   EXPECT_EQ(bound[0].first, model->get_row(1).get());
   EXPECT_EQ(grid->get_viewer_name(), "text");
   auto row = model->get_row(1);
-  row->set_value_at(1, model::data::ValueString::create("typed"));
+  row->set_value_at(1, orvandel::model::data::ValueString::create("typed"));
   grid->cell_viewer_changed_handler(row);
-  EXPECT_EQ(row->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_TRUE(grid->get_data_dirty());
   grid->set_viewer("hide");
 }
@@ -175,7 +175,7 @@ TEST_F(GridEditingTest, EachCellShowsItsOwnTextWhateverItsCharacters) {
                                                       {"2", "Antônio Carlos Jobim", "Águas de Março"},
                                                       {"3", "Chico Science & Nação Zumbi", "Da Lama ao Caos – 東京"},
                                                       {"4", "Guns N' Roses", "ça"}};
-  model = tests::make_model({column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY),
+  model = tests::make_model({column("id", DataType::INT, orvandel::model::data::COLUMN_PRIMARY_KEY),
                              column("artist", DataType::STRING), column("title", DataType::STRING)},
                             rows);
   grid->load(model);
@@ -192,7 +192,7 @@ TEST_F(GridEditingTest, NumericColumnsSortAsNumbersWithNullAsZero) {
     std::vector<std::string> ids;
     auto& selector = grid->get_selector();
     for (guint i = 0; i < selector.get_n_items(); ++i) {
-      auto row = std::dynamic_pointer_cast<model::data::RowModel>(selector.get_object(i));
+      auto row = std::dynamic_pointer_cast<orvandel::model::data::RowModel>(selector.get_object(i));
       ids.push_back(row->get_value_at(0)->to_string());
     }
     return ids;

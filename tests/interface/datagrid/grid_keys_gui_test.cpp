@@ -83,7 +83,7 @@ TEST_F(GridKeysTest, ControlVAndDeleteDoWhatTheMenuDoesButNotInACellBeingEdited)
   auto first = model->get_row(0);
   ASSERT_TRUE(tests::iterate_until([&] { return first->get_value_at(1)->to_string() == "bee"; }));
   EXPECT_EQ(first->get_value_at(0)->to_string(), "7");
-  EXPECT_EQ(first->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(first->get_version(), orvandel::model::data::ROW_UPDATED);
   // The row to be saved stands out.
   EXPECT_TRUE(tests::iterate_until([&] { return cell("bee") && cell("bee")->has_css_class("datagrid-dirty"); }));
   EXPECT_FALSE(cell("cy")->has_css_class("datagrid-dirty"));
@@ -104,7 +104,7 @@ TEST_F(GridKeysTest, ControlVAndDeleteDoWhatTheMenuDoesButNotInACellBeingEdited)
   ASSERT_TRUE(tests::iterate_until([&] { return model->get_n_rows() == 1u; }));
   EXPECT_EQ(model->get_row(0)->get_value_at(0)->to_string(), "2");
   std::size_t deleted = 0;
-  for (const auto& row : grid->get_cache()) deleted += row->get_version() == model::data::ROW_DELETED;
+  for (const auto& row : grid->get_cache()) deleted += row->get_version() == orvandel::model::data::ROW_DELETED;
   EXPECT_EQ(deleted, 2u);
 }
 

@@ -12,7 +12,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using tests::column;
 
 class GridRowsTest : public tests::GridTest {
@@ -22,7 +22,7 @@ protected:
     grid->initialize(setting::UserSetting::create(), true);
     grid->set_submit_mode("live");
     model = tests::make_model(
-        {column("id", DataType::INT, model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
+        {column("id", DataType::INT, orvandel::model::data::COLUMN_PRIMARY_KEY), column("name", DataType::STRING)},
         {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}});
     grid->load(model);
   }
@@ -30,7 +30,7 @@ protected:
     auto text = model->get_text_at(col, row);
     return text ? std::string(*text) : "NULL";
   }
-  Glib::RefPtr<model::data::TableModel> model;
+  Glib::RefPtr<orvandel::model::data::TableModel> model;
 };
 
 TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
@@ -38,7 +38,7 @@ TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
   grid->signal_mode_request().connect([&](const std::string& m) { modes.push_back(m); });
   // A trailing line break ends the block; CR-LF lines keep no "\r".
   Gdk::Display::get_default()->get_clipboard()->set_text("7\ty\r\n5\tz\textra\r\n");
-  Glib::RefPtr<model::data::RowModel> last;
+  Glib::RefPtr<orvandel::model::data::RowModel> last;
   bool done = false;
   grid->rows_new_and_paste([&](const auto& result) {
     last = grid->rows_new_and_paste_finish(result);
@@ -51,7 +51,7 @@ TEST_F(GridRowsTest, PasteAppendsOneRowPerLineAndSwitchesToCacheMode) {
   EXPECT_EQ(text_at(5, 0), "5");
   EXPECT_EQ(text_at(5, 1), "z");
   EXPECT_EQ(last, model->get_row(5));
-  EXPECT_EQ(last->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(last->get_version(), orvandel::model::data::ROW_INSERTED);
   EXPECT_EQ(modes, std::vector<std::string>{"cache"});
   EXPECT_EQ(grid->get_mode(), "cache");
 }
@@ -65,7 +65,7 @@ TEST_F(GridRowsTest, PasteOverwritesSelectedRowsThenInsertsAfterThem) {
   EXPECT_EQ(text_at(2, 0), "13");
   EXPECT_EQ(text_at(3, 0), "14");
   EXPECT_EQ(text_at(4, 1), "d");
-  EXPECT_EQ(model->get_row(1)->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(model->get_row(1)->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_EQ(last, model->get_row(3));
   // A single line keeps live mode.
   grid->set_submit_mode("live");
@@ -81,7 +81,7 @@ TEST_F(GridRowsTest, DeleteRemovesSelectedRowsFromTheLast) {
   ASSERT_EQ(model->get_n_rows(), 2u);
   EXPECT_EQ(text_at(0, 1), "b");
   EXPECT_EQ(text_at(1, 1), "d");
-  EXPECT_EQ(first->get_version(), model::data::ROW_DELETED);
+  EXPECT_EQ(first->get_version(), orvandel::model::data::ROW_DELETED);
   ASSERT_EQ(grid->get_cache().size(), 2u);
   EXPECT_EQ(grid->get_cache()[0], third);
   EXPECT_TRUE(grid->get_toolbar().has_css_class("toolbar-box-changing"));

@@ -14,7 +14,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::RowModel;
+using orvandel::model::data::RowModel;
 
 class GridSaveTest : public tests::ServerTest {
 protected:
@@ -54,7 +54,7 @@ protected:
   tests::ServerLog log;
   std::shared_ptr<vossa::contracts::database::IConnection> connection;
   std::unique_ptr<DataGridView> grid;
-  Glib::RefPtr<model::data::TableModel> model;
+  Glib::RefPtr<orvandel::model::data::TableModel> model;
   std::vector<std::string> last_statements;
 };
 
@@ -66,18 +66,18 @@ TEST_F(GridSaveTest, RowVersionsFollowUpdatesAppendsAndDeletes) {
   auto first = model->get_row(0);
   set(first, 1, "A");
   set(first, 1, "AA");
-  EXPECT_EQ(first->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(first->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_EQ(grid->get_cache().size(), 1u) << "one pre-edit copy however often the row changes";
   EXPECT_EQ(IStorable::get_original(*first)->get_value_at(1)->to_string(), "a");
   grid->IStorable::append();
   auto appended = model->get_row(3);
-  EXPECT_EQ(appended->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(appended->get_version(), orvandel::model::data::ROW_INSERTED);
   set(appended, 0, "4");
-  EXPECT_EQ(appended->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(appended->get_version(), orvandel::model::data::ROW_INSERTED);
   EXPECT_EQ(grid->get_cache().size(), 1u) << "an appended row has no pre-edit copy";
   auto second = model->get_row(1);
   grid->delete_row(1);
-  EXPECT_EQ(second->get_version(), model::data::ROW_DELETED);
+  EXPECT_EQ(second->get_version(), orvandel::model::data::ROW_DELETED);
   EXPECT_EQ(grid->get_cache().size(), 2u);
   EXPECT_TRUE(grid->get_data_dirty());
   EXPECT_GE(changed, 5);
@@ -148,7 +148,7 @@ TEST_F(GridSaveTest, ARowThatIsNotFoundStaysPending) {
   auto errors = save();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(first->get_version(), 0);
-  EXPECT_EQ(second->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(second->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_TRUE(grid->get_data_dirty());
 
   // In a transaction nothing of a failed batch stays, and every row stays pending.
@@ -156,7 +156,7 @@ TEST_F(GridSaveTest, ARowThatIsNotFoundStaysPending) {
   errors = save(true);
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(sql("SELECT name FROM t"), "x\n");
-  EXPECT_EQ(first->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(first->get_version(), orvandel::model::data::ROW_UPDATED);
 }
 
 TEST_F(GridSaveTest, AnOwnerPagesAResultThroughPageRequests) {

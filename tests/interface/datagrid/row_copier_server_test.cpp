@@ -14,7 +14,7 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 using vossa::contracts::database::SqlAction;
 
 class RowCopierServer : public tests::ServerTest {
@@ -41,22 +41,25 @@ TEST_F(RowCopierServer, InsertUpdateAndDeleteStatementsRunAsCopied) {
   const std::string hostile("it's \\ \"q\" \0 end", 16);
   CopySource source;
   source.fields = {{"id", DataType::INT, true}, {"name", DataType::BINARY, false}, {"note", DataType::STRING, false}};
-  source.items = {{{},
-                   {model::data::ivalue_factory(DataType::INT, "1"), model::data::ValueBinary::create(hostile),
-                    model::data::ivalue_factory(DataType::STRING, "x`y")}},
-                  {{},
-                   {model::data::ivalue_factory(DataType::INT, "2"), model::data::ValueNull::create(DataType::BINARY),
-                    model::data::ValueNull::create(DataType::STRING)}}};
+  source.items = {
+      {{},
+       {orvandel::model::data::ivalue_factory(DataType::INT, "1"), orvandel::model::data::ValueBinary::create(hostile),
+        orvandel::model::data::ivalue_factory(DataType::STRING, "x`y")}},
+      {{},
+       {orvandel::model::data::ivalue_factory(DataType::INT, "2"),
+        orvandel::model::data::ValueNull::create(DataType::BINARY),
+        orvandel::model::data::ValueNull::create(DataType::STRING)}}};
   const std::string inserts = copy(source, SqlAction::INSERT);
   EXPECT_EQ(std::count(inserts.begin(), inserts.end(), '\n'), 2);
   EXPECT_NE(inserts.find("NULL"), std::string::npos);
   connection->execute(inserts);
-  EXPECT_EQ(sql("SELECT id, HEX(name) = HEX(" +
-                connection->builder()->quote_value(31, model::data::ValueBinary::create(hostile)->to_string()) +
-                "), IFNULL(note,'-') FROM t ORDER BY id"),
-            "1\t1\tx`y\n2\tNULL\t-\n");
+  EXPECT_EQ(
+      sql("SELECT id, HEX(name) = HEX(" +
+          connection->builder()->quote_value(31, orvandel::model::data::ValueBinary::create(hostile)->to_string()) +
+          "), IFNULL(note,'-') FROM t ORDER BY id"),
+      "1\t1\tx`y\n2\tNULL\t-\n");
 
-  source.items[0].values[2] = model::data::ivalue_factory(DataType::STRING, "new");
+  source.items[0].values[2] = orvandel::model::data::ivalue_factory(DataType::STRING, "new");
   connection->execute(copy(source, SqlAction::UPDATE));
   EXPECT_EQ(sql("SELECT note FROM t WHERE id = 1"), "new\n");
 
@@ -70,8 +73,9 @@ TEST_F(RowCopierServer, WithoutKeyFieldsEveryFieldFindsOneRow) {
   CopySource source;
   // user_id ends in "id" but is no key.
   source.fields = {{"user_id", DataType::INT, false}, {"name", DataType::STRING, false}};
-  source.items = {
-      {{}, {model::data::ivalue_factory(DataType::INT, "7"), model::data::ValueNull::create(DataType::STRING)}}};
+  source.items = {{{},
+                   {orvandel::model::data::ivalue_factory(DataType::INT, "7"),
+                    orvandel::model::data::ValueNull::create(DataType::STRING)}}};
   const std::string deletes = copy(source, SqlAction::DELETE);
   EXPECT_NE(deletes.find("LIMIT 1"), std::string::npos) << deletes;
   connection->execute(deletes);
@@ -86,8 +90,9 @@ TEST_F(RowCopierServer, CopiesDoNotFollowTheCopyingSessionsMode) {
   const std::string hostile("it's \\ \"q\" \0 \r\n\x1a \xc3\xbc \\", 21);
   CopySource source;
   source.fields = {{"id", DataType::INT, true}, {"note", DataType::STRING, false}};
-  source.items = {
-      {{}, {model::data::ivalue_factory(DataType::INT, "1"), model::data::ivalue_factory(DataType::STRING, hostile)}}};
+  source.items = {{{},
+                   {orvandel::model::data::ivalue_factory(DataType::INT, "1"),
+                    orvandel::model::data::ivalue_factory(DataType::STRING, hostile)}}};
   auto loaded = tests::run_client(account(), database(), copy(source, SqlAction::INSERT));
   ASSERT_TRUE(loaded.ok) << loaded.error;
   std::string hex;

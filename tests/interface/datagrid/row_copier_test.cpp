@@ -10,10 +10,12 @@
 namespace orvandel::interface::datagrid {
 namespace {
 
-using model::data::DataType;
+using orvandel::model::data::DataType;
 
-model::data::ValuePtr v(DataType type, const std::string& text) { return model::data::ivalue_factory(type, text); }
-model::data::ValuePtr null() { return model::data::ValueNull::create(DataType::STRING); }
+orvandel::model::data::ValuePtr v(DataType type, const std::string& text) {
+  return orvandel::model::data::ivalue_factory(type, text);
+}
+orvandel::model::data::ValuePtr null() { return orvandel::model::data::ValueNull::create(DataType::STRING); }
 
 CopySource two_rows() {
   CopySource source;
@@ -72,7 +74,8 @@ TEST(RowCopierTest, CodeTextsAreEscapedForTheirLanguage) {
   // Names that are not identifiers are quoted too; binary bytes that are not text go in as hex.
   CopySource source;
   source.fields = {{"my col", DataType::STRING, false}, {"it's", DataType::BINARY, false}};
-  source.items = {{{}, {v(DataType::STRING, "x"), model::data::ValueBinary::create(std::string("\x01\xff", 2))}}};
+  source.items = {
+      {{}, {v(DataType::STRING, "x"), orvandel::model::data::ValueBinary::create(std::string("\x01\xff", 2))}}};
   EXPECT_EQ(RowCopier::as_code(source, CodeLanguage::JAVASCRIPT), "{\n\t\"my col\": \"x\",\n\t\"it's\": 0x01FF\n}\n");
   EXPECT_EQ(RowCopier::as_code(source, CodeLanguage::PYTHON), "{\n\t'my col': \"x\",\n\t'it\\'s': 0x01FF\n}\n");
 }

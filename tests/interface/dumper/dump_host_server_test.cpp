@@ -37,7 +37,7 @@ protected:
   // Dumps `objects` (by default the test's database) into m_file on this thread; `cancelled` cancels
   // it before it starts.
   std::shared_ptr<vossa::contracts::ThreadProgress> run(bool cancelled, ThreadRunHost::Objects objects = {}) {
-    if (objects.empty()) objects = {model::meta::MetaDatabase::create_with_name(database())};
+    if (objects.empty()) objects = {orvandel::model::meta::MetaDatabase::create_with_name(database())};
     auto progress = vossa::contracts::ThreadProgress::create();
     auto host = ThreadRunHost::create(progress, std::make_shared<std::recursive_mutex>(), m_connection,
                                       std::move(objects), "MySQL", Gio::File::create_for_path(m_file), "");
@@ -119,7 +119,7 @@ TEST_F(DumpHostServer, ADumpOnSeveralSessionsWritesTheFileOfADumpOnOne) {
   // Tables dumped as objects of their own, one of them gone: the others are read ahead all the same.
   ThreadRunHost::Objects tables;
   for (const char* name : {"tail", "gone", "odd`name", "nothing", "wide"})
-    tables.push_back(model::meta::MetaTable::create_with_names(database(), database(), name));
+    tables.push_back(orvandel::model::meta::MetaTable::create_with_names(database(), database(), name));
   // Each dump as it is read on several sessions, then on one; the files and the failures are the same.
   std::vector<std::string> files;
   std::vector<int> errors;

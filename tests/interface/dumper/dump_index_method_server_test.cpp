@@ -40,7 +40,7 @@ TEST_F(DumpIndexMethodServer, AMemoryTablesKeysComeBackWithTheirMethods) {
   m_path = Glib::build_filename(g_get_tmp_dir(), database() + "-methods.sql");
   auto progress = vossa::contracts::ThreadProgress::create();
   ThreadRunHost::create(progress, std::make_shared<std::recursive_mutex>(), connection,
-                        {model::meta::MetaDatabase::create_with_name(database())}, "MySQL",
+                        {orvandel::model::meta::MetaDatabase::create_with_name(database())}, "MySQL",
                         Gio::File::create_for_path(m_path), "")
       ->thread_func();
   connection->close();

@@ -19,7 +19,7 @@
 namespace orvandel::interface::dumper {
 namespace {
 
-using model::meta::DbObject;
+using orvandel::model::meta::DbObject;
 
 // Values whose literals differ by mode (quotes, backslashes, NUL, CR, LF, ^Z), multibyte text and
 // bytes, definitions whose literals hold the same (a default, comments, enumeration values), and a
@@ -145,7 +145,7 @@ TEST_F(DumpSqlModeServer, DumpsLoadEqualWhateverTheModeOfTheDumpingAndTheLoading
     mixin::Exploration(connection)
         .object_dump_to_file(explorer, DbObject::DATABASE, database(), database(), database(), true);
     const std::string worker = file(std::string(c.name) + "-worker");
-    dump_with_worker(connection, {model::meta::MetaDatabase::create_with_name(database())}, worker);
+    dump_with_worker(connection, {orvandel::model::meta::MetaDatabase::create_with_name(database())}, worker);
     for (const auto& path : {explorer, worker}) {
       const std::string copy = fresh_database("c" + std::to_string(++copies));
       auto loaded = tests::run_client(account(), copy,
@@ -221,10 +221,10 @@ TEST_F(DumpSqlModeServer, DefinitionsLoadEqualWhateverTheQuotingModeOfTheDumping
     // The worker's dump of both databases replaces them in every mode, and the last load is where
     // the next turn dumps from.
     const std::string worker = file("quoted-worker-" + std::to_string(turn++));
-    dump_with_worker(
-        connection,
-        {model::meta::MetaDatabase::create_with_name(database()), model::meta::MetaDatabase::create_with_name(other)},
-        worker);
+    dump_with_worker(connection,
+                     {orvandel::model::meta::MetaDatabase::create_with_name(database()),
+                      orvandel::model::meta::MetaDatabase::create_with_name(other)},
+                     worker);
     connection->close();
     m_open.pop_back();
     for (const auto& mode : loading) {
@@ -257,10 +257,10 @@ TEST_F(DumpSqlModeServer, ADumpOfSeveralDatabasesKeepsTheirCharacterSetsAndColla
   ASSERT_NE(expected.find("latin1_german1_ci"), std::string::npos) << expected;
 
   const std::string path = file("several");
-  dump_with_worker(
-      open("STRICT_TRANS_TABLES", database()),
-      {model::meta::MetaDatabase::create_with_name(swedish), model::meta::MetaDatabase::create_with_name(german)},
-      path);
+  dump_with_worker(open("STRICT_TRANS_TABLES", database()),
+                   {orvandel::model::meta::MetaDatabase::create_with_name(swedish),
+                    orvandel::model::meta::MetaDatabase::create_with_name(german)},
+                   path);
   client("", "DROP DATABASE `" + swedish + "`; DROP DATABASE `" + german + "`");
   client("", "source " + path);
   EXPECT_EQ(client("", facts), expected);

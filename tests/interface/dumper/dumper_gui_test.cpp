@@ -160,7 +160,7 @@ TEST_F(DumperTest, ClearingATableClearsWhatIsAboveAndCollectsTheRest) {
   auto b = row_named("b");
   ASSERT_TRUE(b);
   dialog->selection_changed_handler(b, false);
-  EXPECT_EQ(contracts::MetaItem::object_of(root)->get_data(model::meta::MetaObject::SELECTION), 0);
+  EXPECT_EQ(contracts::MetaItem::object_of(root)->get_data(orvandel::model::meta::MetaObject::SELECTION), 0);
   std::vector<std::string> names;
   for (const auto& object : dialog->collect_database_object()) names.push_back(object->get_name());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "v"}));

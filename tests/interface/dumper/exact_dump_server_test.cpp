@@ -21,7 +21,7 @@
 namespace orvandel::interface::dumper {
 namespace {
 
-using model::meta::DbObject;
+using orvandel::model::meta::DbObject;
 
 // Views named against their order (a_top reads m_mid, which reads z_base); two tables whose keys
 // refer to each other, so that a schema's script adds one key after both stand.
@@ -151,7 +151,7 @@ TEST_F(ExactDumpServer, WholeDatabaseDumpsLoadThroughAForeignSessionAsTheyWere) 
   mixin::Exploration(m_connection)
       .object_dump_to_file(explorer, DbObject::DATABASE, database(), database(), database(), true);
   const std::string worker = file("worker");
-  dump_with_worker({model::meta::MetaDatabase::create_with_name(database())}, worker);
+  dump_with_worker({orvandel::model::meta::MetaDatabase::create_with_name(database())}, worker);
   // One writer of the frame for both.
   for (const auto& path : {explorer, worker}) {
     const std::string text = Glib::file_get_contents(path);

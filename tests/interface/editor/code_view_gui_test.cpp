@@ -349,7 +349,7 @@ TEST_F(CodeViewTest, AServerGivesTheLanguageOfItsProvider) {
   TempFolder folder;
   auto setting = interface::setting::UserSetting::create();
   setting->get_storage()->set_user_data(folder.path());
-  auto server = model::setting::Server::create_with_provider("MySQL");
+  auto server = orvandel::model::setting::Server::create_with_provider("MySQL");
   server->set_title("local/../x");
   CodeView view;
   view.initialize(setting, server, true);
@@ -382,7 +382,7 @@ TEST_F(CodeViewTest, TheBufferTakesStandardSqlWhenShownUnlessAnotherLanguageWasC
 
 TEST_F(CodeViewTest, ScreenshotOfHighlightedSqlWithTheSearchBarOpen) {
   auto setting = interface::setting::UserSetting::create();
-  auto server = model::setting::Server::create_with_provider("MySQL");
+  auto server = orvandel::model::setting::Server::create_with_provider("MySQL");
   Gtk::Window window;
   window.set_default_size(800, 420);
   auto* view = Gtk::make_managed<CodeView>();

@@ -111,7 +111,7 @@ TEST_F(DataHelperServer, ColumnTypeGuessFromTheName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto column = model::meta::MetaColumn::create();
+    auto column = orvandel::model::meta::MetaColumn::create();
     column->set_name(c.name);
     column->set_data_type(c.type_before);
     column->set_length(11);

@@ -258,7 +258,7 @@ TEST_F(HttpHelperTest, DownloadReplacesTheFileOnlyOnACompleteSuccess) {
 }
 
 TEST_F(HttpHelperTest, ProxyCredentialsTravelEscapedInTheProxyUrl) {
-  auto network = model::setting::NetworkSetting::create();
+  auto network = orvandel::model::setting::NetworkSetting::create();
   network->set_proxy_using(true);
   network->set_proxy_type(0);
   network->set_proxy_host("127.0.0.1");

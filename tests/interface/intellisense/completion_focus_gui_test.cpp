@@ -34,7 +34,7 @@ class CompletionGui : public tests::GuiTest {
 protected:
   void SetUp() override {
     GuiTest::SetUp();
-    m_server = model::setting::Server::create_with_provider("MySQL");
+    m_server = orvandel::model::setting::Server::create_with_provider("MySQL");
     auto host = DataHost::create("shop");
     auto add = [&](DataTarget target, MemberType type, int index, const std::string& schema, const std::string& entity,
                    const std::string& name, const std::string& type_name, const std::string& signature) {
@@ -168,7 +168,7 @@ protected:
   IntelliSenseCompletion& completion() { return *dynamic_cast<IntelliSenseCompletion*>(m_view->get_completion()); }
 
   tests::editor::TempFolder m_folder;
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   std::unique_ptr<Gtk::Window> m_window;
   editor::CodeView* m_view = nullptr;
 };

@@ -211,7 +211,7 @@ protected:
   const std::string m_shop = "ot_enter_" + std::to_string(getpid());
   tests::ServerLog m_log;
   tests::TempFolder m_document{"orvandel-keyword-enter"};
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> m_connection;
   std::unique_ptr<Gtk::Window> m_window;
   editor::CodeView* m_view = nullptr;

@@ -288,12 +288,12 @@ TEST_F(SearchActionsServerGui, OpenBrowsesTablesAndColumnsTablesAndExploresAData
   EXPECT_EQ(workspace->get_worksheets().size(), pages);
 
   // A MySQL database opens its tables in the object list.
-  explorer->explore(model::meta::DbObject::VIEW, database(), database(), "orvandel-object-view", "");
+  explorer->explore(orvandel::model::meta::DbObject::VIEW, database(), database(), "orvandel-object-view", "");
   ASSERT_TRUE(tests::iterate_until([&] { return !explorer->get_loading(); }));
   select(database());
   EXPECT_EQ(view->open_selected(), nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return !explorer->get_loading(); }));
-  EXPECT_EQ(explorer->get_kind(), model::meta::DbObject::TABLE);
+  EXPECT_EQ(explorer->get_kind(), orvandel::model::meta::DbObject::TABLE);
   EXPECT_EQ(explorer->get_schema(), database());
 }
 

@@ -12,7 +12,7 @@
 namespace orvandel::interface::mixin {
 namespace {
 
-using model::meta::DbObject;
+using orvandel::model::meta::DbObject;
 
 class ExplorationServer : public tests::ServerTest {
 protected:

@@ -247,7 +247,7 @@ TEST_F(WorksheetTest, WorkPageStartsCleanAndTracksEdits) {
   page->load(nullptr);  // refused: stays dirty
   g_test_assert_expected_messages();
   EXPECT_TRUE(page->get_dirty());
-  page->save(model::meta::MetaTable::create());
+  page->save(orvandel::model::meta::MetaTable::create());
   EXPECT_FALSE(page->get_dirty());
   contracts::IMetaLoader& loader = *page;
   EXPECT_EQ(loader.get_connection(), connection);

@@ -13,20 +13,20 @@
 namespace orvandel::interface::repository {
 namespace {
 
-using model::meta::DbObject;
-using model::meta::MetaClassify;
+using orvandel::model::meta::DbObject;
+using orvandel::model::meta::MetaClassify;
 
-std::shared_ptr<model::meta::MetaSchema> sample_schema() {
-  auto schema = model::meta::MetaSchema::create_with_names("shop", "shop");
-  schema->get_tables().push_back(model::meta::MetaTable::create_with_names("shop", "shop", "orders"));
-  schema->get_routines().push_back(model::meta::MetaFunction::create_with_names("shop", "shop", "total"));
-  schema->get_routines().push_back(model::meta::MetaProcedure::create_with_names("shop", "shop", "place"));
+std::shared_ptr<orvandel::model::meta::MetaSchema> sample_schema() {
+  auto schema = orvandel::model::meta::MetaSchema::create_with_names("shop", "shop");
+  schema->get_tables().push_back(orvandel::model::meta::MetaTable::create_with_names("shop", "shop", "orders"));
+  schema->get_routines().push_back(orvandel::model::meta::MetaFunction::create_with_names("shop", "shop", "total"));
+  schema->get_routines().push_back(orvandel::model::meta::MetaProcedure::create_with_names("shop", "shop", "place"));
   return schema;
 }
 
 // Title, kind and member count of each node, in order.
 std::vector<std::tuple<std::string, DbObject, std::size_t>> nodes_of(DatabaseProxy& proxy) {
-  model::meta::MetaList list;
+  orvandel::model::meta::MetaList list;
   proxy.build_classifier(*sample_schema(), list);
   std::vector<std::tuple<std::string, DbObject, std::size_t>> nodes;
   for (const auto& node : list) {

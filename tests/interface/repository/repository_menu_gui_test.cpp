@@ -16,7 +16,7 @@
 namespace orvandel::interface::repository {
 namespace {
 
-using model::meta::DbObject;
+using orvandel::model::meta::DbObject;
 
 // The actions of a menu's items, sections and submenus flattened, in order.
 std::vector<std::string> actions_of(const Glib::RefPtr<Gio::MenuModel>& menu) {
@@ -41,12 +41,13 @@ class RepositoryMenuTest : public tests::GuiTest {};
 TEST_F(RepositoryMenuTest, EachKindOfNodeGetsItsOwnMenu) {
   RepositoryMenu menu;
   menu.initialize("MySQL");
-  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "orders");
-  auto tables = model::meta::MetaClassify::create_with_array(DbObject::TABLE, "shop", "shop", "Tables", {table});
-  auto views = model::meta::MetaClassify::create_with_array(DbObject::VIEW, "shop", "shop", "Views", {});
-  auto database = model::meta::MetaDatabase::create_with_name("shop");
+  auto table = orvandel::model::meta::MetaTable::create_with_names("shop", "shop", "orders");
+  auto tables =
+      orvandel::model::meta::MetaClassify::create_with_array(DbObject::TABLE, "shop", "shop", "Tables", {table});
+  auto views = orvandel::model::meta::MetaClassify::create_with_array(DbObject::VIEW, "shop", "shop", "Views", {});
+  auto database = orvandel::model::meta::MetaDatabase::create_with_name("shop");
 
-  auto of = [&](const model::meta::MetaObject& object) { return actions_of(menu.menu_for(object)); };
+  auto of = [&](const orvandel::model::meta::MetaObject& object) { return actions_of(menu.menu_for(object)); };
   EXPECT_EQ(of(*tables), (std::vector<std::string>{"repository.query", "repository.append", "repository.executor",
                                                    "repository.refresh"}));
   EXPECT_EQ(of(*views), (std::vector<std::string>{"repository.query", "repository.append", "repository.refresh"}));
@@ -56,14 +57,14 @@ TEST_F(RepositoryMenuTest, EachKindOfNodeGetsItsOwnMenu) {
                             "repository.copy_short_name", "repository.copy_full_name", "repository.dump_all",
                             "repository.dump_structure", "repository.executor", "repository.refresh"}));
   // Every node can be read again.
-  EXPECT_EQ(of(*model::meta::MetaView::create_with_names("shop", "shop", "v")).back(), "repository.refresh");
+  EXPECT_EQ(of(*orvandel::model::meta::MetaView::create_with_names("shop", "shop", "v")).back(), "repository.refresh");
   EXPECT_EQ(of(*database).front(), "repository.open");
   EXPECT_EQ(of(*database).back(), "repository.refresh");
   // Truncate empties tables; a database offers none.
   const auto database_actions = of(*database);
   EXPECT_EQ(std::count(database_actions.begin(), database_actions.end(), "repository.truncate"), 0);
   // A column (any other kind) gets the default container menu.
-  EXPECT_EQ(of(*model::meta::MetaColumn::create()),
+  EXPECT_EQ(of(*orvandel::model::meta::MetaColumn::create()),
             (std::vector<std::string>{"repository.append", "repository.refresh"}));
 
   // A vendor without a menu file keeps no menus, and the tree goes on without them.

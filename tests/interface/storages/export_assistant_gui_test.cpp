@@ -68,7 +68,7 @@ protected:
     tests::click(GTK_WIDGET(wizard->button_next.gobj()));
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
   }
-  model::data::RowModel& object_row(const std::string& name) {
+  orvandel::model::data::RowModel& object_row(const std::string& name) {
     for (auto row : wizard->tables_page->objects->get_rows())
       if (TableRows::text(*row, TablesPage::NAME) == name) return *row;
     throw std::runtime_error("no row " + name);

@@ -47,7 +47,7 @@ protected:
     if (HasFatalFailure()) return;
     m_target = m_db.database() + "_to";
     client("DROP DATABASE IF EXISTS `" + m_target + "`; CREATE DATABASE `" + m_target + "`");
-    m_server = model::setting::Server::create_with_provider("MySQL");
+    m_server = orvandel::model::setting::Server::create_with_provider("MySQL");
     m_server->set_title("transform " + m_db.database());
     m_server->set_host(m_db.account().host);
     m_server->set_port(static_cast<std::uint16_t>(m_db.account().port));
@@ -107,7 +107,7 @@ protected:
   }
 
   std::string m_target;
-  std::shared_ptr<model::setting::Server> m_server;
+  std::shared_ptr<orvandel::model::setting::Server> m_server;
   tests::TempFolder m_temp{"orvandel-transform"};
   TransformAssistant* wizard = nullptr;
 };

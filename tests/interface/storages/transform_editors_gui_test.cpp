@@ -18,10 +18,10 @@
 namespace orvandel::interface::storages::transform {
 namespace {
 
-std::shared_ptr<model::meta::MetaTable> table(const std::vector<std::string>& names, std::size_t keys) {
-  auto result = model::meta::MetaTable::create_with_names("db", "db", "t");
+std::shared_ptr<orvandel::model::meta::MetaTable> table(const std::vector<std::string>& names, std::size_t keys) {
+  auto result = orvandel::model::meta::MetaTable::create_with_names("db", "db", "t");
   for (std::size_t i = 0; i < names.size(); ++i) {
-    auto column = model::meta::MetaColumn::create();
+    auto column = orvandel::model::meta::MetaColumn::create();
     column->set_name(names[i]);
     column->set_is_primary_key(i < keys);
     result->get_columns().push_back(column);
@@ -46,7 +46,7 @@ TEST_F(TransformEditors, FieldMappingPairsEqualNamesAndKeepsItsText) {
   EXPECT_EQ(mapping.target_names, std::vector<std::string>{});
   EXPECT_EQ(mapping.save(), "id=id;name=name;id=id");
   // Rows may be keyed on a unique key too: it is offered, the primary key proposed.
-  auto unique = model::meta::MetaIndex::create();
+  auto unique = orvandel::model::meta::MetaIndex::create();
   unique->set_kind("UNIQUE");
   unique->get_columns().push_back("note");
   source->get_indexes().push_back(unique);

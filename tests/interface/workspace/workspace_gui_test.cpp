@@ -110,8 +110,8 @@ public:
 class StandInObjectList : public objects::Worksheet, public contracts::ide::IObjectList {
 public:
   StandInObjectList() : Glib::ObjectBase("OrvandelStandInObjectList") {}
-  model::meta::DbObject get_kind() const override { return kind; }
-  model::meta::DbObject kind = model::meta::DbObject::UNKNOWN;
+  orvandel::model::meta::DbObject get_kind() const override { return kind; }
+  orvandel::model::meta::DbObject kind = orvandel::model::meta::DbObject::UNKNOWN;
 };
 
 class StandInSearch : public objects::Worksheet {
@@ -556,7 +556,8 @@ TEST_F(WorkspaceGui, ATableClickBringsTheTablesBackAfterTheListWasSwitched) {
   for (const char* kind : {"table", "view"})
     explorer_actions->add_action(kind, [&activated, list, kind] {
       activated.push_back(kind);
-      list->kind = std::string(kind) == "table" ? model::meta::DbObject::TABLE : model::meta::DbObject::VIEW;
+      list->kind =
+          std::string(kind) == "table" ? orvandel::model::meta::DbObject::TABLE : orvandel::model::meta::DbObject::VIEW;
     });
   window->insert_action_group("explorer", explorer_actions);
 
@@ -1357,7 +1358,7 @@ protected:
         !gtk_widget_activate_action(GTK_WIDGET(designer->gobj()), "table.row_append", nullptr))
       return nullptr;
     auto* list = designer->get_active_list();
-    auto column = list ? std::dynamic_pointer_cast<model::meta::MetaColumn>(
+    auto column = list ? std::dynamic_pointer_cast<orvandel::model::meta::MetaColumn>(
                              MetaItem::object_of(list->get_model()->get_object(position)))
                        : nullptr;
     if (!column) return nullptr;
@@ -1635,8 +1636,8 @@ TEST_F(ObjectTreeGui, ATableSavedFromANewDesignerComesBackAsThatTable) {
   ASSERT_TRUE(tests::iterate_until([&] { return designer->get_ready() && designer->get_page_ready(0); }));
   auto* list = designer->get_active_list();
   ASSERT_TRUE(list);
-  auto column =
-      std::dynamic_pointer_cast<model::meta::MetaColumn>(MetaItem::object_of(list->get_model()->get_object(0)));
+  auto column = std::dynamic_pointer_cast<orvandel::model::meta::MetaColumn>(
+      MetaItem::object_of(list->get_model()->get_object(0)));
   ASSERT_TRUE(column);
   EXPECT_EQ(column->get_name(), "id");
   // Nothing to do: the designer shows the table as the server has it.

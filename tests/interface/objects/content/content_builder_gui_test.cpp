@@ -25,9 +25,9 @@ protected:
     tests::GuiTest::SetUp();
     vossa::foundation::Services::initialize();
     vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
-    auto table = model::meta::MetaTable::create();
+    auto table = orvandel::model::meta::MetaTable::create();
     for (const char* name : {"code", "title_text"}) {
-      auto column = model::meta::MetaColumn::create();
+      auto column = orvandel::model::meta::MetaColumn::create();
       column->set_name(name);
       table->get_columns().push_back(column);
     }

@@ -16,7 +16,7 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::data::RowModel;
+using orvandel::model::data::RowModel;
 
 class ContentNewRowFocus : public tests::ContentViewTest {
 protected:
@@ -26,7 +26,7 @@ protected:
     return cell && click(*cell) && tests::iterate_until([&] { return cell->get_editing(); }) &&
            tests::press_keys("Escape") && tests::iterate_until([&] { return !cell->get_editing(); });
   }
-  static bool holds(const Glib::RefPtr<model::data::RowModel>& row, int column, const std::string& text) {
+  static bool holds(const Glib::RefPtr<orvandel::model::data::RowModel>& row, int column, const std::string& text) {
     return tests::iterate_until([&] { return text_of(row, column) == text; });
   }
 };
@@ -134,7 +134,7 @@ TEST_F(ContentNewRowFocus, CloneLeavesTheKeyAndTheServersTimesToTheServer) {
   ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(page.gobj()), "datagrid.clone_row", nullptr));
   ASSERT_TRUE(tests::iterate_until([&] { return origin->get_n_rows() == 3u; }));
   auto copy = origin->get_row(0) == source ? origin->get_row(1) : origin->get_row(0);
-  EXPECT_EQ(copy->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(copy->get_version(), orvandel::model::data::ROW_INSERTED);
   EXPECT_EQ(text_of(copy, id), "NULL");
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(one("SELECT CONCAT_WS('|', film_id, title, rating, rental_rate, added > '2020-01-01', touched IS NULL,"

@@ -19,7 +19,7 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::data::RowModel;
+using orvandel::model::data::RowModel;
 
 // The grid's buttons are pressed through their own "clicked" here: these tests run beside others
 // on one display. The pointer and the keyboard press them in content_new_rows_focus_gui_test.cpp.
@@ -85,7 +85,7 @@ TEST_F(ContentNewRows, EveryWayOfAddingARowWritesOnlyWhatWasTyped) {
     SCOPED_TRACE(way.name);
     auto row = way.add();
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->get_version(), model::data::ROW_INSERTED);
+    EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_INSERTED);
     EXPECT_EQ(text_of(row, id), "NULL");
     EXPECT_EQ(text_of(row, rating), "G");
     EXPECT_EQ(text_of(row, rate), "4.99");
@@ -98,7 +98,7 @@ TEST_F(ContentNewRows, EveryWayOfAddingARowWritesOnlyWhatWasTyped) {
     const std::string key = one(std::string("SELECT film_id FROM film WHERE title = '") + way.name + "'");
     EXPECT_EQ(text_of(row, id), key);
     EXPECT_EQ(text_of(row, updated), one("SELECT last_update FROM film WHERE film_id = " + key));
-    EXPECT_EQ(row->get_version(), model::data::ROW_UNCHANGED);
+    EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UNCHANGED);
 
     edit(grid, row, title, std::string(way.name) + " AGAIN");
     ASSERT_EQ(save(page), "");
@@ -137,7 +137,7 @@ TEST_F(ContentNewRows, LiveModeSavesTheRowLeftNotTheNewOne) {
   select(grid, 0);
   drain();
   EXPECT_EQ(one("SELECT COUNT(*) FROM film"), "3");
-  EXPECT_EQ(untouched->get_version(), model::data::ROW_INSERTED);
+  EXPECT_EQ(untouched->get_version(), orvandel::model::data::ROW_INSERTED);
   EXPECT_TRUE(page.get_dirty());
   EXPECT_EQ(close_message_boxes(), 0);
 }

@@ -44,8 +44,8 @@ protected:
 };
 
 TEST_F(ContentSave, ARefusedRowRollsTheWholeSaveBackWhereTheEngineHasTransactions) {
-  using model::data::ROW_INSERTED;
-  using model::data::ROW_UPDATED;
+  using orvandel::model::data::ROW_INSERTED;
+  using orvandel::model::data::ROW_UPDATED;
   const std::string table =
       "CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB;"
       "INSERT INTO parent VALUES (1), (2);"
@@ -129,7 +129,8 @@ TEST_F(ContentSave, WithoutTransactionsTheSaveStopsAtTheRefusedRowAndSaysWhatWas
   EXPECT_NE(box.body.find("\nrow 3 (id = 3): not sent\n1 of 3 rows were written"), std::string::npos) << box.body;
   EXPECT_EQ(sql("SELECT * FROM notes ORDER BY id"), "1\tONE\n2\ttwo\n3\tthree\n");
   EXPECT_EQ(versions({first, second, third}),
-            (std::vector<int>{model::data::ROW_UNCHANGED, model::data::ROW_UPDATED, model::data::ROW_UPDATED}));
+            (std::vector<int>{orvandel::model::data::ROW_UNCHANGED, orvandel::model::data::ROW_UPDATED,
+                              orvandel::model::data::ROW_UPDATED}));
   EXPECT_FALSE(marked(grid, first));
   EXPECT_TRUE(marked(grid, second) && marked(grid, third));
 }

@@ -76,7 +76,7 @@ TEST_F(ContentTyping, WhatIsTypedIntoANullCellIsStoredForEveryKindOfColumn) {
       }
       press_save(grid);
       EXPECT_EQ(stored(id), kind.stored);
-      EXPECT_EQ(row->get_version(), model::data::ROW_UNCHANGED);
+      EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UNCHANGED);
     }
 
     // A stored row's NULL cell: the pointer goes there and leaves the edit, then the keys alone

@@ -35,9 +35,9 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::data::DataType;
-using model::data::RowModel;
-using model::data::TableModel;
+using orvandel::model::data::DataType;
+using orvandel::model::data::RowModel;
+using orvandel::model::data::TableModel;
 using tests::ContentViewTest;
 using tests::Shot;
 
@@ -229,7 +229,7 @@ TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
   auto first = origin->get_row(0);
   EXPECT_EQ(type("one", "X", "Escape"), "one");
   EXPECT_EQ(first->get_value_at(1)->to_string(), "one");
-  EXPECT_EQ(first->get_version(), model::data::ROW_UNCHANGED);
+  EXPECT_EQ(first->get_version(), orvandel::model::data::ROW_UNCHANGED);
   EXPECT_FALSE(grid.get_data_dirty());
   EXPECT_TRUE(grid.get_pending_rows().empty());
   EXPECT_TRUE(grid.get_cache().empty());
@@ -241,7 +241,7 @@ TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
   EXPECT_EQ(type("two", "!", "Return"), "two!");
   EXPECT_EQ(type("two!", "?", "Escape"), "two!");
   EXPECT_EQ(second->get_value_at(1)->to_string(), "two!");
-  EXPECT_EQ(second->get_version(), model::data::ROW_UPDATED);
+  EXPECT_EQ(second->get_version(), orvandel::model::data::ROW_UPDATED);
   EXPECT_TRUE(grid.get_data_dirty());
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(sql("SELECT body FROM notes ORDER BY id"), "one\ntwo!\n");

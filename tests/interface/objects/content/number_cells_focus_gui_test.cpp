@@ -57,7 +57,7 @@ TEST_F(NumberCellsFocus, TextThatIsNoNumberOfTheColumnIsRefusedAndNothingIsWritt
     EXPECT_TRUE(tests::iterate_until([&] { return grid.get_read_only_notice() == c.notice; }))
         << c.typed << ": " << grid.get_read_only_notice();
     EXPECT_EQ(text_of(row, column), shown) << c.typed;
-    EXPECT_EQ(row->get_version(), model::data::ROW_UNCHANGED) << c.typed;
+    EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UNCHANGED) << c.typed;
     EXPECT_FALSE(grid.get_data_dirty()) << c.typed;
   }
   // The record form takes its text through the same check.

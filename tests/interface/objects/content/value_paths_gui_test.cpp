@@ -36,8 +36,8 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::data::RowModel;
-using model::data::TableModel;
+using orvandel::model::data::RowModel;
+using orvandel::model::data::TableModel;
 using vossa::contracts::database::SqlAction;
 namespace extractors = vossa::supports::data::extractors;
 
@@ -237,10 +237,10 @@ protected:
   // source column of its name; the rows imported, nothing when the import failed.
   std::optional<std::int64_t> import_file(extractors::BaseExtractor& exporter, const std::string& file,
                                           const std::string& table, const std::string& what) {
-    auto target = model::meta::MetaTable::create_with_names(m_target, m_target, table);
+    auto target = orvandel::model::meta::MetaTable::create_with_names(m_target, m_target, table);
     m_target_connection->adapter()->fill_meta_object(*target, false, false);
     for (const auto& column : target->get_columns())
-      column->set_data_text(model::meta::MetaObject::SOURCE, column->get_name());
+      column->set_data_text(orvandel::model::meta::MetaObject::SOURCE, column->get_name());
     auto* importer = dynamic_cast<vossa::contracts::data::IImporter*>(&exporter);
     EXPECT_NE(importer, nullptr) << what;
     if (!importer) return std::nullopt;
@@ -316,8 +316,8 @@ TEST_F(ValuePathsTest, ATableBrowserSavesWhatItShowsAndFindsTheRowShown) {
     auto& page = open("typed");
     auto& grid = *page.get_datagrid();
     auto first = page.get_model()->get_row(0);
-    auto typed = [](const model::data::ValuePtr& value) {
-      auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(value.get());
+    auto typed = [](const orvandel::model::data::ValuePtr& value) {
+      auto* spatial = dynamic_cast<const orvandel::model::data::ValueSpatial*>(value.get());
       if (!spatial || spatial->get_is_null()) return value->to_string();
       return "SRID=" + std::to_string(spatial->get_srid().value_or(0)) + ";" + value->to_string();
     };
@@ -391,7 +391,7 @@ TEST_F(ValuePathsTest, EachExportImportsBackWhatItRead) {
       const std::string what = table + " " + format.name;
       const bool sql_format = std::string(format.name) == "sql";
       // Read and written as the export wizard does.
-      auto meta = model::meta::MetaTable::create_with_names(database(), database(), table);
+      auto meta = orvandel::model::meta::MetaTable::create_with_names(database(), database(), table);
       m_connection->adapter()->fill_meta_object(*meta, false, false);
       std::vector<std::string> rounded;
       const std::string list = storages::export_::ProcessPage::column_list(*m_connection->builder(), nullptr,
@@ -443,7 +443,7 @@ TEST_F(ValuePathsTest, FilesForOtherReadersHoldNumbersAsTyped) {
       "3||1e-45|-0.30000000000000004|||||"};
   const std::string exact = "SELECT id, f41 + 0e0, f + 0e0, d, dc, y, t, u, i FROM typed ORDER BY id";
   const auto stored = query(database(), exact);
-  auto meta = model::meta::MetaTable::create_with_names(database(), database(), "typed");
+  auto meta = orvandel::model::meta::MetaTable::create_with_names(database(), database(), "typed");
   m_connection->adapter()->fill_meta_object(*meta, false, false);
   const std::string folder = tests::data::scratch_folder("typed");
   // Written as the export wizard writes it.
@@ -474,7 +474,7 @@ TEST_F(ValuePathsTest, FilesForOtherReadersHoldNumbersAsTyped) {
   write(*extractors::SqlInsertExtractor::create(), sql_file, true);
   const std::string dump =
       mixin::Exploration(m_connection)
-          .object_dump_to_text(model::meta::DbObject::TABLE, database(), database(), "typed", true);
+          .object_dump_to_text(orvandel::model::meta::DbObject::TABLE, database(), database(), "typed", true);
   for (const auto& [what, text] :
        {std::pair<std::string, std::string>{"sql export", Glib::file_get_contents(sql_file)}, {"dump", dump}}) {
     EXPECT_NE(text.find("5.3,"), std::string::npos) << what << "\n" << text;
@@ -501,7 +501,7 @@ TEST_F(ValuePathsTest, ACsvExportLoadsInTheClientAsMeant) {
         "(6, 2, 0, 4, ST_GeomFromText('MULTIPOLYGON(((0 0,1 0,1 1,0 0)))', 4326), NULL),"
         "(7, 3, 0, 5, ST_GeomFromText('GEOMETRYCOLLECTION(POINT(1 1),LINESTRING(0 0,1 1))', 4326), NULL),"
         "(8, 4, 0, 6, ST_GeomFromText('GEOMETRYCOLLECTION EMPTY', 4326), NULL)");
-  auto meta = model::meta::MetaTable::create_with_names(database(), database(), "shapes");
+  auto meta = orvandel::model::meta::MetaTable::create_with_names(database(), database(), "shapes");
   m_connection->adapter()->fill_meta_object(*meta, false, false);
   const std::string file = Glib::build_filename(tests::data::scratch_folder("client"), "shapes.csv");
   auto exporter = extractors::DsvExtractor::create("csv");
@@ -550,7 +550,7 @@ TEST_F(ValuePathsTest, ADumpLoadsBackWhatItRead) {
   for (bool keyed : {true, false}) {
     const std::string table = name(keyed);
     const std::string text =
-        exploration.object_dump_to_text(model::meta::DbObject::TABLE, database(), database(), table, true);
+        exploration.object_dump_to_text(orvandel::model::meta::DbObject::TABLE, database(), database(), table, true);
     query(m_target, "DROP TABLE IF EXISTS `" + table + "`; " + text);
     EXPECT_EQ(rows(m_target, table, keyed), source_rows(keyed)) << table;
   }
@@ -609,7 +609,7 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
     auto& grid = *page.get_datagrid();
     auto model = page.get_model();
     for (std::size_t c = 0; c < 4; ++c)
-      EXPECT_EQ(model->get_columns()[c]->has_flag(model::data::COLUMN_GENERATED), c >= 2) << c;
+      EXPECT_EQ(model->get_columns()[c]->has_flag(orvandel::model::data::COLUMN_GENERATED), c >= 2) << c;
     // The grid takes no edit of one: its cell does not open, and the toolbar says why.
     auto* cell = cell_of(grid, model->get_row(0), 2);
     ASSERT_NE(cell, nullptr);
@@ -648,7 +648,7 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
   // Exported as SQL the generated columns are left out; as CSV they are written and the import
   // leaves them out.
   const std::string folder = tests::data::scratch_folder("generated");
-  auto meta = model::meta::MetaTable::create_with_names(database(), database(), "gen");
+  auto meta = orvandel::model::meta::MetaTable::create_with_names(database(), database(), "gen");
   m_connection->adapter()->fill_meta_object(*meta, false, false);
   for (bool sql_format : {true, false}) {
     std::shared_ptr<extractors::BaseExtractor> exporter;
@@ -666,10 +666,10 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
     if (sql_format) {
       run_each(Glib::file_get_contents(file), "SQL export");
     } else {
-      auto target = model::meta::MetaTable::create_with_names(m_target, m_target, "gen");
+      auto target = orvandel::model::meta::MetaTable::create_with_names(m_target, m_target, "gen");
       m_target_connection->adapter()->fill_meta_object(*target, false, false);
       for (const auto& column : target->get_columns())
-        column->set_data_text(model::meta::MetaObject::SOURCE, column->get_name());
+        column->set_data_text(orvandel::model::meta::MetaObject::SOURCE, column->get_name());
       auto* importer = dynamic_cast<vossa::contracts::data::IImporter*>(exporter.get());
       exporter->get_options()["FILENAME"] = file;
       exporter->get_options()["ACTION"] = "append";

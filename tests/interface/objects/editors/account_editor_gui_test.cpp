@@ -227,7 +227,7 @@ TEST_F(AccountEditorTest, ObjectGridsReadAndWriteTheirLists) {
     bool ready = false;
     grid->initialize_async(m_connection, database(), database(), [&](const auto&) { ready = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return ready; }));
-    auto account = model::meta::MetaUser::create_with_names("", "", "someone@%");
+    auto account = orvandel::model::meta::MetaUser::create_with_names("", "", "someone@%");
     account->set_privilege("OBJECT", db + "," + table);
     account->set_privilege(db, "SELECT");
     account->set_privilege(table, c.stored);
@@ -243,7 +243,7 @@ TEST_F(AccountEditorTest, ObjectGridsReadAndWriteTheirLists) {
     grid->get_selection()->select_item(0, true);
     grid->delete_selected();
     row->states[insert] = "";
-    auto edited = model::meta::MetaUser::create_with_names("", "", "someone@%");
+    auto edited = orvandel::model::meta::MetaUser::create_with_names("", "", "someone@%");
     grid->save(edited);
     EXPECT_EQ(edited->get_privilege(table).value_or("?"), c.saved) << c.stored;
     EXPECT_EQ(edited->get_privilege(db).value_or("?"), "") << c.stored;
@@ -275,7 +275,8 @@ TEST_F(AccountEditorTest, ObjectPageGrantsAndRevokesOnTheServer) {
   ASSERT_TRUE(expand(picker, "Tables", 1));
   ASSERT_TRUE(expand(picker, "Functions", 1));
   for (const char* name : {"region", "f_add"})
-    contracts::MetaItem::object_of(row_named(picker, name, 2))->set_data(model::meta::MetaObject::SELECTION, 1);
+    contracts::MetaItem::object_of(row_named(picker, name, 2))
+        ->set_data(orvandel::model::meta::MetaObject::SELECTION, 1);
   row_named(picker, "Tables", 1)->set_expanded(false);
   shoot("object_dialog", dialog);
   tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
@@ -424,7 +425,7 @@ TEST_F(AccountEditorTest, AddPrivilegesReachesColumns) {
   for (const auto& [name, depth] : std::vector<std::pair<std::string, guint>>{{"name", 3}, {"f_add", 2}}) {
     auto row = row_named(picker, name, depth);
     ASSERT_TRUE(row) << name;
-    contracts::MetaItem::object_of(row)->set_data(model::meta::MetaObject::SELECTION, 1);
+    contracts::MetaItem::object_of(row)->set_data(orvandel::model::meta::MetaObject::SELECTION, 1);
   }
   // Shown with their check boxes ticked.
   shoot("privilege_dialog_columns", dialog);
@@ -481,7 +482,7 @@ TEST_F(AccountEditorTest, SchemaModeListsTheDatabasesSchemas) {
   for (guint i = 0; i < roots->get_n_items(); ++i) {
     auto object = contracts::MetaItem::object_of(roots->get_object(i));
     ASSERT_TRUE(object);
-    EXPECT_EQ(object->character(), model::meta::DbObject::SCHEMA);
+    EXPECT_EQ(object->character(), orvandel::model::meta::DbObject::SCHEMA);
     EXPECT_EQ(object->get_database(), database());
   }
   dialog->close();
@@ -504,7 +505,7 @@ TEST_F(AccountEditorTest, SwitchListsTakeALiteralList) {
     std::vector<std::string> names;
     for (const auto& row : page->get_rows()) names.push_back(row.name);
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "delta"}));
-    auto account = model::meta::MetaUser::create_with_names("", "", "someone@%");
+    auto account = orvandel::model::meta::MetaUser::create_with_names("", "", "someone@%");
     page->save(account);
     EXPECT_EQ(account->get_attribute_or("ROLES", "?"), c.saved);
     g_object_unref(page->gobj());

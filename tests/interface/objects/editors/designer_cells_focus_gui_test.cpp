@@ -17,7 +17,7 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::meta::MetaColumn;
+using orvandel::model::meta::MetaColumn;
 
 class DesignerCells : public tests::EditorTest {
 protected:

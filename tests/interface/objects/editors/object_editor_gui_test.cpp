@@ -23,7 +23,7 @@ namespace orvandel::interface::objects {
 namespace {
 
 // The screenshot helper of the GUI fixture.
-struct Shot : tests::GuiTest {
+struct EditorShot : tests::GuiTest {
   using tests::GuiTest::save_png;
   void TestBody() override {}
 };
@@ -45,7 +45,7 @@ protected:
   }
   void shoot(ObjectEditor& editor, const std::string& name) {
     tests::iterate_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(Shot::save_png(m_workspace->window(), name).empty());
+    EXPECT_FALSE(EditorShot::save_png(m_workspace->window(), name).empty());
   }
 };
 

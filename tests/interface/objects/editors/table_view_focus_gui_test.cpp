@@ -25,7 +25,7 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::meta::MetaColumn;
+using orvandel::model::meta::MetaColumn;
 
 class TableViewFocus : public tests::EditorTest {
 protected:
@@ -130,7 +130,7 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
   ASSERT_NE(columns, nullptr);
   activate("table.row_append");
   auto row = [&](guint position) {
-    std::shared_ptr<model::meta::MetaObject> object;
+    std::shared_ptr<orvandel::model::meta::MetaObject> object;
     EXPECT_TRUE(tests::iterate_until([&] {
       auto rows = columns->get_rows();
       object = rows.size() > position ? rows.at(position) : nullptr;

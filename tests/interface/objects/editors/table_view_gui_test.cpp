@@ -30,9 +30,9 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::meta::MetaColumn;
-using model::meta::MetaObject;
 using mysql::FormRows;
+using orvandel::model::meta::MetaColumn;
+using orvandel::model::meta::MetaObject;
 
 class TableViewTest : public tests::EditorTest {
 protected:
@@ -431,7 +431,7 @@ TEST_F(TableViewTest, AltersATableAndKeepsItsRows) {
   activate("table.row_append");
   auto key = row(foreign, 1);
   // A new key refers to the table's own database until another is chosen.
-  EXPECT_EQ(std::static_pointer_cast<model::meta::MetaForeignKey>(key)->get_refer_schema(), database());
+  EXPECT_EQ(std::static_pointer_cast<orvandel::model::meta::MetaForeignKey>(key)->get_refer_schema(), database());
   EXPECT_TRUE(
       tests::iterate_until([&] { return text_cells_of(foreign.get_view(), *key).at(2)->get_text() == database(); }));
   // Cells: name, local columns, database, table, referred columns, match, on update, on delete.

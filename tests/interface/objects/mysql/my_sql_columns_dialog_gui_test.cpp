@@ -16,7 +16,7 @@ class ColumnsDialogTest : public tests::GuiTest {};
 // The key parts of a field read into rows and go back as the field's text; a name the table lacks
 // and a lower-case order stay as they were, a row without a name goes.
 TEST_F(ColumnsDialogTest, ReadsAndWritesTheKeyParts) {
-  auto table = model::meta::MetaTable::create_with_names("shop", "shop", "t");
+  auto table = orvandel::model::meta::MetaTable::create_with_names("shop", "shop", "t");
   for (const char* name : {"id", "name", "my col"}) table->new_column(name, 24);
   Gtk::Entry field;
   field.set_text("id(010) DESC, name asc, `my col`(20), gone");
@@ -28,8 +28,8 @@ TEST_F(ColumnsDialogTest, ReadsAndWritesTheKeyParts) {
   EXPECT_EQ(model->get_row(2)->get_value_at(0)->to_string(), "my col");
   EXPECT_EQ(dialog->text(), "id(10) DESC, name asc, `my col`(20), gone");
 
-  model->get_row(3)->set_value_at(0, model::data::ValueString::create(""));
-  model->get_row(1)->set_value_at(1, model::data::ValueInteger::create(3072));
+  model->get_row(3)->set_value_at(0, orvandel::model::data::ValueString::create(""));
+  model->get_row(1)->set_value_at(1, orvandel::model::data::ValueInteger::create(3072));
   dialog->close_and_save_data();
   EXPECT_EQ(field.get_text(), "id(10) DESC, name(3072) asc, `my col`(20)");
   delete dialog;

@@ -16,8 +16,8 @@
 namespace orvandel::interface::objects {
 namespace {
 
-using model::meta::DbObject;
 using mysql::KeyPart;
+using orvandel::model::meta::DbObject;
 
 TEST(KeyPartTest, ReadsAndWritesEverySpelling) {
   struct Case {
@@ -56,24 +56,25 @@ TEST(ColumnPageTest, DetailRowsMatchTheWholeBaseTypeInAnyCase) {
 
 // Every list kind travels through the clipboard text and comes back equal.
 TEST(TablePageClipboardTest, RowsComeBackEqual) {
-  auto column = model::meta::MetaColumn::create_with_type("mood", 12, "enum");
+  auto column = orvandel::model::meta::MetaColumn::create_with_type("mood", 12, "enum");
   column->set_enum_values("'it''s','a,b'");
   column->set_not_null(true);
   column->set_length(9);
   column->set_primary_length(18446744073709551615ull);
   column->set_attribute("__name__", "feeling");
-  auto index = model::meta::MetaIndex::create_with_names("shop", "shop", "orders", "ix_total");
+  auto index = orvandel::model::meta::MetaIndex::create_with_names("shop", "shop", "orders", "ix_total");
   index->set_columns({"total DESC", "`my col`(10)"});
   index->set_kind("UNIQUE");
-  auto key = model::meta::MetaForeignKey::create_with_names("shop", "shop", "fk_customer");
+  auto key = orvandel::model::meta::MetaForeignKey::create_with_names("shop", "shop", "fk_customer");
   key->set_local_columns("a,b");
   key->set_refer_schema("other");
   key->set_delete_action("CASCADE");
-  auto check = model::meta::MetaCheck::create_with_names("shop", "shop", "chk", "`total` > 0");
+  auto check = orvandel::model::meta::MetaCheck::create_with_names("shop", "shop", "chk", "`total` > 0");
   check->set_enforced(false);
-  auto trigger = model::meta::MetaTrigger::create_with_body("shop", "shop", "trg", "BEGIN\n  SET @a = 1;\nEND");
+  auto trigger =
+      orvandel::model::meta::MetaTrigger::create_with_body("shop", "shop", "trg", "BEGIN\n  SET @a = 1;\nEND");
   trigger->set_timing("BEFORE");
-  const std::vector<std::pair<DbObject, std::shared_ptr<model::meta::MetaObject>>> rows = {
+  const std::vector<std::pair<DbObject, std::shared_ptr<orvandel::model::meta::MetaObject>>> rows = {
       {DbObject::COLUMN, column},
       {DbObject::INDEX, index},
       {DbObject::FOREIGN_KEY, key},
@@ -85,7 +86,9 @@ TEST(TablePageClipboardTest, RowsComeBackEqual) {
     ASSERT_EQ(back.size(), 2u) << text;
     for (const auto& copy : back) {
       EXPECT_NE(copy.get(), object.get());
-      EXPECT_EQ(model::transform::Patcher::create()->diff_model(*object, *copy), model::meta::IDENTICAL) << text;
+      EXPECT_EQ(orvandel::model::transform::Patcher::create()->diff_model(*object, *copy),
+                orvandel::model::meta::IDENTICAL)
+          << text;
       EXPECT_EQ(copy->get_attributes(), object->get_attributes());
     }
   }

@@ -577,7 +577,7 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   auto start = [&](const std::string& sql) {
     m_view->set_sql(sql);
     m_done = false;
-    const auto before = grid ? grid->get_model_active() : Glib::RefPtr<model::data::TableModel>();
+    const auto before = grid ? grid->get_model_active() : Glib::RefPtr<orvandel::model::data::TableModel>();
     ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
     ASSERT_TRUE(tests::iterate_until([&] {
       grid = book.get_n_pages() > 1 ? dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1)) : nullptr;

@@ -31,7 +31,7 @@ namespace {
 
 using actions::ExplorerActions;
 using contracts::ide::PageType;
-using model::meta::DbObject;
+using orvandel::model::meta::DbObject;
 using Texts = std::vector<std::string>;
 
 struct Png : tests::GuiTest {
@@ -128,7 +128,7 @@ protected:
     Texts result;
     auto model = view->selection;
     for (guint i = 0; i < model->get_n_items(); ++i) {
-      auto row = std::dynamic_pointer_cast<model::data::RowModel>(model->get_object(i));
+      auto row = std::dynamic_pointer_cast<orvandel::model::data::RowModel>(model->get_object(i));
       result.emplace_back(row ? std::string(row->get_text_at(0).value_or("")) : "?");
     }
     return result;

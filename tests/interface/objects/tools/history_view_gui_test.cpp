@@ -19,7 +19,7 @@ namespace {
 
 using contracts::ide::PageType;
 
-struct Png : tests::GuiTest {
+struct HistoryPng : tests::GuiTest {
   static std::string save(Gtk::Widget& widget, const std::string& name) { return save_png(widget, name); }
   void TestBody() override {}
 };
@@ -100,7 +100,7 @@ TEST_F(HistoryViewTest, ShowsTheLogWithSecretsMaskedAndMarkupAsText) {
   run("SELECT '<span>'");
   ASSERT_TRUE(tests::iterate_until([&] { return text_of(view).find("SELECT '<span>'") != std::string::npos; }));
   tests::iterate_for(std::chrono::milliseconds(100));
-  Png::save(workspace->window(), "history-view");
+  HistoryPng::save(workspace->window(), "history-view");
 }
 
 TEST_F(HistoryViewTest, LevelFilterClearAndWrap) {
