@@ -16,6 +16,7 @@
 #include "interface/dialogs/input_dialog.hpp"
 #include "interface/helpers/signal_guard.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -65,6 +66,16 @@ protected:
   }
   bool gone = false;
 
+  // A press at the widget's place and keys to its window, delivered through the display.
+  static bool press(GtkWidget* widget) {
+    return widget &&
+           tests::iterate_until([&] { return gtk_widget_get_mapped(widget) && gtk_widget_get_width(widget) > 0; }) &&
+           tests::pointer_click(widget);
+  }
+  static bool keys(GtkWidget* widget, const std::string& keys) {
+    return tests::focus_window(widget) && tests::press_keys(keys);
+  }
+
   std::unique_ptr<Gtk::Window> owner;
   Gtk::Label* label = nullptr;
 };
@@ -88,7 +99,7 @@ TEST_F(MessageBoxTest, NoticesOfferOneCloseResponse) {
     EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "close"), c.appearance);
     GtkWidget* close = tests::find_button(GTK_WIDGET(dialog), "Close");
     ASSERT_NE(close, nullptr) << c.name;
-    tests::click(close);
+    ASSERT_TRUE(press(close)) << c.name;
     EXPECT_TRUE(destroyed(dialog)) << c.name;
   }
 }
@@ -108,7 +119,7 @@ TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
   EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "yes"), ADW_RESPONSE_DESTRUCTIVE);
   EXPECT_STREQ(adw_message_dialog_get_default_response(dialog), "no");
   ASSERT_NE(tests::find_button(GTK_WIDGET(dialog), "No"), nullptr);
-  tests::click(tests::find_button(GTK_WIDGET(dialog), "Delete"));
+  ASSERT_TRUE(press(tests::find_button(GTK_WIDGET(dialog), "Delete")));
   EXPECT_TRUE(destroyed(dialog));
   EXPECT_EQ(answer, "yes");
 
@@ -117,7 +128,7 @@ TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
     shown(dialog);
     watch(dialog);
     ASSERT_NE(tests::find_button(GTK_WIDGET(dialog), "Yes"), nullptr);
-    ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Escape"));
+    ASSERT_TRUE(keys(GTK_WIDGET(dialog), "Escape"));
     EXPECT_TRUE(destroyed(dialog));
     EXPECT_EQ(answer, "no") << "Escape, yes_default " << yes_default;
   }
@@ -125,7 +136,7 @@ TEST_F(MessageBoxTest, YesNoAnswersFromButtonsEnterAndEscape) {
   dialog = ask(true, "");
   shown(dialog);
   watch(dialog);
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Return"));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog), "Return"));
   EXPECT_TRUE(destroyed(dialog));
   EXPECT_EQ(answer, "yes");
 }
@@ -144,7 +155,7 @@ TEST_F(MessageBoxTest, SaveQuestionAnswersSaveDiscardAndCancel) {
     watch(dialog);
     GtkWidget* widget = tests::find_button(GTK_WIDGET(dialog), button);
     ASSERT_NE(widget, nullptr) << button;
-    tests::click(widget);
+    ASSERT_TRUE(press(widget)) << button;
     EXPECT_TRUE(destroyed(dialog));
     std::string expected = button;
     for (char& c : expected) c = g_ascii_tolower(c);
@@ -154,14 +165,14 @@ TEST_F(MessageBoxTest, SaveQuestionAnswersSaveDiscardAndCancel) {
   shown(dialog);
   watch(dialog);
   EXPECT_EQ(adw_message_dialog_get_response_appearance(dialog, "discard"), ADW_RESPONSE_DESTRUCTIVE);
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Escape"));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog), "Escape"));
   EXPECT_TRUE(destroyed(dialog));
   EXPECT_EQ(answer, "cancel");
 
   dialog = ask();
   shown(dialog);
   watch(dialog);
-  ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(dialog), "Return"));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog), "Return"));
   EXPECT_TRUE(destroyed(dialog));
   EXPECT_EQ(answer, "save");
 }
@@ -177,19 +188,25 @@ TEST_F(MessageBoxTest, InputDialogReturnsTheTypedTextOnSaveOnly) {
   ASSERT_TRUE(tests::iterate_until([&] { return dialog.get_mapped(); }));
   EXPECT_EQ(dialog.entry_user_text.get_text(), "orders");
   EXPECT_EQ(dialog.entry_user_text.get_placeholder_text(), "Input new object name here");
-  dialog.entry_user_text.set_text("  orders_2024 ");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(press(GTK_WIDGET(dialog.entry_user_text.gobj())));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog.gobj()), "ctrl+a"));
+  ASSERT_TRUE(tests::type_text("  orders_2024 "));
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog.entry_user_text.get_text() == "  orders_2024 "; }))
+      << dialog.entry_user_text.get_text();
   save_png(dialog, "input-dialog");
 
-  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save"));
+  ASSERT_TRUE(press(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save")));
   EXPECT_FALSE(dialog.get_visible());
   ASSERT_EQ(responses, (std::vector<std::string>{"  orders_2024 "}));
 
-  dialog.entry_user_text.set_text("");
   dialog.present();
-  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save"));
+  ASSERT_TRUE(press(GTK_WIDGET(dialog.entry_user_text.gobj())));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog.gobj()), "ctrl+a"));
+  ASSERT_TRUE(keys(GTK_WIDGET(dialog.gobj()), "BackSpace"));
+  ASSERT_TRUE(tests::iterate_until([&] { return dialog.entry_user_text.get_text().empty(); }));
+  ASSERT_TRUE(press(tests::find_button(GTK_WIDGET(dialog.gobj()), "Save")));
   dialog.present();
-  tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), "Cancel"));
+  ASSERT_TRUE(press(tests::find_button(GTK_WIDGET(dialog.gobj()), "Cancel")));
   EXPECT_EQ(responses, (std::vector<std::string>{"  orders_2024 ", ""}));
   EXPECT_FALSE(dialog.get_visible());
 }
@@ -201,14 +218,15 @@ TEST_F(MessageBoxTest, ConfirmDialogAnswersFromItsButtons) {
   dialog.signal_response().connect([&](const std::string& id) { responses.push_back(id); });
   for (const char* button : {"Yes", "No", "Cancel"}) {
     dialog.present();
-    tests::click(tests::find_button(GTK_WIDGET(dialog.gobj()), button));
+    ASSERT_TRUE(press(tests::find_button(GTK_WIDGET(dialog.gobj()), button))) << button;
     EXPECT_FALSE(dialog.get_visible());
   }
   EXPECT_EQ(responses, (std::vector<std::string>{"yes", "no", "cancel"}));
 }
 
 // An exception that leaves a signal handler is logged as a critical and shown in one error box;
-// the program goes on.
+// the program goes on. The two failures are emitted back to back, with no turn of the main loop
+// between them, to show they make one box; the next test presses through the display.
 TEST_F(MessageBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   std::vector<std::string> criticals;
   const guint handler = collect_criticals(criticals);
