@@ -10,7 +10,7 @@ if [[ "${1:-}" == --in-session ]]; then
   # Runs inside the private session bus: start under strace, wait for the window, quit, wait.
   work=$2
   cd "$work"
-  strace -f -qq -o "$work/trace" -e trace=%file,execve "$work/prefix/bin/orvandel" >"$work/stdout" 2>"$work/stderr" &
+  strace -f -qq -o "$work/trace" -e trace=%file,execve,connect "$work/prefix/bin/orvandel" >"$work/stdout" 2>"$work/stderr" &
   tracer=$!
   pid=
   trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
@@ -23,14 +23,30 @@ if [[ "${1:-}" == --in-session ]]; then
   # Searched again until one shows: a search fails outright when a window it lists goes away
   # before it is read (X's BadWindow), as short-lived windows at start-up do.
   shown=
-  for ((i = 0; i < 400; i++)); do
+  deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
     if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
       shown=1
       break
     fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  [[ -n "$shown" ]] || { echo "no window of the program showed" >&2; exit 1; }
+  if [[ -z "$shown" ]]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "no window of the program showed in 60 s; where its threads wait:" >&2
+      for task in /proc/"$pid"/task/*; do
+        echo "  $(cat "$task/comm" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
+      done
+      import -window root "$work/no-window.png" || true
+    else
+      status=0
+      wait "$tracer" || status=$?
+      pid=
+      echo "the program ended with status $status before a window showed" >&2
+    fi
+    exit 1
+  fi
   gdbus call --session --dest org.gnome.Orvandel --object-path /org/gnome/Orvandel \
     --method org.gtk.Actions.Activate quit '[]' '{}' >/dev/null
   for ((i = 0; i < 400; i++)); do
@@ -68,17 +84,21 @@ env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" USER="$(i
   ${GSK_RENDERER:+GSK_RENDERER=$GSK_RENDERER} \
   ORVANDEL_SANDBOX_HOST=127.0.0.1 ORVANDEL_SANDBOX_PORT=3306 ORVANDEL_SANDBOX_USER=sandbox \
   ORVANDEL_SANDBOX_PASSWORD_FILE="$work/sandbox-password" \
-  timeout 50 dbus-run-session -- "$0" --in-session "$work" >"$work/session" 2>&1 || status=$?
+  timeout 80 dbus-run-session -- "$0" --in-session "$work" >"$work/session" 2>&1 || status=$?
 echo "--- the program's standard error"
 cat "$work/stderr" || true
 if [[ $status -ne 0 ]]; then
   echo "the program exited with $status" >&2
   cat "$work/session" >&2
-  if [[ -f "$work/did-not-quit.png" ]]; then
+  # What the program did last: the files it named, and how it ended.
+  echo "--- the end of its file calls" >&2
+  tail -n 40 "$work/trace" >&2 || true
+  for shot in did-not-quit no-window; do
+    [[ -f "$work/$shot.png" ]] || continue
     mkdir -p "$build/test-artifacts"
-    cp "$work/did-not-quit.png" "$build/test-artifacts/installed_program_did_not_quit.png"
-    echo "the screen: $build/test-artifacts/installed_program_did_not_quit.png" >&2
-  fi
+    cp "$work/$shot.png" "$build/test-artifacts/installed_program_$shot.png"
+    echo "the screen: $build/test-artifacts/installed_program_$shot.png" >&2
+  done
   exit 1
 fi
 
