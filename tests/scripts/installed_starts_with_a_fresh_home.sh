@@ -38,6 +38,7 @@ if [[ "${1:-}" == --in-session ]]; then
       for task in /proc/"$pid"/task/*; do
         echo "  $(cat "$task/comm" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
       done
+      echo "its windows, shown or not: $(xdotool search --pid "$pid" 2>&1 | tr '\n' ' ')" >&2
       import -window root "$work/no-window.png" || true
     else
       status=0
