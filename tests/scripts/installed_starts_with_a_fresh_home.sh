@@ -14,18 +14,28 @@ if [[ "${1:-}" == --in-session ]]; then
   tracer=$!
   pid=
   trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true' EXIT
+  # The program is the tracer's child that runs it: strace also forks short-lived children of its
+  # own at start to probe the kernel, and a search for any child can take one of those.
   for ((i = 0; i < 600; i++)); do
-    pid=$(ps -o pid= --ppid "$tracer" | tr -d ' ' || true)
+    pid=$(pgrep -P "$tracer" -x orvandel || true)
     [[ -z "$pid" ]] || break
     sleep 0.05
   done
   [[ -n "$pid" ]] || { echo "the program did not start" >&2; exit 1; }
-  # Searched again until one shows: a search fails outright when a window it lists goes away
-  # before it is read (X's BadWindow), as short-lived windows at start-up do.
+  # Each top-level window is asked on its own: one search over all of them fails outright when a
+  # window it lists goes away before it is read (X's BadWindow), as short-lived windows do.
+  window_shown() {
+    local window
+    for window in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+      [[ "$(xprop -id "$window" _NET_WM_PID 2>/dev/null | awk '{print $3}')" == "$pid" ]] || continue
+      xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+  }
   shown=
   deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
-    if xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; then
+    if window_shown; then
       shown=1
       break
     fi
