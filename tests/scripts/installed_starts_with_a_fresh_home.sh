@@ -24,14 +24,15 @@ if [[ "${1:-}" == --in-session ]]; then
   [[ -n "$pid" ]] || { echo "the program did not start" >&2; exit 1; }
   # Each top-level window is asked on its own: one search over all of them fails outright when a
   # window it lists goes away before it is read (X's BadWindow), as short-lived windows do.
-  window_shown() {
+  # Prints each top-level window of the program with its map state.
+  program_windows() {
     local window
     for window in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
       [[ "$(xprop -id "$window" _NET_WM_PID 2>/dev/null | awk '{print $3}')" == "$pid" ]] || continue
-      xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+      echo "$window $(xwininfo -id "$window" 2>/dev/null | sed -n 's/.*Map State: //p')"
     done
-    return 1
   }
+  window_shown() { [[ "$(program_windows)" == *" IsViewable"* ]]; }
   shown=
   deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
@@ -48,7 +49,7 @@ if [[ "${1:-}" == --in-session ]]; then
       for task in /proc/"$pid"/task/*; do
         echo "  $(cat "$task/comm" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
       done
-      echo "its windows, shown or not: $(xdotool search --pid "$pid" 2>&1 | tr '\n' ' ')" >&2
+      echo "its windows: $(program_windows | tr '\n' ' ')" >&2
       import -window root "$work/no-window.png" || true
     else
       status=0
