@@ -220,7 +220,7 @@ void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   std::string initial = server ? server->get_initial() : std::string();
   read_databases([this, initial, callback](const Databases* read) {
     const Databases databases = read ? *read : Databases();
-    std::string chosen = initial;
+    std::string chosen = databases.count(m_start_database) ? m_start_database : initial;
     if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
     auto root = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;

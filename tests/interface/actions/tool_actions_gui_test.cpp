@@ -205,6 +205,8 @@ TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
   ASSERT_TRUE(workspace);
   auto& pane = workspace->get_repository_pane();
   ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  // Only the one node, as a click leaves it: the tree opened on the server's first database.
+  pane.get_selection()->unselect_all();
   ASSERT_TRUE(pane.tree_list_locate(nullptr, this->database(), true));
 
   run("document");
