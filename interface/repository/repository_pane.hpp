@@ -133,6 +133,11 @@ private:
   // A table row waiting for its database's children before it can be expanded and selected.
   std::shared_ptr<std::function<void()>> m_pending_expand;
   std::string m_start_database;
+  // Names from a node down to one below it.
+  using Path = std::vector<std::string>;
+  using Paths = std::vector<Path>;
+  // Expands the rows `open` names under `row` (parents first) and selects the one `selected` names.
+  void reopen(const Row& row, const Paths& open, const Path& selected);
   sigc::signal<void(Gtk::PopoverMenu*)> m_signal_popup_menu;
 };
 

@@ -237,7 +237,7 @@ TEST_F(SqlBuilder, EveryWayOutGivesTheWindowBackAndOnlyOkInserts) {
     return true;
   }));
   run("SELECT 1;");
-  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 1"), std::string::npos) << messages();
 }
 
 }  // namespace

@@ -328,6 +328,32 @@ TEST_F(WorkspaceGui, TheTreeReopensOnTheDatabaseInUseAtTheClose) {
   EXPECT_FALSE(folded);
 }
 
+// A save refreshes its database's node (a designer's, a new table's): what was open under it opens
+// again with the new table listed, and the selected table stays selected.
+TEST_F(WorkspaceGui, ASavedObjectsRefreshKeepsTheTablesOpenAndSelected) {
+  load_shop();
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(pane.tree_list_locate(database, "Tables", false), "orders", true));
+  pane.tree_list_locate(database, "Views", false)->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
+
+  sql("CREATE TABLE audits (id INT)");
+  pane.refresh_object({this->database(), "audits", "TABLE"});
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = pane.tree_list_locate(database, "Tables", false);
+    return tables && tables->get_expanded() && child_names(tables).front() == "audits";
+  }));
+  EXPECT_TRUE(pane.tree_list_locate(database, "Views", false)->get_expanded());
+  Row selected;
+  ASSERT_TRUE(pane.tree_list_selected(selected));
+  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "orders");
+}
+
 // Tables and views come in the order the server's catalogue sorts their names; functions and
 // procedures are read when their node opens, not with the tables.
 TEST_F(WorkspaceGui, NamesComeInTheCataloguesOrderAndRoutinesWhenTheirNodeOpens) {
@@ -666,7 +692,7 @@ TEST_F(WorkspaceGui, NewWorksheetsRunInTheDatabaseSelectedInTheTree) {
   };
   run("SELECT id FROM notes");
   EXPECT_EQ(messages().find("Failed"), std::string::npos) << messages();
-  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 1"), std::string::npos) << messages();
 
   run("USE `" + database() + "`");
   EXPECT_EQ(page->get_database(), database());
