@@ -477,12 +477,9 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   m_loading.erase(object.get());
   object->reset();
   if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
-  // What was open under the node opens again once its children are read, and the selection there
-  // comes back (a designer's save refreshes the database while the user works in its tables).
+  // What was open under the node opens again once its children are read (a designer's save
+  // refreshes the database while the user works in its tables).
   Paths open;
-  Path selected;
-  Row chosen;
-  const bool chose = tree_list_selected(chosen);
   std::function<void(const Row&, Path)> walk = [&](const Row& parent, Path path) {
     for (guint i = 0;; ++i) {
       auto child = parent->get_child_row(i);
@@ -491,7 +488,6 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
       if (!item) continue;
       Path below = path;
       below.push_back(item->get_name());
-      if (chose && child == chosen) selected = below;
       if (child->get_expanded()) {
         open.push_back(below);
         walk(child, below);
@@ -500,10 +496,10 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   };
   walk(target, {});
   rebuild_row(target);
-  if (!open.empty() || !selected.empty()) {
+  if (!open.empty()) {
     helpers::WeakObject<Gtk::TreeListRow> weak(target);
-    m_pending_expand = std::make_shared<std::function<void()>>([this, weak, open, selected] {
-      if (auto again = weak.get()) reopen(again, open, selected);
+    m_pending_expand = std::make_shared<std::function<void()>>([this, weak, open] {
+      if (auto again = weak.get()) reopen(again, open);
     });
   }
   // A database's refresh also shows the databases made or dropped since.
@@ -541,18 +537,13 @@ void RepositoryPane::refresh_databases() {
   });
 }
 
-void RepositoryPane::reopen(const Row& row, const Paths& open, const Path& selected) {
-  auto follow = [&](const Path& path) {
+void RepositoryPane::reopen(const Row& row, const Paths& open) {
+  for (const auto& path : open) {
     Row at = row;
     for (const auto& name : path)
       if (!(at = at ? tree_list_locate(at, name, false) : nullptr)) break;
-    return at;
-  };
-  for (const auto& path : open)
-    if (auto found = follow(path)) found->set_expanded(true);
-  if (auto found = selected.empty() ? nullptr : follow(selected))
-    for (guint i = 0; i < m_sort_model->get_n_items(); ++i)
-      if (row_at(i) == found) m_selection->select_item(i, true);
+    if (at) at->set_expanded(true);
+  }
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

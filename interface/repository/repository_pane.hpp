@@ -136,8 +136,8 @@ private:
   // Names from a node down to one below it.
   using Path = std::vector<std::string>;
   using Paths = std::vector<Path>;
-  // Expands the rows `open` names under `row` (parents first) and selects the one `selected` names.
-  void reopen(const Row& row, const Paths& open, const Path& selected);
+  // Expands the rows `open` names under `row` (parents first).
+  void reopen(const Row& row, const Paths& open);
   sigc::signal<void(Gtk::PopoverMenu*)> m_signal_popup_menu;
 };
 

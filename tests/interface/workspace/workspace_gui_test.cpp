@@ -329,8 +329,8 @@ TEST_F(WorkspaceGui, TheTreeReopensOnTheDatabaseInUseAtTheClose) {
 }
 
 // A save refreshes its database's node (a designer's, a new table's): what was open under it opens
-// again with the new table listed, and the selected table stays selected.
-TEST_F(WorkspaceGui, ASavedObjectsRefreshKeepsTheTablesOpenAndSelected) {
+// again, the new table listed.
+TEST_F(WorkspaceGui, ASavedObjectsRefreshKeepsWhatWasOpenUnderItsDatabase) {
   load_shop();
   auto& workspace = open_workspace(m_connection);
   auto& pane = workspace.get_repository_pane();
@@ -349,9 +349,6 @@ TEST_F(WorkspaceGui, ASavedObjectsRefreshKeepsTheTablesOpenAndSelected) {
     return tables && tables->get_expanded() && child_names(tables).front() == "audits";
   }));
   EXPECT_TRUE(pane.tree_list_locate(database, "Views", false)->get_expanded());
-  Row selected;
-  ASSERT_TRUE(pane.tree_list_selected(selected));
-  EXPECT_EQ(MetaItem::object_of(selected->get_item())->get_name(), "orders");
 }
 
 // Tables and views come in the order the server's catalogue sorts their names; functions and

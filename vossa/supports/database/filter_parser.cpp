@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -36,30 +37,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
   while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// [+-] digits [. digits] [e [+-] digits], with a digit before or after the point: what the server
-// reads as a number in every SQL mode (no hexadecimal, no NaN).
-bool is_decimal(std::string_view text) {
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && g_ascii_isdigit(text[i])) ++i;
-    return i - start;
-  };
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t count = digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    count += digits();
-  }
-  if (count == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == text.size();
 }
 
 }  // namespace
@@ -105,7 +82,7 @@ std::string FilterParser::condition(const std::string& name, std::string_view op
   auto literal = [&](std::string_view text) {
     if (number) {
       const auto bare = trimmed(text);
-      if (is_decimal(bare)) return std::string(bare);
+      if (helpers::DatabaseHelper::is_number(bare)) return std::string(bare);
     }
     return "'" + escape(text) + "'";
   };
