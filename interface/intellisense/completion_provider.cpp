@@ -205,7 +205,9 @@ bool CompletionProvider::same_word(const std::string& a, const std::string& b) {
 }
 
 bool CompletionProvider::takes_word(OrvandelProposal* proposal, const std::string& word) {
-  return proposal && same_word(Proposal::get_insert(proposal), word);
+  // A name typed in full is the same word, whether or not accepting would quote it.
+  return proposal && (same_word(Proposal::get_insert(proposal), word) ||
+                      (Proposal::is_identifier(proposal) && same_word(Proposal::get_name(proposal), word)));
 }
 
 std::string CompletionProvider::typed_word(GtkSourceCompletionContext* context) {
@@ -290,7 +292,9 @@ void CompletionProvider::refilter(GtkSourceCompletionContext* context, GListMode
     return;
   }
   const std::string word = get_context_word(context);
-  const bool narrows = !m_filled_word.empty() && word.size() >= m_filled_word.size() &&
+  // An opening quote alone was filled for nothing: the name typed after it needs proposals.
+  const bool narrows = m_filled_word.find_first_not_of("`'\"") != std::string::npos &&
+                       word.size() >= m_filled_word.size() &&
                        word.compare(0, m_filled_word.size(), m_filled_word) == 0 &&
                        word.find('.', m_filled_word.size()) == std::string::npos;
   if (!narrows) {

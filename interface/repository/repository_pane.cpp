@@ -220,7 +220,7 @@ void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   std::string initial = server ? server->get_initial() : std::string();
   read_databases([this, initial, callback](const Databases* read) {
     const Databases databases = read ? *read : Databases();
-    std::string chosen = initial;
+    std::string chosen = databases.count(m_start_database) ? m_start_database : initial;
     if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
     auto root = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;
@@ -477,7 +477,31 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   m_loading.erase(object.get());
   object->reset();
   if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
+  // What was open under the node opens again once its children are read (a designer's save
+  // refreshes the database while the user works in its tables).
+  Paths open;
+  std::function<void(const Row&, Path)> walk = [&](const Row& parent, Path path) {
+    for (guint i = 0;; ++i) {
+      auto child = parent->get_child_row(i);
+      if (!child) break;
+      auto item = MetaItem::object_of(child->get_item());
+      if (!item) continue;
+      Path below = path;
+      below.push_back(item->get_name());
+      if (child->get_expanded()) {
+        open.push_back(below);
+        walk(child, below);
+      }
+    }
+  };
+  walk(target, {});
   rebuild_row(target);
+  if (!open.empty()) {
+    helpers::WeakObject<Gtk::TreeListRow> weak(target);
+    m_pending_expand = std::make_shared<std::function<void()>>([this, weak, open] {
+      if (auto again = weak.get()) reopen(again, open);
+    });
+  }
   // A database's refresh also shows the databases made or dropped since.
   if (object->character() == DbObject::DATABASE) refresh_databases();
 }
@@ -511,6 +535,15 @@ void RepositoryPane::refresh_databases() {
       }
     }
   });
+}
+
+void RepositoryPane::reopen(const Row& row, const Paths& open) {
+  for (const auto& path : open) {
+    Row at = row;
+    for (const auto& name : path)
+      if (!(at = at ? tree_list_locate(at, name, false) : nullptr)) break;
+    if (at) at->set_expanded(true);
+  }
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.

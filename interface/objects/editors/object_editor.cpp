@@ -376,6 +376,13 @@ void ObjectEditor::update_preview() {
   try {
     // A password typed on a page never shows.
     text = vossa::supports::database::SqlText::mask_secrets(make());
+    // Before the name is given (the save asks for it) the statement shows where it goes.
+    auto connection = get_connection();
+    if (!text.empty() && m_editing->get_name().empty() && connection && connection->builder()) {
+      auto named = m_editing->clone();
+      named->set_name(_("<name>"));
+      text = vossa::supports::database::SqlText::mask_secrets(connection->builder()->build_create(*named, true));
+    }
   } catch (const Glib::Error& error) {
     text = std::string("-- ") + error.what();
   }

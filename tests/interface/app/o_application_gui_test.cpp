@@ -1011,7 +1011,7 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->get_model_active()->get_n_rows(), 3u);
     EXPECT_NE(messages().find("SQL: SELECT * FROM " + t), std::string::npos) << messages();
-    EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+    EXPECT_NE(messages().find("rows returned: 3"), std::string::npos) << messages();
     // The picture is of the workspace with its results: the window has slid over to it, and the
     // results are the page in front.
     EXPECT_TRUE(tests::iterate_until([&] { return window->get_visible_page() == "workbench" && !sliding(*window); }))

@@ -1,5 +1,8 @@
 #include "vossa/supports/database/filter_parser.hpp"
 
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
@@ -96,6 +99,27 @@ TEST(FilterParser, ConditionsOfAColumnThatIsSqlAlready) {
   EXPECT_EQ(statement->parse_condition("`n`", "CUSTOMIZE", "a = 1"), "a = 1");
   EXPECT_EQ(statement->parse_condition("`n`", "; DROP", "x"), "");
   EXPECT_EQ(statement->quote_column("o.`a.b`"), "`o`.`a.b`");
+}
+
+// A column of numbers takes what reads as a number bare; anything else stays a string literal, and
+// the patterns still match text.
+TEST(FilterParser, ValuesForAColumnOfNumbersAreNumbers) {
+  auto statement = MySQLConnection::create()->statement();
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"=", "9084", "`n` = 9084"},
+      {">=", " -12.5e3 ", "`n` >= -12.5e3"},
+      {"<", ".5", "`n` < .5"},
+      {"=", "0x1F", "`n` = '0x1F'"},
+      {"=", "1 OR 1=1", "`n` = '1 OR 1=1'"},
+      {"=", "1e", "`n` = '1e'"},
+      {"=", "", "`n` = ''"},
+      {"IN", "1, 2,x", "`n` IN (1, 2, 'x')"},
+      {"BETWEEN", "1,20", "`n` BETWEEN 1 AND 20"},
+      {"CONTAINS", "5", "`n` LIKE '%5%'"},
+  };
+  for (const auto& [operation, value, condition] : cases)
+    EXPECT_EQ(statement->parse_condition("`n`", operation, value, true), condition) << value;
+  EXPECT_EQ(statement->parse_condition("`n`", "=", "9084"), "`n` = '9084'");
 }
 
 }  // namespace
