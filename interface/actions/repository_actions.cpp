@@ -40,6 +40,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -323,9 +324,20 @@ void RepositoryActions::action_truncate() {
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace),
       Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
-      _("Back up your data before you do this."), false, _("Truncate"), "", [connection, sql](const auto& result) {
+      _("Back up your data before you do this."), false, _("Truncate"), "",
+      [this, connection, sql](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [](const auto&) {});
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              auto* workspace = current_workspace();
+              if (workspace && done->failed())
+                dialogs::MessageBox::error(
+                    message_parent(*workspace),
+                    Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(done->error())), "");
+            });
       });
 }
 
@@ -361,15 +373,19 @@ void RepositoryActions::action_detach() {
       *message_parent(*workspace), _("Are you sure to detach selected database?"), "", false, _("Detach"), "",
       [this, connection, sql](const auto& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
-          auto* workspace = current_workspace();
-          if (!workspace) return;
-          if (done->failed())
-            dialogs::MessageBox::error(
-                message_parent(*workspace),
-                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
-          else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
-        });
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              auto* workspace = current_workspace();
+              if (!workspace) return;
+              if (done->failed())
+                dialogs::MessageBox::error(
+                    message_parent(*workspace),
+                    Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
+              else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
+            });
       });
 }
 

@@ -40,9 +40,9 @@ protected:
 
   // A worksheet of the page's workspace: the same session.
   QueryView& worksheet() {
-    auto* sheet = dynamic_cast<QueryView*>(
-        m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"), "Query", "orvandel-object-query",
-                                database(), database(), "", "", false, false));
+    auto* sheet = dynamic_cast<QueryView*>(m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"),
+                                                                   "Query", "orvandel-object-query", database(),
+                                                                   database(), "", "", false, false));
     EXPECT_NE(sheet, nullptr);
     return *sheet;
   }
@@ -167,9 +167,8 @@ TEST_F(ContentTransactionFocus, ACommitWhoseAnswerIsLostIsReadAgainAndNothingIsS
   for (const bool delivered : {true, false}) {
     SCOPED_TRACE(delivered ? "delivered" : "never delivered");
     const std::string table = delivered ? "lost_delivered" : "lost_undelivered";
-    sql("CREATE TABLE " + table +
-        " (id INT AUTO_INCREMENT PRIMARY KEY, label VARCHAR(20)) ENGINE=InnoDB;INSERT INTO " + table +
-        " (label) VALUES ('one')");
+    sql("CREATE TABLE " + table + " (id INT AUTO_INCREMENT PRIMARY KEY, label VARCHAR(20)) ENGINE=InnoDB;INSERT INTO " +
+        table + " (label) VALUES ('one')");
     const std::string stored = "SELECT label FROM " + table + " ORDER BY id";
     tests::StallProxy proxy(account().host, account().port);
     auto connection = through(proxy);
