@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/server_fixture.hpp"
+
 namespace orvandel::tests {
 
 // A TCP relay on 127.0.0.1 in front of a server, which can be made to stop answering: once stalled
@@ -19,6 +21,12 @@ public:
   StallProxy& operator=(const StallProxy&) = delete;
 
   unsigned port() const { return m_port; }
+  // `account` reached through this relay.
+  ServerAccount in_front_of(ServerAccount account) const {
+    account.host = "127.0.0.1";
+    account.port = m_port;
+    return account;
+  }
   void stall() { m_stalled = true; }
   // Cuts the connection whose client next sends `text` (once): with `deliver`, the server gets the
   // packet and only its answer is lost; without, the server never gets it. With `refuse`, the relay

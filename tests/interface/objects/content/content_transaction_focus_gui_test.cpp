@@ -3,8 +3,6 @@
 // goes back to its own savepoint when refused, and leaves COMMIT and ROLLBACK to the worksheet. A
 // COMMIT whose answer is lost is told as such, and the rows are read again on a connection of their
 // own before anything is saved again, so that no row is stored twice. A second session judges.
-#include <adwaita.h>
-
 #include "interface/objects/query/query_view.hpp"
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 #include "tests/support/stall_proxy.hpp"
@@ -14,30 +12,6 @@ namespace {
 
 class ContentTransactionFocus : public tests::ContentViewTest {
 protected:
-  struct Box {
-    std::string heading;
-    std::string body;
-  };
-  // The message box on show, once there is one; closed after it was read.
-  static Box next_box() {
-    Box box;
-    tests::iterate_until(
-        [&] {
-          GListModel* toplevels = gtk_window_get_toplevels();
-          for (guint i = 0; i < g_list_model_get_n_items(toplevels) && box.heading.empty(); ++i) {
-            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-            g_object_unref(window);
-            if (!ADW_IS_MESSAGE_DIALOG(window)) continue;
-            box.heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window));
-            box.body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window));
-          }
-          return !box.heading.empty();
-        },
-        std::chrono::seconds(30));
-    close_message_boxes();
-    return box;
-  }
-
   // A worksheet of the page's workspace: the same session.
   QueryView& worksheet() {
     auto* sheet = dynamic_cast<QueryView*>(m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"),
@@ -75,17 +49,31 @@ protected:
   }
 
   // The page's session through `proxy`, in a workspace of its own.
-  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> through(tests::StallProxy& proxy) {
-    auto via = account();
-    via.host = "127.0.0.1";
-    via.port = proxy.port();
+  void through(tests::StallProxy& proxy) {
     auto connection = vossa::supports::database::mysql::MySQLConnection::create();
-    connection->open(tests::test_profile(via, database(), "gui-test-proxy"), nullptr);
+    connection->open(tests::test_profile(proxy.in_front_of(account()), database(), "gui-test-proxy"), nullptr);
     m_workspace = std::make_unique<tests::TestWorkspace>(connection);
     m_workspace->window().set_default_size(1000, 700);
     m_workspace->window().present();
     m_proxied = connection;
-    return connection;
+  }
+  // A table holding 'one', its page open on the session through `proxy` with a new row 'two' typed
+  // into it.
+  struct Pending {
+    DataGridView* grid = nullptr;
+    Row row;
+  };
+  Pending type_new_row(tests::StallProxy& proxy, const std::string& table) {
+    sql("CREATE TABLE " + table + " (id INT AUTO_INCREMENT PRIMARY KEY, label VARCHAR(20)) ENGINE=InnoDB;INSERT INTO " +
+        table + " (label) VALUES ('one')");
+    through(proxy);
+    auto& grid = *open(table).get_datagrid();
+    grid.set_submit_mode("cache");
+    Pending pending{&grid, {}};
+    if (!tests::focus_window(GTK_WIDGET(grid.gobj()))) return pending;
+    pending.row = press_append(grid);
+    if (pending.row && !type_into(cell_of(grid, pending.row, 1), "two")) pending.row.reset();
+    return pending;
   }
   void TearDown() override {
     close_message_boxes();
@@ -117,7 +105,7 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
     ASSERT_TRUE(type_into(cell_of(grid, third, 1), "THREE"));
     ASSERT_TRUE(type_into(cell_of(grid, second, 0), "3"));
     ASSERT_TRUE(press_save(grid));
-    auto box = next_box();
+    auto box = take_box();
     EXPECT_NE(box.heading.find("Duplicate entry"), std::string::npos) << box.heading;
     EXPECT_NE(box.body.find("the save went back to its savepoint, and the transaction open in this session goes on"),
               std::string::npos)
@@ -130,7 +118,7 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
     ASSERT_TRUE(type_into(cell_of(grid, second, 0), "2"));
     ASSERT_TRUE(type_into(cell_of(grid, second, 1), "TWO"));
     ASSERT_TRUE(press_save(grid));
-    box = next_box();
+    box = take_box();
     EXPECT_EQ(box.heading, "Saved inside the open transaction");
     EXPECT_NE(box.body.find("not committed"), std::string::npos) << box.body;
     EXPECT_FALSE(grid.get_data_dirty());
@@ -154,7 +142,7 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
   to_front(page);
   ASSERT_TRUE(type_into(cell_of(grid, grid.get_model_origin()->get_row(1), 1), "TWO"));
   ASSERT_TRUE(press_save(grid));
-  EXPECT_EQ(next_box().heading, "Saved inside the open transaction");
+  EXPECT_EQ(take_box().heading, "Saved inside the open transaction");
   EXPECT_EQ(sql("SELECT id, label FROM tx_started ORDER BY id"), rows);
   run(sheet, "COMMIT");
   EXPECT_EQ(sql("SELECT id, label FROM tx_started ORDER BY id"), "2\tTWO\n3\tthree\n");
@@ -167,22 +155,15 @@ TEST_F(ContentTransactionFocus, ACommitWhoseAnswerIsLostIsReadAgainAndNothingIsS
   for (const bool delivered : {true, false}) {
     SCOPED_TRACE(delivered ? "delivered" : "never delivered");
     const std::string table = delivered ? "lost_delivered" : "lost_undelivered";
-    sql("CREATE TABLE " + table + " (id INT AUTO_INCREMENT PRIMARY KEY, label VARCHAR(20)) ENGINE=InnoDB;INSERT INTO " +
-        table + " (label) VALUES ('one')");
     const std::string stored = "SELECT label FROM " + table + " ORDER BY id";
     tests::StallProxy proxy(account().host, account().port);
-    auto connection = through(proxy);
-    auto& page = open(table);
-    auto& grid = *page.get_datagrid();
-    grid.set_submit_mode("cache");
-    ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
-    auto row = press_append(grid);
+    auto [grid_of, row] = type_new_row(proxy, table);
     ASSERT_TRUE(row);
-    ASSERT_TRUE(type_into(cell_of(grid, row, 1), "two"));
+    auto& grid = *grid_of;
 
     proxy.cut_at("COMMIT", delivered);
     ASSERT_TRUE(press_save(grid));
-    const auto box = next_box();
+    const auto box = take_box();
     EXPECT_TRUE(proxy.get_cut());
     EXPECT_EQ(box.heading, "The connection was lost before the server confirmed the save");
     EXPECT_NE(box.body.find(delivered ? "row 2: stored (read again on a new connection)"
@@ -195,14 +176,14 @@ TEST_F(ContentTransactionFocus, ACommitWhoseAnswerIsLostIsReadAgainAndNothingIsS
     EXPECT_EQ(grid.get_data_dirty(), !delivered);
 
     // The session comes back (as the tree's reconnect brings it): a save stores what is pending, once.
-    connection->reopen();
+    m_proxied->reopen();
     ASSERT_TRUE(press_save(grid));
     drain();
     EXPECT_EQ(close_message_boxes(), 0);
     EXPECT_EQ(sql(stored), "one\ntwo\n");
     EXPECT_FALSE(grid.get_data_dirty());
     m_workspace.reset();
-    connection->close();
+    m_proxied->close();
     m_proxied.reset();
   }
 }
@@ -210,21 +191,14 @@ TEST_F(ContentTransactionFocus, ACommitWhoseAnswerIsLostIsReadAgainAndNothingIsS
 // Rows whose COMMIT answer was lost while no new connection can be had stay held: a save reads them
 // again before it sends anything, and sends nothing while it cannot.
 TEST_F(ContentTransactionFocus, RowsThatCannotBeReadAgainAreHeldFromTheNextSave) {
-  sql("CREATE TABLE held (id INT AUTO_INCREMENT PRIMARY KEY, label VARCHAR(20)) ENGINE=InnoDB;"
-      "INSERT INTO held (label) VALUES ('one')");
   tests::StallProxy proxy(account().host, account().port);
-  auto connection = through(proxy);
-  auto& page = open("held");
-  auto& grid = *page.get_datagrid();
-  grid.set_submit_mode("cache");
-  ASSERT_TRUE(tests::focus_window(GTK_WIDGET(grid.gobj())));
-  auto row = press_append(grid);
+  auto [grid_of, row] = type_new_row(proxy, "held");
   ASSERT_TRUE(row);
-  ASSERT_TRUE(type_into(cell_of(grid, row, 1), "two"));
+  auto& grid = *grid_of;
 
   proxy.cut_at("COMMIT", true, true);
   ASSERT_TRUE(press_save(grid));
-  auto box = next_box();
+  auto box = take_box();
   EXPECT_EQ(box.heading, "Failed to save data: whether the rows were stored is unknown");
   EXPECT_NE(box.body.find("row 2: unknown whether stored"), std::string::npos) << box.body;
   EXPECT_NE(box.body.find("they are held, so that no save writes them twice"), std::string::npos) << box.body;
@@ -233,16 +207,16 @@ TEST_F(ContentTransactionFocus, RowsThatCannotBeReadAgainAreHeldFromTheNextSave)
 
   // Saved again, nothing is sent while the rows cannot be read again.
   ASSERT_TRUE(press_save(grid));
-  box = next_box();
+  box = take_box();
   EXPECT_EQ(box.heading, "Failed to save data: the rows of the last save could not be read again");
   EXPECT_EQ(sql("SELECT label FROM held ORDER BY id"), "one\ntwo\n");
   EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_INSERTED);
 
   // Once they can be, they are found stored and are saved; nothing goes twice.
   ASSERT_TRUE(proxy.accept_again());
-  connection->reopen();
+  m_proxied->reopen();
   ASSERT_TRUE(press_save(grid));
-  box = next_box();
+  box = take_box();
   EXPECT_EQ(box.heading, "The rows of the last save were read again");
   EXPECT_NE(box.body.find("row 2: stored (read again on a new connection)"), std::string::npos) << box.body;
   drain();

@@ -96,11 +96,8 @@ protected:
   }
   // The designer's session through `proxy`, in a workspace of its own.
   std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> through(tests::StallProxy& proxy) {
-    auto via = account();
-    via.host = "127.0.0.1";
-    via.port = proxy.port();
     auto connection = vossa::supports::database::mysql::MySQLConnection::create();
-    connection->open(tests::test_profile(via, database(), "designer-proxy"), nullptr);
+    connection->open(tests::test_profile(proxy.in_front_of(account()), database(), "designer-proxy"), nullptr);
     m_workspace = std::make_unique<tests::TestWorkspace>(connection);
     m_workspace->window().set_default_size(1100, 700);
     m_workspace->window().present();

@@ -50,6 +50,14 @@ struct Held {
   std::vector<std::string> members;
 };
 
+// The bytes a TEXT or BLOB type holds, told by its size word.
+unsigned long long bytes_held(const std::string& word) {
+  if (word.rfind("TINY", 0) == 0) return 255;
+  if (word.rfind("MEDIUM", 0) == 0) return 16777215;
+  if (word.rfind("LONG", 0) == 0 || word == "JSON") return 4294967295ULL;
+  return 65535;
+}
+
 Held held_of(const MetaColumn& column, const std::string& fallback_type) {
   Held held;
   std::string type = column.get_raw_type().empty() ? fallback_type : column.get_raw_type();
@@ -94,16 +102,10 @@ Held held_of(const MetaColumn& column, const std::string& fallback_type) {
     if (held.length <= 0 && column.get_attribute_or("ZERO_LENGTH") != "true") held.length = 32;
   } else if (one_of(held.word, {"TINYTEXT", "TEXT", "MEDIUMTEXT", "LONGTEXT", "LONG", "JSON"})) {
     held.family = held.word == "JSON" ? Family::JSON : Family::TEXT;
-    held.rank = held.word == "TINYTEXT"     ? 255
-                : held.word == "TEXT"       ? 65535
-                : held.word == "MEDIUMTEXT" ? 16777215
-                                            : 4294967295ULL;
+    held.rank = bytes_held(held.word);
   } else if (one_of(held.word, {"TINYBLOB", "BLOB", "MEDIUMBLOB", "LONGBLOB"})) {
     held.family = Family::BLOB;
-    held.rank = held.word == "TINYBLOB"     ? 255
-                : held.word == "BLOB"       ? 65535
-                : held.word == "MEDIUMBLOB" ? 16777215
-                                            : 4294967295ULL;
+    held.rank = bytes_held(held.word);
   } else if (held.word == "DATE") {
     held.family = Family::DATE;
   } else if (held.word == "DATETIME") {
