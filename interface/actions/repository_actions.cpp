@@ -40,6 +40,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -320,12 +321,26 @@ void RepositoryActions::action_truncate() {
   if (!connection || !connection->statement()) return;
   std::string sql =
       connection->statement()->empty_table(object->get_database(), object->get_schema(), object->get_name());
+  // The answers come back after the group may be gone: they hold what they need, and the
+  // workspace's end drops them.
+  auto closing = workspace->get_cancellable();
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace),
       Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
-      _("Back up your data before you do this."), false, _("Truncate"), "", [connection, sql](const auto& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [](const auto&) {});
+      _("Back up your data before you do this."), false, _("Truncate"), "",
+      [connection, sql, closing, parent = message_parent(*workspace)](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes" || closing->is_cancelled()) return;
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [parent](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              if (done->failed())
+                dialogs::MessageBox::error(
+                    parent,
+                    Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(done->error())), "");
+            },
+            closing);
       });
 }
 
@@ -357,19 +372,23 @@ void RepositoryActions::action_detach() {
   if (!connection || !connection->statement()) return;
   std::string sql = connection->statement()->drop_object(object->character(), object->get_database(),
                                                          object->get_schema(), object->get_name(), object->get_name());
+  auto closing = workspace->get_cancellable();
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace), _("Are you sure to detach selected database?"), "", false, _("Detach"), "",
-      [this, connection, sql](const auto& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
-          auto* workspace = current_workspace();
-          if (!workspace) return;
-          if (done->failed())
-            dialogs::MessageBox::error(
-                message_parent(*workspace),
-                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
-          else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
-        });
+      [connection, sql, closing, workspace, parent = message_parent(*workspace)](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes" || closing->is_cancelled()) return;
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [workspace, parent](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              if (done->failed())
+                dialogs::MessageBox::error(
+                    parent,
+                    Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
+              else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
+            },
+            closing);
       });
 }
 

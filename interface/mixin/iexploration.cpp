@@ -29,6 +29,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/row_literals.hpp"
@@ -267,7 +268,7 @@ void IExploration::object_delete(DbObject kind, const std::string& database, con
   // A kind the dialect cannot drop is a failure, never a silent success.
   if (sql.empty())
     throw Glib::Error(g_quark_from_static_string("Exploration"), 3, "Objects of this kind cannot be dropped here");
-  conn->execute_no_query(sql);
+  vossa::supports::database::SessionTransaction::execute_committing(*conn, sql);
 }
 
 void IExploration::object_rename(DbObject kind, const std::string& database, const std::string& schema,
@@ -276,7 +277,7 @@ void IExploration::object_rename(DbObject kind, const std::string& database, con
   const std::string sql = conn->statement()->rename_object(kind, database, schema, name_old, name_new);
   if (sql.empty())
     throw Glib::Error(g_quark_from_static_string("Exploration"), 1, "Objects of this kind cannot be renamed here");
-  conn->execute(sql);
+  vossa::supports::database::SessionTransaction::execute_committing(*conn, sql);
 }
 
 void IExploration::object_truncate(DbObject kind, const std::string& database, const std::string& schema,
@@ -284,7 +285,8 @@ void IExploration::object_truncate(DbObject kind, const std::string& database, c
   if (kind != DbObject::TABLE)
     throw Glib::Error(g_quark_from_static_string("Exploration"), 2, "Only tables can be emptied");
   auto conn = connection();
-  conn->execute_no_query(conn->statement()->empty_table(database, schema, name));
+  vossa::supports::database::SessionTransaction::execute_committing(
+      *conn, conn->statement()->empty_table(database, schema, name));
 }
 
 std::string IExploration::object_source(DbObject kind, const std::string& database, const std::string& schema,

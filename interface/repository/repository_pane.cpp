@@ -42,6 +42,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 
 namespace orvandel::interface::repository {
 
@@ -588,8 +589,10 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
   std::string sql =
       statement->rename_object(object->character(), object->get_database(), object->get_schema(), old_name, name);
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
-  m_connection->execute_no_query_async(
-      sql,
+  m_connection->run_async<std::int64_t>(
+      [connection = m_connection, sql] {
+        return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+      },
       [this, object, old_name, name, weak](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
           show_error(
@@ -632,8 +635,10 @@ void RepositoryPane::tree_list_delete(const Row& row) {
   std::string sql =
       statement->drop_object(object->character(), object->get_database(), object->get_schema(), object->get_name(), "");
   helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
-  m_connection->execute_no_query_async(
-      sql,
+  m_connection->run_async<std::int64_t>(
+      [connection = m_connection, sql] {
+        return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+      },
       [this, object, weak_parent, cancellable = m_cancellable,
        closed = m_workspace_closed](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         // An answer already on its way when the pane or its workspace went is dropped here.

@@ -43,8 +43,8 @@ protected:
     auto changes = GridChanges::collect(*grid, *connection->builder());
     last_statements.clear();
     for (const auto& change : changes) last_statements.push_back(change.sql);
-    return GridChanges::apply(*grid, changes,
-                              GridChanges::execute(*connection, GridChanges::statements(changes), transaction));
+    return GridChanges::apply(
+        *grid, changes, GridChanges::execute(*connection, GridChanges::statements(changes), transaction).outcomes);
   }
   void set(const Glib::RefPtr<RowModel>& row, unsigned column, const std::string& text) {
     grid->edit(row);

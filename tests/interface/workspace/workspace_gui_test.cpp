@@ -1125,10 +1125,31 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
 
-  question = nullptr;
-  actions.get_group()->activate_action("truncate");
-  ASSERT_TRUE(tests::iterate_until(find_question));
-  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  // While the session holds a transaction open (a worksheet's), the server would commit it first:
+  // the table is left as it is, and the box says why.
+  m_connection->execute_no_query("START TRANSACTION");
+  m_connection->execute_no_query("DELETE FROM orders WHERE id = 1");
+  auto truncate = [&] {
+    question = nullptr;
+    actions.get_group()->activate_action("truncate");
+    ASSERT_TRUE(tests::iterate_until(find_question));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  };
+  truncate();
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()) &&
+          std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj())))
+                  .rfind("Delete object failed: This session has a transaction open", 0) == 0)
+        return true;
+    return false;
+  }));
+  close_message_boxes();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM orders"), "2\n");
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@in_transaction")->to_string(), "1");
+  m_connection->execute_no_query("ROLLBACK");
+
+  truncate();
   ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
 }
 

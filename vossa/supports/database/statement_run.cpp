@@ -129,10 +129,16 @@ StatementRun::Outcome StatementRun::run(const Strings& statements, const std::ve
   }
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [position, undo] : due) {
+    Strings steps;
+    try {
+      steps = undo->reading ? undo->reading() : undo->statements;
+    } catch (...) {
+      outcome.unknown.push_back(undo->name + ": " + message_of(std::current_exception()));
+      continue;
+    }
+    if (steps.empty()) continue;
     std::exception_ptr error;
     try {
-      const Strings steps = undo->reading ? undo->reading() : undo->statements;
-      if (steps.empty()) continue;
       run_to_failure(steps, error);
     } catch (...) {
       error = std::current_exception();

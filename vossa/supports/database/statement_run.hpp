@@ -32,7 +32,8 @@ public:
   // Takes back a step of the save: runs when the statement `drop` ran before the failure, or, with
   // `drop` empty, when any statement did. `name` names the object to the user. `reading`, when set,
   // gives the statements at the time of the failure instead of `statements` (from what the server
-  // has then); nothing to run means nothing was changed.
+  // has then); nothing to run means nothing was changed, and a reading that throws leaves the
+  // object's state unknown.
   struct Undo {
     std::string drop;
     std::string name;
@@ -46,6 +47,9 @@ public:
     // The objects put back as they were, and those that could not be (with the server's message).
     Strings restored;
     Strings lost;
+    // The objects whose state the undo could not read after the failure (with the reason): nobody
+    // knows what of the save they hold.
+    Strings unknown;
   };
 
   StatementRun(contracts::database::IConnection& connection, const contracts::database::IBuildable& builder)

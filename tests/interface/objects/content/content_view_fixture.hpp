@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -44,6 +45,30 @@ protected:
       if (columns[i]->get_name() == name) return static_cast<int>(i);
     return -1;
   }
+  struct Box {
+    std::string heading;
+    std::string body;
+  };
+  // The message box on show, once there is one; closed after it was read.
+  static Box take_box() {
+    Box box;
+    iterate_until(
+        [&] {
+          GListModel* toplevels = gtk_window_get_toplevels();
+          for (guint i = 0; i < g_list_model_get_n_items(toplevels) && box.heading.empty(); ++i) {
+            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+            g_object_unref(window);
+            if (!ADW_IS_MESSAGE_DIALOG(window)) continue;
+            box.heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window));
+            box.body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window));
+          }
+          return !box.heading.empty();
+        },
+        std::chrono::seconds(30));
+    close_message_boxes();
+    return box;
+  }
+
   // Waits for every call queued on the page's connection, and their callbacks, to have run.
   void drain() {
     bool done = false;
