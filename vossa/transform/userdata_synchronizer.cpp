@@ -25,6 +25,7 @@
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/key_order.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/session_settings.hpp"
@@ -209,6 +210,8 @@ std::string finding_query(const contracts::database::IBuildable& builder, const 
   bool nulls = false;
   for (std::size_t i = 0; i < shown; ++i)
     for (std::size_t k : used) nulls = nulls || !keys[i][k];
+  // A text's IN (...) follows the collation, which finds rows of other bytes too.
+  for (std::size_t k : used) nulls = nulls || supports::database::RowMatch::by_collation(type(k));
   auto joined = [&](const std::function<std::string(std::size_t)>& each, const char* separator) {
     std::string text;
     for (std::size_t k : used) text += (text.empty() ? "" : separator) + each(k);
@@ -219,7 +222,12 @@ std::string finding_query(const contracts::database::IBuildable& builder, const 
     // NULL equals nothing in IN (...).
     for (std::size_t i = 0; i < shown; ++i)
       where += (i ? " OR (" : "(") +
-               joined([&](std::size_t k) { return name(k) + " <=> " + value(keys[i], k); }, " AND ") + ")";
+               joined(
+                   [&](std::size_t k) {
+                     return supports::database::RowMatch::condition(name(k), type(k), value(keys[i], k));
+                   },
+                   " AND ") +
+               ")";
   } else {
     const bool one = used.size() == 1;
     std::string list;

@@ -13,6 +13,7 @@
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "tests/support/collation_rows.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 
@@ -145,6 +146,24 @@ TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
   EXPECT_EQ(progress->warning, 0u) << lines(*progress);
   EXPECT_EQ(checksum(target(), "log"), checksum(database(), "log"));
   EXPECT_TRUE(engine({{"OPTION|TABLE|log", ""}})->generate().empty());
+}
+
+// Rows its collations hold equal to others ('A' and 'a', 'x ' and 'x', 'é' and 'e'): the target
+// ends equal to the source byte for byte, the rows the source did not change untouched.
+TEST_F(UserdataSynchronizerServer, RowsWithoutAKeyAreWrittenByTheirBytes) {
+  namespace collation_rows = orvandel::tests::collation_rows;
+  auto changed = collation_rows::rows();
+  changed[1].label = "50";
+  changed[3].label = "51";
+  changed[7].l1 = "4162";
+  changed.erase(changed.begin() + 5);
+  sql(collation_rows::create("nokey") + "; " + collation_rows::insert("nokey", changed));
+  sql_in(target(), collation_rows::create("nokey") + "; " + collation_rows::insert("nokey", collation_rows::rows()));
+  auto progress = run(*engine({{"OPTION|TABLE|nokey", ""}}));
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  EXPECT_EQ(collation_rows::lines(sql_in(target(), collation_rows::shown("nokey"))), collation_rows::lines(changed));
+  EXPECT_TRUE(engine({{"OPTION|TABLE|nokey", ""}})->generate().empty());
 }
 
 // A row another session deleted since the comparison: the run's UPDATE finds nothing, which is told
@@ -467,7 +486,10 @@ TEST_F(UserdataSynchronizerServer, RowsOthersChangedAreFoundByTheirOwnCompositeK
   EXPECT_EQ(progress->warning, 1u) << text;
   const std::string query =
       query_told(text, "codes: 1 row that others wrote since the comparison differs from the source: ");
-  ASSERT_EQ(query, "SELECT * FROM `" + target() + "`.`codes` WHERE (`code`, `n`) IN (('A', 1))") << text;
+  ASSERT_EQ(query, "SELECT * FROM `" + target() +
+                       "`.`codes` WHERE (`code`='A' AND CAST(CONVERT(`code` USING utf8mb4) AS BINARY)="
+                       "CAST(CONVERT('A' USING utf8mb4) AS BINARY) AND `n`=1)")
+      << text;
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "A1theirs\n");
   EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v) FROM codes"), "a1new,a2same,A1theirs\n");
 }
