@@ -1,0 +1,181 @@
+#include "vossa/transform/ordered_merge.hpp"
+
+#include <algorithm>
+
+#include <glib.h>
+#include <glibmm/error.h>
+
+#include "marnel/data/table_model.hpp"
+#include "qandro/contracts/idata_reader.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
+
+namespace orvandel::vossa::transform {
+
+namespace {
+
+bool by_text(KeyOrder order) { return order == KeyOrder::TEXT || order == KeyOrder::BYTES; }
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+OrderedRows::OrderedRows(contracts::database::IConnection& connection, const std::string& sql, const MergeKey& key,
+                         std::size_t shown, std::size_t sort_length)
+    : m_reader(connection.execute_reader(sql)), m_key(key), m_shown(shown), m_sort_length(sort_length) {
+  advance();
+}
+
+OrderedRows::~OrderedRows() {
+  // The connection must be free for the next statement.
+  try {
+    if (!m_reader->get_is_closed()) m_reader->close();
+  } catch (const Glib::Error& error) {
+    g_warning("could not end a read: %s", error.what());
+  }
+}
+
+std::optional<std::string_view> OrderedRows::text(std::size_t column) const {
+  if (m_from_reader) return m_reader->get_text(static_cast<int>(column));
+  return view(m_run.front()[column]);
+}
+
+RowKey OrderedRows::key(const std::vector<std::size_t>& columns) const {
+  RowKey key;
+  key.reserve(columns.size());
+  for (std::size_t i : columns) {
+    auto value = text(i);
+    key.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
+  }
+  return key;
+}
+
+RowTexts OrderedRows::texts() const {
+  RowTexts row;
+  row.reserve(m_shown);
+  for (std::size_t i = 0; i < m_shown; ++i) {
+    auto value = text(i);
+    row.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
+  }
+  return row;
+}
+
+Glib::RefPtr<model::data::TableModel> OrderedRows::model() const {
+  std::vector<model::data::ColumnPtr> columns;
+  const auto& read = m_reader->get_columns();
+  for (std::size_t i = 0; i < m_shown && i < read.size(); ++i) columns.push_back(read[i]->clone());
+  return model::data::TableModel::create_with_columns(std::move(columns));
+}
+
+void OrderedRows::copy_to(model::data::TableModel& model) const {
+  std::vector<const char*> cells(m_shown);
+  std::vector<std::size_t> lengths(m_shown);
+  for (std::size_t i = 0; i < m_shown; ++i) {
+    auto value = text(i);
+    cells[i] = value ? value->data() : nullptr;
+    lengths[i] = value ? value->size() : 0;
+  }
+  model.append_text_row(cells.data(), lengths.data());
+}
+
+RowTexts OrderedRows::reader_row() const {
+  const std::size_t count = static_cast<std::size_t>(std::max(m_reader->get_field_count(), 0));
+  RowTexts row;
+  row.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto value = m_reader->get_text(static_cast<int>(i));
+    row.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
+  }
+  return row;
+}
+
+bool OrderedRows::reader_is_long() const {
+  for (std::size_t k = 0; k < m_key.positions.size(); ++k) {
+    if (!by_text(m_key.orders[k])) continue;
+    auto value = m_reader->get_text(static_cast<int>(m_key.positions[k]));
+    if (value && value->size() >= m_sort_length) return true;
+  }
+  return false;
+}
+
+bool OrderedRows::is_long(std::size_t row_in_run) const {
+  const RowTexts& row = m_run[row_in_run];
+  for (std::size_t k = 0; k < m_key.positions.size(); ++k) {
+    const auto& value = row[m_key.positions[k]];
+    if (by_text(m_key.orders[k]) && value && value->size() >= m_sort_length) return true;
+  }
+  return false;
+}
+
+// Whether the server's order leaves the two rows in no order of their own: equal up to the first key
+// column that `a` holds longer than the sort length, texts compared by their first sort_length bytes.
+// The server orders rows by the columns after that one too, which the whole text orders first.
+bool OrderedRows::same_prefix(const RowTexts& a, const RowTexts& b) const {
+  std::size_t count = 0;
+  while (count < m_key.positions.size()) {
+    const auto& value = a[m_key.positions[count++]];
+    if (by_text(m_key.orders[count - 1]) && value && value->size() >= m_sort_length) break;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    auto x = view(a[m_key.positions[k]]), y = view(b[m_key.positions[k]]);
+    if (by_text(m_key.orders[k])) {
+      if (x) x = x->substr(0, m_sort_length);
+      if (y) y = y->substr(0, m_sort_length);
+    }
+    if (compare_key(x, y, m_key.orders[k]) != 0) return false;
+  }
+  return true;
+}
+
+// The rows after the current (long) one that the server held equal to it, all put in order.
+void OrderedRows::read_run() {
+  while (m_reader->read()) {
+    RowTexts row = reader_row();
+    if (!same_prefix(m_run.front(), row)) {
+      m_pending = std::move(row);
+      break;
+    }
+    m_run.push_back(std::move(row));
+  }
+  std::stable_sort(m_run.begin(), m_run.end(), [this](const RowTexts& a, const RowTexts& b) {
+    for (std::size_t k = 0; k < m_key.positions.size(); ++k)
+      if (int c = compare_key(view(a[m_key.positions[k]]), view(b[m_key.positions[k]]), m_key.orders[k])) return c < 0;
+    return false;
+  });
+}
+
+void OrderedRows::advance() {
+  if (!m_from_reader && !m_run.empty()) m_run.pop_front();
+  m_from_reader = false;
+  if (m_run.empty()) {
+    if (m_pending) {
+      m_run.push_back(std::move(*m_pending));
+      m_pending.reset();
+    } else {
+      m_more = m_reader->read();
+      if (!m_more) return;
+      ++m_read;
+      // Most rows are read where they are; only a long key is read ahead.
+      if (m_sort_length == 0 || !reader_is_long()) {
+        m_from_reader = true;
+        return;
+      }
+      m_run.push_back(reader_row());
+      read_run();
+      m_more = true;
+      return;
+    }
+    if (m_sort_length && is_long(0)) read_run();
+  }
+  m_more = true;
+  ++m_read;
+}
+
+int compare_rows(const OrderedRows& source, const OrderedRows& target, const MergeKey& key, std::size_t count) {
+  for (std::size_t k = 0; k < count && k < key.positions.size(); ++k)
+    if (int c = compare_key(source.text(key.positions[k]), target.text(key.positions[k]), key.orders[k])) return c;
+  return 0;
+}
+
+}  // namespace orvandel::vossa::transform
