@@ -188,35 +188,48 @@ std::string line(const std::string& name, const Shape& shape) {
 
 }  // namespace
 
-int main() {
-  return bench::run_main([] {
+int main(int argc, char** argv) {
+  // One shape alone when named ("sync", "sync-empty", "sync-text-key").
+  const std::string only = argc > 1 ? argv[1] : "";
+  return bench::run_main([&only] {
     Glib::init();
     auto account = bench::bench_account();
     auto provider = bench::open_provider(account);
     bench::ensure_rows_1m(*provider);
     const long long rows = 1000000;
-    make_source(*provider, rows);
-    std::cout << "rows: " << rows << ", changed on the target: 5%\n";
-    const Shape changed = measure(account, *provider, "sync", [&] { make_target(*provider, rows, 60); });
-    const Shape empty = measure(account, *provider, "sync-empty", [&] { make_empty_target(*provider); });
+    auto wanted = [&only](const std::string& name) { return only.empty() || only == name; };
+    std::vector<std::string> lines;
+    if (wanted("sync") || wanted("sync-empty")) {
+      make_source(*provider, rows);
+      std::cout << "rows: " << rows << ", changed on the target: 5%\n";
+    }
+    if (wanted("sync"))
+      lines.push_back(line("sync", measure(account, *provider, "sync", [&] { make_target(*provider, rows, 60); })));
+    if (wanted("sync-empty"))
+      lines.push_back(
+          line("sync-empty", measure(account, *provider, "sync-empty", [&] { make_empty_target(*provider); })));
 
-    // Twice the rows, as many of them changed: the memory is what changed, not what the table holds.
-    make_source(*provider, 2 * rows);
-    make_target(*provider, 2 * rows, 120);
-    const Ours twice = run_ours(account);
-    if (checksum(*provider, target_database) != checksum(*provider, source_database))
-      bench::fail("the target of twice the rows differs from the source");
-    std::cout << "twice the rows: ours " << bench::seconds_figure(twice.seconds) << " s (" << twice.changes
-              << " rows changed, peak " << bench::megabytes(twice.peak) << ")\n";
+    if (wanted("sync")) {
+      // Twice the rows, as many of them changed: the memory is what changed, not what the table holds.
+      make_source(*provider, 2 * rows);
+      make_target(*provider, 2 * rows, 120);
+      const Ours twice = run_ours(account);
+      if (checksum(*provider, target_database) != checksum(*provider, source_database))
+        bench::fail("the target of twice the rows differs from the source");
+      std::cout << "twice the rows: ours " << bench::seconds_figure(twice.seconds) << " s (" << twice.changes
+                << " rows changed, peak " << bench::megabytes(twice.peak) << ")\n";
+    }
 
-    make_text_source(*provider);
-    const Shape text = measure(account, *provider, "sync-text-key", [&] { make_text_target(*provider); });
+    if (wanted("sync-text-key")) {
+      make_text_source(*provider);
+      lines.push_back(
+          line("sync-text-key", measure(account, *provider, "sync-text-key", [&] { make_text_target(*provider); })));
+    }
 
     for (const char* database : {source_database, target_database, reference_database})
       provider->execute_affect(std::string("DROP DATABASE IF EXISTS `") + database + "`");
-    std::cout << line("sync", changed) << "\n"
-              << line("sync-empty", empty) << "\n"
-              << line("sync-text-key", text) << "\n";
+    if (lines.empty()) bench::fail("no shape is named " + only);
+    for (const auto& each : lines) std::cout << each << "\n";
     return 0;
   });
 }

@@ -12,6 +12,8 @@
 #include "vossa/contracts/database/sql_action.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
+#include "vossa/supports/data/extractors/load_lines.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/row_copy.hpp"
 
@@ -22,6 +24,11 @@ using supports::data::extractors::BulkInsert;
 using supports::data::extractors::RowGroup;
 
 namespace {
+
+// Kinds whose bytes travel in hexadecimal in a LOAD DATA file.
+bool in_hex(model::data::DataType type) {
+  return model::data::is_binary_type(type) || model::data::is_spatial_type(type);
+}
 
 // The server's errors of a value that another row's unique key holds already.
 bool is_duplicate(const Glib::Error& error) { return error.code() == 1062 || error.code() == 1586; }
@@ -82,7 +89,6 @@ struct BatchWriter::Run {
     return stop("Cancelled.", "");
   }
   void count(int version, std::int64_t affected) {
-    if (affected == 0) ++written.unmatched;
     (version == model::data::ROW_DELETED ? written.deleted : written.updated) += affected;
     if ((++done & 0xff) == 0 && progress) progress(done);
   }
@@ -96,8 +102,7 @@ void BatchWriter::batches(DifferenceFile& file, int version, const std::function
   std::size_t used = 0;
   file.rewind();
   DifferenceFile::Entry entry;
-  while (file.next(entry)) {
-    if (entry.version != version) continue;
+  while (file.next(entry, version)) {
     if (used == batch.size()) batch.emplace_back();
     std::swap(batch[used++], entry);
     if (used < BATCH_ROWS) continue;
@@ -176,22 +181,149 @@ void BatchWriter::statements(DifferenceFile& file, int skipped, std::size_t inse
   if (!insert.empty()) each(std::move(insert));
 }
 
+std::vector<BatchWriter::Grouped> BatchWriter::grouped_statements(const Entries& entries, int version,
+                                                                  std::size_t bytes) const {
+  std::vector<const RowTexts*> targets, sources;
+  for (const auto& entry : entries) {
+    targets.push_back(&entry.target);
+    if (version == model::data::ROW_UPDATED) sources.push_back(&entry.source);
+  }
+  auto target_rows = m_table.model_of(targets);
+  auto source_rows = version == model::data::ROW_UPDATED ? m_table.model_of(sources) : target_rows;
+  const auto& columns = target_rows->get_columns();
+  auto literal = [&](const Glib::RefPtr<TableModel>& rows, std::size_t column, guint row, bool compared) {
+    auto value = rows->get_value_at(column, row);
+    if (!value) return std::string("NULL");
+    return compared ? m_builder.compared_literal(*value) : m_builder.value_literal(*value);
+  };
+  std::string names;
+  for (std::size_t k : m_table.key_positions)
+    names += (names.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(columns[k]->get_name());
+  const bool one = m_table.key_positions.size() == 1;
+  if (!one) names = "(" + names + ")";
+  auto key_of = [&](guint row) {
+    std::string tuple;
+    for (std::size_t k : m_table.key_positions)
+      tuple += (tuple.empty() ? "" : ", ") + literal(target_rows, k, row, true);
+    return one ? tuple : "(" + tuple + ")";
+  };
+  const std::string table = helpers::DatabaseHelper::quote_identifier(m_table.schema) + "." +
+                            helpers::DatabaseHelper::quote_identifier(m_table.table);
+  // Rows that set the same columns share a statement, so that no row has a column set that does not
+  // differ (which would keep its ON UPDATE default from changing).
+  std::vector<std::vector<bool>> signatures;
+  std::vector<std::vector<std::size_t>> members;
+  std::vector<std::vector<std::string>> values(entries.size());
+  for (guint row = 0; row < target_rows->get_n_rows(); ++row) {
+    std::vector<bool> sets(columns.size(), false);
+    if (version == model::data::ROW_UPDATED) {
+      values[row].resize(columns.size());
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c]->has_flag(model::data::COLUMN_GENERATED)) continue;
+        values[row][c] = literal(source_rows, c, row, false);
+        sets[c] = values[row][c] != literal(target_rows, c, row, false);
+      }
+      if (std::none_of(sets.begin(), sets.end(), [](bool set) { return set; })) continue;
+    }
+    auto found = std::find(signatures.begin(), signatures.end(), sets);
+    if (found == signatures.end()) {
+      signatures.push_back(sets);
+      members.emplace_back();
+      found = signatures.end() - 1;
+    }
+    members[static_cast<std::size_t>(found - signatures.begin())].push_back(row);
+  }
+  std::vector<Grouped> groups;
+  for (std::size_t g = 0; g < members.size(); ++g) {
+    std::size_t first = 0;
+    while (first < members[g].size()) {
+      Grouped group;
+      std::string list;
+      std::size_t used = 0;
+      for (; first < members[g].size() && used < bytes; ++first) {
+        const std::size_t row = members[g][first];
+        std::string item;
+        if (version == model::data::ROW_DELETED) {
+          item = key_of(static_cast<guint>(row));
+        } else {
+          // The row's key and its new values, named in the first row of the derived table.
+          for (std::size_t k = 0; k < m_table.key_positions.size(); ++k) {
+            item += (k ? ", " : "") + literal(target_rows, m_table.key_positions[k], static_cast<guint>(row), true);
+            if (list.empty()) item += " AS `k" + std::to_string(k) + "`";
+          }
+          for (std::size_t c = 0; c < columns.size(); ++c)
+            if (signatures[g][c])
+              item += ", " + values[row][c] + (list.empty() ? " AS `v" + std::to_string(c) + "`" : "");
+          item = "SELECT " + item;
+        }
+        list += (list.empty() ? "" : version == model::data::ROW_DELETED ? ", " : " UNION ALL ") + item;
+        used += item.size();
+        group.rows.push_back(row);
+      }
+      if (version == model::data::ROW_DELETED) {
+        group.sql = "DELETE FROM " + table + " WHERE " + names + " IN (" + list + ")";
+      } else {
+        // Joined on the key, each row meets its own new values: the key is unique in the table.
+        std::string on, set;
+        for (std::size_t k = 0; k < m_table.key_positions.size(); ++k)
+          on += (k ? " AND " : "") + std::string("t.") +
+                helpers::DatabaseHelper::quote_identifier(columns[m_table.key_positions[k]]->get_name()) + " = s.`k" +
+                std::to_string(k) + "`";
+        for (std::size_t c = 0; c < columns.size(); ++c)
+          if (signatures[g][c])
+            set += (set.empty() ? "" : ", ") + std::string("t.") +
+                   helpers::DatabaseHelper::quote_identifier(columns[c]->get_name()) + " = s.`v" + std::to_string(c) +
+                   "`";
+        group.sql = "UPDATE " + table + " AS t JOIN (" + list + ") AS s ON " + on + " SET " + set;
+      }
+      groups.push_back(std::move(group));
+    }
+  }
+  return groups;
+}
+
+bool BatchWriter::write_each(Run& run, const Entries& entries, const std::vector<std::size_t>& rows,
+                             int version) const {
+  Entries some;
+  for (std::size_t row : rows) some.push_back(entries[row]);
+  const auto statements = row_statements(some, version);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (!run.check_cancelled()) return false;
+    if (statements[i].empty()) continue;
+    try {
+      // A row gone or changed since the comparison changes none; reading back tells what became of it.
+      run.count(version, run.target.execute_no_query(statements[i]));
+    } catch (const Glib::Error& error) {
+      if (version == model::data::ROW_UPDATED && is_duplicate(error) &&
+          !BulkInsert::is_connection_lost(std::make_exception_ptr(error))) {
+        run.stalled.push_back({statements[i], some[i].target, some[i].source});
+        continue;
+      }
+      return run.stop(error.what(), statements[i]);
+    }
+  }
+  return true;
+}
+
 void BatchWriter::write_rows(Run& run, DifferenceFile& file, int version) const {
   batches(file, version, [&](const Entries& entries) {
-    const auto statements = row_statements(entries, version);
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-      if (!run.check_cancelled()) return false;
-      if (statements[i].empty()) continue;
+    if (!run.check_cancelled()) return false;
+    if (!m_table.found_by_key) {
+      std::vector<std::size_t> all(entries.size());
+      for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+      return write_each(run, entries, all, version);
+    }
+    // Rows found by their key go many to a statement; a statement the server refuses (a unique
+    // value another row holds, a key still referenced) is sent again row by row, which names the row.
+    for (const auto& group : grouped_statements(entries, version, run.statement_bytes / 2)) {
       try {
-        // A row gone or changed since the comparison changes none; reading back tells what became of it.
-        run.count(version, run.target.execute_no_query(statements[i]));
+        const std::int64_t affected = run.target.execute_no_query(group.sql);
+        (version == model::data::ROW_DELETED ? run.written.deleted : run.written.updated) += affected;
+        run.done += group.rows.size();
+        if (run.progress) run.progress(run.done);
       } catch (const Glib::Error& error) {
-        if (version == model::data::ROW_UPDATED && is_duplicate(error) &&
-            !supports::data::extractors::BulkInsert::is_connection_lost(std::make_exception_ptr(error))) {
-          run.stalled.push_back({statements[i], entries[i].target, entries[i].source});
-          continue;
-        }
-        return run.stop(error.what(), statements[i]);
+        if (BulkInsert::is_connection_lost(std::make_exception_ptr(error))) return run.stop(error.what(), group.sql);
+        if (!write_each(run, entries, group.rows, version)) return false;
       }
     }
     return true;
@@ -235,33 +367,122 @@ void BatchWriter::write_stalled(Run& run) const {
   }
 }
 
-void BatchWriter::write_inserts(Run& run, DifferenceFile& file) const {
-  // Rows share a statement only where a failed one leaves none of them behind; a failed statement
-  // is sent again row by row, so the row that fails is the one named.
+// The LOAD DATA statement of the table's rows when the session may send local data (in the character
+// set it sends texts in), else empty. Bytes travel in hexadecimal through variables.
+std::string BatchWriter::load_statement(contracts::database::IConnection& target) const {
+  std::string charset;
+  try {
+    auto rows = target.execute_as_model("SELECT @@local_infile, @@character_set_client");
+    if (!rows || rows->get_n_rows() != 1) return {};
+    auto on = rows->get_text_at(0, 0);
+    auto client = rows->get_text_at(1, 0);
+    if (!on || (*on != "1" && *on != "ON") || !client || client->empty()) return {};
+    charset = std::string(*client);
+  } catch (const Glib::Error&) {
+    return {};
+  }
+  // A name goes into the statement bare.
+  for (char c : charset)
+    if (!g_ascii_isalnum(c) && c != '_') return {};
+  std::string fields, sets;
+  const auto& columns = m_table.read->get_columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto type = columns[i]->get_data_type();
+    if (type == model::data::DataType::RAW) return {};
+    const std::string name = helpers::DatabaseHelper::quote_identifier(columns[i]->get_name());
+    if (!in_hex(type)) {
+      fields += (fields.empty() ? "" : ", ") + name;
+      continue;
+    }
+    const std::string variable = "@v" + std::to_string(i);
+    fields += (fields.empty() ? "" : ", ") + variable;
+    sets += (sets.empty() ? "" : ", ") + name + " = UNHEX(" + variable + ")";
+  }
+  return "LOAD DATA LOCAL INFILE 'rows' INTO TABLE " + helpers::DatabaseHelper::quote_identifier(m_table.schema) + "." +
+         helpers::DatabaseHelper::quote_identifier(m_table.table) + " CHARACTER SET " + charset +
+         std::string(supports::data::extractors::load_lines::FORMAT) + " (" + fields + ")" +
+         (sets.empty() ? "" : " SET " + sets);
+}
+
+void BatchWriter::append_line(std::string& lines, const RowTexts& row) const {
+  const auto& columns = m_table.read->get_columns();
+  for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+    if (i > 0) lines += '\t';
+    if (!row[i]) lines += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (in_hex(columns[i]->get_data_type())) supports::database::builder_text::append_hex(lines, *row[i]);
+    else supports::data::extractors::load_lines::append_field(lines, *row[i]);
+  }
+  lines += '\n';
+}
+
+// Sends rows as INSERTs: rows share a statement only where a failed one leaves none of them behind,
+// and a failed statement is sent again row by row, so the row that fails is the one named.
+bool BatchWriter::insert_rows(Run& run, const std::vector<RowTexts>& rows) const {
   BulkInsert bulk([&run](const std::string& sql) { return run.target.execute_no_query(sql); }, run.statement_bytes,
                   run.written.atomic, 1);
   RowGroup group{insert_head(), "", {}};
+  for (const auto& row : rows) group.rows.push_back(values_of(row));
+  const auto outcomes = bulk.run(group, true);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (!outcomes[i].ran) continue;
+    if (!outcomes[i].error) {
+      ++run.written.inserted;
+      continue;
+    }
+    try {
+      std::rethrow_exception(outcomes[i].error);
+    } catch (const std::exception& error) {  // Glib::Error too
+      return run.stop(error.what(), group.statement(i));
+    }
+  }
+  return true;
+}
+
+// Sends rows as one LOAD DATA under a savepoint; rows the server took otherwise than whole (a
+// warning, a refusal) are undone and sent as INSERTs, which name the row that fails.
+bool BatchWriter::load_rows(Run& run, const std::string& load, const std::string& lines,
+                            const std::vector<RowTexts>& rows) const {
+  run.target.execute_no_query("SAVEPOINT orvandel_rows");
+  bool whole = false;
+  try {
+    const auto result = run.target.execute_load(load, lines);
+    whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(rows.size());
+  } catch (const Glib::Error& error) {
+    if (BulkInsert::is_connection_lost(std::current_exception())) return run.stop(error.what(), load);
+  }
+  if (whole) {
+    run.target.execute_no_query("RELEASE SAVEPOINT orvandel_rows");
+    run.written.inserted += static_cast<std::int64_t>(rows.size());
+    return true;
+  }
+  run.target.execute_no_query("ROLLBACK TO SAVEPOINT orvandel_rows");
+  return insert_rows(run, rows);
+}
+
+void BatchWriter::write_inserts(Run& run, DifferenceFile& file) const {
+  // Only inside a transaction can a load that the server took in part be undone.
+  const std::string load = run.written.atomic ? load_statement(run.target) : std::string();
+  std::vector<RowTexts> rows;
+  std::string lines;
+  auto send = [&] {
+    const bool sent = load.empty() ? insert_rows(run, rows) : load_rows(run, load, lines, rows);
+    run.done += rows.size();
+    if (run.progress) run.progress(run.done);
+    rows.clear();
+    lines.clear();
+    return sent;
+  };
   batches(file, model::data::ROW_INSERTED, [&](const Entries& entries) {
     if (!run.check_cancelled()) return false;
-    group.rows.clear();
-    for (const auto& entry : entries) group.rows.push_back(values_of(entry.source));
-    const auto outcomes = bulk.run(group, true);
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-      if (!outcomes[i].ran) continue;
-      if (!outcomes[i].error) {
-        ++run.written.inserted;
-        continue;
-      }
-      try {
-        std::rethrow_exception(outcomes[i].error);
-      } catch (const std::exception& error) {  // Glib::Error too
-        return run.stop(error.what(), group.statement(i));
-      }
+    for (const auto& entry : entries) {
+      rows.push_back(entry.source);
+      if (!load.empty()) append_line(lines, entry.source);
     }
-    run.done += entries.size();
-    if (run.progress) run.progress(run.done);
-    return true;
+    // A load takes many batches' rows at once; INSERTs go a batch at a time.
+    if (!load.empty() && lines.size() < LOAD_BYTES) return true;
+    return send();
   });
+  if (!rows.empty() && run.written.failure.empty()) send();
 }
 
 Written BatchWriter::write(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
@@ -278,6 +499,14 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
     autocommit = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
     target.execute_no_query("SET autocommit = 0");
   }
+  // Into a table that held nothing, one transaction's inserts with unique checks off are a bulk load
+  // that builds the indexes once; the server still refuses a repeated key, at the commit.
+  std::string unique_checks;
+  if (written.atomic && m_table.was_empty) {
+    auto value = target.execute_as_scalar("SELECT @@unique_checks");
+    unique_checks = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
+    target.execute_no_query("SET unique_checks = 0");
+  }
   Run run{target, written, cancelled, progress, statement_bytes, skipped, {}, 0};
   try {
     for (int version : {model::data::ROW_DELETED, model::data::ROW_UPDATED})
@@ -289,6 +518,8 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
     run.stop(error.what(), "");
   }
   if (!written.atomic) return written;
+  // A stop asked for while a statement ran still leaves the table as it was.
+  if (written.failure.empty()) run.check_cancelled();
   try {
     target.execute_no_query(written.failure.empty() ? "COMMIT" : "ROLLBACK");
     written.committed = written.failure.empty();
@@ -297,7 +528,8 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
     if (written.failure.empty()) run.stop(std::string("The changes could not be committed: ") + error.what(), "");
   }
   try {
-    target.execute_no_query("SET autocommit = " + autocommit);
+    target.execute_no_query("SET autocommit = " + autocommit +
+                            (unique_checks.empty() ? "" : ", unique_checks = " + unique_checks));
   } catch (const Glib::Error& error) {
     g_warning("could not put autocommit back: %s", error.what());
   }

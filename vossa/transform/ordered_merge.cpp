@@ -1,6 +1,7 @@
 #include "vossa/transform/ordered_merge.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glib.h>
 #include <glibmm/error.h>
@@ -19,11 +20,31 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
+// Weights compared as if the shorter were padded with `pad`, as a PAD SPACE collation compares.
+int compare_padded(std::string_view a, std::string_view b, std::string_view pad) {
+  const std::size_t common = std::min(a.size(), b.size());
+  if (const int c = common ? std::memcmp(a.data(), b.data(), common) : 0) return c < 0 ? -1 : 1;
+  const bool a_longer = a.size() > b.size();
+  std::string_view rest = (a_longer ? a : b).substr(common);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(rest[i]);
+    const unsigned char y = static_cast<unsigned char>(pad[i % pad.size()]);
+    if (x != y) return (x < y) == a_longer ? -1 : 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+int MergeKey::compare(std::size_t k, std::optional<std::string_view> a, std::optional<std::string_view> b) const {
+  if (k < pads.size() && !pads[k].empty() && a && b) return compare_padded(*a, *b, pads[k]);
+  return compare_key(a, b, orders[k]);
+}
 
 OrderedRows::OrderedRows(contracts::database::IConnection& connection, const std::string& sql, const MergeKey& key,
                          std::size_t shown, std::size_t sort_length)
     : m_reader(connection.execute_reader(sql)), m_key(key), m_shown(shown), m_sort_length(sort_length) {
+  m_width = static_cast<std::size_t>(std::max(m_reader->get_field_count(), 0));
   advance();
 }
 
@@ -79,11 +100,12 @@ void OrderedRows::copy_to(model::data::TableModel& model) const {
   model.append_text_row(cells.data(), lengths.data());
 }
 
+std::size_t OrderedRows::width() const { return m_width; }
+
 RowTexts OrderedRows::reader_row() const {
-  const std::size_t count = static_cast<std::size_t>(std::max(m_reader->get_field_count(), 0));
   RowTexts row;
-  row.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  row.reserve(m_width);
+  for (std::size_t i = 0; i < m_width; ++i) {
     auto value = m_reader->get_text(static_cast<int>(i));
     row.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
   }
@@ -123,7 +145,7 @@ bool OrderedRows::same_prefix(const RowTexts& a, const RowTexts& b) const {
       if (x) x = x->substr(0, m_sort_length);
       if (y) y = y->substr(0, m_sort_length);
     }
-    if (compare_key(x, y, m_key.orders[k]) != 0) return false;
+    if (m_key.compare(k, x, y) != 0) return false;
   }
   return true;
 }
@@ -140,12 +162,38 @@ void OrderedRows::read_run() {
   }
   std::stable_sort(m_run.begin(), m_run.end(), [this](const RowTexts& a, const RowTexts& b) {
     for (std::size_t k = 0; k < m_key.positions.size(); ++k)
-      if (int c = compare_key(view(a[m_key.positions[k]]), view(b[m_key.positions[k]]), m_key.orders[k])) return c < 0;
+      if (int c = m_key.compare(k, view(a[m_key.positions[k]]), view(b[m_key.positions[k]]))) return c < 0;
     return false;
   });
 }
 
+void OrderedRows::check_order() {
+  if (!m_more) return;
+  // The columns that pair rows; among rows they hold equal, the order does not matter.
+  const std::size_t count = m_key.pairing ? m_key.pairing : m_key.positions.size();
+  RowKey key;
+  for (std::size_t k = 0; k < count; ++k) {
+    auto value = text(m_key.positions[k]);
+    key.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
+  }
+  if (!m_last.empty())
+    for (std::size_t k = 0; k < key.size(); ++k) {
+      const int c = m_key.compare(k, view(m_last[k]), view(key[k]));
+      if (c < 0) break;
+      if (c > 0)
+        throw Glib::Error(g_quark_from_static_string("default"), -1,
+                          "The server gave the rows in another order than they are compared in (row " +
+                              std::to_string(m_read) + "): they cannot be paired.");
+    }
+  m_last = std::move(key);
+}
+
 void OrderedRows::advance() {
+  step();
+  check_order();
+}
+
+void OrderedRows::step() {
   if (!m_from_reader && !m_run.empty()) m_run.pop_front();
   m_from_reader = false;
   if (m_run.empty()) {
@@ -172,9 +220,17 @@ void OrderedRows::advance() {
   ++m_read;
 }
 
+int compare_to(const RowTexts& row, const OrderedRows& rows, const MergeKey& key) {
+  for (std::size_t k = 0; k < key.positions.size(); ++k) {
+    const std::size_t at = key.positions[k];
+    if (int c = key.compare(k, at < row.size() ? view(row[at]) : std::nullopt, rows.text(at))) return c;
+  }
+  return 0;
+}
+
 int compare_rows(const OrderedRows& source, const OrderedRows& target, const MergeKey& key, std::size_t count) {
   for (std::size_t k = 0; k < count && k < key.positions.size(); ++k)
-    if (int c = compare_key(source.text(key.positions[k]), target.text(key.positions[k]), key.orders[k])) return c;
+    if (int c = key.compare(k, source.text(key.positions[k]), target.text(key.positions[k]))) return c;
   return 0;
 }
 

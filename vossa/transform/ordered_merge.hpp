@@ -36,7 +36,13 @@ using RowKey = RowTexts;
 struct MergeKey {
   std::vector<std::size_t> positions;
   std::vector<KeyOrder> orders;
+  // Per position, the weight of a space where the column's collation pads with spaces: its weights
+  // compare as if the shorter were padded with it. Empty: compared as they are.
+  std::vector<std::string> pads;
   std::size_t pairing = 0;
+
+  // <0, 0 or >0 as `a` orders before, with or after `b` at position `k`.
+  int compare(std::size_t k, std::optional<std::string_view> a, std::optional<std::string_view> b) const;
 };
 
 // One side of a table pair, read as a stream in key order. The server sorts a text by its first
@@ -56,6 +62,8 @@ public:
   // Rows read so far.
   std::size_t read() const { return m_read; }
   std::size_t shown() const { return m_shown; }
+  // The columns read: the shown ones, then those that only order the rows.
+  std::size_t width() const;
   std::optional<std::string_view> text(std::size_t column) const;
   RowKey key(const std::vector<std::size_t>& columns) const;
   // The shown values of the current row.
@@ -66,15 +74,19 @@ public:
   void copy_to(model::data::TableModel& model) const;
 
 private:
+  void step();
   bool is_long(std::size_t row_in_run) const;
   bool reader_is_long() const;
   RowTexts reader_row() const;
   bool same_prefix(const RowTexts& a, const RowTexts& b) const;
   void read_run();
+  // Fails when the server's rows come in another order than the merge compares in: pairing them
+  // then would delete and insert rows that both sides hold.
+  void check_order();
 
   std::shared_ptr<providers::contracts::IDataReader> m_reader;
   const MergeKey& m_key;
-  std::size_t m_shown = 0;
+  std::size_t m_shown = 0, m_width = 0;
   std::size_t m_sort_length = 0;
   // Rows read ahead, in order; the front is the current row when the reader's is not.
   std::deque<RowTexts> m_run;
@@ -82,7 +94,12 @@ private:
   bool m_from_reader = false;
   bool m_more = false;
   std::size_t m_read = 0;
+  RowKey m_last;
 };
+
+// <0, 0 or >0 as `row` (values as read, all columns) comes before, with or after the current row of
+// `rows`, by every key column.
+int compare_to(const RowTexts& row, const OrderedRows& rows, const MergeKey& key);
 
 // <0, 0 or >0 as `source`'s current row comes before, pairs with or comes after `target`'s; the
 // first `count` key columns compared.

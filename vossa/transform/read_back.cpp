@@ -10,6 +10,7 @@
 #include "qandro/contracts/idata_reader.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/row_match.hpp"
 #include "vossa/transform/row_copy.hpp"
@@ -23,6 +24,17 @@ namespace {
 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// The table's columns of a row read with those that only order it.
+RowTexts shown_of(const RowTexts& row, std::size_t shown) {
+  return RowTexts(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(shown, row.size())));
+}
+
+bool same_shown(const RowTexts& a, const RowTexts& b, std::size_t shown) {
+  for (std::size_t i = 0; i < shown; ++i)
+    if ((i < a.size() ? a[i] : std::nullopt) != (i < b.size() ? b[i] : std::nullopt)) return false;
+  return true;
 }
 
 RowKey key_of(const RowTexts& row, const std::vector<std::size_t>& columns) {
@@ -132,7 +144,8 @@ std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
     auto found = expected.find(row_key);
     // A key of other bytes: a row the collation holds equal to one written, which it replaced.
     if (found == expected.end()) continue;
-    const bool same = found->second->version != model::data::ROW_DELETED && row == found->second->source;
+    const bool same =
+        found->second->version != model::data::ROW_DELETED && same_shown(row, found->second->source, m_read.shown());
     (same ? alike : differ).insert(std::move(row_key));
   }
   std::vector<RowKey> result;
@@ -145,8 +158,8 @@ std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
 std::vector<RowKey> ReadBack::check_by_values(const Entries& batch) {
   std::set<RowTexts> values;
   for (const auto& entry : batch) {
-    if (entry.version != model::data::ROW_DELETED) values.insert(entry.source);
-    if (entry.version != model::data::ROW_INSERTED) values.insert(entry.target);
+    if (entry.version != model::data::ROW_DELETED) values.insert(shown_of(entry.source, m_read.shown()));
+    if (entry.version != model::data::ROW_INSERTED) values.insert(shown_of(entry.target, m_read.shown()));
   }
   std::string on_target, on_source;
   for (const auto& row : values) {
@@ -186,10 +199,47 @@ std::vector<RowKey> ReadBack::check_by_values(const Entries& batch) {
   return result;
 }
 
-ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t query_bytes,
-                               const std::function<bool()>& cancelled) {
+// The table read whole in the comparison's order beside the entries, which are in that order too:
+// where most rows were written, one read costs less than finding each.
+std::vector<RowKey> ReadBack::check_in_order(DifferenceFile& file, int skipped,
+                                             const std::function<bool()>& cancelled) {
+  std::vector<RowKey> differ;
+  OrderedRows target(m_target,
+                     m_target.statement()->show_content(m_read.target.schema, m_read.target.schema, m_read.target.table,
+                                                        m_read.target_columns, "", m_read.target_order, 0, 0),
+                     m_read.merge, m_read.shown(), m_read.target.sort_length);
+  file.rewind();
+  DifferenceFile::Entry entry;
+  std::size_t step = 0;
+  const int wanted = (model::data::ROW_DELETED | model::data::ROW_UPDATED | model::data::ROW_INSERTED) & ~skipped;
+  while (file.next(entry, wanted)) {
+    if ((++step & 0xfff) == 0 && cancelled && cancelled()) break;
+    const RowTexts& expected = entry.version == model::data::ROW_DELETED ? entry.target : entry.source;
+    int c = 1;
+    while (target.more() && (c = compare_to(expected, target, m_read.merge)) > 0) target.advance();
+    const bool held = target.more() && c == 0;
+    const bool same = entry.version == model::data::ROW_DELETED
+                          ? !held
+                          : held && same_shown(target.texts(), expected, m_read.shown());
+    if (!same) differ.push_back(key_of(expected, m_table.key_positions));
+  }
+  return differ;
+}
+
+ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t query_bytes, std::size_t written,
+                               std::size_t table_rows, const std::function<bool()>& cancelled) {
   Result result;
   std::vector<RowKey> differ;
+  if (m_table.found_by_key && written * 4 >= table_rows) {
+    differ = check_in_order(file, skipped, cancelled);
+    result.differ = differ.size();
+    if (!differ.empty()) {
+      auto model = m_table.model_of({});
+      const auto script = m_builder.for_script();
+      result.query = finding_query(script ? *script : m_builder, *model, m_table.key_positions, differ);
+    }
+    return result;
+  }
   Entries batch;
   std::size_t bytes = 0;
   auto check = [&] {
@@ -201,8 +251,8 @@ ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t qu
   };
   file.rewind();
   DifferenceFile::Entry entry;
-  while (file.next(entry)) {
-    if (entry.version & skipped) continue;
+  const int wanted = (model::data::ROW_DELETED | model::data::ROW_UPDATED | model::data::ROW_INSERTED) & ~skipped;
+  while (file.next(entry, wanted)) {
     if (cancelled && cancelled()) break;
     // A literal takes at most twice its text's bytes, and a row found by its values is named twice.
     for (const auto& row : {&entry.source, &entry.target})

@@ -31,14 +31,18 @@ public:
   ReadBack(contracts::database::IConnection& target, contracts::database::IConnection& source,
            const contracts::database::IBuildable& builder, const TableRead& read, const TableWrite& table);
 
-  // The differences of `file` whose versions `skipped` does not name; `query_bytes` bounds a query.
-  Result run(DifferenceFile& file, int skipped, std::size_t query_bytes, const std::function<bool()>& cancelled);
+  // The differences of `file` whose versions `skipped` does not name (`written` of them);
+  // `query_bytes` bounds a query. Where they are a good part of the table's `table_rows`, the table
+  // is read once in key order instead.
+  Result run(DifferenceFile& file, int skipped, std::size_t query_bytes, std::size_t written, std::size_t table_rows,
+             const std::function<bool()>& cancelled);
 
 private:
   using Entries = std::vector<DifferenceFile::Entry>;
   // The rows of a batch that read back otherwise; their keys.
   std::vector<RowKey> check_by_key(const Entries& batch);
   std::vector<RowKey> check_by_values(const Entries& batch);
+  std::vector<RowKey> check_in_order(DifferenceFile& file, int skipped, const std::function<bool()>& cancelled);
   std::string literal(std::size_t column, const std::optional<std::string>& text) const;
   std::vector<RowTexts> rows_of(contracts::database::IConnection& connection, const std::string& sql,
                                 std::size_t columns) const;

@@ -93,19 +93,18 @@ std::string shared_collation(const MetaColumn* source, const MetaColumn* target,
   return collation;
 }
 
-// The collation's weights of a key text, which are equal where the collation holds two texts
-// equal. Under PAD SPACE trailing spaces weigh nothing.
-std::string weight_item(const std::string& column, const std::string& collation) {
-  return no_pad(collation) ? "WEIGHT_STRING(" + column + ")" : "WEIGHT_STRING(TRIM(TRAILING ' ' FROM " + column + "))";
-}
+// The collation's weights of a key text, which are equal where the collation holds two texts equal.
+std::string weight_item(const std::string& column) { return "WEIGHT_STRING(" + column + ")"; }
 
 struct Planner {
-  Planner(const MetaTable& source, const MetaTable& target, TableRead& read)
-      : source(source), target(target), read(read) {}
+  using SpaceWeight = std::function<std::string(const std::string&, const std::string&)>;
+  Planner(const MetaTable& source, const MetaTable& target, TableRead& read, const SpaceWeight& space_weight)
+      : source(source), target(target), read(read), space_weight(space_weight) {}
 
   const MetaTable& source;
   const MetaTable& target;
   TableRead& read;
+  const SpaceWeight& space_weight;
 
   void add_order(const std::string& source_item, const std::string& target_item) {
     read.source_order += (read.source_order.empty() ? "" : ", ") + source_item;
@@ -137,28 +136,37 @@ struct Planner {
                          read.target.charset));
     read.merge.positions.push_back(i);
     read.merge.orders.push_back(order);
+    read.merge.pads.emplace_back();
   }
   void plan(const std::vector<std::size_t>& key, bool by_collation) {
     std::vector<std::size_t> weighed;
     for (std::size_t i : key) {
-      const std::string collation = by_collation
-                                        ? shared_collation(column_of(source, read.pairs[i].first).get(),
-                                                           column_of(target, read.pairs[i].second).get(), order_of(i))
-                                        : std::string();
+      auto to = column_of(target, read.pairs[i].second);
+      const std::string collation =
+          by_collation ? shared_collation(column_of(source, read.pairs[i].first).get(), to.get(), order_of(i))
+                       : std::string();
       if (collation.empty()) {
         order_by_value(i);
         continue;
       }
-      const std::string source_item = weight_item(qualified_column(read.source, read.pairs[i].first), collation);
-      const std::string target_item = weight_item(qualified_column(read.target, read.pairs[i].second), collation);
-      add_order(source_item, target_item);
-      read.merge.positions.push_back(add_extra(source_item, target_item));
+      // In the collation's order, which the key's index serves; compared by the collation's weights.
+      const std::string from_column = qualified_column(read.source, read.pairs[i].first);
+      const std::string to_column = qualified_column(read.target, read.pairs[i].second);
+      add_order(from_column, to_column);
+      read.merge.positions.push_back(add_extra(weight_item(from_column), weight_item(to_column)));
       read.merge.orders.push_back(KeyOrder::BYTES);
+      read.merge.pads.push_back(no_pad(collation) ? std::string() : space_weight(to->get_charset(), collation));
       weighed.push_back(i);
     }
     read.merge.pairing = read.merge.positions.size();
-    // Among rows of one weight, and for a key that is no key, in one order on both sides.
-    for (std::size_t i : weighed) order_by_value(i);
+    // Rows of one weight (a source whose key is not unique) pair in any order: their bytes only sort
+    // a run of long keys.
+    for (std::size_t i : weighed) {
+      read.merge.positions.push_back(i);
+      read.merge.orders.push_back(order_of(i));
+      read.merge.pads.emplace_back();
+    }
+    // A key that is no key pairs its rows in one order on both sides.
     if (!read.found_by_key)
       for (std::size_t i = 0; i < read.shown(); ++i)
         if (std::find(key.begin(), key.end(), i) == key.end()) order_by_value(i);
@@ -171,7 +179,7 @@ struct Planner {
 
 TableRead plan_table_read(const MetaTable& source, const MetaTable& target, const TableRead::Pairs& pairs,
                           const std::vector<std::string>& keys, TableRead::Side source_side,
-                          TableRead::Side target_side) {
+                          TableRead::Side target_side, const Planner::SpaceWeight& space_weight) {
   TableRead read;
   read.source = std::move(source_side);
   read.target = std::move(target_side);
@@ -211,7 +219,7 @@ TableRead plan_table_read(const MetaTable& source, const MetaTable& target, cons
     for (std::size_t i = 0; i < pairs.size(); ++i) read.key_positions.push_back(i);
   }
   read.found_by_key = is_row_key(target, key_names);
-  Planner(source, target, read).plan(read.key_positions, read.found_by_key);
+  Planner(source, target, read, space_weight).plan(read.key_positions, read.found_by_key);
   return read;
 }
 

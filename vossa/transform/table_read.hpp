@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -49,8 +50,10 @@ struct TableRead {
 // `keys` (target columns) when given, else by the target's primary key, else by all columns. A key
 // that is unique in the target pairs rows that its collation holds equal ('a' and 'A'), so that a
 // key changed only in its letters is an update; any other pairs them by their bytes.
+// `space_weight(charset, collation)` gives the weight of a space in a collation.
 TableRead plan_table_read(const model::meta::MetaTable& source, const model::meta::MetaTable& target,
                           const TableRead::Pairs& pairs, const std::vector<std::string>& keys,
-                          TableRead::Side source_side, TableRead::Side target_side);
+                          TableRead::Side source_side, TableRead::Side target_side,
+                          const std::function<std::string(const std::string&, const std::string&)>& space_weight);
 
 }  // namespace orvandel::vossa::transform

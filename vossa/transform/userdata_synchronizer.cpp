@@ -19,6 +19,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
+#include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/exact_read.hpp"
 #include "vossa/transform/batch_writer.hpp"
 #include "vossa/transform/difference_file.hpp"
@@ -229,6 +230,7 @@ void UserdataSynchronizer::initialize() {
   m_dataset_target->set_name(target_name);
   m_target_triggers.clear();
   m_compared.clear();
+  m_spill = std::make_shared<DifferenceSpill>();
   adapter_of(get_server_source()).fill_meta_object(*source_schema, true, false);
   adapter_of(get_server_target()).fill_meta_object(*target_schema, true, false);
   add_unique_keys(*get_server_target(), *target_schema);
@@ -247,6 +249,18 @@ void UserdataSynchronizer::initialize() {
   const TableRead::Side source_read = side_of(*source_side, source_name);
   const TableRead::Side target_read = side_of(*get_server_target(), target_name);
 
+  // The weight of a space in a collation, which a PAD SPACE collation pads the shorter text with.
+  std::map<std::string, std::string> space_weights;
+  auto space_weight = [&](const std::string& charset, const std::string& collation) {
+    auto& weight = space_weights[collation];
+    if (weight.empty() && supports::database::builder_text::is_word(charset) &&
+        supports::database::builder_text::is_word(collation)) {
+      auto value = get_server_target()->execute_as_model("SELECT WEIGHT_STRING(CONVERT(' ' USING " + charset +
+                                                         ") COLLATE " + collation + ")");
+      if (value && value->get_n_rows()) weight = std::string(value->get_text_at(0, 0).value_or(""));
+    }
+    return weight;
+  };
   std::set<std::string> paired;
   for (const auto& source_table : source_schema->get_tables()) {
     const std::string& name = source_table->get_name();
@@ -273,7 +287,7 @@ void UserdataSynchronizer::initialize() {
     source_side_of.table = name;
     target_side_of.table = target_of;
     compared->read = plan_table_read(*source_table, **target_table, pairs, key_names, std::move(source_side_of),
-                                     std::move(target_side_of));
+                                     std::move(target_side_of), space_weight);
     compare(*compared, source_side);
     m_dataset_source->get_tables().push_back(compared->source_rows);
     m_dataset_target->get_tables().push_back(compared->target_rows);
@@ -294,7 +308,7 @@ void UserdataSynchronizer::compare(Compared& compared, const Connection& source_
                      target_side.statement()->show_content(read.target.schema, read.target.schema, read.target.table,
                                                            read.target_columns, "", read.target_order, 0, 0),
                      read.merge, read.shown(), read.target.sort_length);
-  compared.file = std::make_unique<DifferenceFile>();
+  compared.file = std::make_unique<DifferenceFile>(m_spill);
   auto source_kept = source.model();
   auto target_kept = target.model();
   auto differences = target.model();
@@ -325,6 +339,7 @@ void UserdataSynchronizer::compare(Compared& compared, const Connection& source_
   const MetaTable* target_meta = compared.target_meta.get();
   compared.write = TableWrite{compared.schema, compared.target,    columns,          read.target_rounded,
                               target_meta,     read.key_positions, read.found_by_key};
+  compared.write.was_empty = target.read() == 0;
   compared.source_rows = finish_model(source_kept, read.source_rounded, read.source.schema, compared.source,
                                       compared.target, compared.source_meta.get(), read);
   compared.target_rows = finish_model(target_kept, read.target_rounded, compared.schema, compared.target,
@@ -468,8 +483,9 @@ void UserdataSynchronizer::read_back(Compared& compared, Told& told, std::size_t
   try {
     const auto source = source_reader();
     ReadBack back(*get_server_target(), *source, builder_of(get_server_target()), compared.read, compared.write);
-    const auto result =
-        back.run(*compared.file, skipped_for(compared), statement_bytes, [this] { return is_cancelled(); });
+    const std::size_t table_rows = compared.identical + compared.updates + compared.inserts;
+    const auto result = back.run(*compared.file, skipped_for(compared), statement_bytes, told.changes, table_rows,
+                                 [this] { return is_cancelled(); });
     if (result.differ) {
       report_warning("target table " + where + ": " + row_count(result.differ) +
                      " this run wrote read back otherwise (a trigger of the table or another session changed " +

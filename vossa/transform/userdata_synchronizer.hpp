@@ -21,6 +21,7 @@ class TableModel;
 namespace orvandel::vossa::transform {
 
 struct Written;
+class DifferenceSpill;
 
 // Brings the rows of the target schema's tables in line with the source schema's: rows only in the
 // target are deleted, rows that differ updated, rows only in the source inserted.
@@ -150,8 +151,9 @@ private:
   std::shared_ptr<model::data::DataSetModel> m_dataset_target;
   std::set<std::string> m_excluded;
   std::map<std::string, int> m_left_out;
-  // One per compared table pair, in the source's order.
+  // One per compared table pair, in the source's order; their differences in one temporary file.
   std::vector<std::unique_ptr<Compared>> m_compared;
+  std::shared_ptr<DifferenceSpill> m_spill;
   Connection m_source_copy;
   std::int64_t m_told_at = 0;
   std::vector<std::pair<std::string, std::vector<std::string>>> m_target_triggers;
