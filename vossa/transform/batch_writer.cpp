@@ -77,6 +77,8 @@ struct BatchWriter::Run {
   };
   std::vector<Stalled> stalled;
   std::size_t done = 0;
+  // New rows go in as a bulk load; one the server took otherwise than whole.
+  bool bulk = false, bulk_refused = false;
 
   bool stop(const std::string& message, const std::string& statement) {
     written.message = message;
@@ -444,11 +446,19 @@ bool BatchWriter::load_rows(Run& run, const std::string& load, const std::string
                             const std::vector<RowTexts>& rows) const {
   run.target.execute_no_query("SAVEPOINT orvandel_rows");
   bool whole = false;
+  std::string message = "The server took the rows of a load otherwise than whole.";
   try {
     const auto result = run.target.execute_load(load, lines);
     whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(rows.size());
   } catch (const Glib::Error& error) {
     if (BulkInsert::is_connection_lost(std::current_exception())) return run.stop(error.what(), load);
+    message = error.what();
+  }
+  // A bulk load into a table that held nothing is undone only whole: the table is written again
+  // without it, so that the row that fails is named.
+  if (!whole && run.bulk) {
+    run.bulk_refused = true;
+    return run.stop(message, load);
   }
   if (whole) {
     run.target.execute_no_query("RELEASE SAVEPOINT orvandel_rows");
@@ -488,6 +498,16 @@ void BatchWriter::write_inserts(Run& run, DifferenceFile& file) const {
 Written BatchWriter::write(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
                            std::size_t statement_bytes, const std::function<bool()>& cancelled,
                            const std::function<void(std::size_t)>& progress) const {
+  bool refused = false;
+  Written written = write_once(target, file, skipped, statement_bytes, cancelled, progress, m_table.was_empty, refused);
+  // Undone whole: written again row by row.
+  if (refused) written = write_once(target, file, skipped, statement_bytes, cancelled, progress, false, refused);
+  return written;
+}
+
+Written BatchWriter::write_once(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
+                                std::size_t statement_bytes, const std::function<bool()>& cancelled,
+                                const std::function<void(std::size_t)>& progress, bool bulk, bool& refused) const {
   Written written;
   // In one transaction where the engine has them, so that a table that fails is left as it was. The
   // session's autocommit is put back after; under LOCK TABLES a START TRANSACTION would let go of
@@ -502,12 +522,13 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
   // Into a table that held nothing, one transaction's inserts with unique checks off are a bulk load
   // that builds the indexes once; the server still refuses a repeated key, at the commit.
   std::string unique_checks;
-  if (written.atomic && m_table.was_empty) {
+  bulk = bulk && written.atomic;
+  if (bulk) {
     auto value = target.execute_as_scalar("SELECT @@unique_checks");
     unique_checks = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
     target.execute_no_query("SET unique_checks = 0");
   }
-  Run run{target, written, cancelled, progress, statement_bytes, skipped, {}, 0};
+  Run run{target, written, cancelled, progress, statement_bytes, skipped, {}, 0, bulk, false};
   try {
     for (int version : {model::data::ROW_DELETED, model::data::ROW_UPDATED})
       if (!(version & skipped) && written.failure.empty()) write_rows(run, file, version);
@@ -517,6 +538,7 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
     // The differences could not be read again.
     run.stop(error.what(), "");
   }
+  refused = run.bulk_refused;
   if (!written.atomic) return written;
   // A stop asked for while a statement ran still leaves the table as it was.
   if (written.failure.empty()) run.check_cancelled();

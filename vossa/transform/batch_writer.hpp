@@ -81,6 +81,11 @@ public:
 
 private:
   struct Run;
+  // One writing, with new rows as a bulk load or not; `refused` tells that a bulk load was refused
+  // (the table is then as it was).
+  Written write_once(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
+                     std::size_t statement_bytes, const std::function<bool()>& cancelled,
+                     const std::function<void(std::size_t)>& progress, bool bulk, bool& refused) const;
   using Entries = std::vector<DifferenceFile::Entry>;
   // Reads the entries of `version` in batches of BATCH_ROWS, calling `each(entries)` for each;
   // stops when `each` says false.

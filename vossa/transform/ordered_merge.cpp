@@ -171,21 +171,24 @@ void OrderedRows::check_order() {
   if (!m_more) return;
   // The columns that pair rows; among rows they hold equal, the order does not matter.
   const std::size_t count = m_key.pairing ? m_key.pairing : m_key.positions.size();
-  RowKey key;
-  for (std::size_t k = 0; k < count; ++k) {
-    auto value = text(m_key.positions[k]);
-    key.push_back(value ? std::optional<std::string>(*value) : std::nullopt);
-  }
-  if (!m_last.empty())
-    for (std::size_t k = 0; k < key.size(); ++k) {
-      const int c = m_key.compare(k, view(m_last[k]), view(key[k]));
+  if (m_has_last)
+    for (std::size_t k = 0; k < count; ++k) {
+      const int c = m_key.compare(k, view(m_last[k]), text(m_key.positions[k]));
       if (c < 0) break;
       if (c > 0)
         throw Glib::Error(g_quark_from_static_string("default"), -1,
                           "The server gave the rows in another order than they are compared in (row " +
                               std::to_string(m_read) + "): they cannot be paired.");
     }
-  m_last = std::move(key);
+  // Kept in the strings of the last key, which hold their room from row to row.
+  m_last.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    auto value = text(m_key.positions[k]);
+    if (!value) m_last[k].reset();
+    else if (m_last[k]) m_last[k]->assign(value->data(), value->size());
+    else m_last[k].emplace(*value);
+  }
+  m_has_last = true;
 }
 
 void OrderedRows::advance() {

@@ -95,6 +95,7 @@ private:
   bool m_more = false;
   std::size_t m_read = 0;
   RowKey m_last;
+  bool m_has_last = false;
 };
 
 // <0, 0 or >0 as `row` (values as read, all columns) comes before, with or after the current row of

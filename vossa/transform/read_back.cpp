@@ -218,9 +218,9 @@ std::vector<RowKey> ReadBack::check_in_order(DifferenceFile& file, int skipped,
     int c = 1;
     while (target.more() && (c = compare_to(expected, target, m_read.merge)) > 0) target.advance();
     const bool held = target.more() && c == 0;
-    const bool same = entry.version == model::data::ROW_DELETED
-                          ? !held
-                          : held && same_shown(target.texts(), expected, m_read.shown());
+    bool same = entry.version == model::data::ROW_DELETED ? !held : held;
+    for (std::size_t i = 0; same && held && i < m_read.shown(); ++i)
+      same = target.text(i) == (i < expected.size() ? view(expected[i]) : std::nullopt);
     if (!same) differ.push_back(key_of(expected, m_table.key_positions));
   }
   return differ;

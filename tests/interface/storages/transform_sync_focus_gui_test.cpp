@@ -1,10 +1,12 @@
 #include <adwaita.h>
+#include <glib/gstdio.h>
 
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
@@ -492,6 +494,42 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
     return text.substr(text.find('\t') + 1);
   };
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+}
+
+// A script longer than the page shows goes to a file as it is generated: the page shows its head and
+// where the whole is, and the file loads in the client as the whole script.
+TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
+  m_db.sql(
+      "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));"
+      "INSERT INTO notes SELECT seq, CONCAT(seq, REPEAT('x', 120)) FROM seq_1_to_40000;");
+  m_db.sql("USE `" + m_target + "`; CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
+  ASSERT_NE(tables, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  next(3);
+  auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }, std::chrono::seconds(60)));
+  next(4);
+  auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
+  ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
+  const std::string file = script->get_script_file();
+  ASSERT_FALSE(file.empty());
+  const std::string shown = script->editor.get_text();
+  EXPECT_LE(shown.size(), ScriptPage::SHOWN_BYTES + 200);
+  EXPECT_NE(shown.find("-- The script goes on: "), std::string::npos);
+  EXPECT_NE(shown.find(file), std::string::npos);
+  EXPECT_GT(Glib::file_get_contents(file).size(), ScriptPage::SHOWN_BYTES);
+  m_db.sql("USE `" + m_target + "`; source " + file);
+  auto checksum = [&](const std::string& database) {
+    std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.notes");
+    return text.substr(text.find('\t') + 1);
+  };
+  EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+  g_unlink(file.c_str());
 }
 
 TEST_F(TransformSyncTest, TheComparisonWaitsForTheServerOffTheMainLoop) {
