@@ -523,7 +523,7 @@ TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
   EXPECT_NE(shown.find("-- The script goes on: "), std::string::npos);
   EXPECT_NE(shown.find(file), std::string::npos);
   EXPECT_GT(Glib::file_get_contents(file).size(), ScriptPage::SHOWN_BYTES);
-  m_db.sql("USE `" + m_target + "`; source " + file);
+  m_db.sql("USE `" + m_target + "`;\nsource " + file + "\n");
   auto checksum = [&](const std::string& database) {
     std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.notes");
     return text.substr(text.find('\t') + 1);
@@ -867,11 +867,11 @@ TEST_F(TransformSyncTest, MappingsSavedInAProfileAreShownAndSynchronisedWhenLoad
   run_mapped_people();
 }
 
-// Data sync on a database in use, walked as a user does: another session inserts into the first
-// target table after the comparison, or a BEFORE UPDATE trigger of the target rewrites a value the run
-// writes. Either way every table is written, the run ends with warnings, and the end lines name each
-// pair's outcome. Back and Next then show the run that was, saying how to run again; back on the
-// result preview the comparison is made anew, and Next runs it.
+// Data sync on a database in use, walked as a user does: another session changes a row of the first
+// target table that the run writes after the comparison (in a column the run does not set), or a
+// BEFORE UPDATE trigger of the target rewrites a value the run writes. Either way every table is written, the run ends
+// with warnings, and the end lines name each pair's outcome. Back and Next then show the run that was, saying how to
+// run again; back on the result preview the comparison is made anew, and Next runs it.
 TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
   struct Case {
     const char* name;
@@ -882,9 +882,9 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     const char* track;
   };
   for (const auto& c :
-       {Case{"another session", "", "INSERT INTO Album VALUES (77, 'Theirs', 1)",
-             ".Album: 1 row that others wrote since the comparison differs from the source: SELECT * FROM `DB`.`Album` "
-             "WHERE `AlbumId` IN (77);",
+       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+             ".Album: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
+             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
              "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
              "Track: written, 1 inserted, 1 updated, 0 deleted"},
         Case{"a trigger", MUSIC_TRIGGERS, "",
@@ -933,14 +933,14 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     EXPECT_TRUE(output->label_ended.get_mapped());
     EXPECT_NE(std::string(output->label_ended.get_text()).find("go back to the result preview"), std::string::npos);
     save_png(*wizard, "storages_sync_run_again_told");
-    // Back to the result preview: it compares anew (the other session's row is now the difference),
-    // and the output page runs that comparison.
+    // Back to the result preview: it compares anew (the other session's change is now the
+    // difference), and the output page runs that comparison.
     press(wizard->button_back, 4);
     press(wizard->button_back, 3);
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
-    std::map<std::string, std::size_t> deletes;
-    for (const auto& summary : wizard->result_page->summaries()) deletes[summary.target] = summary.deletes;
-    EXPECT_EQ(deletes, (std::map<std::string, std::size_t>{{"Album", 1}, {"Artist", 0}, {"Track", 0}}));
+    std::map<std::string, std::size_t> updates;
+    for (const auto& summary : wizard->result_page->summaries()) updates[summary.target] = summary.updates;
+    EXPECT_EQ(updates, (std::map<std::string, std::size_t>{{"Album", 1}, {"Artist", 0}, {"Track", 0}}));
     press(wizard->button_next, 4);
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
     press(wizard->button_next, 5);
@@ -948,10 +948,10 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
                                      std::chrono::seconds(60)));
     const std::string again = shown_text(output->get_messages());
     EXPECT_EQ(again.find("Warning:"), std::string::npos) << again;
-    EXPECT_NE(again.find("Album: written, 0 inserted, 0 updated, 1 deleted"), std::string::npos) << again;
+    EXPECT_NE(again.find("Album: written, 0 inserted, 1 updated, 0 deleted"), std::string::npos) << again;
     EXPECT_NE(again.find("Track: nothing to write"), std::string::npos) << again;
     EXPECT_NE(again.find("Finished: 1 of 1 steps done, 0 failed."), std::string::npos) << again;
-    EXPECT_EQ(shown(m_target, "SELECT COUNT(*) FROM Album WHERE AlbumId = 77"), "0\n");
+    EXPECT_EQ(shown(m_target, "SELECT ArtistId FROM Album WHERE AlbumId = 3"), "3\n");
     wizard->destroy();
     wizard = nullptr;
   }
