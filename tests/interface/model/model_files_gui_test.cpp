@@ -19,7 +19,7 @@
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_files_gui_test {
 namespace {
 
 using helpers::FilePicker;
@@ -288,4 +288,4 @@ TEST_F(ModelFilesGui, TheDialogsStartWhereTheirCommandsWant) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_files_gui_test

@@ -16,7 +16,7 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::exchange_server_test {
 namespace {
 
 using model::meta::MetaObject;
@@ -222,4 +222,4 @@ TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::exchange_server_test

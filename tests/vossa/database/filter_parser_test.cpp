@@ -6,6 +6,7 @@
 #include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/statement.hpp"
 
+namespace filter_parser_test {
 namespace {
 
 using orvandel::vossa::supports::database::FilterParser;
@@ -99,3 +100,4 @@ TEST(FilterParser, ConditionsOfAColumnThatIsSqlAlready) {
 }
 
 }  // namespace
+}  // namespace filter_parser_test

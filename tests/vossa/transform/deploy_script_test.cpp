@@ -7,6 +7,7 @@
 
 #include "vossa/helpers/sql_splitter.hpp"
 
+namespace deploy_script_test {
 namespace {
 
 using orvandel::vossa::helpers::SqlSplitter;
@@ -42,3 +43,4 @@ TEST(DeployScript, EveryStatementComesBackWholeFromTheSplitter) {
 }
 
 }  // namespace
+}  // namespace deploy_script_test

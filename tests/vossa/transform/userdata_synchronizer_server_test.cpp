@@ -16,6 +16,7 @@
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 
+namespace userdata_synchronizer_server_test {
 namespace {
 
 using orvandel::model::data::DataSetModel;
@@ -772,3 +773,4 @@ TEST_F(UserdataSynchronizerServer, TriggersOffWhenTheSessionIsLostAreCreatedAgai
 }
 
 }  // namespace
+}  // namespace userdata_synchronizer_server_test

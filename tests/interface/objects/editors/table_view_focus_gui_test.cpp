@@ -22,7 +22,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_view_focus_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -324,4 +324,4 @@ TEST_F(TableViewFocus, ASaveRefusedPartWayIsTakenBackWhole) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_view_focus_gui_test
