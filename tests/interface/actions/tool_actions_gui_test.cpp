@@ -31,7 +31,7 @@
 // Last: it declares orvandel::interface::model, which hides orvandel::model from the headers above.
 #include "interface/model/model_view.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::tool_actions_gui_test {
 namespace {
 
 class ToolActionsGui : public tests::ServerGuiTest {
@@ -257,4 +257,4 @@ TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::tool_actions_gui_test

@@ -58,7 +58,7 @@
 #include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
-namespace orvandel::interface::app {
+namespace orvandel::interface::app::o_application_gui_test {
 namespace {
 
 // A page with nothing but the dirty flag.
@@ -1036,4 +1036,4 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::app
+}  // namespace orvandel::interface::app::o_application_gui_test

@@ -27,7 +27,7 @@
 #include "tests/interface/builder/builder_test_support.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::sql_builder_dialog_focus_gui_test {
 namespace {
 
 using tests::find_role;
@@ -241,4 +241,4 @@ TEST_F(SqlBuilder, EveryWayOutGivesTheWindowBackAndOnlyOkInserts) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::sql_builder_dialog_focus_gui_test

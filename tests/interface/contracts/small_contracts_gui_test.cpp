@@ -21,7 +21,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/contracts/data/iexporter.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::small_contracts_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -160,4 +160,4 @@ TEST_F(SmallContracts, TransformKeepsOneExporterPerFamilyAndSwitchesItsAction) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::small_contracts_gui_test

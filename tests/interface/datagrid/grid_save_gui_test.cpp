@@ -11,7 +11,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::grid_save_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -188,4 +188,4 @@ TEST_F(GridSaveTest, AnOwnerPagesAResultThroughPageRequests) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::grid_save_gui_test

@@ -14,7 +14,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::row_copier_server_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -127,4 +127,4 @@ TEST_F(RowCopierServer, CopiesDoNotFollowTheCopyingSessionsMode) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::row_copier_server_test

@@ -21,7 +21,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::dialogs {
+namespace orvandel::interface::dialogs::message_box_gui_test {
 namespace {
 
 class MessageBoxTest : public tests::GuiTest {
@@ -320,4 +320,4 @@ TEST_F(MessageBoxTest, AThrowingHandlerOfEveryConnectionKindIsShownAndTheProgram
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dialogs
+}  // namespace orvandel::interface::dialogs::message_box_gui_test

@@ -10,7 +10,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dump_index_method_server_test {
 namespace {
 
 class DumpIndexMethodServer : public tests::ServerTest {
@@ -58,4 +58,4 @@ TEST_F(DumpIndexMethodServer, AMemoryTablesKeysComeBackWithTheirMethods) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dump_index_method_server_test

@@ -20,7 +20,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/mode_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dumper_gui_test {
 namespace {
 
 class DumperTest : public tests::SqlPageTest {
@@ -216,4 +216,4 @@ TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dumper_gui_test

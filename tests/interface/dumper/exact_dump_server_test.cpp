@@ -18,7 +18,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::exact_dump_server_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -213,4 +213,4 @@ TEST_F(ExactDumpServer, ObjectsDumpedOneByOneLoadAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::exact_dump_server_test

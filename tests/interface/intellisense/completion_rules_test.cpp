@@ -11,6 +11,7 @@
 #include "interface/intellisense/intelli_sense_context.hpp"
 #include "interface/intellisense/proposal.hpp"
 
+namespace completion_rules_test {
 namespace {
 
 using namespace orvandel::interface::intellisense;
@@ -283,3 +284,4 @@ TEST(WordList, DistinctWordsInOrderAndPrefixQueries) {
 }
 
 }  // namespace
+}  // namespace completion_rules_test

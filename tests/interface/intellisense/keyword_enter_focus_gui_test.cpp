@@ -26,7 +26,7 @@
 // Last: the X headers define macros that the C++ headers above must not see.
 #include <gdk/x11/gdkx.h>
 
-namespace orvandel::interface::intellisense {
+namespace orvandel::interface::intellisense::keyword_enter_focus_gui_test {
 namespace {
 
 using tests::iterate_until;
@@ -360,4 +360,4 @@ TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::intellisense
+}  // namespace orvandel::interface::intellisense::keyword_enter_focus_gui_test

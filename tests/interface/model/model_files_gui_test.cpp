@@ -20,7 +20,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_files_gui_test {
 namespace {
 
 using helpers::FilePicker;
@@ -316,4 +316,4 @@ TEST_F(ModelFilesGui, TheDialogsStartWhereTheirCommandsWant) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_files_gui_test

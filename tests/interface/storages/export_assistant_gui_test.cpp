@@ -28,7 +28,7 @@
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/markdown_extractor.hpp"
 
-namespace orvandel::interface::storages::export_ {
+namespace orvandel::interface::storages::export_::export_assistant_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -253,4 +253,4 @@ TEST_F(ExportAssistantTest, ColumnListsQuoteEveryName) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::export_
+}  // namespace orvandel::interface::storages::export_::export_assistant_gui_test

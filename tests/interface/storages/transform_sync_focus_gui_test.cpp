@@ -38,7 +38,7 @@
 #include "vossa/transform/itransform.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
-namespace orvandel::interface::storages::transform {
+namespace orvandel::interface::storages::transform::transform_sync_focus_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -1129,4 +1129,4 @@ TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::transform
+}  // namespace orvandel::interface::storages::transform::transform_sync_focus_gui_test

@@ -59,7 +59,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
-namespace orvandel::interface::workspace {
+namespace orvandel::interface::workspace::workspace_gui_test {
 namespace {
 
 using contracts::MetaItem;
@@ -1763,4 +1763,4 @@ TEST_F(ObjectTreeGui, RefreshOnADatabaseShowsANewDatabase) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::workspace
+}  // namespace orvandel::interface::workspace::workspace_gui_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace number_check_test {
 namespace {
 
 using orvandel::model::data::check_number;
@@ -99,3 +100,4 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
 }
 
 }  // namespace
+}  // namespace number_check_test

@@ -9,6 +9,7 @@
 #include "marnel/data/value_null.hpp"
 #include "marnel/data/value_string.hpp"
 
+namespace table_model_test {
 namespace {
 
 using namespace orvandel::model::data;
@@ -257,3 +258,4 @@ TEST(TableModel, IndexOfFindsStoredEditedAndAddedRows) {
   EXPECT_EQ(model->index_of(*third), -1);
   EXPECT_EQ(stored_model(1)->index_of(*model->get_row(1)), -1) << "a row of another model";
 }
+}  // namespace table_model_test

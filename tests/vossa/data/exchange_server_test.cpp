@@ -17,7 +17,7 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::exchange_server_test {
 namespace {
 
 using model::meta::MetaObject;
@@ -243,4 +243,4 @@ TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::exchange_server_test

@@ -8,7 +8,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/supports/data/extractors/import_statements.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::import_statements_test {
 namespace {
 
 using Values = std::vector<std::optional<std::string>>;
@@ -166,4 +166,4 @@ TEST(ImportStatements, ImportsThatCannotStart) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::import_statements_test

@@ -9,6 +9,7 @@
 #include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/statement.hpp"
 
+namespace filter_parser_test {
 namespace {
 
 using orvandel::vossa::supports::database::FilterParser;
@@ -123,3 +124,4 @@ TEST(FilterParser, ValuesForAColumnOfNumbersAreNumbers) {
 }
 
 }  // namespace
+}  // namespace filter_parser_test

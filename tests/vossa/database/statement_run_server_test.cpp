@@ -13,7 +13,7 @@
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::database {
+namespace orvandel::vossa::supports::database::statement_run_server_test {
 namespace {
 
 using model::meta::MetaTrigger;
@@ -147,4 +147,4 @@ TEST_F(StatementRunServer, TheSessionComesBackWhenAStatementSetsTheSavedVariable
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::database
+}  // namespace orvandel::vossa::supports::database::statement_run_server_test

@@ -18,7 +18,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/resources.hpp"
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::database_helper_test {
 namespace {
 
 template <class Set> Glib::ValueBase value_of(GType type, Set set) {
@@ -376,9 +376,9 @@ TEST(DatabaseHelper, Statements) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::database_helper_test
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::database_helper_test {
 namespace {
 
 TEST(DatabaseHelper, BinarySummary) {
@@ -405,4 +405,4 @@ TEST(DatabaseHelper, SchemaFromModel) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::database_helper_test

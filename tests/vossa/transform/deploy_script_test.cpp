@@ -13,6 +13,7 @@
 #include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/sql_splitter.hpp"
 
+namespace deploy_script_test {
 namespace {
 
 using orvandel::vossa::helpers::SqlSplitter;
@@ -79,3 +80,4 @@ TEST(DeployScript, AScriptWrittenToAFileIsItsTextAndOnlyItsHeadIsKept) {
 }
 
 }  // namespace
+}  // namespace deploy_script_test

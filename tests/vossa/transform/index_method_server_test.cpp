@@ -11,6 +11,7 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace index_method_server_test {
 namespace {
 
 using orvandel::vossa::transform::StructureSynchronizer;
@@ -79,3 +80,4 @@ TEST_F(IndexMethodServer, AStatedMethodSurvivesACopyAndStructureSyncSeesItChange
 }
 
 }  // namespace
+}  // namespace index_method_server_test

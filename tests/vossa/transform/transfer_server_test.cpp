@@ -10,6 +10,7 @@
 
 #include "tests/vossa/transform/transform_test_support.hpp"
 
+namespace transfer_server_test {
 namespace {
 
 using orvandel::vossa::transform::Transfer;
@@ -277,3 +278,4 @@ TEST_F(TransferServer, ARunThatEndsWellListsNoTables) {
 }
 
 }  // namespace
+}  // namespace transfer_server_test

@@ -17,6 +17,7 @@
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 
+namespace userdata_synchronizer_server_test {
 namespace {
 
 using orvandel::model::data::DataSetModel;
@@ -895,3 +896,4 @@ TEST_F(SynchronizerWrites, ValuesSwappedUnderAUniqueKeySync) {
 }
 
 }  // namespace
+}  // namespace userdata_synchronizer_server_test

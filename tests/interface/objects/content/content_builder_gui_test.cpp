@@ -16,7 +16,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_builder_gui_test {
 namespace {
 
 class ContentBuilderTest : public tests::GuiTest {
@@ -104,4 +104,4 @@ TEST_F(ContentBuilderTest, RowsBuildTheConditionAndOrder) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_builder_gui_test

@@ -16,7 +16,7 @@
 #include "interface/workspace/page_registry.hpp"
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_new_rows_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -344,4 +344,4 @@ TEST_F(ContentNewRows, MembersAndNullArePickedInTheGridAndTheForm) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_new_rows_gui_test

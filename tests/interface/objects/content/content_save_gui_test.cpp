@@ -5,7 +5,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_save_gui_test {
 namespace {
 
 class ContentSave : public tests::ContentViewTest {
@@ -114,4 +114,4 @@ TEST_F(ContentSave, WithoutTransactionsTheSaveStopsAtTheRefusedRowAndSaysWhatWas
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_save_gui_test

@@ -5,7 +5,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_typing_gui_test {
 namespace {
 
 class ContentTyping : public tests::ContentViewTest {
@@ -97,4 +97,4 @@ TEST_F(ContentTyping, WhatIsTypedIntoANullCellIsStoredForEveryKindOfColumn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_typing_gui_test

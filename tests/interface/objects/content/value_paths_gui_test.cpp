@@ -33,7 +33,7 @@
 #include "vossa/transform/transfer.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::value_paths_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -690,4 +690,4 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::value_paths_gui_test

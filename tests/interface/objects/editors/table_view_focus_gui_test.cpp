@@ -24,7 +24,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/stall_proxy.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_view_focus_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -497,4 +497,4 @@ TEST_F(TableViewFocus, ASaveIsRefusedWhileAWorksheetOfTheSessionHoldsATransactio
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_view_focus_gui_test

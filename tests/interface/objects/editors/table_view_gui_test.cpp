@@ -27,7 +27,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_view_gui_test {
 namespace {
 
 using mysql::FormRows;
@@ -722,4 +722,4 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_view_gui_test

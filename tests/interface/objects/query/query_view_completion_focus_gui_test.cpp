@@ -10,7 +10,7 @@
 #include "interface/intellisense/intelli_sense_completion.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::query_view_completion_focus_gui_test {
 namespace {
 
 using intellisense::DataHost;
@@ -110,4 +110,4 @@ TEST_F(QueryViewCompletion, TheKeyboardLeavingTheEditorClosesThePopup) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::query_view_completion_focus_gui_test

@@ -29,7 +29,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::query_view_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -698,4 +698,4 @@ TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::query_view_gui_test

@@ -11,6 +11,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_explorer_server_test {
 namespace {
 
 using orvandel::model::data::TableModel;
@@ -158,3 +159,4 @@ TEST_F(MySQLExplorerServer, LocksAndUnlocksAccounts) {
 }
 
 }  // namespace
+}  // namespace mysql_explorer_server_test
