@@ -8,6 +8,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace session_transaction_server_test {
 namespace {
 
 using orvandel::vossa::supports::database::SessionTransaction;
@@ -81,3 +82,4 @@ TEST_F(SessionTransactionServer, AStatementTheServerCommitsBeforeWaitsForTheOpen
 }
 
 }  // namespace
+}  // namespace session_transaction_server_test

@@ -8,6 +8,7 @@
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace session_settings_server_test {
 namespace {
 
 using orvandel::vossa::transform::TransformOptions;
@@ -53,3 +54,4 @@ TEST_F(SessionSettingsServer, ATargetHoldingATransactionOpenIsRefusedAndKeepsIt)
 }
 
 }  // namespace
+}  // namespace session_settings_server_test

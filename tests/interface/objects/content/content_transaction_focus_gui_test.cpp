@@ -7,7 +7,7 @@
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 #include "tests/support/stall_proxy.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_transaction_focus_gui_test {
 namespace {
 
 class ContentTransactionFocus : public tests::ContentViewTest {
@@ -226,4 +226,4 @@ TEST_F(ContentTransactionFocus, RowsThatCannotBeReadAgainAreHeldFromTheNextSave)
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_transaction_focus_gui_test

@@ -5,7 +5,7 @@
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 #include "tests/support/collation_rows.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::keyless_rows_focus_gui_test {
 namespace {
 
 namespace collation_rows = orvandel::tests::collation_rows;
@@ -72,4 +72,4 @@ TEST_F(KeylessRows, EditsAndDeletesFindTheRowShownByItsBytes) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::keyless_rows_focus_gui_test

@@ -7,6 +7,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
+namespace mysql_builder_loss_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -137,3 +138,4 @@ TEST(LossyColumnChange, NamesTheColumnsDroppedNarrowedOrMadeNotNull) {
 }
 
 }  // namespace
+}  // namespace mysql_builder_loss_test

@@ -9,6 +9,7 @@
 #include "tests/support/server_fixture.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
+namespace mysql_names_server_test {
 namespace {
 
 using orvandel::vossa::supports::database::SqlText;
@@ -83,3 +84,4 @@ TEST_F(MySQLNamesServer, KeywordsLeftBareReadAsNames) {
 }
 
 }  // namespace
+}  // namespace mysql_names_server_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace mysql_names_test {
 namespace {
 
 using orvandel::vossa::supports::database::mysql::MySQLNames;
@@ -50,3 +51,4 @@ TEST(MySQLNames, NamesAreQuotedOnlyWhereTheServerWouldReadThemOtherwise) {
 }
 
 }  // namespace
+}  // namespace mysql_names_test
