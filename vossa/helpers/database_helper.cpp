@@ -422,12 +422,15 @@ std::optional<std::string> DatabaseHelper::float_text(std::string_view text) {
   auto shortest = shortest_text(stored);
   if (!shortest) return std::nullopt;
   const double written = g_ascii_strtod(shortest->c_str(), nullptr);
-  // Shortened upwards, a text may pass the column's bound though the given one did not: FLT_MAX,
-  // or a power of ten past a FLOAT(M,D)'s 99...9. Then no text goes further from zero than the
-  // given one.
+  // Shortened upwards, a text may pass the column's bound though the float and the given text did
+  // not: FLT_MAX, or the power of ten past a FLOAT(M,D)'s 99...9 (10^(M-D), one or more). Then no
+  // text goes further from zero than the float or the given text.
+  const double near = std::min(std::fabs(given), std::fabs(static_cast<double>(stored)));
   double bound = FLT_MAX;
-  if (std::fabs(written) > std::fabs(given) && std::fabs(given) < decade_of(std::fabs(written)))
-    bound = std::fabs(given);
+  if (std::fabs(written) > near) {
+    const double decade = decade_of(std::fabs(written));
+    if (decade >= 1 && near < decade) bound = near;
+  }
   if (std::fabs(written) <= bound) return shortest;
   if (auto taken = shortest_taken(stored, bound, [&](double value) {
         return std::fabs(value) <= bound && static_cast<float>(value) == stored;

@@ -101,8 +101,9 @@ public:
   // The shortest text that reads back as the FLOAT a number's text stands for (the DOUBLE of
   // float_as_double, or any other text of it) and that a strict session takes for the column: the
   // one text of a FLOAT that leaves the program; nullopt as above. A FLOAT's bound is FLT_MAX, and a
-  // FLOAT(M,D)'s stops short of a power of ten, so no text goes past either where the given one did
-  // not: FLT_MAX is 3.4028234e+38, FLOAT(12,0)'s largest 999999995904 is 999999990000.
+  // FLOAT(M,D)'s stops short of a power of ten, so no text goes past either where the float or the
+  // given text did not: FLT_MAX is 3.4028234e+38, FLOAT(12,0)'s largest 999999995904 is
+  // 999999990000 (not 1e+12), whatever column it came from.
   static std::optional<std::string> float_text(std::string_view text);
   // The same for a column declared FLOAT(M,D) (`digits` M and `scale` D as the catalogue or the
   // server's result gives them; no digits, or a scale of 31 and over, for a plain FLOAT): a text the

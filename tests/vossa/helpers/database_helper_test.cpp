@@ -306,14 +306,17 @@ TEST(DatabaseHelper, ValueLiterals) {
       {DataType::FLOAT, "1e39", "1e39"},
       // Shortened, the largest floats would pass the server's bound: FLT_MAX, or FLOAT(12,0)'s
       // 999999999999 (its largest float, written 1e+12); so would a text above FLT_MAX that rounds
-      // to it.
+      // to it. A power of ten below one bounds no column, and one that is a float bounds no float
+      // below it.
       {DataType::FLOAT, "3.4028234663852886e38", "3.4028234e+38"},
       {DataType::FLOAT, "-3.4028234663852886e+38", "-3.4028234e+38"},
       {DataType::FLOAT, "3.4028235e38", "3.4028234e+38"},
       {DataType::FLOAT, "999999995904", "999999990000"},
-      {DataType::FLOAT, "1e12", "1e+12"},
+      {DataType::FLOAT, "1e12", "999999990000"},
       {DataType::FLOAT, "99999999", "99999999"},
       {DataType::FLOAT, "10000000000", "1e+10"},
+      {DataType::FLOAT, "0.00001", "1e-05"},
+      {DataType::FLOAT, "0.099999998", "0.1"},
       {DataType::FLOAT, "x", "'x'"},
       {DataType::DOUBLE, "0.30000000000000004", "0.30000000000000004"},
       {DataType::RAW, "DEFAULT", "DEFAULT"},
