@@ -183,8 +183,12 @@ private:
   void fill_options(TableSet& set);
   void fill_partitions(const std::string& schema, const std::vector<model::meta::MetaTable*>& tables);
   // The index methods the tables' definitions state where the catalogue cannot tell them
-  // ("PRIMARY_USING" of a table, "DECLARED_USING" of an index).
+  // ("PRIMARY_USING" of a table, "DECLARED_USING" of an index), from each keyed table's CREATE text.
   void fill_declared_methods(TableSet& set);
+  // Whether the table has an index or a primary key, whose method its CREATE text may state.
+  static bool has_keys(const model::meta::MetaTable& table);
+  // The query of a table's CREATE text, one text for the read-ahead and its reader.
+  static std::string show_create_query(const std::string& schema, const std::string& table);
   // Routines and events of a schema, all of them or the one named.
   void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
                      const std::string& only);
