@@ -41,8 +41,10 @@ TEST_F(IndexMethodServer, AStatedMethodSurvivesACopyAndStructureSyncSeesItChange
   source_connection()->adapter()->fill_meta_object(*table, true, true);
   EXPECT_NE(source_connection()->builder()->build_create(*table, true).find("PRIMARY KEY (`a`) USING BTREE"),
             std::string::npos);
+  // An InnoDB key's stated method is read by those that write the table out again.
   auto innodb = orvandel::model::meta::MetaTable::create_with_names(database(), database(), "n");
   source_connection()->adapter()->fill_meta_object(*innodb, true, true);
+  source_connection()->adapter()->fill_declared_methods(*innodb);
   const std::string created = source_connection()->builder()->build_create(*innodb, true);
   EXPECT_NE(created.find("PRIMARY KEY (`a`, `b`) USING BTREE"), std::string::npos) << created;
   EXPECT_NE(created.find("INDEX `kb` (`b` ASC) USING BTREE,"), std::string::npos) << created;

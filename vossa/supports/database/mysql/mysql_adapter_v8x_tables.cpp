@@ -205,8 +205,6 @@ void MySQLAdapterV8x::read_ahead(const std::vector<TableSet>& sets) {
     std::vector<std::string> queries = {columns_query(set), indexes_query(set), triggers_query(set), rules, parts,
                                         checks_query(set),  options_query(set)};
     std::erase(queries, std::string());
-    // Each table's CREATE text, which tells the methods its keys declare.
-    for (const auto& [name, table] : set.tables) queries.push_back(show_create_query(set.schema, name));
     ahead->groups.push_back(std::move(queries));
   }
   // A single set's queries are shared out one by one; otherwise a connection reads all of a set's
@@ -711,12 +709,26 @@ std::string MySQLAdapterV8x::show_create_query(const std::string& schema, const 
   return "SHOW CREATE TABLE " + SqlText::quote_identifier(schema, '`') + "." + SqlText::quote_identifier(table, '`');
 }
 
-void MySQLAdapterV8x::fill_declared_methods(TableSet& set) {
+void MySQLAdapterV8x::fill_declared_methods(MetaTable& table) {
+  read_in_mode([&] {
+    TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
+    fill_declared_methods(set, true);
+  });
+}
+
+void MySQLAdapterV8x::fill_declared_methods(TableSet& set, bool every) {
   // Only the table's CREATE text tells a key's method that the definition gave ("USING BTREE" on
   // InnoDB, "USING BTREE" or "USING HASH" on MEMORY) from the engine's own, which the catalogue
-  // reports alike: a copy keeps the key as it was declared.
+  // reports alike: a copy keeps the key as it was declared. A fill reads it only where the engine
+  // has two methods (MEMORY, or a key reported as HASH), so that it costs the same queries for any
+  // number of tables and a table reads alone as with its schema; a caller that writes tables out
+  // again asks for every keyed table (fill_declared_methods of a table).
   for (auto& [name, table] : set.tables) {
-    if (!has_keys(*table)) continue;
+    const std::string engine = MySQLCatalogue::upper(table->get_attribute_or("ENGINE"));
+    bool wanted = every || engine == "MEMORY" || engine == "HEAP";
+    for (const auto& index : table->get_indexes())
+      if (MySQLCatalogue::upper(index->get_method()) == "HASH") wanted = true;
+    if (!wanted || !has_keys(*table)) continue;
     auto create = query(show_create_query(set.schema, table->get_name()));
     if (create.empty()) continue;
     const auto methods = MySQLCatalogue::declared_methods(create.text(1, 0));
