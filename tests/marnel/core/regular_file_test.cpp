@@ -14,7 +14,7 @@
 
 #include "tests/support/temp_folder.hpp"
 
-namespace orvandel::model::core {
+namespace orvandel::model::core::regular_file_test {
 namespace {
 
 TEST(RegularFileTest, ReadAndMappedContentComeOnlyFromARegularFileWithinTheBound) {
@@ -54,4 +54,4 @@ TEST(RegularFileTest, ReadAndMappedContentComeOnlyFromARegularFileWithinTheBound
 }
 
 }  // namespace
-}  // namespace orvandel::model::core
+}  // namespace orvandel::model::core::regular_file_test

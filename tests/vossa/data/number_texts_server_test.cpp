@@ -13,7 +13,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::database {
+namespace orvandel::vossa::supports::database::number_texts_server_test {
 namespace {
 
 using model::data::NumberCheck;
@@ -191,4 +191,4 @@ TEST_F(NumberTextsServer, TheCheckAndTheStoredTextAgreeWithTheServerInStrictMode
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::database
+}  // namespace orvandel::vossa::supports::database::number_texts_server_test

@@ -3,7 +3,7 @@
 // session, or refused where the client is refused, nothing written; the largest FLOATs included.
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::typed_numbers_focus_gui_test {
 namespace {
 
 using TypedNumbersFocus = tests::ContentViewTest;
@@ -78,4 +78,4 @@ TEST_F(TypedNumbersFocus, TypedTextIsStoredAsTheClientStoresItOrRefusedWhereItIs
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::typed_numbers_focus_gui_test
