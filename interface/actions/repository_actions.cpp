@@ -287,15 +287,19 @@ void RepositoryActions::action_source() {
   auto connection = workspace ? workspace->get_connection() : nullptr;
   if (!page || !connection) return;
   std::shared_ptr<MetaObject> fresh;
+  std::shared_ptr<model::meta::MetaTable> table;
   if (object->character() == DbObject::TABLE)
-    fresh = model::meta::MetaTable::create_with_names(object->get_database(), object->get_schema(), object->get_name());
+    fresh = table =
+        model::meta::MetaTable::create_with_names(object->get_database(), object->get_schema(), object->get_name());
   else if (object->character() == DbObject::VIEW)
     fresh = model::meta::MetaView::create_with_names(object->get_database(), object->get_schema(), object->get_name());
   if (!fresh) return;
   // The definition is read on the worker; closing the page meanwhile cancels the read.
   connection->run_async<std::string>(
-      [connection, fresh] {
+      [connection, fresh, table] {
         connection->adapter()->fill_meta_object(*fresh, false, true);
+        // The text shown is the table's as it was declared, its keys' stated methods included.
+        if (table) connection->adapter()->fill_declared_methods(*table);
         return connection->builder()->build_create(*fresh, true);
       },
       [this, page, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {

@@ -23,6 +23,7 @@
 #include <pangomm/layout.h>
 
 #include "interface/datagrid/grid_cell.hpp"
+#include "interface/helpers/signal_guard.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -308,8 +309,8 @@ void IGridable::make_grid(const model::data::TableModel& model, const std::vecto
       column->set_fixed_width(-1);
     }
     auto* sort = new SortInfo{i, sort_kind(type)};
-    GtkSorter* sorter =
-        GTK_SORTER(gtk_custom_sorter_new(&compare_rows, sort, [](gpointer p) { delete static_cast<SortInfo*>(p); }));
+    GtkSorter* sorter = GTK_SORTER(gtk_custom_sorter_new(helpers::SignalGuard::callback<compare_rows>(), sort,
+                                                         [](gpointer p) { delete static_cast<SortInfo*>(p); }));
     column->set_sorter(Glib::wrap(sorter, false));
     grid.append_column(column);
   }

@@ -148,7 +148,10 @@ model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned ind
   }
   if (!value.empty() && model::data::check_number(type, value, column.get()) != model::data::NumberCheck::NUMBER)
     return nullptr;
-  if (!value.empty() || takes_empty_text(type)) return model::data::ivalue_factory(type, value);
+  // A number stands as the server stores it: a YEAR typed 0 is 2000, " 5" is 5.
+  if (!value.empty())
+    return model::data::ivalue_factory(type, model::data::stored_number_text(type, value, column.get()));
+  if (takes_empty_text(type)) return model::data::ivalue_factory(type, value);
   // A new row's AUTO_INCREMENT column holds NULL until the server numbers it.
   const bool numbered =
       column && column->has_flag(model::data::COLUMN_AUTO_INCREMENT) && row.get_version() == model::data::ROW_INSERTED;

@@ -294,6 +294,7 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
   auto conn = connection();
   if (auto meta = meta_for(kind, database, schema, name)) {
     conn->adapter()->fill_meta_object(*meta, false, true);
+    if (auto* table = dynamic_cast<model::meta::MetaTable*>(meta.get())) conn->adapter()->fill_declared_methods(*table);
     return conn->builder()->build_create(*meta, true);
   }
   int column = 0;
@@ -415,6 +416,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       const std::string& db = kind == DbObject::DATABASE ? name : database;
       auto meta = model::meta::MetaSchema::create_with_names(db, name);
       adapter->fill_meta_object(*meta, true, true);
+      for (const auto& table : meta->get_tables()) adapter->fill_declared_methods(*table);
       write(stream, database_defaults(*adapter, *builder, name));
       dump_tables(name, *meta, meta->get_tables());
       break;
@@ -422,6 +424,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
     case DbObject::TABLE: {
       auto meta = model::meta::MetaTable::create_with_names(database, schema, name);
       adapter->fill_meta_object(*meta, false, true);
+      adapter->fill_declared_methods(*meta);
       dump_tables(schema, *meta, {meta});
       break;
     }

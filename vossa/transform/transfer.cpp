@@ -229,6 +229,10 @@ std::shared_ptr<MetaDatabase> Transfer::load_meta_data(Run& run) {
     auto adapter = get_server_source()->adapter();
     if (!adapter) throw Glib::Error(g_quark_from_static_string("default"), -1, "The source reads no metadata.");
     adapter->fill_meta_object(*database, true, true);
+    // The tables copied keep the methods their keys state, which only their own CREATE text tells.
+    for (const auto& schema : database->get_schemas())
+      for (const auto& table : schema->get_tables())
+        if (has_option(key(TABLE, table->get_name(), "MODE"))) adapter->fill_declared_methods(*table);
     report(true, "Load meta data......[done]");
   } catch (const Glib::Error& error) {
     report(false, std::string("Load meta data......\n") + error.what());

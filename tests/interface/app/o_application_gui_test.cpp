@@ -495,6 +495,29 @@ TEST_F(Application, ASettingsFileThatIsNoFileToReadIsRefusedToldAndKept) {
   g_remove(settings.c_str());
 }
 
+// A style sheet the user's theme folder holds that is a pipe no one writes to does not hold the
+// start: the window shows with the built-in sheet, and the pipe is left as it was.
+TEST_F(Application, AStyleSheetThatIsAPipeNeitherHoldsTheStartNorIsReplaced) {
+  const std::string theme = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI", "Profile", "Theme");
+  const std::string sheet = Glib::build_filename(theme, "stylesheet.css");
+  g_mkdir_with_parents(theme.c_str(), 0700);
+  g_remove(sheet.c_str());
+  ASSERT_EQ(mkfifo(sheet.c_str(), 0600), 0);
+  bool shown = false;
+  const int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    shown = tests::iterate_until([&] { return window->get_mapped(); });
+    save_png(*window, "main_window_style_sheet_pipe");
+    window->close();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(shown);
+  struct stat info {};
+  ASSERT_EQ(lstat(sheet.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  g_remove(sheet.c_str());
+}
+
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
   // An earlier version kept the settings file in the data home, and the server profiles in the
   // Profile folder of the user-data folder it had stored there.

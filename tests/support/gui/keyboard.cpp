@@ -58,7 +58,8 @@ bool press_keys(const std::string& keys) {
 }
 
 bool type_text(const std::string& text) {
-  const bool sent = xdotool({"type", "--delay", "60", text});
+  // "--": a text that begins with "-" ("-1.5") is typed, not read as an option.
+  const bool sent = xdotool({"type", "--delay", "60", "--", text});
   iterate_for(std::chrono::milliseconds(100));
   return sent;
 }

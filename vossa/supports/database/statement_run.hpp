@@ -20,8 +20,8 @@ namespace orvandel::vossa::supports::database {
 //     mode, time zone or character set an object is made in, IBuildable::restoring_statements)
 //     still run;
 //   - a setting a statement saves in a user variable ("SET @saved_x = @@session.x") is read and
-//     kept here instead, and set back from that value ("SET x = @saved_x"): a statement between
-//     the two may set the same variable;
+//     kept here instead, as a literal of whatever it holds, and set back from that value ("SET x =
+//     @saved_x"): a statement between the two may set the same variable;
 //   - each undo whose statement ran before the failure runs, the latest step first, so that the
 //     object is left as it was before the save.
 // Call it where the connection may block: on its worker.

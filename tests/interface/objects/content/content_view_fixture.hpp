@@ -81,6 +81,12 @@ protected:
     std::string text = sql(query);
     return text.substr(0, text.find('\n'));
   }
+  // Opens the cell with the pointer, puts `text` over its value with the keys and presses Return.
+  static bool type_over(interface::datagrid::GridCell* cell, const std::string& text) {
+    return cell && pointer_click(GTK_WIDGET(cell->gobj())) && iterate_until([&] { return cell->get_editing(); }) &&
+           press_keys("ctrl+a") && type_text(text) && press_keys("Return") &&
+           iterate_until([&] { return !cell->get_editing(); });
+  }
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
     return !value || value->get_is_null() ? "NULL" : value->to_string();
