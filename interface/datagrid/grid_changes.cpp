@@ -78,6 +78,8 @@ std::string name_of(const model::data::TableModel& origin, const model::data::Ro
 
 std::vector<GridChanges::Change> GridChanges::collect(IStorable& grid,
                                                       const vossa::contracts::database::IBuildable& builder) {
+  // A row saved without a cell that refused its text would not hold what the user meant.
+  grid.check_refusals();
   std::vector<Change> changes;
   auto origin = grid.get_model_origin();
   if (!origin) return changes;

@@ -84,7 +84,8 @@ public:
   };
 
   // The changes of the rows the grid has to save now (IStorable::get_rows_to_save); they count as
-  // being saved until apply().
+  // being saved until apply(). Throws Glib::Error, collecting nothing, while a cell holds a refused
+  // text (IStorable::check_refusals).
   static std::vector<Change> collect(IStorable& grid, const vossa::contracts::database::IBuildable& builder);
   static std::vector<Statement> statements(const std::vector<Change>& changes);
   // Runs the statements in order until one fails (a count other than one is a failure); the rest

@@ -98,7 +98,12 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_paned->set_position(m_builder->get_toolbar_height());
 
   m_builder->signal_sql_changed().connect([this] { apply_sql_changed_async({}); });
-  m_grid->signal_data_changed().connect([this] { make_dirty_and_event(); });
+  // The tab is marked while something is left to save, and only then.
+  m_grid->signal_data_changed().connect([this] {
+    if (m_grid->get_data_dirty()) return make_dirty_and_event();
+    set_modified(false);
+    signal_changed().emit();
+  });
   m_grid->signal_page_request().connect(sigc::mem_fun(*this, &ContentView::page_request_handler));
   m_grid->signal_save_request().connect([this] { save_async({}); });
   m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));

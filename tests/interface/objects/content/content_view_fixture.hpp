@@ -104,6 +104,23 @@ protected:
     iterate_until([&] { return (list = find(root)) != nullptr; });
     return list;
   }
+  // Gives the answer `response` to the question on show, once one shows; false when none does.
+  static bool answer(const char* response) {
+    AdwMessageDialog* dialog = nullptr;
+    tests::iterate_until([&] {
+      GListModel* windows = gtk_window_get_toplevels();
+      for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+        g_object_unref(window);
+        if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window) &&
+            adw_message_dialog_has_response(ADW_MESSAGE_DIALOG(window), response))
+          dialog = ADW_MESSAGE_DIALOG(window);
+      }
+      return dialog != nullptr;
+    });
+    if (dialog) adw_message_dialog_response(dialog, response);
+    return dialog != nullptr;
+  }
   // Presses the grid's "+" with the pointer; the new row, once the grid made it the active one.
   static Glib::RefPtr<model::data::RowModel> press_append(interface::datagrid::DataGridView& grid) {
     auto before = grid.get_row_active();
