@@ -4,7 +4,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_pages_gui_test {
 namespace {
 
 class ContentPages : public tests::ContentViewTest {
@@ -105,4 +105,4 @@ TEST_F(ContentPages, APlaceRestoredWithThePageIsDrawnWithAllItsRows) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_pages_gui_test

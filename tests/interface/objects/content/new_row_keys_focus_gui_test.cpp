@@ -5,7 +5,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::new_row_keys_focus_gui_test {
 namespace {
 
 using NewRowKeysFocus = tests::ContentViewTest;
@@ -49,4 +49,4 @@ TEST_F(NewRowKeysFocus, CtrlAThenTypingKeepsEveryKeyTyped) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::new_row_keys_focus_gui_test

@@ -11,7 +11,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::refused_cells_focus_gui_test {
 namespace {
 
 // The longest time the main loop went without turning while it was watched.
@@ -346,4 +346,4 @@ TEST_F(RefusedCellsFocus, TenMegabytesPastedKeepTheWindowResponsive) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::refused_cells_focus_gui_test
