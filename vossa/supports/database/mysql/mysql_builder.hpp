@@ -174,6 +174,8 @@ private:
   // `placement`: "FOLLOWS `x`", "PRECEDES `x`" or empty.
   std::string build_trigger_on(const model::meta::MetaTable& table, const model::meta::MetaTrigger& trigger,
                                const std::string& placement) const;
+  // The patch's steps, by kind of change (mysql_builder_table.cpp).
+  class TablePatch;
   Strings patch_table(model::meta::MetaTable& table) const;
 
   // Indexes, views, triggers, events (mysql_builder_object.cpp).

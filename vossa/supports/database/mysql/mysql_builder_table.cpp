@@ -574,143 +574,191 @@ std::vector<PrimaryPart> sorted(std::vector<PrimaryPart> parts) {
 
 }  // namespace
 
-MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
-  Server facts = server();
-  // A copy: the patch may be built again from the same comparison.
-  const model::meta::DiffMap diff = table.diff();
-  const model::meta::SliceMap& slice = table.slice();
-  auto state = [&diff](const std::string& key) {
-    auto found = diff.find(key);
-    return found == diff.end() ? 0 : found->second;
-  };
-  const std::string& schema = table.get_schema();
-  std::string target = quote_id_names({schema, table.get_name()}, ".");
-  Strings statements;
+// The patch of one table, built clause by clause in the order the server runs them: the rename,
+// one ALTER TABLE (constraints and columns dropped, columns changed and added, the primary key, the
+// indexes, the foreign keys, the checks and the options), the second step of the changed foreign
+// keys, and the triggers.
+class MySQLBuilder::TablePatch {
+public:
+  TablePatch(const MySQLBuilder& builder, MetaTable& table)
+      : m_builder(builder),
+        m_table(table),
+        m_facts(builder.server()),
+        m_diff(table.diff()),
+        m_slice(table.slice()),
+        m_target(builder.quote_id_names({table.get_schema(), table.get_name()}, ".")) {}
 
-  std::string old_name = loaded_name(table);
-  if (old_name != table.get_name())
-    statements.push_back("RENAME TABLE " + quote_id_names({schema, old_name}, ".") + " TO " + target);
+  Strings statements() {
+    rename_table();
+    find_renamed_columns();
+    drop_constraints();
+    drop_columns();
+    change_columns();
+    add_columns();
+    replace_primary_key();
+    drop_indexes();
+    add_indexes();
+    add_foreign_keys(drop_key_indexes());
+    add_checks();
+    set_options();
+    if (!m_body.empty()) m_statements.push_back("ALTER TABLE " + m_target + "\n    " + text::join(m_body, ",\n    "));
+    for (auto& rename : m_renames) m_statements.push_back(std::move(rename));
+    patch_triggers();
+    return std::move(m_statements);
+  }
+
+private:
+  int state(const std::string& key) const {
+    auto found = m_diff.find(key);
+    return found == m_diff.end() ? 0 : found->second;
+  }
+
+  std::string quoted(const std::string& name) const { return m_builder.quote_id_names({name}, ""); }
+
+  bool is_added(const MetaColumn& column) const {
+    return state("columns." + column.get_name()) == model::meta::ADDED && !m_renamed.count(column.get_name());
+  }
+
+  void rename_table() {
+    std::string old_name = m_builder.loaded_name(m_table);
+    if (old_name != m_table.get_name())
+      m_statements.push_back("RENAME TABLE " + m_builder.quote_id_names({m_table.get_schema(), old_name}, ".") +
+                             " TO " + m_target);
+  }
 
   // Renamed columns: the editor keeps the old name in the attribute "__name__"; the comparison sees
   // the old name removed and the new one added.
-  std::map<std::string, std::string> renamed;  // current name -> old name
-  std::set<std::string> dropped;
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "columns.") || value != model::meta::REMOVED) continue;
-    std::string name = key_name(key, "columns.");
-    bool found = false;
-    for (const auto& column : table.get_columns()) {
-      if (column->get_attribute_or("__name__") == name && column->get_name() != name &&
-          state("columns." + column->get_name()) == model::meta::ADDED) {
-        renamed[column->get_name()] = name;
-        found = true;
-        break;
+  void find_renamed_columns() {
+    for (const auto& [key, value] : m_diff) {
+      if (!starts_with(key, "columns.") || value != model::meta::REMOVED) continue;
+      std::string name = key_name(key, "columns.");
+      bool found = false;
+      for (const auto& column : m_table.get_columns()) {
+        if (column->get_attribute_or("__name__") == name && column->get_name() != name &&
+            state("columns." + column->get_name()) == model::meta::ADDED) {
+          m_renamed[column->get_name()] = name;
+          found = true;
+          break;
+        }
       }
+      if (!found) m_dropped.insert(name);
     }
-    if (!found) dropped.insert(name);
   }
-  auto is_added = [&](const MetaColumn& column) {
-    return state("columns." + column.get_name()) == model::meta::ADDED && !renamed.count(column.get_name());
-  };
 
   // Constraints: a removed or changed one is dropped within the ALTER TABLE, so that a statement the
   // server refuses leaves every one of them in place.
-  std::vector<std::string> body;
-  std::set<std::string> added_keys;
-  std::set<std::string> changed_keys;
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "constraints.")) continue;
-    std::string name = key_name(key, "constraints.");
-    if (value == model::meta::ADDED || value == model::meta::CHANGED) added_keys.insert(name);
-    if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
-    // A constraint no longer in the list is dropped by its name alone where the server can; a
-    // MySQL before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop.
-    // MariaDB ignores a DROP CONSTRAINT of a foreign key beside a constraint added: a removed
-    // constraint is named by the kind it was loaded as.
-    bool by_name = facts.mariadb || facts.at_least(8, 0, 19);
+  void drop_constraints() {
+    for (const auto& [key, value] : m_diff) {
+      if (!starts_with(key, "constraints.")) continue;
+      std::string name = key_name(key, "constraints.");
+      if (value == model::meta::ADDED || value == model::meta::CHANGED) m_added_keys.insert(name);
+      if (value != model::meta::REMOVED && value != model::meta::CHANGED) continue;
+      m_body.push_back("DROP " + dropped_kind(key, name, value) + quoted(name));
+    }
+  }
+
+  // A constraint no longer in the list is dropped by its name alone where the server can; a MySQL
+  // before 8.0.19 cannot, and before 8.0.16 it had only foreign keys to drop. MariaDB ignores a DROP
+  // CONSTRAINT of a foreign key beside a constraint added: a removed constraint is named by the kind
+  // it was loaded as.
+  std::string dropped_kind(const std::string& key, const std::string& name, int value) {
+    bool by_name = m_facts.mariadb || m_facts.at_least(8, 0, 19);
     std::string what = by_name ? "CONSTRAINT " : "FOREIGN KEY ";
-    auto loaded = slice.find(key);
-    if (loaded != slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::FOREIGN_KEY))
+    auto loaded = m_slice.find(key);
+    if (loaded != m_slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::FOREIGN_KEY))
       what = "FOREIGN KEY ";
-    else if (loaded != slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::CHECK))
-      what = facts.mariadb ? "CONSTRAINT " : "CHECK ";
-    for (const auto& constraint : table.get_constraints()) {
+    else if (loaded != m_slice.end() && loaded->second == model::meta::to_string(model::meta::DbObject::CHECK))
+      what = m_facts.mariadb ? "CONSTRAINT " : "CHECK ";
+    for (const auto& constraint : m_table.get_constraints()) {
       if (constraint->get_name() != name) continue;
       if (dynamic_cast<const MetaForeignKey*>(constraint.get())) {
         what = "FOREIGN KEY ";
-        if (value == model::meta::CHANGED) changed_keys.insert(name);
-      } else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !facts.mariadb) {
+        if (value == model::meta::CHANGED) m_changed_keys.insert(name);
+      } else if (dynamic_cast<const MetaCheck*>(constraint.get()) && !m_facts.mariadb) {
         what = "CHECK ";
       }
       break;
     }
-    body.push_back("DROP " + what + quote_id_names({name}, ""));
+    return what;
   }
-  for (const auto& name : dropped) body.push_back("DROP COLUMN " + quote_id_names({name}, ""));
+
+  void drop_columns() {
+    for (const auto& name : m_dropped) m_body.push_back("DROP COLUMN " + quoted(name));
+  }
 
   // Changed columns first, each placed after the nearest column that is already there; the new
   // columns follow, so that every AFTER names a column that exists when its clause runs.
-  const MetaColumn* standing = nullptr;
-  for (const auto& column : table.get_columns()) {
-    if (is_added(*column)) continue;
-    auto old = renamed.find(column->get_name());
-    if (old != renamed.end()) {
-      body.push_back("CHANGE COLUMN " + quote_id_names({old->second}, "") + " " +
-                     build_column_body(table, *column, standing, true, true));
-    } else if (state("columns." + column->get_name()) == model::meta::CHANGED) {
-      bool changed = false;
-      for (const auto& [key, value] : column->diff()) {
-        if (key == "attributes.__name__") continue;
-        if (std::find(std::begin(PRIMARY_KEYS), std::end(PRIMARY_KEYS), key) != std::end(PRIMARY_KEYS)) continue;
-        changed = true;
+  void change_columns() {
+    const MetaColumn* standing = nullptr;
+    for (const auto& column : m_table.get_columns()) {
+      if (is_added(*column)) continue;
+      auto old = m_renamed.find(column->get_name());
+      if (old != m_renamed.end()) {
+        m_body.push_back("CHANGE COLUMN " + quoted(old->second) + " " +
+                         m_builder.build_column_body(m_table, *column, standing, true, true));
+      } else if (state("columns." + column->get_name()) == model::meta::CHANGED) {
+        bool changed = false;
+        for (const auto& [key, value] : column->diff()) {
+          if (key == "attributes.__name__") continue;
+          if (std::find(std::begin(PRIMARY_KEYS), std::end(PRIMARY_KEYS), key) != std::end(PRIMARY_KEYS)) continue;
+          changed = true;
+        }
+        if (changed)
+          m_body.push_back("MODIFY COLUMN " + m_builder.build_column_body(m_table, *column, standing, true, true));
       }
-      if (changed) body.push_back("MODIFY COLUMN " + build_column_body(table, *column, standing, true, true));
+      standing = column.get();
     }
-    standing = column.get();
   }
-  const MetaColumn* previous = nullptr;
-  for (const auto& column : table.get_columns()) {
-    if (is_added(*column)) body.push_back("ADD COLUMN " + build_column_body(table, *column, previous, true, true));
-    previous = column.get();
+
+  void add_columns() {
+    const MetaColumn* previous = nullptr;
+    for (const auto& column : m_table.get_columns()) {
+      if (is_added(*column))
+        m_body.push_back("ADD COLUMN " + m_builder.build_column_body(m_table, *column, previous, true, true));
+      previous = column.get();
+    }
   }
 
   // The primary key as loaded (from the loaded values of the columns that were there) against the
   // primary key as edited.
-  std::vector<PrimaryPart> loaded_key;
-  std::vector<PrimaryPart> edited_key;
-  for (const auto& column : table.get_columns()) {
-    if (column->get_is_primary_key())
-      edited_key.push_back({column->get_name(), column->get_primary_ordinal(), column->get_primary_order() > 1});
-    if (is_added(*column)) continue;
-    const auto& own = column->diff();
-    const auto& loaded = column->slice();
-    bool was_key = own.count("is-primary-key") ? loaded.count("is-primary-key") && loaded.at("is-primary-key") == "true"
-                                               : column->get_is_primary_key();
-    if (!was_key) continue;
-    int ordinal =
-        own.count("primary-ordinal") ? slice_number(loaded, "primary-ordinal", 0) : column->get_primary_ordinal();
-    int order = own.count("primary-order") ? slice_number(loaded, "primary-order", 0) : column->get_primary_order();
-    loaded_key.push_back({column->get_name(), ordinal, order > 1});
-  }
-  if (!(sorted(loaded_key) == sorted(edited_key)) || (diff.count("options.PRIMARY_USING") && !edited_key.empty())) {
-    if (!loaded_key.empty()) body.push_back("DROP PRIMARY KEY");
-    if (!edited_key.empty()) body.push_back(build_table_primary(table, true));
+  void replace_primary_key() {
+    std::vector<PrimaryPart> loaded_key;
+    for (const auto& column : m_table.get_columns()) {
+      if (column->get_is_primary_key())
+        m_edited_key.push_back({column->get_name(), column->get_primary_ordinal(), column->get_primary_order() > 1});
+      if (is_added(*column)) continue;
+      const auto& own = column->diff();
+      const auto& loaded = column->slice();
+      bool was_key = own.count("is-primary-key")
+                         ? loaded.count("is-primary-key") && loaded.at("is-primary-key") == "true"
+                         : column->get_is_primary_key();
+      if (!was_key) continue;
+      int ordinal =
+          own.count("primary-ordinal") ? slice_number(loaded, "primary-ordinal", 0) : column->get_primary_ordinal();
+      int order = own.count("primary-order") ? slice_number(loaded, "primary-order", 0) : column->get_primary_order();
+      loaded_key.push_back({column->get_name(), ordinal, order > 1});
+    }
+    if (!(sorted(loaded_key) == sorted(m_edited_key)) ||
+        (m_diff.count("options.PRIMARY_USING") && !m_edited_key.empty())) {
+      if (!loaded_key.empty()) m_body.push_back("DROP PRIMARY KEY");
+      if (!m_edited_key.empty()) m_body.push_back(m_builder.build_table_primary(m_table, true));
+    }
   }
 
-  // Indexes: a changed one is dropped and added again, but for one that changed only as its renamed
-  // columns did: the server renames those with their columns, where a new one would be built again
-  // and placed after the others. One without a column is still being edited: the server would refuse
-  // it, and the index as it stands stays.
-  auto plain_entry = [](const std::string& entry) {
+  static std::string plain_entry(const std::string& entry) {
     std::string name = text::trim(entry);
     if (name.size() > 4 && text::iequals(std::string_view(name).substr(name.size() - 4), " ASC"))
       name = text::trim(std::string_view(name).substr(0, name.size() - 4));
     if (name.size() >= 2 && name.front() == '`' && name.back() == '`') name = name.substr(1, name.size() - 2);
     return name;
-  };
-  auto follows_renames = [&](const std::string& name) {
-    if (renamed.empty()) return false;
-    for (const auto& index : table.get_indexes()) {
+  }
+
+  // Indexes: a changed one is dropped and added again, but for one that changed only as its renamed
+  // columns did: the server renames those with their columns, where a new one would be built again
+  // and placed after the others.
+  bool follows_renames(const std::string& name) const {
+    if (m_renamed.empty()) return false;
+    for (const auto& index : m_table.get_indexes()) {
       if (index->get_name() != name) continue;
       const auto& own = index->diff();
       auto loaded = index->slice().find("columns");
@@ -720,29 +768,37 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
       for (const auto& entry : text::split_list(loaded->second)) was.push_back(plain_entry(entry));
       for (const auto& entry : index->get_columns()) {
         std::string column = plain_entry(entry);
-        auto old = renamed.find(column);
-        now.push_back(old == renamed.end() ? column : old->second);
+        auto old = m_renamed.find(column);
+        now.push_back(old == m_renamed.end() ? column : old->second);
       }
       return was == now;
     }
     return false;
-  };
-  auto unfinished = [&table](const std::string& name) {
-    return std::any_of(table.get_indexes().begin(), table.get_indexes().end(),
+  }
+
+  // One without a column is still being edited: the server would refuse it, and the index as it
+  // stands stays.
+  bool unfinished(const std::string& name) const {
+    return std::any_of(m_table.get_indexes().begin(), m_table.get_indexes().end(),
                        [&name](const auto& index) { return index->get_name() == name && !has_parts(*index); });
-  };
-  std::string engine = table.get_attribute_or("ENGINE", "InnoDB");
-  for (const auto& [key, value] : diff)
-    if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED) &&
-        !(value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) &&
-        !unfinished(key_name(key, "indexes.")))
-      body.push_back("DROP INDEX " + quote_id_names({key_name(key, "indexes.")}, ""));
-  for (const auto& [key, value] : diff) {
-    if (!starts_with(key, "indexes.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
-    if (value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) continue;
-    for (const auto& index : table.get_indexes())
-      if (index->get_name() == key_name(key, "indexes.") && has_parts(*index))
-        body.push_back("ADD " + build_index_clause(table, *index));
+  }
+
+  void drop_indexes() {
+    for (const auto& [key, value] : m_diff)
+      if (starts_with(key, "indexes.") && (value == model::meta::REMOVED || value == model::meta::CHANGED) &&
+          !(value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) &&
+          !unfinished(key_name(key, "indexes.")))
+        m_body.push_back("DROP INDEX " + quoted(key_name(key, "indexes.")));
+  }
+
+  void add_indexes() {
+    for (const auto& [key, value] : m_diff) {
+      if (!starts_with(key, "indexes.") || (value != model::meta::ADDED && value != model::meta::CHANGED)) continue;
+      if (value == model::meta::CHANGED && follows_renames(key_name(key, "indexes."))) continue;
+      for (const auto& index : m_table.get_indexes())
+        if (index->get_name() == key_name(key, "indexes.") && has_parts(*index))
+          m_body.push_back("ADD " + m_builder.build_index_clause(m_table, *index));
+    }
   }
 
   // No server drops a foreign key and adds one of the same name in one statement: a changed key is
@@ -750,117 +806,151 @@ MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
   // TABLE, once the server has taken the new definition.
   // A key made without an index of its own got one of its name from the server; when the key's
   // columns change, that index goes with it (the name is the key's again at the second step), and
-  // so does the one the server makes for the interim key.
-  std::vector<std::string> primary_columns;
-  for (const auto& part : sorted(edited_key)) primary_columns.push_back(text::upper(part.name));
-  std::set<std::string> interim_indexes;
-  for (const auto& name : changed_keys) {
-    std::string loaded_columns;
-    std::string edited_columns;
-    for (const auto& constraint : table.get_constraints()) {
-      auto* key = dynamic_cast<const MetaForeignKey*>(constraint.get());
-      if (!key || key->get_name() != name) continue;
-      auto loaded = key->slice().find("local-columns");
-      loaded_columns += (loaded_columns.empty() ? "" : ",") +
-                        (loaded != key->slice().end() ? loaded->second : key->get_local_columns());
-      edited_columns += (edited_columns.empty() ? "" : ",") + key->get_local_columns();
+  // so does the one the server makes for the interim key. Returns the keys whose interim index goes.
+  std::set<std::string> drop_key_indexes() {
+    std::vector<std::string> primary_columns;
+    for (const auto& part : sorted(m_edited_key)) primary_columns.push_back(text::upper(part.name));
+    std::set<std::string> interim_indexes;
+    for (const auto& name : m_changed_keys) {
+      std::string loaded_columns;
+      std::string edited_columns;
+      for (const auto& constraint : m_table.get_constraints()) {
+        auto* key = dynamic_cast<const MetaForeignKey*>(constraint.get());
+        if (!key || key->get_name() != name) continue;
+        auto loaded = key->slice().find("local-columns");
+        loaded_columns += (loaded_columns.empty() ? "" : ",") +
+                          (loaded != key->slice().end() ? loaded->second : key->get_local_columns());
+        edited_columns += (edited_columns.empty() ? "" : ",") + key->get_local_columns();
+      }
+      const auto was = leading_columns(text::split_list(loaded_columns));
+      const auto now = leading_columns(text::split_list(edited_columns));
+      if (was == now) continue;
+      const MetaIndex* own = nullptr;
+      for (const auto& index : m_table.get_indexes())
+        if (index->get_name() == name && !state("indexes." + name) && leading_columns(index->get_columns()) == was &&
+            text::upper(index->get_kind()).empty())
+          own = index.get();
+      if (own) m_body.push_back("DROP INDEX " + quoted(name));
+      bool served = leads_with(primary_columns, now);
+      for (const auto& index : m_table.get_indexes())
+        if (index.get() != own && leads_with(leading_columns(index->get_columns()), now)) served = true;
+      if (!served) interim_indexes.insert(name);
     }
-    const auto was = leading_columns(text::split_list(loaded_columns));
-    const auto now = leading_columns(text::split_list(edited_columns));
-    if (was == now) continue;
-    const MetaIndex* own = nullptr;
-    for (const auto& index : table.get_indexes())
-      if (index->get_name() == name && !state("indexes." + name) && leading_columns(index->get_columns()) == was &&
-          text::upper(index->get_kind()).empty())
-        own = index.get();
-    if (own) body.push_back("DROP INDEX " + quote_id_names({name}, ""));
-    bool served = leads_with(primary_columns, now);
-    for (const auto& index : table.get_indexes())
-      if (index.get() != own && leads_with(leading_columns(index->get_columns()), now)) served = true;
-    if (!served) interim_indexes.insert(name);
+    return interim_indexes;
   }
-  Strings renames;
-  for (auto& clause : build_foreign_clauses(table, added_keys, true)) {
-    for (const auto& name : changed_keys) {
-      const std::string named = "CONSTRAINT " + quote_id_names({name}, "") + " ";
-      if (clause.rfind(named, 0) != 0) continue;
-      const std::string interim = quote_id_names({interim_name(name)}, "");
-      renames.push_back("ALTER TABLE " + target + " DROP FOREIGN KEY " + interim +
-                        (interim_indexes.count(name) ? ", DROP INDEX " + interim : std::string()) + ", ADD " + clause);
-      clause = "CONSTRAINT " + interim + " " + clause.substr(named.size());
-      break;
+
+  void add_foreign_keys(const std::set<std::string>& interim_indexes) {
+    for (auto& clause : m_builder.build_foreign_clauses(m_table, m_added_keys, true)) {
+      for (const auto& name : m_changed_keys) {
+        const std::string named = "CONSTRAINT " + quoted(name) + " ";
+        if (clause.rfind(named, 0) != 0) continue;
+        const std::string interim = quoted(interim_name(name));
+        m_renames.push_back("ALTER TABLE " + m_target + " DROP FOREIGN KEY " + interim +
+                            (interim_indexes.count(name) ? ", DROP INDEX " + interim : std::string()) + ", ADD " +
+                            clause);
+        clause = "CONSTRAINT " + interim + " " + clause.substr(named.size());
+        break;
+      }
+      m_body.push_back("ADD " + clause);
     }
-    body.push_back("ADD " + clause);
   }
-  std::set<std::string> checks_added;
-  for (const auto& constraint : table.get_constraints()) {
-    if (!added_keys.count(constraint->get_name()) || checks_added.count(constraint->get_name())) continue;
-    std::string check = build_check_clause(*constraint);
-    if (check.empty()) continue;
-    checks_added.insert(constraint->get_name());
-    body.push_back("ADD " + check);
+
+  void add_checks() {
+    std::set<std::string> checks_added;
+    for (const auto& constraint : m_table.get_constraints()) {
+      if (!m_added_keys.count(constraint->get_name()) || checks_added.count(constraint->get_name())) continue;
+      std::string check = m_builder.build_check_clause(*constraint);
+      if (check.empty()) continue;
+      checks_added.insert(constraint->get_name());
+      m_body.push_back("ADD " + check);
+    }
   }
 
   // Options and comment.
-  std::vector<std::string> options;
-  for (const auto& [raw, value] : diff) {
-    if (!starts_with(raw, "options.")) continue;
-    std::string key = unquoted_key(key_name(raw, "options."));
-    auto option = table_options().find(key);
-    if (option == table_options().end()) continue;
-    std::string current = table.get_attribute_or(key_name(raw, "options."));
-    if (value == model::meta::REMOVED || current.empty()) {
-      if (resettable(key)) options.push_back(option->second + "=DEFAULT");
-      continue;
+  void set_options() {
+    std::vector<std::string> options;
+    for (const auto& [raw, value] : m_diff) {
+      if (!starts_with(raw, "options.")) continue;
+      std::string key = unquoted_key(key_name(raw, "options."));
+      auto option = table_options().find(key);
+      if (option == table_options().end()) continue;
+      std::string current = m_table.get_attribute_or(key_name(raw, "options."));
+      if (value == model::meta::REMOVED || current.empty()) {
+        if (resettable(key)) options.push_back(option->second + "=DEFAULT");
+        continue;
+      }
+      if (key == "AUTO_INCREMENT" && current == "0" && !m_slice.count(raw)) continue;
+      std::string formatted = m_builder.option_format(key, current);
+      if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
     }
-    if (key == "AUTO_INCREMENT" && current == "0" && !slice.count(raw)) continue;
-    std::string formatted = option_format(key, current);
-    if (!formatted.empty()) options.push_back(option->second + "=" + formatted);
+    if (!options.empty()) m_body.push_back(text::join(options, " "));
+    if (m_diff.count("comment")) m_body.push_back("COMMENT=" + m_builder.literal(m_table.get_comment()));
   }
-  if (!options.empty()) body.push_back(text::join(options, " "));
-  if (diff.count("comment")) body.push_back("COMMENT=" + literal(table.get_comment()));
 
-  if (!body.empty()) statements.push_back("ALTER TABLE " + target + "\n    " + text::join(body, ",\n    "));
-  for (auto& rename : renames) statements.push_back(std::move(rename));
+  int trigger_state(const MetaTrigger& trigger) const { return state("triggers." + trigger.get_name()); }
+
+  static bool same_group(const MetaTrigger& a, const MetaTrigger& b) {
+    return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
+  }
+
+  // One that is there when `trigger` is made: a trigger kept, or on MariaDB one still to be replaced.
+  bool there(const MetaTrigger& trigger) const {
+    const int value = trigger_state(trigger);
+    return value != model::meta::ADDED && (m_facts.mariadb || value != model::meta::CHANGED);
+  }
 
   // Triggers. MariaDB replaces a changed one in one statement, which leaves the old one in place
   // when the server refuses the new; MySQL drops it first. A new one is made before a removed one
   // goes, so that a trigger renamed is never missing.
-  const auto& triggers = table.get_triggers();
-  auto trigger_state = [&](const MetaTrigger& trigger) { return state("triggers." + trigger.get_name()); };
-  if (!facts.mariadb)
-    for (const auto& trigger : triggers)
-      if (trigger_state(*trigger) == model::meta::CHANGED)
-        statements.push_back(drop_statement(*trigger, trigger->get_name()).front());
-  auto same_group = [](const MetaTrigger& a, const MetaTrigger& b) {
-    return text::iequals(a.get_timing(), b.get_timing()) && text::iequals(a.get_event(), b.get_event());
-  };
-  // One that is there when `trigger` is made: a trigger kept, or on MariaDB one still to be replaced.
-  auto there = [&](const MetaTrigger& trigger) {
-    const int value = trigger_state(trigger);
-    return value != model::meta::ADDED && (facts.mariadb || value != model::meta::CHANGED);
-  };
-  // Made in the table's order, each placed among the triggers of its timing and event as the list
-  // has it: after the nearest one before it, or else before the nearest standing one after it (a
-  // trigger made anew would otherwise run last).
-  for (std::size_t i = 0; i < triggers.size(); ++i) {
-    const int value = trigger_state(*triggers[i]);
-    if (value != model::meta::ADDED && value != model::meta::CHANGED) continue;
-    std::string placement;
-    for (std::size_t j = i; j-- > 0 && placement.empty();)
-      if (same_group(*triggers[j], *triggers[i]))
-        placement = "FOLLOWS " + quote_id_names({triggers[j]->get_name()}, "");
-    for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
-      if (same_group(*triggers[j], *triggers[i]) && there(*triggers[j]))
-        placement = "PRECEDES " + quote_id_names({triggers[j]->get_name()}, "");
-    std::string created = build_trigger_on(table, *triggers[i], placement);
-    if (facts.mariadb && value == model::meta::CHANGED) created.insert(std::string("CREATE ").size(), "OR REPLACE ");
-    for (auto& statement : in_sql_mode(*triggers[i], {created})) statements.push_back(std::move(statement));
+  void patch_triggers() {
+    const auto& triggers = m_table.get_triggers();
+    if (!m_facts.mariadb)
+      for (const auto& trigger : triggers)
+        if (trigger_state(*trigger) == model::meta::CHANGED)
+          m_statements.push_back(m_builder.drop_statement(*trigger, trigger->get_name()).front());
+    // Made in the table's order, each placed among the triggers of its timing and event as the list
+    // has it: after the nearest one before it, or else before the nearest standing one after it (a
+    // trigger made anew would otherwise run last).
+    for (std::size_t i = 0; i < triggers.size(); ++i) {
+      const int value = trigger_state(*triggers[i]);
+      if (value != model::meta::ADDED && value != model::meta::CHANGED) continue;
+      std::string placement;
+      for (std::size_t j = i; j-- > 0 && placement.empty();)
+        if (same_group(*triggers[j], *triggers[i])) placement = "FOLLOWS " + quoted(triggers[j]->get_name());
+      for (std::size_t j = i + 1; j < triggers.size() && placement.empty(); ++j)
+        if (same_group(*triggers[j], *triggers[i]) && there(*triggers[j]))
+          placement = "PRECEDES " + quoted(triggers[j]->get_name());
+      std::string created = m_builder.build_trigger_on(m_table, *triggers[i], placement);
+      if (m_facts.mariadb && value == model::meta::CHANGED)
+        created.insert(std::string("CREATE ").size(), "OR REPLACE ");
+      for (auto& statement : m_builder.in_sql_mode(*triggers[i], {created}))
+        m_statements.push_back(std::move(statement));
+    }
+    for (const auto& [key, value] : m_diff)
+      if (starts_with(key, "triggers.") && value == model::meta::REMOVED)
+        m_statements.push_back("DROP TRIGGER IF EXISTS " + m_builder.qualified(m_table, key_name(key, "triggers.")));
   }
-  for (const auto& [key, value] : diff)
-    if (starts_with(key, "triggers.") && value == model::meta::REMOVED)
-      statements.push_back("DROP TRIGGER IF EXISTS " + qualified(table, key_name(key, "triggers.")));
-  return statements;
+
+  const MySQLBuilder& m_builder;
+  MetaTable& m_table;
+  const Server m_facts;
+  // A copy: the patch may be built again from the same comparison.
+  const model::meta::DiffMap m_diff;
+  const model::meta::SliceMap& m_slice;
+  const std::string m_target;
+  Strings m_statements;
+  // The ALTER TABLE's clauses, and the statements that give changed foreign keys their names back.
+  std::vector<std::string> m_body;
+  Strings m_renames;
+  std::map<std::string, std::string> m_renamed;  // current name -> old name
+  std::set<std::string> m_dropped;
+  std::set<std::string> m_added_keys;
+  std::set<std::string> m_changed_keys;
+  std::vector<PrimaryPart> m_edited_key;
+};
+
+MySQLBuilder::Strings MySQLBuilder::patch_table(MetaTable& table) const {
+  return TablePatch(*this, table).statements();
 }
 
 }  // namespace orvandel::vossa::supports::database::mysql
