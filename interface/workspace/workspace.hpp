@@ -49,6 +49,8 @@ class FilePane;
 
 namespace orvandel::interface::workspace {
 
+class StatusBar;
+
 // The working area of one open connection, one tab of the main window: a toolbar, a dock with the
 // object tree and the file panes on the left, the document pages in a grid of frames in the
 // centre, side panes on the right, and a status bar. It remembers its open pages in the
@@ -144,7 +146,7 @@ public:
 
   repository::RepositoryPane& get_repository_pane() { return *m_pane_repository; }
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
-  Gtk::Label& get_client_message() { return *m_client_message; }
+  Gtk::Label& get_client_message();
   // The code view of the page in front when that page runs SQL; null otherwise.
   editor::CodeView* current_editor() const;
   // The indentation button's label from the editor's tab and indent widths.
@@ -161,7 +163,6 @@ private:
   // so a dock the user toggled stays so until then.
   void follow_width(int width);
   void build_dock();
-  void build_statusbar(Gtk::Box& root);
   PanelFrame* create_frame_handler();
   void frame_child_changed_handler(PanelFrame* frame);
   void page_closed_handler(objects::Worksheet* page);
@@ -186,8 +187,6 @@ private:
   void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
   void load_local_files();
-  void build_editor_controls(GtkWidget* bar);
-  void editor_menu_opened(Gtk::MenuButton& button);
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
@@ -217,18 +216,8 @@ private:
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
-  Gtk::Widget* m_statusbar = nullptr;
-  Gtk::Label* m_client_message = nullptr;
-  Gtk::ToggleButton* m_dock_left = nullptr;
-  Gtk::ToggleButton* m_dock_right = nullptr;
-  Gtk::MenuButton* m_editor_language = nullptr;
-  Gtk::MenuButton* m_editor_encoding = nullptr;
-  Gtk::MenuButton* m_editor_line_ending = nullptr;
-  Gtk::ToggleButton* m_editor_word_wrap = nullptr;
-  Gtk::MenuButton* m_editor_indentation = nullptr;
-  Gtk::MenuButton* m_editor_position = nullptr;
-  Gtk::Entry* m_editor_position_entry = nullptr;
   PanelDock* m_dock = nullptr;
+  std::unique_ptr<StatusBar> m_status_bar;
   PanelGrid* m_grid = nullptr;
   PanelFrame* m_frame_left = nullptr;
   PanelFrame* m_frame_right = nullptr;
@@ -239,7 +228,6 @@ private:
   panes::FavoritePane* m_pane_favorite = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
-  sigc::connection m_statusbar_timer;
   std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
   sigc::connection m_backup_timer;
