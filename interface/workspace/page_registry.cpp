@@ -38,6 +38,11 @@ const PageRegistry::PageType* PageRegistry::find(PageType::Role role) const {
   return nullptr;
 }
 
+PageRegistry::PageType::Role PageRegistry::role_of(const std::type_info& type) const {
+  const auto* found = find(type);
+  return found ? found->role : PageType::Role::DOCUMENT;
+}
+
 std::string PageRegistry::name_of(const std::type_info& type) const {
   const auto* found = find(type);
   return found ? found->name : std::string();

@@ -50,6 +50,8 @@ public:
   const PageType* find(std::type_index type) const;
   // The first page type of that role (the frames' object list); null when none is registered.
   const PageType* find(PageType::Role role) const;
+  // What a page of that type is; a page of an unregistered kind is a document.
+  PageType::Role role_of(const std::type_info& type) const;
   // The registered name of a page's type; empty when unregistered.
   std::string name_of(const std::type_info& type) const;
   const std::vector<PageType>& get_types() const { return m_types; }

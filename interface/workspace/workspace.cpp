@@ -53,6 +53,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
+#include "interface/workspace/layout_keeper.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/status_bar.hpp"
 #include "marnel/meta/meta_object.hpp"
@@ -183,10 +184,7 @@ Worksheet* worksheet_of(PanelWidget* widget) {
 using PageRole = contracts::ide::PageType::Role;
 
 // What the registry says a page is; a page of an unregistered kind is a document.
-PageRole role_of(const Worksheet& page) {
-  const auto* type = PageRegistry::get_default().find(typeid(page));
-  return type ? type->role : PageRole::DOCUMENT;
-}
+PageRole role_of(const Worksheet& page) { return PageRegistry::get_default().role_of(typeid(page)); }
 
 // Object lists and logs show the server's state: the layout never keeps them.
 bool is_listing_page(const Worksheet& page) { return role_of(page) != PageRole::DOCUMENT; }
@@ -202,6 +200,7 @@ std::shared_ptr<setting::GeneralSetting> general() {
 
 Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_cancellable = Gio::Cancellable::create();
+  m_keeper = std::make_unique<LayoutKeeper>(*this);
   set_size_request(360, 200);
   m_root = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   set_child(*m_root);
@@ -237,14 +236,14 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   build_dock();
   m_status_bar = std::make_unique<StatusBar>(*this, *m_root, m_dock);
 
-  m_layout = setting::LayoutSetting::create();
   if (auto settings = general()) {
     m_toolbar->set_style(settings->get_toolbar_main_text() ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
     m_toolbar->set_size(settings->get_toolbar_main_icon() ? Gtk::IconSize::LARGE : Gtk::IconSize::NORMAL);
-    m_layout->initialize(static_cast<int>(settings->get_favorite()), static_cast<int>(settings->get_recent()));
+    m_keeper->get_layout()->initialize(static_cast<int>(settings->get_favorite()),
+                                       static_cast<int>(settings->get_recent()));
   }
   m_workpanels["favorite"] = m_widget_favorite;
-  initialize_favorites();
+  m_keeper->initialize_favorites();
 
   // The grid makes its first frame (with its object list) at once, before any connection.
   panel_grid_get_column(m_grid, 0);
@@ -266,7 +265,7 @@ void Workspace::stop_work() {
   m_cancellable->cancel();
   if (m_status_bar) m_status_bar->stop();
   m_files_timer.disconnect();
-  m_backup_timer.disconnect();
+  if (m_keeper) m_keeper->stop();
   m_focus_page.disconnect();
 }
 
@@ -345,6 +344,25 @@ void Workspace::update_indent_style_label(editor::CodeView& view) { m_status_bar
 
 bool Workspace::update_statusbar() { return m_status_bar->update(); }
 
+const std::shared_ptr<setting::LayoutSetting>& Workspace::get_layout() const { return m_keeper->get_layout(); }
+
+void Workspace::set_backup_delay(std::chrono::milliseconds delay) { m_keeper->set_backup_delay(delay); }
+
+std::shared_ptr<setting::WorkView> Workspace::get_work_view(IWorksheet& sheet) const {
+  auto* page = dynamic_cast<Worksheet*>(&sheet);
+  return page ? m_keeper->get_work_view(*page) : nullptr;
+}
+
+void Workspace::set_work_view(IWorksheet& sheet, std::shared_ptr<setting::WorkView> view) {
+  if (auto* page = dynamic_cast<Worksheet*>(&sheet)) m_keeper->set_work_view(*page, std::move(view));
+}
+
+void Workspace::save_layout_async(Callback<void> callback) { m_keeper->save_layout_async(std::move(callback)); }
+
+void Workspace::load_layout_async(Callback<int> callback) { m_keeper->load_layout_async(std::move(callback)); }
+
+void Workspace::action_favorite() { m_keeper->favor_page(); }
+
 editor::CodeView* Workspace::current_editor() const {
   auto* executable = dynamic_cast<contracts::IViewExecutable*>(visible_page());
   return executable ? &executable->get_view_editor() : nullptr;
@@ -422,18 +440,13 @@ void Workspace::page_closed_handler(Worksheet* page) {
     it = it->second == page ? m_served.erase(it) : std::next(it);
   }
   std::erase(m_worksheets, page);
-  auto view = m_work_views.find(page);
-  if (view != m_work_views.end()) {
-    m_layout->close(view->second);
-    m_work_views.erase(view);
-    m_pane_favorite->refresh();
-  }
+  m_keeper->close_record(*page);
 }
 
 void Workspace::watch_page(Worksheet* page) {
   // A page closed through its tab (or dropped with its object) is destroyed by the dock.
   page->signal_destroy().connect([this, page] { page_closed_handler(page); });
-  page->signal_changed().connect([this] { schedule_backup(); });
+  page->signal_changed().connect([this] { m_keeper->schedule_backup(); });
   // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
   // moved to another frame is back in a parent before the main loop goes idle.
   page->property_parent().signal_changed().connect([page] {
@@ -597,16 +610,6 @@ const contracts::ide::PageType* Workspace::get_page_type(const std::string& name
   return PageRegistry::get_default().find(name);
 }
 
-std::shared_ptr<setting::WorkView> Workspace::get_work_view(IWorksheet& sheet) const {
-  auto* page = dynamic_cast<Worksheet*>(&sheet);
-  auto found = m_work_views.find(page);
-  return found == m_work_views.end() ? nullptr : found->second;
-}
-
-void Workspace::set_work_view(IWorksheet& sheet, std::shared_ptr<setting::WorkView> view) {
-  if (auto* page = dynamic_cast<Worksheet*>(&sheet)) m_work_views[page] = std::move(view);
-}
-
 void Workspace::dock_page(Worksheet& page) {
   page.set_workspace(this);
   // A saved object shows in the tree: its database's node is read again.
@@ -648,21 +651,17 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   watch_page(page);
   // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
   page->signal_property_changed().connect([this, page, closing = m_cancellable](const char* property) {
-    if (!closing->is_cancelled()) follow_page_object(*page, property ? property : "");
+    if (!closing->is_cancelled()) m_keeper->follow_page_object(*page, property ? property : "");
   });
   // A page that names itself anew (a worksheet saved to a file) comes back by that name.
   page->connect_property_changed("title", [this, page, closing = m_cancellable] {
-    if (!closing->is_cancelled()) follow_page_object(*page, "title");
+    if (!closing->is_cancelled()) m_keeper->follow_page_object(*page, "title");
   });
 
   for (const auto& key : facts.panes) add_side_pane(key);
 
   if (!restoring && facts.role == PageRole::DOCUMENT) {
-    auto view = setting::WorkView::create_with_names(icon, numbered, database, schema, object, extend);
-    view->set_view(page_type.name);
-    m_work_views[page] = view;
-    m_layout->open(view);
-    m_pane_favorite->refresh();
+    m_keeper->open_record(*page, page_type.name, icon, numbered, database, schema, object, extend);
   }
 
   // The dock asks before it closes a modified page: saving runs the page's own save.
@@ -762,42 +761,6 @@ Worksheet* Workspace::page_of_object(const contracts::ide::PageType& kind, const
   return nullptr;
 }
 
-Worksheet* Workspace::page_of_record(const setting::WorkView& view) const {
-  for (const auto& [page, record] : m_work_views)
-    if (record.get() == &view) return page;
-  // A record read from the file stands apart from the open page's own: the same coordinates are the same page.
-  for (const auto& [page, record] : m_work_views)
-    if (record->get_view() == view.get_view() && record->get_title() == view.get_title() &&
-        record->get_database() == view.get_database() && record->get_schema() == view.get_schema() &&
-        record->get_object() == view.get_object() && record->get_extend() == view.get_extend())
-      return page;
-  return nullptr;
-}
-
-void Workspace::follow_page_object(Worksheet& page, const std::string& property) {
-  auto found = m_work_views.find(&page);
-  if (found == m_work_views.end()) return;
-  auto& record = found->second;
-  if (property == "database") {
-    record->set_database(page.get_database());
-  } else if (property == "schema") {
-    record->set_schema(page.get_schema());
-  } else if (property == "object" || property == "title") {
-    if (property == "object") record->set_object(page.get_object());
-    const char* title = panel_widget_get_title(page.panel_gobj());
-    record->set_title(title ? title : "");
-  } else if (property == "extend") {
-    // Only where the extend names the object: elsewhere it is a file the page took in, which the
-    // record keeps.
-    const auto* kind = PageRegistry::get_default().find(typeid(page));
-    if (!kind || kind->identity != contracts::ide::PageType::Identity::EXTEND) return;
-    record->set_extend(page.get_extend());
-  } else {
-    return;
-  }
-  m_pane_favorite->refresh();
-}
-
 void Workspace::build_repository_async(const Connection& connection, Callback<void> callback) {
   m_connection = connection;
   auto server = connection ? connection->get_server() : nullptr;
@@ -813,13 +776,7 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
   load_toolbar(server ? server->get_provider() : std::string());
   // The tree opens on the database the workspace worked in when it last closed.
   if (!m_folder.empty()) {
-    auto last = setting::LayoutSetting::create();
-    try {
-      last->load(Glib::build_filename(m_folder, "layout.json"));
-    } catch (const Glib::Error&) {
-      // The layout's own load tells what is wrong with the file.
-    }
-    m_pane_repository->set_start_database(last->get_database());
+    m_pane_repository->set_start_database(m_keeper->last_database());
   }
   m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
     try {
@@ -941,27 +898,6 @@ bool Workspace::toggle_layout() {
   return shown;
 }
 
-void Workspace::refresh_favorites() { m_pane_favorite->refresh(); }
-
-void Workspace::initialize_favorites() {
-  m_pane_favorite->initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
-    const auto* type = get_page_type(view->get_view());
-    if (!type) {
-      LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());
-      return;
-    }
-    // A recent or favourite whose page is open brings that page forward.
-    if (auto* open = page_of_record(*view)) {
-      present_page(*open);
-      return;
-    }
-    // The page gets a record of its own in the open layout: the favourite or recent it came from
-    // stays what it is, and closing the page forgets the page.
-    build_page(*type, view->get_title(), view->get_icon(), view->get_database(), view->get_schema(), view->get_object(),
-               view->get_extend(), false, false);
-  });
-}
-
 // --- saving, layout and closing ---
 
 namespace {
@@ -1032,184 +968,8 @@ void Workspace::save_finish(const Result<void>& result) {
   if (result) result->get();
 }
 
-std::string Workspace::cache_folder() const { return Glib::build_filename(m_folder, "AutoSave"); }
-
-namespace {
-
-contracts::ide::IKeepsPlace::Place place_of(Worksheet& page) {
-  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) return keeps->get_place();
-  contracts::ide::IKeepsPlace::Place place;
-  if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page)) {
-    editor->get_cursor_position(&place.row, &place.column);
-    place.has_cursor = true;
-  }
-  return place;
-}
-
-void put_place(Worksheet& page, const contracts::ide::IKeepsPlace::Place& place) {
-  if (auto* keeps = dynamic_cast<contracts::ide::IKeepsPlace*>(&page)) keeps->set_place(place);
-  else if (auto* editor = dynamic_cast<contracts::IViewExecutable*>(&page))
-    editor->set_cursor_position(place.row, place.column);
-}
-
-}  // namespace
-
-void Workspace::schedule_backup() {
-  if (m_closed || m_folder.empty() || !m_connection) return;
-  m_backup_timer.disconnect();
-  m_backup_timer = Glib::signal_timeout().connect(
-      [this] {
-        backup_pages();
-        return false;
-      },
-      static_cast<unsigned>(m_backup_delay.count()));
-}
-
-void Workspace::backup_pages() {
-  if (m_closed) return;
-  if (m_saving_layout) {
-    m_backup_again = true;
-    return;
-  }
-  save_layout_async({});
-}
-
-void Workspace::save_layout_async(Callback<void> callback) {
-  auto pages = std::make_shared<std::vector<Worksheet*>>(m_worksheets);
-  m_saving_layout = true;
-  save_layout_from(0, pages, [this, callback = std::move(callback)](const Result<void>& result) {
-    m_saving_layout = false;
-    if (callback) callback(result);
-    if (m_backup_again && !m_closed) {
-      m_backup_again = false;
-      backup_pages();
-    }
-  });
-}
-
-void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages,
-                                 Callback<void> callback) {
-  // Only our own backups are ever removed, never a file a record names elsewhere.
-  auto drop_backup = [this](const std::string& path) {
-    if (!path.empty() && Glib::path_get_dirname(path) == cache_folder()) g_remove(path.c_str());
-  };
-  for (; index < pages->size(); ++index) {
-    auto* page = (*pages)[index];
-    if (is_listing_page(*page)) continue;
-    auto view = m_work_views.find(page);
-    if (view == m_work_views.end()) continue;
-    const auto& record = view->second;
-    record->set_dirty(page->get_dirty());
-    const auto place = place_of(*page);
-    if (place.has_cursor) {
-      record->set_row(place.row);
-      record->set_column(place.column);
-    }
-    if (place.has_extend) record->set_extend(place.extend);
-    auto* recoverable = dynamic_cast<contracts::IRecoverable*>(page);
-    if (!recoverable) continue;
-    if (!page->get_dirty()) {
-      // A backup of text since saved would come back over the saved file.
-      drop_backup(record->get_cached());
-      record->set_cached("");
-      continue;
-    }
-    // Unsaved content goes to the cache folder; the next open restores it.
-    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
-    recoverable->backup_async(cache_folder(),
-                              [this, index, pages, callback, recoverable, record, weak, drop_backup,
-                               closing = m_cancellable](const std::shared_ptr<AsyncResult<std::string>>& result) {
-                                // The page wrote its backup on its own time: the workspace may have gone meanwhile.
-                                if (closing->is_cancelled()) return;
-                                try {
-                                  if (weak.get()) {
-                                    const std::string previous = record->get_cached();
-                                    const std::string written = recoverable->backup_finish(result);
-                                    record->set_cached(written);
-                                    if (!written.empty() && previous != written) drop_backup(previous);
-                                  }
-                                } catch (const Glib::Error& error) {
-                                  LoggingService::warning(nullptr, "Failed to cache content: %s", error.what());
-                                }
-                                save_layout_from(index + 1, pages, callback);
-                              });
-    return;
-  }
-  if (!m_folder.empty()) {
-    if (m_connection) m_layout->set_database(actions::core::work_place(*this).database);
-    try {
-      m_layout->save_as(Glib::build_filename(m_folder, "layout.json"));
-    } catch (const Glib::Error& error) {
-      LoggingService::error(nullptr, "Failed to save workspace layout: %s", error.what());
-    }
-  }
-  if (callback) callback(std::make_shared<AsyncResult<void>>());
-}
-
 void Workspace::save_layout_finish(const Result<void>& result) {
   if (result) result->get();
-}
-
-void Workspace::load_layout_async(Callback<int> callback) {
-  try {
-    m_layout->load(Glib::build_filename(m_folder, "layout.json"));
-  } catch (const Glib::Error& error) {
-    LoggingService::error(nullptr, "Failed to load workspace layout: %s", error.what());
-    initialize_favorites();
-    if (callback)
-      vossa::foundation::invoke_on_main_loop([callback] { callback(std::make_shared<AsyncResult<int>>(0)); },
-                                             G_PRIORITY_DEFAULT);
-    return;
-  }
-  initialize_favorites();
-  restore_from(0, std::move(callback));
-}
-
-void Workspace::restore_from(std::size_t index, Callback<int> callback) {
-  // The records are the layout's own: later saves update them in place.
-  auto views = m_layout->get_views();
-  for (; index < views.size(); ++index) {
-    const auto& record = views[index];
-    const auto* type = PageRegistry::get_default().find(record->get_view());
-    if (!type) {
-      LoggingService::warning(nullptr, "Page type is not registered: %s", record->get_view().c_str());
-      continue;
-    }
-    auto* sheet = dynamic_cast<Worksheet*>(build_page(*type, record->get_title(), record->get_icon(),
-                                                      record->get_database(), record->get_schema(),
-                                                      record->get_object(), record->get_extend(), false, true));
-    if (!sheet) continue;
-    set_work_view(*sheet, record);
-    contracts::ide::IKeepsPlace::Place place;
-    place.has_cursor = true;
-    place.row = record->get_row();
-    place.column = record->get_column();
-    place.has_extend = true;
-    place.extend = record->get_extend();
-    auto* recoverable = dynamic_cast<contracts::IRecoverable*>(sheet);
-    const std::string cached = record->get_cached();
-    if (!recoverable || cached.empty() || !Glib::file_test(cached, Glib::FileTest::IS_REGULAR)) {
-      put_place(*sheet, place);
-      continue;
-    }
-    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(sheet, [](Gtk::Widget*) {}));
-    recoverable->restore_async(cached, record->get_dirty(),
-                               [this, index, callback, recoverable, cached, sheet, place, weak](const auto& result) {
-                                 try {
-                                   recoverable->restore_finish(result);
-                                 } catch (const Glib::Error& error) {
-                                   LoggingService::warning(nullptr, "Failed to restore content: %s", error.what());
-                                 }
-                                 g_remove(cached.c_str());
-                                 if (weak.get()) put_place(*sheet, place);
-                                 restore_from(index + 1, callback);
-                               });
-    return;
-  }
-  int count = static_cast<int>(m_layout->get_views().size());
-  if (callback)
-    vossa::foundation::invoke_on_main_loop([callback, count] { callback(std::make_shared<AsyncResult<int>>(count)); },
-                                           G_PRIORITY_DEFAULT);
 }
 
 int Workspace::load_layout_finish(const Result<int>& result) { return result ? result->get() : 0; }
@@ -1326,27 +1086,6 @@ void Workspace::action_tab_save() {
         LoggingService::warning(nullptr, "Failed to save page: %s", error.what());
       }
     });
-}
-
-void Workspace::action_favorite() {
-  if (m_layout->is_full()) {
-    dialogs::MessageBox::ask_yes_no_async(*this, _("Orvandel"),
-                                          _("The favorite pool is full, do you want to enlarge the count of the pool?"),
-                                          true, "", "", [](const auto& result) {
-                                            if (dialogs::MessageBox::ask_yes_no_finish(result) == "yes")
-                                              helpers::ActionHelper::activate_action("workbench", "preferences");
-                                          });
-    return;
-  }
-  auto* page = visible_page();
-  if (!page) return;
-  const char* icon = panel_widget_get_icon_name(page->panel_gobj());
-  const char* title = panel_widget_get_title(page->panel_gobj());
-  auto view = setting::WorkView::create_with_names(icon ? icon : "", title ? title : "", page->get_database(),
-                                                   page->get_schema(), page->get_object(), page->get_extend());
-  view->set_view(PageRegistry::get_default().name_of(typeid(*page)));
-  m_layout->favor(view);
-  m_pane_favorite->refresh();
 }
 
 // The dock of this toolkit version has no pinned tabs: pinning leaves the page as it is.

@@ -49,6 +49,7 @@ class FilePane;
 
 namespace orvandel::interface::workspace {
 
+class LayoutKeeper;
 class StatusBar;
 
 // The working area of one open connection, one tab of the main window: a toolbar, a dock with the
@@ -57,6 +58,8 @@ class StatusBar;
 // connection's "layout.json" and reopens them, with unsaved query content, when the connection
 // is opened again.
 class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
+  friend class LayoutKeeper;
+
 public:
   Workspace();
   ~Workspace() override;
@@ -64,11 +67,11 @@ public:
   // The main window's tab view and the tab page showing this workspace.
   void set_tab_view(AdwTabView* view, AdwTabPage* page);
   AdwTabPage* get_tab() const { return m_tab_page; }
-  const std::shared_ptr<setting::LayoutSetting>& get_layout() const { return m_layout; }
+  const std::shared_ptr<setting::LayoutSetting>& get_layout() const;
   // The connection's folder (layout.json, AutoSave, Script, Model).
   void set_folder(const std::string& folder) { m_folder = folder; }
   // How long after the last edit the unsaved pages are backed up (and the layout written).
-  void set_backup_delay(std::chrono::milliseconds delay) { m_backup_delay = delay; }
+  void set_backup_delay(std::chrono::milliseconds delay);
   const std::string& get_folder() const override { return m_folder; }
   // The uuid of the bound connection's profile; empty before binding.
   const std::string& get_uuid() const { return m_uuid; }
@@ -174,15 +177,11 @@ private:
   objects::Worksheet* page_of_object(const contracts::ide::PageType& kind, const std::string& database,
                                      const std::string& schema, const std::string& object,
                                      const std::string& extend) const;
-  // The open page a layout record (a recent or a favourite) stands for.
-  objects::Worksheet* page_of_record(const setting::WorkView& view) const;
   void present_page(objects::Worksheet& page);
   // Gives the page in front the keyboard once the event that brought it there is handled (a press
   // may still move the focus after its handler opened the page), or once it shows; only the last
   // page asked for gets it.
   void focus_page(objects::Worksheet& page);
-  // Keeps the page's layout record on the object the page shows now (a new object once saved).
-  void follow_page_object(objects::Worksheet& page, const std::string& property);
   // Makes the side pane of that key once: the snippets, or one a feature registered.
   void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
@@ -199,25 +198,15 @@ private:
   // only when a second question says so, and the workspace closes.
   void save_then_close(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
-  void save_layout_from(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages,
-                        Callback<void> callback);
-  void restore_from(std::size_t index, Callback<int> callback);
-  std::string cache_folder() const;
-  // Backs up the unsaved pages once the typing has paused, so an end without a clean close loses
-  // at most that pause.
-  void schedule_backup();
-  void backup_pages();
   // Cancels the workspace's work and stops its timers.
   void stop_work();
-  void refresh_favorites();
-  // Shows the layout's favourites and recents; an activated one reopens its page here.
-  void initialize_favorites();
 
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
   PanelDock* m_dock = nullptr;
   std::unique_ptr<StatusBar> m_status_bar;
+  std::unique_ptr<LayoutKeeper> m_keeper;
   PanelGrid* m_grid = nullptr;
   PanelFrame* m_frame_left = nullptr;
   PanelFrame* m_frame_right = nullptr;
@@ -230,12 +219,7 @@ private:
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
-  sigc::connection m_backup_timer;
   sigc::connection m_focus_page;
-  std::chrono::milliseconds m_backup_delay{3000};
-  // A layout save is on its way; another asked meanwhile follows it.
-  bool m_saving_layout = false;
-  bool m_backup_again = false;
   std::string m_icon;
   std::string m_title;
   std::string m_folder;
@@ -249,8 +233,6 @@ private:
   std::map<std::string, PanelWidget*> m_workpanels;
   // The page each side pane with a follower serves now.
   std::map<std::string, objects::Worksheet*> m_served;
-  std::map<objects::Worksheet*, std::shared_ptr<setting::WorkView>> m_work_views;
-  std::shared_ptr<setting::LayoutSetting> m_layout;
   PanelFrame* m_last_frame = nullptr;
   bool m_closed = false;
   bool m_disposing = false;
