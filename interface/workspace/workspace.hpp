@@ -50,6 +50,7 @@ class FilePane;
 namespace orvandel::interface::workspace {
 
 class LayoutKeeper;
+class PageCloser;
 class StatusBar;
 
 // The working area of one open connection, one tab of the main window: a toolbar, a dock with the
@@ -59,6 +60,7 @@ class StatusBar;
 // is opened again.
 class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
   friend class LayoutKeeper;
+  friend class PageCloser;
 
 public:
   Workspace();
@@ -189,15 +191,6 @@ private:
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
-  // Asks each page whether it may close, one after the other; `done` learns whether all agreed.
-  void ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages, bool agreed,
-                          std::function<void(bool)> done);
-  // The one save question for the pages that did not agree: save, discard or keep the tab.
-  void ask_to_save(AdwTabPage* page);
-  // "Save" in the closing question: the pages are saved, those that would write to the server
-  // only when a second question says so, and the workspace closes.
-  void save_then_close(AdwTabPage* page);
-  void closing_steps(AdwTabPage* page);
   // Cancels the workspace's work and stops its timers.
   void stop_work();
 
@@ -207,6 +200,7 @@ private:
   PanelDock* m_dock = nullptr;
   std::unique_ptr<StatusBar> m_status_bar;
   std::unique_ptr<LayoutKeeper> m_keeper;
+  std::unique_ptr<PageCloser> m_closer;
   PanelGrid* m_grid = nullptr;
   PanelFrame* m_frame_left = nullptr;
   PanelFrame* m_frame_right = nullptr;

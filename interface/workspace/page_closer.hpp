@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/contracts/ide/iworkspace.hpp"
+
+namespace Gtk {
+class Widget;
+}
+namespace orvandel::interface::objects {
+class Worksheet;
+}
+
+namespace orvandel::interface::workspace {
+
+class Workspace;
+
+// The saving of a workspace's pages and its closing: each page is asked whether it may close, the
+// pages that did not agree get one save question (and a second one before edits are written to
+// the server), and the closing steps stop the pages' work before the connection goes.
+class PageCloser {
+public:
+  template <class T> using Callback = contracts::ide::IWorkspace::Callback<T>;
+
+  explicit PageCloser(Workspace& workspace) : m_workspace(workspace) {}
+
+  // The dirty pages whose save would write to the server (objects::Worksheet::get_server_edits).
+  std::vector<objects::Worksheet*> get_server_edits() const;
+  // Saves every dirty page, those whose save would write to the server only with `server_edits`.
+  void save_pages_async(bool server_edits, Callback<void> callback);
+  // Saves the page in front.
+  void save_page();
+  static const char* save_on_close_note();
+  static void ask_server_edits_async(Gtk::Widget& parent, const std::vector<objects::Worksheet*>& pages,
+                                     std::function<void(const std::string&)> answer);
+  void try_close(AdwTabPage* page);
+
+private:
+  // Asks each page whether it may close, one after the other; `done` learns whether all agreed.
+  void ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<objects::Worksheet*>> pages, bool agreed,
+                          std::function<void(bool)> done);
+  // The one save question for the pages that did not agree: save, discard or keep the tab.
+  void ask_to_save(AdwTabPage* page);
+  // "Save" in the closing question: the pages are saved, those that would write to the server
+  // only when a second question says so, and the workspace closes.
+  void save_then_close(AdwTabPage* page);
+  void closing_steps(AdwTabPage* page);
+
+  Workspace& m_workspace;
+};
+
+}  // namespace orvandel::interface::workspace
