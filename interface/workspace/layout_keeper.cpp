@@ -20,6 +20,7 @@
 #include "interface/setting/work_view.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "interface/workspace/workspace_dock.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::workspace {
@@ -125,10 +126,10 @@ void LayoutKeeper::follow_page_object(Worksheet& page, const std::string& proper
   refresh_favorites();
 }
 
-void LayoutKeeper::refresh_favorites() { m_workspace.m_pane_favorite->refresh(); }
+void LayoutKeeper::refresh_favorites() { m_workspace.m_dock->get_favorite_pane().refresh(); }
 
 void LayoutKeeper::initialize_favorites() {
-  m_workspace.m_pane_favorite->initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
+  m_workspace.m_dock->get_favorite_pane().initialize(m_layout, [this](const std::shared_ptr<setting::WorkView>& view) {
     const auto* type = m_workspace.get_page_type(view->get_view());
     if (!type) {
       LoggingService::warning(nullptr, "Page type is not registered: %s", view->get_view().c_str());

@@ -16,6 +16,7 @@
 #include "interface/workspace/layout_keeper.hpp"
 #include "interface/workspace/status_bar.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "interface/workspace/workspace_dock.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::workspace {
@@ -170,7 +171,7 @@ void PageCloser::closing_steps(AdwTabPage* page) {
   m_workspace.stop_work();
   // The pages stop their work before the connection goes.
   for (auto* sheet : m_workspace.m_worksheets) sheet->close();
-  m_workspace.m_pane_repository->close();
+  m_workspace.m_dock->get_repository_pane().close();
   if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, TRUE);
   auto& registry = intellisense::DataHostManager::get_singleton();
   if (auto host = registry.get_datahost(m_workspace.m_uuid)) host->set_thread_exited(true);

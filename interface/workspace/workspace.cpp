@@ -57,6 +57,7 @@
 #include "interface/workspace/page_closer.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/status_bar.hpp"
+#include "interface/workspace/workspace_dock.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -133,28 +134,6 @@ const ToolButton tools_second[] = {
     {"button", "orvandel-feature-document", N_("Document"), "tools.document", N_("Generate schema document")},
     {"split", "orvandel-feature-transfer", N_("Transfer"), "tools.transfer", N_("Data transfer")},
 };
-
-// A side pane's tooltip goes on its button in the frame's switcher: set on the pane it would show
-// over everything the pane holds, the first item of its context menus included.
-constexpr const char* switcher_tooltip = "orvandel-switcher-tooltip";
-
-void tooltips_on_switcher(PanelFrame* frame) {
-  std::vector<GtkWidget*> buttons;
-  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
-    if (GTK_IS_TOGGLE_BUTTON(widget)) {
-      buttons.push_back(widget);
-      return;
-    }
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-      walk(child);
-  };
-  walk(GTK_WIDGET(panel_frame_get_header(frame)));
-  const guint pages = panel_frame_get_n_pages(frame);
-  for (guint i = 0; i < pages && i < buttons.size(); ++i)
-    if (auto* tooltip =
-            static_cast<const char*>(g_object_get_data(G_OBJECT(panel_frame_get_page(frame, i)), switcher_tooltip)))
-      gtk_widget_set_tooltip_text(buttons[i], tooltip);
-}
 
 Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
@@ -235,8 +214,8 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_toolview->set_child(*m_toolbar);
   m_root->append(*m_toolview);
 
-  build_dock();
-  m_status_bar = std::make_unique<StatusBar>(*this, *m_root, m_dock);
+  m_dock = std::make_unique<WorkspaceDock>(*this, *m_root);
+  m_status_bar = std::make_unique<StatusBar>(*this, *m_root, m_dock->get_dock());
 
   if (auto settings = general()) {
     m_toolbar->set_style(settings->get_toolbar_main_text() ? widgets::ToolbarStyle::BOTH : widgets::ToolbarStyle::ICON);
@@ -244,12 +223,11 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
     m_keeper->get_layout()->initialize(static_cast<int>(settings->get_favorite()),
                                        static_cast<int>(settings->get_recent()));
   }
-  m_workpanels["favorite"] = m_widget_favorite;
   m_keeper->initialize_favorites();
 
   // The grid makes its first frame (with its object list) at once, before any connection.
-  panel_grid_get_column(m_grid, 0);
-  panel_grid_column_get_row(panel_grid_get_column(m_grid, 0), 0);
+  panel_grid_get_column(m_dock->get_grid(), 0);
+  panel_grid_column_get_row(panel_grid_get_column(m_dock->get_grid(), 0), 0);
   signal_destroy().connect([this] {
     // Pages leave with the workspace: that is no closing of theirs the layout should record.
     m_disposing = true;
@@ -269,75 +247,6 @@ void Workspace::stop_work() {
   m_files_timer.disconnect();
   if (m_keeper) m_keeper->stop();
   m_focus_page.disconnect();
-}
-
-void Workspace::build_dock() {
-  m_dock = PANEL_DOCK(panel_dock_new());
-  panel_dock_set_reveal_start(m_dock, TRUE);
-  panel_dock_set_reveal_end(m_dock, FALSE);
-  panel_dock_set_start_width(m_dock, 260);
-  panel_dock_set_end_width(m_dock, 260);
-  gtk_widget_set_vexpand(GTK_WIDGET(m_dock), TRUE);
-
-  m_grid = PANEL_GRID(panel_grid_new());
-  helpers::SignalGuard::connect(
-      m_grid, "create-frame",
-      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<Workspace*>(self)->create_frame_handler(); },
-      this);
-
-  // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
-  // never see a key pressed there.
-  auto keys = Gtk::EventControllerKey::create();
-  keys->signal_key_pressed().connect(
-      [this](guint keyval, guint, Gdk::ModifierType state) { return offer_key_to_page(keyval, state); }, false);
-  Glib::wrap(GTK_WIDGET(m_grid))->add_controller(keys);
-
-  auto panel = [](const char* icon, const char* title, const char* tooltip, Gtk::Widget& child) {
-    PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
-    panel_widget_set_icon_name(widget, icon);
-    panel_widget_set_title(widget, title);
-    panel_widget_set_can_maximize(widget, FALSE);
-    g_object_set_data_full(G_OBJECT(widget), switcher_tooltip, g_strdup(tooltip), g_free);
-    panel_widget_set_child(widget, child.gobj());
-    return widget;
-  };
-  m_pane_repository = Gtk::make_managed<repository::RepositoryPane>();
-  m_pane_query = Gtk::make_managed<panes::FilePane>();
-  m_pane_query->set_name("query");
-  m_pane_model = Gtk::make_managed<panes::FilePane>();
-  m_pane_model->set_name("model");
-  m_pane_favorite = Gtk::make_managed<panes::FavoritePane>();
-  m_pane_favorite->set_name("favorite");
-
-  m_frame_left = PANEL_FRAME(panel_frame_new());
-  gtk_orientable_set_orientation(GTK_ORIENTABLE(m_frame_left), GTK_ORIENTATION_VERTICAL);
-  panel_frame_add(m_frame_left,
-                  panel("orvandel-listview-tree", _("Repository"), _("Database repository"), *m_pane_repository));
-  panel_frame_add(m_frame_left, panel("orvandel-file-sql", _("Query"), _("Query repository"), *m_pane_query));
-  panel_frame_add(m_frame_left, panel("orvandel-file-model", _("Model"), _("Model repository"), *m_pane_model));
-  panel_frame_set_visible_child(m_frame_left, PANEL_WIDGET(gtk_widget_get_parent(m_pane_repository->gobj())));
-
-  m_frame_right = PANEL_FRAME(panel_frame_new());
-  m_widget_favorite = panel("orvandel-feature-favorite", _("Favorites"), _("Favorites and recents"), *m_pane_favorite);
-  panel_frame_add(m_frame_right, m_widget_favorite);
-
-  // The dock takes its side columns as buildable children: "start" and "end".
-  auto add_side = [&](PanelFrame* frame, const char* type) {
-    GtkWidget* paned = panel_paned_new();
-    gtk_orientable_set_orientation(GTK_ORIENTABLE(paned), GTK_ORIENTATION_VERTICAL);
-    panel_paned_append(PANEL_PANED(paned), GTK_WIDGET(frame));
-    GtkBuilder* builder = gtk_builder_new();
-    GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(paned), type);
-    g_object_unref(builder);
-  };
-  tooltips_on_switcher(m_frame_left);
-  tooltips_on_switcher(m_frame_right);
-  GtkBuilder* builder = gtk_builder_new();
-  GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(m_grid), nullptr);
-  g_object_unref(builder);
-  add_side(m_frame_left, "start");
-  add_side(m_frame_right, "end");
-  m_root->append(*Glib::wrap(GTK_WIDGET(m_dock)));
 }
 
 Gtk::Label& Workspace::get_client_message() { return m_status_bar->get_client_message(); }
@@ -400,7 +309,7 @@ PanelFrame* Workspace::create_frame_handler() {
 
 void Workspace::initialize_explorer(IWorksheet& explorer) {
   contracts::ide::IRepository::Row row;
-  if (m_pane_repository->tree_list_selected(row)) {
+  if (m_dock->get_repository_pane().tree_list_selected(row)) {
     if (auto object = contracts::MetaItem::object_of(row)) {
       explorer.initialize(m_connection, object->get_database(), object->get_schema(), object->get_name(), "");
       return;
@@ -415,32 +324,13 @@ void Workspace::frame_child_changed_handler(PanelFrame* frame) {
   auto* page = worksheet_of(panel_frame_get_visible_child(frame));
   // A page brought forward by its tab takes the keyboard as an opened one does.
   if (page && !m_disposing) focus_page(*page);
-  const auto* type = page ? PageRegistry::get_default().find(typeid(*page)) : nullptr;
-  // The page's panes are made in the order it lists them; the last one made stands in front.
-  std::string key = "favorite";
-  if (type)
-    for (const auto& pane : type->panes)
-      if (m_workpanels.count(pane)) key = pane;
-  if (page && key != "favorite") {
-    const auto* side = PageRegistry::get_default().find_pane(key);
-    if (side && side->follow) {
-      side->follow(*Glib::wrap(panel_widget_get_child(m_workpanels[key])), page);
-      m_served[key] = page;
-    }
-  }
-  show_pane(key);
+  m_dock->serve_page(page);
 }
 
 void Workspace::page_closed_handler(Worksheet* page) {
   page->close();
   if (m_disposing) return;
-  for (auto it = m_served.begin(); it != m_served.end();) {
-    const auto* side = it->second == page ? PageRegistry::get_default().find_pane(it->first) : nullptr;
-    auto panel = m_workpanels.find(it->first);
-    if (side && side->follow && panel != m_workpanels.end())
-      side->follow(*Glib::wrap(panel_widget_get_child(panel->second)), nullptr);
-    it = it->second == page ? m_served.erase(it) : std::next(it);
-  }
+  m_dock->forget_page(page);
   std::erase(m_worksheets, page);
   m_keeper->close_record(*page);
 }
@@ -462,33 +352,6 @@ void Workspace::watch_page(Worksheet* page) {
   });
 }
 
-void Workspace::add_side_pane(const std::string& key) {
-  if (m_workpanels.count(key)) return;
-  Gtk::Widget* content = nullptr;
-  std::string icon, title;
-  if (key == "snippet") {
-    // The snippets are the workspace's own pane.
-    auto* snippets = Gtk::make_managed<panes::SnippetPane>();
-    snippets->initialize(get_snippets());
-    content = snippets;
-    icon = "orvandel-pane-snippet";
-    title = _("Snippets");
-  } else if (const auto* side = PageRegistry::get_default().find_pane(key); side && side->create) {
-    content = side->create(*this);
-    icon = side->icon;
-    title = side->title;
-  }
-  if (!content) return;
-  content->set_name(key);
-  PanelWidget* widget = PANEL_WIDGET(panel_widget_new());
-  panel_widget_set_icon_name(widget, icon.c_str());
-  panel_widget_set_title(widget, title.c_str());
-  panel_widget_set_can_maximize(widget, FALSE);
-  panel_widget_set_child(widget, GTK_WIDGET(content->gobj()));
-  panel_frame_add(m_frame_right, widget);
-  m_workpanels[key] = widget;
-}
-
 void Workspace::set_tab_view(AdwTabView* view, AdwTabPage* page) {
   g_return_if_fail(view != nullptr && page != nullptr);
   m_tab_view = view;
@@ -506,27 +369,11 @@ void Workspace::set_title(const std::string& title) {
   m_signal_titled.emit(title);
 }
 
-Gtk::Widget* Workspace::get_pane(const std::string& name) {
-  auto found = m_workpanels.find(name);
-  return found == m_workpanels.end() ? nullptr : Glib::wrap(GTK_WIDGET(found->second));
-}
-
-void Workspace::show_pane(const std::string& name) {
-  auto found = m_workpanels.find(name);
-  if (found != m_workpanels.end()) panel_frame_set_visible_child(m_frame_right, found->second);
-}
-
-void Workspace::reveal_pane(const std::string& name) {
-  if (!m_workpanels.count(name)) return;
-  show_pane(name);
-  panel_dock_set_reveal_end(m_dock, TRUE);
-}
-
 PanelFrame* Workspace::focused_frame() const {
   if (m_last_frame) return m_last_frame;
   PanelFrame* first = nullptr;
   panel_grid_foreach_frame(
-      m_grid,
+      m_dock->get_grid(),
       [](PanelFrame* frame, gpointer data) {
         auto** out = static_cast<PanelFrame**>(data);
         if (!*out) *out = frame;
@@ -554,21 +401,21 @@ IWorksheet* Workspace::get_explorer() {
   return page && role_of(*page) == PageRole::EXPLORER ? page : nullptr;
 }
 
+Gtk::Widget* Workspace::get_pane(const std::string& name) { return m_dock->get_pane(name); }
+
+void Workspace::show_pane(const std::string& name) { m_dock->show_pane(name); }
+
+void Workspace::reveal_pane(const std::string& name) { m_dock->reveal_pane(name); }
+
+PanelFrame* Workspace::get_frame(int area) { return m_dock->get_frame(area); }
+
+std::vector<Gtk::Widget*> Workspace::get_workpanels() { return m_dock->get_workpanels(); }
+
+repository::RepositoryPane& Workspace::get_repository_pane() { return m_dock->get_repository_pane(); }
+
 IWorksheet* Workspace::get_worksheet() { return visible_page(); }
 
-contracts::ide::IRepository* Workspace::get_repository() { return m_pane_repository; }
-
-PanelFrame* Workspace::get_frame(int area) {
-  if (area == 2) return m_frame_left;
-  if (area == 3) return m_frame_right;
-  return nullptr;
-}
-
-std::vector<Gtk::Widget*> Workspace::get_workpanels() {
-  std::vector<Gtk::Widget*> panels;
-  for (const auto& [key, widget] : m_workpanels) panels.push_back(Glib::wrap(GTK_WIDGET(widget)));
-  return panels;
-}
+contracts::ide::IRepository* Workspace::get_repository() { return &m_dock->get_repository_pane(); }
 
 std::vector<IWorksheet*> Workspace::get_worksheets() { return {m_worksheets.begin(), m_worksheets.end()}; }
 
@@ -616,7 +463,7 @@ void Workspace::dock_page(Worksheet& page) {
   page.set_workspace(this);
   // A saved object shows in the tree: its database's node is read again.
   page.signal_saved().connect([this](const contracts::ide::SavedObject& saved) {
-    if (m_pane_repository) m_pane_repository->refresh_object(saved);
+    if (m_dock) m_dock->get_repository_pane().refresh_object(saved);
   });
 }
 
@@ -660,7 +507,7 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
     if (!closing->is_cancelled()) m_keeper->follow_page_object(*page, "title");
   });
 
-  for (const auto& key : facts.panes) add_side_pane(key);
+  for (const auto& key : facts.panes) m_dock->add_side_pane(key);
 
   if (!restoring && facts.role == PageRole::DOCUMENT) {
     m_keeper->open_record(*page, page_type.name, icon, numbered, database, schema, object, extend);
@@ -705,7 +552,7 @@ IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, con
   panel_widget_set_save_delegate(page->panel_gobj(), delegate);
   g_object_unref(delegate);
 
-  panel_grid_add(m_grid, page->panel_gobj());
+  panel_grid_add(m_dock->get_grid(), page->panel_gobj());
   panel_widget_raise(page->panel_gobj());
   focus_page(*page);
   return page;
@@ -736,7 +583,7 @@ void Workspace::focus_page(Worksheet& page) {
 }
 
 bool Workspace::offer_key_to_page(guint keyval, Gdk::ModifierType state) {
-  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_grid));
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_dock->get_grid()));
   GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
   // Inside a page the page had the key already.
   if (focus && gtk_widget_get_ancestor(focus, PANEL_TYPE_WIDGET)) return false;
@@ -778,11 +625,11 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
   load_toolbar(server ? server->get_provider() : std::string());
   // The tree opens on the database the workspace worked in when it last closed.
   if (!m_folder.empty()) {
-    m_pane_repository->set_start_database(m_keeper->last_database());
+    m_dock->get_repository_pane().set_start_database(m_keeper->last_database());
   }
-  m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
+  m_dock->get_repository_pane().initialize_async(*this, connection, [this, callback](const auto& result) {
     try {
-      m_pane_repository->initialize_finish(result);
+      m_dock->get_repository_pane().initialize_finish(result);
     } catch (const Glib::Error& error) {
       LoggingService::warning(nullptr, "Failed to build the object tree: %s", error.what());
     }
@@ -790,7 +637,7 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
       if (is_listing_page(*page) && !page->get_connection()) initialize_explorer(*page);
     m_files_timer = Glib::signal_timeout().connect(
         [this] {
-          load_local_files();
+          m_dock->show_files(m_folder, m_connection);
           return false;
         },
         500);
@@ -862,18 +709,6 @@ void Workspace::load_toolbar(const std::string& provider) {
   m_toolbar->set_size(m_toolbar->get_size());
 }
 
-void Workspace::load_local_files() {
-  if (m_folder.empty()) return;
-  // The panes list where the pages save their files.
-  auto server = m_connection ? m_connection->get_server() : nullptr;
-  auto files = [&](const char* kind) {
-    return server ? helpers::UserFolders::files_of(server->get_provider(), server->get_title(), kind, m_folder)
-                  : Glib::build_filename(m_folder, kind);
-  };
-  m_pane_query->initialize(files("Script"));
-  m_pane_model->initialize(files("Model"));
-}
-
 void Workspace::follow_width(int width) {
   const bool wide = width >= 600, narrow = width <= 480;
   if (m_wide == wide && m_narrow == narrow) return;
@@ -883,9 +718,9 @@ void Workspace::follow_width(int width) {
   // Not while allocating: revealing a dock asks for a new allocation.
   Glib::signal_idle().connect_once([this, closing = m_cancellable, wide, narrow, wide_changed, narrow_changed] {
     if (closing->is_cancelled() || !m_dock) return;
-    if (wide_changed) panel_dock_set_reveal_end(m_dock, wide);
+    if (wide_changed) panel_dock_set_reveal_end(m_dock->get_dock(), wide);
     if (narrow_changed) {
-      panel_dock_set_reveal_start(m_dock, !narrow);
+      panel_dock_set_reveal_start(m_dock->get_dock(), !narrow);
       m_status_bar->get_client_message().set_visible(!narrow);
     }
   });
@@ -895,8 +730,8 @@ bool Workspace::toggle_layout() {
   bool shown = m_toolview->get_visible();
   m_toolview->set_visible(!shown);
   m_status_bar->get_widget().set_visible(!shown);
-  panel_dock_set_reveal_start(m_dock, !shown);
-  panel_dock_set_reveal_end(m_dock, !shown);
+  panel_dock_set_reveal_start(m_dock->get_dock(), !shown);
+  panel_dock_set_reveal_end(m_dock->get_dock(), !shown);
   return shown;
 }
 

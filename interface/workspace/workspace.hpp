@@ -52,6 +52,7 @@ namespace orvandel::interface::workspace {
 class LayoutKeeper;
 class PageCloser;
 class StatusBar;
+class WorkspaceDock;
 
 // The working area of one open connection, one tab of the main window: a toolbar, a dock with the
 // object tree and the file panes on the left, the document pages in a grid of frames in the
@@ -61,6 +62,7 @@ class StatusBar;
 class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
   friend class LayoutKeeper;
   friend class PageCloser;
+  friend class WorkspaceDock;
 
 public:
   Workspace();
@@ -149,7 +151,7 @@ public:
   sigc::signal<void()>& signal_closed() override { return m_signal_closed; }
   sigc::signal<void(const std::string&)>& signal_titled() override { return m_signal_titled; }
 
-  repository::RepositoryPane& get_repository_pane() { return *m_pane_repository; }
+  repository::RepositoryPane& get_repository_pane();
   widgets::Toolbar& get_toolbar() { return *m_toolbar; }
   Gtk::Label& get_client_message();
   // The code view of the page in front when that page runs SQL; null otherwise.
@@ -167,7 +169,6 @@ private:
   // (and the status bar's message) only above 480. Each applies when the width crosses its mark,
   // so a dock the user toggled stays so until then.
   void follow_width(int width);
-  void build_dock();
   PanelFrame* create_frame_handler();
   void frame_child_changed_handler(PanelFrame* frame);
   void page_closed_handler(objects::Worksheet* page);
@@ -184,10 +185,7 @@ private:
   // may still move the focus after its handler opened the page), or once it shows; only the last
   // page asked for gets it.
   void focus_page(objects::Worksheet& page);
-  // Makes the side pane of that key once: the snippets, or one a feature registered.
-  void add_side_pane(const std::string& key);
   void load_toolbar(const std::string& provider);
-  void load_local_files();
   PanelFrame* focused_frame() const;
   objects::Worksheet* visible_page() const;
   void initialize_explorer(contracts::ide::IWorksheet& explorer);
@@ -197,18 +195,10 @@ private:
   Gtk::Box* m_root = nullptr;
   Gtk::ScrolledWindow* m_toolview = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
-  PanelDock* m_dock = nullptr;
+  std::unique_ptr<WorkspaceDock> m_dock;
   std::unique_ptr<StatusBar> m_status_bar;
   std::unique_ptr<LayoutKeeper> m_keeper;
   std::unique_ptr<PageCloser> m_closer;
-  PanelGrid* m_grid = nullptr;
-  PanelFrame* m_frame_left = nullptr;
-  PanelFrame* m_frame_right = nullptr;
-  PanelWidget* m_widget_favorite = nullptr;
-  repository::RepositoryPane* m_pane_repository = nullptr;
-  panes::FilePane* m_pane_query = nullptr;
-  panes::FilePane* m_pane_model = nullptr;
-  panes::FavoritePane* m_pane_favorite = nullptr;
   Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   std::optional<bool> m_wide, m_narrow;
@@ -224,9 +214,6 @@ private:
   AdwTabPage* m_tab_page = nullptr;
   AdwTabView* m_tab_view = nullptr;
   std::vector<objects::Worksheet*> m_worksheets;
-  std::map<std::string, PanelWidget*> m_workpanels;
-  // The page each side pane with a follower serves now.
-  std::map<std::string, objects::Worksheet*> m_served;
   PanelFrame* m_last_frame = nullptr;
   bool m_closed = false;
   bool m_disposing = false;
