@@ -18,6 +18,7 @@
 #include "interface/panes/favorite_pane.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/work_view.hpp"
+#include "interface/workspace/page_book.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "interface/workspace/workspace_dock.hpp"
@@ -137,7 +138,7 @@ void LayoutKeeper::initialize_favorites() {
     }
     // A recent or favourite whose page is open brings that page forward.
     if (auto* open = page_of_record(*view)) {
-      m_workspace.present_page(*open);
+      m_workspace.m_pages->present_page(*open);
       return;
     }
     // The page gets a record of its own in the open layout: the favourite or recent it came from
@@ -170,7 +171,7 @@ void LayoutKeeper::backup_pages() {
 }
 
 void LayoutKeeper::save_layout_async(Callback<void> callback) {
-  auto pages = std::make_shared<std::vector<Worksheet*>>(m_workspace.m_worksheets);
+  auto pages = std::make_shared<std::vector<Worksheet*>>(m_workspace.m_pages->get_pages());
   m_saving_layout = true;
   save_layout_from(0, pages, [this, callback = std::move(callback)](const Result<void>& result) {
     m_saving_layout = false;
@@ -314,7 +315,7 @@ void LayoutKeeper::favor_page() {
                                           });
     return;
   }
-  auto* page = m_workspace.visible_page();
+  auto* page = m_workspace.m_pages->visible_page();
   if (!page) return;
   const char* icon = panel_widget_get_icon_name(page->panel_gobj());
   const char* title = panel_widget_get_title(page->panel_gobj());

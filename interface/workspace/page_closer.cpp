@@ -14,6 +14,7 @@
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/workspace/layout_keeper.hpp"
+#include "interface/workspace/page_book.hpp"
 #include "interface/workspace/status_bar.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "interface/workspace/workspace_dock.hpp"
@@ -48,16 +49,18 @@ void save_pages_from(std::shared_ptr<std::vector<Worksheet*>> pages, std::size_t
 
 }  // namespace
 
+const std::vector<Worksheet*>& PageCloser::open_pages() const { return m_workspace.m_pages->get_pages(); }
+
 void PageCloser::save_pages_async(bool server_edits, Callback<void> callback) {
   auto dirty = std::make_shared<std::vector<Worksheet*>>();
-  for (auto* page : m_workspace.m_worksheets)
+  for (auto* page : open_pages())
     if (page->get_dirty() && (server_edits || !page->get_server_edits())) dirty->push_back(page);
   save_pages_from(dirty, 0, std::move(callback));
 }
 
 std::vector<Worksheet*> PageCloser::get_server_edits() const {
   std::vector<Worksheet*> pages;
-  for (auto* page : m_workspace.m_worksheets)
+  for (auto* page : open_pages())
     if (page->get_dirty() && page->get_server_edits()) pages.push_back(page);
   return pages;
 }
@@ -95,18 +98,17 @@ void PageCloser::try_close(AdwTabPage* page) {
     m_workspace.m_signal_closed.emit();
     return;
   }
-  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(m_workspace.m_worksheets), true,
-                     [this, page](bool agreed) {
-                       if (agreed) m_workspace.save_layout_async([this, page](const auto&) { closing_steps(page); });
-                       else ask_to_save(page);
-                     });
+  ask_pages_to_close(0, std::make_shared<std::vector<Worksheet*>>(open_pages()), true, [this, page](bool agreed) {
+    if (agreed) m_workspace.save_layout_async([this, page](const auto&) { closing_steps(page); });
+    else ask_to_save(page);
+  });
 }
 
 void PageCloser::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vector<Worksheet*>> pages, bool agreed,
                                     std::function<void(bool)> done) {
   // A page that left meanwhile has nothing to say.
-  while (index < pages->size() && std::find(m_workspace.m_worksheets.begin(), m_workspace.m_worksheets.end(),
-                                            (*pages)[index]) == m_workspace.m_worksheets.end())
+  while (index < pages->size() &&
+         std::find(open_pages().begin(), open_pages().end(), (*pages)[index]) == open_pages().end())
     ++index;
   if (index == pages->size()) {
     done(agreed);
@@ -118,8 +120,7 @@ void PageCloser::ask_pages_to_close(std::size_t index, std::shared_ptr<std::vect
     if (closing->is_cancelled()) return;
     // A page that left while it answered is gone: nothing of it is lost.
     bool yes = true;
-    if (std::find(m_workspace.m_worksheets.begin(), m_workspace.m_worksheets.end(), sheet) !=
-        m_workspace.m_worksheets.end()) {
+    if (std::find(open_pages().begin(), open_pages().end(), sheet) != open_pages().end()) {
       try {
         yes = sheet->agree_to_close_finish(result);
       } catch (const Glib::Error& error) {
@@ -170,7 +171,7 @@ void PageCloser::closing_steps(AdwTabPage* page) {
   m_workspace.reference();
   m_workspace.stop_work();
   // The pages stop their work before the connection goes.
-  for (auto* sheet : m_workspace.m_worksheets) sheet->close();
+  for (auto* sheet : open_pages()) sheet->close();
   m_workspace.m_dock->get_repository_pane().close();
   if (m_workspace.m_tab_view && page) adw_tab_view_close_page_finish(m_workspace.m_tab_view, page, TRUE);
   auto& registry = intellisense::DataHostManager::get_singleton();
@@ -187,7 +188,7 @@ void PageCloser::closing_steps(AdwTabPage* page) {
 }
 
 void PageCloser::save_page() {
-  if (auto* page = m_workspace.visible_page())
+  if (auto* page = m_workspace.m_pages->visible_page())
     page->save_async([page](const auto& result) {
       try {
         page->save_finish(result);

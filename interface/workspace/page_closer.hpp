@@ -49,6 +49,7 @@ private:
   // only when a second question says so, and the workspace closes.
   void save_then_close(AdwTabPage* page);
   void closing_steps(AdwTabPage* page);
+  const std::vector<objects::Worksheet*>& open_pages() const;
 
   Workspace& m_workspace;
 };

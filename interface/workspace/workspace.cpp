@@ -1,64 +1,40 @@
 #include "interface/workspace/workspace.hpp"
 
-#include <algorithm>
-#include <functional>
-#include <typeindex>
-
 #include <adwaita.h>
-#include <glib/gstdio.h>
 #include <libpanel.h>
 
-#include <giomm/file.h>
-#include <giomm/menu.h>
 #include <giomm/themedicon.h>
-#include <glibmm/fileutils.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
-#include <glibmm/markup.h>
-#include <glibmm/miscutils.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
-#include <gtkmm/popover.h>
 #include <gtkmm/separator.h>
-#include <gtksourceview/gtksource.h>
+#include <gtkmm/togglebutton.h>
 
-#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/business/connection_manager.hpp"
-#include "interface/contracts/ide/ikeeps_place.hpp"
-#include "interface/contracts/irecoverable.hpp"
 #include "interface/contracts/iview_executable.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/app_icons.hpp"
-#include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/service_helper.hpp"
-#include "interface/helpers/signal_guard.hpp"
-#include "interface/helpers/user_folders.hpp"
-#include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/objects/worksheet.hpp"
-#include "interface/panes/favorite_pane.hpp"
-#include "interface/panes/file_pane.hpp"
-#include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/general_setting.hpp"
 #include "interface/setting/layout_setting.hpp"
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
-#include "interface/setting/work_view.hpp"
 #include "interface/widgets/toolbar.hpp"
 #include "interface/workspace/layout_keeper.hpp"
+#include "interface/workspace/page_book.hpp"
 #include "interface/workspace/page_closer.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/status_bar.hpp"
 #include "interface/workspace/workspace_dock.hpp"
-#include "marnel/meta/meta_object.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/foundation/logging_service.hpp"
@@ -156,19 +132,6 @@ Gtk::Widget* split_button(const char* icon, const Glib::ustring& label, const ch
   return Glib::wrap(split);
 }
 
-// The page of a frame's visible child, when it is one of ours.
-Worksheet* worksheet_of(PanelWidget* widget) {
-  return widget ? dynamic_cast<Worksheet*>(Glib::wrap(GTK_WIDGET(widget))) : nullptr;
-}
-
-using PageRole = contracts::ide::PageType::Role;
-
-// What the registry says a page is; a page of an unregistered kind is a document.
-PageRole role_of(const Worksheet& page) { return PageRegistry::get_default().role_of(typeid(page)); }
-
-// Object lists and logs show the server's state: the layout never keeps them.
-bool is_listing_page(const Worksheet& page) { return role_of(page) != PageRole::DOCUMENT; }
-
 std::shared_ptr<setting::GeneralSetting> general() {
   // Pages and panes are built in tests without the application's services.
   if (!vossa::foundation::Services::container()) return nullptr;
@@ -192,7 +155,8 @@ Workspace::Workspace() : Glib::ObjectBase("OrvandelWorkspace") {
   m_root->append(*width_probe);
 
   auto builder = Gtk::Builder::create_from_resource("/app/gtk/workspace.ui");
-  m_menu_page = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page"));
+  m_pages =
+      std::make_unique<PageBook>(*this, std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_page")));
   auto menu_actions = std::dynamic_pointer_cast<Gio::MenuModel>(builder->get_object("menu_actions"));
 
   m_toolview = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -246,7 +210,7 @@ void Workspace::stop_work() {
   if (m_status_bar) m_status_bar->stop();
   m_files_timer.disconnect();
   if (m_keeper) m_keeper->stop();
-  m_focus_page.disconnect();
+  if (m_pages) m_pages->stop();
 }
 
 Gtk::Label& Workspace::get_client_message() { return m_status_bar->get_client_message(); }
@@ -275,81 +239,8 @@ void Workspace::load_layout_async(Callback<int> callback) { m_keeper->load_layou
 void Workspace::action_favorite() { m_keeper->favor_page(); }
 
 editor::CodeView* Workspace::current_editor() const {
-  auto* executable = dynamic_cast<contracts::IViewExecutable*>(visible_page());
+  auto* executable = dynamic_cast<contracts::IViewExecutable*>(m_pages->visible_page());
   return executable ? &executable->get_view_editor() : nullptr;
-}
-
-PanelFrame* Workspace::create_frame_handler() {
-  PanelFrame* frame = PANEL_FRAME(panel_frame_new());
-  GtkWidget* header = panel_frame_tab_bar_new();
-  panel_frame_tab_bar_set_expand_tabs(PANEL_FRAME_TAB_BAR(header), FALSE);
-  panel_frame_set_header(frame, PANEL_FRAME_HEADER(header));
-  // Each frame starts with its own pinned object list, when the application has one.
-  if (const auto* type = PageRegistry::get_default().find(PageRole::EXPLORER)) {
-    Worksheet* page = type->create();
-    panel_widget_set_needs_attention(page->panel_gobj(), TRUE);
-    if (m_connection) initialize_explorer(*page);
-    panel_frame_add(frame, page->panel_gobj());
-    m_worksheets.push_back(page);
-    watch_page(page);
-  }
-  helpers::SignalGuard::connect(
-      frame, "notify::visible-child",
-      [](PanelFrame* f, GParamSpec*, gpointer self) { static_cast<Workspace*>(self)->frame_child_changed_handler(f); },
-      this);
-  helpers::SignalGuard::connect(
-      frame, "destroy",
-      [](GtkWidget* f, gpointer self) {
-        auto* workspace = static_cast<Workspace*>(self);
-        if (workspace->m_last_frame == PANEL_FRAME(f)) workspace->m_last_frame = nullptr;
-      },
-      this);
-  return frame;
-}
-
-void Workspace::initialize_explorer(IWorksheet& explorer) {
-  contracts::ide::IRepository::Row row;
-  if (m_dock->get_repository_pane().tree_list_selected(row)) {
-    if (auto object = contracts::MetaItem::object_of(row)) {
-      explorer.initialize(m_connection, object->get_database(), object->get_schema(), object->get_name(), "");
-      return;
-    }
-  }
-  auto server = m_connection->get_server();
-  explorer.initialize(m_connection, server ? server->get_initial() : std::string(), "", "", "");
-}
-
-void Workspace::frame_child_changed_handler(PanelFrame* frame) {
-  m_last_frame = frame;
-  auto* page = worksheet_of(panel_frame_get_visible_child(frame));
-  // A page brought forward by its tab takes the keyboard as an opened one does.
-  if (page && !m_disposing) focus_page(*page);
-  m_dock->serve_page(page);
-}
-
-void Workspace::page_closed_handler(Worksheet* page) {
-  page->close();
-  if (m_disposing) return;
-  m_dock->forget_page(page);
-  std::erase(m_worksheets, page);
-  m_keeper->close_record(*page);
-}
-
-void Workspace::watch_page(Worksheet* page) {
-  // A page closed through its tab (or dropped with its object) is destroyed by the dock.
-  page->signal_destroy().connect([this, page] { page_closed_handler(page); });
-  page->signal_changed().connect([this] { m_keeper->schedule_backup(); });
-  // Should anything keep a closed page alive, its work still ends when it leaves the dock; a page
-  // moved to another frame is back in a parent before the main loop goes idle.
-  page->property_parent().signal_changed().connect([page] {
-    if (page->get_parent()) return;
-    helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {}));
-    Glib::signal_idle().connect_once([weak] {
-      auto widget = weak.get();
-      auto* left = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
-      if (left && !left->get_parent()) left->close();
-    });
-  });
 }
 
 void Workspace::set_tab_view(AdwTabView* view, AdwTabPage* page) {
@@ -369,37 +260,45 @@ void Workspace::set_title(const std::string& title) {
   m_signal_titled.emit(title);
 }
 
-PanelFrame* Workspace::focused_frame() const {
-  if (m_last_frame) return m_last_frame;
-  PanelFrame* first = nullptr;
-  panel_grid_foreach_frame(
-      m_dock->get_grid(),
-      [](PanelFrame* frame, gpointer data) {
-        auto** out = static_cast<PanelFrame**>(data);
-        if (!*out) *out = frame;
-      },
-      &first);
-  return first;
+Gtk::Widget* Workspace::get_page(int index) { return m_pages->get_page(index); }
+
+IWorksheet* Workspace::get_explorer() { return m_pages->get_explorer(); }
+
+IWorksheet* Workspace::get_worksheet() { return m_pages->visible_page(); }
+
+std::vector<IWorksheet*> Workspace::get_worksheets() {
+  const auto& pages = m_pages->get_pages();
+  return {pages.begin(), pages.end()};
 }
 
-Worksheet* Workspace::visible_page() const {
-  PanelFrame* frame = focused_frame();
-  return frame ? worksheet_of(panel_frame_get_visible_child(frame)) : nullptr;
+bool Workspace::get_dirty() { return m_pages->get_dirty(); }
+
+std::vector<IWorksheet*> Workspace::find_worksheets(const std::string& title, const std::type_info* page_type) {
+  return m_pages->find_worksheets(title, page_type);
 }
 
-Gtk::Widget* Workspace::get_page(int index) {
-  PanelFrame* frame = focused_frame();
-  if (!frame || index < 0 || static_cast<guint>(index) >= panel_frame_get_n_pages(frame)) return nullptr;
-  PanelWidget* widget = panel_frame_get_page(frame, static_cast<guint>(index));
-  return widget ? Glib::wrap(GTK_WIDGET(widget)) : nullptr;
+void Workspace::show_worksheet(IWorksheet& sheet) { m_pages->show_worksheet(sheet); }
+
+void Workspace::close_worksheet(const std::string& name) { m_pages->close_worksheet(name); }
+
+void Workspace::close_worksheet(IWorksheet& sheet) { m_pages->close_worksheet(sheet); }
+
+IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, const std::string& title,
+                                  const std::string& icon, const std::string& database, const std::string& schema,
+                                  const std::string& object, const std::string& extend, bool reuse, bool restoring) {
+  return m_pages->build_page(page_type, title, icon, database, schema, object, extend, reuse, restoring);
 }
 
-IWorksheet* Workspace::get_explorer() {
-  PanelFrame* frame = focused_frame();
-  if (!frame || panel_frame_get_n_pages(frame) == 0) return nullptr;
-  auto* page = worksheet_of(panel_frame_get_page(frame, 0));
-  return page && role_of(*page) == PageRole::EXPLORER ? page : nullptr;
+bool Workspace::offer_key_to_page(guint keyval, Gdk::ModifierType state) {
+  return m_pages->offer_key_to_page(keyval, state);
 }
+
+// The dock of this toolkit version has no pinned tabs: pinning leaves the page as it is.
+void Workspace::action_tab_pin() {}
+
+void Workspace::action_tab_unpin() {}
+
+void Workspace::action_tab_close_this() { m_pages->close_page(); }
 
 Gtk::Widget* Workspace::get_pane(const std::string& name) { return m_dock->get_pane(name); }
 
@@ -413,201 +312,10 @@ std::vector<Gtk::Widget*> Workspace::get_workpanels() { return m_dock->get_workp
 
 repository::RepositoryPane& Workspace::get_repository_pane() { return m_dock->get_repository_pane(); }
 
-IWorksheet* Workspace::get_worksheet() { return visible_page(); }
-
 contracts::ide::IRepository* Workspace::get_repository() { return &m_dock->get_repository_pane(); }
-
-std::vector<IWorksheet*> Workspace::get_worksheets() { return {m_worksheets.begin(), m_worksheets.end()}; }
-
-bool Workspace::get_dirty() {
-  return std::any_of(m_worksheets.begin(), m_worksheets.end(), [](Worksheet* page) { return page->get_dirty(); });
-}
-
-std::vector<IWorksheet*> Workspace::find_worksheets(const std::string& title, const std::type_info* page_type) {
-  std::vector<IWorksheet*> found;
-  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
-    const char* text = panel_widget_get_title((*it)->panel_gobj());
-    std::string page_title = text ? text : "";
-    bool ends = page_title.size() >= title.size() &&
-                page_title.compare(page_title.size() - title.size(), title.size(), title) == 0;
-    if (ends && (!page_type || std::type_index(typeid(**it)) == std::type_index(*page_type))) found.push_back(*it);
-  }
-  return found;
-}
-
-void Workspace::show_worksheet(IWorksheet& sheet) {
-  if (auto* page = dynamic_cast<Worksheet*>(&sheet)) panel_widget_raise(page->panel_gobj());
-}
-
-void Workspace::close_worksheet(const std::string& name) {
-  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
-    if ((*it)->get_object() != name) continue;
-    Worksheet* page = *it;
-    m_worksheets.erase(std::next(it).base());
-    panel_widget_close(page->panel_gobj());
-    return;
-  }
-}
-
-void Workspace::close_worksheet(IWorksheet& sheet) {
-  auto* page = dynamic_cast<Worksheet*>(&sheet);
-  if (page && std::find(m_worksheets.begin(), m_worksheets.end(), page) != m_worksheets.end())
-    panel_widget_close(page->panel_gobj());
-}
 
 const contracts::ide::PageType* Workspace::get_page_type(const std::string& name) const {
   return PageRegistry::get_default().find(name);
-}
-
-void Workspace::dock_page(Worksheet& page) {
-  page.set_workspace(this);
-  // A saved object shows in the tree: its database's node is read again.
-  page.signal_saved().connect([this](const contracts::ide::SavedObject& saved) {
-    if (m_dock) m_dock->get_repository_pane().refresh_object(saved);
-  });
-}
-
-IWorksheet* Workspace::build_page(const contracts::ide::PageType& page_type, const std::string& title,
-                                  const std::string& icon, const std::string& database, const std::string& schema,
-                                  const std::string& object, const std::string& extend, bool reuse, bool restoring) {
-  std::vector<IWorksheet*> found;
-  for (auto* sheet : find_worksheets(title))
-    if (std::type_index(typeid(*sheet)) == page_type.type) found.push_back(sheet);
-  if (reuse && !found.empty()) {
-    if (auto* page = dynamic_cast<Worksheet*>(found.front())) present_page(*page);
-    return found.front();
-  }
-  // The registry's facts about the kind hold, however the caller spelled the page type: its pages
-  // come with their command groups.
-  const auto* registered = PageRegistry::get_default().find(page_type.type);
-  const auto& facts = registered ? *registered : page_type;
-  // One page per object: opening it again brings its page forward.
-  if (!restoring)
-    if (auto* open = page_of_object(facts, database, schema, object, extend)) {
-      present_page(*open);
-      return open;
-    }
-  Worksheet* page = facts.create ? facts.create() : (page_type.create ? page_type.create() : nullptr);
-  if (!page) return nullptr;
-  dock_page(*page);
-  panel_widget_set_icon_name(page->panel_gobj(), icon.c_str());
-  if (m_menu_page) panel_widget_set_menu_model(page->panel_gobj(), m_menu_page->gobj());
-  panel_widget_set_kind(page->panel_gobj(), PANEL_WIDGET_KIND_DOCUMENT);
-  if (m_connection) page->initialize(m_connection, database, schema, object, extend);
-  std::string numbered = found.empty() ? title : std::to_string(found.size() + 1) + " - " + title;
-  panel_widget_set_title(page->panel_gobj(), numbered.c_str());
-  m_worksheets.push_back(page);
-  watch_page(page);
-  // A page may outlive its workspace (a run of its own ending): the workspace's end stops this.
-  page->signal_property_changed().connect([this, page, closing = m_cancellable](const char* property) {
-    if (!closing->is_cancelled()) m_keeper->follow_page_object(*page, property ? property : "");
-  });
-  // A page that names itself anew (a worksheet saved to a file) comes back by that name.
-  page->connect_property_changed("title", [this, page, closing = m_cancellable] {
-    if (!closing->is_cancelled()) m_keeper->follow_page_object(*page, "title");
-  });
-
-  for (const auto& key : facts.panes) m_dock->add_side_pane(key);
-
-  if (!restoring && facts.role == PageRole::DOCUMENT) {
-    m_keeper->open_record(*page, page_type.name, icon, numbered, database, schema, object, extend);
-  }
-
-  // The dock asks before it closes a modified page: saving runs the page's own save.
-  PanelSaveDelegate* delegate = panel_save_delegate_new();
-  panel_save_delegate_set_title(delegate, numbered.c_str());
-  panel_save_delegate_set_icon_name(delegate, icon.c_str());
-  helpers::SignalGuard::connect(
-      delegate, "save",
-      [](PanelSaveDelegate*, GTask* task, gpointer data) -> gboolean {
-        auto* weak = static_cast<helpers::WeakObject<Gtk::Widget>*>(data);
-        auto widget = weak->get();
-        auto* page = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
-        if (!page) {
-          g_task_return_boolean(task, FALSE);
-          return TRUE;
-        }
-        g_object_ref(task);
-        page->save_async([page, task](const std::shared_ptr<AsyncResult<void>>& result) {
-          try {
-            page->save_finish(result);
-            panel_widget_set_modified(page->panel_gobj(), FALSE);
-            g_task_return_boolean(task, TRUE);
-          } catch (const Glib::Error& error) {
-            g_task_return_error(task, g_error_copy(error.gobj()));
-          } catch (const std::exception& error) {
-            g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", error.what());
-          }
-          g_object_unref(task);
-        });
-        return TRUE;
-      },
-      new helpers::WeakObject<Gtk::Widget>(Glib::RefPtr<Gtk::Widget>(page, [](Gtk::Widget*) {})),
-      [](gpointer data, GClosure*) { delete static_cast<helpers::WeakObject<Gtk::Widget>*>(data); }, GConnectFlags(0));
-  // The page goes when the user discards it, or once "Save" in the question has written it.
-  for (const char* signal : {"discard", "close"})
-    helpers::SignalGuard::connect(
-        delegate, signal, [](PanelSaveDelegate*, gpointer widget) { panel_widget_force_close(PANEL_WIDGET(widget)); },
-        page->panel_gobj());
-  panel_widget_set_save_delegate(page->panel_gobj(), delegate);
-  g_object_unref(delegate);
-
-  panel_grid_add(m_dock->get_grid(), page->panel_gobj());
-  panel_widget_raise(page->panel_gobj());
-  focus_page(*page);
-  return page;
-}
-
-void Workspace::present_page(Worksheet& page) {
-  show_worksheet(page);
-  focus_page(page);
-}
-
-void Workspace::focus_page(Worksheet& page) {
-  m_focus_page.disconnect();
-  helpers::WeakObject<Gtk::Widget> weak(Glib::RefPtr<Gtk::Widget>(&page, [](Gtk::Widget*) {}));
-  m_focus_page = Glib::signal_idle().connect([this, weak] {
-    auto widget = weak.get();
-    auto* page = widget ? dynamic_cast<Worksheet*>(widget.get()) : nullptr;
-    if (!page || page->is_closed()) return false;
-    if (page->get_mapped()) {
-      page->take_focus();
-    } else {
-      m_focus_page = page->signal_map().connect([this, page] {
-        m_focus_page.disconnect();
-        page->take_focus();
-      });
-    }
-    return false;
-  });
-}
-
-bool Workspace::offer_key_to_page(guint keyval, Gdk::ModifierType state) {
-  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(m_dock->get_grid()));
-  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
-  // Inside a page the page had the key already.
-  if (focus && gtk_widget_get_ancestor(focus, PANEL_TYPE_WIDGET)) return false;
-  GtkWidget* frame = focus ? gtk_widget_get_ancestor(focus, PANEL_TYPE_FRAME) : nullptr;
-  if (focus && !frame) return false;
-  Worksheet* page = frame ? worksheet_of(panel_frame_get_visible_child(PANEL_FRAME(frame))) : visible_page();
-  return page && helpers::KeyActions::offer(*page, keyval, state);
-}
-
-Worksheet* Workspace::page_of_object(const contracts::ide::PageType& kind, const std::string& database,
-                                     const std::string& schema, const std::string& object,
-                                     const std::string& extend) const {
-  using Identity = contracts::ide::PageType::Identity;
-  if (kind.identity == Identity::NONE || (kind.identity == Identity::EXTEND ? extend : object).empty()) return nullptr;
-  for (auto it = m_worksheets.rbegin(); it != m_worksheets.rend(); ++it) {
-    Worksheet* page = *it;
-    if (std::type_index(typeid(*page)) != kind.type) continue;
-    // Callers that know no schema apart from the database leave it empty.
-    const bool same_schema = schema.empty() || page->get_schema().empty() || page->get_schema() == schema;
-    // The extend of a page named by its object is the page's own (a designer keeps its statement there).
-    const bool same_extend = kind.identity == Identity::OBJECT || page->get_extend() == extend;
-    if (page->get_database() == database && same_schema && page->get_object() == object && same_extend) return page;
-  }
-  return nullptr;
 }
 
 void Workspace::build_repository_async(const Connection& connection, Callback<void> callback) {
@@ -624,17 +332,14 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
   }
   load_toolbar(server ? server->get_provider() : std::string());
   // The tree opens on the database the workspace worked in when it last closed.
-  if (!m_folder.empty()) {
-    m_dock->get_repository_pane().set_start_database(m_keeper->last_database());
-  }
+  if (!m_folder.empty()) m_dock->get_repository_pane().set_start_database(m_keeper->last_database());
   m_dock->get_repository_pane().initialize_async(*this, connection, [this, callback](const auto& result) {
     try {
       m_dock->get_repository_pane().initialize_finish(result);
     } catch (const Glib::Error& error) {
       LoggingService::warning(nullptr, "Failed to build the object tree: %s", error.what());
     }
-    for (auto* page : m_worksheets)
-      if (is_listing_page(*page) && !page->get_connection()) initialize_explorer(*page);
+    m_pages->initialize_explorers();
     m_files_timer = Glib::signal_timeout().connect(
         [this] {
           m_dock->show_files(m_folder, m_connection);
@@ -767,17 +472,6 @@ int Workspace::load_layout_finish(const Result<int>& result) { return result ? r
 Glib::RefPtr<Gio::ListModel> Workspace::get_snippets() {
   if (m_snippet_key.empty()) return {};
   return intellisense::DataHostManager::get_singleton().get_snippets(m_snippet_key);
-}
-
-// --- page commands ---
-
-// The dock of this toolkit version has no pinned tabs: pinning leaves the page as it is.
-void Workspace::action_tab_pin() {}
-
-void Workspace::action_tab_unpin() {}
-
-void Workspace::action_tab_close_this() {
-  if (auto* page = visible_page()) panel_widget_close(page->panel_gobj());
 }
 
 }  // namespace orvandel::interface::workspace

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +21,6 @@
 
 typedef struct _AdwTabView AdwTabView;
 
-namespace Gtk {
-class Entry;
-class MenuButton;
-}  // namespace Gtk
 namespace orvandel::interface::editor {
 class CodeView;
 }
@@ -42,14 +37,11 @@ class Toolbar;
 namespace orvandel::interface::repository {
 class RepositoryPane;
 }
-namespace orvandel::interface::panes {
-class FavoritePane;
-class FilePane;
-}  // namespace orvandel::interface::panes
 
 namespace orvandel::interface::workspace {
 
 class LayoutKeeper;
+class PageBook;
 class PageCloser;
 class StatusBar;
 class WorkspaceDock;
@@ -59,8 +51,13 @@ class WorkspaceDock;
 // centre, side panes on the right, and a status bar. It remembers its open pages in the
 // connection's "layout.json" and reopens them, with unsaved query content, when the connection
 // is opened again.
+// It composes its parts and answers for them to the pages: the pages and their tabs (PageBook), the
+// dock and side panes (WorkspaceDock), what is written to the connection's folder (LayoutKeeper),
+// the saving and closing of pages (PageCloser) and the status bar (StatusBar). Pages see only the
+// workspace (IWorkspace), never a part.
 class Workspace : public helpers::AdwBinBase, public contracts::ide::IWorkspace {
   friend class LayoutKeeper;
+  friend class PageBook;
   friend class PageCloser;
   friend class WorkspaceDock;
 
@@ -169,26 +166,7 @@ private:
   // (and the status bar's message) only above 480. Each applies when the width crosses its mark,
   // so a dock the user toggled stays so until then.
   void follow_width(int width);
-  PanelFrame* create_frame_handler();
-  void frame_child_changed_handler(PanelFrame* frame);
-  void page_closed_handler(objects::Worksheet* page);
-  // Follows a page the dock holds until it leaves: its work ends then.
-  void watch_page(objects::Worksheet* page);
-  // Makes the page know its workspace, and this one hear of the objects it saves.
-  void dock_page(objects::Worksheet& page);
-  // The open page of the object a page of `kind` would show, when the kind has one page per object.
-  objects::Worksheet* page_of_object(const contracts::ide::PageType& kind, const std::string& database,
-                                     const std::string& schema, const std::string& object,
-                                     const std::string& extend) const;
-  void present_page(objects::Worksheet& page);
-  // Gives the page in front the keyboard once the event that brought it there is handled (a press
-  // may still move the focus after its handler opened the page), or once it shows; only the last
-  // page asked for gets it.
-  void focus_page(objects::Worksheet& page);
   void load_toolbar(const std::string& provider);
-  PanelFrame* focused_frame() const;
-  objects::Worksheet* visible_page() const;
-  void initialize_explorer(contracts::ide::IWorksheet& explorer);
   // Cancels the workspace's work and stops its timers.
   void stop_work();
 
@@ -198,12 +176,11 @@ private:
   std::unique_ptr<WorkspaceDock> m_dock;
   std::unique_ptr<StatusBar> m_status_bar;
   std::unique_ptr<LayoutKeeper> m_keeper;
+  std::unique_ptr<PageBook> m_pages;
   std::unique_ptr<PageCloser> m_closer;
-  Glib::RefPtr<Gio::MenuModel> m_menu_page;
   Glib::RefPtr<Gio::MenuModel> m_tools_menu;
   std::optional<bool> m_wide, m_narrow;
   sigc::connection m_files_timer;
-  sigc::connection m_focus_page;
   std::string m_icon;
   std::string m_title;
   std::string m_folder;
@@ -213,8 +190,6 @@ private:
   Connection m_connection;
   AdwTabPage* m_tab_page = nullptr;
   AdwTabView* m_tab_view = nullptr;
-  std::vector<objects::Worksheet*> m_worksheets;
-  PanelFrame* m_last_frame = nullptr;
   bool m_closed = false;
   bool m_disposing = false;
   Glib::RefPtr<Gio::Cancellable> m_cancellable;

@@ -14,6 +14,7 @@
 #include "interface/panes/file_pane.hpp"
 #include "interface/panes/snippet_pane.hpp"
 #include "interface/repository/repository_pane.hpp"
+#include "interface/workspace/page_book.hpp"
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "marnel/setting/server.hpp"
@@ -60,8 +61,8 @@ WorkspaceDock::WorkspaceDock(Workspace& workspace, Gtk::Box& root) : m_workspace
   m_grid = PANEL_GRID(panel_grid_new());
   helpers::SignalGuard::connect(
       m_grid, "create-frame",
-      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<Workspace*>(self)->create_frame_handler(); },
-      &m_workspace);
+      [](PanelGrid*, gpointer self) -> PanelFrame* { return static_cast<PageBook*>(self)->create_frame_handler(); },
+      m_workspace.m_pages.get());
 
   // A page's keys act from its tab too: the tab bar lies outside the page, so its key groups would
   // never see a key pressed there.
