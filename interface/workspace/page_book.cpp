@@ -81,7 +81,7 @@ PageBook::PageBook(Workspace& workspace, Glib::RefPtr<Gio::MenuModel> menu)
     : m_workspace(workspace), m_menu_page(std::move(menu)) {}
 
 void PageBook::initialize_explorers() {
-  // Object lists and logs show the server's state.
+  // Object lists and logs made before the binding (the frames' first pages) open on it now.
   for (auto* page : m_worksheets)
     if (PageRegistry::get_default().role_of(typeid(*page)) != PageRole::DOCUMENT && !page->get_connection())
       initialize_explorer(*page);
