@@ -32,7 +32,6 @@ class ListBox;
 class MenuButton;
 class MultiSelection;
 class Paned;
-class Popover;
 class PopoverMenu;
 class ScrolledWindow;
 class Separator;
@@ -54,6 +53,8 @@ class Toolbar;
 }
 
 namespace orvandel::interface::datagrid {
+
+class GridEditing;
 
 // Shows one table model page by page: as an editable column view, as text rendered by its owner, or
 // transposed. It never talks to a database: it asks its owner through "page-request",
@@ -230,6 +231,9 @@ public:
   }
 
 private:
+  // The rooms the view is made of: each reaches the view's models, selection and widgets.
+  friend class GridEditing;
+
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
   // A new page shows a screenful of rows in its first frame and the rest a screenful per frame
@@ -254,16 +258,10 @@ private:
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
   void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
-  // The cell being edited, if any.
-  GridCell* editing_cell() const;
-  void set_editing_cell(GridCell* cell);
   // The clipboard's text, or why it could not be read; never called once the view is gone.
   void read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done);
   // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
   bool table_key(guint keyval, Gdk::ModifierType state);
-  // The member list of an ENUM or SET cell being edited.
-  void open_choices(GridCell& cell);
-  void close_choices();
   void maintain_transposed(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
                            const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
@@ -271,6 +269,8 @@ private:
   void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
+
+  std::unique_ptr<GridEditing> m_editing;
 
   int m_page_count = 1;
   int m_page_active = 1;
@@ -281,9 +281,6 @@ private:
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
-  // The cell being edited (a weak pointer to its widget), with its value from before.
-  GtkWidget* m_editing_cell = nullptr;
-  std::optional<CellEdit> m_cell_edit;
   Glib::RefPtr<orvandel::model::data::TableModel> m_shown;
   Glib::RefPtr<orvandel::model::data::TableModel> m_other;
   // The names and types of the columns the column view was made for.
@@ -308,9 +305,6 @@ private:
   Gtk::Paned* m_paned_table = nullptr;
   Gtk::Box* m_viewer = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
-  // The bar under the rows that says why an edit was refused, made when it first has something to say.
-  Gtk::Box* m_notice = nullptr;
-  Gtk::Label* m_label_notice = nullptr;
   Gtk::MenuButton* m_btn_submit_mode = nullptr;
   Gtk::MenuButton* m_btn_data_layout = nullptr;
   Gtk::MenuButton* m_btn_value_viewer = nullptr;
@@ -330,11 +324,6 @@ private:
   Gtk::CheckButton* m_check_dsv_header = nullptr;
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
-  // The members offered while an ENUM or SET cell is edited.
-  Gtk::Popover* m_choices = nullptr;
-  sigc::connection m_choices_follow;
-  // A SET's members were ticked in the open list: the edit keeps them however it ends.
-  bool m_choices_picked = false;
   Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
   // Cancelled when the view goes: callbacks that may outlive it check it first.
