@@ -54,6 +54,7 @@ class Toolbar;
 
 namespace orvandel::interface::datagrid {
 
+class GridClipboard;
 class GridEditing;
 
 // Shows one table model page by page: as an editable column view, as text rendered by its owner, or
@@ -233,6 +234,7 @@ public:
 private:
   // The rooms the view is made of: each reaches the view's models, selection and widgets.
   friend class GridEditing;
+  friend class GridClipboard;
 
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
@@ -258,10 +260,6 @@ private:
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
   void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
-  // The clipboard's text, or why it could not be read; never called once the view is gone.
-  void read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done);
-  // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
-  bool table_key(guint keyval, Gdk::ModifierType state);
   void maintain_transposed(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
                            const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
@@ -271,6 +269,7 @@ private:
   Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
 
   std::unique_ptr<GridEditing> m_editing;
+  std::unique_ptr<GridClipboard> m_clipboard;
 
   int m_page_count = 1;
   int m_page_active = 1;
