@@ -50,6 +50,7 @@
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/grid_clipboard.hpp"
 #include "interface/datagrid/grid_editing.hpp"
+#include "interface/datagrid/grid_pager.hpp"
 #include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
@@ -95,18 +96,13 @@ Gtk::Image* image_widget(Gtk::MenuButton& button) {
   return box ? dynamic_cast<Gtk::Image*>(box->get_first_child()) : nullptr;
 }
 
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 }  // namespace
 
 DataGridView::DataGridView()
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       m_editing(std::make_unique<GridEditing>(*this)),
-      m_clipboard(std::make_unique<GridClipboard>(*this)) {
+      m_clipboard(std::make_unique<GridClipboard>(*this)),
+      m_pager(std::make_unique<GridPager>(*this)) {
   set_hexpand(true);
   set_vexpand(true);
   set_focusable(true);
@@ -116,23 +112,15 @@ DataGridView::DataGridView()
 DataGridView::~DataGridView() {
   m_editing->close();
   m_cancellable->cancel();
-  m_rows_on_map.disconnect();
-  // The table's frames stop with it: only the wait for its mapping is this view's.
-  m_place_on_map.disconnect();
-}
-
-void DataGridView::stop_placing() {
-  m_place_on_map.disconnect();
-  if (m_place_tick) m_view_table->remove_tick_callback(m_place_tick);
-  m_place_tick = 0;
+  m_pager->close();
 }
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
   using helpers::get_widget;
   auto& root = get_widget<Gtk::Box>(builder, "root");
   Gtk::Box::append(root);
-  m_fetch_bar = &get_widget<Gtk::Box>(builder, "box_fetching");
-  m_fetch_count = &get_widget<Gtk::Label>(builder, "lbl_fetching");
+  m_pager->bind_fetch_bar(get_widget<Gtk::Box>(builder, "box_fetching"),
+                          get_widget<Gtk::Label>(builder, "lbl_fetching"));
   get_widget<Gtk::Button>(builder, "btn_fetch_stop").signal_clicked().connect([this] { m_signal_stop_request.emit(); });
   m_selector = helpers::get_object<Gtk::MultiSelection>(builder, "selector");
   m_collator = helpers::get_object<Gtk::SortListModel>(builder, "collator");
@@ -232,8 +220,8 @@ void DataGridView::build_popovers() {
   const std::string mode = get_mode();
   for (auto* toggle : {m_btn_submit_live, m_btn_submit_cache, m_btn_submit_transaction})
     if (toggle->get_name() == Glib::ustring(mode)) toggle->set_active(true);
-  if (m_page_limit > 0) m_spin_page_limit->set_value(m_page_limit);
-  m_spin_page_number->set_value(m_page_active);
+  if (m_pager->get_page_limit() > 0) m_spin_page_limit->set_value(m_pager->get_page_limit());
+  m_spin_page_number->set_value(m_pager->get_page_active());
   if (m_languages->get_n_items() > 0) select_first_language();
 
   bind_widgets(m_btn_viewer_hide, "active", *m_viewer, "visible", true);
@@ -358,20 +346,6 @@ void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   redisplay();
 }
 
-void DataGridView::show_fetching(std::uint64_t rows) {
-  m_fetch_count->set_text(Glib::ustring::compose(_("Fetching: %1 rows"), rows));
-  m_fetch_bar->set_visible(true);
-}
-
-void DataGridView::show_fetching_page(int page) {
-  m_fetch_count->set_text(Glib::ustring::compose(_("Fetching page %1"), page));
-  m_fetch_bar->set_visible(true);
-}
-
-void DataGridView::end_fetching() { m_fetch_bar->set_visible(false); }
-
-bool DataGridView::get_fetching() const { return m_fetch_bar->get_visible(); }
-
 void DataGridView::redisplay() {
   if (m_btn_data_layout->get_name() != "table") {
     if (auto* label = label_widget(*m_btn_text_format)) label->set_visible(true);
@@ -387,72 +361,8 @@ void DataGridView::redisplay() {
     if (m_shown) make_grid(*m_shown);
     m_grid_shape = std::move(shape);
   }
-  show_rows_progressively();
+  m_pager->show_rows_progressively();
   m_collator->set_model(m_shown);
-}
-
-guint DataGridView::screen_rows() const {
-  int height = m_view_table->get_height();
-  if (height <= 0) {
-    // Not laid out yet: no taller than the screen.
-    GListModel* monitors = gdk_display_get_monitors(const_cast<GdkDisplay*>(get_display()->gobj()));
-    auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
-    GdkRectangle area{0, 0, 0, 1200};
-    if (monitor) {
-      gdk_monitor_get_geometry(monitor, &area);
-      g_object_unref(monitor);
-    }
-    height = area.height;
-  }
-  // Rows are at least a line of text high.
-  int width = 0, line = 0;
-  m_view_table->create_pango_layout("Ag")->get_pixel_size(width, line);
-  return static_cast<guint>(height / std::max(line + 4, 8) + 1);
-}
-
-void DataGridView::show_rows_progressively() {
-  stop_showing_rows();
-  const guint step = screen_rows();
-  if (!m_shown || m_shown->get_n_rows() <= step) {
-    m_slice->set_size(G_MAXUINT);
-    return;
-  }
-  m_slice->set_size(step);
-  auto start = [this, step] {
-    if (!m_view_table->get_mapped()) return false;
-    // The first frame draws the rows already in; each later one lets a screenful more in, up to
-    // the rows the list keeps widgets for, then all the others at once.
-    auto frames = std::make_shared<int>(0);
-    m_row_ticks = m_view_table->add_tick_callback([this, frames, step](const Glib::RefPtr<Gdk::FrameClock>&) {
-      if ((*frames)++ == 0) return true;
-      constexpr guint list_widgets = 200;
-      const guint size = m_slice->get_size() + step;
-      if (size < list_widgets && size < m_collator->get_n_items()) {
-        m_slice->set_size(size);
-        return true;
-      }
-      m_row_ticks = 0;
-      m_slice->set_size(G_MAXUINT);
-      return false;
-    });
-    return true;
-  };
-  if (start()) return;
-  m_rows_on_map = m_view_table->signal_map().connect([this, start] {
-    m_rows_on_map.disconnect();
-    start();
-  });
-}
-
-void DataGridView::stop_showing_rows() const {
-  m_rows_on_map.disconnect();
-  if (m_row_ticks) m_view_table->remove_tick_callback(m_row_ticks);
-  m_row_ticks = 0;
-}
-
-void DataGridView::show_all_rows() const {
-  stop_showing_rows();
-  if (m_slice->get_size() != G_MAXUINT) m_slice->set_size(G_MAXUINT);
 }
 
 void DataGridView::request_text(const std::string& format, bool origin) {
@@ -573,27 +483,6 @@ void DataGridView::form_toggled() {
   load_form(model, m_row_active);
 }
 
-void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int page) {
-  m_rows_known = rows >= 0;
-  m_page_count = m_rows_known ? pages : std::max(pages, page);
-  m_page_active = page;
-  m_page_limit = limit;
-  const std::int64_t first = static_cast<std::int64_t>(page - 1) * limit;
-  if (!m_rows_known) {
-    m_btn_page_number->set_label(Glib::ustring::compose("%1 / ?", page));
-    m_btn_page_number->set_tooltip_text(
-        Glib::ustring::compose(_("%1-%2, rows still being counted"), first, first + limit));
-  } else {
-    m_btn_page_number->set_label(Glib::ustring::compose("%1 / %2", page, pages));
-    const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(page) * limit, rows);
-    m_btn_page_number->set_tooltip_text(Glib::ustring::compose(_("%1-%2 of %3 rows"), first, last, rows));
-  }
-  if (m_spin_page_limit) {
-    m_spin_page_limit->set_value(limit);
-    m_spin_page_number->set_value(page);
-  }
-}
-
 void DataGridView::update_toolbar_classes(bool changing) {
   m_toolbar->set_css_classes({"slimbar", changing         ? "toolbar-box-changing"
                                          : get_editable() ? "toolbar-box-normal"
@@ -615,61 +504,6 @@ void DataGridView::select_first_language() {
   auto* box = dynamic_cast<Gtk::Box*>(m_btn_format_code->get_child());
   if (auto* label = box ? dynamic_cast<Gtk::Label*>(box->get_last_child()) : nullptr)
     label->set_text(Glib::ustring::compose(_("Source code: %1"), language));
-}
-
-void DataGridView::page_first() { m_signal_page_request.emit(1, m_page_limit); }
-
-void DataGridView::page_previous() {
-  m_signal_page_request.emit(m_page_active < 2 ? 1 : m_page_active - 1, m_page_limit);
-}
-
-void DataGridView::page_next() {
-  const bool further = !m_rows_known || m_page_active < m_page_count;
-  m_signal_page_request.emit(further ? m_page_active + 1 : m_page_count, m_page_limit);
-}
-
-void DataGridView::page_last() {
-  if (m_rows_known) m_signal_page_request.emit(m_page_count, m_page_limit);
-}
-
-void DataGridView::page_custom(double limit, const std::string& page_text) {
-  // A page of no rows would never end a paged read.
-  if (limit < 1) return;
-  m_page_limit = static_cast<int>(std::min<double>(std::trunc(limit), INT_MAX));
-  const std::string text = trim(page_text);
-  char* end = nullptr;
-  long long page = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || (end && *end != '\0')) page = 0;
-  page = std::max<long long>(page, 1);
-  if (m_rows_known) page = std::min<long long>(page, std::max(m_page_count, 1));
-  page = std::min<long long>(page, INT_MAX);
-  m_signal_page_request.emit(static_cast<int>(page), m_page_limit);
-}
-
-void DataGridView::ask_discard(bool yes_default, std::function<void()> then) {
-  dialogs::MessageBox::ask_yes_no_async(
-      *this, _("All data will be lost"), _("Do you want to discard changes?"), yes_default, "", "",
-      [this, then = std::move(then)](const dialogs::MessageBox::AnswerResult& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        // The page is read again as it is on the server, rows deleted here included.
-        m_discarding = true;
-        discard();
-        m_discarding = false;
-        then();
-      });
-}
-
-void DataGridView::data_discard_clicked_handler() {
-  if (!m_data_dirty) return;
-  ask_discard(true, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
-}
-
-void DataGridView::page_refresh() {
-  if (!m_data_dirty) {
-    m_signal_page_request.emit(m_page_active, m_page_limit);
-    return;
-  }
-  ask_discard(false, [this] { m_signal_page_request.emit(m_page_active, m_page_limit); });
 }
 
 void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) {
@@ -700,6 +534,50 @@ void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) {
   m_pop_menu_table->set_pointing_to(rect);
   m_pop_menu_table->popup();
 }
+
+// ---- pages (GridPager) -------------------------------------------------------------------------
+
+void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int page) {
+  m_pager->update_page_info(rows, limit, pages, page);
+}
+
+bool DataGridView::get_rows_known() const { return m_pager->get_rows_known(); }
+
+int DataGridView::get_page_active() const { return m_pager->get_page_active(); }
+
+int DataGridView::get_page_count() const { return m_pager->get_page_count(); }
+
+int DataGridView::get_page_limit() const { return m_pager->get_page_limit(); }
+
+void DataGridView::show_fetching(std::uint64_t rows) { m_pager->show_fetching(rows); }
+
+void DataGridView::show_fetching_page(int page) { m_pager->show_fetching_page(page); }
+
+void DataGridView::end_fetching() { m_pager->end_fetching(); }
+
+bool DataGridView::get_fetching() const { return m_pager->get_fetching(); }
+
+void DataGridView::page_refresh() { m_pager->page_refresh(); }
+
+void DataGridView::page_first() { m_pager->page_first(); }
+
+void DataGridView::page_previous() { m_pager->page_previous(); }
+
+void DataGridView::page_next() { m_pager->page_next(); }
+
+void DataGridView::page_last() { m_pager->page_last(); }
+
+void DataGridView::page_custom(double limit, const std::string& page_text) { m_pager->page_custom(limit, page_text); }
+
+void DataGridView::data_discard_clicked_handler() { m_pager->data_discard_clicked_handler(); }
+
+void DataGridView::show_all_rows() const { m_pager->show_all_rows(); }
+
+void DataGridView::get_cursor_position(int& row, int& column) const { m_pager->get_cursor_position(row, column); }
+
+void DataGridView::set_cursor_position(int row, int column) { m_pager->set_cursor_position(row, column); }
+
+bool DataGridView::goto_cell(const std::string& position) { return m_pager->goto_cell(position); }
 
 // ---- selection and rows ------------------------------------------------------------------------
 
@@ -738,11 +616,7 @@ void DataGridView::update_dirty(bool dirty) {
   // The rows still to be saved stand out from the stored ones.
   GridCell::for_each(GTK_WIDGET(m_view_table->gobj()), [](GridCell& cell) { cell.show_pending(); });
   emit_data_changed();
-  // A save that deleted every row of the page shows rows that are left: the page before the last
-  // one, or another page's rows moved up into this one.
-  if (!dirty && !m_discarding && m_shown && m_shown->get_n_rows() == 0 && !get_transposed() && m_rows_known &&
-      m_page_count > 1)
-    m_signal_page_request.emit(m_page_active >= m_page_count ? m_page_active - 1 : m_page_active, m_page_limit);
+  m_pager->dirty_changed(dirty);
 }
 
 void DataGridView::leave_row(const Glib::RefPtr<RowModel>& entering, bool always) {
@@ -760,7 +634,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
   m_row_active = row;
   // A new row is where the user types next: it is selected and brought into view.
   if (row && (action == StoreAction::APPEND || action == StoreAction::INSERT) && !get_transposed()) {
-    show_all_rows();
+    m_pager->show_all_rows();
     for (guint position = 0; position < m_selector->get_n_items(); ++position)
       if (row_at(position) == row) {
         set_cursor_position(static_cast<int>(position) + 1, m_column_active + 1);
@@ -806,68 +680,6 @@ void DataGridView::rows_delete() {
     }
   }
   update_toolbar_classes(true);
-}
-
-void DataGridView::get_cursor_position(int& row, int& column) const {
-  row = 0;
-  if (m_row_active && m_shown) row = m_shown->index_of(*m_row_active) + 1;
-  column = m_column_active + 1;
-}
-
-void DataGridView::set_cursor_position(int row, int column) {
-  show_all_rows();
-  if (row < 1 || static_cast<guint>(row) > m_selector->get_n_items()) return;
-  m_selector->select_item(static_cast<guint>(row - 1), true);
-  if (column >= 1) m_column_active = column - 1;
-  bring_into_view(static_cast<guint>(row - 1));
-}
-
-void DataGridView::bring_into_view(guint position) {
-  // GTK 4.8's list asked to scroll to an item before it has laid out its rows (a page just loaded, or
-  // not on screen yet) keeps no place and draws one row until it is scrolled again. The grid scrolls
-  // itself once they are laid out: its rows are one line each, all as high.
-  stop_placing();
-  auto scroll = [this, position] {
-    auto frames = std::make_shared<int>(0);
-    m_place_tick = m_view_table->add_tick_callback([this, frames, position](const Glib::RefPtr<Gdk::FrameClock>&) {
-      // The frame after the one that lays the rows out.
-      if ((*frames)++ == 0) return true;
-      m_place_tick = 0;
-      auto adjustment = m_view_table->get_vadjustment();
-      const guint rows = m_selector->get_n_items();
-      if (!adjustment || position >= rows) return false;
-      const double height = adjustment->get_upper() / rows, top = height * position;
-      const double page = adjustment->get_page_size(), value = adjustment->get_value();
-      if (top < value || top + height > value + page)
-        adjustment->set_value(std::clamp(top - page / 3, 0.0, std::max(0.0, adjustment->get_upper() - page)));
-      return false;
-    });
-  };
-  if (m_view_table->get_mapped()) return scroll();
-  m_place_on_map = m_view_table->signal_map().connect([this, scroll] {
-    m_place_on_map.disconnect();
-    scroll();
-  });
-}
-
-bool DataGridView::goto_cell(const std::string& position) {
-  const std::string text = trim(position);
-  if (text.empty()) return false;
-  const auto colon = text.find(':');
-  auto number = [](const std::string& part, int& out) {
-    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
-    const long long value = std::strtoll(part.c_str(), nullptr, 10);
-    if (value < 1 || value > INT_MAX) return false;
-    out = static_cast<int>(value);
-    return true;
-  };
-  int row = 0, column = m_column_active + 1;
-  show_all_rows();
-  if (!number(trim(text.substr(0, colon)), row)) return false;
-  if (colon != std::string::npos && !number(trim(text.substr(colon + 1)), column)) return false;
-  if (static_cast<guint>(row) > m_selector->get_n_items()) return false;
-  set_cursor_position(row, column);
-  return true;
 }
 
 // ---- copying -----------------------------------------------------------------------------------

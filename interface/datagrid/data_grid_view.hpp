@@ -27,7 +27,6 @@ class CheckButton;
 class ColumnView;
 class DropDown;
 class Entry;
-class Label;
 class ListBox;
 class MenuButton;
 class MultiSelection;
@@ -56,6 +55,7 @@ namespace orvandel::interface::datagrid {
 
 class GridClipboard;
 class GridEditing;
+class GridPager;
 
 // Shows one table model page by page: as an editable column view, as text rendered by its owner, or
 // transposed. It never talks to a database: it asks its owner through "page-request",
@@ -77,7 +77,7 @@ public:
   // count and offsets are 64-bit: a result may pass two billion rows. A count below 0 is not known
   // yet: Next goes on, Last waits for it.
   void update_page_info(std::int64_t rows, int limit, int pages, int page);
-  bool get_rows_known() const { return m_rows_known; }
+  bool get_rows_known() const;
   void update_toolbar_classes(bool changing);
   void update_transform_languages(const std::vector<std::string>& languages);
 
@@ -92,9 +92,9 @@ public:
 
   // "live", "cache" or "transaction".
   std::string get_mode() const;
-  int get_page_active() const { return m_page_active; }
-  int get_page_count() const { return m_page_count; }
-  int get_page_limit() const { return m_page_limit; }
+  int get_page_active() const;
+  int get_page_count() const;
+  int get_page_limit() const;
   bool get_editable() const;
   // What the grid says after an edit was refused (a query's results, the transposed layout, an empty
   // value where the column takes none): shown in a bar under the rows; empty while nothing is said.
@@ -235,19 +235,11 @@ private:
   // The rooms the view is made of: each reaches the view's models, selection and widgets.
   friend class GridEditing;
   friend class GridClipboard;
+  friend class GridPager;
 
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
-  // A new page shows a screenful of rows in its first frame and the rest a screenful per frame
-  // after it: GTK 4.8's list makes row widgets for about 200 rows whatever is on screen.
-  guint screen_rows() const;
-  void show_rows_progressively();
   void show_all_rows() const;
-  void stop_showing_rows() const;
-  // Scrolls the row at `position` into view once the grid has laid out its rows.
-  void bring_into_view(guint position);
-  // Forgets a scroll waiting for the grid to be shown or laid out.
-  void stop_placing();
   void request_text(const std::string& format, bool origin);
   void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
   void layout_toggled(Gtk::ToggleButton& toggle);
@@ -264,19 +256,14 @@ private:
                            const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
   void select_first_language();
-  void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
 
   std::unique_ptr<GridEditing> m_editing;
   std::unique_ptr<GridClipboard> m_clipboard;
+  std::unique_ptr<GridPager> m_pager;
 
-  int m_page_count = 1;
-  int m_page_active = 1;
-  int m_page_limit = -1;
-  bool m_rows_known = true;
   bool m_data_dirty = false;
-  bool m_discarding = false;
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
@@ -288,12 +275,6 @@ private:
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;
   Glib::RefPtr<Gtk::SliceListModel> m_slice;
-  // The frame callback that lets more rows in, and what waits for the grid to be shown first.
-  mutable guint m_row_ticks = 0;
-  mutable sigc::connection m_rows_on_map;
-  // A cursor place set while the grid was not shown, and the frame that puts it.
-  sigc::connection m_place_on_map;
-  guint m_place_tick = 0;
   Glib::RefPtr<Gtk::StringList> m_languages;
   Gtk::ColumnView* m_view_table = nullptr;
   Gtk::ListBox* m_view_form = nullptr;
@@ -329,8 +310,6 @@ private:
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
-  Gtk::Box* m_fetch_bar = nullptr;
-  Gtk::Label* m_fetch_count = nullptr;
   sigc::signal<void()> m_signal_stop_request;
   sigc::signal<void(int, int)> m_signal_page_request;
   sigc::signal<void()> m_signal_save_request;
