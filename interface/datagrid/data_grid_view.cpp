@@ -1,47 +1,33 @@
 #include "interface/datagrid/data_grid_view.hpp"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
-#include <gdkmm/clipboard.h>
-#include <gdkmm/display.h>
-#include <gdkmm/frameclock.h>
-#include <giomm/inputstream.h>
 #include <giomm/menumodel.h>
 #include <glibmm/i18n.h>
-#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/bitset.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
-#include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
-#include <gtkmm/listitem.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
-#include <gtkmm/root.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/separator.h>
 #include <gtkmm/slicelistmodel.h>
 #include <gtkmm/sorter.h>
 #include <gtkmm/sortlistmodel.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/stringlist.h>
-#include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
@@ -49,16 +35,14 @@
 #include "interface/datagrid/data_grid_style.hpp"
 #include "interface/datagrid/grid_cell.hpp"
 #include "interface/datagrid/grid_clipboard.hpp"
+#include "interface/datagrid/grid_columns.hpp"
 #include "interface/datagrid/grid_editing.hpp"
 #include "interface/datagrid/grid_pager.hpp"
-#include "interface/datagrid/member_list.hpp"
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/widgets/toolbar.hpp"
-#include "marnel/data/value_null.hpp"
-#include "marnel/data/value_string.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -102,7 +86,8 @@ DataGridView::DataGridView()
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       m_editing(std::make_unique<GridEditing>(*this)),
       m_clipboard(std::make_unique<GridClipboard>(*this)),
-      m_pager(std::make_unique<GridPager>(*this)) {
+      m_pager(std::make_unique<GridPager>(*this)),
+      m_columns(std::make_unique<GridColumns>(*this)) {
   set_hexpand(true);
   set_vexpand(true);
   set_focusable(true);
@@ -230,7 +215,7 @@ void DataGridView::build_popovers() {
   get_widget<Gtk::Button>(builder, "btn_page_go").signal_clicked().connect([this] {
     page_custom(m_spin_page_limit->get_value(), m_spin_page_number->get_text());
   });
-  m_btn_layout_transpose->signal_toggled().connect([this] { transpose_toggled(); });
+  m_btn_layout_transpose->signal_toggled().connect([this] { m_columns->transpose_toggled(); });
 
   auto connect_group = [&](std::initializer_list<const char*> ids, std::function<void(Gtk::ToggleButton&)> handler) {
     for (const char* id : ids) {
@@ -338,7 +323,7 @@ void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   g_return_if_fail(model);
   m_other.reset();
   m_shown = model;
-  if (get_transposed()) transpose(true);
+  if (get_transposed()) m_columns->transpose(true);
   forget_refusals_elsewhere();
   // A page starts at its top. GTK 4.8's list scrolled down when all its rows are replaced keeps no
   // place in the new ones and shows one row at most, also after a refresh.
@@ -352,15 +337,7 @@ void DataGridView::redisplay() {
     request_text(m_btn_text_format->get_name(), false);
     return;
   }
-  // Rows of the same columns (another page, the same query again) keep the columns as they are.
-  std::vector<std::pair<std::string, model::data::DataType>> shape;
-  if (m_shown)
-    for (const auto& column : m_shown->get_columns()) shape.emplace_back(column->get_name(), column->get_data_type());
-  if (shape != m_grid_shape || !m_shown) {
-    m_collator->set_model({});
-    if (m_shown) make_grid(*m_shown);
-    m_grid_shape = std::move(shape);
-  }
+  m_columns->fit_columns();
   m_pager->show_rows_progressively();
   m_collator->set_model(m_shown);
 }
@@ -506,35 +483,6 @@ void DataGridView::select_first_language() {
     label->set_text(Glib::ustring::compose(_("Source code: %1"), language));
 }
 
-void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) {
-  // The menu acts on the cell under the pointer: its row is selected unless it already is, and its
-  // column is the active one.
-  if (cell) {
-    const int position = cell->get_position();
-    if (position >= 0 && !m_selector->is_selected(static_cast<guint>(position)))
-      m_selector->select_item(static_cast<guint>(position), true);
-    update_column(static_cast<unsigned>(cell->get_index()));
-  }
-  if (!m_menu_table) return;
-  // Made at the first right click: a popover builds a widget for every entry of its menu at once,
-  // which most grids (a worksheet holds many) would carry unused.
-  if (!m_pop_menu_table) {
-    m_pop_menu_table = Gtk::make_managed<Gtk::PopoverMenu>(m_menu_table);
-    m_pop_menu_table->set_has_arrow(false);
-    m_pop_menu_table->set_parent(*m_view_table);
-    // The column view keeps no popover of its own: take it away before the view goes.
-    // A popover still open when its page goes would stay with its surface.
-    m_view_table->signal_destroy().connect([this] {
-      if (m_pop_menu_table) m_pop_menu_table->popdown();
-      if (m_pop_menu_table) m_pop_menu_table->unparent();
-      m_pop_menu_table = nullptr;
-    });
-  }
-  Gdk::Rectangle rect(static_cast<int>(x), static_cast<int>(y), 0, 0);
-  m_pop_menu_table->set_pointing_to(rect);
-  m_pop_menu_table->popup();
-}
-
 // ---- pages (GridPager) -------------------------------------------------------------------------
 
 void DataGridView::update_page_info(std::int64_t rows, int limit, int pages, int page) {
@@ -642,7 +590,7 @@ void DataGridView::update_active(const Glib::RefPtr<TableModel>& model, const Gl
       }
   }
   if (get_transposed()) {
-    maintain_transposed(model, row, index, action);
+    m_columns->maintain_transposed(model, row, index, action);
     redisplay();
   }
   if (row && m_stack->get_visible_child_name() == "table" && m_btn_record_form->get_active()) load_form(model, row);
@@ -703,126 +651,16 @@ Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
   return result->get();
 }
 
-// ---- transposition -----------------------------------------------------------------------------
+// ---- columns and transposition (GridColumns) ---------------------------------------------------
+
+void DataGridView::cell_menu_handler(GridCell* cell, double x, double y) { m_columns->cell_menu_handler(cell, x, y); }
 
 Glib::RefPtr<TableModel> DataGridView::transpose_model(const TableModel& origin) {
-  auto model = origin.get_statements().empty() ? TableModel::create_with_names(origin.get_schema(), origin.get_entity())
-                                               : TableModel::create_with_sql(origin.get_statements());
-  const guint n = origin.get_n_rows();
-  auto& columns = model->get_columns();
-  columns.push_back(model::data::ColumnModel::create_full("", model::data::DataType::STRING));
-  for (guint k = 0; k < n; ++k)
-    columns.push_back(model::data::ColumnModel::create_full(std::to_string(k + 1), model::data::DataType::STRING));
-  std::vector<Glib::RefPtr<RowModel>> origin_rows;
-  origin_rows.reserve(n);
-  for (guint k = 0; k < n; ++k) origin_rows.push_back(origin.get_row(k));
-  for (std::size_t j = 0; j < origin.get_n_columns(); ++j) {
-    std::vector<model::data::ValuePtr> values;
-    values.reserve(n + 1);
-    values.push_back(model::data::ValueString::create(origin.get_columns()[j]->get_name()));
-    for (auto& row : origin_rows) values.push_back(row->get_value_at(j));
-    auto row = RowModel::create_with_values(std::move(values));
-    model->append(row);
-    row->set_version(model::data::ROW_UNCHANGED);
-  }
-  return model;
+  return GridColumns::transpose_model(origin);
 }
 
-void DataGridView::transpose(bool on) {
-  if (on) {
-    if (!m_shown) return;
-    auto transposed = m_other ? m_other : transpose_model(*m_shown);
-    m_other = m_shown;
-    m_shown = transposed;
-  } else {
-    if (!m_other) return;
-    std::swap(m_shown, m_other);
-  }
-}
+void DataGridView::transpose(bool on) { m_columns->transpose(on); }
 
-void DataGridView::set_transposed(bool on) {
-  build_popovers();
-  m_btn_layout_transpose->set_active(on);
-}
-
-namespace {
-// Each row becomes a column of the transposed layout: past this many it takes long to build and is
-// of little use, so the user is asked first.
-constexpr guint transpose_question_rows = 2000;
-constexpr const char* transpose_agreed = "orvandel-transpose-agreed";
-}  // namespace
-
-void DataGridView::transpose_toggled() {
-  const bool on = get_transposed();
-  auto* button = G_OBJECT(m_btn_layout_transpose->gobj());
-  if (on && !m_other && m_shown && m_shown->get_n_rows() > transpose_question_rows &&
-      !g_object_get_data(button, transpose_agreed)) {
-    const guint rows = m_shown->get_n_rows();
-    // Off until the answer; turning it off again here only redraws the same rows.
-    m_btn_layout_transpose->set_active(false);
-    dialogs::MessageBox::ask_yes_no_async(
-        *this, Glib::ustring::compose(_("Transpose %1 rows?"), rows),
-        _("Each row becomes a column: so many take long to show and are hard to read."), false, "", "",
-        [this, closing = m_cancellable, button](const dialogs::MessageBox::AnswerResult& result) {
-          if (closing->is_cancelled()) return;
-          std::string answer;
-          try {
-            answer = dialogs::MessageBox::ask_yes_no_finish(result);
-          } catch (const std::exception&) {
-          }
-          if (answer != "yes") return;
-          g_object_set_data(button, transpose_agreed, GINT_TO_POINTER(1));
-          m_btn_layout_transpose->set_active(true);
-          g_object_set_data(button, transpose_agreed, nullptr);
-        });
-    return;
-  }
-  transpose(on);
-  redisplay();
-}
-
-void DataGridView::maintain_transposed(const Glib::RefPtr<TableModel>& model, const Glib::RefPtr<RowModel>& row,
-                                       int index, StoreAction action) {
-  if (!m_other || !m_shown) return;
-  auto& columns = m_shown->get_columns();
-  auto renumber = [&](std::size_t from) {
-    for (std::size_t c = from; c < columns.size(); ++c) columns[c]->set_name(std::to_string(c));
-  };
-  const guint n = m_shown->get_n_rows();
-  switch (action) {
-    case StoreAction::SELECT:
-      if (model) m_shown = transpose_model(*model);
-      break;
-    case StoreAction::DELETE: {
-      const std::size_t at = static_cast<std::size_t>(index) + 1;
-      if (index < 0 || at >= columns.size()) break;
-      columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(at));
-      renumber(at);
-      for (guint j = 0; j < n; ++j) {
-        auto& values = m_shown->get_row(j)->get_values();
-        if (at < values.size()) values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
-      }
-      break;
-    }
-    case StoreAction::INSERT:
-    case StoreAction::APPEND: {
-      if (!row) break;
-      const bool append =
-          action == StoreAction::APPEND || index < 0 || static_cast<std::size_t>(index) + 1 >= columns.size();
-      columns.push_back(
-          model::data::ColumnModel::create_full(std::to_string(columns.size()), model::data::DataType::STRING));
-      const std::size_t at = append ? columns.size() - 1 : static_cast<std::size_t>(index) + 1;
-      renumber(at);
-      for (guint j = 0; j < n; ++j) {
-        auto& values = m_shown->get_row(j)->get_values();
-        auto value = row->get_value_at(j);
-        if (append || at >= values.size()) values.push_back(value);
-        else values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), value);
-      }
-      break;
-    }
-    case StoreAction::UPDATE: break;
-  }
-}
+void DataGridView::set_transposed(bool on) { m_columns->set_transposed(on); }
 
 }  // namespace orvandel::interface::datagrid

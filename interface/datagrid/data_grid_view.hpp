@@ -54,6 +54,7 @@ class Toolbar;
 namespace orvandel::interface::datagrid {
 
 class GridClipboard;
+class GridColumns;
 class GridEditing;
 class GridPager;
 
@@ -64,6 +65,12 @@ class GridPager;
 //
 // Cells are drawn from the rows on screen only (the column view recycles them), so a page of any size
 // costs the same to show.
+//
+// The view keeps the models, the selection, the toolbar's switchers and this interface, and hands each
+// kind of work to a room of its own, made with it: GridEditing (cell edits, their checks and the
+// notice bar), GridClipboard (copy, paste, the table's keys), GridPager (pages, the fetching bar, rows
+// let in per frame, the cursor's place) and GridColumns (the columns, the cell menu, the transposed
+// layout).
 class DataGridView : public Gtk::Box, public IGridable, public IStorable, public ICopyable, public IFormable {
 public:
   DataGridView();
@@ -235,6 +242,7 @@ private:
   // The rooms the view is made of: each reaches the view's models, selection and widgets.
   friend class GridEditing;
   friend class GridClipboard;
+  friend class GridColumns;
   friend class GridPager;
 
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
@@ -247,13 +255,10 @@ private:
   void format_toggled(Gtk::ToggleButton& toggle, bool sql);
   void viewer_toggled(Gtk::ToggleButton& toggle);
   void form_toggled();
-  void transpose_toggled();
   void selection_changed();
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
   void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
-  void maintain_transposed(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
-                           const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
   void select_first_language();
   std::vector<guint> selected_positions() const;
@@ -262,6 +267,7 @@ private:
   std::unique_ptr<GridEditing> m_editing;
   std::unique_ptr<GridClipboard> m_clipboard;
   std::unique_ptr<GridPager> m_pager;
+  std::unique_ptr<GridColumns> m_columns;
 
   bool m_data_dirty = false;
   bool m_form_ready = false;
@@ -269,8 +275,6 @@ private:
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
   Glib::RefPtr<orvandel::model::data::TableModel> m_shown;
   Glib::RefPtr<orvandel::model::data::TableModel> m_other;
-  // The names and types of the columns the column view was made for.
-  std::vector<std::pair<std::string, orvandel::model::data::DataType>> m_grid_shape;
 
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;
