@@ -27,12 +27,10 @@ class CheckButton;
 class ColumnView;
 class DropDown;
 class Entry;
-class Label;
 class ListBox;
 class MenuButton;
 class MultiSelection;
 class Paned;
-class Popover;
 class PopoverMenu;
 class ScrolledWindow;
 class Separator;
@@ -55,6 +53,11 @@ class Toolbar;
 
 namespace orvandel::interface::datagrid {
 
+class GridClipboard;
+class GridColumns;
+class GridEditing;
+class GridPager;
+
 // Shows one table model page by page: as an editable column view, as text rendered by its owner, or
 // transposed. It never talks to a database: it asks its owner through "page-request",
 // "save-request", "mode-request" and "transform-request", and the owner answers with load(),
@@ -62,6 +65,12 @@ namespace orvandel::interface::datagrid {
 //
 // Cells are drawn from the rows on screen only (the column view recycles them), so a page of any size
 // costs the same to show.
+//
+// The view keeps the models, the selection, the toolbar's switchers and this interface, and hands each
+// kind of work to a room of its own, made with it: GridEditing (cell edits, their checks and the
+// notice bar), GridClipboard (copy, paste, the table's keys), GridPager (pages, the fetching bar, rows
+// let in per frame, the cursor's place) and GridColumns (the columns, the cell menu, the transposed
+// layout).
 class DataGridView : public Gtk::Box, public IGridable, public IStorable, public ICopyable, public IFormable {
 public:
   DataGridView();
@@ -75,7 +84,7 @@ public:
   // count and offsets are 64-bit: a result may pass two billion rows. A count below 0 is not known
   // yet: Next goes on, Last waits for it.
   void update_page_info(std::int64_t rows, int limit, int pages, int page);
-  bool get_rows_known() const { return m_rows_known; }
+  bool get_rows_known() const;
   void update_toolbar_classes(bool changing);
   void update_transform_languages(const std::vector<std::string>& languages);
 
@@ -90,9 +99,9 @@ public:
 
   // "live", "cache" or "transaction".
   std::string get_mode() const;
-  int get_page_active() const { return m_page_active; }
-  int get_page_count() const { return m_page_count; }
-  int get_page_limit() const { return m_page_limit; }
+  int get_page_active() const;
+  int get_page_count() const;
+  int get_page_limit() const;
   bool get_editable() const;
   // What the grid says after an edit was refused (a query's results, the transposed layout, an empty
   // value where the column takes none): shown in a bar under the rows; empty while nothing is said.
@@ -230,18 +239,15 @@ public:
   }
 
 private:
+  // The rooms the view is made of: each reaches the view's models, selection and widgets.
+  friend class GridEditing;
+  friend class GridClipboard;
+  friend class GridColumns;
+  friend class GridPager;
+
   void bind_template(const Glib::RefPtr<Gtk::Builder>& builder);
   void redisplay();
-  // A new page shows a screenful of rows in its first frame and the rest a screenful per frame
-  // after it: GTK 4.8's list makes row widgets for about 200 rows whatever is on screen.
-  guint screen_rows() const;
-  void show_rows_progressively();
   void show_all_rows() const;
-  void stop_showing_rows() const;
-  // Scrolls the row at `position` into view once the grid has laid out its rows.
-  void bring_into_view(guint position);
-  // Forgets a scroll waiting for the grid to be shown or laid out.
-  void stop_placing();
   void request_text(const std::string& format, bool origin);
   void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
   void layout_toggled(Gtk::ToggleButton& toggle);
@@ -249,55 +255,30 @@ private:
   void format_toggled(Gtk::ToggleButton& toggle, bool sql);
   void viewer_toggled(Gtk::ToggleButton& toggle);
   void form_toggled();
-  void transpose_toggled();
   void selection_changed();
   // In live mode, asks the owner to save the rows being left for `entering` (only when there is one
   // to save, unless `always`).
   void leave_row(const Glib::RefPtr<orvandel::model::data::RowModel>& entering, bool always);
-  // The cell being edited, if any.
-  GridCell* editing_cell() const;
-  void set_editing_cell(GridCell* cell);
-  // The clipboard's text, or why it could not be read; never called once the view is gone.
-  void read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done);
-  // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
-  bool table_key(guint keyval, Gdk::ModifierType state);
-  // The member list of an ENUM or SET cell being edited.
-  void open_choices(GridCell& cell);
-  void close_choices();
-  void maintain_transposed(const Glib::RefPtr<orvandel::model::data::TableModel>& model,
-                           const Glib::RefPtr<orvandel::model::data::RowModel>& row, int index, StoreAction action);
   void build_popovers();
   void select_first_language();
-  void ask_discard(bool yes_default, std::function<void()> then);
   std::vector<guint> selected_positions() const;
   Glib::RefPtr<orvandel::model::data::RowModel> row_at(guint position) const;
 
-  int m_page_count = 1;
-  int m_page_active = 1;
-  int m_page_limit = -1;
-  bool m_rows_known = true;
+  std::unique_ptr<GridEditing> m_editing;
+  std::unique_ptr<GridClipboard> m_clipboard;
+  std::unique_ptr<GridPager> m_pager;
+  std::unique_ptr<GridColumns> m_columns;
+
   bool m_data_dirty = false;
-  bool m_discarding = false;
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
-  // The cell being edited (a weak pointer to its widget), with its value from before.
-  GtkWidget* m_editing_cell = nullptr;
-  std::optional<CellEdit> m_cell_edit;
   Glib::RefPtr<orvandel::model::data::TableModel> m_shown;
   Glib::RefPtr<orvandel::model::data::TableModel> m_other;
-  // The names and types of the columns the column view was made for.
-  std::vector<std::pair<std::string, orvandel::model::data::DataType>> m_grid_shape;
 
   Glib::RefPtr<Gtk::MultiSelection> m_selector;
   Glib::RefPtr<Gtk::SortListModel> m_collator;
   Glib::RefPtr<Gtk::SliceListModel> m_slice;
-  // The frame callback that lets more rows in, and what waits for the grid to be shown first.
-  mutable guint m_row_ticks = 0;
-  mutable sigc::connection m_rows_on_map;
-  // A cursor place set while the grid was not shown, and the frame that puts it.
-  sigc::connection m_place_on_map;
-  guint m_place_tick = 0;
   Glib::RefPtr<Gtk::StringList> m_languages;
   Gtk::ColumnView* m_view_table = nullptr;
   Gtk::ListBox* m_view_form = nullptr;
@@ -308,9 +289,6 @@ private:
   Gtk::Paned* m_paned_table = nullptr;
   Gtk::Box* m_viewer = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
-  // The bar under the rows that says why an edit was refused, made when it first has something to say.
-  Gtk::Box* m_notice = nullptr;
-  Gtk::Label* m_label_notice = nullptr;
   Gtk::MenuButton* m_btn_submit_mode = nullptr;
   Gtk::MenuButton* m_btn_data_layout = nullptr;
   Gtk::MenuButton* m_btn_value_viewer = nullptr;
@@ -330,19 +308,12 @@ private:
   Gtk::CheckButton* m_check_dsv_header = nullptr;
   Gtk::DropDown* m_combo_code_language = nullptr;
   Gtk::PopoverMenu* m_pop_menu_table = nullptr;
-  // The members offered while an ENUM or SET cell is edited.
-  Gtk::Popover* m_choices = nullptr;
-  sigc::connection m_choices_follow;
-  // A SET's members were ticked in the open list: the edit keeps them however it ends.
-  bool m_choices_picked = false;
   Glib::RefPtr<Gio::MenuModel> m_menu_table;
   std::string m_viewer_name = "hide";
   // Cancelled when the view goes: callbacks that may outlive it check it first.
   Glib::RefPtr<Gio::Cancellable> m_cancellable = Gio::Cancellable::create();
   sigc::connection m_language_changed;
 
-  Gtk::Box* m_fetch_bar = nullptr;
-  Gtk::Label* m_fetch_count = nullptr;
   sigc::signal<void()> m_signal_stop_request;
   sigc::signal<void(int, int)> m_signal_page_request;
   sigc::signal<void()> m_signal_save_request;
