@@ -55,11 +55,24 @@ bool ensure_gtk() {
   return ready;
 }
 
+bool frame_painted(GtkWidget* widget) {
+  GdkFrameClock* clock = widget ? gtk_widget_get_frame_clock(widget) : nullptr;
+  if (!clock) return false;
+  int frames = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+  gtk_widget_queue_draw(GTK_WIDGET(gtk_widget_get_native(widget)));
+  const bool done = iterate_until([&] { return frames > 0; }, std::chrono::seconds(5));
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 void GuiTest::SetUp() { ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb)."; }
 
 void GuiTest::TearDown() {
   // Let pending destroys and idle handlers run before the next test.
-  iterate_for(std::chrono::milliseconds(20));
+  auto context = g_main_context_default();
+  iterate_until([&] { return !g_main_context_pending(context); }, std::chrono::seconds(1));
 }
 
 namespace {
@@ -95,6 +108,7 @@ std::string render_png(Gtk::Widget& widget, const std::string& name) {
 
 std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
   // On a busy machine a window just shown may not be laid out or drawn yet: nothing to render.
+  frame_painted(widget.gobj());
   std::string path;
   iterate_until([&] { return !(path = render_png(widget, name)).empty(); }, std::chrono::seconds(5));
   return path;

@@ -2,10 +2,13 @@
 
 #include <chrono>
 
-#include <gdk/x11/gdkx.h>
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 #include "tests/support/main_loop.hpp"
+
+// Last: the X headers define macros that the C++ headers above must not see.
+#include <gdk/x11/gdkx.h>
 
 namespace orvandel::tests {
 
@@ -35,7 +38,22 @@ bool xdotool(const std::vector<std::string>& args) {
   // The watch is the last thing to touch `outcome`: wait for it even past the time limit.
   if (!iterate_until([&] { return outcome.ended; }, std::chrono::seconds(30)))
     iterate_until([&] { return outcome.ended; }, std::chrono::hours(1));
+  take_display_events();
   return g_spawn_check_wait_status(outcome.status, nullptr) != FALSE;
+}
+
+void take_display_events() {
+  GdkDisplay* display = gdk_display_get_default();
+  auto context = Glib::MainContext::get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) {
+    iterate_until([&] { return !context->pending(); }, std::chrono::seconds(1));
+    return;
+  }
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XSync(xdisplay, False);
+  // Nothing left in the connection's queue and nothing ready in the main loop. The limit only
+  // stops a loop that is never idle (an animation), whose events have long been handled by then.
+  iterate_until([&] { return XPending(xdisplay) == 0 && !context->pending(); }, std::chrono::seconds(2));
 }
 
 bool focus_window(GtkWidget* widget) {
@@ -50,17 +68,10 @@ bool focus_window(GtkWidget* widget) {
          iterate_until([&] { return gtk_window_is_active(window); });
 }
 
-bool press_keys(const std::string& keys) {
-  const bool sent = xdotool({"key", keys});
-  // The events reach GTK through the display's queue.
-  iterate_for(std::chrono::milliseconds(100));
-  return sent;
-}
+bool press_keys(const std::string& keys) { return xdotool({"key", keys}); }
 
-bool type_text(const std::string& text) {
-  const bool sent = xdotool({"type", "--delay", "60", text});
-  iterate_for(std::chrono::milliseconds(100));
-  return sent;
+bool type_text(const std::string& text, int delay_ms) {
+  return xdotool({"type", "--delay", std::to_string(delay_ms), text});
 }
 
 }  // namespace orvandel::tests
