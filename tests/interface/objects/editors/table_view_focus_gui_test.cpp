@@ -193,7 +193,9 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     })) << "press at "
         << step.across << ", " << step.down;
     // The row does not take the press too: no other cell of it starts editing.
-    EXPECT_EQ(m_workspace->window().get_focus(), focus);
+    EXPECT_EQ(m_workspace->window().get_focus(), focus)
+        << "focus " << (focus ? G_OBJECT_TYPE_NAME(focus->gobj()) : "none") << " became "
+        << (m_workspace->window().get_focus() ? G_OBJECT_TYPE_NAME(m_workspace->window().get_focus()->gobj()) : "none");
     EXPECT_EQ(id->get_primary_ordinal(), step.in_key ? 1 : 0);
     EXPECT_FALSE(title->get_is_primary_key());
     const std::string text = preview();
@@ -270,7 +272,8 @@ TEST_F(TableViewFocus, SaveWaitsForAChangeAndARefusedOneLosesNothing) {
   const std::string trigger = show_create("TRIGGER", "`trg_products_bi`");
   ASSERT_NE(open_columns("products"), nullptr);
   auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
-  tests::iterate_for(std::chrono::milliseconds(200));
+  // What the opening left to run has run: a change it made would show now.
+  tests::take_display_events();
   GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
   ASSERT_NE(save, nullptr);
   EXPECT_FALSE(gtk_widget_get_sensitive(save));
