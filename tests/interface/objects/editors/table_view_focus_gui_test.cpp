@@ -209,6 +209,36 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
   EXPECT_NE(created.find("PRIMARY KEY (`id`)"), std::string::npos) << created;
 }
 
+// A row appended while the user goes on in another cell before the row comes in sight (a busy machine
+// draws late) leaves the keyboard where the user went.
+TEST_F(TableViewFocus, AnAppendedRowLeavesTheKeyboardWhereTheUserWentMeanwhile) {
+  auto* columns = open_columns("orders");
+  ASSERT_NE(columns, nullptr);
+  auto note = columns->get_rows().at(3);
+  auto in_sight = [&](const std::shared_ptr<orvandel::model::meta::MetaObject>& row) {
+    std::vector<MetaCell*> cells;
+    Gtk::Widget& list = columns->get_view();
+    EXPECT_TRUE(tests::iterate_until([&] {
+      cells = text_cells_of(list, *row);
+      double x = 0, y = 0;
+      return cells.size() == 8 && cells[0]->get_mapped() && cells[0]->translate_coordinates(list, 0, 0, x, y) &&
+             y >= 0 && y + cells[0]->get_height() <= list.get_height();
+    }));
+    // Frames begin by looking whether the row is in sight: the second frame drawn after it came in
+    // sight has edited it, were it to be edited.
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(columns->gobj())));
+    return cells;
+  };
+
+  activate("table.row_append");
+  ASSERT_NE(edit(columns->get_view(), *note, 7), nullptr);
+  auto added = columns->get_rows().back();
+  auto cells = in_sight(added);
+  ASSERT_FALSE(cells.empty());
+  EXPECT_FALSE(cells[0]->editing());
+  EXPECT_TRUE(holds_focus(*text_cells_of(columns->get_view(), *note)[7], m_workspace->window().get_focus()));
+}
+
 // A press on a cell of another row, delivered by the display, selects that row, so the details
 // below show that column's settings; a press on the empty part of a cell beside its text edits
 // that cell, and what is typed goes there, never into the row's name.
