@@ -23,6 +23,7 @@
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -450,6 +451,48 @@ TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   EXPECT_FALSE(m_view->get_dirty());
 
   m_view->set_filename(Glib::build_filename(folder, "later.sql"));
+  g_remove(path.c_str());
+  g_rmdir(folder.c_str());
+}
+
+// What is typed the moment a Save As or an open has put the file in the page stays: the page does not
+// read the file it has just written or read once more, over the typing.
+TEST_F(QueryViewTest, TextTypedJustAfterTheFileIsBoundStays) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "saved.sql");
+  for (const bool saving : {true, false}) {
+    SCOPED_TRACE(saving ? "save as" : "open");
+    auto* page = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Bound",
+                                                                  "orvandel-object-query", m_db.database(),
+                                                                  m_db.database(), "", "", false, false));
+    ASSERT_NE(page, nullptr);
+    // Saved from the page's own text; opened into a page that holds none.
+    if (saving) page->get_view_editor().set_text("SELECT 'in the file';");
+    tests::FilePickerStub picker;
+    bool done = false;
+    auto finished = [&](const auto& result) {
+      saving ? page->save_finish(result) : page->load_finish(result);
+      done = true;
+    };
+    if (saving) page->save_async(finished);
+    else page->load_async(finished);
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+    ASSERT_EQ(page->get_filename(), path);
+    page->get_view_editor().set_text("SELECT 'typed after';");
+    // The cursor is placed once a read of the bound file on its way is in.
+    page->set_place({true, 1, 8, false, ""});
+    int row = 0, column = 0;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      page->get_cursor_position(&row, &column);
+      return row == 1 && column == 8;
+    }));
+    EXPECT_EQ(page->get_view_editor().get_text(), "SELECT 'typed after';");
+    EXPECT_TRUE(page->get_dirty());
+  }
   g_remove(path.c_str());
   g_rmdir(folder.c_str());
 }
