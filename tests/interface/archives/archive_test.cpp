@@ -29,6 +29,7 @@
 #include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
 
+namespace archive_test {
 namespace {
 
 using orvandel::interface::archives::ArchiveBase;
@@ -411,3 +412,4 @@ TEST_F(ArchiveTest, FileCollectorCountsByName) {
 }
 
 }  // namespace
+}  // namespace archive_test

@@ -10,6 +10,7 @@
 #include "interface/intellisense/database_provider.hpp"
 #include "interface/intellisense/intelli_sense_context.hpp"
 
+namespace completion_rules_test {
 namespace {
 
 using namespace orvandel::interface::intellisense;
@@ -170,3 +171,4 @@ TEST(WordList, DistinctWordsInOrderAndPrefixQueries) {
 }
 
 }  // namespace
+}  // namespace completion_rules_test

@@ -5,6 +5,7 @@
 
 #include "interface/intellisense/data_host.hpp"
 
+namespace data_host_test {
 namespace {
 
 using namespace orvandel::interface::intellisense;
@@ -149,3 +150,4 @@ TEST_F(DataHostTest, CleanRemovesTheTargetsInsideTheMask) {
 }
 
 }  // namespace
+}  // namespace data_host_test

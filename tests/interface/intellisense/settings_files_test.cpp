@@ -16,6 +16,7 @@
 #include "marnel/setting/server.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace settings_files_test {
 namespace {
 
 using namespace orvandel::interface::intellisense;
@@ -211,3 +212,4 @@ TEST(FunctionLines, NameAndTypeOfEachForm) {
 }
 
 }  // namespace
+}  // namespace settings_files_test

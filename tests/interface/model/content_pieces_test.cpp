@@ -17,6 +17,7 @@
 #include "interface/model/table.hpp"
 #include "vossa/contracts/serialization/ijson_serializer.hpp"
 
+namespace content_pieces_test {
 namespace {
 
 using namespace orvandel::interface::model;
@@ -283,3 +284,4 @@ TEST(StyleCaches, FollowTheFont) {
 }
 
 }  // namespace
+}  // namespace content_pieces_test

@@ -24,6 +24,7 @@
 #include "marnel/meta/meta_foreign_key.hpp"
 #include "marnel/meta/meta_table.hpp"
 
+namespace model_content_test {
 namespace {
 
 using namespace orvandel::interface::model;
@@ -204,3 +205,4 @@ TEST(ModelContent, ReadingRules) {
 }
 
 }  // namespace
+}  // namespace model_content_test

@@ -21,6 +21,7 @@
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 
+namespace node_drawing_test {
 namespace {
 
 using namespace orvandel::interface::model;
@@ -200,3 +201,4 @@ TEST(NodeDrawing, ABrokenDashDrawsSolidInsteadOfStoppingTheFrame) {
 }
 
 }  // namespace
+}  // namespace node_drawing_test

@@ -16,6 +16,7 @@
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
 
+namespace node_geometry_test {
 namespace {
 
 using namespace orvandel::interface::model;
@@ -229,3 +230,4 @@ TEST(EntityGeometry, VisibleRowsAndSizeToFit) {
 }
 
 }  // namespace
+}  // namespace node_geometry_test

@@ -16,6 +16,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace nested_files_test {
 namespace {
 
 using namespace orvandel::interface;
@@ -74,3 +75,4 @@ TEST(NestedFiles, SettingsFilesNestedTooDeepAreRefusedByName) {
 }
 
 }  // namespace
+}  // namespace nested_files_test

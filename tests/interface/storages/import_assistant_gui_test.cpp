@@ -40,6 +40,7 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
 namespace orvandel::interface::storages::import {
+namespace import_assistant_gui_test {
 namespace {
 
 namespace extractors = vossa::supports::data::extractors;
@@ -452,4 +453,5 @@ TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrB
 }
 
 }  // namespace
+}  // namespace import_assistant_gui_test
 }  // namespace orvandel::interface::storages::import

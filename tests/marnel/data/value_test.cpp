@@ -18,6 +18,7 @@
 #include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
 
+namespace value_test {
 namespace {
 
 using namespace orvandel::model::data;
@@ -365,3 +366,4 @@ TEST(ValueObjects, TextAndBytesGoToFilesAndBack) {
 }
 
 }  // namespace
+}  // namespace value_test

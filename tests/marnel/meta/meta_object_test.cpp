@@ -33,6 +33,7 @@
 #include "marnel/meta/meta_user.hpp"
 #include "marnel/meta/meta_view.hpp"
 
+namespace meta_object_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -374,3 +375,4 @@ TEST(MetaClassify, KeepsMembersOfItsKind) {
 }
 
 }  // namespace
+}  // namespace meta_object_test

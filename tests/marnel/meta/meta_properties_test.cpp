@@ -27,6 +27,7 @@
 #include "marnel/meta/meta_view.hpp"
 #include "marnel/transform/patcher.hpp"
 
+namespace meta_properties_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -181,3 +182,4 @@ TEST(MetaProperties, MapPropertiesNotifyOnChange) {
 }
 
 }  // namespace
+}  // namespace meta_properties_test

@@ -8,6 +8,7 @@
 #include "marnel/data/table_model.hpp"
 #include "marnel/transform/patcher.hpp"
 
+namespace patcher_data_set_test {
 namespace {
 
 using namespace orvandel::model::data;
@@ -148,3 +149,4 @@ TEST(PatcherDataSet, ChangedRowsHoldCopiesOfTheSourceValues) {
 }
 
 }  // namespace
+}  // namespace patcher_data_set_test

@@ -16,6 +16,7 @@
 #include "marnel/meta/meta_user.hpp"
 #include "marnel/meta/meta_view.hpp"
 
+namespace patcher_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -281,3 +282,4 @@ TEST(Patcher, ObjectsOfDifferentClassesDiffer) {
 }
 
 }  // namespace
+}  // namespace patcher_test

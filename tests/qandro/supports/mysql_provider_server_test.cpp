@@ -13,6 +13,7 @@
 #include "tests/support/server_fixture.hpp"
 #include "vossa/supports/database/connection_string.hpp"
 
+namespace mysql_provider_server_test {
 namespace {
 
 using namespace orvandel::model::data;
@@ -378,3 +379,4 @@ TEST_F(MySQLProviderTest, WorksFromAWorkerThread) {
 }
 
 }  // namespace
+}  // namespace mysql_provider_server_test

@@ -17,6 +17,7 @@
 #include "vossa/foundation/container.hpp"
 
 namespace orvandel::vossa::supports::crypto {
+namespace open_ssl_asymmetric_cipher_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +191,5 @@ TEST_F(AsymmetricCipher, BuiltByTheContainer) {
 }
 
 }  // namespace
+}  // namespace open_ssl_asymmetric_cipher_test
 }  // namespace orvandel::vossa::supports::crypto

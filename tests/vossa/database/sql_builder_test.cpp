@@ -18,6 +18,7 @@
 #include "vossa/exceptions/sql_error.hpp"
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 
+namespace sql_builder_test {
 namespace {
 
 using namespace orvandel::model::data;
@@ -305,3 +306,4 @@ TEST(SqlBuilderTest, OrdersTablesByTheirReferences) {
 }
 
 }  // namespace
+}  // namespace sql_builder_test

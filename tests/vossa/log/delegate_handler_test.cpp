@@ -9,6 +9,7 @@
 #include "vossa/supports/log/glib_log_handler.hpp"
 #include "vossa/supports/log/logger.hpp"
 
+namespace delegate_handler_test {
 namespace {
 
 using orvandel::tests::iterate_for;
@@ -136,3 +137,4 @@ TEST(GLibLogHandler, ForwardsTheTextAtTheMatchingGLibLevel) {
 }
 
 }  // namespace
+}  // namespace delegate_handler_test

@@ -8,6 +8,7 @@
 #include "vossa/supports/log/default_formatter.hpp"
 #include "vossa/supports/log/simple_formatter.hpp"
 
+namespace formatter_test {
 namespace {
 
 using orvandel::tests::ScopedTimeZone;
@@ -100,3 +101,4 @@ TEST(Formatter, FormatStampsTheCurrentLocalTime) {
 }
 
 }  // namespace
+}  // namespace formatter_test

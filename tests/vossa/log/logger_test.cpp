@@ -6,6 +6,7 @@
 #include "vossa/supports/log/logger.hpp"
 #include "vossa/supports/log/temp_file_log_handler.hpp"
 
+namespace logger_test {
 namespace {
 
 using orvandel::tests::ScratchFolder;
@@ -207,3 +208,4 @@ TEST(LogManager, CreatesTheLogFolder) {
 }
 
 }  // namespace
+}  // namespace logger_test

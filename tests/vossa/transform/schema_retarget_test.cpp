@@ -11,6 +11,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "marnel/meta/meta_view.hpp"
 
+namespace schema_retarget_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -62,3 +63,4 @@ TEST(SchemaRetarget, MovesChildrenKeysAndViewQueries) {
 }
 
 }  // namespace
+}  // namespace schema_retarget_test

@@ -14,6 +14,7 @@
 #include "marnel/meta/meta_trigger.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace table_trim_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -114,3 +115,4 @@ TEST_F(TableTrimTables, FindsTheColumnOfAnIndexEntry) {
 }
 
 }  // namespace
+}  // namespace table_trim_test

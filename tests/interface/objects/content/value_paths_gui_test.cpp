@@ -34,6 +34,7 @@
 #include "vossa/transform/userdata_synchronizer.hpp"
 
 namespace orvandel::interface::objects {
+namespace value_paths_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -690,4 +691,5 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
 }
 
 }  // namespace
+}  // namespace value_paths_gui_test
 }  // namespace orvandel::interface::objects

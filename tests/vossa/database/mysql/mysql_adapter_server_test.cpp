@@ -29,6 +29,7 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v5x.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_adapter_server_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -758,3 +759,4 @@ TEST_F(MySQLAdapterServer, OlderServersReadNoChecks) {
 }
 
 }  // namespace
+}  // namespace mysql_adapter_server_test

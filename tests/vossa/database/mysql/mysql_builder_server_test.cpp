@@ -35,6 +35,7 @@
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_builder_server_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -779,3 +780,4 @@ TEST_F(MySQLBuilderServer, AnEditedResultWritesTheColumnsItRead) {
 }
 
 }  // namespace
+}  // namespace mysql_builder_server_test

@@ -20,6 +20,7 @@
 #include "marnel/transform/patcher.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 
+namespace mysql_builder_test {
 namespace {
 
 using namespace orvandel::model::meta;
@@ -1159,3 +1160,4 @@ TEST(MySQLBuilderTest, AltersEventsAndReplacesLoadableFunctions) {
 }
 
 }  // namespace
+}  // namespace mysql_builder_test
