@@ -71,8 +71,7 @@ void GuiTest::SetUp() { ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need
 
 void GuiTest::TearDown() {
   // Let pending destroys and idle handlers run before the next test.
-  auto context = g_main_context_default();
-  iterate_until([&] { return !g_main_context_pending(context); }, std::chrono::seconds(1));
+  settle();
 }
 
 namespace {
@@ -105,6 +104,24 @@ std::string render_png(Gtk::Widget& widget, const std::string& name) {
 }
 
 }  // namespace
+
+std::string save_screen_png(const std::string& name) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_mapped(window)) frame_painted(window);
+    g_object_unref(window);
+  }
+  const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
+  g_mkdir_with_parents(folder.c_str(), 0755);
+  const std::string path = folder + "/" + name + ".png";
+  const gchar* argv[] = {"import", "-window", "root", path.c_str(), nullptr};
+  gint status = 0;
+  const bool saved = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                  nullptr, nullptr, &status, nullptr) &&
+                     g_spawn_check_wait_status(status, nullptr);
+  return saved ? path : std::string();
+}
 
 std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
   // On a busy machine a window just shown may not be laid out or drawn yet: nothing to render.

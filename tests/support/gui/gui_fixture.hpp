@@ -27,6 +27,11 @@ protected:
 // Initialises GTK and libadwaita once per process; false when there is no display.
 bool ensure_gtk();
 
+// Saves the whole screen of the display to build/test-artifacts/<name>.png once every shown window
+// has painted a frame after the call: popups and menus are surfaces of their own, which a widget's
+// own picture leaves out. Returns the path written, or an empty text.
+std::string save_screen_png(const std::string& name);
+
 // Waits until the window of `widget` has laid out and painted a frame after the call: what was
 // changed before it is then in place on screen. False when no frame came (the window is not shown).
 bool frame_painted(GtkWidget* widget);

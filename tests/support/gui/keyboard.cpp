@@ -46,7 +46,7 @@ void take_display_events() {
   GdkDisplay* display = gdk_display_get_default();
   auto context = Glib::MainContext::get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) {
-    iterate_until([&] { return !context->pending(); }, std::chrono::seconds(1));
+    settle();
     return;
   }
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);

@@ -4,6 +4,9 @@
 // leaves shows text again, a check box takes the space bar, and what is typed reaches the statement.
 #include "interface/objects/editors/table_view.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
@@ -157,8 +160,11 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     return text;
   };
   ASSERT_EQ(preview().find("PRIMARY KEY"), std::string::npos);
-  int double_click_time = 400;
-  Gtk::Settings::get_default()->get_property("gtk-double-click-time", double_click_time);
+  // Presses closer together than this, however far apart in time, would be one double click, whose
+  // second press changes nothing.
+  int double_click_distance = 5;
+  Gtk::Settings::get_default()->get_property("gtk-double-click-distance", double_click_distance);
+  double last_x = -1000, last_y = -1000;
   // The cell as the user sees it: the column view's cell around the key box.
   auto press_key_cell = [&](double across, double down) {
     auto boxes = cells_of<Gtk::Box>(columns->get_view(), *id);
@@ -166,7 +172,11 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     Gtk::Widget* cell = boxes[0]->get_parent();
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(tests::iterate_until([&] { return cell->get_mapped() && cell->get_height() > 0; }));
-    ASSERT_TRUE(tests::pointer_click_at(cell->gobj(), cell->get_width() * across, cell->get_height() * down));
+    const double x = cell->get_width() * across, y = cell->get_height() * down;
+    ASSERT_GE(std::max(std::abs(x - last_x), std::abs(y - last_y)), double_click_distance);
+    last_x = x;
+    last_y = y;
+    ASSERT_TRUE(tests::pointer_click_at(cell->gobj(), x, y));
   };
   // Each press at another place of the cell, whether it shows a key or nothing: all of it takes
   // the press, not only its middle.
@@ -183,8 +193,6 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
                         {0.25, 0.75, false, 0, nullptr},
                         {0.75, 0.2, true, 0, "PRIMARY KEY (`id`)"}};
   for (const auto& step : cycle) {
-    // Presses closer together would be one double click, whose second press changes nothing.
-    tests::iterate_for(std::chrono::milliseconds(double_click_time + 100));
     Gtk::Widget* focus = m_workspace->window().get_focus();
     press_key_cell(step.across, step.down);
     if (HasFatalFailure()) return;
