@@ -177,7 +177,7 @@ Round run_ours(Worksheet& sheet, const std::string& query) {
   iterate_until([&] { return done; }, "the query did not end");
   executed.disconnect();
   round.whole_peak = bench::peak_resident_bytes() - baseline;
-  const std::string counted = "affected rows: " + std::to_string(bench::rows_1m_count);
+  const std::string counted = "rows returned: " + std::to_string(bench::rows_1m_count);
   if (sheet.messages().find(counted, messages_before) == std::string::npos)
     bench::fail("the run did not count every row: " + sheet.messages().substr(messages_before));
   return round;

@@ -40,6 +40,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/foundation/logging_service.hpp"
 #include "vossa/foundation/services.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 
 namespace orvandel::interface::actions {
 
@@ -286,15 +287,19 @@ void RepositoryActions::action_source() {
   auto connection = workspace ? workspace->get_connection() : nullptr;
   if (!page || !connection) return;
   std::shared_ptr<MetaObject> fresh;
+  std::shared_ptr<model::meta::MetaTable> table;
   if (object->character() == DbObject::TABLE)
-    fresh = model::meta::MetaTable::create_with_names(object->get_database(), object->get_schema(), object->get_name());
+    fresh = table =
+        model::meta::MetaTable::create_with_names(object->get_database(), object->get_schema(), object->get_name());
   else if (object->character() == DbObject::VIEW)
     fresh = model::meta::MetaView::create_with_names(object->get_database(), object->get_schema(), object->get_name());
   if (!fresh) return;
   // The definition is read on the worker; closing the page meanwhile cancels the read.
   connection->run_async<std::string>(
-      [connection, fresh] {
+      [connection, fresh, table] {
         connection->adapter()->fill_meta_object(*fresh, false, true);
+        // The text shown is the table's as it was declared, its keys' stated methods included.
+        if (table) connection->adapter()->fill_declared_methods(*table);
         return connection->builder()->build_create(*fresh, true);
       },
       [this, page, workspace](const std::shared_ptr<AsyncResult<std::string>>& result) {
@@ -320,12 +325,26 @@ void RepositoryActions::action_truncate() {
   if (!connection || !connection->statement()) return;
   std::string sql =
       connection->statement()->empty_table(object->get_database(), object->get_schema(), object->get_name());
+  // The answers come back after the group may be gone: they hold what they need, and the
+  // workspace's end drops them.
+  auto closing = workspace->get_cancellable();
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace),
       Glib::ustring::compose(_("Are you sure to delete all rows from table: %1 ?"), object->get_name()),
-      _("Back up your data before you do this."), false, _("Truncate"), "", [connection, sql](const auto& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [](const auto&) {});
+      _("Back up your data before you do this."), false, _("Truncate"), "",
+      [connection, sql, closing, parent = message_parent(*workspace)](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes" || closing->is_cancelled()) return;
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [parent](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              if (done->failed())
+                dialogs::MessageBox::error(
+                    parent,
+                    Glib::ustring::compose(_("Delete object failed: %1"), helpers::error_message(done->error())), "");
+            },
+            closing);
       });
 }
 
@@ -357,19 +376,23 @@ void RepositoryActions::action_detach() {
   if (!connection || !connection->statement()) return;
   std::string sql = connection->statement()->drop_object(object->character(), object->get_database(),
                                                          object->get_schema(), object->get_name(), object->get_name());
+  auto closing = workspace->get_cancellable();
   dialogs::MessageBox::ask_yes_no_async(
       *message_parent(*workspace), _("Are you sure to detach selected database?"), "", false, _("Detach"), "",
-      [this, connection, sql](const auto& result) {
-        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
-        connection->execute_no_query_async(sql, [this](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
-          auto* workspace = current_workspace();
-          if (!workspace) return;
-          if (done->failed())
-            dialogs::MessageBox::error(
-                message_parent(*workspace),
-                Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
-          else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
-        });
+      [connection, sql, closing, workspace, parent = message_parent(*workspace)](const auto& result) {
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes" || closing->is_cancelled()) return;
+        connection->run_async<std::int64_t>(
+            [connection, sql] {
+              return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+            },
+            [workspace, parent](const std::shared_ptr<AsyncResult<std::int64_t>>& done) {
+              if (done->failed())
+                dialogs::MessageBox::error(
+                    parent,
+                    Glib::ustring::compose(_("Detach database failed: %1"), helpers::error_message(done->error())), "");
+              else if (auto* tree = workspace->get_repository()) tree->tree_list_refresh(nullptr);
+            },
+            closing);
       });
 }
 

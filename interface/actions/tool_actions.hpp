@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace orvandel::interface::actions {
 
 // The "tools" action group: the export, import, transfer and synchronisation wizards, the SQL dumper, the schema
 // documents dialog, the model page and the connection's history. Each command takes its connection from the
-// current workspace and its database, schema and object from the object selected in its tree.
+// current workspace and its database, schema and object from the object selected in its tree, else
+// from the page in front or the workspace (see work_context).
 class ToolActions : public actions::core::ActionsBase {
 public:
   ToolActions();
@@ -27,8 +29,13 @@ public:
     std::string name;
   };
   Context selected_context() const;
-  // The tree's selection, else the database the workspace shows; says why when there is none.
+  // Where a tool works when the user named nothing else: the tree's selection, else the database of
+  // the page in front (one the tree lists), else the database the workspace shows (the object
+  // list's, else the profile's); `selected` false when none names one.
   Context work_context() const;
+  // Runs `open` in the work context; when nothing names a database, first asks which of the
+  // server's (read on the connection's worker) and runs it with the answer, or not at all.
+  void with_work_context(std::function<void(const Context&)> open);
 
   void action_import();
   void action_export();
@@ -43,8 +50,8 @@ public:
 private:
   // The main window the commands' dialogs stand over, if any.
   Gtk::Window* parent_window() const;
-  // The export and import wizards open the same way, on the selected object.
-  template <class Wizard> void open_wizard();
+  // The export and import wizards open the same way, on the object of `context`.
+  template <class Wizard> void open_wizard(const Context& context);
 };
 
 }  // namespace orvandel::interface::actions

@@ -1,9 +1,6 @@
 #include "interface/archives/model_archive.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -26,47 +23,14 @@ namespace {
   throw Glib::Error(G_FILE_ERROR, g_file_error_from_errno(code), what + ": " + g_strerror(code));
 }
 
+// What a model's content file may hold: as much as the unpacking lets one entry hold.
+const std::size_t LARGEST_CONTENT = ArchiveLimits{}.entry_size;
+
 bool is_regular(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A file just unpacked, seen in place: its pages are still cached from the unpacking, and mapping
-// them costs a fraction of copying them into fresh memory.
-class MappedFile {
-public:
-  explicit MappedFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      m_size = static_cast<std::size_t>(st.st_size);
-      m_mapped = m_size == 0;
-      if (m_size > 0) {
-        void* data = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (data != MAP_FAILED) {
-          m_data = data;
-          m_mapped = true;
-        }
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (m_data) munmap(m_data, m_size);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  // Whether the file could be seen (an empty one too).
-  bool mapped() const { return m_mapped; }
-  std::string_view text() const { return m_data ? std::string_view(static_cast<const char*>(m_data), m_size) : ""; }
-
-private:
-  void* m_data = nullptr;
-  std::size_t m_size = 0;
-  bool m_mapped = false;
-};
 }  // namespace
 
 ModelArchive::ModelArchive(const Glib::RefPtr<Gio::File>& file) : ArchiveBase(file) {}
@@ -111,13 +75,9 @@ NodeList ModelArchive::load(model::Canvas* canvas, std::string* source) {
   try {
     extract(file, fresh);
     const std::string content_path = Glib::build_filename(fresh, "content.json");
-    // What cannot be mapped is read, and a missing content fails as reading it does.
-    std::string named;
-    if (const MappedFile content(content_path); content.mapped())
-      named = model::Serialization::load_document(nodes, canvas, content.text(), fresh, file);
-    else
-      named = model::Serialization::load_document(nodes, canvas, orvandel::model::core::RegularFile::read(content_path),
-                                                  fresh, file);
+    // Just unpacked, its pages are still cached: it is seen in place rather than copied.
+    const auto content = orvandel::model::core::RegularFile::map(content_path, LARGEST_CONTENT);
+    const std::string named = model::Serialization::load_document(nodes, canvas, content->text(), fresh, file);
     if (source) *source = named;
     // The model reads well: its folder becomes the working folder.
     const std::string location = get_unarchived_location()->get_path();

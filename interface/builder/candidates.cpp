@@ -30,6 +30,7 @@
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "marnel/data/data_type.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -339,6 +340,9 @@ std::vector<Pick> Candidates::get_picks() const {
       else if (node_name(*object) != "*") pick.parts = {node_name(*object)};
       pick.label = owner ? pick.parts[0] + "." + pick.parts[1] : node_name(*object);
       pick.sql = pick.parts.empty() ? "*" : quote(pick.parts);
+      const auto type = static_cast<model::data::DataType>(
+          std::static_pointer_cast<model::meta::MetaColumn>(object)->get_data_type());
+      pick.number = !pick.parts.empty() && (model::data::is_integer_type(type) || model::data::is_numeric_type(type));
     } else if (object && object->is_a<model::meta::MetaSchema>()) {
       pick.parts = {object->get_name()};
       pick.label = object->get_name();
@@ -357,6 +361,8 @@ std::vector<Pick> Candidates::get_picks() const {
     if (!function.empty()) {
       pick.label = function + "(" + pick.label + ")";
       pick.sql = function + "(" + pick.sql + ")";
+      // A count is a number whatever it counts; the others of numbers stay numbers.
+      pick.number = pick.number || function == "COUNT";
     }
     picks.push_back(std::move(pick));
   }

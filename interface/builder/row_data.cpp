@@ -68,6 +68,8 @@ void RowData::assign(Gtk::Widget& widget, const Pick& pick) {
     set(widget, SQL, pick.sql);
     set_parts(widget, pick.parts);
   }
+  if (pick.number && !pick.typed()) set(widget, NUMBER, "1");
+  else unset(widget, NUMBER);
 }
 
 std::string RowData::sql_or_label(const Gtk::Widget& widget) {

@@ -16,11 +16,13 @@ class Widget;
 namespace orvandel::interface::builder {
 
 // One thing chosen for a row: the label shown and, for a name picked from a list, its SQL (names
-// quoted) and its name parts. A text the user typed has no SQL.
+// quoted) and its name parts, and whether it is a column of numbers. A text the user typed has
+// no SQL.
 struct Pick {
   std::string label;
   std::string sql;
   std::vector<std::string> parts;
+  bool number = false;
 
   bool typed() const { return sql.empty(); }
 };
@@ -40,6 +42,8 @@ public:
   // The SQL of a picked name, and its name parts.
   static constexpr const char* SQL = "DATA_SQL";
   static constexpr const char* PARTS = "DATA_PARTS";
+  // Set on a picked column of numbers: values compared with it are written as numbers.
+  static constexpr const char* NUMBER = "DATA_NUMBER";
   // Set on a value button whose text came from the picker's list: data, never SQL.
   static constexpr const char* PICKED = "DATA_PICKED";
 

@@ -56,8 +56,9 @@ std::string WhereView::expression() {
     const bool picked = value && RowData::has(*value, RowData::PICKED);
     if (expression && symbol == "=" && (!value || RowData::is_placeholder(text))) item.text = typed;
     else
-      item.text = symbol == "CUSTOMIZE" && picked ? "'" + m_connection->escape_string(text) + "'"
-                                                  : statement->parse_condition(column, symbol, text);
+      item.text = symbol == "CUSTOMIZE" && picked
+                      ? "'" + m_connection->escape_string(text) + "'"
+                      : statement->parse_condition(column, symbol, text, RowData::has(*name, RowData::NUMBER));
     if (connector) item.connector = RowData::label(connector);
     items.push_back(std::move(item));
   }

@@ -5,8 +5,10 @@
 #include <glibmm/uriutils.h>
 
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/network_setting.hpp"
+#include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::business {
 
@@ -51,11 +53,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     if (data_bytes) reply.body.assign(data_bytes, size);
     g_bytes_unref(bytes);
   }
-  try {
-    pending->callback(reply);
-  } catch (const std::exception& e) {
-    g_warning("web request callback failed: %s", e.what());
-  }
+  vossa::foundation::detail::call_guarded([&] { pending->callback(reply); }, "in a web request's callback");
   g_object_unref(pending->message);
   g_object_unref(pending->session);
   delete pending;
@@ -64,7 +62,8 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
 void send(SoupMessage* message, WebClient::Callback callback) {
   soup_message_headers_append(soup_message_get_request_headers(message), "user-agent", user_agent);
   auto* pending = new Pending{make_session(), message, std::move(callback)};
-  soup_session_send_and_read_async(pending->session, message, G_PRIORITY_DEFAULT, nullptr, on_read, pending);
+  soup_session_send_and_read_async(pending->session, message, G_PRIORITY_DEFAULT, nullptr,
+                                   helpers::SignalGuard::callback<on_read>(), pending);
 }
 
 }  // namespace

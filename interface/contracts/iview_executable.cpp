@@ -258,8 +258,11 @@ void IViewExecutable::execute_and_show(const std::string& statements, Callback<v
                 failed = true;
                 continue;
               }
-              message.append_colored_text(LogLevel::PLAIN, _("affected rows: %u"), (*rows)->get_n_rows());
-              if ((*rows)->get_n_columns() > 0) show_table_view_book(index++, statements, *rows);
+              // A result set tells the rows it returned; nothing was affected.
+              const bool result = (*rows)->get_n_columns() > 0;
+              message.append_colored_text(LogLevel::PLAIN, result ? _("rows returned: %u") : _("affected rows: %u"),
+                                          (*rows)->get_n_rows());
+              if (result) show_table_view_book(index++, statements, *rows);
               continue;
             }
             const auto& value = std::get<model::data::ValuePtr>(item);
@@ -506,7 +509,7 @@ void IViewExecutable::stream_and_show(const std::string& sql, Callback<void> cal
     bool failed = false;
     try {
       if (error) std::rethrow_exception(error);
-      message.append_colored_text(LogLevel::PLAIN, _("affected rows: %s"), std::to_string(count).c_str());
+      message.append_colored_text(LogLevel::PLAIN, _("rows returned: %s"), std::to_string(count).c_str());
       if (result->stopped)
         message.append_colored_text(LogLevel::RISKY, _("fetching stopped after %s rows"),
                                     std::to_string(count).c_str());

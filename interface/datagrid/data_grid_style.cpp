@@ -52,6 +52,11 @@ std::string DataGridStyle::build(const setting::DataGridSetting& setting) {
   for (const auto& [name, color] : values)
     css += std::string("\r\n.datagrid-") + name + " {\r\n  color: " + color + ";\r\n  font-family: " + family +
            ";\r\n  font-size: " + size + "pt;\r\n  font-weight: normal;\r\n}\r\n";
+  // A cell that refused what was put into it, and the bar under the rows that says why.
+  css += "\r\n.datagrid-refused {\r\n  box-shadow: inset 0 0 0 2px @error_color;\r\n}\r\n";
+  css +=
+      "\r\n.datagrid-notice {\r\n  background-color: alpha(@warning_color, 0.2);\r\n  border-top: 1px solid "
+      "alpha(@warning_color, 0.6);\r\n  padding: 4px 6px;\r\n}\r\n";
   return css;
 }
 

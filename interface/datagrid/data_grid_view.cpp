@@ -4,10 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include <gdkmm/clipboard.h>
 #include <gdkmm/display.h>
 #include <gdkmm/frameclock.h>
+#include <giomm/inputstream.h>
 #include <giomm/menumodel.h>
 #include <glibmm/i18n.h>
 #include <glibmm/main.h>
@@ -111,6 +113,14 @@ DataGridView::~DataGridView() {
   close_choices();
   m_cancellable->cancel();
   m_rows_on_map.disconnect();
+  // The table's frames stop with it: only the wait for its mapping is this view's.
+  m_place_on_map.disconnect();
+}
+
+void DataGridView::stop_placing() {
+  m_place_on_map.disconnect();
+  if (m_place_tick) m_view_table->remove_tick_callback(m_place_tick);
+  m_place_tick = 0;
 }
 
 void DataGridView::bind_template(const Glib::RefPtr<Gtk::Builder>& builder) {
@@ -195,7 +205,11 @@ bool DataGridView::table_key(guint keyval, Gdk::ModifierType state) {
   // The table's cells, rows and header, or the grid itself; the form, the text layout and the
   // toolbar keep their keys.
   auto* table = m_view_table->get_parent();
-  if (!focus || !(focus == this || focus == table || (table && focus->is_ancestor(*table)))) return false;
+  if (!focus) return false;
+  const bool in_table = focus == this || focus == table || (table && focus->is_ancestor(*table));
+  // A button of the toolbar just pressed ("+") keeps the keyboard: copy and paste still reach the rows.
+  const bool on_button = GTK_IS_BUTTON(focus->gobj()) && focus->get_parent() == m_toolbar;
+  if (!in_table && !on_button) return false;
   if (auto* cell = editing_cell(); cell && cell->get_editing()) return false;
   const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
                              Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
@@ -210,7 +224,7 @@ bool DataGridView::table_key(guint keyval, Gdk::ModifierType state) {
     rows_new_and_paste();
     return true;
   }
-  if (held == Gdk::ModifierType(0) && (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete)) {
+  if (in_table && held == Gdk::ModifierType(0) && (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete)) {
     rows_delete();
     return true;
   }
@@ -231,7 +245,11 @@ void DataGridView::set_editing_cell(GridCell* cell) {
 }
 
 void DataGridView::commit_edit() {
-  if (auto* cell = editing_cell(); cell && cell->get_editing()) cell->stop_editing(true);
+  auto* cell = editing_cell();
+  if (!cell || !cell->get_editing()) return;
+  // The edit that enters a row (live mode saves the row left) goes on: its first key is part of it.
+  if (is_entering(cell->get_row())) return;
+  cell->stop_editing(true);
 }
 
 void DataGridView::build_popovers() {
@@ -342,24 +360,41 @@ void DataGridView::initialize(const std::shared_ptr<setting::UserSetting>& setti
 bool DataGridView::get_editable() const { return m_btn_submit_mode->get_visible(); }
 
 Glib::ustring DataGridView::get_read_only_notice() const {
-  return m_label_notice && m_label_notice->get_visible() ? m_label_notice->get_text() : Glib::ustring();
+  return m_notice && m_notice->get_visible() ? m_label_notice->get_text() : Glib::ustring();
 }
 
 void DataGridView::show_notice(const std::string& text) {
   if (text.empty()) {
-    if (m_label_notice) m_label_notice->set_visible(false);
+    if (m_notice) m_notice->set_visible(false);
     return;
   }
-  if (!m_label_notice) {
+  // Right under the rows, across the whole grid: a refusal is read where the user looks, and its
+  // lines wrap at any width of the window.
+  if (!m_notice) {
+    m_notice = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    m_notice->add_css_class("datagrid-notice");
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("dialog-warning-symbolic");
+    icon->set_valign(Gtk::Align::START);
     m_label_notice = Gtk::make_managed<Gtk::Label>();
-    m_label_notice->add_css_class("dim-label");
-    m_label_notice->set_margin_start(6);
-    m_label_notice->set_margin_end(6);
-    m_toolbar->append(*m_label_notice);
+    m_label_notice->set_wrap(true);
+    m_label_notice->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    m_label_notice->set_xalign(0);
+    m_label_notice->set_hexpand(true);
+    auto* close = Gtk::make_managed<Gtk::Button>();
+    close->set_icon_name("window-close-symbolic");
+    close->add_css_class("flat");
+    close->set_valign(Gtk::Align::START);
+    close->set_tooltip_text(_("Hide this notice"));
+    close->signal_clicked().connect([this] { m_notice->set_visible(false); });
+    m_notice->append(*icon);
+    m_notice->append(*m_label_notice);
+    m_notice->append(*close);
+    if (auto* root = dynamic_cast<Gtk::Box*>(m_paned_main->get_parent()))
+      root->insert_child_after(*m_notice, *m_paned_main);
   }
   m_label_notice->set_text(text);
-  m_label_notice->set_tooltip_text(text);
-  m_label_notice->set_visible(true);
+  m_notice->set_visible(true);
 }
 
 std::string DataGridView::get_mode() const { return m_btn_submit_mode->get_name(); }
@@ -377,6 +412,7 @@ void DataGridView::load(const Glib::RefPtr<TableModel>& model) {
   m_other.reset();
   m_shown = model;
   if (get_transposed()) transpose(true);
+  forget_refusals_elsewhere();
   // A page starts at its top. GTK 4.8's list scrolled down when all its rows are replaced keeps no
   // place in the new ones and shows one row at most, also after a refresh.
   if (auto adjustment = m_view_table->get_vadjustment()) adjustment->set_value(0);
@@ -676,7 +712,10 @@ void DataGridView::ask_discard(bool yes_default, std::function<void()> then) {
       *this, _("All data will be lost"), _("Do you want to discard changes?"), yes_default, "", "",
       [this, then = std::move(then)](const dialogs::MessageBox::AnswerResult& result) {
         if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return;
+        // The page is read again as it is on the server, rows deleted here included.
+        m_discarding = true;
         discard();
+        m_discarding = false;
         then();
       });
 }
@@ -764,7 +803,7 @@ void DataGridView::editable_editing_handler(GridCell& cell) {
     if (m_cell_edit && m_cell_edit->row == cell.get_row() && m_cell_edit->index == cell.get_index()) {
       const auto& row = *cell.get_row();
       const bool refused =
-          !value_of_text(row, m_cell_edit->index, static_cast<unsigned>(cell.get_data_type()), cell.get_text());
+          !value_of_text(row, m_cell_edit->index, static_cast<unsigned>(cell.get_data_type()), cell.get_text().raw());
       const bool unchanged = same_value(row.get_value_at(m_cell_edit->index), m_cell_edit->value);
       if ((!cell.get_committed() && !picked) || unchanged || refused) cancel_cell_edit(*m_cell_edit);
       // The cell shows the value as stored, in its style (NULL, a number read from "007").
@@ -874,7 +913,48 @@ bool DataGridView::is_generated_column(std::size_t index) const {
 void DataGridView::editable_changed_handler(GridCell& cell) {
   if (!cell.get_row() || get_transposed() || !get_editable() || !cell.get_editing()) return;
   update(cell.get_row(), static_cast<unsigned>(cell.get_index()), static_cast<unsigned>(cell.get_data_type()),
-         cell.get_text());
+         cell.get_text().raw());
+  // The field shows at once whether its column takes what it holds.
+  cell.show_pending();
+}
+
+void DataGridView::editable_overflow_handler(GridCell& cell, std::string_view text) {
+  auto row = cell.get_row();
+  if (!row || !cell.get_editing() || !m_cell_edit || m_cell_edit->row != row ||
+      m_cell_edit->index != static_cast<unsigned>(cell.get_index()))
+    return;
+  // The row takes the text whole; or it refuses it, and the edit is taken back with the cell marked,
+  // as a paste into the grid leaves it. The field, which could hold only its start, is done with.
+  const auto index = static_cast<unsigned>(cell.get_index());
+  const bool stored = update(row, index, static_cast<unsigned>(cell.get_data_type()), text);
+  if (!stored) m_cell_edit->refusal = get_refusal(*row, index);
+  cell.stop_editing(stored);
+}
+
+void DataGridView::editable_too_long_handler(GridCell& cell) {
+  if (!m_shown || cell.get_index() >= m_shown->get_n_columns()) return;
+  auto text = cell.get_row() ? cell.get_row()->get_text_at(cell.get_index()) : std::nullopt;
+  const auto length = text ? g_utf8_strlen(text->data(), static_cast<gssize>(text->size())) : 0;
+  show_notice(Glib::ustring::compose(
+      _("%1 holds %2 characters, more than a cell edits without cutting them: edit it in the text viewer"),
+      m_shown->get_columns()[cell.get_index()]->get_name(), length));
+}
+
+bool DataGridView::editable_paste_handler(GridCell& cell) {
+  auto row = cell.get_row();
+  const auto index = cell.get_index();
+  if (!row) return false;
+  GtkWidget* widget = GTK_WIDGET(cell.gobj());
+  g_object_ref(widget);
+  read_clipboard_text([widget, row, index](std::string_view text, std::exception_ptr error) {
+    std::unique_ptr<GtkWidget, decltype(&g_object_unref)> hold(widget, &g_object_unref);
+    // Only into the edit it was asked for: one that ended meanwhile takes nothing.
+    auto* cell = GridCell::find(widget, nullptr);
+    if (error || text.empty() || !cell || !cell->get_editing() || cell->get_row() != row || cell->get_index() != index)
+      return;
+    cell->paste(text);
+  });
+  return true;
 }
 
 void DataGridView::update_dirty(bool dirty) {
@@ -884,6 +964,11 @@ void DataGridView::update_dirty(bool dirty) {
   // The rows still to be saved stand out from the stored ones.
   GridCell::for_each(GTK_WIDGET(m_view_table->gobj()), [](GridCell& cell) { cell.show_pending(); });
   emit_data_changed();
+  // A save that deleted every row of the page shows rows that are left: the page before the last
+  // one, or another page's rows moved up into this one.
+  if (!dirty && !m_discarding && m_shown && m_shown->get_n_rows() == 0 && !get_transposed() && m_rows_known &&
+      m_page_count > 1)
+    m_signal_page_request.emit(m_page_active >= m_page_count ? m_page_active - 1 : m_page_active, m_page_limit);
 }
 
 void DataGridView::leave_row(const Glib::RefPtr<RowModel>& entering, bool always) {
@@ -952,20 +1037,22 @@ model::data::ValuePtr DataGridView::query_cell_value() const {
   return row->get_value_at(static_cast<std::size_t>(m_column_active));
 }
 
-Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
+Glib::RefPtr<RowModel> DataGridView::paste_text(std::string_view text) {
   // The transposed layout keeps no edits.
   if (text.empty() || !m_shown || get_transposed()) return {};
-  std::vector<std::string> lines;
+  // Views into the text: a pasted file is not copied line by line and cell by cell.
+  std::vector<std::string_view> lines;
+  const std::string_view whole = text;
   for (std::size_t start = 0;;) {
-    const auto end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
+    const auto end = whole.find('\n', start);
+    lines.push_back(whole.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   // A block copied from a table ends with a line break: that ends its last row, it adds none.
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   for (auto& line : lines)
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (lines.size() > 1 && get_mode() == "live") set_submit_mode("cache");
 
   auto positions = selected_positions();
@@ -986,11 +1073,11 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
       else if (i < positions.size()) row = row_at(positions[i]);
       else row = new_row(row);
     }
-    std::vector<std::string> cells;
+    std::vector<std::string_view> cells;
     for (std::size_t start = 0;;) {
       const auto end = lines[i].find('\t', start);
-      cells.push_back(lines[i].substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
+      cells.push_back(lines[i].substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (end == std::string_view::npos) break;
       start = end + 1;
     }
     edit(row);
@@ -1002,22 +1089,108 @@ Glib::RefPtr<RowModel> DataGridView::paste_text(const std::string& text) {
   return row;
 }
 
-void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
-  auto clipboard = get_clipboard();
-  clipboard->read_text_async(
-      [this, closing = m_cancellable, clipboard, callback](const Glib::RefPtr<Gio::AsyncResult>& result) {
-        if (closing->is_cancelled()) return;
-        Glib::RefPtr<RowModel> row;
+namespace {
+
+// A clipboard text being read a piece at a time.
+struct ClipboardRead {
+  Glib::RefPtr<Gio::InputStream> stream;
+  std::string text;
+  Glib::RefPtr<Gio::Cancellable> cancellable;
+  std::function<void(std::string_view, std::exception_ptr)> done;
+};
+
+void read_pieces(const std::shared_ptr<ClipboardRead>& read) {
+  constexpr gsize PIECE = 1 << 20;
+  read->stream->read_bytes_async(
+      PIECE,
+      [read](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (read->cancellable->is_cancelled()) return;
         try {
-          auto text = clipboard->read_text_finish(result);
-          row = paste_text(text);
-        } catch (const Glib::Error& error) {
-          dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), error.what()),
-                                     "");
+          auto bytes = read->stream->read_bytes_finish(result);
+          gsize size = 0;
+          const auto* data = bytes ? static_cast<const char*>(bytes->get_data(size)) : nullptr;
+          if (data && size > 0) {
+            read->text.append(data, size);
+            return read_pieces(read);
+          }
+        } catch (...) {
+          return read->done({}, std::current_exception());
         }
-        if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
+        if (!g_utf8_validate(read->text.data(), static_cast<gssize>(read->text.size()), nullptr)) {
+          std::unique_ptr<char, decltype(&g_free)> valid(
+              g_utf8_make_valid(read->text.data(), static_cast<gssize>(read->text.size())), &g_free);
+          read->text = valid.get();
+        }
+        read->done(read->text, {});
+      },
+      read->cancellable);
+}
+
+}  // namespace
+
+void DataGridView::read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done) {
+  auto clipboard = get_clipboard();
+  // This program's own text is taken from the clipboard's content as it is, copied once.
+  if (clipboard->is_local()) {
+    std::shared_ptr<GValue> value(new GValue(G_VALUE_INIT), [](GValue* held) {
+      if (G_IS_VALUE(held)) g_value_unset(held);
+      delete held;
+    });
+    g_value_init(value.get(), G_TYPE_STRING);
+    GdkContentProvider* content = gdk_clipboard_get_content(clipboard->gobj());
+    if (content && gdk_content_provider_get_value(content, value.get(), nullptr)) {
+      Glib::signal_idle().connect_once([closing = m_cancellable, done = std::move(done), value] {
+        if (closing->is_cancelled()) return;
+        const char* text = g_value_get_string(value.get());
+        done(text ? std::string_view(text) : std::string_view(), {});
+      });
+      return;
+    }
+  }
+  // Another program's, as a stream a piece at a time: the whole text read at once is copied several
+  // times in one turn of the main loop, which a file on the clipboard stops for seconds.
+  auto read = std::make_shared<ClipboardRead>();
+  read->cancellable = m_cancellable;
+  read->done = std::move(done);
+  clipboard->read_async(
+      {"text/plain;charset=utf-8"}, Glib::PRIORITY_DEFAULT,
+      [clipboard, read](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        if (read->cancellable->is_cancelled()) return;
+        try {
+          Glib::ustring mime;
+          read->stream = clipboard->read_finish(result, mime);
+        } catch (const Glib::Error&) {
+          // No UTF-8 text on offer: the toolkit converts what there is.
+          clipboard->read_text_async(
+              [clipboard, read](const Glib::RefPtr<Gio::AsyncResult>& text) {
+                if (read->cancellable->is_cancelled()) return;
+                try {
+                  const auto whole = clipboard->read_text_finish(text);
+                  read->done(whole.raw(), {});
+                } catch (...) {
+                  read->done({}, std::current_exception());
+                }
+              },
+              read->cancellable);
+          return;
+        }
+        read_pieces(read);
       },
       m_cancellable);
+}
+
+void DataGridView::rows_new_and_paste(vossa::foundation::AsyncCallback<Glib::RefPtr<RowModel>> callback) {
+  read_clipboard_text([this, callback](std::string_view text, std::exception_ptr error) {
+    Glib::RefPtr<RowModel> row;
+    try {
+      if (error) std::rethrow_exception(error);
+      row = paste_text(text);
+    } catch (const Glib::Error& failure) {
+      dialogs::MessageBox::error(this, Glib::ustring::compose(_("Failed to read clipboard data: %1"), failure.what()),
+                                 "");
+    }
+    if (callback) callback(std::make_shared<vossa::foundation::AsyncResult<Glib::RefPtr<RowModel>>>(row));
+  });
 }
 
 Glib::RefPtr<RowModel> DataGridView::rows_new_and_paste_finish(
@@ -1054,18 +1227,37 @@ void DataGridView::get_cursor_position(int& row, int& column) const {
 void DataGridView::set_cursor_position(int row, int column) {
   show_all_rows();
   if (row < 1 || static_cast<guint>(row) > m_selector->get_n_items()) return;
-  auto columns = m_view_table->get_columns();
-  Glib::RefPtr<Gtk::ColumnViewColumn> target;
-  if (column >= 1 && static_cast<guint>(column) <= columns->get_n_items())
-    target = std::dynamic_pointer_cast<Gtk::ColumnViewColumn>(columns->get_object(static_cast<guint>(column - 1)));
-  // GTK 4.8 has no scroll_to on the column view: select the row and move the focus there.
   m_selector->select_item(static_cast<guint>(row - 1), true);
   if (column >= 1) m_column_active = column - 1;
-  auto* list = m_view_table->get_first_child();
-  for (; list; list = list->get_next_sibling())
-    if (G_TYPE_CHECK_INSTANCE_TYPE(list->gobj(), g_type_from_name("GtkListView"))) break;
-  if (list) gtk_widget_activate_action(list->gobj(), "list.scroll-to-item", "u", static_cast<guint>(row - 1));
-  (void)target;
+  bring_into_view(static_cast<guint>(row - 1));
+}
+
+void DataGridView::bring_into_view(guint position) {
+  // GTK 4.8's list asked to scroll to an item before it has laid out its rows (a page just loaded, or
+  // not on screen yet) keeps no place and draws one row until it is scrolled again. The grid scrolls
+  // itself once they are laid out: its rows are one line each, all as high.
+  stop_placing();
+  auto scroll = [this, position] {
+    auto frames = std::make_shared<int>(0);
+    m_place_tick = m_view_table->add_tick_callback([this, frames, position](const Glib::RefPtr<Gdk::FrameClock>&) {
+      // The frame after the one that lays the rows out.
+      if ((*frames)++ == 0) return true;
+      m_place_tick = 0;
+      auto adjustment = m_view_table->get_vadjustment();
+      const guint rows = m_selector->get_n_items();
+      if (!adjustment || position >= rows) return false;
+      const double height = adjustment->get_upper() / rows, top = height * position;
+      const double page = adjustment->get_page_size(), value = adjustment->get_value();
+      if (top < value || top + height > value + page)
+        adjustment->set_value(std::clamp(top - page / 3, 0.0, std::max(0.0, adjustment->get_upper() - page)));
+      return false;
+    });
+  };
+  if (m_view_table->get_mapped()) return scroll();
+  m_place_on_map = m_view_table->signal_map().connect([this, scroll] {
+    m_place_on_map.disconnect();
+    scroll();
+  });
 }
 
 bool DataGridView::goto_cell(const std::string& position) {

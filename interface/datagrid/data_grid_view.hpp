@@ -1,8 +1,11 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <giomm/cancellable.h>
@@ -92,7 +95,7 @@ public:
   int get_page_limit() const { return m_page_limit; }
   bool get_editable() const;
   // What the grid says after an edit was refused (a query's results, the transposed layout, an empty
-  // value where the column takes none): shown in its toolbar; empty while nothing was refused.
+  // value where the column takes none): shown in a bar under the rows; empty while nothing is said.
   Glib::ustring get_read_only_notice() const;
   // The text layout's view, into which the owner writes the rendered text.
   Gtk::TextView& get_editor();
@@ -117,7 +120,8 @@ public:
   }
 
   // Ends the edit of the cell being typed into, keeping what was typed: a save starts with it, so
-  // that it sends what the cell shows.
+  // that it sends what the cell shows. A save of the rows left for the edited cell's row (live mode)
+  // leaves that edit going.
   void commit_edit();
 
   // Requests the active page again, asking first when edits are pending.
@@ -145,7 +149,7 @@ public:
   Glib::RefPtr<orvandel::model::data::RowModel> rows_new_and_paste_finish(
       const std::shared_ptr<vossa::foundation::AsyncResult<Glib::RefPtr<orvandel::model::data::RowModel>>>& result);
   // Writes clipboard text into rows, as a paste does; returns the last row written.
-  Glib::RefPtr<orvandel::model::data::RowModel> paste_text(const std::string& text);
+  Glib::RefPtr<orvandel::model::data::RowModel> paste_text(std::string_view text);
   // Deletes the selected rows (transposed: the active column's row); saving sends the deletes.
   void rows_delete();
   // The Delete button.
@@ -182,6 +186,9 @@ public:
   void update_column(unsigned index) override;
   void editable_changed_handler(GridCell& cell) override;
   void editable_editing_handler(GridCell& cell) override;
+  void editable_overflow_handler(GridCell& cell, std::string_view text) override;
+  void editable_too_long_handler(GridCell& cell) override;
+  bool editable_paste_handler(GridCell& cell) override;
   void cell_menu_handler(GridCell* cell, double x, double y) override;
 
   // IStorable
@@ -231,6 +238,10 @@ private:
   void show_rows_progressively();
   void show_all_rows() const;
   void stop_showing_rows() const;
+  // Scrolls the row at `position` into view once the grid has laid out its rows.
+  void bring_into_view(guint position);
+  // Forgets a scroll waiting for the grid to be shown or laid out.
+  void stop_placing();
   void request_text(const std::string& format, bool origin);
   void mirror(Gtk::MenuButton& target, Gtk::ToggleButton& toggle, bool with_name);
   void layout_toggled(Gtk::ToggleButton& toggle);
@@ -246,6 +257,8 @@ private:
   // The cell being edited, if any.
   GridCell* editing_cell() const;
   void set_editing_cell(GridCell* cell);
+  // The clipboard's text, or why it could not be read; never called once the view is gone.
+  void read_clipboard_text(std::function<void(std::string_view, std::exception_ptr)> done);
   // Ctrl+C, Ctrl+V and Delete with the focus in the table: what the menu's Copy, Paste and Delete do.
   bool table_key(guint keyval, Gdk::ModifierType state);
   // The member list of an ENUM or SET cell being edited.
@@ -264,6 +277,7 @@ private:
   int m_page_limit = -1;
   bool m_rows_known = true;
   bool m_data_dirty = false;
+  bool m_discarding = false;
   bool m_form_ready = false;
   int m_column_active = 0;
   Glib::RefPtr<orvandel::model::data::RowModel> m_row_active;
@@ -281,6 +295,9 @@ private:
   // The frame callback that lets more rows in, and what waits for the grid to be shown first.
   mutable guint m_row_ticks = 0;
   mutable sigc::connection m_rows_on_map;
+  // A cursor place set while the grid was not shown, and the frame that puts it.
+  sigc::connection m_place_on_map;
+  guint m_place_tick = 0;
   Glib::RefPtr<Gtk::StringList> m_languages;
   Gtk::ColumnView* m_view_table = nullptr;
   Gtk::ListBox* m_view_form = nullptr;
@@ -291,6 +308,8 @@ private:
   Gtk::Paned* m_paned_table = nullptr;
   Gtk::Box* m_viewer = nullptr;
   widgets::Toolbar* m_toolbar = nullptr;
+  // The bar under the rows that says why an edit was refused, made when it first has something to say.
+  Gtk::Box* m_notice = nullptr;
   Gtk::Label* m_label_notice = nullptr;
   Gtk::MenuButton* m_btn_submit_mode = nullptr;
   Gtk::MenuButton* m_btn_data_layout = nullptr;

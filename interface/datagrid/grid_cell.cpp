@@ -1,6 +1,9 @@
 #include "interface/datagrid/grid_cell.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <glibmm/i18n.h>
@@ -11,6 +14,7 @@
 #include <gtkmm/text.h>
 
 #include "interface/datagrid/igridable.hpp"
+#include "interface/datagrid/istorable.hpp"
 #include "interface/helpers/signal_guard.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_spatial.hpp"
@@ -24,6 +28,17 @@ namespace {
 
 // A cell shows the start of a long geometry's text; the viewers show it whole.
 constexpr std::size_t SHOWN_CHARACTERS = 200;
+// And the start of a long text: a label lays out all it holds, which for a file takes seconds.
+constexpr int SHOWN_TEXT_CHARACTERS = 1000;
+
+// The first `count` characters of the text, and whether that leaves some out.
+std::string_view head_of(std::string_view text, int count, bool& cut) {
+  const char* end = text.data() + text.size();
+  const char* at = text.data();
+  for (int n = 0; at && at < end && n < count; ++n) at = g_utf8_find_next_char(at, end);
+  cut = at && at < end;
+  return cut ? text.substr(0, static_cast<std::size_t>(at - text.data())) : text;
+}
 
 std::string shown_text(const model::data::ValueObject& value) {
   if (auto* spatial = dynamic_cast<const model::data::ValueSpatial*>(&value)) {
@@ -56,7 +71,8 @@ Glib::ustring forms_tip(DataType type, const model::data::ValueObject* value) {
 }  // namespace
 
 void GridCell::show_forms(const model::data::ValueObject* value) {
-  if (m_type == DataType::BIT || model::data::is_spatial_type(m_type)) set_tooltip_text(forms_tip(m_type, value));
+  if (m_refusal.empty() && (m_type == DataType::BIT || model::data::is_spatial_type(m_type)))
+    set_tooltip_text(forms_tip(m_type, value));
 }
 
 GridCell::GridCell(std::size_t index, DataType type) : m_index(index), m_type(type) {
@@ -114,15 +130,33 @@ void GridCell::size_allocate_vfunc(int width, int height, int baseline) {
     if (GTK_IS_POPOVER(child)) gtk_popover_present(GTK_POPOVER(child));
 }
 
-Glib::ustring GridCell::get_text() const { return m_editing ? m_field->get_text() : m_label.get_text(); }
+Glib::ustring GridCell::get_text() const {
+  if (m_editing) return m_field->get_text();
+  if (m_cut && m_row)
+    if (auto stored = m_row->get_text_at(m_index)) return std::string(*stored);
+  return m_label.get_text();
+}
 
 void GridCell::set_text(const Glib::ustring& text) {
   m_label.set_text(text);
+  m_cut = false;
   if (m_field) m_field->set_text(text);
 }
 
 void GridCell::start_editing() {
   if (m_editing) return;
+  // A NULL is no text to type after: the field starts empty and says what the cell holds.
+  Glib::ustring text;
+  if (!m_null && m_cut && m_row) {
+    if (auto stored = m_row->get_text_at(m_index)) text = std::string(*stored);
+  } else if (!m_null) {
+    text = m_label.get_text();
+  }
+  // The field would cut a text it cannot hold: such a value is edited in a viewer.
+  if (text.bytes() > FIELD_BYTES) {
+    m_signal_too_long.emit();
+    return;
+  }
   m_drop.disconnect();
   if (!m_field) {
     m_field = new Gtk::Text();
@@ -135,12 +169,17 @@ void GridCell::start_editing() {
     auto focus = Gtk::EventControllerFocus::create();
     focus->signal_leave().connect([this] { focus_left(); });
     m_field->add_controller(focus);
+    helpers::SignalGuard::connect(
+        m_field->gobj(), "insert-text",
+        [](GtkEditable* editable, const char* added, int length, int* position, gpointer self) {
+          static_cast<GridCell*>(self)->inserting(editable, added, length, position);
+        },
+        this);
     append(*m_field);
   } else {
     m_field->set_visible(true);
   }
-  // A NULL is no text to type after: the field starts empty and says what the cell holds.
-  m_field->set_text(m_null ? Glib::ustring() : m_label.get_text());
+  m_field->set_text(text);
   m_field->set_placeholder_text(m_null ? Glib::ustring(IGridable::null_text) : Glib::ustring());
   // The label keeps its room, so the column keeps its width; the field covers it.
   m_label.set_opacity(0);
@@ -159,6 +198,43 @@ void GridCell::start_editing() {
   m_signal_editing.emit();
 }
 
+void GridCell::inserting(GtkEditable* editable, const char* added, int length, const int* position) {
+  if (!m_editing) return;
+  const std::string_view adding(added, length < 0 ? std::strlen(added) : static_cast<std::size_t>(length));
+  const char* text = gtk_editable_get_text(editable);
+  const std::string_view having(text);
+  if (having.size() + adding.size() <= FIELD_BYTES) return;
+  // The field would keep only its first bytes: the whole text goes to the owner instead.
+  g_signal_stop_emission_by_name(editable, "insert-text");
+  const auto at = static_cast<std::size_t>(g_utf8_offset_to_pointer(text, *position) - text);
+  overflow(having, at, at, adding);
+}
+
+void GridCell::overflow(std::string_view having, std::size_t from, std::size_t to, std::string_view text) {
+  if (from == 0 && to == having.size()) return m_signal_overflow.emit(text);
+  std::string whole;
+  whole.reserve(having.size() - (to - from) + text.size());
+  whole.append(having.substr(0, from)).append(text).append(having.substr(to));
+  m_signal_overflow.emit(whole);
+}
+
+void GridCell::paste(std::string_view text) {
+  if (!m_editing) return;
+  auto* editable = GTK_EDITABLE(m_field->gobj());
+  int start = 0, end = 0;
+  gtk_editable_get_selection_bounds(editable, &start, &end);
+  const char* having = gtk_editable_get_text(editable);
+  const std::string_view shown(having);
+  const auto from = static_cast<std::size_t>(g_utf8_offset_to_pointer(having, start) - having);
+  const auto to = static_cast<std::size_t>(g_utf8_offset_to_pointer(having, end) - having);
+  // Handed over whole, the field left as it is.
+  if (shown.size() - (to - from) + text.size() > FIELD_BYTES) return overflow(shown, from, to, text);
+  gtk_editable_delete_selection(editable);
+  int position = gtk_editable_get_position(editable);
+  gtk_editable_insert_text(editable, text.data(), static_cast<int>(text.size()), &position);
+  if (m_editing) gtk_editable_set_position(editable, position);
+}
+
 void GridCell::focus_left() {
   if (!m_editing || m_leave.connected()) return;
   m_leave = Glib::signal_timeout().connect(
@@ -173,13 +249,17 @@ void GridCell::focus_left() {
 
 void GridCell::stop_editing(bool commit) {
   if (!m_editing) return;
+
   m_leave.disconnect();
   // The keyboard comes back to the cell only from its own field: a click or Tab into another cell
   // keeps it there.
   auto* root = get_root();
   auto* focus = root ? root->get_focus() : nullptr;
   const bool focused = focus && (focus == this || focus->is_ancestor(*this));
-  if (commit) m_label.set_text(m_field->get_text());
+  if (commit) {
+    m_label.set_text(m_field->get_text());
+    m_cut = false;
+  }
   m_committed = commit;
   m_editing = false;
   m_field->set_visible(false);
@@ -234,14 +314,19 @@ void GridCell::fill(const Glib::RefPtr<model::data::RowModel>& row) {
   m_row = row;
   if (row && m_index < row->get_n_values()) {
     std::optional<std::string> text;
+    m_cut = false;
     if (model::data::is_binary_type(m_type) || model::data::is_spatial_type(m_type)) {
       auto value = row->get_value_at(m_index);
       if (value && !value->get_is_null()) text = shown_text(*value);
       show_forms(value.get());
     } else if (auto stored = row->get_text_at(m_index)) {
       // By bytes: ustring's (pointer, count) constructor counts characters, and the store's texts
-      // are not terminated.
-      text.emplace(stored->begin(), stored->end());
+      // are not terminated. A long text shows its start; an edit takes it whole from the row.
+      bool cut = false;
+      const auto head = head_of(*stored, SHOWN_TEXT_CHARACTERS, cut);
+      text.emplace(head.begin(), head.end());
+      if (cut) *text += "\u2026";
+      m_cut = cut;
     }
     m_null = !text;
     // The field being typed into keeps its text: only the label behind it follows the row.
@@ -258,6 +343,22 @@ void GridCell::show_pending() {
   if (pending != has_css_class("datagrid-dirty")) {
     if (pending) add_css_class("datagrid-dirty");
     else remove_css_class("datagrid-dirty");
+  }
+  // A cell that refused what was put into it says so until it is mended; its field while typed into.
+  const std::string refusal = m_row ? IStorable::get_refusal(*m_row, static_cast<unsigned>(m_index)) : std::string();
+  if (m_field) {
+    if (refusal.empty()) m_field->remove_css_class("error");
+    else m_field->add_css_class("error");
+  }
+  if (refusal == m_refusal) return;
+  m_refusal = refusal;
+  if (refusal.empty()) {
+    remove_css_class("datagrid-refused");
+    set_tooltip_text({});
+    if (m_row && m_index < m_row->get_n_values()) show_forms(m_row->get_value_at(m_index).get());
+  } else {
+    add_css_class("datagrid-refused");
+    set_tooltip_text(refusal);
   }
 }
 

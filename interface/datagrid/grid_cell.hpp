@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <glibmm/refptr.h>
 #include <glibmm/ustring.h>
@@ -52,7 +53,8 @@ public:
   void clear_row();
   // Whether the cell shows a NULL.
   bool get_null() const { return m_null; }
-  // Marks the cell of a row with edits not saved yet ("datagrid-dirty"), as its row's version says.
+  // Marks the cell of a row with edits not saved yet ("datagrid-dirty"), as its row's version says,
+  // and a cell that refused what was put into it ("datagrid-refused", the reason as its tooltip).
   void show_pending();
 
   // The shown text; while editing, the text being typed.
@@ -67,8 +69,19 @@ public:
   // The text field while the cell is edited, else null.
   Gtk::Text* get_field() { return m_editing ? m_field : nullptr; }
 
+  // Puts the text in place of the field's selection, as the field's own paste does.
+  void paste(std::string_view text);
+
   // The typed text changed.
   sigc::signal<void()>& signal_changed() { return m_signal_changed; }
+  // A text went into the field that it cannot hold whole (FIELD_BYTES): the field stays as it was,
+  // and the whole text is handed over.
+  sigc::signal<void(std::string_view)>& signal_overflow() { return m_signal_overflow; }
+  // An edit was asked of a cell whose value is too long for the field: it does not start.
+  sigc::signal<void()>& signal_too_long() { return m_signal_too_long; }
+
+  // How many bytes of text the field holds at most: the toolkit's entry buffer cuts a longer text.
+  static constexpr std::size_t FIELD_BYTES = 65534;
   // Editing started or stopped.
   sigc::signal<void()>& signal_editing() { return m_signal_editing; }
   // The connection of the owner's text-change handler, blocked while the cell is filled.
@@ -89,6 +102,9 @@ private:
   void show_forms(const orvandel::model::data::ValueObject* value);
   void drop_field();
   void focus_left();
+  void inserting(GtkEditable* editable, const char* added, int length, const int* position);
+  // Hands over the field's text with `text` in place of its bytes [from, to).
+  void overflow(std::string_view having, std::size_t from, std::size_t to, std::string_view text);
 
   std::size_t m_index;
   orvandel::model::data::DataType m_type;
@@ -102,6 +118,10 @@ private:
   bool m_editing = false;
   bool m_committed = false;
   bool m_null = false;
+  // The label shows the start of the row's text only.
+  bool m_cut = false;
+  // Why the cell refused what was put into it, as shown; empty when it did not.
+  std::string m_refusal;
   // Unbound while edited: the row stays until the edit ends, which a bind of the same row continues.
   bool m_unbound = false;
   // Pending: dropping a field no longer used, committing once focus has left the cell.
@@ -109,6 +129,8 @@ private:
   sigc::connection m_leave;
   sigc::signal<void()> m_signal_changed;
   sigc::signal<void()> m_signal_editing;
+  sigc::signal<void(std::string_view)> m_signal_overflow;
+  sigc::signal<void()> m_signal_too_long;
 };
 
 }  // namespace orvandel::interface::datagrid

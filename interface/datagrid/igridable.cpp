@@ -23,6 +23,7 @@
 #include <pangomm/layout.h>
 
 #include "interface/datagrid/grid_cell.hpp"
+#include "interface/helpers/signal_guard.hpp"
 
 namespace orvandel::interface::datagrid {
 
@@ -193,6 +194,19 @@ void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
   });
   grid.add_controller(click);
 
+  // A press into the empty field of the cell being edited stays there: the row would take it and hand
+  // the keyboard to its first cell, ending the edit (a field with text takes the press itself).
+  auto hold = Gtk::GestureClick::create();
+  hold->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  hold->signal_pressed().connect([events, hold = hold.get()](int, double x, double y) {
+    auto* cell = events->cell_at(x, y);
+    auto* field = cell ? cell->get_field() : nullptr;
+    if (!field || !field->get_text().empty()) return;
+    hold->set_state(Gtk::EventSequenceState::CLAIMED);
+    field->grab_focus();
+  });
+  grid.add_controller(hold);
+
   // Before the focused cell and its field see the key: the list would take Enter for itself.
   auto keys = Gtk::ShortcutController::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -212,6 +226,22 @@ void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
                               cell->stop_editing(false);
                               return true;
                             })));
+  // Ctrl+A in a cell being edited selects its text, never the grid's rows (an empty field lets the key
+  // through to the list, whose selection would leave the row); Shift+Ctrl+A takes the selection away.
+  for (const bool none : {false, true}) {
+    const auto modifiers =
+        Gdk::ModifierType::CONTROL_MASK | (none ? Gdk::ModifierType::SHIFT_MASK : Gdk::ModifierType(0));
+    keys->add_shortcut(
+        Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_a, modifiers),
+                              Gtk::CallbackAction::create([events, none](Gtk::Widget&, const Glib::VariantBase&) {
+                                auto* cell = events->focused();
+                                auto* field = cell ? cell->get_field() : nullptr;
+                                if (!field) return false;
+                                if (none) field->select_region(field->get_position(), field->get_position());
+                                else field->select_region(0, -1);
+                                return true;
+                              })));
+  }
   grid.add_controller(keys);
 
   // Keys typed on a cell go into it (an edit starts with them, as Enter's would), and Tab goes on to
@@ -224,6 +254,12 @@ void IGridable::attach_cell_events(IGridable& owner, Gtk::ColumnView& grid) {
         if (!cell) return false;
         const auto commands = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
                               Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+        // The field's own paste reads the clipboard whole in one go: the owner reads it a piece at a time.
+        const auto held = state & (commands | Gdk::ModifierType::SHIFT_MASK);
+        if (cell->get_editing() &&
+            ((held == Gdk::ModifierType::CONTROL_MASK && gdk_keyval_to_lower(keyval) == GDK_KEY_v) ||
+             (held == Gdk::ModifierType::SHIFT_MASK && keyval == GDK_KEY_Insert)))
+          return events->owner->editable_paste_handler(*cell);
         if ((state & commands) != Gdk::ModifierType(0)) return false;
         if (keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab) {
           const bool back =
@@ -308,8 +344,8 @@ void IGridable::make_grid(const model::data::TableModel& model, const std::vecto
       column->set_fixed_width(-1);
     }
     auto* sort = new SortInfo{i, sort_kind(type)};
-    GtkSorter* sorter =
-        GTK_SORTER(gtk_custom_sorter_new(&compare_rows, sort, [](gpointer p) { delete static_cast<SortInfo*>(p); }));
+    GtkSorter* sorter = GTK_SORTER(gtk_custom_sorter_new(helpers::SignalGuard::callback<compare_rows>(), sort,
+                                                         [](gpointer p) { delete static_cast<SortInfo*>(p); }));
     column->set_sorter(Glib::wrap(sorter, false));
     grid.append_column(column);
   }
@@ -319,6 +355,8 @@ void IGridable::column_setup_handler(std::size_t index, DataType type, Gtk::List
   auto* cell = Gtk::make_managed<GridCell>(index, type);
   cell->changed_connection() = cell->signal_changed().connect([this, cell] { editable_changed_handler(*cell); });
   cell->signal_editing().connect([this, cell] { editable_editing_handler(*cell); });
+  cell->signal_overflow().connect([this, cell](std::string_view text) { editable_overflow_handler(*cell, text); });
+  cell->signal_too_long().connect([this, cell] { editable_too_long_handler(*cell); });
   cell->set_item(&item);
   item.set_child(*cell);
 }

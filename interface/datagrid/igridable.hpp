@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include <glibmm/refptr.h>
@@ -40,6 +41,18 @@ public:
   virtual void editable_changed_handler(GridCell& cell) { (void)cell; }
   // A cell switched into or out of editing.
   virtual void editable_editing_handler(GridCell& cell) { (void)cell; }
+  // A text too long for the cell's field was put into it (GridCell::signal_overflow).
+  virtual void editable_overflow_handler(GridCell& cell, std::string_view text) {
+    (void)cell;
+    (void)text;
+  }
+  // An edit was asked of a cell whose value is too long for its field.
+  virtual void editable_too_long_handler(GridCell& cell) { (void)cell; }
+  // Ctrl+V (or Shift+Insert) in the field of a cell being edited; true when the owner pastes.
+  virtual bool editable_paste_handler(GridCell& cell) {
+    (void)cell;
+    return false;
+  }
   // The pointer entered a cell: it is highlighted and its column reported.
   virtual void editable_enter_handler(GridCell& cell);
   void editable_leave_handler(GridCell& cell);

@@ -1,7 +1,9 @@
 #include "interface/datagrid/istorable.hpp"
 
 #include <algorithm>
+#include <map>
 
+#include <giomm/error.h>
 #include <glib.h>
 #include <glibmm/i18n.h>
 #include <glibmm/ustring.h>
@@ -52,6 +54,43 @@ void attach_new_row(RowModel& row, std::vector<bool> written, const Glib::RefPtr
 
 void forget_new_row(RowModel& row) { g_object_set_qdata(G_OBJECT(row.gobj()), new_row_quark(), nullptr); }
 
+// The refused cells of a row: column index and why.
+using Refusals = std::map<unsigned, std::string>;
+
+GQuark refusals_quark() {
+  static const GQuark quark = g_quark_from_static_string("COLUMN.REFUSED");
+  return quark;
+}
+
+Refusals* refusals_of(const RowModel& row) {
+  return static_cast<Refusals*>(g_object_get_qdata(G_OBJECT(const_cast<RowModel&>(row).gobj()), refusals_quark()));
+}
+
+Refusals& own_refusals(RowModel& row) {
+  if (auto* refusals = refusals_of(row)) return *refusals;
+  auto* refusals = new Refusals();
+  g_object_set_qdata_full(G_OBJECT(row.gobj()), refusals_quark(), refusals,
+                          [](gpointer data) { delete static_cast<Refusals*>(data); });
+  return *refusals;
+}
+
+void drop_refusals(RowModel& row) { g_object_set_qdata(G_OBJECT(row.gobj()), refusals_quark(), nullptr); }
+
+// A refused text as a notice shows it: whole when it is short; else its start and its length, so that
+// a file pasted into a cell costs the notice (a label and its tooltip) nothing.
+std::string shown_refused(std::string_view text, bool quoted) {
+  constexpr int HEAD = 40;
+  const char* start = text.data();
+  const char* end = start + text.size();
+  const char* cut = start;
+  for (int n = 0; cut && cut < end && n < HEAD; ++n) cut = g_utf8_find_next_char(cut, end);
+  if (!cut || cut >= end) return quoted ? "\"" + std::string(text) + "\"" : std::string(text);
+  const std::string head(start, cut);
+  const auto length = g_utf8_strlen(start, static_cast<gssize>(text.size()));
+  return quoted ? Glib::ustring::compose(_("\"%1\u2026\" (%2 characters)"), head, length).raw()
+                : Glib::ustring::compose(_("%1\u2026 (%2 characters)"), head, length).raw();
+}
+
 bool generated_at(const TableModel* origin, unsigned index) {
   return origin && index < origin->get_n_columns() &&
          origin->get_columns()[index]->has_flag(model::data::COLUMN_GENERATED);
@@ -75,7 +114,7 @@ bool takes_empty_text(model::data::DataType type) {
 // A BIT or a geometry as typed, or null when the server could not store it as meant: a geometry's
 // text its ST_GeomFromText answers with NULL, a number too wide for the BIT.
 model::data::ValuePtr checked_value(const model::data::ColumnPtr& column, const model::data::ValuePtr& old,
-                                    model::data::DataType type, const std::string& text) {
+                                    model::data::DataType type, std::string_view text) {
   if (type == model::data::DataType::BIT) {
     auto number = model::data::bit_text::read(text);
     if (!number || (column && !model::data::bit_text::fits(*number, column->get_data_size()))) return nullptr;
@@ -135,7 +174,7 @@ model::data::ColumnPtr IStorable::column_at(unsigned index) const {
 }
 
 model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned index, unsigned data_type,
-                                               const std::string& value) const {
+                                               std::string_view value) const {
   const auto type = static_cast<model::data::DataType>(data_type);
   auto column = column_at(index);
   if (!value.empty() && (type == model::data::DataType::BIT || model::data::is_spatial_type(type))) {
@@ -148,7 +187,10 @@ model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned ind
   }
   if (!value.empty() && model::data::check_number(type, value, column.get()) != model::data::NumberCheck::NUMBER)
     return nullptr;
-  if (!value.empty() || takes_empty_text(type)) return model::data::ivalue_factory(type, value);
+  // A number stands as the server stores it: a YEAR typed 0 is 2000, " 5" is 5.
+  if (!value.empty())
+    return model::data::ivalue_factory(type, model::data::stored_number_text(type, value, column.get()));
+  if (takes_empty_text(type)) return model::data::ivalue_factory(type, value);
   // A new row's AUTO_INCREMENT column holds NULL until the server numbers it.
   const bool numbered =
       column && column->has_flag(model::data::COLUMN_AUTO_INCREMENT) && row.get_version() == model::data::ROW_INSERTED;
@@ -158,31 +200,35 @@ model::data::ValuePtr IStorable::value_of_text(const RowModel& row, unsigned ind
 
 int IStorable::index_in(const TableModel& model, const RowModel& row) { return model.index_of(row); }
 
-bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type,
-                       const std::string& value) {
+bool IStorable::update(const Glib::RefPtr<RowModel>& row, unsigned index, unsigned data_type, std::string_view value) {
   g_return_val_if_fail(row, false);
   if (generated_at(get_model_origin().get(), index)) return false;
-  auto stored = value_of_text(*row, index, data_type, value);
+  auto column = column_at(index);
+  const auto type = static_cast<model::data::DataType>(data_type);
+  // Checked once: a refused text may be a whole file pasted.
+  const bool number = !value.empty() && type != model::data::DataType::BIT && !model::data::is_spatial_type(type);
+  const auto check = number ? model::data::check_number(type, value, column.get()) : model::data::NumberCheck::NUMBER;
+  auto stored = check == model::data::NumberCheck::NUMBER ? value_of_text(*row, index, data_type, value) : nullptr;
   if (!stored) {
-    auto column = column_at(index);
     const std::string name = column ? column->get_name() : std::string();
-    const auto type = static_cast<model::data::DataType>(data_type);
     auto origin = get_model_origin();
     const int at = origin ? origin->index_of(*row) + 1 : 0;
-    if (value.empty()) show_notice(Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name));
+    Glib::ustring notice;
+    if (value.empty()) notice = Glib::ustring::compose(_("%1 cannot be empty: the column takes no NULL"), name);
     else if (type == model::data::DataType::BIT)
-      show_notice(Glib::ustring::compose(
-          _("Row %1, column %2: \"%3\" is not a number of %4 bits (type it in decimal, as 0x\u2026 or as b'\u2026')"),
-          at, name, value, column ? column->get_data_size() : 64));
+      notice = Glib::ustring::compose(
+          _("Row %1, column %2: %3 is not a number of %4 bits (type it in decimal, as 0x\u2026 or as b'\u2026')"), at,
+          name, shown_refused(value, true), column ? column->get_data_size() : 64);
     else if (model::data::is_spatial_type(type))
-      show_notice(Glib::ustring::compose(
-          _("Row %1, column %2: \"%3\" is not well-known text the server reads, such as POINT(1 2), "
-            "perhaps after SRID=n;"),
-          at, name, value));
+      notice = Glib::ustring::compose(
+          _("Row %1, column %2: %3 is not well-known text the server reads, such as POINT(1 2), perhaps after SRID=n;"),
+          at, name, shown_refused(value, true));
     // A text the server would read as 0, or clip, is no value of the column in any SQL mode.
-    else if (model::data::check_number(type, value, column.get()) == model::data::NumberCheck::OUT_OF_RANGE)
-      show_notice(Glib::ustring::compose(_("%1 cannot hold %2: it is out of the column's range"), name, value));
-    else show_notice(Glib::ustring::compose(_("%1 takes a number: \"%2\" is not one"), name, value));
+    else if (check == model::data::NumberCheck::OUT_OF_RANGE)
+      notice = Glib::ustring::compose(_("%1 cannot hold %2: it is out of the column's range"), name,
+                                      shown_refused(value, false));
+    else notice = Glib::ustring::compose(_("%1 takes a number: %2 is not one"), name, shown_refused(value, true));
+    refuse(row, index, notice);
     return false;
   }
   update_value(row, index, stored);
@@ -197,8 +243,88 @@ void IStorable::update_value(const Glib::RefPtr<RowModel>& row, unsigned index, 
   if (index < row->get_n_values()) row->set_value_at(index, std::move(value));
   mark_written(*row, index);
   if (std::find(m_changed.begin(), m_changed.end(), row) == m_changed.end()) m_changed.push_back(row);
-  show_notice({});
+  forget_refusal(row, index);
+  show_notice(refusals_notice());
   update_dirty(true);
+}
+
+std::string IStorable::get_refusal(const RowModel& row, unsigned index) {
+  auto* refusals = refusals_of(row);
+  if (!refusals) return {};
+  auto found = refusals->find(index);
+  return found == refusals->end() ? std::string() : found->second;
+}
+
+void IStorable::refuse(const Glib::RefPtr<RowModel>& row, unsigned index, const std::string& notice) {
+  own_refusals(*row)[index] = notice;
+  std::erase_if(m_refused, [&](const Refused& cell) { return cell.row == row && cell.index == index; });
+  m_refused.push_back({row, index});
+  show_notice(refusals_notice());
+  if (!get_data_dirty()) update_dirty(true);
+}
+
+void IStorable::forget_refusal(const Glib::RefPtr<RowModel>& row, unsigned index) {
+  auto* refusals = refusals_of(*row);
+  if (!refusals || !refusals->erase(index)) return;
+  if (refusals->empty()) drop_refusals(*row);
+  std::erase_if(m_refused, [&](const Refused& cell) { return cell.row == row && cell.index == index; });
+  // The notice of the last refusal stays until something else is said.
+  if (!m_refused.empty()) show_notice(refusals_notice());
+}
+
+void IStorable::forget_refusals(const Glib::RefPtr<RowModel>& row) {
+  if (!refusals_of(*row)) return;
+  drop_refusals(*row);
+  std::erase_if(m_refused, [&](const Refused& cell) { return cell.row == row; });
+  show_notice(refusals_notice());
+}
+
+void IStorable::forget_refusals_elsewhere() {
+  auto origin = get_model_origin();
+  Rows gone;
+  for (const auto& cell : m_refused)
+    if ((!origin || origin->index_of(*cell.row) < 0) && std::find(gone.begin(), gone.end(), cell.row) == gone.end())
+      gone.push_back(cell.row);
+  for (const auto& row : gone) forget_refusals(row);
+  if (!gone.empty() && get_data_dirty()) settle_dirty();
+}
+
+std::string IStorable::refusals_notice() const {
+  if (m_refused.empty()) return {};
+  const auto& last = m_refused.back();
+  const std::string notice = get_refusal(*last.row, last.index);
+  if (m_refused.size() == 1) return notice;
+  return Glib::ustring::compose(_("%1 (%2 cells refused what was put into them; they are marked)"), notice,
+                                m_refused.size());
+}
+
+void IStorable::check_refusals() const {
+  if (m_refused.empty() || m_leaving) return;
+  // A page of refused cells is not read in a message box: the first few name the others.
+  constexpr std::size_t NAMED = 8;
+  auto origin = get_model_origin();
+  std::string cells;
+  for (std::size_t i = 0; i < m_refused.size() && i < NAMED; ++i) {
+    const auto& cell = m_refused[i];
+    auto column = column_at(cell.index);
+    const int at = origin ? origin->index_of(*cell.row) : -1;
+    const std::string place =
+        at < 0
+            ? Glib::ustring::compose(_("column %1"), column ? column->get_name() : std::string()).raw()
+            : Glib::ustring::compose(_("row %1, column %2"), at + 1, column ? column->get_name() : std::string()).raw();
+    cells += (cells.empty() ? "" : "; ") + place;
+  }
+  if (m_refused.size() > NAMED) cells += "; \u2026";
+  const auto& first = m_refused.front();
+  const Glib::ustring message =
+      m_refused.size() == 1
+          ? Glib::ustring::compose(_("%1 holds a refused text (%2): type a value the column takes, or discard the "
+                                     "edits. Nothing was saved."),
+                                   cells, get_refusal(*first.row, first.index))
+          : Glib::ustring::compose(_("%1 cells hold refused texts (%2): type values their columns take, or discard "
+                                     "the edits. Nothing was saved."),
+                                   m_refused.size(), cells);
+  throw Gio::Error(Gio::Error::INVALID_DATA, message);
 }
 
 void IStorable::update_direct(const Glib::RefPtr<RowModel>& row) {
@@ -225,8 +351,9 @@ void IStorable::edit(const Glib::RefPtr<RowModel>& row) {
 }
 
 IStorable::CellEdit IStorable::begin_cell_edit(const Glib::RefPtr<RowModel>& row, unsigned index) {
-  CellEdit cell{row, index, row ? row->get_value_at(index) : nullptr, row ? row->get_version() : 0, false, false};
+  CellEdit cell{row, index, row ? row->get_value_at(index) : nullptr, row ? row->get_version() : 0, false, false, {}};
   g_return_val_if_fail(row, cell);
+  cell.refusal = get_refusal(*row, index);
   cell.first = !get_original(*row) && cell.version == model::data::ROW_UNCHANGED;
   if (auto written = get_written(*row); written && index < written->size()) cell.written = (*written)[index];
   edit(row);
@@ -238,6 +365,9 @@ void IStorable::cancel_cell_edit(const CellEdit& cell) {
   auto& row = *cell.row;
   if (cell.value && cell.index < row.get_n_values()) row.set_value_at(cell.index, cell.value);
   mark_written(row, cell.index, cell.written);
+  // What was typed is taken back, its refusal with it; one from before the edit stands again.
+  if (cell.refusal.empty()) forget_refusal(cell.row, cell.index);
+  else if (get_refusal(row, cell.index) != cell.refusal) refuse(cell.row, cell.index, cell.refusal);
   auto original = get_original(row);
   // Another change made while the cell was edited (a value viewer) keeps the row changed.
   const bool changed = original && !same_values(*original, row);
@@ -312,6 +442,8 @@ void IStorable::delete_row(int index) {
   origin->remove(static_cast<guint>(index));
   row->set_version(model::data::ROW_DELETED);
   std::erase(m_changed, row);
+  // Nothing of a deleted row is left to mend.
+  forget_refusals(row);
   // A row that never reached the server has nothing to delete there.
   if (!inserted) m_cache.push_back(row);
   update_dirty(true);
@@ -320,6 +452,9 @@ void IStorable::delete_row(int index) {
 
 void IStorable::discard() {
   m_cache.clear();
+  for (auto& cell : m_refused) drop_refusals(*cell.row);
+  if (!m_refused.empty()) show_notice({});
+  m_refused.clear();
   for (auto& row : m_changed) {
     g_object_set_qdata(G_OBJECT(row->gobj()), original_quark(), nullptr);
     forget_new_row(*row);
@@ -372,6 +507,8 @@ IStorable::Rows IStorable::get_rows_to_save() const {
     if (m_leaving && row->get_version() != model::data::ROW_DELETED) {
       // A delete is sent at once; the row being entered is sent when it is left in its turn.
       if (row == m_entering) continue;
+      // A row with a refused cell waits for it to be mended: sent now it would lose what was meant.
+      if (refusals_of(*row)) continue;
       // Nothing was asked of a new row nothing was written into.
       auto written = get_written(*row);
       if (written && std::none_of(written->begin(), written->end(), [](bool w) { return w; })) continue;

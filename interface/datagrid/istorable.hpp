@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glibmm/refptr.h>
@@ -53,13 +54,15 @@ public:
   // takes NULL; in one that does not it is refused: the row keeps its value, the grid says why
   // (show_notice) and the result is false. So is a text that is no number of a number column
   // (orvandel::model::data::check_number): nothing the server would read as 0 or clip is written.
+  // A refused cell stays refused (get_refusal) until a value is stored into it, its edit is taken
+  // back or the edits are discarded.
   bool update(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index, unsigned data_type,
-              const std::string& value);
+              std::string_view value);
   // The value update() stores for the text; null when it refuses it.
   // The column of the model at `index`; null when there is none.
   orvandel::model::data::ColumnPtr column_at(unsigned index) const;
   orvandel::model::data::ValuePtr value_of_text(const orvandel::model::data::RowModel& row, unsigned index,
-                                                unsigned data_type, const std::string& value) const;
+                                                unsigned data_type, std::string_view value) const;
   // Stores a value object (NULL, for one) at `index` of the row, as update() does.
   void update_value(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index,
                     orvandel::model::data::ValuePtr value);
@@ -78,6 +81,8 @@ public:
     bool first = false;
     // A new row's cell had been written before.
     bool written = false;
+    // Why the cell had refused a text before the edit; empty when it had not.
+    std::string refusal;
   };
   // edit() for one cell, remembering the cell's value and the row's state.
   CellEdit begin_cell_edit(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index);
@@ -125,8 +130,16 @@ public:
   void end_saving(const Rows& rows);
   // What the grid says about an edit it refused; empty to say nothing any more.
   virtual void show_notice(const std::string& text) { (void)text; }
-  // After a save: clean only when no row is left to save.
-  void settle_dirty() { update_dirty(!get_pending_rows().empty()); }
+  // After a save: clean only when no row is left to save and no cell holds a refused text.
+  void settle_dirty() { update_dirty(!get_pending_rows().empty() || !m_refused.empty()); }
+
+  // Why the cell's text was refused; empty when it was not.
+  static std::string get_refusal(const orvandel::model::data::RowModel& row, unsigned index);
+  bool has_refusals() const { return !m_refused.empty(); }
+  // Before a save: a cell that refused its text would be saved without what the user meant, so the
+  // save stops, naming the cells (Glib::Error). A save of the rows being left (live mode) leaves
+  // their rows pending instead.
+  void check_refusals() const;
 
 protected:
   void emit_data_changed() { m_signal_data_changed.emit(); }
@@ -135,12 +148,29 @@ protected:
     m_leaving = leaving;
     m_entering = entering;
   }
+  // Another page is shown: refusals of rows it does not hold are let go with them.
+  void forget_refusals_elsewhere();
+  // Whether a save of the rows being left runs on the way into `row`.
+  bool is_entering(const Glib::RefPtr<orvandel::model::data::RowModel>& row) const {
+    return m_leaving && row && row == m_entering;
+  }
 
 private:
   static int index_in(const orvandel::model::data::TableModel& model, const orvandel::model::data::RowModel& row);
 
   void mark_written(orvandel::model::data::RowModel& row, unsigned index, bool written = true);
+  void refuse(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index, const std::string& notice);
+  // A refused cell mended or given up: the notice tells the next refusal still standing, if any.
+  void forget_refusal(const Glib::RefPtr<orvandel::model::data::RowModel>& row, unsigned index);
+  void forget_refusals(const Glib::RefPtr<orvandel::model::data::RowModel>& row);
+  std::string refusals_notice() const;
 
+  // The refused cells, in the order they were refused.
+  struct Refused {
+    Glib::RefPtr<orvandel::model::data::RowModel> row;
+    unsigned index = 0;
+  };
+  std::vector<Refused> m_refused;
   Rows m_cache;
   std::vector<std::string> m_updated_by_server;
   // Changed rows, kept alive so that the copy they carry stays with them.

@@ -218,6 +218,7 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
   std::string text;
   for (const auto& item : source.items) {
     std::vector<std::string> names, literals, key_names, key_literals;
+    std::vector<DataType> key_types;
     for (std::size_t i = 0; i < source.fields.size() && i < item.values.size(); ++i) {
       const auto& value = item.values[i];
       std::string literal = !value ? std::string("NULL") : builder.value_literal(*value);
@@ -225,6 +226,7 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
       if (is_key) {
         key_names.push_back(source.fields[i].name);
         key_literals.push_back(!value ? std::string("NULL") : builder.compared_literal(*value));
+        key_types.push_back(value ? value->get_data_type() : source.fields[i].type);
       }
       if (source.fields[i].generated) continue;
       if (action == SqlAction::INSERT || !is_key || limit_one) {
@@ -236,9 +238,11 @@ std::string RowCopier::as_sql(const CopySource& source, const vossa::contracts::
     if (action == SqlAction::INSERT) {
       statement = builder.build_with_array(schema, object, names, literals, action, {}, {});
     } else if (limit_one && sql_builder) {
-      statement = action == SqlAction::UPDATE
-                      ? sql_builder->build_sql_update(schema, object, names, literals, key_names, key_literals, true)
-                      : sql_builder->build_sql_delete(schema, object, key_names, key_literals, true);
+      // Without a key, a row whose texts equal these only under the collation is another row.
+      statement =
+          action == SqlAction::UPDATE
+              ? sql_builder->build_sql_update(schema, object, names, literals, key_names, key_literals, true, key_types)
+              : sql_builder->build_sql_delete(schema, object, key_names, key_literals, true, key_types);
     } else {
       if (action == SqlAction::DELETE) names.clear(), literals.clear();
       statement = builder.build_with_array(schema, object, names, literals, action, key_names, key_literals);

@@ -10,10 +10,14 @@
 #include "interface/dialogs/message_box.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/error_message.hpp"
+#include "vossa/foundation/async.hpp"
 
 namespace orvandel::interface::dialogs {
 
 void report_handler_failures() {
+  // The core's callbacks on the main loop (an asynchronous call's completion, a source of its own)
+  // report to the same handlers.
+  vossa::foundation::set_failure_reporter(&Glib::exception_handlers_invoke);
   Glib::add_exception_handler([] {
     const std::string message = helpers::error_message(std::current_exception());
     g_critical("a signal handler failed: %s", message.c_str());

@@ -103,6 +103,7 @@ Dumper::Dumper(const Glib::RefPtr<Gtk::Builder>& builder)
       expander_parameters(helpers::get_c_widget<AdwExpanderRow>(builder, "expander_parameters")),
       combo_row_vendor(helpers::get_c_widget<AdwComboRow>(builder, "combo_row_vendor")),
       entry_row_filepath(helpers::get_c_widget<AdwEntryRow>(builder, "entry_row_filepath")),
+      action_row_loading(helpers::get_c_widget<AdwActionRow>(builder, "action_row_loading")),
       action_row_total(helpers::get_c_widget<AdwActionRow>(builder, "action_row_total")),
       action_row_processed(helpers::get_c_widget<AdwActionRow>(builder, "action_row_processed")),
       action_row_error(helpers::get_c_widget<AdwActionRow>(builder, "action_row_error")),
@@ -294,6 +295,7 @@ Glib::RefPtr<Gio::ListModel> Dumper::create_model_handler(const Glib::RefPtr<Gli
     if (!added || !object || !ticked(*object)) return;
     mark_down(*object, true);
     refresh_switches();
+    update_loading_note();
   });
   return list;
 }
@@ -318,6 +320,7 @@ void Dumper::selection_changed_handler(const Glib::RefPtr<Gtk::TreeListRow>& row
           if (schema->get_name() == object->get_schema()) schema->set_data(MetaObject::SELECTION, 0);
     }
   refresh_switches();
+  update_loading_note();
 }
 
 Dumper::Objects Dumper::collect_database_object() const {
@@ -363,6 +366,31 @@ void Dumper::update_expander_title() {
       Glib::Markup::escape_text(Glib::ustring::compose(_("SQL file: %1"), get_filepath())).c_str());
   adw_expander_row_set_subtitle(
       expander_parameters, Glib::Markup::escape_text(Glib::ustring::compose(_("DDL: %1"), get_ddl_flags())).c_str());
+  update_loading_note();
+}
+
+void Dumper::update_loading_note() {
+  const auto objects = collect_database_object();
+  const auto named = ThreadRunHost::named_databases(objects, get_ddl_flags());
+  Glib::ustring note;
+  if (objects.empty()) {
+    note = _("Tick what to dump.");
+  } else if (named.size() == 1) {
+    note = Glib::ustring::compose(_("It creates the database “%1” where it is missing and fills it, whatever "
+                                    "database the client loading it uses. With “DDL: Database” off, the file "
+                                    "loads into any database."),
+                                  named.front());
+  } else if (named.size() > 1) {
+    Glib::ustring list;
+    for (const auto& name : named) list += (list.empty() ? "“" : ", “") + name + "”";
+    note = Glib::ustring::compose(_("It creates the databases %1 where they are missing and fills them, whatever "
+                                    "database the client loading it uses."),
+                                  list);
+  } else {
+    note = _("It loads into the database the client loading it uses.");
+  }
+  // Rows read their texts as markup.
+  adw_action_row_set_subtitle(action_row_loading, Glib::Markup::escape_text(note).c_str());
 }
 
 void Dumper::button_filepath_clicked_handler() {

@@ -81,6 +81,8 @@ public:
   void button_stop_handler();
   void button_close_handler();
   void update_expander_title();
+  // Says on the page where the file will load: the database it creates and fills, or the client's.
+  void update_loading_note();
 
   sigc::signal<void()>& signal_loaded() { return m_signal_loaded; }
   // Emitted when a dump has ended and its last messages are shown.
@@ -102,6 +104,7 @@ public:
   AdwComboRow* combo_row_vendor;
   AdwEntryRow* entry_row_filepath;
   std::vector<Gtk::Switch*> switches;  // database, schema, table, view, function
+  AdwActionRow* action_row_loading;
   AdwActionRow* action_row_total;
   AdwActionRow* action_row_processed;
   AdwActionRow* action_row_error;

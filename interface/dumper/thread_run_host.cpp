@@ -124,6 +124,37 @@ std::shared_ptr<ThreadRunHost> ThreadRunHost::create(Progress progress, std::sha
   return host;
 }
 
+std::vector<std::string> ThreadRunHost::named_databases(const Objects& objects, const std::string& ddl) {
+  std::set<std::string> databases;
+  bool whole = false;
+  for (const auto& object : objects) {
+    databases.insert(database_of(*object));
+    whole = whole || object->character() == DbObject::DATABASE;
+  }
+  if (databases.size() > 1 || (databases.size() == 1 && whole && has_flag(ddl, "DATABASE")))
+    return {databases.begin(), databases.end()};
+  return {};
+}
+
+std::string ThreadRunHost::loading_note(const std::vector<std::string>& named) {
+  // A name holds any character but NUL: a line break in it would end the comment.
+  auto shown = [](const std::string& name) {
+    std::string quoted = "`";
+    for (char c : name)
+      quoted += c == '`' ? std::string("``") : c == '\n' || c == '\r' ? std::string(" ") : std::string(1, c);
+    return quoted + "`";
+  };
+  if (named.empty()) return "-- Loads into the database the loading client uses.\n\n";
+  if (named.size() == 1)
+    return "-- Creates the database " + shown(named.front()) +
+           " where it is missing and fills it, whatever database the loading client uses.\n"
+           "-- Dumped with \"DDL: Database\" off, the file loads into any database.\n\n";
+  std::string list;
+  for (const auto& name : named) list += (list.empty() ? "" : ", ") + shown(name);
+  return "-- Creates the databases " + list +
+         " where they are missing and fills them, whatever database the loading client uses.\n\n";
+}
+
 void ThreadRunHost::run() { helpers::run_on_thread("SQL Dump", shared_from_this(), &ThreadRunHost::thread_func); }
 
 void ThreadRunHost::step(const std::string& failure) {
@@ -189,6 +220,7 @@ void ThreadRunHost::thread_func() {
     std::set<std::string> databases;
     for (const auto& object : m_objects) databases.insert(database_of(*object));
     const bool database_ddl = has_flag(m_ddl, "DATABASE");
+    write_text(stream, loading_note(named_databases(m_objects, m_ddl)));
     write_text(stream, dump_head());
     std::string current;
     for (const auto& object : in_load_order(*m_session, m_objects)) {

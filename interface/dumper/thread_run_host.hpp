@@ -41,6 +41,13 @@ public:
                                                Connection connection, Objects objects, std::string vendor,
                                                Glib::RefPtr<Gio::File> file, std::string ddl);
 
+  // The databases a dump of `objects` creates where they are missing and fills by their names, whatever
+  // database the loading client uses: each of several, or one dumped whole with "DATABASE" in `ddl`
+  // (the switch "DDL: Database"). None: the file loads into the database the client uses.
+  static std::vector<std::string> named_databases(const Objects& objects, const std::string& ddl);
+  // The comment at the head of the file that says where it loads, for `named` (named_databases).
+  static std::string loading_note(const std::vector<std::string>& named);
+
   // Starts the thread; it keeps the host until it ends.
   void run();
   // The dump; run() calls it on the thread, tests may call it directly.

@@ -353,7 +353,7 @@ void CodeView::reload_async(AsyncCallback<void> callback, const GtkSourceEncodin
   gtk_source_file_loader_set_candidate_encodings(state->loader, &candidates);
   gtk_source_file_loader_load_async(
       state->loader, G_PRIORITY_DEFAULT, m_cancellable->gobj(), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
+      helpers::SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<LoadState> state(static_cast<LoadState*>(data));
         GError* error = nullptr;
         gtk_source_file_loader_load_finish(GTK_SOURCE_FILE_LOADER(source), result, &error);
@@ -386,7 +386,7 @@ void CodeView::reload_async(AsyncCallback<void> callback, const GtkSourceEncodin
             error ? std::make_shared<AsyncResult<void>>(std::make_exception_ptr(Glib::Error(error)))
                   : std::make_shared<AsyncResult<void>>();
         if (state->callback) vossa::foundation::detail::call_guarded([&] { state->callback(outcome); }, "after a load");
-      },
+      }),
       state);
 }
 
@@ -455,7 +455,7 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
   auto* state = new SaveState{m_cancellable, std::move(callback)};
   gtk_source_file_saver_save_async(
       saver, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
+      helpers::SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<SaveState> state(static_cast<SaveState*>(data));
         GError* error = nullptr;
         gtk_source_file_saver_save_finish(GTK_SOURCE_FILE_SAVER(source), result, &error);
@@ -467,7 +467,7 @@ void CodeView::save_async(const std::string& filename, AsyncCallback<void> callb
         auto outcome = error ? std::make_shared<AsyncResult<void>>(std::make_exception_ptr(Glib::Error(error)))
                              : std::make_shared<AsyncResult<void>>();
         if (state->callback) vossa::foundation::detail::call_guarded([&] { state->callback(outcome); }, "after a save");
-      },
+      }),
       state);
 }
 

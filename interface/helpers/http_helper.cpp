@@ -1,4 +1,5 @@
 #include "interface/helpers/http_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -73,7 +74,7 @@ void send(SoupMessage* message, const Cancellable& cancellable, std::function<vo
   request->done = std::move(done);
   soup_session_send_and_read_async(
       request->session, message, G_PRIORITY_DEFAULT, c_of(cancellable),
-      [](GObject* source, GAsyncResult* result, gpointer data) {
+      SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
         GError* error = nullptr;
         GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
@@ -81,7 +82,7 @@ void send(SoupMessage* message, const Cancellable& cancellable, std::function<vo
           vossa::foundation::detail::call_guarded([&] { request->done(body, error); }, "in an HTTP callback");
         if (body) g_bytes_unref(body);
         if (error) g_error_free(error);
-      },
+      }),
       request);
 }
 

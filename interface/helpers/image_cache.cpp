@@ -1,10 +1,15 @@
 #include "interface/helpers/image_cache.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gdkmm/display.h>
+#include <gdkmm/pixbufloader.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/iconpaintable.h>
 #include <gtkmm/picture.h>
 
+#include "marnel/core/regular_file.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::helpers {
@@ -22,6 +27,32 @@ Gtk::Picture* picture_of(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
   return picture;
 }
 }  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> ImageCache::decode_file(const std::string& path, std::size_t largest, int size) {
+  const std::string bytes = ::orvandel::model::core::RegularFile::read(path, largest);
+  auto loader = Gdk::PixbufLoader::create();
+  if (size > 0)
+    loader->signal_size_prepared().connect([&loader, size](int width, int height) {
+      if (width <= 0 || height <= 0) return;
+      const double scale = std::min(static_cast<double>(size) / width, static_cast<double>(size) / height);
+      loader->set_size(std::max(1, static_cast<int>(std::lround(width * scale))),
+                       std::max(1, static_cast<int>(std::lround(height * scale))));
+    });
+  try {
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+  } catch (...) {
+    // A loader left open complains when it goes.
+    try {
+      loader->close();
+    } catch (const Glib::Error&) {
+    }
+    throw;
+  }
+  auto pixbuf = loader->get_pixbuf();
+  if (!pixbuf) throw Glib::Error(GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "no picture in " + path);
+  return pixbuf;
+}
 
 ImageCache& ImageCache::get_singleton() {
   static ImageCache* cache = new ImageCache();
@@ -67,7 +98,7 @@ Glib::RefPtr<Gdk::Pixbuf> ImageCache::load_theme_icon(const std::string& icon_na
     if (!pixbuf) throw Glib::Error(error);
     return Glib::wrap(pixbuf);
   }
-  return Gdk::Pixbuf::create_from_file(file->get_path(), size, size);
+  return decode_file(file->get_path(), ::orvandel::model::core::RegularFile::LARGEST_FILE, size);
 }
 
 Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_icon_pixbuf(const std::string& icon_name, int size) {
@@ -91,7 +122,7 @@ Glib::RefPtr<Gdk::Pixbuf> ImageCache::get_file_pixbuf(const std::string& file_pa
     log_failure("not an absolute path: " + file_path);
     return {};
   }
-  return cached(file_path, [&] { return Gdk::Pixbuf::create_from_file(file_path); });
+  return cached(file_path, [&] { return decode_file(file_path, ::orvandel::model::core::RegularFile::LARGEST_FILE); });
 }
 
 Gtk::Picture* ImageCache::get_file_image(const Glib::RefPtr<Gio::File>& file) {

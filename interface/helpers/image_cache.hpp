@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -35,6 +36,10 @@ public:
   // `file_path` must be absolute.
   Glib::RefPtr<Gdk::Pixbuf> get_file_pixbuf(const std::string& file_path);
   Gtk::Picture* get_file_image(const Glib::RefPtr<Gio::File>& file);
+
+  // The picture in the file `path`, read through the file gate (at most `largest` bytes, a regular
+  // file), at its own size or, with `size`, scaled to fit a square of that side. Throws Glib::Error.
+  static Glib::RefPtr<Gdk::Pixbuf> decode_file(const std::string& path, std::size_t largest, int size = -1);
 
   // Whether an image is kept under `key`.
   bool contains(const std::string& key) const { return m_images.count(key) != 0; }

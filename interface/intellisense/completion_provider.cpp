@@ -8,6 +8,7 @@
 #include <glibmm/markup.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/intellisense/proposal.hpp"
 #include "vossa/helpers/sql_splitter.hpp"
 
@@ -49,7 +50,15 @@ void bridge_populate_async(GtkSourceCompletionProvider* self, GtkSourceCompletio
                            GCancellable* cancellable, GAsyncReadyCallback callback, gpointer user_data) {
   GTask* task = g_task_new(self, cancellable, callback, user_data);
   auto* owner = owner_of(self);
-  GListModel* model = owner ? owner->populate(context) : nullptr;
+  GListModel* model = nullptr;
+  try {
+    model = owner ? owner->populate(context) : nullptr;
+  } catch (...) {
+    // The engine waits for its answer: it gets one before the guard reports the failure.
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "the proposals could not be made");
+    g_object_unref(task);
+    throw;
+  }
   if (model) g_task_return_pointer(task, model, g_object_unref);
   else g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "no proposals");
   g_object_unref(task);
@@ -73,15 +82,17 @@ void bridge_activate(GtkSourceCompletionProvider* self, GtkSourceCompletionConte
   if (auto* owner = owner_of(self)) owner->activate(context, proposal);
 }
 
+// Each entry is guarded: the engine calls it through C, where an exception would end the program.
 void orvandel_completion_bridge_iface_init(GtkSourceCompletionProviderInterface* iface) {
-  iface->get_title = bridge_get_title;
-  iface->get_priority = bridge_get_priority;
-  iface->is_trigger = bridge_is_trigger;
-  iface->populate_async = bridge_populate_async;
-  iface->populate_finish = bridge_populate_finish;
-  iface->refilter = bridge_refilter;
-  iface->display = bridge_display;
-  iface->activate = bridge_activate;
+  using orvandel::interface::helpers::SignalGuard;
+  iface->get_title = SignalGuard::callback<bridge_get_title>();
+  iface->get_priority = SignalGuard::callback<bridge_get_priority>();
+  iface->is_trigger = SignalGuard::callback<bridge_is_trigger>();
+  iface->populate_async = SignalGuard::callback<bridge_populate_async>();
+  iface->populate_finish = SignalGuard::callback<bridge_populate_finish>();
+  iface->refilter = SignalGuard::callback<bridge_refilter>();
+  iface->display = SignalGuard::callback<bridge_display>();
+  iface->activate = SignalGuard::callback<bridge_activate>();
 }
 
 }  // namespace
@@ -205,7 +216,9 @@ bool CompletionProvider::same_word(const std::string& a, const std::string& b) {
 }
 
 bool CompletionProvider::takes_word(OrvandelProposal* proposal, const std::string& word) {
-  return proposal && same_word(Proposal::get_insert(proposal), word);
+  // A name typed in full is the same word, whether or not accepting would quote it.
+  return proposal && (same_word(Proposal::get_insert(proposal), word) ||
+                      (Proposal::is_identifier(proposal) && same_word(Proposal::get_name(proposal), word)));
 }
 
 std::string CompletionProvider::typed_word(GtkSourceCompletionContext* context) {
@@ -290,7 +303,9 @@ void CompletionProvider::refilter(GtkSourceCompletionContext* context, GListMode
     return;
   }
   const std::string word = get_context_word(context);
-  const bool narrows = !m_filled_word.empty() && word.size() >= m_filled_word.size() &&
+  // An opening quote alone was filled for nothing: the name typed after it needs proposals.
+  const bool narrows = m_filled_word.find_first_not_of("`'\"") != std::string::npos &&
+                       word.size() >= m_filled_word.size() &&
                        word.compare(0, m_filled_word.size(), m_filled_word) == 0 &&
                        word.find('.', m_filled_word.size()) == std::string::npos;
   if (!narrows) {

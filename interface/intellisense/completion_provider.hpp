@@ -36,7 +36,7 @@ public:
   // The proposals of the last population.
   GListStore* get_store() const { return m_store; }
   // Whether accepting `proposal` where `word` stands would put the same word back, in any letter
-  // case: a keyword typed in full, not a snippet named by it.
+  // case: a keyword or a name typed in full (quoting aside), not a snippet named by it.
   static bool takes_word(OrvandelProposal* proposal, const std::string& word);
   // The context of the last population (tests accept proposals through it), or null.
   GtkSourceCompletionContext* get_last_context() const;

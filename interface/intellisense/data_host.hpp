@@ -11,6 +11,7 @@
 #include <glibmm/refptr.h>
 
 #include "interface/intellisense/member_detail.hpp"
+#include "vossa/supports/database/mysql/mysql_names.hpp"
 
 namespace orvandel::interface::intellisense {
 
@@ -63,6 +64,11 @@ public:
 
   std::string get_database_default() const;
   void set_database_default(const std::string& database_default);
+  // Whose reserved words the server has, which decides the names completion quotes; ANY until the
+  // collector has asked the server.
+  using Dialect = vossa::supports::database::mysql::MySQLNames::Dialect;
+  Dialect get_dialect() const { return m_dialect.load(); }
+  void set_dialect(Dialect dialect) { m_dialect.store(dialect); }
   bool get_thread_exited() const { return m_thread_exited.load(); }
   void set_thread_exited(bool exited) { m_thread_exited.store(exited); }
 
@@ -76,6 +82,7 @@ private:
   std::unordered_map<std::string, Member> m_members;
   std::string m_database_default;
   std::atomic<bool> m_thread_exited{false};
+  std::atomic<Dialect> m_dialect{Dialect::ANY};
 };
 
 }  // namespace orvandel::interface::intellisense

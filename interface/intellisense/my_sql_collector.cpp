@@ -8,6 +8,7 @@
 #include "interface/intellisense/data_host.hpp"
 #include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/supports/database/mysql/mysql_catalogue.hpp"
 
 namespace orvandel::interface::intellisense {
 
@@ -40,6 +41,9 @@ std::string MySQLCollector::schema_list(Connection& connection, const std::vecto
 std::vector<std::string> MySQLCollector::collect_databases(DataHost& data_host, Connection& connection) {
   std::vector<std::string> databases;
   if (connection.get_status() != DBStatus::Opened) return databases;
+  data_host.set_dialect(vossa::supports::database::mysql::MySQLCatalogue::is_mariadb(connection.get_version())
+                            ? DataHost::Dialect::MARIADB
+                            : DataHost::Dialect::MYSQL);
   auto rows = connection.execute_as_model("SHOW DATABASES;");
   for (guint r = 0; rows && r < rows->get_n_rows(); ++r) {
     std::string name = text_at(*rows, 0, r);

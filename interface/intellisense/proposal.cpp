@@ -7,6 +7,7 @@
 struct _OrvandelProposal {
   GObject parent_instance;
   std::string* fields;  // icon, schema, name, type-name, detail, comment, insert
+  bool identifier;
 };
 
 struct OrvandelProposalClass {
@@ -25,7 +26,10 @@ void orvandel_proposal_iface_init(GtkSourceCompletionProposalInterface*) {}
 G_DEFINE_TYPE_WITH_CODE(OrvandelProposal, orvandel_proposal, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(GTK_SOURCE_TYPE_COMPLETION_PROPOSAL, orvandel_proposal_iface_init))
 
-static void orvandel_proposal_init(OrvandelProposal* self) { self->fields = new std::string[N_FIELDS]; }
+static void orvandel_proposal_init(OrvandelProposal* self) {
+  self->fields = new std::string[N_FIELDS];
+  self->identifier = false;
+}
 
 static void orvandel_proposal_finalize(GObject* object) {
   delete[] reinterpret_cast<OrvandelProposal*>(object)->fields;
@@ -79,5 +83,7 @@ const std::string& Proposal::get_type_name(OrvandelProposal* proposal) { return 
 const std::string& Proposal::get_detail(OrvandelProposal* proposal) { return proposal->fields[4]; }
 const std::string& Proposal::get_comment(OrvandelProposal* proposal) { return proposal->fields[5]; }
 const std::string& Proposal::get_insert(OrvandelProposal* proposal) { return proposal->fields[6]; }
+bool Proposal::is_identifier(OrvandelProposal* proposal) { return proposal->identifier; }
+void Proposal::set_identifier(OrvandelProposal* proposal, bool identifier) { proposal->identifier = identifier; }
 
 }  // namespace orvandel::interface::intellisense

@@ -11,7 +11,9 @@ namespace orvandel::interface::intellisense {
 // One row of the completion popup: a small GObject implementing GtkSourceCompletionProposal, with
 // the string properties "icon", "schema", "name", "type-name", "detail" and "comment" (the filter
 // matches "name"). "type-name", "detail" and "comment" hold Pango markup, already escaped where
-// they carry stored text; the text that accepting the row inserts is kept apart, unescaped.
+// they carry stored text; the text that accepting the row inserts is kept apart, unescaped. A row of
+// a name of the server's (a table, a column, a stored routine) says so: its insert text is the name
+// as the server reads it back, quoted where it must be.
 class Proposal {
 public:
   Proposal() = delete;
@@ -29,6 +31,8 @@ public:
   static const std::string& get_detail(OrvandelProposal* proposal);
   static const std::string& get_comment(OrvandelProposal* proposal);
   static const std::string& get_insert(OrvandelProposal* proposal);
+  static bool is_identifier(OrvandelProposal* proposal);
+  static void set_identifier(OrvandelProposal* proposal, bool identifier);
 };
 
 }  // namespace orvandel::interface::intellisense

@@ -2,6 +2,7 @@
 
 #include <gtksourceview/gtksource.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/intellisense/call_tip.hpp"
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/data_host_manager.hpp"
@@ -25,7 +26,9 @@ gboolean hover_populate(GtkSourceHoverProvider* self, GtkSourceHoverContext* con
   return TRUE;
 }
 
-void orvandel_hover_bridge_iface_init(GtkSourceHoverProviderInterface* iface) { iface->populate = hover_populate; }
+void orvandel_hover_bridge_iface_init(GtkSourceHoverProviderInterface* iface) {
+  iface->populate = orvandel::interface::helpers::SignalGuard::callback<hover_populate>();
+}
 
 }  // namespace
 

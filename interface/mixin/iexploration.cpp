@@ -29,6 +29,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/row_copy.hpp"
 #include "vossa/transform/row_literals.hpp"
@@ -267,7 +268,7 @@ void IExploration::object_delete(DbObject kind, const std::string& database, con
   // A kind the dialect cannot drop is a failure, never a silent success.
   if (sql.empty())
     throw Glib::Error(g_quark_from_static_string("Exploration"), 3, "Objects of this kind cannot be dropped here");
-  conn->execute_no_query(sql);
+  vossa::supports::database::SessionTransaction::execute_committing(*conn, sql);
 }
 
 void IExploration::object_rename(DbObject kind, const std::string& database, const std::string& schema,
@@ -276,7 +277,7 @@ void IExploration::object_rename(DbObject kind, const std::string& database, con
   const std::string sql = conn->statement()->rename_object(kind, database, schema, name_old, name_new);
   if (sql.empty())
     throw Glib::Error(g_quark_from_static_string("Exploration"), 1, "Objects of this kind cannot be renamed here");
-  conn->execute(sql);
+  vossa::supports::database::SessionTransaction::execute_committing(*conn, sql);
 }
 
 void IExploration::object_truncate(DbObject kind, const std::string& database, const std::string& schema,
@@ -284,7 +285,8 @@ void IExploration::object_truncate(DbObject kind, const std::string& database, c
   if (kind != DbObject::TABLE)
     throw Glib::Error(g_quark_from_static_string("Exploration"), 2, "Only tables can be emptied");
   auto conn = connection();
-  conn->execute_no_query(conn->statement()->empty_table(database, schema, name));
+  vossa::supports::database::SessionTransaction::execute_committing(
+      *conn, conn->statement()->empty_table(database, schema, name));
 }
 
 std::string IExploration::object_source(DbObject kind, const std::string& database, const std::string& schema,
@@ -292,6 +294,7 @@ std::string IExploration::object_source(DbObject kind, const std::string& databa
   auto conn = connection();
   if (auto meta = meta_for(kind, database, schema, name)) {
     conn->adapter()->fill_meta_object(*meta, false, true);
+    if (auto* table = dynamic_cast<model::meta::MetaTable*>(meta.get())) conn->adapter()->fill_declared_methods(*table);
     return conn->builder()->build_create(*meta, true);
   }
   int column = 0;
@@ -413,6 +416,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
       const std::string& db = kind == DbObject::DATABASE ? name : database;
       auto meta = model::meta::MetaSchema::create_with_names(db, name);
       adapter->fill_meta_object(*meta, true, true);
+      for (const auto& table : meta->get_tables()) adapter->fill_declared_methods(*table);
       write(stream, database_defaults(*adapter, *builder, name));
       dump_tables(name, *meta, meta->get_tables());
       break;
@@ -420,6 +424,7 @@ void IExploration::object_dump(const Glib::RefPtr<Gio::OutputStream>& stream, Db
     case DbObject::TABLE: {
       auto meta = model::meta::MetaTable::create_with_names(database, schema, name);
       adapter->fill_meta_object(*meta, false, true);
+      adapter->fill_declared_methods(*meta);
       dump_tables(schema, *meta, {meta});
       break;
     }

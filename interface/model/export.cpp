@@ -1,7 +1,10 @@
 #include "interface/model/export.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -10,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include "interface/model/canvas.hpp"
+#include "interface/model/node.hpp"
 
 namespace orvandel::interface::model {
 
@@ -38,6 +42,27 @@ void finish(cairo_t* cr, cairo_surface_t* surface, const std::string& filename) 
   check(cairo_surface_status(surface), filename);
 }
 
+// The nodes drawn at rest while it lives: a file shows the model, not the selection's frame and
+// handles, a hover or an edit in progress on screen.
+class AtRest {
+public:
+  explicit AtRest(Canvas& canvas) {
+    for (const auto& node : *canvas.get_nodes()) {
+      if (!node || node->get_mode() == NodeMode::NONE) continue;
+      m_modes.emplace_back(node, node->get_mode());
+      node->reset_mode();
+    }
+  }
+  ~AtRest() {
+    for (const auto& [node, mode] : m_modes) node->set_mode(mode);
+  }
+  AtRest(const AtRest&) = delete;
+  AtRest& operator=(const AtRest&) = delete;
+
+private:
+  std::vector<std::pair<NodePtr, std::uint32_t>> m_modes;
+};
+
 void render_background(Canvas& canvas, cairo_t* cr, double x, double y, double w, double h) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_render_background(gtk_widget_get_style_context(GTK_WIDGET(canvas.gobj())), cr, x, y, w, h);
@@ -46,6 +71,7 @@ void render_background(Canvas& canvas, cairo_t* cr, double x, double y, double w
 }  // namespace
 
 void Export::to_pdf(const std::string& filename) {
+  AtRest rest(m_canvas);
   const Canvas::Rect r = m_canvas.document_rectangle();
   SurfacePtr surface(cairo_pdf_surface_create(filename.c_str(), 612, 792));
   check(cairo_surface_status(surface.get()), filename);
@@ -63,6 +89,7 @@ void Export::to_pdf(const std::string& filename) {
 }
 
 void Export::to_png(const std::string& filename, bool transparent) {
+  AtRest rest(m_canvas);
   const Canvas::Rect r = m_canvas.document_rectangle();
   const int width = static_cast<int>(r.width + 20), height = static_cast<int>(r.height + 20);
   SurfacePtr surface(cairo_image_surface_create(transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
@@ -77,6 +104,7 @@ void Export::to_png(const std::string& filename, bool transparent) {
 }
 
 void Export::to_svg(const std::string& filename) {
+  AtRest rest(m_canvas);
   const Canvas::Rect r = m_canvas.document_rectangle();
   SurfacePtr surface(
       cairo_svg_surface_create(filename.c_str(), static_cast<int>(r.width + 20), static_cast<int>(r.height + 20)));

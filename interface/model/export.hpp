@@ -8,7 +8,8 @@ class Canvas;
 
 // Renders the nodes of a canvas into a file: a one-page PDF (US Letter, the drawing fitted within
 // 36-point margins), a PNG picture or an SVG drawing (both at scale 1 with a 10-pixel margin). The
-// grid, page lines and selection band of the screen are left out.
+// grid, page lines and selection band of the screen are left out, and so are the marks of the
+// selection, hover and editing: every node is drawn at rest.
 //
 // Every operation throws Glib::Error (G_FILE_ERROR) when cairo cannot make the surface (a path that
 // cannot be written, a picture past cairo's size limit) or fails while drawing or writing.

@@ -7,7 +7,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "interface/helpers/image_cache.hpp"
 #include "interface/model/none_style.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
 namespace orvandel::interface::model {
@@ -52,12 +54,11 @@ void Image::load_image(const std::string& path) {
   if (path.empty()) return;
   const std::string file = resolve_filename(path);
   if (file.empty()) throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Cannot resolve " + path);
-  // A pipe or a device would hold the reader forever; inside a model a link is not followed either.
+  // Inside a model a link is not followed; the gate refuses pipes, devices and oversized files.
   struct stat st;
-  const int found = m_from_document ? lstat(file.c_str(), &st) : stat(file.c_str(), &st);
-  if (found != 0 || !S_ISREG(st.st_mode))
+  if (m_from_document && (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
     throw Glib::FileError(Glib::FileError::NO_SUCH_ENTITY, "Not a regular file: " + file);
-  set_pixbuf(Gdk::Pixbuf::create_from_file(file));
+  set_pixbuf(helpers::ImageCache::decode_file(file, ::orvandel::model::core::RegularFile::LARGEST_VALUE));
   m_stored = true;
 }
 

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gdkmm/clipboard.h>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/weak_object.hpp"
 #include "interface/model/canvas.hpp"
 
@@ -109,7 +110,7 @@ void ModelClipboard::paste(Canvas& canvas, int flag) {
   if (gdk_content_formats_contain_gtype(formats, node_list_type())) {
     gdk_clipboard_read_value_async(
         clipboard, node_list_type(), G_PRIORITY_DEFAULT, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
+        helpers::SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Request> request(static_cast<Request*>(data));
           GError* error = nullptr;
           const GValue* value = gdk_clipboard_read_value_finish(GDK_CLIPBOARD(source), result, &error);
@@ -119,12 +120,11 @@ void ModelClipboard::paste(Canvas& canvas, int flag) {
           auto* nodes =
               G_VALUE_HOLDS(value, node_list_type()) ? static_cast<NodeList*>(g_value_get_boxed(value)) : nullptr;
           if (target && nodes) target->paste_nodes(*nodes, request->flag);
-        },
+        }),
         request);
   } else if (offers_image(formats)) {
     gdk_clipboard_read_texture_async(
-        clipboard, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
+        clipboard, nullptr, helpers::SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Request> request(static_cast<Request*>(data));
           GError* error = nullptr;
           GdkTexture* texture = gdk_clipboard_read_texture_finish(GDK_CLIPBOARD(source), result, &error);
@@ -135,12 +135,11 @@ void ModelClipboard::paste(Canvas& canvas, int flag) {
           g_object_unref(texture);
           if (target && pixbuf) target->paste_image(Glib::wrap(pixbuf), request->flag);
           else if (pixbuf) g_object_unref(pixbuf);
-        },
+        }),
         request);
   } else if (offers_text(formats)) {
     gdk_clipboard_read_text_async(
-        clipboard, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
+        clipboard, nullptr, helpers::SignalGuard::callback([](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Request> request(static_cast<Request*>(data));
           GError* error = nullptr;
           char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
@@ -148,7 +147,7 @@ void ModelClipboard::paste(Canvas& canvas, int flag) {
           Glib::RefPtr<Gtk::Widget> hold;
           if (Canvas* target = alive(request->canvas, hold)) target->paste_text(text, request->flag);
           g_free(text);
-        },
+        }),
         request);
   } else {
     delete request;

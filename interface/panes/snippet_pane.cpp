@@ -65,10 +65,10 @@ SnippetPane::SnippetPane() : Glib::ObjectBase("OrvandelSnippetPane") {
   adw_combo_row_set_model(ADW_COMBO_ROW(m_combo_category), G_LIST_MODEL(m_categories->gobj()));
 
   m_filter = Glib::wrap(GTK_FILTER(gtk_custom_filter_new(
-      +[](gpointer item, gpointer self) -> gboolean {
+      helpers::SignalGuard::callback([](gpointer item, gpointer self) -> gboolean {
         auto* unit = dynamic_cast<intellisense::CodeUnit*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(item)));
         return unit && static_cast<SnippetPane*>(self)->matches(*unit);
-      },
+      }),
       this, nullptr)));
   m_filter_model = Gtk::FilterListModel::create(nullptr, m_filter);
   m_selection = Gtk::SingleSelection::create(m_filter_model);

@@ -42,6 +42,7 @@
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/contracts/database/istatement.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 
 namespace orvandel::interface::repository {
 
@@ -220,7 +221,7 @@ void RepositoryPane::build_tree(AsyncCallback<void> callback) {
   std::string initial = server ? server->get_initial() : std::string();
   read_databases([this, initial, callback](const Databases* read) {
     const Databases databases = read ? *read : Databases();
-    std::string chosen = initial;
+    std::string chosen = databases.count(m_start_database) ? m_start_database : initial;
     if (chosen.empty() && !databases.empty()) chosen = databases.begin()->first;
     auto root = Store::create();
     std::vector<Glib::RefPtr<MetaItem>> items;
@@ -477,7 +478,31 @@ void RepositoryPane::tree_list_refresh(const Row& given) {
   m_loading.erase(object.get());
   object->reset();
   if (object->character() == DbObject::DATABASE) static_cast<MetaDatabase&>(*object).get_schemas().clear();
+  // What was open under the node opens again once its children are read (a designer's save
+  // refreshes the database while the user works in its tables).
+  Paths open;
+  std::function<void(const Row&, Path)> walk = [&](const Row& parent, Path path) {
+    for (guint i = 0;; ++i) {
+      auto child = parent->get_child_row(i);
+      if (!child) break;
+      auto item = MetaItem::object_of(child->get_item());
+      if (!item) continue;
+      Path below = path;
+      below.push_back(item->get_name());
+      if (child->get_expanded()) {
+        open.push_back(below);
+        walk(child, below);
+      }
+    }
+  };
+  walk(target, {});
   rebuild_row(target);
+  if (!open.empty()) {
+    helpers::WeakObject<Gtk::TreeListRow> weak(target);
+    m_pending_expand = std::make_shared<std::function<void()>>([this, weak, open] {
+      if (auto again = weak.get()) reopen(again, open);
+    });
+  }
   // A database's refresh also shows the databases made or dropped since.
   if (object->character() == DbObject::DATABASE) refresh_databases();
 }
@@ -511,6 +536,15 @@ void RepositoryPane::refresh_databases() {
       }
     }
   });
+}
+
+void RepositoryPane::reopen(const Row& row, const Paths& open) {
+  for (const auto& path : open) {
+    Row at = row;
+    for (const auto& name : path)
+      if (!(at = at ? tree_list_locate(at, name, false) : nullptr)) break;
+    if (at) at->set_expanded(true);
+  }
 }
 
 // An expanded node is read again now, so that the tree follows the server at once.
@@ -555,8 +589,10 @@ void RepositoryPane::rename_to(const Row& row, const std::string& typed) {
   std::string sql =
       statement->rename_object(object->character(), object->get_database(), object->get_schema(), old_name, name);
   helpers::WeakObject<Gtk::TreeListRow> weak(row);
-  m_connection->execute_no_query_async(
-      sql,
+  m_connection->run_async<std::int64_t>(
+      [connection = m_connection, sql] {
+        return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+      },
       [this, object, old_name, name, weak](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         if (result->failed()) {
           show_error(
@@ -599,8 +635,10 @@ void RepositoryPane::tree_list_delete(const Row& row) {
   std::string sql =
       statement->drop_object(object->character(), object->get_database(), object->get_schema(), object->get_name(), "");
   helpers::WeakObject<Gtk::TreeListRow> weak_parent(row->get_parent());
-  m_connection->execute_no_query_async(
-      sql,
+  m_connection->run_async<std::int64_t>(
+      [connection = m_connection, sql] {
+        return vossa::supports::database::SessionTransaction::execute_committing(*connection, sql);
+      },
       [this, object, weak_parent, cancellable = m_cancellable,
        closed = m_workspace_closed](const std::shared_ptr<AsyncResult<std::int64_t>>& result) {
         // An answer already on its way when the pane or its workspace went is dropped here.

@@ -49,6 +49,9 @@ public:
   void initialize_async(contracts::ide::IWorkspace& workspace, const Connection& connection,
                         vossa::foundation::AsyncCallback<void> callback) override;
   void initialize_finish(const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) override;
+  // The database the tree opens on when it is built, while the server has it; else the profile's,
+  // else the first.
+  void set_start_database(const std::string& database) { m_start_database = database; }
   Row tree_list_locate(const Row& row, const std::string& name, bool select) override;
   void tree_list_refresh(const Row& row) override;
   void refresh_object(const contracts::ide::SavedObject& saved) override;
@@ -129,6 +132,12 @@ private:
   std::string m_explored;
   // A table row waiting for its database's children before it can be expanded and selected.
   std::shared_ptr<std::function<void()>> m_pending_expand;
+  std::string m_start_database;
+  // Names from a node down to one below it.
+  using Path = std::vector<std::string>;
+  using Paths = std::vector<Path>;
+  // Expands the rows `open` names under `row` (parents first).
+  void reopen(const Row& row, const Paths& open);
   sigc::signal<void(Gtk::PopoverMenu*)> m_signal_popup_menu;
 };
 

@@ -117,6 +117,8 @@ void LayoutSetting::load(const std::string& path) {
   m_views = read_views(object, "views");
   m_favorites = read_views(object, "favorites");
   m_recents = read_views(object, "recents");
+  JsonNode* database = nullptr;
+  m_database = member_type(object, "database", &database) == G_TYPE_STRING ? json_node_get_string(database) : "";
   m_path = path;
 }
 
@@ -138,6 +140,10 @@ std::string LayoutSetting::to_text() const {
     json_builder_begin_array(b);
     for (const auto& view : *views) write_view(b, *view);
     json_builder_end_array(b);
+  }
+  if (!m_database.empty()) {
+    json_builder_set_member_name(b, "database");
+    json_builder_add_string_value(b, m_database.c_str());
   }
   json_builder_end_object(b);
   std::unique_ptr<JsonNode, JsonNodeFree> root(json_builder_get_root(b));

@@ -10,8 +10,8 @@ namespace orvandel::interface::setting {
 
 class WorkView;
 
-// What a workspace reopens: its open pages, favourite pages and recent pages, kept in the
-// connection's layout.json.
+// What a workspace reopens: its open pages, favourite pages and recent pages, and the database it
+// worked in, kept in the connection's layout.json.
 class LayoutSetting {
 public:
   using Views = std::vector<std::shared_ptr<WorkView>>;
@@ -43,6 +43,9 @@ public:
   void set_views(Views views) { m_views = std::move(views); }
   void set_favorites(Views views) { m_favorites = std::move(views); }
   void set_recents(Views views) { m_recents = std::move(views); }
+  // The database the workspace worked in when it closed (empty: none named).
+  const std::string& get_database() const { return m_database; }
+  void set_database(const std::string& database) { m_database = database; }
 
   // The path of the last successful load, or empty.
   const std::string& get_path() const { return m_path; }
@@ -57,6 +60,7 @@ private:
   Views m_views;
   Views m_favorites;
   Views m_recents;
+  std::string m_database;
 };
 
 }  // namespace orvandel::interface::setting

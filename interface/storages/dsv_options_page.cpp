@@ -25,7 +25,10 @@ namespace {
 
 constexpr const char* separators[] = {",", "\t", ";", "|"};
 constexpr const char* row_separators[] = {"\r\n", "\r", "\n"};
-constexpr const char* null_texts[] = {"", "undefined", "\\N"};
+constexpr const char* null_texts[] = {"", "undefined", "\\N", "NULL"};
+// The word NULL unquoted: what the client reads as NULL with no escape character, so that a file it
+// loads keeps its NULLs and its backslashes (the README's LOAD DATA line).
+constexpr guint null_word = 3;
 
 template <std::size_t N> std::string choice(const char* const (&values)[N], guint selected) {
   return values[selected < N ? selected : 0];
@@ -90,7 +93,7 @@ void DsvOptionsPage::initialize() {
   const bool fixed = format == "csv" || format == "tsv";
   adw_combo_row_set_selected(combo_dsv_separator, format == "csv" ? 0 : format == "tsv" ? 1 : 2);
   gtk_widget_set_sensitive(GTK_WIDGET(combo_dsv_separator), !fixed);
-  adw_combo_row_set_selected(combo_null_text, 0);
+  adw_combo_row_set_selected(combo_null_text, null_word);
   adw_combo_row_set_selected(combo_quote_time, 0);
   adw_combo_row_set_selected(combo_row_separator, 0);
   qualifier_changed_handler();

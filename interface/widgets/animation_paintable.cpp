@@ -5,6 +5,8 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
+#include "marnel/core/regular_file.hpp"
+
 namespace orvandel::interface::widgets {
 
 Glib::RefPtr<AnimationPaintable> AnimationPaintable::create() {
@@ -21,8 +23,13 @@ AnimationPaintable::~AnimationPaintable() {
 
 void AnimationPaintable::load_file(const std::string& filepath) {
   m_filename = filepath;
+  const std::string bytes = ::orvandel::model::core::RegularFile::read(filepath);
+  GBytes* held = g_bytes_new(bytes.data(), bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(held);
+  g_bytes_unref(held);
   GError* error = nullptr;
-  GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(filepath.c_str(), &error);
+  GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_stream(stream, nullptr, &error);
+  g_object_unref(stream);
   if (!animation) throw Glib::Error(error);
   play(animation);
 }

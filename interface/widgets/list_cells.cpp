@@ -59,6 +59,11 @@ Glib::RefPtr<Gtk::SignalListItemFactory> ListCells::label(std::size_t column) {
     auto* cell = Gtk::make_managed<Gtk::Inscription>();
     cell->set_xalign(0);
     cell->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    // A name broken inside a word gets no hyphen the name does not have.
+    Pango::AttrList attributes;
+    auto whole = Pango::Attribute::create_attr_insert_hyphens(false);
+    attributes.insert(whole);
+    cell->set_attributes(attributes);
     cell->set_hexpand(true);
     item->set_child(*cell);
   });

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/widgets/button_names.hpp"
 
 namespace orvandel::interface::widgets {
@@ -116,7 +117,8 @@ void install_item_layout(GtkWidget* inner) {
     return;
   // Kept off by one so that a spacing of 0 still marks the box.
   g_object_set_data(G_OBJECT(inner), ITEM_SPACING, GINT_TO_POINTER(gtk_box_get_spacing(GTK_BOX(inner)) + 1));
-  gtk_widget_set_layout_manager(inner, gtk_custom_layout_new(nullptr, measure_item, allocate_item));
+  gtk_widget_set_layout_manager(inner, gtk_custom_layout_new(nullptr, helpers::SignalGuard::callback<measure_item>(),
+                                                             helpers::SignalGuard::callback<allocate_item>()));
 }
 
 template <class F> void for_each_item(Gtk::Box& toolbar, F&& f) {
@@ -161,8 +163,9 @@ void Toolbar::setup() {
   if (get_orientation() == Gtk::Orientation::HORIZONTAL) {
     m_row = true;
     m_spacing = get_spacing();
-    gtk_widget_set_layout_manager(GTK_WIDGET(gobj()),
-                                  gtk_custom_layout_new(nullptr, &Toolbar::measure_row, &Toolbar::allocate_row));
+    gtk_widget_set_layout_manager(
+        GTK_WIDGET(gobj()), gtk_custom_layout_new(nullptr, helpers::SignalGuard::callback<&Toolbar::measure_row>(),
+                                                  helpers::SignalGuard::callback<&Toolbar::allocate_row>()));
     set_overflow(Gtk::Overflow::HIDDEN);
   }
   auto scroll = Gtk::EventControllerScroll::create();

@@ -70,6 +70,85 @@ void set_icon(Gtk::Image& image, const Glib::RefPtr<ConnectionItem>& item) {
 
 bool is_placeholder(const Glib::RefPtr<ConnectionItem>& item) { return item && item->get_kind() == Kind::Placeholder; }
 
+// A column of the table view: the name with its expander and icon, or the text of a server's property.
+Glib::RefPtr<Gtk::ColumnViewColumn> detail_column(const Glib::ustring& title,
+                                                  std::function<std::string(const model::setting::Server&)> text,
+                                                  bool name_column) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([name_column](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    if (name_column) {
+      auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
+      expander->set_indent_for_icon(false);
+      auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+      auto* image = Gtk::make_managed<Gtk::Image>();
+      image->set_valign(Gtk::Align::CENTER);
+      auto* label = Gtk::make_managed<Gtk::Inscription>();
+      label->set_hexpand(true);
+      label->set_xalign(0);
+      box->append(*image);
+      box->append(*label);
+      expander->set_child(*box);
+      list_item->set_child(*expander);
+    } else {
+      auto* label = Gtk::make_managed<Gtk::Inscription>();
+      gtk_inscription_set_text_overflow(label->gobj(), GTK_INSCRIPTION_OVERFLOW_ELLIPSIZE_END);
+      label->set_xalign(0);
+      list_item->set_child(*label);
+    }
+  });
+  factory->signal_bind().connect([name_column, text](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto item = item_of(list_item->get_item());
+    if (name_column) {
+      auto* expander = dynamic_cast<Gtk::TreeExpander*>(list_item->get_child());
+      expander->set_list_row(std::dynamic_pointer_cast<Gtk::TreeListRow>(list_item->get_item()));
+      auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
+      auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+      auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
+      set_icon(*image, item);
+      label->set_text(item ? item->get_name() : "");
+      return;
+    }
+    auto* label = dynamic_cast<Gtk::Inscription*>(list_item->get_child());
+    bool server = item && item->get_server() && item->get_kind() == Kind::Server;
+    label->set_text(server ? text(*item->get_server()) : std::string());
+  });
+  auto column = Gtk::ColumnViewColumn::create(title, factory);
+  column->set_resizable(true);
+  column->set_expand(true);
+  if (name_column) column->set_fixed_width(150);
+  return column;
+}
+
+// A row of the favourites or recents: icon, title and provider.
+Glib::RefPtr<Gtk::SignalListItemFactory> mate_factory() {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_icon_size(Gtk::IconSize::LARGE);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_hexpand(true);
+    title->set_xalign(0);
+    auto* provider = Gtk::make_managed<Gtk::Label>();
+    provider->add_css_class("dim-label");
+    box->append(*image);
+    box->append(*title);
+    box->append(*provider);
+    list_item->set_child(*box);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+    auto item = item_of(list_item->get_item());
+    auto* box = dynamic_cast<Gtk::Box*>(list_item->get_child());
+    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
+    auto* title = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
+    auto* provider = dynamic_cast<Gtk::Label*>(title->get_next_sibling());
+    set_icon(*image, item);
+    title->set_text(item ? item->get_name() : "");
+    provider->set_text(item && item->get_server() ? item->get_server()->get_provider() : "");
+  });
+  return factory;
+}
+
 }  // namespace
 
 ConnectionView::ConnectionView(Workbench& window) : Gtk::Box(Gtk::Orientation::VERTICAL), m_window(window) {
@@ -134,9 +213,16 @@ ConnectionView::~ConnectionView() {
 }
 
 void ConnectionView::build_views() {
-  // Icon view: an icon over the name.
-  auto icon_factory = Gtk::SignalListItemFactory::create();
-  icon_factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+  build_icon_view();
+  build_table_view();
+  attach_view_keys();
+  build_mate_lists();
+}
+
+// An icon over the name; a press selects, a double press opens, a secondary press shows the menu.
+void ConnectionView::build_icon_view() {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& list_item) {
     auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
     expander->set_indent_for_icon(false);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
@@ -168,7 +254,7 @@ void ConnectionView::build_views() {
     box->add_controller(click);
     list_item->set_child(*expander);
   });
-  icon_factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
     auto* expander = dynamic_cast<Gtk::TreeExpander*>(list_item->get_child());
     auto row = std::dynamic_pointer_cast<Gtk::TreeListRow>(list_item->get_item());
     expander->set_list_row(row);
@@ -179,89 +265,47 @@ void ConnectionView::build_views() {
     set_icon(*image, item);
     label->set_text(item ? item->get_name() : "");
   });
-  m_view_iconic->set_factory(icon_factory);
+  m_view_iconic->set_factory(factory);
   m_view_iconic->set_model(m_selection);
   m_view_iconic->signal_activate().connect([this](guint position) {
     m_selection->set_selected(position);
     activate("starter.open");
   });
+}
 
-  // Table view: one column per connection property.
-  using Text = std::function<std::string(const model::setting::Server&)>;
-  auto add_column = [this](const Glib::ustring& title, Text text, bool name_column) {
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([name_column](const Glib::RefPtr<Gtk::ListItem>& list_item) {
-      if (name_column) {
-        auto* expander = Gtk::make_managed<Gtk::TreeExpander>();
-        expander->set_indent_for_icon(false);
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        auto* image = Gtk::make_managed<Gtk::Image>();
-        image->set_valign(Gtk::Align::CENTER);
-        auto* label = Gtk::make_managed<Gtk::Inscription>();
-        label->set_hexpand(true);
-        label->set_xalign(0);
-        box->append(*image);
-        box->append(*label);
-        expander->set_child(*box);
-        list_item->set_child(*expander);
-      } else {
-        auto* label = Gtk::make_managed<Gtk::Inscription>();
-        gtk_inscription_set_text_overflow(label->gobj(), GTK_INSCRIPTION_OVERFLOW_ELLIPSIZE_END);
-        label->set_xalign(0);
-        list_item->set_child(*label);
-      }
-    });
-    factory->signal_bind().connect([name_column, text](const Glib::RefPtr<Gtk::ListItem>& list_item) {
-      auto item = item_of(list_item->get_item());
-      if (name_column) {
-        auto* expander = dynamic_cast<Gtk::TreeExpander*>(list_item->get_child());
-        expander->set_list_row(std::dynamic_pointer_cast<Gtk::TreeListRow>(list_item->get_item()));
-        auto* box = dynamic_cast<Gtk::Box*>(expander->get_child());
-        auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
-        auto* label = dynamic_cast<Gtk::Inscription*>(image->get_next_sibling());
-        set_icon(*image, item);
-        label->set_text(item ? item->get_name() : "");
-        return;
-      }
-      auto* label = dynamic_cast<Gtk::Inscription*>(list_item->get_child());
-      bool server = item && item->get_server() && item->get_kind() == Kind::Server;
-      label->set_text(server ? text(*item->get_server()) : std::string());
-    });
-    auto column = Gtk::ColumnViewColumn::create(title, factory);
-    column->set_resizable(true);
-    column->set_expand(true);
-    if (name_column) column->set_fixed_width(150);
-    m_view_detail->append_column(column);
-  };
+// One column per connection property; the name column has the tree's expander and the icon.
+void ConnectionView::build_table_view() {
   auto used = [](bool on) { return std::string(on ? _("Used") : _("Not use")); };
-  add_column(_("Name"), {}, true);
-  add_column(
-      _("Provider"), [](const auto& s) { return s.get_provider(); }, false);
-  add_column(
-      _("Database"), [](const auto& s) { return s.get_initial(); }, false);
-  add_column(
-      _("Username"), [](const auto& s) { return s.get_username(); }, false);
-  add_column(
-      _("Host"), [](const auto& s) { return s.get_host(); }, false);
-  add_column(
-      _("Port"), [](const auto& s) { return std::to_string(s.get_port()); }, false);
-  add_column(
-      _("SSL"), [used](const auto& s) { return used(s.get_ssl_using()); }, false);
-  add_column(
-      _("Tunnel"), [used](const auto& s) { return used(s.get_ssh_using()); }, false);
+  m_view_detail->append_column(detail_column(_("Name"), {}, true));
+  m_view_detail->append_column(detail_column(
+      _("Provider"), [](const auto& s) { return s.get_provider(); }, false));
+  m_view_detail->append_column(detail_column(
+      _("Database"), [](const auto& s) { return s.get_initial(); }, false));
+  m_view_detail->append_column(detail_column(
+      _("Username"), [](const auto& s) { return s.get_username(); }, false));
+  m_view_detail->append_column(detail_column(
+      _("Host"), [](const auto& s) { return s.get_host(); }, false));
+  m_view_detail->append_column(detail_column(
+      _("Port"), [](const auto& s) { return std::to_string(s.get_port()); }, false));
+  m_view_detail->append_column(detail_column(
+      _("SSL"), [used](const auto& s) { return used(s.get_ssl_using()); }, false));
+  m_view_detail->append_column(detail_column(
+      _("Tunnel"), [used](const auto& s) { return used(s.get_ssh_using()); }, false));
   m_view_detail->set_model(m_selection);
   m_view_detail->signal_activate().connect([this](guint position) {
     m_selection->set_selected(position);
     activate("starter.open");
   });
-  auto detail_click = Gtk::GestureClick::create();
-  detail_click->set_button(GDK_BUTTON_SECONDARY);
-  detail_click->signal_pressed().connect([this](int, double x, double y) {
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_SECONDARY);
+  click->signal_pressed().connect([this](int, double x, double y) {
     show_context_menu(m_menu_context_detail, *m_view_detail, x, y, get_selected_item());
   });
-  m_view_detail->add_controller(detail_click);
+  m_view_detail->add_controller(click);
+}
 
-  // The keys of both views go on to the views themselves.
+// The keys of both views go on to the views themselves.
+void ConnectionView::attach_view_keys() {
   for (Gtk::Widget* view : {static_cast<Gtk::Widget*>(m_view_iconic), static_cast<Gtk::Widget*>(m_view_detail)})
     helpers::KeyActions::attach(*view, keys(),
                                 {{"new",
@@ -283,36 +327,14 @@ void ConnectionView::build_views() {
                                   const char* name = gdk_keyval_name(keyval);
                                   LoggingService::info(nullptr, "Start view key event: %s", name ? name : "");
                                 });
+}
 
-  // Favourites and recents: icon, title and provider.
-  auto mate_factory = Gtk::SignalListItemFactory::create();
-  mate_factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_icon_size(Gtk::IconSize::LARGE);
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_hexpand(true);
-    title->set_xalign(0);
-    auto* provider = Gtk::make_managed<Gtk::Label>();
-    provider->add_css_class("dim-label");
-    box->append(*image);
-    box->append(*title);
-    box->append(*provider);
-    list_item->set_child(*box);
-  });
-  mate_factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& list_item) {
-    auto item = item_of(list_item->get_item());
-    auto* box = dynamic_cast<Gtk::Box*>(list_item->get_child());
-    auto* image = dynamic_cast<Gtk::Image*>(box->get_first_child());
-    auto* title = dynamic_cast<Gtk::Label*>(image->get_next_sibling());
-    auto* provider = dynamic_cast<Gtk::Label*>(title->get_next_sibling());
-    set_icon(*image, item);
-    title->set_text(item ? item->get_name() : "");
-    provider->set_text(item && item->get_server() ? item->get_server()->get_provider() : "");
-  });
+// The favourites and recents of the sidebar; the favourites have a menu of their own.
+void ConnectionView::build_mate_lists() {
+  auto factory = mate_factory();
   for (auto [view, selection, from_recents] : {std::tuple{m_listview_favorites, m_selection_favorites, false},
                                                std::tuple{m_listview_recents, m_selection_recents, true}}) {
-    view->set_factory(mate_factory);
+    view->set_factory(factory);
     view->set_model(selection);
     view->set_single_click_activate(false);
     view->signal_activate().connect([this, selection, from_recents](guint position) {
@@ -320,15 +342,15 @@ void ConnectionView::build_views() {
       if (item && item->get_server()) open_server_mate(item->get_server()->get_uuid(), from_recents);
     });
   }
-  auto favorites_click = Gtk::GestureClick::create();
-  favorites_click->set_button(GDK_BUTTON_SECONDARY);
-  favorites_click->signal_pressed().connect([this](int, double x, double y) {
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_SECONDARY);
+  click->signal_pressed().connect([this](int, double x, double y) {
     double px = x, py = y;
     m_listview_favorites->translate_coordinates(*this, x, y, px, py);
     m_popover_favorites.set_pointing_to(Gdk::Rectangle(static_cast<int>(px), static_cast<int>(py), 1, 1));
     m_popover_favorites.popup();
   });
-  m_listview_favorites->add_controller(favorites_click);
+  m_listview_favorites->add_controller(click);
 }
 
 void ConnectionView::initialize() {

@@ -90,7 +90,12 @@ public:
   static const helpers::KeyGroup& keys();
 
 private:
+  // The pages of the carousel (icons, table) and the sidebar's lists.
   void build_views();
+  void build_icon_view();
+  void build_table_view();
+  void attach_view_keys();
+  void build_mate_lists();
   void show_context_menu(Gtk::PopoverMenu& popover, Gtk::Widget& relative, double x, double y,
                          const Glib::RefPtr<ConnectionItem>& item);
   void on_connection_opened(const std::shared_ptr<orvandel::model::setting::Server>& saved,

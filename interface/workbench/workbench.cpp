@@ -33,6 +33,7 @@
 #include "interface/workbench/home_view.hpp"
 #include "interface/workbench/link_opener.hpp"
 #include "interface/workspace/workspace.hpp"
+#include "marnel/core/regular_file.hpp"
 #include "marnel/setting/server.hpp"
 #include "vossa/foundation/logging_service.hpp"
 
@@ -242,11 +243,14 @@ void Workbench::apply_style_sheet() {
     from_file = save_resource_to_file(builtin_style_sheet, file, failure);
     if (!from_file) LoggingService::error(nullptr, "Failed to copy style sheet: %s", failure.c_str());
   }
+  // The user's sheet is read through the file gate: a pipe or a device put in its place would hold
+  // the start for ever. What cannot be read is left where it is, and the built-in sheet serves.
   try {
-    if (from_file) m_style_sheet->load_from_path(file);
+    if (from_file) m_style_sheet->load_from_data(::orvandel::model::core::RegularFile::read(file));
     else m_style_sheet->load_from_resource(builtin_style_sheet);
   } catch (const Glib::Error& error) {
     LoggingService::error(nullptr, "Failed to load style sheet: %s", error.what());
+    if (from_file) m_style_sheet->load_from_resource(builtin_style_sheet);
   }
   Gtk::StyleContext::add_provider_for_display(get_display(), m_style_sheet, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

@@ -1,6 +1,7 @@
 #include "interface/workspace/workspace.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <typeindex>
 
 #include <adwaita.h>
@@ -26,6 +27,7 @@
 #include <gtkmm/separator.h>
 #include <gtksourceview/gtksource.h>
 
+#include "interface/actions/core/worksheet_target.hpp"
 #include "interface/business/connection_manager.hpp"
 #include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/irecoverable.hpp"
@@ -128,6 +130,28 @@ const ToolButton tools_second[] = {
     {"button", "orvandel-feature-document", N_("Document"), "tools.document", N_("Generate schema document")},
     {"split", "orvandel-feature-transfer", N_("Transfer"), "tools.transfer", N_("Data transfer")},
 };
+
+// A side pane's tooltip goes on its button in the frame's switcher: set on the pane it would show
+// over everything the pane holds, the first item of its context menus included.
+constexpr const char* switcher_tooltip = "orvandel-switcher-tooltip";
+
+void tooltips_on_switcher(PanelFrame* frame) {
+  std::vector<GtkWidget*> buttons;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+    if (GTK_IS_TOGGLE_BUTTON(widget)) {
+      buttons.push_back(widget);
+      return;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      walk(child);
+  };
+  walk(GTK_WIDGET(panel_frame_get_header(frame)));
+  const guint pages = panel_frame_get_n_pages(frame);
+  for (guint i = 0; i < pages && i < buttons.size(); ++i)
+    if (auto* tooltip =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(panel_frame_get_page(frame, i)), switcher_tooltip)))
+      gtk_widget_set_tooltip_text(buttons[i], tooltip);
+}
 
 Gtk::Box* button_content(const char* icon, const Glib::ustring& label) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
@@ -272,7 +296,7 @@ void Workspace::build_dock() {
     panel_widget_set_icon_name(widget, icon);
     panel_widget_set_title(widget, title);
     panel_widget_set_can_maximize(widget, FALSE);
-    gtk_widget_set_tooltip_text(GTK_WIDGET(widget), tooltip);
+    g_object_set_data_full(G_OBJECT(widget), switcher_tooltip, g_strdup(tooltip), g_free);
     panel_widget_set_child(widget, child.gobj());
     return widget;
   };
@@ -305,6 +329,8 @@ void Workspace::build_dock() {
     GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(paned), type);
     g_object_unref(builder);
   };
+  tooltips_on_switcher(m_frame_left);
+  tooltips_on_switcher(m_frame_right);
   GtkBuilder* builder = gtk_builder_new();
   GTK_BUILDABLE_GET_IFACE(m_dock)->add_child(GTK_BUILDABLE(m_dock), builder, G_OBJECT(m_grid), nullptr);
   g_object_unref(builder);
@@ -956,6 +982,16 @@ void Workspace::build_repository_async(const Connection& connection, Callback<vo
           settings->get_general() ? settings->get_general()->get_snippet_mode() : 0, *server, storage->get_user_data());
   }
   load_toolbar(server ? server->get_provider() : std::string());
+  // The tree opens on the database the workspace worked in when it last closed.
+  if (!m_folder.empty()) {
+    auto last = setting::LayoutSetting::create();
+    try {
+      last->load(Glib::build_filename(m_folder, "layout.json"));
+    } catch (const Glib::Error&) {
+      // The layout's own load tells what is wrong with the file.
+    }
+    m_pane_repository->set_start_database(last->get_database());
+  }
   m_pane_repository->initialize_async(*this, connection, [this, callback](const auto& result) {
     try {
       m_pane_repository->initialize_finish(result);
@@ -1313,6 +1349,7 @@ void Workspace::save_layout_from(std::size_t index, std::shared_ptr<std::vector<
     return;
   }
   if (!m_folder.empty()) {
+    if (m_connection) m_layout->set_database(actions::core::work_place(*this).database);
     try {
       m_layout->save_as(Glib::build_filename(m_folder, "layout.json"));
     } catch (const Glib::Error& error) {

@@ -1,6 +1,7 @@
 #include "marnel/core/regular_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,32 @@ void RegularFile::check(const std::string& path) {
   GStatBuf st;
   if (g_stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
   throw Glib::Error(G_IO_ERROR, G_IO_ERROR_NOT_REGULAR_FILE, not_regular(path));
+}
+
+RegularFile::Content::~Content() {
+  if (m_data) munmap(const_cast<char*>(m_data), m_size);
+}
+
+std::unique_ptr<RegularFile::Content> RegularFile::map(const std::string& path, std::size_t largest) {
+  std::unique_ptr<Content> content(new Content());
+  {
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) fail_errno(errno, _("Failed to open file “%1”: %2"), path);
+    struct stat st;
+    if (fstat(file.fd, &st) != 0) fail_errno(errno, _("Failed to get attributes of file “%1”: %2"), path);
+    if (!S_ISREG(st.st_mode)) refuse(not_regular(path));
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size > largest) refuse(too_large(path, largest));
+    if (size == 0) return content;
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+    if (data != MAP_FAILED) {
+      content->m_data = static_cast<const char*>(data);
+      content->m_size = size;
+      return content;
+    }
+  }
+  content->m_copy = read(path, largest);
+  return content;
 }
 
 std::string RegularFile::read(const std::string& path, std::size_t largest) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace orvandel::model::core {
 
@@ -29,6 +31,28 @@ public:
   // The first `size` bytes of the regular file `path` (fewer when it is shorter), for a reader that
   // only looks at its head. Throws as read() does, never for the file's size.
   static std::string read_head(const std::string& path, std::size_t size);
+
+  // The whole content of a regular file, seen where the system keeps its pages (mapped) instead of
+  // copied: a file just written is still cached, and seeing it costs a fraction of reading it.
+  class Content {
+  public:
+    ~Content();
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+
+    std::string_view text() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(m_copy); }
+
+  private:
+    friend class RegularFile;
+    Content() = default;
+
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::string m_copy;
+  };
+  // The content of `path` as read() takes it, refused and thrown as read() does; a file the system
+  // cannot map is read instead.
+  static std::unique_ptr<Content> map(const std::string& path, std::size_t largest = LARGEST_FILE);
 
 private:
   static std::string read_bounded(const std::string& path, std::size_t largest, bool refuse_larger);

@@ -35,8 +35,9 @@ std::optional<std::uint64_t> read(std::string_view text) {
   while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
   if (starts_with_mark(text, 'x')) return digits_in_base(text.substr(2), 4);
   if (starts_with_mark(text, 'b')) return digits_in_base(text.substr(2), 1);
-  if (is_quoted_form(text, 'x')) return digits_in_base(text.substr(2, text.size() - 3), 4);
-  if (is_quoted_form(text, 'b')) return digits_in_base(text.substr(2, text.size() - 3), 1);
+  // SQL's x'' and b'' hold no bits: the number 0.
+  if (is_quoted_form(text, 'x')) return text.size() == 3 ? 0 : digits_in_base(text.substr(2, text.size() - 3), 4);
+  if (is_quoted_form(text, 'b')) return text.size() == 3 ? 0 : digits_in_base(text.substr(2, text.size() - 3), 1);
   if (!text.empty() && text.front() == '+') return std::nullopt;
   return detail::parse_uint64(text);
 }

@@ -23,6 +23,8 @@ enum ColumnFlags : unsigned {
   // A generated column: the server computes its values, so they are read but never written. The
   // server does not say so in a result; the reader of the table's columns does.
   COLUMN_GENERATED = 1u << 8,
+  // A MEDIUMINT: its values are the INT kind's, three bytes wide.
+  COLUMN_MEDIUM_INT = 1u << 9,
 };
 
 // One column of a table model.

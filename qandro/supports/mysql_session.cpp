@@ -91,6 +91,7 @@ unsigned flags_of(const MYSQL_FIELD& field) {
   if (field.flags & ZEROFILL_FLAG) flags |= model::data::COLUMN_ZEROFILL;
   if (field.flags & AUTO_INCREMENT_FLAG) flags |= model::data::COLUMN_AUTO_INCREMENT;
   if (field.charsetnr == binary_charset) flags |= model::data::COLUMN_BINARY;
+  if (field.type == MYSQL_TYPE_INT24) flags |= model::data::COLUMN_MEDIUM_INT;
   return flags;
 }
 

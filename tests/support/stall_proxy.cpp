@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace orvandel::tests {
@@ -42,37 +43,79 @@ bool send_all(int fd, const char* data, ssize_t size) {
   return true;
 }
 
-}  // namespace
-
-StallProxy::StallProxy(const std::string& host, unsigned port) : m_host(host), m_target(port) {
-  m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket listening on 127.0.0.1:`port` (0: any free port, put into `port`); -1 when it cannot.
+int listen_on(unsigned& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t length = sizeof address;
-  if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(m_listener, 16) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    throw std::runtime_error("the proxy cannot listen");
-  m_port = ntohs(address.sin_port);
+  if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener >= 0) close(listener);
+    return -1;
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+}  // namespace
+
+StallProxy::StallProxy(const std::string& host, unsigned port) : m_host(host), m_target(port) {
+  m_listener = listen_on(m_port);
+  if (m_listener < 0) throw std::runtime_error("the proxy cannot listen");
   m_thread = std::thread([this] { run(); });
 }
 
 StallProxy::~StallProxy() {
   m_stop = true;
   m_thread.join();
-  close(m_listener);
+  if (m_listener >= 0) close(m_listener);
+}
+
+void StallProxy::cut_at(const std::string& text, bool deliver, bool refuse) {
+  std::lock_guard lock(m_lock);
+  m_cut_text = text;
+  m_deliver = deliver;
+  m_refuse = refuse;
+  m_cut = false;
+}
+
+bool StallProxy::accept_again() {
+  std::lock_guard lock(m_lock);
+  if (m_listener < 0) m_listener = listen_on(m_port);
+  return m_listener >= 0;
+}
+
+void StallProxy::cut() {
+  std::lock_guard lock(m_lock);
+  if (m_refuse && m_listener >= 0) {
+    close(m_listener);
+    m_listener = -1;
+  }
+  m_cut = true;
 }
 
 void StallProxy::run() {
   struct Pair {
     int client;
     int server;
+    // The client's packet went to the server; its answer goes nowhere.
+    bool cutting = false;
   };
   std::vector<Pair> pairs;
   std::vector<int> held;
   while (!m_stop) {
     const bool stalled = m_stalled;
-    std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+    int listener = -1;
+    {
+      std::lock_guard lock(m_lock);
+      listener = m_listener;
+    }
+    std::vector<pollfd> watched{{listener, POLLIN, 0}};
     if (!stalled)
       for (const auto& pair : pairs) {
         watched.push_back({pair.client, POLLIN, 0});
@@ -82,10 +125,10 @@ void StallProxy::run() {
     // Only the pairs that were watched have answers in `watched`; a pair accepted now joins after.
     std::vector<Pair> open;
     if (watched[0].revents & POLLIN) {
-      const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
         const int server = stalled ? -1 : connect_to(m_host, m_target);
-        if (server >= 0) open.push_back({client, server});
+        if (server >= 0) open.push_back({client, server, false});
         else held.push_back(client);
       }
     }
@@ -101,6 +144,24 @@ void StallProxy::run() {
         const int to = side == 0 ? pairs[i].server : pairs[i].client;
         char buffer[16384];
         const ssize_t got = recv(from.fd, buffer, sizeof buffer, 0);
+        if (got > 0 && side == 1 && pairs[i].cutting) {
+          alive = false;
+          cut();
+          continue;
+        }
+        if (got > 0 && side == 0) {
+          std::unique_lock lock(m_lock);
+          if (!m_cut_text.empty() && std::string_view(buffer, got).find(m_cut_text) != std::string_view::npos) {
+            m_cut_text.clear();
+            if (!m_deliver) {
+              lock.unlock();
+              alive = false;
+              cut();
+              continue;
+            }
+            pairs[i].cutting = true;
+          }
+        }
         alive = got > 0 && send_all(to, buffer, got);
       }
       if (alive) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -68,15 +69,36 @@ inline void take_over([[maybe_unused]] void* task) {
 #endif
 }
 
-// Nothing may cross the C callback that calls `fn`: an escaping exception is logged, naming
-// `where` ("on the main loop"), and callers report their own failures.
-inline void call_guarded(const std::function<void()>& fn, const char* where) {
+// The program's own report of an exception that left a callback, called inside the handler that
+// caught it (std::current_exception() holds it) on the main loop: the interface sets its error box
+// here. Without one the exception is logged.
+using FailureReporter = void (*)();
+inline std::atomic<FailureReporter>& failure_reporter() {
+  static std::atomic<FailureReporter> reporter{nullptr};
+  return reporter;
+}
+
+inline void log_failure(const std::exception_ptr& error, const char* where) {
   try {
-    fn();
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
     g_critical("uncaught exception %s: %s", where, e.what());
   } catch (...) {
     g_critical("uncaught exception %s", where);
+  }
+}
+
+// Hands an exception that left a callback (`where` names the kind, "on the main loop") to the
+// program's report: on the main loop at once, from another thread through the main loop.
+inline void report_failure(std::exception_ptr error, const char* where);
+
+// Nothing may cross the C callback that calls `fn`: an escaping exception is reported as
+// report_failure says.
+inline void call_guarded(const std::function<void()>& fn, const char* where) {
+  try {
+    fn();
+  } catch (...) {
+    report_failure(std::current_exception(), where);
   }
 }
 }  // namespace detail
@@ -98,6 +120,27 @@ inline void invoke_on_main_loop(std::function<void()> fn, int priority = G_PRIOR
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Sets the program's report of an exception that left a callback (detail::FailureReporter); null
+// logs it instead.
+inline void set_failure_reporter(detail::FailureReporter reporter) { detail::failure_reporter() = reporter; }
+
+inline void detail::report_failure(std::exception_ptr error, const char* where) {
+  const FailureReporter reporter = failure_reporter();
+  if (!reporter) {
+    log_failure(error, where);
+    return;
+  }
+  if (!is_main_thread()) {
+    invoke_on_main_loop([error, where] { report_failure(error, where); });
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    reporter();
+  }
 }
 
 // Runs `task` on a worker thread of a shared pool that never makes a task wait for another: an

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "marnel/data/bit_text.hpp"
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/data_type.hpp"
+#include "marnel/data/number_check.hpp"
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_object.hpp"
@@ -331,14 +333,122 @@ std::optional<std::string> DatabaseHelper::float_as_double(std::string_view text
   return std::string(buffer, end);
 }
 
+namespace {
+
+enum class Rounding { NEAREST, TOWARD_ZERO, AWAY_FROM_ZERO };
+
+// `value` to `places` significant digits, as a text strtod reads ("d.ddde+x"); the sign is left out.
+std::string significant(double value, int places, Rounding rounding) {
+  char buffer[64];
+  // More digits than any double needs to be told apart from its neighbours at `places` digits.
+  std::snprintf(buffer, sizeof buffer, "%.40e", std::fabs(value));
+  const std::string text(buffer);
+  const auto e = text.find('e');
+  std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+  int exponent = std::atoi(text.c_str() + e + 1);
+  const std::string rest = digits.substr(static_cast<std::size_t>(places));
+  digits.resize(static_cast<std::size_t>(places));
+  const bool dropped = rest.find_first_not_of('0') != std::string::npos;
+  const bool up = rounding == Rounding::AWAY_FROM_ZERO ? dropped : rounding == Rounding::NEAREST && rest[0] >= '5';
+  if (up) {
+    std::size_t at = digits.size();
+    while (at > 0 && digits[at - 1] == '9') digits[--at] = '0';
+    if (at == 0) {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[at - 1];
+    }
+  }
+  return digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(exponent);
+}
+
+// The shortest text of `value`, as std::to_chars writes it.
+template <class T> std::optional<std::string> shortest_text(T value) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return std::nullopt;
+  return std::string(buffer, end);
+}
+
+// The shortest text that reads back as `stored` through a column that takes a number when `takes`
+// says so (its range up to `bound`, its rounding), and of those the nearest to the float: nullopt
+// when no text of up to 17 digits does.
+std::optional<std::string> shortest_taken(float stored, double bound, const std::function<bool(double)>& takes) {
+  const double exact = stored;
+  // The numbers that round to the float lie halfway to its neighbours; the column's bound cuts them.
+  const double low = (exact + std::nextafter(stored, -INFINITY)) / 2;
+  const double high = (exact + std::nextafter(stored, INFINITY)) / 2;
+  const bool negative = std::signbit(stored);
+  for (int places = 1; places <= 17; ++places) {
+    std::optional<double> best;
+    for (double target : {exact, low, high, negative ? -bound : bound}) {
+      if (!std::isfinite(target)) continue;
+      for (Rounding rounding : {Rounding::NEAREST, Rounding::TOWARD_ZERO, Rounding::AWAY_FROM_ZERO}) {
+        const std::string text = (negative ? "-" : "") + significant(target, places, rounding);
+        const double value = g_ascii_strtod(text.c_str(), nullptr);
+        if (!takes(value)) continue;
+        if (!best || std::fabs(value - exact) < std::fabs(*best - exact)) best = value;
+      }
+    }
+    if (best) return shortest_text(*best);
+  }
+  return std::nullopt;
+}
+
+// Whether a FLOAT column declared so stores `value` as the float `stored`.
+bool stores_as(double value, float stored, std::int64_t digits, int scale) {
+  auto kept = model::data::stored_floating(model::data::DataType::FLOAT, value, digits, scale);
+  return kept && static_cast<float>(*kept) == stored;
+}
+
+// The power of ten at or below a positive `value`.
+double decade_of(double value) {
+  int exponent = static_cast<int>(std::floor(std::log10(value)));
+  auto power = [](int n) { return g_ascii_strtod(("1e" + std::to_string(n)).c_str(), nullptr); };
+  if (power(exponent) > value) --exponent;
+  if (power(exponent + 1) <= value) ++exponent;
+  return power(exponent);
+}
+
+}  // namespace
+
 std::optional<std::string> DatabaseHelper::float_text(std::string_view text) {
+  if (!is_number(text)) return std::nullopt;
+  const double given = g_ascii_strtod(std::string(text).c_str(), nullptr);
+  const float stored = static_cast<float>(given);
+  if (!std::isfinite(stored)) return std::nullopt;
+  auto shortest = shortest_text(stored);
+  if (!shortest) return std::nullopt;
+  const double written = g_ascii_strtod(shortest->c_str(), nullptr);
+  // Shortened upwards, a text may pass the column's bound though the float and the given text did
+  // not: FLT_MAX, or the power of ten past a FLOAT(M,D)'s 99...9 (10^(M-D), one or more). Then no
+  // text goes further from zero than the float or the given text.
+  const double near = std::min(std::fabs(given), std::fabs(static_cast<double>(stored)));
+  double bound = FLT_MAX;
+  if (std::fabs(written) > near) {
+    const double decade = decade_of(std::fabs(written));
+    if (decade >= 1 && near < decade) bound = near;
+  }
+  if (std::fabs(written) <= bound) return shortest;
+  if (auto taken = shortest_taken(stored, bound, [&](double value) {
+        return std::fabs(value) <= bound && static_cast<float>(value) == stored;
+      }))
+    return taken;
+  return shortest;
+}
+
+std::optional<std::string> DatabaseHelper::float_text(std::string_view text, std::int64_t digits, int scale) {
   if (!is_number(text)) return std::nullopt;
   const float stored = static_cast<float>(g_ascii_strtod(std::string(text).c_str(), nullptr));
   if (!std::isfinite(stored)) return std::nullopt;
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, stored);
-  if (error != std::errc()) return std::nullopt;
-  return std::string(buffer, end);
+  auto shortest = shortest_text(stored);
+  if (!shortest || stores_as(g_ascii_strtod(shortest->c_str(), nullptr), stored, digits, scale)) return shortest;
+  const double bound = model::data::largest_floating(model::data::DataType::FLOAT, digits, scale);
+  if (auto taken = shortest_taken(stored, bound, [&](double value) { return stores_as(value, stored, digits, scale); }))
+    return taken;
+  return shortest;
 }
 
 namespace {

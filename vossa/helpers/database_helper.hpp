@@ -99,9 +99,17 @@ public:
   // text is no number or out of the FLOAT's range.
   static std::optional<std::string> float_as_double(std::string_view text);
   // The shortest text that reads back as the FLOAT a number's text stands for (the DOUBLE of
-  // float_as_double, or any other text of it): the one text of a FLOAT that leaves the program;
-  // nullopt as above.
+  // float_as_double, or any other text of it) and that a strict session takes for the column: the
+  // one text of a FLOAT that leaves the program; nullopt as above. A FLOAT's bound is FLT_MAX, and a
+  // FLOAT(M,D)'s stops short of a power of ten, so no text goes past either where the float or the
+  // given text did not: FLT_MAX is 3.4028234e+38, FLOAT(12,0)'s largest 999999995904 is
+  // 999999990000 (not 1e+12), whatever column it came from.
   static std::optional<std::string> float_text(std::string_view text);
+  // The same for a column declared FLOAT(M,D) (`digits` M and `scale` D as the catalogue or the
+  // server's result gives them; no digits, or a scale of 31 and over, for a plain FLOAT): a text the
+  // column takes and stores as the same float, where the float itself lies past the column's bound
+  // (FLOAT(8,0) stores 99999999 as 100000000, which it refuses).
+  static std::optional<std::string> float_text(std::string_view text, std::int64_t digits, int scale);
 
   // value_literal of a value for a column of `type` (a binary value by its own kind), strings
   // escaped by quote_string: NULL for a null value.

@@ -1,6 +1,17 @@
 #include "vossa/transform/deploy_script.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/error.h>
+#include <glibmm/fileutils.h>
 
 #include "vossa/helpers/sql_splitter.hpp"
 
@@ -57,6 +68,44 @@ std::string DeployScript::statements(const std::vector<std::string>& statements)
 std::string DeployScript::text(const std::vector<std::string>& list) {
   if (list.empty()) return {};
   return head() + statements(list) + foot();
+}
+
+DeployScript::Written DeployScript::write(const std::string& path, const Produce& produce, std::size_t kept) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = g_mkstemp_full(temporary.data(), O_RDWR, 0600);
+  auto failed = [&](const std::string& what) {
+    const int code = errno;
+    return Glib::Error(G_FILE_ERROR, g_file_error_from_errno(code),
+                       "The script could not be written to " + path + ": " + what + ": " + g_strerror(code));
+  };
+  if (fd < 0) throw failed("create");
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    g_unlink(temporary.c_str());
+    throw failed("open");
+  }
+  Written written;
+  auto put = [&](const std::string& text) {
+    if (written.head.size() < kept) written.head.append(text, 0, kept - written.head.size());
+    written.bytes += text.size();
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) throw failed("write");
+  };
+  try {
+    produce([&](std::string&& statement) {
+      if (!written.statements++) put(head());
+      put(closed(statement));
+    });
+    if (written.statements) put(foot());
+    if (std::fclose(std::exchange(file, nullptr)) != 0) throw failed("write");
+    if (!written.statements) g_unlink(temporary.c_str());
+    else if (g_rename(temporary.c_str(), path.c_str()) != 0) throw failed("rename");
+  } catch (...) {
+    if (file) std::fclose(file);
+    g_unlink(temporary.c_str());
+    throw;
+  }
+  return written;
 }
 
 }  // namespace orvandel::vossa::transform

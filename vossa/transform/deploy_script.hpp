@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,20 @@ public:
   static const char* foot();
   // One statement with its terminator and line end.
   static std::string closed(const std::string& statement);
+
+  // What write() wrote: the text's first bytes (up to `kept`), its statements and its length.
+  struct Written {
+    std::string head;
+    std::size_t statements = 0;
+    std::uint64_t bytes = 0;
+  };
+  // Hands each statement to the function it is given.
+  using Produce = std::function<void(const std::function<void(std::string&&)>&)>;
+  // Writes the script of the statements `produce` gives to `path` as they come, so that a long
+  // script is never held whole: into a file of mode 0600 beside it, renamed into place once whole.
+  // Nothing is written when there is no statement. Throws Glib::Error when the file cannot be written
+  // (the partial file is removed), and what `produce` throws.
+  static Written write(const std::string& path, const Produce& produce, std::size_t kept);
 };
 
 }  // namespace orvandel::vossa::transform

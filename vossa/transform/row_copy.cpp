@@ -193,34 +193,6 @@ struct RowCopy::Shared {
 
 namespace {
 
-// One INSERT statement of many rows: the head, the rows' values tuples joined by commas and a
-// closing ";", and where each tuple ends, so that the rows can be sent again one by one.
-struct Packed {
-  std::string sql;
-  std::vector<std::size_t> ends;
-  // The rows are lines of a LOAD DATA file rather than the tuples of an INSERT.
-  bool load = false;
-
-  std::size_t rows() const { return ends.size(); }
-  // Emptied for the next statement, its buffer kept.
-  void reset(bool lines, std::size_t bytes) {
-    sql.clear();
-    ends.clear();
-    load = lines;
-    sql.reserve(bytes);
-  }
-  // The rows as a group of their own tuples.
-  supports::data::extractors::RowGroup group(const std::string& head) const {
-    supports::data::extractors::RowGroup rows{head, ";", {}};
-    std::size_t start = head.size();
-    for (std::size_t end : ends) {
-      rows.rows.push_back(sql.substr(start, end - start));
-      start = end + 1;
-    }
-    return rows;
-  }
-};
-
 // The character set a LOAD DATA statement names for the session's texts, when the server takes local
 // data from this session; empty otherwise.
 std::string load_charset(contracts::database::IConnection& writer) {
@@ -269,7 +241,105 @@ std::string both(const std::string& a, const std::string& b) {
   return "(" + a + ") AND " + b;
 }
 
+// A source row as a line of a LOAD DATA file: fields split by tabs, the binary and spatial kinds in
+// hexadecimal.
+void append_line(std::string& row, providers::contracts::IDataReader& reader, const std::vector<DataType>& types,
+                 std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) row += '\t';
+    const auto text = reader.get_text(static_cast<int>(i));
+    if (!text) row += supports::data::extractors::load_lines::NULL_FIELD;
+    else if (in_hex(types[i])) row += supports::database::builder_text::to_hex(*text);
+    else supports::data::extractors::load_lines::append_field(row, *text);
+  }
+  row += '\n';
+}
+
+// A source row as the values tuple of an INSERT.
+void append_tuple(std::string& row, providers::contracts::IDataReader& reader, const RowLiterals& literals,
+                  std::size_t n) {
+  row += '(';
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) row += ", ";
+    literals.append(row, i, reader.get_text(static_cast<int>(i)));
+  }
+  row += ')';
+}
+
+// Turns the session's unique checks off; the statement that puts them back.
+std::string unique_checks_off(contracts::database::IConnection& writer) {
+  auto checks = writer.execute_as_scalar("SELECT @@unique_checks");
+  std::string restore = "SET unique_checks = " + std::string(checks && checks->to_string() == "0" ? "0" : "1");
+  writer.execute_no_query("SET unique_checks = 0");
+  return restore;
+}
+
 }  // namespace
+
+// One INSERT statement of many rows: the head, the rows' values tuples joined by commas and a
+// closing ";", and where each tuple ends, so that the rows can be sent again one by one.
+struct RowCopy::Packed {
+  std::string sql;
+  std::vector<std::size_t> ends;
+  // The rows are lines of a LOAD DATA file rather than the tuples of an INSERT.
+  bool load = false;
+
+  std::size_t rows() const { return ends.size(); }
+  // Emptied for the next statement, its buffer kept.
+  void reset(bool lines, std::size_t bytes) {
+    sql.clear();
+    ends.clear();
+    load = lines;
+    sql.reserve(bytes);
+  }
+  // The rows as a group of their own tuples.
+  supports::data::extractors::RowGroup group(const std::string& head) const {
+    supports::data::extractors::RowGroup rows{head, ";", {}};
+    std::size_t start = head.size();
+    for (std::size_t end : ends) {
+      rows.rows.push_back(sql.substr(start, end - start));
+      start = end + 1;
+    }
+    return rows;
+  }
+  // The lines of a LOAD DATA file back as the tuples of INSERTs.
+  supports::data::extractors::RowGroup tuples_of_lines(const std::string& head, const std::vector<DataType>& types,
+                                                       const RowLiterals& literals) const {
+    supports::data::extractors::RowGroup rows{head, ";", {}};
+    std::size_t start = 0;
+    for (std::size_t end : ends) {
+      const auto fields =
+          supports::data::extractors::load_lines::fields(std::string_view(sql).substr(start, end - 1 - start));
+      std::string tuple = "(";
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) tuple += ", ";
+        if (fields[i] && in_hex(types[i])) tuple += "X'" + *fields[i] + "'";
+        else literals.append(tuple, i, fields[i]);
+      }
+      rows.rows.push_back(tuple + ")");
+      start = end;
+    }
+    return rows;
+  }
+};
+
+// What the reading and the writing side of a lane share.
+struct RowCopy::Pipe {
+  // The target table, quoted, and the head of its INSERTs.
+  std::string table;
+  std::string head;
+  std::size_t buffer_bytes = 0;
+  // LOAD DATA's character set; empty where the rows go as INSERTs.
+  std::string charset;
+  // Set by the reader before its first statement; the queue hands both over.
+  std::string load_sql;
+  std::vector<DataType> types;
+  // A few statements ahead of the writer; their buffers go back to the reader, so that a copy of
+  // millions of rows reuses a handful of them.
+  helpers::HandOff<Packed> queue{3};
+  // Statements in the writer's open transaction.
+  int in_transaction = 0;
+};
 
 std::vector<std::string> RowCopy::split_ranges(const Request& request) {
   if (request.key_columns.empty()) return {};
@@ -378,190 +448,164 @@ bool RowCopy::copy_lanes(const Request& request, std::uint64_t& copied) {
 }
 
 void RowCopy::run_lane(const Request& request, Lane& lane, Shared& shared) {
-  const std::string table = helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
-                            helpers::DatabaseHelper::quote_identifier(request.target_table);
-  const std::string head = "INSERT INTO " + table + " (" + quoted_list(request.target_columns) + ") VALUES";
-  const std::size_t buffer_bytes = m_statement_bytes + (64 << 10);
-  auto& writer = *lane.writer;
+  Pipe pipe;
+  pipe.table = helpers::DatabaseHelper::quote_identifier(request.target_schema) + "." +
+               helpers::DatabaseHelper::quote_identifier(request.target_table);
+  pipe.head = "INSERT INTO " + pipe.table + " (" + quoted_list(request.target_columns) + ") VALUES";
+  pipe.buffer_bytes = m_statement_bytes + (64 << 10);
   // The server reads a file of rows with far less work than the statement of the same rows, and what
   // it would refuse as an INSERT it only warns of there: a load with warnings is undone and its rows
   // go as INSERTs. Only where a failed load leaves no row behind.
-  const std::string charset = m_atomic ? load_charset(writer) : std::string();
-  // Set by the reader before its first statement; the queue hands both over.
-  std::string load_sql;
-  std::vector<DataType> types;
-  // A few statements ahead of the writer; their buffers go back to the reader, so that a copy of
-  // millions of rows reuses a handful of them.
-  helpers::HandOff<Packed> queue(3);
-  std::thread reading([&] {
-    std::shared_ptr<providers::contracts::IDataReader> reader;
-    try {
-      reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
-      types = types_read(request, reader->get_columns());
-      const std::size_t n = std::min(types.size(), request.target_columns.size());
-      const bool load = !charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
-                                                         [](DataType type) { return type == DataType::RAW; });
-      if (load) load_sql = load_statement(table, request.target_columns, types, n, charset);
-      const RowLiterals literals(types, *m_builder, *m_target);
-      Packed packed = queue.take_spare();
-      packed.reset(load, buffer_bytes);
-      if (!load) packed.sql = head;
-      bool open = true;
-      std::string row;
-      // The first statements are small and grow to the full size, so that the first rows are
-      // written, and shown as progress, at once rather than after megabytes.
-      std::size_t limit = std::min<std::size_t>(m_statement_bytes, 64u << 10);
-      while (open && reader->read()) {
-        row.clear();
-        if (load) {
-          for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0) row += '\t';
-            const auto text = reader->get_text(static_cast<int>(i));
-            if (!text) row += supports::data::extractors::load_lines::NULL_FIELD;
-            else if (in_hex(types[i])) row += supports::database::builder_text::to_hex(*text);
-            else supports::data::extractors::load_lines::append_field(row, *text);
-          }
-          row += '\n';
-        } else {
-          row += '(';
-          for (std::size_t i = 0; i < n; ++i) {
-            if (i > 0) row += ", ";
-            literals.append(row, i, reader->get_text(static_cast<int>(i)));
-          }
-          row += ')';
-        }
-        // Rows go alone where a failed statement may leave some of them behind.
-        if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > limit)) {
-          if (!load) packed.sql += ';';
-          open = queue.push(std::move(packed), &shared.stop);
-          limit = std::min(m_statement_bytes, limit * 2);
-          packed = queue.take_spare();
-          packed.reset(load, buffer_bytes);
-          if (!load) packed.sql = head;
-        }
-        if (!load && packed.rows() > 0) packed.sql += ',';
-        packed.sql += row;
-        packed.ends.push_back(packed.sql.size());
-      }
-      if (open && packed.rows() > 0) {
-        if (!load) packed.sql += ';';
-        queue.push(std::move(packed), &shared.stop);
-      }
-      // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
-      if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
-      queue.finish(nullptr);
-    } catch (...) {
-      queue.finish(std::current_exception());
-    }
-  });
-
-  std::string restore_checks;
-  int in_transaction = 0;
-  // The rows of a statement that changed nothing (or not what it should) go again, combined where
-  // they can be and one by one where that fails, so that the failing row is the one named and the
-  // rows before it stay.
-  auto resend = [&](const supports::data::extractors::RowGroup& rows, bool combine) {
-    supports::data::extractors::BulkInsert bulk(
-        [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, combine, 1);
-    const auto outcomes = bulk.run(rows, true);
-    for (std::size_t i = 0; i < outcomes.size(); ++i)
-      if (outcomes[i].error) {
-        shared.fail(outcomes[i].error, rows.statement(i));
-        break;
-      }
-  };
-  try {
-    if (request.unique_rows) {
-      auto checks = writer.execute_as_scalar("SELECT @@unique_checks");
-      restore_checks = "SET unique_checks = " + std::string(checks && checks->to_string() == "0" ? "0" : "1");
-      writer.execute_no_query("SET unique_checks = 0");
-    }
-    Packed packed;
-    while (!shared.stop && queue.pop(packed)) {
-      if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
-      if (packed.load) {
-        // Each load is a transaction of its own, so that undoing it undoes nothing else.
-        if (in_transaction > 0) {
-          writer.commit();
-          in_transaction = 0;
-        }
-        writer.transaction();
-        bool whole = false;
-        try {
-          const auto result = writer.execute_load(load_sql, packed.sql);
-          whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(packed.rows());
-        } catch (const Glib::Error&) {
-          if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
-        }
-        if (whole) {
-          writer.commit();
-        } else {
-          writer.rollback();
-          writer.transaction();
-          // The lines back as the tuples of INSERTs.
-          supports::data::extractors::RowGroup rows{head, ";", {}};
-          const RowLiterals literals(types, *m_builder, *m_target);
-          std::size_t start = 0;
-          for (std::size_t end : packed.ends) {
-            const auto fields = supports::data::extractors::load_lines::fields(
-                std::string_view(packed.sql).substr(start, end - 1 - start));
-            std::string tuple = "(";
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-              if (i > 0) tuple += ", ";
-              if (fields[i] && in_hex(types[i])) tuple += "X'" + *fields[i] + "'";
-              else literals.append(tuple, i, fields[i]);
-            }
-            rows.rows.push_back(tuple + ")");
-            start = end;
-          }
-          resend(rows, true);
-          writer.commit();
-        }
-      } else {
-        if (in_transaction == 0) writer.transaction();
-        std::int64_t stored = -1;
-        try {
-          stored = writer.execute_no_query(packed.sql);
-        } catch (const Glib::Error&) {
-          if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
-        }
-        if (stored != static_cast<std::int64_t>(packed.rows())) {
-          resend(packed.group(head), false);
-          if (stored > 0 && !shared.stop)
-            shared.fail(std::make_exception_ptr(Glib::Error(g_quark_from_static_string("default"), -1,
-                                                            "the statement stored " + std::to_string(stored) +
-                                                                " rows instead of " + std::to_string(packed.rows()))));
-        }
-        if (!shared.stop && ++in_transaction == STATEMENTS_PER_COMMIT) {
-          writer.commit();
-          in_transaction = 0;
-        }
-      }
-      if (shared.stop) break;
-      {
-        std::lock_guard guard(shared.lock);
-        shared.copied += packed.rows();
-        if (m_progress) m_progress(shared.copied);
-      }
-      queue.give_back(std::move(packed));
-    }
-  } catch (...) {
-    shared.fail(std::current_exception());
-  }
-  // The rows written stay, also those before a failure.
-  try {
-    if (in_transaction > 0 || shared.stop) writer.commit();
-    if (!restore_checks.empty()) writer.execute_no_query(restore_checks);
-  } catch (...) {
-    shared.fail(std::current_exception());
-  }
-  queue.close();
+  pipe.charset = m_atomic ? load_charset(*lane.writer) : std::string();
+  std::thread reading([&] { read_lane(request, lane, shared, pipe); });
+  write_lane(request, lane, shared, pipe);
+  pipe.queue.close();
   // A reading copy stopped early is closed at once rather than read to its end.
   if (shared.stop && lane.reader != m_source) try {
       lane.reader->close();
     } catch (const Glib::Error&) {
     }
   reading.join();
+}
+
+void RowCopy::read_lane(const Request& request, Lane& lane, Shared& shared, Pipe& pipe) {
+  std::shared_ptr<providers::contracts::IDataReader> reader;
+  try {
+    reader = lane.reader->execute_reader(select_text(request, request.source_columns, lane.where, {}, 0));
+    pipe.types = types_read(request, reader->get_columns());
+    const auto& types = pipe.types;
+    const std::size_t n = std::min(types.size(), request.target_columns.size());
+    const bool load =
+        !pipe.charset.empty() && std::none_of(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(n),
+                                              [](DataType type) { return type == DataType::RAW; });
+    if (load) pipe.load_sql = load_statement(pipe.table, request.target_columns, types, n, pipe.charset);
+    const RowLiterals literals(types, *m_builder, *m_target);
+    Packed packed = pipe.queue.take_spare();
+    packed.reset(load, pipe.buffer_bytes);
+    if (!load) packed.sql = pipe.head;
+    bool open = true;
+    std::string row;
+    // The first statements are small and grow to the full size, so that the first rows are
+    // written, and shown as progress, at once rather than after megabytes.
+    std::size_t limit = std::min<std::size_t>(m_statement_bytes, 64u << 10);
+    while (open && reader->read()) {
+      row.clear();
+      if (load) append_line(row, *reader, types, n);
+      else append_tuple(row, *reader, literals, n);
+      // Rows go alone where a failed statement may leave some of them behind.
+      if (packed.rows() > 0 && (!m_atomic || packed.sql.size() + row.size() + 2 > limit)) {
+        if (!load) packed.sql += ';';
+        open = pipe.queue.push(std::move(packed), &shared.stop);
+        limit = std::min(m_statement_bytes, limit * 2);
+        packed = pipe.queue.take_spare();
+        packed.reset(load, pipe.buffer_bytes);
+        if (!load) packed.sql = pipe.head;
+      }
+      if (!load && packed.rows() > 0) packed.sql += ',';
+      packed.sql += row;
+      packed.ends.push_back(packed.sql.size());
+    }
+    if (open && packed.rows() > 0) {
+      if (!load) packed.sql += ';';
+      pipe.queue.push(std::move(packed), &shared.stop);
+    }
+    // A copy stopped early leaves its rows unread: a connection of its own is simply closed.
+    if (!reader->get_is_closed() && lane.reader == m_source) reader->close();
+    pipe.queue.finish(nullptr);
+  } catch (...) {
+    pipe.queue.finish(std::current_exception());
+  }
+}
+
+void RowCopy::write_lane(const Request& request, Lane& lane, Shared& shared, Pipe& pipe) {
+  auto& writer = *lane.writer;
+  std::string restore_checks;
+  try {
+    if (request.unique_rows) restore_checks = unique_checks_off(writer);
+    Packed packed;
+    while (!shared.stop && pipe.queue.pop(packed)) {
+      if (m_cancelled && m_cancelled()) throw Gio::Error(Gio::Error::CANCELLED, "Cancelled.");
+      if (packed.load) write_load(writer, shared, pipe, packed);
+      else write_insert(writer, shared, pipe, packed);
+      if (shared.stop) break;
+      {
+        std::lock_guard guard(shared.lock);
+        shared.copied += packed.rows();
+        if (m_progress) m_progress(shared.copied);
+      }
+      pipe.queue.give_back(std::move(packed));
+    }
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+  // The rows written stay, also those before a failure.
+  try {
+    if (pipe.in_transaction > 0 || shared.stop) writer.commit();
+    if (!restore_checks.empty()) writer.execute_no_query(restore_checks);
+  } catch (...) {
+    shared.fail(std::current_exception());
+  }
+}
+
+// Each load is a transaction of its own, so that undoing it undoes nothing else.
+void RowCopy::write_load(contracts::database::IConnection& writer, Shared& shared, Pipe& pipe, const Packed& packed) {
+  if (pipe.in_transaction > 0) {
+    writer.commit();
+    pipe.in_transaction = 0;
+  }
+  writer.transaction();
+  bool whole = false;
+  try {
+    const auto result = writer.execute_load(pipe.load_sql, packed.sql);
+    whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(packed.rows());
+  } catch (const Glib::Error&) {
+    if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+  }
+  if (whole) {
+    writer.commit();
+    return;
+  }
+  writer.rollback();
+  writer.transaction();
+  const RowLiterals literals(pipe.types, *m_builder, *m_target);
+  resend(writer, shared, packed.tuples_of_lines(pipe.head, pipe.types, literals), true);
+  writer.commit();
+}
+
+void RowCopy::write_insert(contracts::database::IConnection& writer, Shared& shared, Pipe& pipe, const Packed& packed) {
+  if (pipe.in_transaction == 0) writer.transaction();
+  std::int64_t stored = -1;
+  try {
+    stored = writer.execute_no_query(packed.sql);
+  } catch (const Glib::Error&) {
+    if (supports::data::extractors::BulkInsert::is_connection_lost(std::current_exception())) throw;
+  }
+  if (stored != static_cast<std::int64_t>(packed.rows())) {
+    resend(writer, shared, packed.group(pipe.head), false);
+    if (stored > 0 && !shared.stop)
+      shared.fail(std::make_exception_ptr(Glib::Error(
+          g_quark_from_static_string("default"), -1,
+          "the statement stored " + std::to_string(stored) + " rows instead of " + std::to_string(packed.rows()))));
+  }
+  if (!shared.stop && ++pipe.in_transaction == STATEMENTS_PER_COMMIT) {
+    writer.commit();
+    pipe.in_transaction = 0;
+  }
+}
+
+// The rows of a statement that changed nothing (or not what it should) go again, combined where
+// they can be and one by one where that fails, so that the failing row is the one named and the
+// rows before it stay.
+void RowCopy::resend(contracts::database::IConnection& writer, Shared& shared,
+                     const supports::data::extractors::RowGroup& rows, bool combine) {
+  supports::data::extractors::BulkInsert bulk(
+      [&writer](const std::string& sql) { return writer.execute_no_query(sql); }, m_statement_bytes, combine, 1);
+  const auto outcomes = bulk.run(rows, true);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i].error) {
+      shared.fail(outcomes[i].error, rows.statement(i));
+      break;
+    }
 }
 
 std::uint64_t RowCopy::copy_keyset(const Request& request) {

@@ -85,12 +85,22 @@ private:
   using Connection = std::shared_ptr<contracts::database::IConnection>;
   struct Lane;
   struct Shared;
+  struct Packed;
+  struct Pipe;
 
   // The streamed copy; false when it cannot be made (no connection to read from).
   bool copy_lanes(const Request& request, std::uint64_t& copied);
   // The key ranges of a large table, as conditions; none when it is not split.
   std::vector<std::string> split_ranges(const Request& request);
+  // One lane: its rows are read and packed into statements on a thread of their own while this
+  // thread writes them.
   void run_lane(const Request& request, Lane& lane, Shared& shared);
+  void read_lane(const Request& request, Lane& lane, Shared& shared, Pipe& pipe);
+  void write_lane(const Request& request, Lane& lane, Shared& shared, Pipe& pipe);
+  void write_load(contracts::database::IConnection& writer, Shared& shared, Pipe& pipe, const Packed& packed);
+  void write_insert(contracts::database::IConnection& writer, Shared& shared, Pipe& pipe, const Packed& packed);
+  void resend(contracts::database::IConnection& writer, Shared& shared,
+              const supports::data::extractors::RowGroup& rows, bool combine);
 
   // The kinds of the columns of a read of the source: those of `columns`, a FLOAT read exactly FLOAT.
   static std::vector<model::data::DataType> types_read(const Request& request,

@@ -6,6 +6,7 @@
 #include "marnel/data/table_model.hpp"
 #include "marnel/data/value_object.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::transform {
@@ -36,6 +37,9 @@ std::string target_mode(const std::string& mode) {
 SessionSettings::SessionSettings(std::shared_ptr<contracts::database::IConnection> connection, Side side)
     : m_connection(std::move(connection)) {
   if (!m_connection) return;
+  // A run writes with DDL and commits of its own: in a session shared with a worksheet's open
+  // transaction, that would end it.
+  if (side == Side::TARGET) supports::database::SessionTransaction::refuse_implicit_commit(*m_connection);
   try {
     auto rows = m_connection->execute_as_model(
         "SELECT @@session.time_zone, @@session.foreign_key_checks, "
@@ -75,10 +79,10 @@ ReadSnapshot::ReadSnapshot(std::shared_ptr<contracts::database::IConnection> con
     : m_connection(std::move(connection)) {
   if (!m_connection) return;
   try {
-    auto open = m_connection->execute_as_scalar("SELECT @@in_transaction");
-    if (open && !open->get_is_null() && open->to_string() != "0") return;
-  } catch (const Glib::Error&) {
-    // A server without the variable: the session is taken to be in autocommit.
+    if (supports::database::SessionTransaction::read(*m_connection).open) return;
+  } catch (const Glib::Error& error) {
+    g_warning("reading without a consistent snapshot: %s", error.what());
+    return;
   }
   try {
     m_connection->execute_no_query("START TRANSACTION WITH CONSISTENT SNAPSHOT");

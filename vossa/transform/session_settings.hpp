@@ -19,7 +19,9 @@ namespace orvandel::vossa::transform {
 //     flags that change how a statement reads (PIPES_AS_CONCAT, the modes of other systems ...)
 //     taken out of it, so that a script's literals (IBuildable::for_script) and the definitions the
 //     adapter read run as they run when the script is loaded later.
-// A setting that the server refuses is left as it is.
+// A setting that the server refuses is left as it is. A target whose session has a transaction open
+// (a worksheet's, on the same profile) is refused with the reason (SessionTransaction): the run's DDL
+// and commits would end it.
 class SessionSettings {
 public:
   enum class Side { SOURCE, TARGET };

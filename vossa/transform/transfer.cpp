@@ -229,6 +229,10 @@ std::shared_ptr<MetaDatabase> Transfer::load_meta_data(Run& run) {
     auto adapter = get_server_source()->adapter();
     if (!adapter) throw Glib::Error(g_quark_from_static_string("default"), -1, "The source reads no metadata.");
     adapter->fill_meta_object(*database, true, true);
+    // The tables copied keep the methods their keys state, which only their own CREATE text tells.
+    for (const auto& schema : database->get_schemas())
+      for (const auto& table : schema->get_tables())
+        if (has_option(key(TABLE, table->get_name(), "MODE"))) adapter->fill_declared_methods(*table);
     report(true, "Load meta data......[done]");
   } catch (const Glib::Error& error) {
     report(false, std::string("Load meta data......\n") + error.what());
@@ -333,17 +337,24 @@ void Transfer::trim_views(Run& run, MetaSchema& schema, const std::string& sourc
   }
 }
 
+// One object is one step and one line, however many statements (the mode and character set set
+// and put back around a trigger or routine) make it.
 bool Transfer::run_statements(Run& run, const std::vector<std::string>& statements, const char* what) {
+  std::string ran;
   for (std::size_t i = 0; i < statements.size(); ++i) {
-    if (run_statement(run, statements[i], what)) continue;
+    if (run_statement(run, statements[i], what, false)) {
+      ran += "\n" + statements[i];
+      continue;
+    }
     auto target = get_server_target();
     supports::database::StatementRun(*target, *target->builder()).restore_session(statements, i);
     return false;
   }
+  if (!statements.empty()) report(true, std::string(what) + "......[done]" + ran);
   return true;
 }
 
-bool Transfer::run_statement(Run& run, const std::string& sql, const char* what) {
+bool Transfer::run_statement(Run& run, const std::string& sql, const char* what, bool told) {
   g_debug("transfer_structure: %s", sql.c_str());
   if (is_cancelled()) {
     report(false, "Cancelled.");
@@ -352,7 +363,7 @@ bool Transfer::run_statement(Run& run, const std::string& sql, const char* what)
   }
   try {
     get_server_target()->execute_no_query(sql);
-    report(true, std::string(what) + "......[done]\n" + sql);
+    if (told) report(true, std::string(what) + "......[done]\n" + sql);
   } catch (const Glib::Error& error) {
     report(false, std::string(what) + "......" + error.what() + "\n" + sql);
     run.failed(error.what());
@@ -474,8 +485,9 @@ void Transfer::transfer_table(Run& run, TableCopy& table) {
   RowCopy copy(
       get_server_source(), get_server_target(), [this] { return is_cancelled(); },
       [&](std::uint64_t rows) {
+        // Rows on their way are progress, not steps: the log tells the table once, when it ends.
         table.rows = before + rows;
-        report(true, "transfer data " + where + "......" + std::to_string(table.rows) + " rows");
+        report_activity("transfer data " + where + "......" + std::to_string(table.rows) + " rows");
       });
   try {
     if (request.source_columns.empty())
@@ -494,7 +506,7 @@ void Transfer::transfer_table(Run& run, TableCopy& table) {
       table.rows = before;
     }
     table.state = TableCopy::State::COMPLETE;
-    report(true, "transfer table data " + where + "......[done]\n");
+    report(true, "transfer table data " + where + "......" + std::to_string(table.rows) + " rows [done]\n");
     g_debug("Transfer table: %s......[done]", where.c_str());
   } catch (const Glib::Error& error) {
     if (!copy.failed_statement().empty()) report(false, copy.failed_statement() + "\n" + error.what());

@@ -88,10 +88,11 @@ private:
   // The rows a partly copied table holds on the target.
   std::string written_rows(const TableCopy& table);
   void create_triggers(Run& run);
-  // Runs one DDL statement as a counted step; false when the run must stop.
-  bool run_statement(Run& run, const std::string& sql, const char* what);
-  // Runs a builder's statements as steps; when the run stops at one, the session settings the
-  // statements before it changed are put back.
+  // Runs one DDL statement; a failure is a counted step, a success one when `told`. False when the
+  // run must stop.
+  bool run_statement(Run& run, const std::string& sql, const char* what, bool told = true);
+  // Runs a builder's statements as one step (one line) of an object; when the run stops at one, the
+  // session settings the statements before it changed are put back.
   bool run_statements(Run& run, const std::vector<std::string>& statements, const char* what);
 };
 

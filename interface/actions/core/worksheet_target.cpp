@@ -32,9 +32,14 @@ WorkPlace work_place(contracts::ide::IWorkspace& workspace) {
   WorkPlace place;
   contracts::ide::IRepository::Row row;
   auto* tree = workspace.get_repository();
-  if (auto object = tree && tree->tree_list_selected(row) ? contracts::MetaItem::object_of(row) : nullptr;
-      object && !object->get_database().empty()) {
-    place.database = object->get_database();
+  auto object = tree && tree->tree_list_selected(row) ? contracts::MetaItem::object_of(row) : nullptr;
+  // A database's own node names it by its name.
+  const std::string selected = object && object->character() == orvandel::model::meta::DbObject::DATABASE
+                                   ? object->get_name()
+                               : object ? object->get_database()
+                                        : std::string();
+  if (!selected.empty()) {
+    place.database = selected;
     // A database node names no schema: on MySQL the schema is the database itself.
     place.schema = object->get_schema().empty() ? place.database : object->get_schema();
   } else if (auto* explorer = workspace.get_explorer(); explorer && !explorer->get_database().empty()) {

@@ -58,7 +58,8 @@ Gtk::MenuButton* menu_button(const Glib::ustring& label, const Glib::RefPtr<Gio:
   return button;
 }
 
-// Menus show underscores instead of taking them as mnemonics.
+// A menu takes an underscore as its mnemonic mark: a name's own are doubled there (and only there:
+// a button's label shows its text as it is).
 std::string menu_label(const std::string& name) {
   std::string label;
   for (char c : name) label += c == '_' ? std::string("__") : std::string(1, c);
@@ -168,10 +169,10 @@ void ContentBuilder::build_actions() {
     if (m_where_target) set_operation(*m_where_target, symbol);
   });
   with_text("where-column", [this](const std::string& name) {
-    if (m_where_target && m_where_target->column) m_where_target->column->set_label(menu_label(name));
+    if (m_where_target && m_where_target->column) m_where_target->column->set_label(name);
   });
   with_text("order-column", [this](const std::string& name) {
-    if (m_order_target && m_order_target->column) m_order_target->column->set_label(menu_label(name));
+    if (m_order_target && m_order_target->column) m_order_target->column->set_label(name);
   });
   with_text("order-method", [this](const std::string& symbol) {
     if (!m_order_target || !m_order_target->method) return;
@@ -342,7 +343,7 @@ void ContentBuilder::add_where_condition() {
   target->check = Gtk::make_managed<Gtk::CheckButton>();
   target->check->set_active(true);
   auto pick = [this, target] { m_where_target = target; };
-  target->column = menu_button(menu_label(ContentFilter::default_column(m_column_names, n)), m_where_column_menu, pick);
+  target->column = menu_button(ContentFilter::default_column(m_column_names, n), m_where_column_menu, pick);
   target->operation = menu_button("=", m_operation_menu, pick);
   target->value = Gtk::make_managed<Gtk::Entry>();
   target->value->set_hexpand(true);
@@ -440,7 +441,7 @@ void ContentBuilder::add_order_entry() {
   target->check = Gtk::make_managed<Gtk::CheckButton>();
   target->check->set_active(true);
   auto pick = [this, target] { m_order_target = target; };
-  target->column = menu_button(menu_label(ContentFilter::default_column(m_column_names, n)), m_order_column_menu, pick);
+  target->column = menu_button(ContentFilter::default_column(m_column_names, n), m_order_column_menu, pick);
   target->method = menu_button(_("None"), m_method_menu, pick);
   target->content->append(*target->check);
   target->content->append(*target->column);
@@ -457,21 +458,6 @@ void ContentBuilder::remove_order_row(OrderWidgets* row) {
   if (m_order.empty()) append_empty_order_row();
 }
 
-namespace {
-
-// The column name behind a label shown with its underscores doubled.
-std::string label_name(const Glib::ustring& label) {
-  std::string name;
-  const std::string text = label;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    name += text[i];
-    if (text[i] == '_' && i + 1 < text.size() && text[i + 1] == '_') ++i;
-  }
-  return name;
-}
-
-}  // namespace
-
 std::vector<ContentFilter::WhereRow> ContentBuilder::where_rows() const {
   std::vector<ContentFilter::WhereRow> rows;
   for (const auto& widgets : m_where) {
@@ -483,7 +469,7 @@ std::vector<ContentFilter::WhereRow> ContentBuilder::where_rows() const {
     if (widgets->kind == Kind::BRACKET) {
       row.bracket = widgets->bracket->get_label();
     } else {
-      row.column = label_name(widgets->column->get_label());
+      row.column = widgets->column->get_label();
       row.operation = widgets->symbol;
       row.value = widgets->value->get_text();
     }
@@ -496,7 +482,7 @@ std::vector<ContentFilter::OrderRow> ContentBuilder::order_rows() const {
   std::vector<ContentFilter::OrderRow> rows;
   for (const auto& widgets : m_order) {
     if (widgets->empty) continue;
-    rows.push_back({widgets->check->get_active(), label_name(widgets->column->get_label()), widgets->symbol});
+    rows.push_back({widgets->check->get_active(), widgets->column->get_label(), widgets->symbol});
   }
   return rows;
 }

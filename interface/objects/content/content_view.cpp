@@ -98,7 +98,12 @@ ContentView::ContentView() : Glib::ObjectBase("OrvandelContentView") {
   m_paned->set_position(m_builder->get_toolbar_height());
 
   m_builder->signal_sql_changed().connect([this] { apply_sql_changed_async({}); });
-  m_grid->signal_data_changed().connect([this] { make_dirty_and_event(); });
+  // The tab is marked while something is left to save, and only then.
+  m_grid->signal_data_changed().connect([this] {
+    if (m_grid->get_data_dirty()) return make_dirty_and_event();
+    set_modified(false);
+    signal_changed().emit();
+  });
   m_grid->signal_page_request().connect(sigc::mem_fun(*this, &ContentView::page_request_handler));
   m_grid->signal_save_request().connect([this] { save_async({}); });
   m_grid->signal_transform_request().connect(sigc::mem_fun(*this, &ContentView::transform_request_handler));
@@ -211,6 +216,8 @@ void ContentView::build_content_view_async(const std::string& columns, const std
         m_model = loaded.model;
         // The table may have changed engine since the last save asked.
         m_atomic.reset();
+        // The page shows what the table holds now: nothing is left to read again.
+        drop_unsettled();
         describe_columns(*m_model);
         m_builder->set_preview_text(loaded.sql);
         m_grid->load(m_model);
@@ -381,23 +388,32 @@ void ContentView::save_async(AsyncCallback<void> callback) {
 
 void ContentView::save_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }
 
-namespace {
-
-// What a save's worker hands back: whether the table's engine kept the save whole, and each
-// statement's outcome.
-struct Saved {
-  bool atomic = false;
-  std::vector<datagrid::GridChanges::Outcome> outcomes;
-};
-
-}  // namespace
-
 void ContentView::save_data_async(AsyncCallback<void> callback) {
   // A cell still being typed into is part of the save, whatever started it.
   m_grid->commit_edit();
   auto connection = get_connection();
   if (!connection || !m_grid->get_model_origin()) {
     vossa::foundation::invoke_on_main_loop([callback] { complete(callback); });
+    return;
+  }
+  // Nothing goes before the rows of unknown fate are read again: a second INSERT would store one twice.
+  if (m_unsettled) {
+    auto cancellable = get_cancellable();
+    read_again_async(*m_unsettled, [this, cancellable, callback](Written settled) {
+      if (cancellable->is_cancelled()) return;
+      m_unsettled.reset();
+      datagrid::GridChanges::apply(*m_grid, settled.changes, settled.saved.outcomes);
+      m_grid->settle_dirty();
+      const auto report = datagrid::GridChanges::report(settled.changes, settled.saved);
+      if (!datagrid::GridChanges::has_unknown(settled.saved.outcomes)) {
+        dialogs::MessageBox::information(*this, _("The rows of the last save were read again"), report.detail);
+        return save_data_async(callback);
+      }
+      m_unsettled = settled;
+      const std::string heading = _("the rows of the last save could not be read again");
+      dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to save data: %1"), heading), report.detail);
+      complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, heading)));
+    });
     return;
   }
   std::vector<datagrid::GridChanges::Change> changes;
@@ -417,40 +433,119 @@ void ContentView::save_data_async(AsyncCallback<void> callback) {
 
   auto* raw = connection.get();
   const std::string schema = get_schema().empty() ? get_database() : get_schema();
-  connection->run_async<Saved>(
+  // What the worker hands back: whether the table's engine kept the save whole, and what it did.
+  using Run = std::pair<bool, datagrid::GridChanges::Saved>;
+  connection->run_async<Run>(
       [raw, statements, schema, table = m_object, known = m_atomic] {
-        Saved saved;
-        if (statements.empty()) return saved;
-        saved.atomic = known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
-        saved.outcomes = datagrid::GridChanges::execute(*raw, statements, saved.atomic);
-        return saved;
+        Run run{false, {}};
+        if (statements.empty()) return run;
+        run.first = known ? *known : vossa::supports::data::extractors::BulkInsert::is_atomic(*raw, schema, table);
+        run.second = datagrid::GridChanges::execute(*raw, statements, run.first);
+        return run;
       },
-      [this, changes, callback](const std::shared_ptr<AsyncResult<Saved>>& result) {
-        Saved saved;
+      [this, changes, callback](const std::shared_ptr<AsyncResult<Run>>& result) {
+        Written written{changes, {}};
         try {
-          saved = result->get();
-          if (!saved.outcomes.empty()) m_atomic = saved.atomic;
+          auto run = result->get();
+          if (!run.second.outcomes.empty()) m_atomic = run.first;
+          written.saved = std::move(run.second);
         } catch (...) {
           // Nothing is known to have been sent.
-          saved.outcomes.assign(changes.size(),
-                                {-1, message_of(std::current_exception()), {}, datagrid::GridChanges::Fate::NOT_SENT});
+          written.saved.outcomes.assign(
+              changes.size(), {-1, message_of(std::current_exception()), {}, datagrid::GridChanges::Fate::NOT_SENT});
         }
-        // What reached the table is saved; every other row stays pending.
-        const auto errors = datagrid::GridChanges::apply(*m_grid, changes, saved.outcomes);
-        // Rows edited while the save ran keep their edits for the next one.
-        m_grid->settle_dirty();
-        if (errors.empty()) {
-          if (!m_grid->get_data_dirty()) set_modified(false);
-          signal_changed().emit();
-          return complete(callback);
-        }
-        const auto report = datagrid::GridChanges::report(changes, saved.outcomes);
-        LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", report.refused.c_str());
-        dialogs::MessageBox::error(*this, Glib::ustring::compose(_("Failed to save data: %1"), report.refused),
-                                   report.detail);
-        complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, report.refused)));
+        if (!datagrid::GridChanges::has_unknown(written.saved.outcomes)) return finish_save(written, callback);
+        auto cancellable = get_cancellable();
+        read_again_async(std::move(written), [this, cancellable, callback](Written settled) {
+          if (!cancellable->is_cancelled()) finish_save(settled, callback);
+        });
       },
       get_cancellable());
+}
+
+void ContentView::read_again_async(Written written, std::function<void(Written)> done) {
+  auto connection = get_connection();
+  auto origin = m_grid->get_model_origin();
+  std::vector<std::string> probes;
+  if (connection && origin)
+    probes = datagrid::GridChanges::probes(written.changes, written.saved.outcomes, *connection->builder(), *origin);
+  if (!connection) return done(std::move(written));
+  auto* raw = connection.get();
+  auto shared = std::make_shared<Written>(std::move(written));
+  connection->run_async<std::vector<datagrid::GridChanges::Probe>>(
+      [raw, probes] { return datagrid::GridChanges::read_again(*raw, probes); },
+      [shared, done](const std::shared_ptr<AsyncResult<std::vector<datagrid::GridChanges::Probe>>>& result) {
+        std::vector<datagrid::GridChanges::Probe> read;
+        try {
+          read = result->get();
+        } catch (...) {
+          read.assign(shared->changes.size(), {{}, message_of(std::current_exception())});
+        }
+        datagrid::GridChanges::settle(shared->changes, read, shared->saved.outcomes);
+        done(std::move(*shared));
+      });
+}
+
+void ContentView::finish_save(const Written& written, AsyncCallback<void> callback) {
+  using datagrid::GridChanges;
+  const auto& outcomes = written.saved.outcomes;
+  // What reached the table is saved; every other row stays pending.
+  const auto errors = GridChanges::apply(*m_grid, written.changes, outcomes);
+  // The rows of unknown fate stay held until the next save reads them again.
+  if (GridChanges::has_unknown(outcomes)) {
+    Written unsettled;
+    for (std::size_t i = 0; i < written.changes.size() && i < outcomes.size(); ++i) {
+      if (outcomes[i].fate != GridChanges::Fate::UNKNOWN) continue;
+      unsettled.changes.push_back(written.changes[i]);
+      unsettled.saved.outcomes.push_back(outcomes[i]);
+    }
+    unsettled.saved.way = written.saved.way;
+    m_unsettled = std::move(unsettled);
+  }
+  // Rows edited while the save ran keep their edits for the next one.
+  m_grid->settle_dirty();
+  const bool read_again = std::any_of(outcomes.begin(), outcomes.end(),
+                                      [](const GridChanges::Outcome& outcome) { return outcome.read_again; });
+  const std::string lost_answer = _("The connection was lost before the server confirmed the save");
+  if (errors.empty()) {
+    if (!m_grid->get_data_dirty()) set_modified(false);
+    signal_changed().emit();
+    if (read_again) {
+      dialogs::MessageBox::warning(*this, lost_answer, GridChanges::report(written.changes, written.saved).detail);
+    } else if (written.saved.users && !outcomes.empty() && !(m_told_users && m_grid->get_mode() == "live")) {
+      // The transaction is the user's: the save neither commits nor ends it.
+      if (written.saved.way == GridChanges::Way::STATEMENTS)
+        dialogs::MessageBox::information(
+            *this, _("Saved outside the open transaction"),
+            _("This session has a transaction open (begun in a worksheet, or autocommit is off), but the table keeps "
+              "no transactions: the rows are stored now, and a ROLLBACK does not undo them."));
+      else
+        dialogs::MessageBox::information(
+            *this, _("Saved inside the open transaction"),
+            _("This session has a transaction open (begun in a worksheet, or autocommit is off). The rows were "
+              "written inside it and are not committed: COMMIT in the worksheet stores them, and ROLLBACK undoes "
+              "them with the rest of the transaction."));
+      m_told_users = true;
+    }
+    if (!written.saved.users && !outcomes.empty()) m_told_users = false;
+    return complete(callback);
+  }
+  const auto report = GridChanges::report(written.changes, written.saved);
+  LoggingService::error(nullptr, "execute_no_query_async sql failed: %s", report.refused.c_str());
+  std::string heading = Glib::ustring::compose(_("Failed to save data: %1"), report.refused);
+  if (m_unsettled)
+    heading = Glib::ustring::compose(_("Failed to save data: %1"), _("whether the rows were stored is unknown"));
+  else if (read_again) heading = lost_answer;
+  dialogs::MessageBox::error(*this, heading, report.detail);
+  complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::FAILED, report.refused)));
+}
+
+void ContentView::drop_unsettled() {
+  if (!m_unsettled) return;
+  datagrid::IStorable::Rows rows;
+  for (const auto& change : m_unsettled->changes) rows.push_back(change.row);
+  m_grid->end_saving(rows);
+  m_unsettled.reset();
 }
 
 void ContentView::save_data_finish(const std::shared_ptr<AsyncResult<void>>& result) { result->get(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "interface/contracts/ide/idata_sheet.hpp"
 #include "interface/contracts/ide/ikeeps_place.hpp"
 #include "interface/contracts/itransformable.hpp"
+#include "interface/datagrid/grid_changes.hpp"
 #include "interface/objects/worksheet.hpp"
 
 namespace Gtk {
@@ -38,7 +40,10 @@ class ContentBuilder;
 // key as it was before the edit (all columns and LIMIT 1 without a key); a statement that does not
 // affect exactly one row fails the save, and unsaved rows stay pending. A save is whole wherever the
 // table's engine has transactions, in every submit mode: a refused row rolls the save back. Without
-// them the save stops at the refused row and says row by row what was written.
+// them the save stops at the refused row and says row by row what was written. The page shares its
+// session with the worksheets: a save inside a transaction open there leaves it open, and says so.
+// Rows whose fate a lost connection left unknown are read again on a connection of their own at
+// once and before the next save; until then they are not sent again.
 class ContentView : public Worksheet,
                     public contracts::ide::IDataSheet,
                     public contracts::ITransformable,
@@ -99,6 +104,17 @@ private:
   void show_error(const std::string& format, const std::string& message);
   template <class Wizard> void open_wizard();
   void count_async(const std::string& count_sql, const std::string& wheres, int limit, std::uint64_t generation);
+  // A save's changes and what became of them.
+  struct Written {
+    std::vector<datagrid::GridChanges::Change> changes;
+    datagrid::GridChanges::Saved saved;
+  };
+  // Reads the rows of unknown fate again on a connection of their own and settles them.
+  void read_again_async(Written written, std::function<void(Written)> done);
+  // Applies what a save did to the grid and tells the user.
+  void finish_save(const Written& written, vossa::foundation::AsyncCallback<void> callback);
+  // Forgets the rows held for reading again (a page loaded anew shows what the table holds).
+  void drop_unsettled();
 
   Gtk::Paned* m_paned = nullptr;
   ContentBuilder* m_builder = nullptr;
@@ -122,6 +138,11 @@ private:
   std::optional<Place> m_pending_place;
   // Whether the table's engine has transactions, once a save asked; asked again after a load.
   std::optional<bool> m_atomic;
+  // The changes of a save whose fate is still unknown, held until read again.
+  std::optional<Written> m_unsettled;
+  // Live mode saves at every row left: a save inside the session's transaction is told once while it
+  // stays open.
+  bool m_told_users = false;
 };
 
 }  // namespace orvandel::interface::objects

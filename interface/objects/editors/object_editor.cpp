@@ -29,7 +29,9 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/exceptions/sql_error.hpp"
 #include "vossa/foundation/logging_service.hpp"
+#include "vossa/supports/data/extractors/bulk_insert.hpp"
 #include "vossa/supports/database/save_way_back.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::interface::objects {
@@ -376,6 +378,13 @@ void ObjectEditor::update_preview() {
   try {
     // A password typed on a page never shows.
     text = vossa::supports::database::SqlText::mask_secrets(make());
+    // Before the name is given (the save asks for it) the statement shows where it goes.
+    auto connection = get_connection();
+    if (!text.empty() && m_editing->get_name().empty() && connection && connection->builder()) {
+      auto named = m_editing->clone();
+      named->set_name(_("<name>"));
+      text = vossa::supports::database::SqlText::mask_secrets(connection->builder()->build_create(*named, true));
+    }
   } catch (const Glib::Error& error) {
     text = std::string("-- ") + error.what();
   }
@@ -477,6 +486,50 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
     complete(callback);
     return;
   }
+  auto lossy = lossy_step(statements);
+  if (lossy.changes.empty() || !lossy.followed) {
+    run_save(statements, std::move(lossy), std::move(callback));
+    return;
+  }
+  // A later statement may still be refused, and the way back then cannot give these back: the user
+  // hears of them before anything runs.
+  m_saving = true;
+  auto cancellable = get_cancellable();
+  dialogs::MessageBox::ask_yes_no_async(
+      *this, _("Some changes cannot be taken back"),
+      Glib::ustring::compose(_("Should a later statement of this save be refused, the rest is put back as it was, "
+                               "but not these:\n%1"),
+                             join(lossy.changes, "\n")),
+      false, _("Save"), _("Cancel"),
+      [this, cancellable, statements, lossy, callback](const dialogs::MessageBox::AnswerResult& result) {
+        if (cancellable->is_cancelled()) return complete(callback, cancelled_error());
+        m_saving = false;
+        if (dialogs::MessageBox::ask_yes_no_finish(result) != "yes") return complete(callback, cancelled_error());
+        run_save(statements, lossy, callback);
+      });
+}
+
+ObjectEditor::LossyStep ObjectEditor::lossy_step(const std::vector<std::string>& statements) const {
+  LossyStep step;
+  auto connection = get_connection();
+  auto builder = connection ? connection->builder() : nullptr;
+  if (!builder || get_name_string().empty() || !m_origin->is_filled()) return step;
+  step.changes = builder->lossy_changes(*m_origin, *m_editing);
+  // The changes that lose values are clauses of the table's ALTER TABLE.
+  for (std::size_t i = 0; i < statements.size() && step.at == std::string::npos; ++i)
+    if (g_ascii_strncasecmp(statements[i].c_str(), "ALTER TABLE", 11) == 0) step.at = i;
+  // What follows it and can be refused; the statements that put the session back cannot.
+  for (std::size_t i = step.at == std::string::npos ? statements.size() : step.at + 1; i < statements.size(); ++i)
+    if (g_ascii_strncasecmp(statements[i].c_str(), "SET ", 4) != 0) step.followed = true;
+  return step;
+}
+
+void ObjectEditor::run_save(const std::vector<std::string>& statements, LossyStep lossy, AsyncCallback<void> callback) {
+  auto connection = get_connection();
+  if (!connection) {
+    complete(callback, std::make_exception_ptr(Gio::Error(Gio::Error::NOT_CONNECTED, "No connection")));
+    return;
+  }
   m_saving = true;
   set_cursor_name("wait");
   auto builder = connection->builder();
@@ -490,8 +543,20 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
                      (kind == model::meta::DbObject::TABLE || kind == model::meta::DbObject::VIEW);
   if (whole) undos.push_back(vossa::supports::database::way_back(connection, *m_origin, *m_editing, fill_deep()));
   connection->run_async<StatementRun::Outcome>(
-      [raw, builder, statements, undos] { return StatementRun(*raw, *builder).run(statements, undos); },
-      [this, callback, statements, whole](const std::shared_ptr<AsyncResult<StatementRun::Outcome>>& result) {
+      [raw, builder, statements, undos] {
+        // The server commits a transaction open in the session before any DDL: the worksheets' own
+        // is theirs to end. Asked and run with no other statement between.
+        auto hold = raw->hold();
+        try {
+          vossa::supports::database::SessionTransaction::refuse_implicit_commit(*raw);
+        } catch (...) {
+          StatementRun::Outcome refused;
+          refused.error = std::current_exception();
+          return refused;
+        }
+        return StatementRun(*raw, *builder).run(statements, undos);
+      },
+      [this, callback, statements, whole, lossy](const std::shared_ptr<AsyncResult<StatementRun::Outcome>>& result) {
         set_cursor_name("default");
         StatementRun::Outcome outcome;
         try {
@@ -509,14 +574,7 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
         // A parse error echoes the statement, which may hold a password.
         const std::string message = vossa::supports::database::SqlText::mask_error(
             helpers::error_message(outcome.error), applied < count ? statements[applied] : std::string());
-        std::string detail;
-        if (!outcome.restored.empty())
-          detail = Glib::ustring::compose(_("Put back as it was: %1"), join(outcome.restored, ", "));
-        if (!outcome.lost.empty())
-          detail += (detail.empty() ? "" : "\n") +
-                    Glib::ustring::compose(_("Could not be put back: %1"), join(outcome.lost, "; ")).raw();
-        else if (whole && applied > 0)
-          detail += (detail.empty() ? "" : "\n") + std::string(_("Nothing of the change was kept."));
+        const std::string detail = failure_detail(statements, outcome, lossy, whole);
         if (applied > 0) {
           // What ran before the failure stays: the server commits DDL statement by statement.
           vossa::foundation::LoggingService::warning(nullptr, "SQL: %zu of %zu statements applied before: %s", applied,
@@ -528,6 +586,41 @@ void ObjectEditor::save_data(const std::string& name, AsyncCallback<void> callba
         complete(callback, outcome.error);
       },
       get_cancellable());
+}
+
+std::string ObjectEditor::failure_detail(const std::vector<std::string>& statements,
+                                         const vossa::supports::database::StatementRun::Outcome& outcome,
+                                         const LossyStep& lossy, bool whole) const {
+  using vossa::supports::database::SqlText;
+  const std::size_t applied = outcome.applied;
+  std::vector<std::string> lines;
+  // A connection lost on a statement leaves it unknown whether the server ran it, and nothing can be
+  // read again on that connection.
+  const bool cut = vossa::supports::data::extractors::BulkInsert::is_connection_lost(outcome.error);
+  if (!outcome.unknown.empty())
+    lines.push_back(
+        Glib::ustring::compose(_("Could not be read again, so its state is unknown: %1"), join(outcome.unknown, "; ")));
+  else if (cut)
+    lines.push_back(Glib::ustring::compose(_("The connection was lost, so the state of %1 is unknown."),
+                                           get_name_string().empty() ? m_editing->get_name() : get_name_string()));
+  if (cut || !outcome.unknown.empty()) {
+    if (applied > 0) lines.push_back(_("Statements that ran:"));
+    for (std::size_t i = 0; i < applied && i < statements.size(); ++i)
+      lines.push_back(SqlText::mask_secrets(statements[i]));
+    if (cut && applied < statements.size()) {
+      lines.push_back(_("Sent as the connection was lost, and may have run:"));
+      lines.push_back(SqlText::mask_secrets(statements[applied]));
+    }
+  }
+  if (!outcome.restored.empty())
+    lines.push_back(Glib::ustring::compose(_("Put back as it was: %1"), join(outcome.restored, ", ")));
+  // What the ALTER TABLE lost stays lost, whatever the way back made again.
+  std::vector<std::string> lost = lossy.at < applied ? lossy.changes : std::vector<std::string>();
+  lost.insert(lost.end(), outcome.lost.begin(), outcome.lost.end());
+  if (!lost.empty()) lines.push_back(Glib::ustring::compose(_("Could not be put back: %1"), join(lost, "; ")));
+  else if (whole && applied > 0 && !cut && outcome.unknown.empty())
+    lines.push_back(_("Nothing of the change was kept."));
+  return join(lines, "\n");
 }
 
 ObjectEditor::Undo ObjectEditor::undo_of(const model::meta::MetaObject& loaded) const {

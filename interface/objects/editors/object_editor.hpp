@@ -59,7 +59,11 @@ class WorkPage;
 //                what the server has after the failure (way_back), and the box says whether that
 //                worked. Elsewhere DDL commits on its own, so other statements before a failing one
 //                stay applied: the origin is then read again, so that the next save starts from what
-//                the server has.
+//                the server has. What the way back cannot give back (a dropped column's values,
+//                values narrowed by a type) is asked about first when a statement that may be
+//                refused follows it, and named in the box after a failure; an object that cannot be
+//                read again after a failure is told as unknown, with the statements that ran.
+//                Nothing runs while the session has a transaction open: the server would commit it.
 //                After a successful save the editor takes the saved names and loads the object
 //                again. An unchanged object sends nothing.
 //
@@ -187,6 +191,21 @@ private:
   void load_pages();
   void switch_page_handler(Gtk::Widget* page, guint number);
   void save_data(const std::string& name, vossa::foundation::AsyncCallback<void> callback);
+  // The changes of a table's save that lose values for good (IBuildable::lossy_changes), the place of
+  // the ALTER TABLE that makes them, and whether a statement that may be refused follows it.
+  struct LossyStep {
+    std::vector<std::string> changes;
+    std::size_t at = std::string::npos;
+    bool followed = false;
+  };
+  LossyStep lossy_step(const std::vector<std::string>& statements) const;
+  void run_save(const std::vector<std::string>& statements, LossyStep lossy,
+                vossa::foundation::AsyncCallback<void> callback);
+  // What a failed save's box tells beneath the server's message: what was put back, what could not
+  // be, and, where the object could not be read again, that its state is unknown and what ran.
+  std::string failure_detail(const std::vector<std::string>& statements,
+                             const vossa::supports::database::StatementRun::Outcome& outcome, const LossyStep& lossy,
+                             bool whole) const;
   void saved(vossa::foundation::AsyncCallback<void> callback);
   void refill_origin();
   // Reads a new meta object of the editor's names on the worker.

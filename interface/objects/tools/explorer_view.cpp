@@ -29,6 +29,7 @@
 #include "interface/helpers/key_actions.hpp"
 #include "interface/helpers/popover_parent.hpp"
 #include "interface/helpers/service_helper.hpp"
+#include "interface/helpers/signal_guard.hpp"
 #include "interface/helpers/tree_view_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
 #include "interface/objects/editors/editor_pages.hpp"
@@ -179,11 +180,11 @@ ExplorerView::ExplorerView() : Glib::ObjectBase("OrvandelExplorerView") {
   // The commands are the window's: the list in sight says what they do.
   signal_map().connect([this] { update_commands(); });
 
-  m_custom_filter = Glib::wrap(GTK_FILTER(gtk_custom_filter_new(
-      [](gpointer item, gpointer self) -> gboolean {
-        return static_cast<ExplorerView*>(self)->filter(row_of(static_cast<gconstpointer>(item)));
-      },
-      this, nullptr)));
+  m_custom_filter = Glib::wrap(GTK_FILTER(
+      gtk_custom_filter_new(helpers::SignalGuard::callback([](gpointer item, gpointer self) -> gboolean {
+                              return static_cast<ExplorerView*>(self)->filter(row_of(static_cast<gconstpointer>(item)));
+                            }),
+                            this, nullptr)));
   m_filter_model = Gtk::FilterListModel::create(Glib::RefPtr<Gio::ListModel>(), m_custom_filter);
   m_sort_model = Gtk::SortListModel::create(m_filter_model, m_view_detail->get_sorter());
   // Thousands of objects are filtered and sorted in slices between frames, not in one stall.
@@ -437,8 +438,8 @@ void ExplorerView::make_columns(const Glib::RefPtr<TableModel>& model) {
     });
     auto view_column = Gtk::ColumnViewColumn::create(column->get_title().value_or(column->get_name()), factory);
     view_column->set_resizable(true);
-    view_column->set_sorter(
-        Glib::wrap(GTK_SORTER(gtk_custom_sorter_new(compare_rows, GSIZE_TO_POINTER(index), nullptr))));
+    view_column->set_sorter(Glib::wrap(GTK_SORTER(
+        gtk_custom_sorter_new(helpers::SignalGuard::callback<compare_rows>(), GSIZE_TO_POINTER(index), nullptr))));
     m_view_detail->append_column(view_column);
   }
 }

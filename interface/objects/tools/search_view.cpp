@@ -51,13 +51,13 @@ SearchView::SearchView() : Glib::ObjectBase("OrvandelSearchView") {
   auto sorter_of = [](std::function<int(const Member&, const Member&)> compare) {
     using Compare = std::function<int(const Member&, const Member&)>;
     GtkSorter* sorter = GTK_SORTER(gtk_custom_sorter_new(
-        +[](gconstpointer a, gconstpointer b, gpointer data) -> int {
+        helpers::SignalGuard::callback([](gconstpointer a, gconstpointer b, gpointer data) -> int {
           auto* left = dynamic_cast<const Member*>(Glib::wrap_auto(G_OBJECT(const_cast<gpointer>(a)), false));
           auto* right = dynamic_cast<const Member*>(Glib::wrap_auto(G_OBJECT(const_cast<gpointer>(b)), false));
           if (!left || !right) return 0;
           const int order = (*static_cast<Compare*>(data))(*left, *right);
           return order < 0 ? GTK_ORDERING_SMALLER : (order > 0 ? GTK_ORDERING_LARGER : GTK_ORDERING_EQUAL);
-        },
+        }),
         new Compare(std::move(compare)), +[](gpointer data) { delete static_cast<Compare*>(data); }));
     return Glib::wrap(sorter);
   };

@@ -1,6 +1,8 @@
 #include "interface/storages/Transform/script_page.hpp"
 
+#include <glib/gstdio.h>
 #include <glibmm/i18n.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
@@ -8,14 +10,45 @@
 #include "interface/editor/code_view.hpp"
 #include "interface/helpers/service_helper.hpp"
 #include "interface/helpers/ui_builder.hpp"
+#include "interface/helpers/user_folders.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "interface/storages/Transform/output_page.hpp"
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "vossa/foundation/async.hpp"
 #include "vossa/transform/deploy_script.hpp"
 #include "vossa/transform/isynchronize.hpp"
+#include "vossa/transform/userdata_synchronizer.hpp"
 
 namespace orvandel::interface::storages::transform {
+
+namespace {
+
+// What the page shows of a script, and the file that holds the whole when that is more.
+struct Shown {
+  std::string text, file;
+};
+
+// A data synchronisation's script, written to a file of its own as it is generated; shown whole when
+// short, else by its head (up to a line's end) and where the rest is.
+Shown data_script(vossa::transform::UserdataSynchronizer& engine, std::size_t shown_bytes) {
+  const std::string folder = helpers::UserFolders::cache();
+  if (folder.empty() || g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+    return {vossa::transform::DeployScript::text(engine.generate()), {}};
+  const std::string path = Glib::build_filename(folder, "data-sync-" + std::to_string(g_get_real_time()) + ".sql");
+  auto written = vossa::transform::DeployScript::write(
+      path, [&engine](const auto& each) { engine.generate_to(each); }, shown_bytes + 1);
+  if (written.bytes <= shown_bytes) {
+    g_unlink(path.c_str());
+    return {std::move(written.head), {}};
+  }
+  std::string head = written.head.substr(0, written.head.rfind('\n', shown_bytes) + 1);
+  head += Glib::ustring::compose(_("-- The script goes on: %1 statements, %2 bytes in all, are in %3\n"),
+                                 written.statements, written.bytes, path)
+              .raw();
+  return {std::move(head), path};
+}
+
+}  // namespace
 
 ScriptPage::ScriptPage(TransformAssistant& wizard)
     : ScriptPage(wizard, helpers::create_builder("/app/gtk/Storages/Transform/script.ui")) {}
@@ -55,9 +88,13 @@ void ScriptPage::generate() {
   if (m_state == PageState::ORIGINAL) m_state = PageState::INITIALIZED;
   begin_busy(_("Generating the script..."));
   auto holds = m_transform.keep_connections();
-  vossa::foundation::run_async<std::vector<std::string>>(
-      [engine, holds] { return engine->generate(); },
-      [this](const std::shared_ptr<vossa::foundation::AsyncResult<std::vector<std::string>>>& result) {
+  vossa::foundation::run_async<Shown>(
+      [engine, holds] {
+        if (auto data = std::dynamic_pointer_cast<vossa::transform::UserdataSynchronizer>(engine))
+          return data_script(*data, SHOWN_BYTES);
+        return Shown{vossa::transform::DeployScript::text(engine->generate()), {}};
+      },
+      [this](const std::shared_ptr<vossa::foundation::AsyncResult<Shown>>& result) {
         end_busy();
         m_generating = false;
         if (m_again) {
@@ -66,7 +103,9 @@ void ScriptPage::generate() {
         }
         std::string failure;
         try {
-          const std::string text = vossa::transform::DeployScript::text(result->get());
+          const auto shown = result->get();
+          const std::string& text = shown.text;
+          m_script_file = shown.file;
           // Highlighting a script of many thousand statements holds the window for minutes: past a
           // size it is shown as plain text.
           editor.set_language(text.size() > PLAIN_BYTES ? "" : "sql");

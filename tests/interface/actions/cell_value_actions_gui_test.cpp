@@ -18,7 +18,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/crypto/open_ssl_symmetric_cipher.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::cell_value_actions_gui_test {
 namespace {
 
 using orvandel::model::data::ColumnModel;
@@ -153,4 +153,4 @@ TEST_F(CellValueActionsTest, BothGridMenusOfferEncryptAndDecryptWithACipherThatW
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::cell_value_actions_gui_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::cell_value_transforms_test {
 namespace {
 
 TEST(CellValueTransforms, TextForms) {
@@ -45,4 +45,4 @@ TEST(CellValueTransforms, UuidForms) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::cell_value_transforms_test

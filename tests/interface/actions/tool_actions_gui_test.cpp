@@ -2,6 +2,8 @@
 
 #include <adwaita.h>
 
+#include <set>
+
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -14,6 +16,7 @@
 #include "interface/dumper/dumper.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/storages/Export/export_assistant.hpp"
+#include "interface/storages/Export/tables_page.hpp"
 #include "interface/storages/Import/import_assistant.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "interface/workspace/page_registry.hpp"
@@ -28,7 +31,7 @@
 // Last: it declares orvandel::interface::model, which hides orvandel::model from the headers above.
 #include "interface/model/model_view.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::tool_actions_gui_test {
 namespace {
 
 class ToolActionsGui : public tests::ServerGuiTest {
@@ -89,12 +92,13 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   auto& pane = m_workspace->get_repository_pane();
   ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
 
-  // Without a selection (the tree hidden, or never clicked) the wizards open on empty names; the
-  // dumper and the model work in the database the workspace shows, and say so when there is none.
+  // Without a selection (the tree hidden, or never clicked) the tools work in the database the
+  // workspace shows, and the wizards open on no table.
   pane.get_selection()->unselect_all();
   run("export");
   auto exports = shown<storages::export_::ExportAssistant>();
   ASSERT_EQ(exports.size(), 1u);
+  EXPECT_EQ(exports.front()->get_options()["DATABASE"], this->database());
   EXPECT_EQ(exports.front()->get_options()["TABLENAME"], "");
   EXPECT_EQ(exports.front()->get_transient_for(), nullptr);
   exports.front()->close();
@@ -107,19 +111,37 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   auto* model = dynamic_cast<model::ModelView*>(m_workspace->get_worksheet());
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->get_database(), this->database());
+
+  // A profile of no database: the page in front names one; with none, the tool asks which.
   auto server = m_connection->get_server();
   const std::string initial = server->get_initial();
   server->set_initial("");
   run("dumper");
-  EXPECT_TRUE(shown<dumper::Dumper>().empty());
-  EXPECT_TRUE(tests::iterate_until([] {
+  ASSERT_TRUE(tests::iterate_until([&] { return shown<dumper::Dumper>().size() == 1u; }));
+  for (auto* dumper : shown<dumper::Dumper>()) dumper->close();
+  m_workspace->close_worksheet(*model);
+  ASSERT_TRUE(tests::iterate_until([&] { return !m_workspace->get_worksheet(); }));
+  run("dumper");
+  AdwMessageDialog* question = nullptr;
+  ASSERT_TRUE(tests::iterate_until([&] {
     for (auto* window : Gtk::Window::list_toplevels())
       if (ADW_IS_MESSAGE_DIALOG(window->gobj()) &&
           adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj())) == std::string("No database chosen"))
-        return true;
-    return false;
+        question = ADW_MESSAGE_DIALOG(window->gobj());
+    return question != nullptr;
   }));
+  EXPECT_TRUE(shown<dumper::Dumper>().empty());
+  auto* chooser = GTK_DROP_DOWN(adw_message_dialog_get_extra_child(question));
+  ASSERT_NE(chooser, nullptr);
+  GListModel* offered = gtk_drop_down_get_model(chooser);
+  for (guint i = 0; i < g_list_model_get_n_items(offered); ++i)
+    if (gtk_string_list_get_string(GTK_STRING_LIST(offered), i) == this->database())
+      gtk_drop_down_set_selected(chooser, i);
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(question), "Open")));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown<dumper::Dumper>().size() == 1u; }));
+  for (auto* dumper : shown<dumper::Dumper>()) dumper->close();
   server->set_initial(initial);
+  ASSERT_TRUE(tests::iterate_until([&] { return shown<dumper::Dumper>().empty(); }));
 
   auto database = pane.tree_list_locate(nullptr, this->database(), false);
   auto tables = pane.tree_list_locate(database, "Tables", false);
@@ -144,6 +166,34 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   ASSERT_TRUE(tests::iterate_until([&] { return shown<dumper::Dumper>().empty(); }));
 }
 
+// The toolbar's Export pressed with a model of no database in front and nothing selected in the
+// tree: the wizard works in the workspace's database and lists its tables.
+TEST_F(ToolActionsGui, ExportFromTheToolbarListsTheWorkspacesTables) {
+  sql("CREATE TABLE customers (id INT)");
+  auto& pane = m_workspace->get_repository_pane();
+  ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  pane.get_selection()->unselect_all();
+  auto& registry = workspace::PageRegistry::get_default();
+  if (!registry.find("ModelView")) registry.add(contracts::ide::PageType::of<model::ModelView>("ModelView"));
+  ASSERT_TRUE(m_workspace->build_page(*registry.find("ModelView"), "Model", "orvandel-file-model", "", "", "", "",
+                                      false, false));
+  ASSERT_NE(dynamic_cast<model::ModelView*>(m_workspace->get_worksheet()), nullptr);
+  m_window->insert_action_group("tools", m_actions.get_group());
+
+  ASSERT_TRUE(tests::pointer_click(tests::find_button(GTK_WIDGET(m_workspace->gobj()), "Export")));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown<storages::export_::ExportAssistant>().size() == 1u; }));
+  auto* wizard = shown<storages::export_::ExportAssistant>().front();
+  EXPECT_EQ(wizard->get_options()["DATABASE"], this->database());
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(wizard->button_next.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->objects->get_n_rows() == 2; }));
+  std::set<std::string> listed;
+  for (auto row : wizard->tables_page->objects->get_rows())
+    listed.insert(widgets::TableRows::text(*row, storages::export_::TablesPage::NAME));
+  EXPECT_EQ(listed, (std::set<std::string>{"customers", "orders"}));
+  EXPECT_EQ(close_message_boxes(), 0);
+}
+
 // A profile without a default database: the documents describe the database selected in the tree,
 // and the dialog offers the connection's other databases.
 TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
@@ -155,6 +205,8 @@ TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
   ASSERT_TRUE(workspace);
   auto& pane = workspace->get_repository_pane();
   ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
+  // Only the one node, as a click leaves it: the tree opened on the server's first database.
+  pane.get_selection()->unselect_all();
   ASSERT_TRUE(pane.tree_list_locate(nullptr, this->database(), true));
 
   run("document");
@@ -205,4 +257,4 @@ TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::tool_actions_gui_test

@@ -9,7 +9,7 @@
 #include "interface/app/app_icons.hpp"
 #include "interface/app/o_application.hpp"
 
-namespace orvandel::interface::app {
+namespace orvandel::interface::app::app_tables_test {
 namespace {
 
 std::string text_attribute(const Glib::RefPtr<Gio::MenuModel>& menu, int item, const char* name) {
@@ -88,4 +88,4 @@ TEST(AppTables, PortableProfileWhenTheMarkerOrTheFolderIsThere) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::app
+}  // namespace orvandel::interface::app::app_tables_test

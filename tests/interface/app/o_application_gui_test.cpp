@@ -58,7 +58,7 @@
 #include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
-namespace orvandel::interface::app {
+namespace orvandel::interface::app::o_application_gui_test {
 namespace {
 
 // A page with nothing but the dirty flag.
@@ -493,6 +493,29 @@ TEST_F(Application, ASettingsFileThatIsNoFileToReadIsRefusedToldAndKept) {
     for (const std::string& path : kept) g_remove(path.c_str());
   }
   g_remove(settings.c_str());
+}
+
+// A style sheet the user's theme folder holds that is a pipe no one writes to does not hold the
+// start: the window shows with the built-in sheet, and the pipe is left as it was.
+TEST_F(Application, AStyleSheetThatIsAPipeNeitherHoldsTheStartNorIsReplaced) {
+  const std::string theme = Glib::build_filename(test_home, ".config/Pellwick/Orvandel MySQL AI", "Profile", "Theme");
+  const std::string sheet = Glib::build_filename(theme, "stylesheet.css");
+  g_mkdir_with_parents(theme.c_str(), 0700);
+  g_remove(sheet.c_str());
+  ASSERT_EQ(mkfifo(sheet.c_str(), 0600), 0);
+  bool shown = false;
+  const int status = run([&](TestApplication& app) {
+    auto* window = app.get_workbench();
+    shown = tests::iterate_until([&] { return window->get_mapped(); });
+    save_png(*window, "main_window_style_sheet_pipe");
+    window->close();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(shown);
+  struct stat info {};
+  ASSERT_EQ(lstat(sheet.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  g_remove(sheet.c_str());
 }
 
 TEST_F(Application, AnEarlierVersionsSettingsAndProfilesAreFoundAgain) {
@@ -1011,7 +1034,7 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->get_model_active()->get_n_rows(), 3u);
     EXPECT_NE(messages().find("SQL: SELECT * FROM " + t), std::string::npos) << messages();
-    EXPECT_NE(messages().find("affected rows: 3"), std::string::npos) << messages();
+    EXPECT_NE(messages().find("rows returned: 3"), std::string::npos) << messages();
     // The picture is of the workspace with its results: the window has slid over to it, and the
     // results are the page in front.
     EXPECT_TRUE(tests::iterate_until([&] { return window->get_visible_page() == "workbench" && !sliding(*window); }))
@@ -1036,4 +1059,4 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::app
+}  // namespace orvandel::interface::app::o_application_gui_test

@@ -9,7 +9,7 @@
 #include "tests/interface/app/application_test_support.hpp"
 #include "tests/support/gui/keyboard.hpp"
 
-namespace orvandel::interface::app {
+namespace orvandel::interface::app::quit_focus_gui_test {
 namespace {
 
 // Quit with a row edited on a table's data page and not saved, Save: a second question names the
@@ -96,4 +96,4 @@ TEST_F(Application, QuitAndSaveWritesAPendingRowEditOnlyWhenTheUserSaysSo) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::app
+}  // namespace orvandel::interface::app::quit_focus_gui_test

@@ -28,6 +28,7 @@
 #include "interface/model/note.hpp"
 #include "interface/model/serialization.hpp"
 #include "interface/model/table.hpp"
+#include "marnel/core/regular_file.hpp"
 
 namespace archive_test {
 namespace {
@@ -306,7 +307,15 @@ TEST_F(ArchiveTest, PicturesNamedOutsideTheModelAreNotFollowed) {
     archive->close();
   }
 
-  // A picture the user picks from anywhere is still read and kept in the model.
+  // A picture the user picks from anywhere is still read and kept in the model; one past the bound
+  // of a value is refused by its size, not read.
+  const std::string huge = Glib::build_filename(m_root, "huge.png");
+  Glib::file_set_contents(huge, Glib::file_get_contents(picture));
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(orvandel::model::core::RegularFile::LARGEST_VALUE) + 1), 0);
+  auto refused = model::Image::create();
+  refused->initialize(nullptr, 0, 0);
+  refused->set_filename(huge);
+  EXPECT_FALSE(refused->get_pixbuf());
   const std::string file = Glib::build_filename(m_root, "mine.ydm");
   auto archive = ModelArchive::create(Gio::File::create_for_path(file));
   auto image = model::Image::create();

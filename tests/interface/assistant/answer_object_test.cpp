@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::answer_object_test {
 namespace {
 
 void expect_same(const AnswerObject& a, const AnswerObject& b) {
@@ -83,4 +83,4 @@ TEST(AnswerObject, ReadsAsTheGeneralParser) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::answer_object_test

@@ -16,7 +16,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::assistant_setting_page_gui_test {
 namespace {
 
 using setting::AssistantSetting;
@@ -289,4 +289,4 @@ TEST_F(AssistantSettingPageTest, ThePreferencesShowThePageAndFetchTheCatalogueOn
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::assistant_setting_page_gui_test

@@ -7,7 +7,7 @@
 #include "interface/setting/language_model.hpp"
 #include "interface/setting/language_provider.hpp"
 
-namespace orvandel::interface::setting {
+namespace orvandel::interface::setting::assistant_setting_test {
 namespace {
 
 template <class T> std::string to_text(const T& record) {
@@ -132,4 +132,4 @@ TEST(AssistantSetting, OnlyARealChangeNotifies) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::setting
+}  // namespace orvandel::interface::setting::assistant_setting_test

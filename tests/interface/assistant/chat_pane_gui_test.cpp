@@ -34,7 +34,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::chat_pane_gui_test {
 namespace {
 
 using tests::FakeAiServer;
@@ -701,4 +701,4 @@ TEST_F(AssistantActionsTest, ChatCommandsAskInThePaneAboutTheSelection) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::chat_pane_gui_test

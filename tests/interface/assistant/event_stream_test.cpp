@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::event_stream_test {
 namespace {
 
 using Events = std::vector<std::string>;
@@ -67,4 +67,4 @@ TEST(EventStream, EventsArriveWholeWhereverTheReadsEnd) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::event_stream_test

@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::open_ai_message_test {
 namespace {
 
 std::shared_ptr<TalkAction> message(const std::string& role, const std::string& content) {
@@ -86,4 +86,4 @@ TEST(OpenAIMessage, HistoryIsTheLastFifteenInTimeOrderAndASchemaIsSentOnce) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::open_ai_message_test

@@ -21,7 +21,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
-namespace orvandel::interface::assistant {
+namespace orvandel::interface::assistant::request_stream_test {
 namespace {
 
 using tests::FakeAiServer;
@@ -383,4 +383,4 @@ TEST(RequestStream, ErrorMessageOfEachBodyForm) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::assistant
+}  // namespace orvandel::interface::assistant::request_stream_test

@@ -29,7 +29,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::builder_view_gui_test {
 namespace {
 
 using tests::find_role;
@@ -313,4 +313,4 @@ TEST_F(BuilderTexts, TypedEntitiesAndConditionsAreTheUsersSql) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::builder_view_gui_test

@@ -25,7 +25,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::candidates_gui_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -320,4 +320,4 @@ TEST_F(Picker, TheEntityTreeDragsQuotedNamesOfItsTablesAndViews) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::candidates_gui_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::clause_text_test {
 namespace {
 
 using From = ClauseText::FromItem;
@@ -63,4 +63,4 @@ TEST(ClauseText, LimitReadsWholeNumbersOnly) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::clause_text_test

@@ -25,7 +25,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::expression_view_gui_test {
 namespace {
 
 using tests::dump;
@@ -387,4 +387,4 @@ TEST_F(ExpressionViewTest, AnEntrysIconOpensThePickerOnItsText) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::expression_view_gui_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::ioperations_test {
 namespace {
 
 class Vocabulary : public IOperations {};
@@ -59,4 +59,4 @@ TEST(IOperations, FlatMenusPairLabelsWithTargets) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::ioperations_test

@@ -27,7 +27,7 @@
 #include "tests/interface/builder/builder_test_support.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
 
-namespace orvandel::interface::builder {
+namespace orvandel::interface::builder::sql_builder_dialog_focus_gui_test {
 namespace {
 
 using tests::find_role;
@@ -178,6 +178,30 @@ TEST_F(SqlBuilder, ExecuteInsertsTheBuiltQueryAndRunsIt) {
   save_png(m_workspace->window(), "sql_builder_executed");
 }
 
+// A value compared with a picked column of numbers is written as a number, one compared with a
+// text column stays a string; the server finds the row either way.
+TEST_F(SqlBuilder, ValuesFollowTheColumnsType) {
+  auto& dialog = open();
+  auto& builder = dialog.get_builder();
+  auto& from = builder.get_from();
+  pick(builder, from, tests::add_button(from), "orders");
+  auto& where = builder.get_where();
+  pick(builder, where, tests::add_button(where), "qty");
+  type(builder, where, find_role(where, RowData::ROLE_VALUE), " 7 ");
+  pick(builder, where, tests::add_button(where), "note");
+  type(builder, where, find_role(where, RowData::ROLE_VALUE, 1), "plain");
+  pick(builder, where, tests::add_button(where), "customer_id");
+  choose(builder, where, find_role(where, RowData::ROLE_OPERATOR, 2), "apply-inner", "IN");
+  type(builder, where, find_role(where, RowData::ROLE_VALUE, 2), "3,x");
+  const std::string text = builder.build_statements();
+  EXPECT_NE(text.find("`qty` = 7 "), std::string::npos) << text;
+  EXPECT_NE(text.find("`note` = 'plain'"), std::string::npos) << text;
+  // A text that is no number stays a string, even for a column of numbers.
+  EXPECT_NE(text.find("`customer_id` IN (3, 'x')"), std::string::npos) << text;
+  EXPECT_EQ(m_db.sql(text), "5\t3\tplain\t7\n");
+  tests::click(GTK_WIDGET(dialog.get_button_cancel().gobj()));
+}
+
 // OK puts the statement at the cursor and selects it; Cancel and the dialog's own close put
 // nothing; each gives the main window back.
 TEST_F(SqlBuilder, EveryWayOutGivesTheWindowBackAndOnlyOkInserts) {
@@ -211,8 +235,8 @@ TEST_F(SqlBuilder, EveryWayOutGivesTheWindowBackAndOnlyOkInserts) {
     return true;
   }));
   run("SELECT 1;");
-  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 1"), std::string::npos) << messages();
 }
 
 }  // namespace
-}  // namespace orvandel::interface::builder
+}  // namespace orvandel::interface::builder::sql_builder_dialog_focus_gui_test

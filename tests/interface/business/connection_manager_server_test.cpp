@@ -13,6 +13,7 @@
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
+namespace connection_manager_server_test {
 namespace {
 
 using orvandel::interface::business::ConnectionManager;
@@ -161,3 +162,4 @@ TEST_F(ConnectionManagerServer, AReopenThatWaitsForTheServerHoldsNoOneElseUp) {
 }
 
 }  // namespace
+}  // namespace connection_manager_server_test

@@ -15,7 +15,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
-namespace orvandel::interface::business {
+namespace orvandel::interface::business::subscribe_analytics_test {
 namespace {
 
 using vossa::foundation::LoggingService;
@@ -101,4 +101,4 @@ TEST_F(AnalyticsReport, NothingIsSentWhenTheUserHasNotTurnedEventsOn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::business
+}  // namespace orvandel::interface::business::subscribe_analytics_test

@@ -15,7 +15,7 @@
 #include "tests/interface/business/web_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::business {
+namespace orvandel::interface::business::subscribe_updater_test {
 namespace {
 
 class Updater : public ::testing::Test {
@@ -192,4 +192,4 @@ TEST(Timeline, DatesWithoutZoneAreUtcAndInvalidDatesAreNone) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::business
+}  // namespace orvandel::interface::business::subscribe_updater_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::irecoverable_test {
 namespace {
 
 TEST(Backup, PagesBackedUpInOneSecondGetTheirOwnPrivateFiles) {
@@ -43,4 +43,4 @@ TEST(Backup, PagesBackedUpInOneSecondGetTheirOwnPrivateFiles) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::irecoverable_test

@@ -5,7 +5,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/mysql/mysql_statement.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::iview_executable_test {
 namespace {
 
 using vossa::supports::database::mysql::MySQLConnection;
@@ -67,4 +67,4 @@ TEST(IViewExecutableStream, OnlyOneRowReturningQueryIsStreamed) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::iview_executable_test

@@ -9,7 +9,7 @@
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::meta_loader_gui_test {
 namespace {
 
 using vossa::contracts::database::DbMetaType;
@@ -171,4 +171,4 @@ TEST_F(MetaLoader, FailedQueryReachesTheCallerOrTheComboReportsIt) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::meta_loader_gui_test

@@ -14,7 +14,7 @@
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::object_picker_gui_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -191,4 +191,4 @@ TEST_F(ObjectPickerTest, AFailedNameQueryShowsAnErrorAndAnEmptyPicker) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::object_picker_gui_test

@@ -15,7 +15,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::row_actions_gui_test {
 namespace {
 
 using Positions = std::vector<guint>;
@@ -158,4 +158,4 @@ TEST_F(RowActions, TreeStatesGoUpAndCheckedObjectsAreCollected) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::row_actions_gui_test

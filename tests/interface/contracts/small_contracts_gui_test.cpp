@@ -14,6 +14,8 @@
 #include "interface/contracts/iview_primary_key.hpp"
 #include "interface/contracts/meta_item.hpp"
 #include "marnel/data/table_model.hpp"
+#include "marnel/data/value_null.hpp"
+#include "marnel/data/value_spatial.hpp"
 #include "marnel/data/value_string.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
@@ -21,7 +23,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/contracts/data/iexporter.hpp"
 
-namespace orvandel::interface::contracts {
+namespace orvandel::interface::contracts::small_contracts_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -159,5 +161,34 @@ TEST_F(SmallContracts, TransformKeepsOneExporterPerFamilyAndSwitchesItsAction) {
   EXPECT_EQ(view.get_exporters().size(), 2u);
 }
 
+// The grid's exports to text write a geometry's SRID in a field of its own after the columns, which
+// its text leaves out, so that an import keeps it; SQL takes the geometry's bytes, which hold it.
+TEST_F(SmallContracts, TransformedTextKeepsAGeometrysSridBesideIt) {
+  using orvandel::model::data::DataType;
+  auto model = orvandel::model::data::TableModel::create_with_types({DataType::INT, DataType::GEOMETRY});
+  model->get_columns()[0]->set_name("id");
+  model->get_columns()[1]->set_name("g");
+  model->get_columns()[1]->set_original_name("g");
+  for (int id : {1, 2}) {
+    auto row = model->new_row();
+    row->set_value_at(0, orvandel::model::data::ValueString::create(std::to_string(id), DataType::INT));
+    orvandel::model::data::ValuePtr shape = orvandel::model::data::ValueNull::create(DataType::GEOMETRY);
+    if (id == 1)
+      shape =
+          orvandel::model::data::ValueSpatial::create(*orvandel::model::data::ValueSpatial::parse("POINT(1 2)", 4326));
+    row->set_value_at(1, shape);
+    model->append(row);
+  }
+  auto table = orvandel::model::meta::MetaTable::create_with_names("", "shop", "t");
+  Transformable view;
+  EXPECT_EQ(view.to_text(nullptr, table, *model, "dsv", false, ",", true),
+            "id,g,g.srid\n1,POINT(1 2),4326\n2,NULL,NULL\n");
+  const auto json = view.to_text(nullptr, table, *model, "json", false, ",", true);
+  EXPECT_NE(json.find("\"g.srid\""), std::string::npos) << json;
+  EXPECT_NE(json.find("4326"), std::string::npos) << json;
+  const auto insert = view.to_text(nullptr, table, *model, "insert", false, ",", true);
+  EXPECT_EQ(insert.find("srid"), std::string::npos) << insert;
+}
+
 }  // namespace
-}  // namespace orvandel::interface::contracts
+}  // namespace orvandel::interface::contracts::small_contracts_gui_test

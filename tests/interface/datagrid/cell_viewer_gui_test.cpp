@@ -30,7 +30,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::cell_viewer_gui_test {
 namespace {
 
 using orvandel::model::data::ColumnModel;
@@ -306,4 +306,4 @@ TEST_F(CellViewers, TransposeViewerIsReadOnlyText) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::cell_viewer_gui_test

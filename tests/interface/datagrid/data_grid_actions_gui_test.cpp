@@ -13,7 +13,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::data_grid_actions_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -97,4 +97,4 @@ TEST_F(DataGridActionsTest, TextTableOfALongValueStaysSmall) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::data_grid_actions_gui_test

@@ -5,7 +5,7 @@
 #include "interface/datagrid/type_values_dialog.hpp"
 #include "interface/setting/data_grid_setting.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::data_grid_style_test {
 namespace {
 
 TEST(DataGridStyleTest, FontTextGivesFamilyAndSize) {
@@ -59,4 +59,4 @@ TEST(TypeValuesTest, QuotedListsReadAndWriteWithEscapes) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::data_grid_style_test

@@ -17,7 +17,7 @@
 #include "tests/interface/datagrid/grid_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::data_grid_view_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -317,4 +317,4 @@ TEST_F(DataGridViewTest, TransposingManyRowsAsksFirst) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::data_grid_view_gui_test

@@ -11,7 +11,7 @@
 #include "tests/interface/datagrid/grid_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::datagrid_dialogs_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -99,4 +99,4 @@ TEST_F(DatagridDialogsTest, TypeValuesEditTheQuotedList) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::datagrid_dialogs_gui_test

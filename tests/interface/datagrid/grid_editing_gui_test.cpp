@@ -17,7 +17,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::grid_editing_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -230,4 +230,4 @@ TEST_F(GridEditingTest, RefreshWithPendingEditsAsksFirst) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::grid_editing_gui_test

@@ -12,7 +12,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::grid_keys_gui_test {
 namespace {
 
 class GridKeysTest : public tests::GridTest {
@@ -109,4 +109,4 @@ TEST_F(GridKeysTest, ControlVAndDeleteDoWhatTheMenuDoesButNotInACellBeingEdited)
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::grid_keys_gui_test

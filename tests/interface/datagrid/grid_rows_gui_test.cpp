@@ -9,7 +9,7 @@
 #include "interface/widgets/toolbar.hpp"
 #include "tests/interface/datagrid/grid_fixture.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::grid_rows_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -180,4 +180,4 @@ TEST_F(GridRowsTest, GotoCellMovesTheCursor) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::grid_rows_gui_test

@@ -11,7 +11,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::grid_save_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -43,8 +43,8 @@ protected:
     auto changes = GridChanges::collect(*grid, *connection->builder());
     last_statements.clear();
     for (const auto& change : changes) last_statements.push_back(change.sql);
-    return GridChanges::apply(*grid, changes,
-                              GridChanges::execute(*connection, GridChanges::statements(changes), transaction));
+    return GridChanges::apply(
+        *grid, changes, GridChanges::execute(*connection, GridChanges::statements(changes), transaction).outcomes);
   }
   void set(const Glib::RefPtr<RowModel>& row, unsigned column, const std::string& text) {
     grid->edit(row);
@@ -188,4 +188,4 @@ TEST_F(GridSaveTest, AnOwnerPagesAResultThroughPageRequests) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::grid_save_gui_test

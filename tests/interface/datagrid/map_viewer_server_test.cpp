@@ -4,7 +4,7 @@
 
 #include "tests/support/server_fixture.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::map_viewer_server_test {
 namespace {
 
 class MapViewerServer : public tests::ServerTest {};
@@ -32,4 +32,4 @@ TEST_F(MapViewerServer, MovedMarkersReadBackAsTheSameGeometry) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::map_viewer_server_test

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "marnel/data/ivalue_factory.hpp"
+#include "marnel/data/row_model.hpp"
+#include "marnel/data/table_model.hpp"
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_null.hpp"
+#include "tests/support/collation_rows.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::row_copier_server_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -82,6 +85,29 @@ TEST_F(RowCopierServer, WithoutKeyFieldsEveryFieldFindsOneRow) {
   EXPECT_EQ(sql("SELECT COUNT(*) FROM t"), "1\n");
 }
 
+// Rows of a keyless table that its collations hold equal to others: each copied DELETE removes the
+// row it was copied from, as a second session reads the bytes.
+TEST_F(RowCopierServer, RowsWithoutAKeyAreFoundByTheirBytes) {
+  namespace collation_rows = orvandel::tests::collation_rows;
+  sql(collation_rows::create("t") + "; " + collation_rows::insert("t", collation_rows::rows()));
+  auto read = connection->execute_as_model("SELECT * FROM t");
+  ASSERT_EQ(read->get_n_rows(), collation_rows::rows().size());
+  CopySource source;
+  for (const auto& column : read->get_columns()) source.fields.push_back({column->get_name(), column->get_data_type()});
+  // The second row of each pair.
+  for (guint r : {1u, 3u, 5u, 7u}) {
+    CopySource::Item item;
+    for (std::size_t i = 0; i < source.fields.size(); ++i) item.values.push_back(read->get_row(r)->get_value_at(i));
+    source.items = {item};
+    const std::string remove = copy(source, SqlAction::DELETE);
+    EXPECT_NE(remove.find("LIMIT 1"), std::string::npos) << remove;
+    EXPECT_EQ(connection->execute_no_query(remove), 1) << remove;
+  }
+  auto expected = collation_rows::rows();
+  for (std::size_t r : {7u, 5u, 3u, 1u}) expected.erase(expected.begin() + static_cast<long>(r));
+  EXPECT_EQ(collation_rows::lines(sql(collation_rows::shown("t"))), collation_rows::lines(expected));
+}
+
 // The copied text runs later, perhaps in another session: copied in a session without backslash
 // escapes, it loads unchanged in a session with them.
 TEST_F(RowCopierServer, CopiesDoNotFollowTheCopyingSessionsMode) {
@@ -101,4 +127,4 @@ TEST_F(RowCopierServer, CopiesDoNotFollowTheCopyingSessionsMode) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::row_copier_server_test

@@ -7,7 +7,7 @@
 #include "marnel/data/value_binary.hpp"
 #include "marnel/data/value_null.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::row_copier_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -155,4 +155,4 @@ TEST(RowCopierTest, TextTableCutsLongCellsSoTheTextStaysOfTheSizeOfTheData) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::row_copier_test

@@ -6,7 +6,7 @@
 #include "interface/datagrid/viewers/map_viewer.hpp"
 #include "interface/datagrid/viewers/text_viewer.hpp"
 
-namespace orvandel::interface::datagrid {
+namespace orvandel::interface::datagrid::viewer_text_test {
 namespace {
 
 TEST(MapViewerText, PointsReadAndWrittenLatitudeFirst) {
@@ -78,4 +78,4 @@ TEST(TextViewerLanguage, GuessedFromTheText) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::datagrid
+}  // namespace orvandel::interface::datagrid::viewer_text_test

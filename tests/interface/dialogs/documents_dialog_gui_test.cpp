@@ -15,7 +15,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::dialogs {
+namespace orvandel::interface::dialogs::documents_dialog_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -149,4 +149,4 @@ TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dialogs
+}  // namespace orvandel::interface::dialogs::documents_dialog_gui_test

@@ -19,7 +19,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
-namespace orvandel::tests {
+namespace orvandel::tests::editor_dialogs_gui_test {
 namespace {
 
 using interface::dialogs::CodeViewDialog;
@@ -235,4 +235,4 @@ TEST_F(EditorDialogsTest, CodeDialogStartsFromTheTemplateOnlyForAnEmptyField) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests
+}  // namespace orvandel::tests::editor_dialogs_gui_test

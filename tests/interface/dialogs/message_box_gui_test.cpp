@@ -7,6 +7,7 @@
 
 #include <adwaita.h>
 
+#include <giomm/listmodel.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -20,8 +21,9 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
+#include "vossa/foundation/async.hpp"
 
-namespace orvandel::interface::dialogs {
+namespace orvandel::interface::dialogs::message_box_gui_test {
 namespace {
 
 class MessageBoxTest : public tests::GuiTest {
@@ -258,8 +260,10 @@ TEST_F(MessageBoxTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
 }
 
 // However the program connects a handler, one that throws is told in an error box and the
-// program goes on: a press delivered at the button for the signals, the main loop for a source.
+// program goes on: a press delivered at the button for the signals, the main loop for a source, a
+// completion or a worker's task of the core, and the sorting of a list for a sorter.
 TEST_F(MessageBoxTest, AThrowingHandlerOfEveryConnectionKindIsShownAndTheProgramGoesOn) {
+  Glib::RefPtr<Gio::ListModel> sorted;
   struct Kind {
     const char* name;
     std::function<void(Gtk::Button&)> connect;
@@ -286,6 +290,30 @@ TEST_F(MessageBoxTest, AThrowingHandlerOfEveryConnectionKindIsShownAndTheProgram
          g_idle_add(
              helpers::SignalGuard::callback([](gpointer) -> gboolean { throw std::runtime_error("idle source"); }),
              nullptr);
+       },
+       false},
+      // The core's callbacks, which know no toolkit: an asynchronous call's completion, and work
+      // that lets an exception out on its worker.
+      {"async completion",
+       [](Gtk::Button&) {
+         vossa::foundation::run_async<int>([] { return 1; },
+                                           [](const auto&) { throw std::runtime_error("async completion"); });
+       },
+       false},
+      {"work on a worker",
+       [](Gtk::Button&) { vossa::foundation::run_on_worker([] { throw std::runtime_error("work on a worker"); }); },
+       false},
+      // A sorter the toolkit calls through C, comparing the two rows of a list it sorts.
+      {"custom sorter",
+       [&sorted](Gtk::Button&) {
+         auto* sorter =
+             gtk_custom_sorter_new(helpers::SignalGuard::callback([](gconstpointer, gconstpointer, gpointer) -> int {
+                                     throw std::runtime_error("custom sorter");
+                                   }),
+                                   nullptr, nullptr);
+         sorted = Glib::wrap(G_LIST_MODEL(gtk_sort_list_model_new(
+             G_LIST_MODEL(gtk_string_list_new(std::vector<const char*>{"b", "a", nullptr}.data())),
+             GTK_SORTER(sorter))));
        },
        false},
   };
@@ -320,4 +348,4 @@ TEST_F(MessageBoxTest, AThrowingHandlerOfEveryConnectionKindIsShownAndTheProgram
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dialogs
+}  // namespace orvandel::interface::dialogs::message_box_gui_test

@@ -14,7 +14,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dump_host_server_test {
 namespace {
 
 class DumpHostServer : public tests::ServerTest {
@@ -198,4 +198,4 @@ TEST_F(DumpHostServer, TablesReadOnSeveralSessionsAgreeWhileCommitsGoOn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dump_host_server_test

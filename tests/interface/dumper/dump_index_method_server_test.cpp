@@ -1,5 +1,6 @@
 // A dump keeps each key's method as the table's definition states it: a MEMORY table's BTREE
-// primary key comes back a BTREE one, not the engine's HASH.
+// primary key comes back a BTREE one, not the engine's HASH, and an InnoDB key that states its
+// engine's own BTREE still states it.
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dump_index_method_server_test {
 namespace {
 
 class DumpIndexMethodServer : public tests::ServerTest {
@@ -22,7 +23,7 @@ protected:
   }
 
   std::string show(const std::string& db) {
-    auto result = tests::run_client(account(), db, "SHOW CREATE TABLE m; SHOW CREATE TABLE h");
+    auto result = tests::run_client(account(), db, "SHOW CREATE TABLE m; SHOW CREATE TABLE h; SHOW CREATE TABLE n");
     EXPECT_TRUE(result.ok) << result.error;
     return result.output;
   }
@@ -31,10 +32,11 @@ protected:
   std::string m_path;
 };
 
-TEST_F(DumpIndexMethodServer, AMemoryTablesKeysComeBackWithTheirMethods) {
+TEST_F(DumpIndexMethodServer, KeysComeBackWithTheMethodsTheirTablesState) {
   sql("CREATE TABLE m (a INT NOT NULL, b INT, c INT, PRIMARY KEY (a) USING BTREE, KEY kb (b),"
       " KEY kc (c) USING HASH) ENGINE=MEMORY;"
-      "CREATE TABLE h (a INT NOT NULL, PRIMARY KEY (a) USING HASH) ENGINE=MEMORY;");
+      "CREATE TABLE h (a INT NOT NULL, PRIMARY KEY (a) USING HASH) ENGINE=MEMORY;"
+      "CREATE TABLE n (a INT NOT NULL, b INT, PRIMARY KEY (a) USING BTREE, KEY kb (b) USING BTREE) ENGINE=InnoDB;");
   auto connection = vossa::supports::database::mysql::MySQLConnection::create();
   connection->open(tests::test_profile(account(), database(), "dump-index-method-test"), nullptr);
   m_path = Glib::build_filename(g_get_tmp_dir(), database() + "-methods.sql");
@@ -54,8 +56,9 @@ TEST_F(DumpIndexMethodServer, AMemoryTablesKeysComeBackWithTheirMethods) {
   ASSERT_TRUE(loaded.ok) << loaded.error;
   const std::string expected = show(database());
   ASSERT_NE(expected.find("PRIMARY KEY (`a`) USING BTREE"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("KEY `kb` (`b`) USING BTREE"), std::string::npos) << expected;
   EXPECT_EQ(show(m_copy), expected);
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dump_index_method_server_test

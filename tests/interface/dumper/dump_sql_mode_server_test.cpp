@@ -16,7 +16,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dump_sql_mode_server_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -267,4 +267,4 @@ TEST_F(DumpSqlModeServer, ADumpOfSeveralDatabasesKeepsTheirCharacterSetsAndColla
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dump_sql_mode_server_test

@@ -20,7 +20,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/mode_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::dumper_gui_test {
 namespace {
 
 class DumperTest : public tests::SqlPageTest {
@@ -117,13 +117,21 @@ TEST_F(DumperTest, ADatabaseDumpRestoresWithEqualChecksumsAndDefinitions) {
   ASSERT_TRUE(row_named("Tables"));
   EXPECT_EQ(dialog->collect_database_object().size(), 1u);
   EXPECT_EQ(dialog->get_ddl_flags(), "DATABASE, SCHEMA, TABLE, VIEW, FUNCTION");
+  // The page and the file's head say where it loads, and how to make it load anywhere.
+  const std::string db = m_db.database();
+  const std::string note = adw_action_row_get_subtitle(dialog->action_row_loading);
+  EXPECT_NE(note.find("creates the database “" + db + "”"), std::string::npos) << note;
+  EXPECT_NE(note.find("With “DDL: Database” off, the file loads into any database"), std::string::npos) << note;
   save_png(*dialog, "dumper_ticked");
   dump();
   EXPECT_EQ(dialog->editor_message.get_text().find("Dump work finished") != std::string::npos, true)
       << dialog->editor_message.get_text();
   save_png(*dialog, "dumper_finished");
+  const std::string head = Glib::file_get_contents(m_file).substr(0, 300);
+  EXPECT_EQ(head.rfind("-- Creates the database `" + db + "` where it is missing and fills it", 0), 0u) << head;
+  EXPECT_NE(head.find("-- Dumped with \"DDL: Database\" off, the file loads into any database."), std::string::npos)
+      << head;
 
-  const std::string db = m_db.database();
   const std::vector<std::string> shows = {
       "SHOW CREATE TABLE customers",
       "SHOW CREATE TABLE `orders`",
@@ -195,9 +203,12 @@ TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
   auto root = row_named(m_db.database());
   ASSERT_TRUE(root);
   dialog->selection_changed_handler(root, true);
-  // Without "DDL: Database" the dump loads into whichever database the session is in.
+  // Without "DDL: Database" the dump loads into whichever database the session is in, as the page
+  // and the file's head say.
   dialog->switches[0]->set_active(false);
   EXPECT_EQ(dialog->get_ddl_flags(), "SCHEMA, TABLE, VIEW, FUNCTION");
+  EXPECT_STREQ(adw_action_row_get_subtitle(dialog->action_row_loading),
+               "It loads into the database the client loading it uses.");
   dialog->set_filepath(m_file);
   bool finished = false;
   dialog->signal_finished().connect([&] { finished = true; });
@@ -207,6 +218,7 @@ TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
       << dialog->editor_message.get_text();
   save_png(*dialog, "dumper_ansi_finished");
 
+  EXPECT_EQ(Glib::file_get_contents(m_file).rfind("-- Loads into the database the loading client uses.\n", 0), 0u);
   const std::string view = "SET sql_mode = ''; SHOW CREATE VIEW v; SELECT * FROM v";
   const std::string expected = client(m_db.database(), view);
   m_copy = m_db.database() + "_copy";
@@ -216,4 +228,4 @@ TEST_F(DumperTest, AViewDumpedFromAnAnsiSessionLoadsInAnyMode) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::dumper_gui_test

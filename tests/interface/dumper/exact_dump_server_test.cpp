@@ -18,7 +18,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::exact_dump_server_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -152,10 +152,11 @@ TEST_F(ExactDumpServer, WholeDatabaseDumpsLoadThroughAForeignSessionAsTheyWere) 
       .object_dump_to_file(explorer, DbObject::DATABASE, database(), database(), database(), true);
   const std::string worker = file("worker");
   dump_with_worker({orvandel::model::meta::MetaDatabase::create_with_name(database())}, worker);
-  // One writer of the frame for both.
+  // One writer of the frame for both; the dumper's file says first where it loads.
   for (const auto& path : {explorer, worker}) {
     const std::string text = Glib::file_get_contents(path);
-    EXPECT_EQ(text.rfind(mixin::IExploration::dump_head(), 0), 0u) << path;
+    const std::string note = path == worker ? ThreadRunHost::loading_note({}) : std::string();
+    EXPECT_EQ(text.rfind(note + mixin::IExploration::dump_head(), 0), 0u) << path;
     const std::string tail = mixin::IExploration::dump_tail();
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << path;
   }
@@ -212,5 +213,34 @@ TEST_F(ExactDumpServer, ObjectsDumpedOneByOneLoadAsTheyWere) {
             std::string::npos);
 }
 
+// Views, routines and events made by a client of another character set are made again in it, as
+// triggers are: the dump keeps the character set and collation each was read in.
+TEST_F(ExactDumpServer, ObjectsKeepTheCharacterSetTheyWereMadeIn) {
+  auto made = tests::run_client(account(), database(),
+                                "SET collation_connection = latin1_swedish_ci;"
+                                "CREATE VIEW v_latin AS SELECT 'x' AS x;"
+                                "CREATE FUNCTION f_latin() RETURNS INT DETERMINISTIC RETURN 1;"
+                                "CREATE PROCEDURE p_latin() SELECT 1;"
+                                "CREATE EVENT e_latin ON SCHEDULE AT '2037-01-01 00:00:00' DISABLE DO SELECT 1",
+                                {"--default-character-set=latin1"});
+  ASSERT_TRUE(made.ok) << made.error;
+  const std::string sets =
+      "SELECT TABLE_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM information_schema.VIEWS "
+      "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1;"
+      "SELECT ROUTINE_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM information_schema.ROUTINES "
+      "WHERE ROUTINE_SCHEMA = DATABASE() ORDER BY 1;"
+      "SELECT EVENT_NAME, CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM information_schema.EVENTS "
+      "WHERE EVENT_SCHEMA = DATABASE() ORDER BY 1";
+  const std::string expected = client(database(), sets);
+  ASSERT_NE(expected.find("v_latin\tlatin1\tlatin1_swedish_ci"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("e_latin\tlatin1\tlatin1_swedish_ci"), std::string::npos) << expected;
+
+  const std::string worker = file("sets");
+  dump_with_worker({orvandel::model::meta::MetaDatabase::create_with_name(database())}, worker);
+  const std::string copy = empty_copy("cs");
+  load(copy, worker, true);
+  EXPECT_EQ(client(copy, sets), expected);
+}
+
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::exact_dump_server_test

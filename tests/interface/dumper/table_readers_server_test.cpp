@@ -7,7 +7,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::dumper {
+namespace orvandel::interface::dumper::table_readers_server_test {
 namespace {
 
 using DumpTable = mixin::IExploration::DumpTable;
@@ -135,4 +135,4 @@ TEST_F(TableReadersServer, AnnouncedTablesAreTakenUpOrPassedBy) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::dumper
+}  // namespace orvandel::interface::dumper::table_readers_server_test

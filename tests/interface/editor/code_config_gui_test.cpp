@@ -8,7 +8,7 @@
 #include "tests/interface/editor/editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::code_config_gui_test {
 namespace {
 
 using interface::editor::CodeConfig;
@@ -133,4 +133,4 @@ TEST_F(CodeConfigTest, ALoadedFileFollowsItsEditorconfigAndKeepsItsFinalLineBrea
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::code_config_gui_test

@@ -10,7 +10,7 @@
 #include "tests/interface/editor/editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::code_search_gui_test {
 namespace {
 
 using interface::editor::CodeSearch;
@@ -116,4 +116,4 @@ TEST_F(CodeSearchTest, TheOptionsPopoverChangesTheSearch) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::code_search_gui_test

@@ -7,7 +7,7 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::code_utils_gui_test {
 namespace {
 
 using interface::editor::CodeUtils;
@@ -106,4 +106,4 @@ TEST_F(CodeUtilsTest, NamesOfTheLineEndings) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::code_utils_gui_test

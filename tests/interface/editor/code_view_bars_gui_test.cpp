@@ -8,7 +8,7 @@
 #include "tests/interface/editor/editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::code_view_bars_gui_test {
 namespace {
 
 using interface::editor::CodeView;
@@ -217,4 +217,4 @@ TEST_F(CodeViewBarsTest, KeysMoveTheFocusBetweenTheEntriesAndBack) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::code_view_bars_gui_test

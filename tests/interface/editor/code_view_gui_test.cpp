@@ -16,7 +16,7 @@
 #include "tests/interface/editor/editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::code_view_gui_test {
 namespace {
 
 using interface::editor::CodeView;
@@ -404,4 +404,4 @@ TEST_F(CodeViewTest, ScreenshotOfHighlightedSqlWithTheSearchBarOpen) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::code_view_gui_test

@@ -8,7 +8,7 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::tests::editor {
+namespace orvandel::tests::editor::highlight_languages_gui_test {
 namespace {
 
 class HighlightLanguagesTest : public GuiTest {
@@ -103,4 +103,4 @@ TEST_F(HighlightLanguagesTest, StandardSqlQuotesNamesWithDoubleQuotes) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests::editor
+}  // namespace orvandel::tests::editor::highlight_languages_gui_test

@@ -15,7 +15,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::executor {
+namespace orvandel::interface::executor::executor_gui_test {
 namespace {
 
 class ExecutorTest : public tests::SqlPageTest {
@@ -159,4 +159,4 @@ TEST_F(ExecutorTest, PreviewFollowsTheEncodingAndCutsWholeCharacters) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::executor
+}  // namespace orvandel::interface::executor::executor_gui_test

@@ -12,7 +12,7 @@
 
 #include "vossa/helpers/sql_splitter.hpp"
 
-namespace orvandel::interface::executor {
+namespace orvandel::interface::executor::script_reader_test {
 namespace {
 
 Glib::RefPtr<Gio::InputStream> stream_of(const std::string& text) {
@@ -117,4 +117,4 @@ TEST(ScriptReaderTest, AStatementWithoutEndIsRefusedPastItsBound) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::executor
+}  // namespace orvandel::interface::executor::script_reader_test

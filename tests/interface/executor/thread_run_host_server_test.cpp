@@ -18,7 +18,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::executor {
+namespace orvandel::interface::executor::thread_run_host_server_test {
 namespace {
 
 class ThreadRunHostServer : public tests::ServerTest {
@@ -215,4 +215,4 @@ TEST_F(ThreadRunHostServer, ReadFailuresStopTheRun) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::executor
+}  // namespace orvandel::interface::executor::thread_run_host_server_test

@@ -10,7 +10,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::action_helper_gui_test {
 namespace {
 
 class ActionHelperTest : public tests::GuiTest {
@@ -127,4 +127,4 @@ TEST_F(ActionHelperTest, ImageFilePickerWritesThePathOrSaysWhyNot) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::action_helper_gui_test

@@ -10,7 +10,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::data_helper_server_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -125,4 +125,4 @@ TEST_F(DataHelperServer, ColumnTypeGuessFromTheName) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::data_helper_server_test

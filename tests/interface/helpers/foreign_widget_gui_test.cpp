@@ -4,7 +4,7 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::foreign_widget_gui_test {
 namespace {
 
 class ForeignWidget : public tests::GuiTest {};
@@ -69,4 +69,4 @@ TEST_F(ForeignWidget, EachBaseIsItsOwnLibraryType) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::foreign_widget_gui_test

@@ -13,7 +13,7 @@
 #include "interface/widgets/plain_text_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::form_helper_gui_test {
 namespace {
 
 class FormHelperTest : public tests::GuiTest {};
@@ -160,4 +160,4 @@ TEST_F(FormHelperTest, ValueEditorsTakeTheirKindAndPlace) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::form_helper_gui_test

@@ -17,7 +17,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::http_helper_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -306,4 +306,4 @@ TEST_F(HttpHelperTest, ProxyCredentialsTravelEscapedInTheProxyUrl) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::http_helper_test

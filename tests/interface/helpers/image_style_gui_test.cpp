@@ -14,7 +14,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::image_style_gui_test {
 namespace {
 
 class ImageAndStyle : public tests::GuiTest {
@@ -138,4 +138,4 @@ TEST_F(ImageAndStyle, StackTabShowsAndClosesItsPage) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::image_style_gui_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::key_actions_gui_test {
 namespace {
 
 using Modifiers = Gdk::ModifierType;
@@ -79,4 +79,4 @@ TEST_F(KeyActionsGui, AKeyRunsItsActionAsBoundNowAndOtherKeysGoOn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::key_actions_gui_test

@@ -23,7 +23,7 @@
 #include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/json_guard.hpp"
 
-namespace orvandel::interface {
+namespace orvandel::interface::outside_json_test {
 namespace {
 
 using vossa::helpers::JsonGuard;
@@ -140,4 +140,4 @@ TEST_F(OutsideJsonTest, EachReaderTakesWhatTheParserReadsSafelyAndRefusesTheRest
 }
 
 }  // namespace
-}  // namespace orvandel::interface
+}  // namespace orvandel::interface::outside_json_test

@@ -6,7 +6,7 @@
 
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::helpers {
+namespace orvandel::interface::helpers::ui_builder_gui_test {
 namespace {
 
 class UiBuilder : public tests::GuiTest {};
@@ -28,4 +28,4 @@ TEST_F(UiBuilder, LoadsLibraryWidgetsAndNamesAMissingId) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::helpers
+}  // namespace orvandel::interface::helpers::ui_builder_gui_test

@@ -12,7 +12,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::intellisense {
+namespace orvandel::interface::intellisense::collector_server_test {
 namespace {
 
 // Three databases: the test's own with tables (one named with a quote), a view, a procedure and a
@@ -143,4 +143,4 @@ TEST_F(CollectorServer, TheThreadFillsTheRegisteredDictionaryAndStopClearsIt) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::intellisense
+}  // namespace orvandel::interface::intellisense::collector_server_test

@@ -23,7 +23,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::intellisense {
+namespace orvandel::interface::intellisense::completion_focus_gui_test {
 namespace {
 
 using tests::iterate_until;
@@ -339,4 +339,4 @@ TEST_F(CompletionGui, KeysLeftToTheTextViewAndSwitchingOff) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::intellisense
+}  // namespace orvandel::interface::intellisense::completion_focus_gui_test

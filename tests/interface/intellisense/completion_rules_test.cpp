@@ -9,6 +9,7 @@
 #include "interface/intellisense/data_host.hpp"
 #include "interface/intellisense/database_provider.hpp"
 #include "interface/intellisense/intelli_sense_context.hpp"
+#include "interface/intellisense/proposal.hpp"
 
 namespace completion_rules_test {
 namespace {
@@ -130,6 +131,118 @@ TEST(CompletionLookup, StatementKeywordsLeadWhereAStatementStarts) {
   EXPECT_EQ(names(members), (std::vector<std::string>{"UPDATING", "UPDATEXML", "UPDATE_TIME", "UPDATE"}));
   DatabaseProvider::put_statement_words_first(members);
   EXPECT_EQ(names(members), (std::vector<std::string>{"UPDATE", "UPDATING", "UPDATEXML", "UPDATE_TIME"}));
+}
+
+TEST(CompletionRanking, TheStatementsOwnTablesAndWhereATableGoes) {
+  using Tables = std::vector<DatabaseProvider::TableName>;
+  const std::vector<std::pair<std::string, Tables>> statements = {
+      {"SELECT * FROM airport WHERE fro", {{"", "airport"}}},
+      {"SELECT fro FROM `geo`.`airport` AS a, flight f JOIN `air port` ON 1",
+       {{"geo", "airport"}, {"", "flight"}, {"", "air port"}}},
+      {"UPDATE airport a, flight SET fro", {{"", "airport"}, {"", "flight"}}},
+      {"INSERT INTO airport (fro", {{"", "airport"}}},
+      {"DELETE FROM airport WHERE `from` IN (SELECT `to` FROM flight)", {{"", "airport"}, {"", "flight"}}},
+      {"SELECT 'FROM x' FROM -- FROM y\n airport", {{"", "airport"}}},
+      {"SELECT * FROM (SELECT 1) t", {}},
+  };
+  for (const auto& [statement, tables] : statements)
+    EXPECT_EQ(DatabaseProvider::statement_tables(statement), tables) << statement;
+
+  const std::vector<std::pair<std::string, bool>> places = {
+      {"SELECT * FROM ", true},
+      {"SELECT * FROM a, ", true},
+      {"SELECT * FROM a JOIN ", true},
+      {"INSERT INTO ", true},
+      {"SELECT * FROM a WHERE ", false},
+      {"SELECT ", false},
+      {"SELECT * FROM a ORDER BY ", false},
+      {"INSERT INTO a (", false},
+      {"SELECT * FROM a JOIN b ON ", false},
+      {"UPDATE a SET ", false},
+      {"SELECT COUNT(", false},
+  };
+  for (const auto& [before, table] : places) EXPECT_EQ(DatabaseProvider::takes_table(before), table) << before;
+
+  // The statement around an offset: another statement's text is no part of it.
+  const std::string text = "SELECT 1 FROM a;\nSELECT * FROM b WHERE fr AND x = 1;\nSELECT 2";
+  const auto at = text.find("fr AND");
+  EXPECT_EQ(DatabaseProvider::statement_at(text, at),
+            std::make_pair(std::string("SELECT * FROM b WHERE "), std::string("fr AND x = 1")));
+  EXPECT_EQ(DatabaseProvider::statement_at("SELECT 1; ", 10), std::make_pair(std::string(), std::string()));
+}
+
+// After a WHERE the columns of the statement's own table come before the functions and the other
+// tables' columns that share their first letters.
+TEST(CompletionRanking, TheStatementsColumnsComeFirst) {
+  auto host = DataHost::create("geo");
+  auto add = [&](DataTarget target, MemberType type, const std::string& schema, const std::string& entity,
+                 const std::string& name, int index = 0) {
+    host->append(MemberDetail::create_with_args(target, type, index, schema, schema, entity, name, "", "", ""));
+  };
+  add(DataTarget::KEYWORDS, MemberType::KEYWORD, "", "", "FROM");
+  add(DataTarget::STANDARD, MemberType::FUNCTION, "", "", "FROM_UNIXTIME");
+  add(DataTarget::STANDARD, MemberType::FUNCTION, "", "", "FROM_DAYS");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "geo", "flight_old", "from_old");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "geo", "airport", "from_city", 3);
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "geo", "airport", "from", 1);
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "other", "airport", "from_zone", 0);
+  auto members = DatabaseProvider::lookup(*host, "fro");
+  DatabaseProvider::put_columns_first(members, DatabaseProvider::statement_tables("SELECT * FROM airport WHERE fro"));
+  auto listed = names(members);
+  ASSERT_EQ(listed.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3),
+            (std::vector<std::string>{"from_zone", "from", "from_city"}));
+  // A schema named keeps the other schema's table out.
+  members = DatabaseProvider::lookup(*host, "fro");
+  DatabaseProvider::put_columns_first(members, {{"geo", "airport"}});
+  EXPECT_EQ(names(members)[0], "from");
+  EXPECT_EQ(names(members)[1], "from_city");
+  EXPECT_EQ(names(members)[2], "from_zone");
+}
+
+// Names of the server go in as it reads them back; keywords and built-in functions as listed.
+TEST(CompletionInsert, ServerNamesAreQuotedWhereTheyMustBe) {
+  auto host = DataHost::create("geo");
+  host->set_dialect(DataHost::Dialect::MARIADB);
+  auto add = [&](DataTarget target, MemberType type, const std::string& entity, const std::string& name) {
+    host->append(MemberDetail::create_with_args(target, type, 0, "geo", "geo", entity, name, "", "", ""));
+  };
+  add(DataTarget::KEYWORDS, MemberType::KEYWORD, "", "SELECT");
+  add(DataTarget::STANDARD, MemberType::FUNCTION, "", "CHAR");
+  add(DataTarget::STRUCTURE, MemberType::TABLE, "", "select");
+  add(DataTarget::STRUCTURE, MemberType::VIEW, "", "air port");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "airport", "from");
+  add(DataTarget::STRUCTURE, MemberType::COLUMN, "airport", "city");
+  add(DataTarget::CUSTOMIZE, MemberType::FUNCTION, "", "char");
+  add(DataTarget::CUSTOMIZE, MemberType::PROCEDURE, "", "load");
+  add(DataTarget::STRUCTURE, MemberType::DATABASE, "", "2019");
+  DatabaseProvider provider;
+  provider.set_data_host(host);
+  DataHost::Members members;
+  for (const auto& name : {"SELECT", "select", "CHAR", "char", "air port", "from", "city", "load", "2019"}) {
+    auto found = DatabaseProvider::lookup(*host, name);
+    for (const auto& member : found)
+      if (member->get_name() == name) members.push_back(member);
+  }
+  provider.fill(members);
+  std::vector<std::pair<std::string, std::string>> inserts;
+  GListModel* store = G_LIST_MODEL(provider.get_store());
+  for (guint i = 0; i < g_list_model_get_n_items(store); ++i) {
+    auto* proposal = static_cast<OrvandelProposal*>(g_list_model_get_item(store, i));
+    inserts.emplace_back(Proposal::get_name(proposal), Proposal::get_insert(proposal));
+    // A name typed in full is the word accepting puts back, quoted or not.
+    EXPECT_TRUE(CompletionProvider::takes_word(proposal, Proposal::get_name(proposal))) << Proposal::get_name(proposal);
+    g_object_unref(proposal);
+  }
+  EXPECT_EQ(inserts, (std::vector<std::pair<std::string, std::string>>{{"SELECT", "SELECT"},
+                                                                       {"select", "`select`"},
+                                                                       {"CHAR", "CHAR"},
+                                                                       {"char", "`char`"},
+                                                                       {"air port", "`air port`"},
+                                                                       {"from", "`from`"},
+                                                                       {"city", "city"},
+                                                                       {"load", "`load`"},
+                                                                       {"2019", "`2019`"}}));
 }
 
 TEST(CallTipText, MarksTheArgumentBeingTypedAndEscapesTheRest) {

@@ -15,7 +15,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::history_actions_gui_test {
 namespace {
 
 class HistoryActionsGui : public tests::GuiTest {
@@ -103,4 +103,4 @@ TEST_F(HistoryActionsGui, ALevelChosenInAPagesMenuReachesThatPage) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::history_actions_gui_test

@@ -27,7 +27,7 @@
 // Last: the X headers define macros that the C++ headers above must not see.
 #include <gdk/x11/gdkx.h>
 
-namespace orvandel::interface::intellisense {
+namespace orvandel::interface::intellisense::keyword_enter_focus_gui_test {
 namespace {
 
 using tests::iterate_until;
@@ -43,11 +43,15 @@ protected:
     auto account = tests::test_server_account();
     ASSERT_TRUE(account) << tests::no_server_message;
     m_account = *account;
-    ASSERT_TRUE(tests::run_client(m_account, "",
-                                  "DROP DATABASE IF EXISTS `" + m_shop + "`; CREATE DATABASE `" + m_shop + "`; USE `" +
-                                      m_shop +
-                                      "`; CREATE TABLE orders (id INT PRIMARY KEY, ordered_at DATETIME, note TEXT)")
-                    .ok);
+    ASSERT_TRUE(
+        tests::run_client(m_account, "",
+                          "DROP DATABASE IF EXISTS `" + m_shop + "`; CREATE DATABASE `" + m_shop + "`; USE `" + m_shop +
+                              "`; CREATE TABLE orders (id INT PRIMARY KEY, ordered_at DATETIME, note TEXT);"
+                              "CREATE TABLE airport (id SMALLINT PRIMARY KEY, `from` CHAR(3), `to` CHAR(3), "
+                              "from_city VARCHAR(40));"
+                              "INSERT INTO airport VALUES (1, 'BER', 'MUC', 'Berlin'), (2, 'MUC', 'BER', 'Munich');"
+                              "CREATE TABLE flight_old (from_old CHAR(3))")
+            .ok);
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_server = tests::test_profile(*account, "", m_log.uuid());
     m_connection->open(m_server, nullptr);
@@ -266,6 +270,39 @@ TEST_F(KeywordEnter, KeywordsThatStartAStatementComeFirstWhereOneStarts) {
             "ordered_at");
 }
 
+// After a WHERE the FROM table's own columns come first, before the functions and another table's
+// columns that share their first letters; the reserved name Enter takes goes in quoted, also inside
+// a backquote opened by hand, and the statement runs in either quoting mode. FROM typed in full
+// still ends the line.
+TEST_F(KeywordEnter, AReservedColumnIsListedFirstAndTakenQuoted) {
+  for (const char* typed : {"fro", "`fro"}) {
+    SCOPED_TRACE(typed);
+    m_view->set_text("");
+    ASSERT_TRUE(type_all(std::string("SELECT * FROM airport WHERE ") + typed));
+    ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+    EXPECT_EQ(highlighted_when([](const auto& shown) {
+                return shown.first && g_ascii_strncasecmp(shown.name.c_str(), "fro", 3) == 0;
+              }),
+              "from");
+    ASSERT_TRUE(key("Return"));
+    ASSERT_TRUE(iterate_until([&] { return text() == "SELECT * FROM airport WHERE `from`"; })) << text();
+  }
+  ASSERT_TRUE(type(" = 'MUC'"));
+  ASSERT_TRUE(iterate_until([&] { return text() == "SELECT * FROM airport WHERE `from` = 'MUC'"; })) << text();
+  for (const char* mode : {"DEFAULT", "'ANSI_QUOTES'"}) {
+    auto result = tests::run_client(m_account, m_shop, std::string("SET SESSION sql_mode = ") + mode + "; " + text());
+    EXPECT_TRUE(result.ok) << mode << ": " << result.error;
+    EXPECT_EQ(result.output, "2\tMUC\tBER\tMunich\n") << mode;
+  }
+
+  m_view->set_text("");
+  ASSERT_TRUE(type_all("SELECT * FROM"));
+  ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
+  highlighted_when([](const auto& shown) { return shown.first; });
+  ASSERT_TRUE(key("Return"));
+  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM\n"; })) << text();
+}
+
 // A snippet's trigger typed in full is highlighted first, before a keyword of the same name, and
 // Enter puts the snippet in its place.
 TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
@@ -290,4 +327,4 @@ TEST_F(KeywordEnter, EnterAfterASnippetsFullNameInsertsTheSnippet) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::intellisense
+}  // namespace orvandel::interface::intellisense::keyword_enter_focus_gui_test

@@ -29,7 +29,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::search_actions_gui_test {
 namespace {
 
 using intellisense::DataTarget;
@@ -315,4 +315,4 @@ TEST_F(SearchActionsServerGui, SourceFillsAQueryPageOrLeavesItEmptyForAColumn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::search_actions_gui_test

@@ -11,7 +11,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::search_view_gui_test {
 namespace {
 
 using intellisense::DataTarget;
@@ -83,4 +83,4 @@ TEST_F(SearchViewGui, FindsByPrefixAndFiltersByCategory) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::search_view_gui_test

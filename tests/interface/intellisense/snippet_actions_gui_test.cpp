@@ -9,7 +9,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::actions {
+namespace orvandel::interface::actions::snippet_actions_gui_test {
 namespace {
 
 class SnippetActionsGui : public tests::GuiTest {
@@ -36,4 +36,4 @@ TEST_F(SnippetActionsGui, AppendAddsAnEmptySnippetThatStaysWhenTheDialogIsClosed
 }
 
 }  // namespace
-}  // namespace orvandel::interface::actions
+}  // namespace orvandel::interface::actions::snippet_actions_gui_test

@@ -9,7 +9,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::mixin {
+namespace orvandel::interface::mixin::exploration_server_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -238,4 +238,4 @@ TEST_F(ExplorationServer, SourcesOfTriggersAndEventsRunInAnySessionsMode) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::mixin
+}  // namespace orvandel::interface::mixin::exploration_server_test

@@ -18,7 +18,7 @@
 #include "tests/interface/model/model_support.hpp"
 #include "vossa/foundation/services.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::entity_import_gui_test {
 namespace {
 
 using contracts::MetaItem;
@@ -149,4 +149,4 @@ TEST_F(EntityImportGui, ALargeSchemaIsLaidOutWithinWhatAnExportCanDraw) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::entity_import_gui_test

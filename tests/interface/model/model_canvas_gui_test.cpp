@@ -18,7 +18,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_canvas_gui_test {
 namespace {
 
 using Mod = Gdk::ModifierType;
@@ -471,4 +471,4 @@ TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_canvas_gui_test

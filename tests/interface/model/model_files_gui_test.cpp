@@ -17,9 +17,10 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/model/model_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_files_gui_test {
 namespace {
 
 using helpers::FilePicker;
@@ -249,6 +250,33 @@ TEST_F(ModelFilesGui, ExportsArePicturesAndDocumentsOrAnError) {
   EXPECT_TRUE(empty.get_diagram().export_file(pages->path("empty.pdf")));
 }
 
+// A box selected by a press at its place shows its frame and handles on screen only: the PNG and
+// SVG exports are those of the model at rest, and the box stays selected.
+TEST_F(ModelFilesGui, ExportsLeaveTheSelectionOut) {
+  auto& page = pages->open("Model");
+  Diagram& diagram = page.get_diagram();
+  auto& canvas = diagram.get_canvas();
+  diagram.create_node(NodeKind::TABLE, 40, 40);
+  auto table = diagram.get_nodes()->back();
+  table->reset_mode();
+  for (const char* name : {"rest.png", "rest.svg"}) ASSERT_TRUE(diagram.export_file(pages->path(name)));
+
+  ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(canvas.gobj())); }));
+  ASSERT_TRUE(tests::pointer_click_at(GTK_WIDGET(canvas.gobj()),
+                                      canvas.widget_x(table->get_left() + table->get_width() / 2),
+                                      canvas.widget_y(table->get_top() + table->get_height() / 2)));
+  ASSERT_TRUE(tests::iterate_until([&] { return table->has_mode(NodeMode::FOCUSED); }));
+  for (const char* name : {"selected.png", "selected.svg"}) ASSERT_TRUE(diagram.export_file(pages->path(name)));
+  EXPECT_EQ(Glib::file_get_contents(pages->path("selected.png")), Glib::file_get_contents(pages->path("rest.png")));
+  // Each drawing names its surface by a number of its own.
+  auto drawing = [&](const char* name) {
+    const std::string text = Glib::file_get_contents(pages->path(name));
+    return Glib::Regex::create("id=\"surface[0-9]+\"")->replace(text.c_str(), static_cast<gssize>(text.size()), 0, "");
+  };
+  EXPECT_TRUE(drawing("selected.svg") == drawing("rest.svg"));
+  EXPECT_TRUE(table->has_mode(NodeMode::FOCUSED));
+}
+
 TEST_F(ModelFilesGui, ANodeStartsWithoutThePathOfTheOneBefore) {
   auto& page = pages->open("Model");
   page.get_diagram().create_node(NodeKind::NOTE, 0, 0);
@@ -288,4 +316,4 @@ TEST_F(ModelFilesGui, TheDialogsStartWhereTheirCommandsWant) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_files_gui_test

@@ -15,7 +15,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/model/model_support.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_inspector_gui_test {
 namespace {
 
 class ModelInspectorGui : public tests::GuiTest {
@@ -202,4 +202,4 @@ TEST_F(ModelInspectorGui, PicturesOfAModelAndOfEveryPage) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_inspector_gui_test

@@ -26,7 +26,7 @@
 #include "interface/model/imodel_file.hpp"
 #include "interface/model/model_view.hpp"
 
-namespace orvandel::interface::model {
+namespace orvandel::interface::model::model_page_close_gui_test {
 namespace {
 
 using helpers::FilePicker;
@@ -234,4 +234,4 @@ TEST_F(ModelPagesInWorkspace, TheModelsPaneListsTheFolderModelsAreSavedIn) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::model
+}  // namespace orvandel::interface::model::model_page_close_gui_test

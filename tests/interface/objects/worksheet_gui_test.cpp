@@ -17,7 +17,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::worksheet_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -256,4 +256,4 @@ TEST_F(WorksheetTest, WorkPageStartsCleanAndTracksEdits) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::worksheet_gui_test

@@ -20,7 +20,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::panes {
+namespace orvandel::interface::panes::snippet_pane_gui_test {
 namespace {
 
 using intellisense::CodeUnit;
@@ -186,4 +186,4 @@ TEST_F(SnippetPaneGui, UpdateEditsACopyThatSaveWritesBack) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::panes
+}  // namespace orvandel::interface::panes::snippet_pane_gui_test

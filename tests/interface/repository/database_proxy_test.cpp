@@ -10,7 +10,7 @@
 #include "marnel/meta/meta_schema.hpp"
 #include "marnel/meta/meta_table.hpp"
 
-namespace orvandel::interface::repository {
+namespace orvandel::interface::repository::database_proxy_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -62,4 +62,4 @@ TEST(DatabaseProxy, VendorProxiesAddTheirKindsAfterTablesAndViews) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::repository
+}  // namespace orvandel::interface::repository::database_proxy_test

@@ -13,7 +13,7 @@
 #include "marnel/meta/meta_view.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::repository {
+namespace orvandel::interface::repository::repository_menu_gui_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -73,4 +73,4 @@ TEST_F(RepositoryMenuTest, EachKindOfNodeGetsItsOwnMenu) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::repository
+}  // namespace orvandel::interface::repository::repository_menu_gui_test

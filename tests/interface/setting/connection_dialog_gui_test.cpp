@@ -21,6 +21,7 @@
 #include "vossa/helpers/password_helper.hpp"
 #include "vossa/supports/database/tunnel_process.hpp"
 
+namespace connection_dialog_gui_test {
 namespace {
 
 using orvandel::interface::setting::AttachDatabaseDialog;
@@ -263,3 +264,4 @@ TEST_F(ConnectionDialogGui, TestsAProfileThroughAnSshTunnel) {
 }
 
 }  // namespace
+}  // namespace connection_dialog_gui_test

@@ -20,6 +20,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace connection_pickers_gui_test {
 namespace {
 
 using orvandel::interface::helpers::FilePicker;
@@ -264,3 +265,4 @@ TEST_F(ConnectionPickers, ScreenshotOfThePickerButtons) {
 }
 
 }  // namespace
+}  // namespace connection_pickers_gui_test

@@ -4,6 +4,7 @@
 #include "interface/setting/work_view.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace layout_setting_test {
 namespace {
 
 using orvandel::interface::setting::LayoutSetting;
@@ -106,3 +107,4 @@ TEST(LayoutSetting, DamagedFileIsKeptBesideBeforeItIsOverwritten) {
 }
 
 }  // namespace
+}  // namespace layout_setting_test

@@ -24,6 +24,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace preferences_dialog_gui_test {
 namespace {
 
 using orvandel::interface::helpers::FilePicker;
@@ -382,3 +383,4 @@ TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
 }
 
 }  // namespace
+}  // namespace preferences_dialog_gui_test

@@ -10,6 +10,7 @@
 #include "tests/vossa/log/log_test_support.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
+namespace server_setting_test {
 namespace {
 
 using orvandel::interface::setting::Organization;
@@ -243,3 +244,4 @@ TEST(ServerSetting, WhatCannotBeReadIsKeptAndToldAndUnknownMembersStay) {
 }
 
 }  // namespace
+}  // namespace server_setting_test

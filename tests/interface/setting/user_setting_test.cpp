@@ -12,6 +12,7 @@
 #include "marnel/setting/network_setting.hpp"
 #include "tests/vossa/log/log_test_support.hpp"
 
+namespace user_setting_test {
 namespace {
 
 using orvandel::interface::setting::UserSetting;
@@ -322,3 +323,4 @@ TEST(UserSetting, SettersNotifyOnlyOnChange) {
 }
 
 }  // namespace
+}  // namespace user_setting_test

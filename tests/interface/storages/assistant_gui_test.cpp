@@ -14,7 +14,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::storages {
+namespace orvandel::interface::storages::assistant_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -170,4 +170,4 @@ TEST_F(AssistantTest, DsvPageWritesItsKeysByFormat) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages
+}  // namespace orvandel::interface::storages::assistant_gui_test

@@ -15,7 +15,7 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
-namespace orvandel::interface::storages::transform {
+namespace orvandel::interface::storages::transform::deployment_script_server_test {
 namespace {
 
 using vossa::transform::StructureSynchronizer;
@@ -153,4 +153,4 @@ TEST_F(DeploymentScriptServer, DefinitionsMadeInAnsiModeDeployEqualWhateverTheMo
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::transform
+}  // namespace orvandel::interface::storages::transform::deployment_script_server_test

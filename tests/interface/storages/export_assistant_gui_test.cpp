@@ -28,7 +28,7 @@
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/markdown_extractor.hpp"
 
-namespace orvandel::interface::storages::export_ {
+namespace orvandel::interface::storages::export_::export_assistant_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -148,8 +148,8 @@ TEST_F(ExportAssistantTest, ExportsTwoTablesToCsvWithAMapping) {
   save_png(*wizard, "storages_export_dsv");
   run_to_summary();
 
-  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "orders.csv")), "id,amount\r\n1,9.50\r\n2,\r\n");
-  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.csv")), "na;me\r\nAnn\r\n\r\n");
+  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "orders.csv")), "id,amount\r\n1,9.50\r\n2,NULL\r\n");
+  EXPECT_EQ(read_file(Glib::build_filename(m_folder, "cust,=#;omers.csv")), "na;me\r\nAnn\r\nNULL\r\n");
   const std::string summary = wizard->get_options()["SUMMARY"];
   EXPECT_NE(summary.find("exporting orders to file "), std::string::npos) << summary;
   EXPECT_NE(summary.find("exporting cust,=#;omers to file "), std::string::npos) << summary;
@@ -243,6 +243,48 @@ TEST_F(ExportAssistantTest, AnSqlFileLoadsEqualWhateverTheLoadingSession) {
   m_db.sql("DROP DATABASE IF EXISTS `" + copy + "`");
 }
 
+// A CSV written with the wizard's defaults loads into a table of its columns with the line the
+// README gives for the `mariadb` client, NULLs, backslashes, quotes and line breaks as they were.
+TEST_F(ExportAssistantTest, ADefaultCsvLoadsEqualWithTheReadmesLine) {
+  m_db.sql(
+      "CREATE TABLE loose (id INT PRIMARY KEY, txt VARCHAR(60) NULL, n INT NULL, d DECIMAL(8,2) NULL, "
+      "f FLOAT NULL, at DATETIME NULL, doc TEXT NULL);"
+      "INSERT INTO loose VALUES (1, 'back\\\\slash \\\\N', NULL, 1.5, 0.1, '2024-02-29 10:00:00', '\\\\'),"
+      "(2, NULL, 7, NULL, NULL, NULL, NULL), (3, 'NULL', 0, -0.5, 3.4028234663852886e38, NULL, ''),"
+      "(4, '', NULL, 0, -1e-10, '1999-12-31 23:59:59', 'a,\\\"q\\\"\\r\\nline\\ttab'),"
+      "(5, ' ', -1, NULL, 5.3, NULL, 'ünï 😀 \\\\n')");
+  const std::string checksum = "CHECKSUM TABLE loose";
+  const std::string expected = m_db.sql(checksum);
+  ASSERT_NE(m_db.sql("SELECT HEX(txt) FROM loose WHERE id = 1").find("5C"), std::string::npos);
+
+  wizard->destroy();
+  wizard = new ExportAssistant(m_connection, m_db.database(), m_db.database(), "loose");
+  wizard->process_page->set_start_delay(10);
+  wizard->present();
+  walk_to_run(0, [] {});
+  run_to_summary();
+  const std::string file = Glib::build_filename(m_folder, "loose.csv");
+  ASSERT_TRUE(Glib::file_test(file, Glib::FileTest::IS_REGULAR));
+
+  // The README's line, its file and table named.
+  const std::string readme = read_file(std::string(ORVANDEL_SOURCE_DIR) + "/README.md");
+  const auto start = readme.find("`LOAD DATA LOCAL INFILE 'file.csv'");
+  ASSERT_NE(start, std::string::npos);
+  std::string line = readme.substr(start + 1, readme.find('`', start + 1) - start - 1);
+  for (auto at = line.find("\n  "); at != std::string::npos; at = line.find("\n  ")) line.replace(at, 3, " ");
+  line.replace(line.find("'file.csv'"), 10, "'" + file + "'");
+  line.replace(line.find(" INTO TABLE t "), 14, " INTO TABLE loose ");
+  const std::string copy = m_db.database() + "_csv";
+  m_db.sql("DROP DATABASE IF EXISTS `" + copy + "`; CREATE DATABASE `" + copy + "`; CREATE TABLE `" + copy +
+           "`.loose LIKE loose");
+  auto loaded = tests::run_client(m_db.account(), copy, line, {"--local-infile=1"});
+  EXPECT_TRUE(loaded.ok) << line << "\n" << loaded.error << "\n" << read_file(file);
+  std::string rows = tests::run_client(m_db.account(), copy, checksum).output;
+  rows.replace(rows.find(copy + "."), copy.size(), m_db.database());
+  EXPECT_EQ(rows, expected) << read_file(file);
+  m_db.sql("DROP DATABASE IF EXISTS `" + copy + "`");
+}
+
 TEST_F(ExportAssistantTest, ColumnListsQuoteEveryName) {
   auto builder = m_connection->builder();
   std::vector<ExportColumn> columns = {{"id", "id"}, {"to`tal", "a,b"}};
@@ -253,4 +295,4 @@ TEST_F(ExportAssistantTest, ColumnListsQuoteEveryName) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::export_
+}  // namespace orvandel::interface::storages::export_::export_assistant_gui_test

@@ -39,8 +39,7 @@
 #include "vossa/supports/data/extractors/json_extractor.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
-namespace orvandel::interface::storages::import {
-namespace import_assistant_gui_test {
+namespace orvandel::interface::storages::import::import_assistant_gui_test {
 namespace {
 
 namespace extractors = vossa::supports::data::extractors;
@@ -453,5 +452,4 @@ TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrB
 }
 
 }  // namespace
-}  // namespace import_assistant_gui_test
-}  // namespace orvandel::interface::storages::import
+}  // namespace orvandel::interface::storages::import::import_assistant_gui_test

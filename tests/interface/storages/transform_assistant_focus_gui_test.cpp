@@ -34,7 +34,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/itransform.hpp"
 
-namespace orvandel::interface::storages::transform {
+namespace orvandel::interface::storages::transform::transform_assistant_focus_gui_test {
 namespace {
 
 using business::ConnectionManager;
@@ -562,4 +562,4 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::transform
+}  // namespace orvandel::interface::storages::transform::transform_assistant_focus_gui_test

@@ -15,7 +15,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::storages::transform {
+namespace orvandel::interface::storages::transform::transform_editors_gui_test {
 namespace {
 
 std::shared_ptr<orvandel::model::meta::MetaTable> table(const std::vector<std::string>& names, std::size_t keys) {
@@ -132,4 +132,4 @@ TEST_F(TransformEditors, DataPreviewShowsEachModelsOwnColumns) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::transform
+}  // namespace orvandel::interface::storages::transform::transform_editors_gui_test

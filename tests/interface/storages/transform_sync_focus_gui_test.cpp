@@ -1,10 +1,12 @@
 #include <adwaita.h>
+#include <glib/gstdio.h>
 
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include <glibmm/fileutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
@@ -36,7 +38,7 @@
 #include "vossa/transform/itransform.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
-namespace orvandel::interface::storages::transform {
+namespace orvandel::interface::storages::transform::transform_sync_focus_gui_test {
 namespace {
 
 using widgets::TableRows;
@@ -494,6 +496,42 @@ TEST_F(TransformSyncTest, DataDifferencesArePreviewedThenSynchronised) {
   EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
 }
 
+// A script longer than the page shows goes to a file as it is generated: the page shows its head and
+// where the whole is, and the file loads in the client as the whole script.
+TEST_F(TransformSyncTest, ALongScriptIsShownByItsHeadAndWrittenWholeToAFile) {
+  m_db.sql(
+      "CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));"
+      "INSERT INTO notes SELECT seq, CONCAT(seq, REPEAT('x', 120)) FROM seq_1_to_40000;");
+  m_db.sql("USE `" + m_target + "`; CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(200));");
+  open(TransformMode::SynchronizeData);
+  jump(2);
+  auto* tables = dynamic_cast<TablesPage*>(wizard->get_current_page());
+  ASSERT_NE(tables, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return tables->get_is_completed(); }));
+  next(3);
+  auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return result->get_is_completed(); }, std::chrono::seconds(60)));
+  next(4);
+  auto* script = dynamic_cast<ScriptPage*>(wizard->get_current_page());
+  ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(tests::iterate_until([&] { return script->get_is_completed(); }, std::chrono::seconds(60)));
+  const std::string file = script->get_script_file();
+  ASSERT_FALSE(file.empty());
+  const std::string shown = script->editor.get_text();
+  EXPECT_LE(shown.size(), ScriptPage::SHOWN_BYTES + 200);
+  EXPECT_NE(shown.find("-- The script goes on: "), std::string::npos);
+  EXPECT_NE(shown.find(file), std::string::npos);
+  EXPECT_GT(Glib::file_get_contents(file).size(), ScriptPage::SHOWN_BYTES);
+  m_db.sql("USE `" + m_target + "`;\nsource " + file + "\n");
+  auto checksum = [&](const std::string& database) {
+    std::string text = m_db.sql("CHECKSUM TABLE `" + database + "`.notes");
+    return text.substr(text.find('\t') + 1);
+  };
+  EXPECT_EQ(checksum(m_target), checksum(m_db.database()));
+  g_unlink(file.c_str());
+}
+
 TEST_F(TransformSyncTest, TheComparisonWaitsForTheServerOffTheMainLoop) {
   m_db.sql("CREATE TABLE stock (id INT PRIMARY KEY, qty INT); INSERT INTO stock VALUES (1, 1), (2, 2);");
   m_db.sql("USE `" + m_target +
@@ -829,11 +867,11 @@ TEST_F(TransformSyncTest, MappingsSavedInAProfileAreShownAndSynchronisedWhenLoad
   run_mapped_people();
 }
 
-// Data sync on a database in use, walked as a user does: another session inserts into the first
-// target table after the comparison, or a BEFORE UPDATE trigger of the target rewrites a value the run
-// writes. Either way every table is written, the run ends with warnings, and the end lines name each
-// pair's outcome. Back and Next then show the run that was, saying how to run again; back on the
-// result preview the comparison is made anew, and Next runs it.
+// Data sync on a database in use, walked as a user does: another session changes a row of the first
+// target table that the run writes after the comparison (in a column the run does not set), or a
+// BEFORE UPDATE trigger of the target rewrites a value the run writes. Either way every table is written, the run ends
+// with warnings, and the end lines name each pair's outcome. Back and Next then show the run that was, saying how to
+// run again; back on the result preview the comparison is made anew, and Next runs it.
 TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
   struct Case {
     const char* name;
@@ -844,9 +882,9 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     const char* track;
   };
   for (const auto& c :
-       {Case{"another session", "", "INSERT INTO Album VALUES (77, 'Theirs', 1)",
-             ".Album: 1 row that others wrote since the comparison differs from the source: SELECT * FROM `DB`.`Album` "
-             "WHERE `AlbumId` IN (77);",
+       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+             ".Album: 1 row this run wrote read back otherwise (a trigger of the table or another session changed "
+             "them): SELECT * FROM `DB`.`Album` WHERE `AlbumId` IN (3);",
              "Album: written with warnings, 0 inserted, 1 updated, 0 deleted; 1 to look at above",
              "Track: written, 1 inserted, 1 updated, 0 deleted"},
         Case{"a trigger", MUSIC_TRIGGERS, "",
@@ -895,14 +933,14 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     EXPECT_TRUE(output->label_ended.get_mapped());
     EXPECT_NE(std::string(output->label_ended.get_text()).find("go back to the result preview"), std::string::npos);
     save_png(*wizard, "storages_sync_run_again_told");
-    // Back to the result preview: it compares anew (the other session's row is now the difference),
-    // and the output page runs that comparison.
+    // Back to the result preview: it compares anew (the other session's change is now the
+    // difference), and the output page runs that comparison.
     press(wizard->button_back, 4);
     press(wizard->button_back, 3);
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->result_page->get_is_completed(); }));
-    std::map<std::string, std::size_t> deletes;
-    for (const auto& summary : wizard->result_page->summaries()) deletes[summary.target] = summary.deletes;
-    EXPECT_EQ(deletes, (std::map<std::string, std::size_t>{{"Album", 1}, {"Artist", 0}, {"Track", 0}}));
+    std::map<std::string, std::size_t> updates;
+    for (const auto& summary : wizard->result_page->summaries()) updates[summary.target] = summary.updates;
+    EXPECT_EQ(updates, (std::map<std::string, std::size_t>{{"Album", 1}, {"Artist", 0}, {"Track", 0}}));
     press(wizard->button_next, 4);
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->script_page->get_is_completed(); }));
     press(wizard->button_next, 5);
@@ -910,10 +948,10 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
                                      std::chrono::seconds(60)));
     const std::string again = shown_text(output->get_messages());
     EXPECT_EQ(again.find("Warning:"), std::string::npos) << again;
-    EXPECT_NE(again.find("Album: written, 0 inserted, 0 updated, 1 deleted"), std::string::npos) << again;
+    EXPECT_NE(again.find("Album: written, 0 inserted, 1 updated, 0 deleted"), std::string::npos) << again;
     EXPECT_NE(again.find("Track: nothing to write"), std::string::npos) << again;
     EXPECT_NE(again.find("Finished: 1 of 1 steps done, 0 failed."), std::string::npos) << again;
-    EXPECT_EQ(shown(m_target, "SELECT COUNT(*) FROM Album WHERE AlbumId = 77"), "0\n");
+    EXPECT_EQ(shown(m_target, "SELECT ArtistId FROM Album WHERE AlbumId = 3"), "3\n");
     wizard->destroy();
     wizard = nullptr;
   }
@@ -1091,4 +1129,4 @@ TEST_F(TransformSyncTest, TheResultPageUsesItsRoom) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::storages::transform
+}  // namespace orvandel::interface::storages::transform::transform_sync_focus_gui_test

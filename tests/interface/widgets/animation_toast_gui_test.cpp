@@ -19,7 +19,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::animation_toast_gui_test {
 namespace {
 
 std::string data_file(const char* name) {
@@ -182,4 +182,4 @@ TEST_F(ToastTest, TimedToastExpiresOnce) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::animation_toast_gui_test

@@ -12,7 +12,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::book_title_bar_gui_test {
 namespace {
 
 class Page : public objects::Worksheet {
@@ -90,4 +90,4 @@ TEST_F(BookTitleBarStyle, DirtyTabIsRedAndBoldAndCleanTabPlain) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::book_title_bar_gui_test

@@ -24,7 +24,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::button_names_gui_test {
 namespace {
 
 using tests::iterate_until;
@@ -231,4 +231,4 @@ TEST_F(ButtonNamesGui, EveryShownButtonOfTheApplicationHasAName) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::button_names_gui_test

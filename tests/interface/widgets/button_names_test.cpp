@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::button_names_test {
 namespace {
 
 // A button declared in a .ui file, as far as its name goes.
@@ -115,4 +115,4 @@ TEST(ButtonNames, EveryIconButtonOfTheUiFilesSaysWhatItDoes) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::button_names_test

@@ -19,7 +19,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::log_views_gui_test {
 namespace {
 
 using vossa::contracts::log::LogLevel;
@@ -252,4 +252,4 @@ TEST_F(LogViews, ANarrowToolbarShowsItsIconsAndKeepsEveryButton) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::log_views_gui_test

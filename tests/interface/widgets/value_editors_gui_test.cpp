@@ -12,7 +12,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::interface::widgets {
+namespace orvandel::interface::widgets::value_editors_gui_test {
 namespace {
 
 class ValueEditors : public tests::GuiTest {};
@@ -147,4 +147,4 @@ TEST_F(ValueEditors, ColourChooserWritesUpperCaseTextOnOkOnly) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::widgets
+}  // namespace orvandel::interface::widgets::value_editors_gui_test

@@ -6,7 +6,7 @@
 #include "interface/business/showcase.hpp"
 #include "interface/workbench/link_opener.hpp"
 
-namespace orvandel::interface::workbench {
+namespace orvandel::interface::workbench::home_view_test {
 namespace {
 
 std::shared_ptr<business::Showcase> item(int id, const std::string& locale, int day) {
@@ -54,4 +54,4 @@ TEST(HomeMessages, WebsiteTargetsFollowTheLanguage) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::workbench
+}  // namespace orvandel::interface::workbench::home_view_test

@@ -43,7 +43,7 @@
 #include "interface/model/canvas.hpp"
 #include "interface/model/model_view.hpp"
 
-namespace orvandel::interface::workspace {
+namespace orvandel::interface::workspace::page_keys_focus_gui_test {
 namespace {
 
 using tests::iterate_until;
@@ -729,4 +729,4 @@ TEST_F(PageKeys, APageThatReceivesTextTakesTheKeyboardWhereItGoes) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::workspace
+}  // namespace orvandel::interface::workspace::page_keys_focus_gui_test

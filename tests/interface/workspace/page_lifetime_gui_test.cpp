@@ -32,7 +32,7 @@
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "vossa/foundation/services.hpp"
 
-namespace orvandel::interface::workspace {
+namespace orvandel::interface::workspace::page_lifetime_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -422,4 +422,4 @@ TEST_F(PageLifetime, ATableDataPageLeavesNothingOfItsOwnBehindOnceItsTabCloses) 
 }
 
 }  // namespace
-}  // namespace orvandel::interface::workspace
+}  // namespace orvandel::interface::workspace::page_lifetime_gui_test

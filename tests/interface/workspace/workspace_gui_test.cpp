@@ -60,7 +60,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
-namespace orvandel::interface::workspace {
+namespace orvandel::interface::workspace::workspace_gui_test {
 namespace {
 
 using contracts::MetaItem;
@@ -271,6 +271,85 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   EXPECT_FALSE(workspace.get_toolbar().is_visible());
   EXPECT_FALSE(workspace.toggle_layout());
   EXPECT_TRUE(workspace.get_toolbar().is_visible());
+}
+
+// The side panes name themselves on their switcher buttons only: a tooltip over the pane would
+// cover the first item of the tree's context menus.
+TEST_F(WorkspaceGui, TheTreesTooltipIsOnItsButtonNotOverTheTree) {
+  auto& workspace = open_workspace(m_connection);
+  for (Gtk::Widget* widget = &workspace.get_repository_pane(); widget && widget != &workspace;
+       widget = widget->get_parent())
+    EXPECT_TRUE(widget->get_tooltip_text().empty()) << G_OBJECT_TYPE_NAME(widget->gobj());
+  std::function<bool(GtkWidget*)> named = [&](GtkWidget* widget) {
+    const char* tooltip = gtk_widget_get_tooltip_text(widget);
+    if (GTK_IS_TOGGLE_BUTTON(widget) && tooltip && std::string(tooltip) == "Database repository") return true;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+      if (named(child)) return true;
+    return false;
+  };
+  EXPECT_TRUE(named(GTK_WIDGET(workspace.gobj())));
+}
+
+// A workspace opened again starts its tree and object list on the database it worked in when it
+// closed, not the profile's; one the server no longer has gives way to the profile's.
+TEST_F(WorkspaceGui, TheTreeReopensOnTheDatabaseInUseAtTheClose) {
+  const std::string other = database() + "_b";
+  sql("CREATE TABLE orders (id INT); DROP DATABASE IF EXISTS `" + other + "`; CREATE DATABASE `" + other +
+      "`; CREATE TABLE `" + other + "`.flights (id INT)");
+  {
+    auto& first = open_workspace(m_connection);
+    auto& pane = first.get_repository_pane();
+    ASSERT_TRUE(settled(pane));
+    pane.get_selection()->unselect_all();
+    ASSERT_TRUE(pane.tree_list_locate(nullptr, other, true));
+    bool saved = false;
+    first.save_layout_async([&](const auto&) { saved = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
+  }
+  // The object of the node the reopened tree selects, and whether it left the profile's database folded.
+  auto reopened = [&](bool& profiles_folded) -> std::shared_ptr<orvandel::model::meta::MetaObject> {
+    auto& pane = open_workspace(m_connection).get_repository_pane();
+    EXPECT_TRUE(settled(pane));
+    Row selected;
+    EXPECT_TRUE(tests::iterate_until([&] { return pane.tree_list_selected(selected); }));
+    profiles_folded = !pane.tree_list_locate(nullptr, database(), false)->get_expanded();
+    return selected ? MetaItem::object_of(selected->get_item()) : nullptr;
+  };
+  bool folded = false;
+  auto object = reopened(folded);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->get_database(), other);
+  EXPECT_EQ(object->get_name(), "flights");
+  EXPECT_TRUE(folded);
+
+  sql("DROP DATABASE `" + other + "`");
+  object = reopened(folded);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->get_database(), database());
+  EXPECT_FALSE(folded);
+}
+
+// A save refreshes its database's node (a designer's, a new table's): what was open under it opens
+// again, the new table listed.
+TEST_F(WorkspaceGui, ASavedObjectsRefreshKeepsWhatWasOpenUnderItsDatabase) {
+  load_shop();
+  auto& workspace = open_workspace(m_connection);
+  auto& pane = workspace.get_repository_pane();
+  ASSERT_TRUE(settled(pane));
+  Row database = pane.tree_list_locate(nullptr, this->database(), false);
+  pane.get_selection()->unselect_all();
+  ASSERT_TRUE(pane.tree_list_locate(pane.tree_list_locate(database, "Tables", false), "orders", true));
+  pane.tree_list_locate(database, "Views", false)->set_expanded(true);
+  ASSERT_TRUE(settled(pane));
+
+  sql("CREATE TABLE audits (id INT)");
+  pane.refresh_object({this->database(), "audits", "TABLE"});
+  Row tables;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    tables = pane.tree_list_locate(database, "Tables", false);
+    return tables && tables->get_expanded() && child_names(tables).front() == "audits";
+  }));
+  EXPECT_TRUE(pane.tree_list_locate(database, "Views", false)->get_expanded());
 }
 
 // Tables and views come in the order the server's catalogue sorts their names; functions and
@@ -611,7 +690,7 @@ TEST_F(WorkspaceGui, NewWorksheetsRunInTheDatabaseSelectedInTheTree) {
   };
   run("SELECT id FROM notes");
   EXPECT_EQ(messages().find("Failed"), std::string::npos) << messages();
-  EXPECT_NE(messages().find("affected rows: 1"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 1"), std::string::npos) << messages();
 
   run("USE `" + database() + "`");
   EXPECT_EQ(page->get_database(), database());
@@ -1047,10 +1126,31 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
 
-  question = nullptr;
-  actions.get_group()->activate_action("truncate");
-  ASSERT_TRUE(tests::iterate_until(find_question));
-  adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  // While the session holds a transaction open (a worksheet's), the server would commit it first:
+  // the table is left as it is, and the box says why.
+  m_connection->execute_no_query("START TRANSACTION");
+  m_connection->execute_no_query("DELETE FROM orders WHERE id = 1");
+  auto truncate = [&] {
+    question = nullptr;
+    actions.get_group()->activate_action("truncate");
+    ASSERT_TRUE(tests::iterate_until(find_question));
+    adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "yes");
+  };
+  truncate();
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj()) &&
+          std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window->gobj())))
+                  .rfind("Delete object failed: This session has a transaction open", 0) == 0)
+        return true;
+    return false;
+  }));
+  close_message_boxes();
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM orders"), "2\n");
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@in_transaction")->to_string(), "1");
+  m_connection->execute_no_query("ROLLBACK");
+
+  truncate();
   ASSERT_TRUE(tests::iterate_until([&] { return sql("SELECT COUNT(*) FROM orders") == "0\n"; }));
 }
 
@@ -1673,4 +1773,4 @@ TEST_F(ObjectTreeGui, RefreshOnADatabaseShowsANewDatabase) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::workspace
+}  // namespace orvandel::interface::workspace::workspace_gui_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sigc++/signal.h>
 
+namespace c_handle_test {
 namespace {
 
 using orvandel::model::core::CHandle;
@@ -135,3 +136,4 @@ TEST(ScopedConnection, DisconnectsAtScopeEndAndOnReassignment) {
 }
 
 }  // namespace
+}  // namespace c_handle_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace number_check_test {
 namespace {
 
 using orvandel::model::data::check_number;
@@ -39,12 +40,16 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
       {plain_float, "0x1p3", X},
       {plain_float, "1); DROP TABLE v; --", X},
       {plain_float, "1,5", X},
-      {plain_float, " 1", X},
+      {plain_float, " 1 ", N},
+      {plain_float, "1 x", X},
+      {plain_float, "1e", X},
       {plain_float, "", X},
       {plain_float, "5.3", N},
       {plain_float, "-1.5e-3", N},
       {plain_float, ".5", N},
       {plain_float, "3.4e38", N},
+      {plain_float, "3.4028234e38", N},
+      {plain_float, "-3.4028235e38", R},
       {plain_float, "3.5e38", R},
       {dbl, "3.5e38", N},
       {dbl, "1e309", R},
@@ -60,15 +65,27 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
       {dec_65_30, "1e34", N},
       {dec_65_30, "1e35", R},
       {dec_65_30, "1.2.3", X},
+      {dec_65_30, " 1.5 ", N},
+      {dec_65_30, "1e9223372036854775807", R},
+      {dec_65_30, "1e-9223372036854775807", N},
       {dec_5_2u, "999.99", N},
+      {dec_5_2u, "999.994", N},
+      {dec_5_2u, "999.995", R},
       {dec_5_2u, "1000", R},
       {dec_5_2u, "-1", R},
       {dec_5_2u, "-0", N},
       {tiny, "-128", N},
       {tiny, "127", N},
       {tiny, "128", R},
-      {tiny, "1.5", X},
-      {tiny, "1e2", X},
+      {tiny, "1.5", N},
+      {tiny, "127.4", N},
+      {tiny, "127.5", R},
+      {tiny, "-128.5", R},
+      {tiny, "1e2", N},
+      {tiny, "1e3", R},
+      {tiny, " 5\t", N},
+      {tiny, "- 5", X},
+      {tiny, ".", X},
       {tiny, "+7", N},
       {utiny, "255", N},
       {utiny, "256", R},
@@ -78,12 +95,18 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
       {ubig, "18446744073709551615", N},
       {ubig, "18446744073709551616", R},
       {ubig, "-1", R},
+      {ubig, "-0.4", N},
+      {ubig, "1.8446744073709551615e19", N},
+      {ubig, "18446744073709551615.5", R},
       {year, "2155", N},
       {year, "1901", N},
       {year, "69", N},
       {year, "1900", R},
       {year, "2156", R},
       {year, "MMXX", X},
+      {year, "1e3", R},
+      {year, "99.5", R},
+      {year, " 0 ", N},
   };
   for (const auto& c : cases)
     EXPECT_EQ(check_number(c.column.get_data_type(), c.text, &c.column), c.expected)
@@ -96,6 +119,39 @@ TEST(NumberCheck, TakesOnlyNumbersTheColumnHolds) {
   EXPECT_EQ(check_number(DataType::FLOAT, "NaN"), X);
   EXPECT_EQ(check_number(DataType::STRING, "NaN"), N);
   EXPECT_EQ(check_number(DataType::BIT, "b'101'"), N);
+
+  // A MEDIUMINT is three bytes wide, whatever its kind says.
+  const ColumnModel medium = column(DataType::INT, orvandel::model::data::COLUMN_MEDIUM_INT, 9),
+                    umedium = column(DataType::UINT, U | orvandel::model::data::COLUMN_MEDIUM_INT, 8);
+  EXPECT_EQ(check_number(DataType::INT, "-8388608", &medium), N);
+  EXPECT_EQ(check_number(DataType::INT, "8388608", &medium), R);
+  EXPECT_EQ(check_number(DataType::UINT, "16777215", &umedium), N);
+  EXPECT_EQ(check_number(DataType::UINT, "16777216", &umedium), R);
+}
+
+// A text the check takes stands for the value the server stores of it.
+TEST(NumberCheck, StoredTextIsTheServersValue) {
+  constexpr unsigned U = orvandel::model::data::COLUMN_UNSIGNED;
+  const ColumnModel year = column(DataType::SMALLINT, U, 4), integer = column(DataType::INT, 0, 11),
+                    dec_10_2 = column(DataType::DECIMAL, 0, 12, 2), dec_3_0 = column(DataType::DECIMAL, 0, 4, 0),
+                    real = column(DataType::FLOAT, 0, 12, 31);
+  const struct {
+    const ColumnModel& column;
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {year, "0", "2000"},           {year, "00", "2000"},         {year, "0000", "0"},
+      {year, " 000", "0"},           {year, "0000 ", "2000"},      {year, "69", "2069"},
+      {year, "70", "1970"},          {year, "2e3", "2000"},        {year, "1999.5", "2000"},
+      {integer, " 5", "5"},          {integer, "5 ", "5"},         {integer, "1e3", "1000"},
+      {integer, "-1.5", "-2"},       {integer, "-0.4", "0"},       {dec_10_2, " 1.5", "1.50"},
+      {dec_10_2, "-1.555", "-1.56"}, {dec_10_2, "1e-400", "0.00"}, {dec_10_2, "-0.001", "0.00"},
+      {dec_3_0, "1e2", "100"},       {real, " 1.5e3 ", "1.5e3"},   {integer, "x", "x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(orvandel::model::data::stored_number_text(c.column.get_data_type(), c.text, &c.column), c.stored)
+        << c.text;
 }
 
 }  // namespace
+}  // namespace number_check_test

@@ -242,6 +242,8 @@ TEST(TableModel, ModelsKeepTheirSourceAndColumns) {
   EXPECT_FALSE(set->find_table("missing"));
 }
 
+}  // namespace
+
 TEST(TableModel, IndexOfFindsStoredEditedAndAddedRows) {
   auto model = stored_model(5);
   auto third = model->get_row(2);
@@ -256,6 +258,4 @@ TEST(TableModel, IndexOfFindsStoredEditedAndAddedRows) {
   EXPECT_EQ(model->index_of(*third), -1);
   EXPECT_EQ(stored_model(1)->index_of(*model->get_row(1)), -1) << "a row of another model";
 }
-
-}  // namespace
 }  // namespace table_model_test

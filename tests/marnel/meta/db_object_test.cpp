@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+namespace db_object_test {
 namespace {
 
 using orvandel::model::meta::DB_OBJECT_COUNT;
@@ -96,3 +97,4 @@ TEST(DbObject, NumberOutsideTheEnumerationReadsAsUnknown) {
 }
 
 }  // namespace
+}  // namespace db_object_test

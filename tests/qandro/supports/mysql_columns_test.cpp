@@ -4,6 +4,7 @@
 
 #include "qandro/supports/mysql_session.hpp"
 
+namespace mysql_columns_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -73,3 +74,4 @@ TEST(MySQLColumns, FieldsMapToDataTypeCodes) {
 }
 
 }  // namespace
+}  // namespace mysql_columns_test

@@ -16,6 +16,7 @@
 #include "tests/support/server_fixture.hpp"
 #include "vossa/supports/database/connection_string.hpp"
 
+namespace mysql_provider_faults_server_test {
 namespace {
 
 using orvandel::model::setting::Server;
@@ -139,3 +140,4 @@ TEST_F(ProviderFaults, AKilledConnectionReadsAsClosed) {
 }
 
 }  // namespace
+}  // namespace mysql_provider_faults_server_test

@@ -71,7 +71,8 @@ bool focus_window(GtkWidget* widget) {
 bool press_keys(const std::string& keys) { return xdotool({"key", keys}); }
 
 bool type_text(const std::string& text, int delay_ms) {
-  return xdotool({"type", "--delay", std::to_string(delay_ms), text});
+  // "--": a text that begins with "-" ("-1.5") is typed, not read as an option.
+  return xdotool({"type", "--delay", std::to_string(delay_ms), "--", text});
 }
 
 }  // namespace orvandel::tests

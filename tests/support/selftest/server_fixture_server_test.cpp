@@ -1,6 +1,6 @@
 #include "tests/support/server_fixture.hpp"
 
-namespace orvandel::tests {
+namespace orvandel::tests::server_fixture_server_test {
 namespace {
 
 class ServerFixture : public ServerTest {};
@@ -32,4 +32,4 @@ TEST(ServerFixtureLifecycle, DropsItsDatabaseAfterTheTest) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests
+}  // namespace orvandel::tests::server_fixture_server_test

@@ -16,8 +16,7 @@
 #include "vossa/contracts/crypto/crypto_error.hpp"
 #include "vossa/foundation/container.hpp"
 
-namespace orvandel::vossa::supports::crypto {
-namespace open_ssl_asymmetric_cipher_test {
+namespace orvandel::vossa::supports::crypto::open_ssl_asymmetric_cipher_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,5 +190,4 @@ TEST_F(AsymmetricCipher, BuiltByTheContainer) {
 }
 
 }  // namespace
-}  // namespace open_ssl_asymmetric_cipher_test
-}  // namespace orvandel::vossa::supports::crypto
+}  // namespace orvandel::vossa::supports::crypto::open_ssl_asymmetric_cipher_test

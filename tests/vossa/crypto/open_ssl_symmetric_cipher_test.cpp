@@ -10,7 +10,7 @@
 #include "vossa/contracts/crypto/crypto_error.hpp"
 #include "vossa/foundation/container.hpp"
 
-namespace orvandel::vossa::supports::crypto {
+namespace orvandel::vossa::supports::crypto::open_ssl_symmetric_cipher_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -116,4 +116,4 @@ TEST(SymmetricCipher, BuiltByTheContainer) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::crypto
+}  // namespace orvandel::vossa::supports::crypto::open_ssl_symmetric_cipher_test

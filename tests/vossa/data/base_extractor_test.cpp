@@ -13,7 +13,7 @@
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 #include "vossa/supports/data/extractors/markdown_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::base_extractor_test {
 namespace {
 
 using model::data::DataType;
@@ -122,4 +122,4 @@ TEST(BaseExtractor, ProgressComesPerBatchAndAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::base_extractor_test

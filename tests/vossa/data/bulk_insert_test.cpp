@@ -8,7 +8,7 @@
 
 #include "vossa/supports/data/extractors/bulk_insert.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::bulk_insert_test {
 namespace {
 
 // A server that refuses every statement holding "bad" (or "gone": the connection is lost), and
@@ -92,4 +92,4 @@ TEST(BulkInsert, AStatementThatStoresAnotherCountFails) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::bulk_insert_test

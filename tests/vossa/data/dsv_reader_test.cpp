@@ -10,7 +10,7 @@
 #include "tests/vossa/data/data_test_support.hpp"
 #include "vossa/supports/data/extractors/dsv_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::dsv_reader_test {
 namespace {
 
 using model::data::DataType;
@@ -190,4 +190,4 @@ TEST(DsvReader, FilesAcrossChunksWithLimitAndCharacterSet) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::dsv_reader_test

@@ -9,7 +9,7 @@
 #include "vossa/supports/data/extractors/markdown_extractor.hpp"
 #include "vossa/supports/data/extractors/yaml_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::escaping_test {
 namespace {
 
 using model::data::DataType;
@@ -89,4 +89,4 @@ TEST(Escaping, MarkdownAndHtmlCells) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::escaping_test

@@ -12,7 +12,7 @@
 #include "vossa/supports/data/extractors/excel_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::excel_extractor_test {
 namespace {
 
 TEST(ExcelExtractor, RefusesEveryExportAndImport) {
@@ -50,4 +50,4 @@ TEST(ExcelExtractor, RefusesEveryExportAndImport) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::excel_extractor_test

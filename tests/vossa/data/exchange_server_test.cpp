@@ -7,6 +7,7 @@
 
 #include "marnel/meta/meta_column.hpp"
 #include "marnel/meta/meta_table.hpp"
+#include "tests/support/collation_rows.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/vossa/data/data_test_support.hpp"
 #include "tests/vossa/data/main_log_capture.hpp"
@@ -16,7 +17,7 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::exchange_server_test {
 namespace {
 
 using model::meta::MetaObject;
@@ -169,6 +170,26 @@ TEST_F(ExchangeServer, EachActionDoesWhatItSaysAndSkipsRowsThatBreakAConstraint)
   }
 }
 
+// A table without a key: each deleted row of the file is found by its bytes, not by a row its
+// collation holds equal; a row the table does not hold deletes nothing and is logged.
+TEST_F(ExchangeServer, AKeylessDeleteFindsEachRowByItsBytes) {
+  namespace collation_rows = tests::collation_rows;
+  sql(collation_rows::create("nokey") + "; " + collation_rows::insert("nokey", collation_rows::rows()));
+  std::string file = Glib::build_filename(m_folder, "delete.csv");
+  Glib::file_set_contents(file,
+                          "k,label,l1,b,bl\nA,p,\xc3\xbc,0x0100,0xFF\n\"x \",q,\xc3\xbc,0x0100,0xFF\n"
+                          "\xc3\xa9,r,\xc3\xbc,0x0100,0xFF\nL,s,AB,0x0200,0x00\nL,s,Ab,0x0200,0x00\n");
+  auto extractor = DsvExtractor::create("csv");
+  extractor->get_options() = {{"FILENAME", file}, {"ACTION", "delete"}};
+  main_log();
+  import(*extractor, "nokey");
+  auto expected = collation_rows::rows();
+  for (std::size_t r : {7u, 5u, 3u, 1u}) expected.erase(expected.begin() + static_cast<long>(r));
+  EXPECT_EQ(collation_rows::lines(sql(collation_rows::shown("nokey"))), collation_rows::lines(expected));
+  const std::string log = main_log();
+  EXPECT_NE(log.find("create row warning:5 -&gt; no row of the table holds these values"), std::string::npos) << log;
+}
+
 TEST_F(ExchangeServer, ImportsWithoutBackslashEscapesWriteLiteralsTheSessionReadsBack) {
   // A key cut short at a backslash-escaped quote leaves "OR 1=1": every row would match.
   sql("CREATE TABLE items (k VARCHAR(40) PRIMARY KEY, v VARCHAR(40)); "
@@ -222,4 +243,4 @@ TEST_F(ExchangeServer, AnImportWhoseConnectionIsLostFails) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::exchange_server_test

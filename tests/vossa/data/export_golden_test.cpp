@@ -24,7 +24,7 @@
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 #include "vossa/supports/data/extractors/yaml_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::export_golden_test {
 namespace {
 
 using model::data::DataType;
@@ -190,4 +190,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::export_golden_test

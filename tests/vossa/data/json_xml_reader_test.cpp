@@ -8,7 +8,7 @@
 #include "vossa/supports/data/extractors/json_extractor.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::json_xml_reader_test {
 namespace {
 
 using model::data::DataType;
@@ -124,4 +124,4 @@ TEST(XmlWriter, NamesAndTextsAreMadeSafe) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::json_xml_reader_test

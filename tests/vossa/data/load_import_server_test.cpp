@@ -17,7 +17,7 @@
 #include "vossa/supports/data/extractors/source_stream.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::load_import_server_test {
 namespace {
 
 using model::meta::MetaObject;
@@ -151,4 +151,4 @@ TEST_F(LoadImportServer, NoStatementReadsALocalFile) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::load_import_server_test

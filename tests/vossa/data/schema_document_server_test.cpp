@@ -17,7 +17,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/transform/schema_retarget.hpp"
 
-namespace orvandel::vossa::supports::data::documents {
+namespace orvandel::vossa::supports::data::documents::schema_document_server_test {
 namespace {
 
 class SchemaDocumentServer : public tests::ServerTest {
@@ -52,4 +52,4 @@ TEST_F(SchemaDocumentServer, ShopDocumentsMatchTheirGoldenFiles) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::documents
+}  // namespace orvandel::vossa::supports::data::documents::schema_document_server_test

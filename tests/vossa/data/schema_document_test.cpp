@@ -16,7 +16,7 @@
 #include "vossa/supports/data/documents/html_document.hpp"
 #include "vossa/supports/data/documents/markdown_document.hpp"
 
-namespace orvandel::vossa::supports::data::documents {
+namespace orvandel::vossa::supports::data::documents::schema_document_test {
 namespace {
 
 using contracts::data::Configuration;
@@ -156,4 +156,4 @@ TEST(SchemaDocument, AFileThatCannotBeWrittenIsAnError) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::documents
+}  // namespace orvandel::vossa::supports::data::documents::schema_document_test

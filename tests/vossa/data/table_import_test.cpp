@@ -16,7 +16,7 @@
 #include "vossa/supports/data/extractors/source_stream.hpp"
 #include "vossa/supports/data/extractors/xml_extractor.hpp"
 
-namespace orvandel::vossa::supports::data::extractors {
+namespace orvandel::vossa::supports::data::extractors::table_import_test {
 namespace {
 
 // Completes each batch on a later main-loop turn; statements holding "bad" fail, and one holding
@@ -251,4 +251,4 @@ TEST(TableImport, XmlExportsReadBackWithRepairedNamesAndUnprintableValues) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::data::extractors
+}  // namespace orvandel::vossa::supports::data::extractors::table_import_test

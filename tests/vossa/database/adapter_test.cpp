@@ -12,6 +12,7 @@
 #include "vossa/supports/database/mysql/mysql_adapter_v5x.hpp"
 #include "vossa/supports/database/mysql/mysql_explorer.hpp"
 
+namespace adapter_test {
 namespace {
 
 using orvandel::model::data::DataSetModel;
@@ -61,3 +62,4 @@ TEST(Adapter, CatalogueReadersNeedAConnection) {
 }
 
 }  // namespace
+}  // namespace adapter_test

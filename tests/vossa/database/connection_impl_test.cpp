@@ -15,6 +15,7 @@
 #include "vossa/contracts/database/iformattable.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace connection_impl_test {
 namespace {
 
 using orvandel::model::data::TableModel;
@@ -358,3 +359,4 @@ TEST(MySQLConnection, ReadsTheVersionNumbers) {
 }
 
 }  // namespace
+}  // namespace connection_impl_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace data_cache_test {
 namespace {
 
 using orvandel::vossa::supports::database::DataCache;
@@ -58,3 +59,4 @@ TEST(DataCache, ServesManyThreadsAtOnce) {
 }
 
 }  // namespace
+}  // namespace data_cache_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace db_meta_type_test {
 namespace {
 
 using orvandel::vossa::contracts::database::db_meta_type_from_nick;
@@ -46,3 +47,4 @@ TEST(DbMetaType, EveryNickIsDistinctAndRoundTrips) {
 }
 
 }  // namespace
+}  // namespace db_meta_type_test

@@ -1,11 +1,15 @@
 #include "vossa/supports/database/filter_parser.hpp"
 
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 #include "vossa/supports/database/statement.hpp"
 
+namespace filter_parser_test {
 namespace {
 
 using orvandel::vossa::supports::database::FilterParser;
@@ -98,4 +102,26 @@ TEST(FilterParser, ConditionsOfAColumnThatIsSqlAlready) {
   EXPECT_EQ(statement->quote_column("o.`a.b`"), "`o`.`a.b`");
 }
 
+// A column of numbers takes what reads as a number bare; anything else stays a string literal, and
+// the patterns still match text.
+TEST(FilterParser, ValuesForAColumnOfNumbersAreNumbers) {
+  auto statement = MySQLConnection::create()->statement();
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"=", "9084", "`n` = 9084"},
+      {">=", " -12.5e3 ", "`n` >= -12.5e3"},
+      {"<", ".5", "`n` < .5"},
+      {"=", "0x1F", "`n` = '0x1F'"},
+      {"=", "1 OR 1=1", "`n` = '1 OR 1=1'"},
+      {"=", "1e", "`n` = '1e'"},
+      {"=", "", "`n` = ''"},
+      {"IN", "1, 2,x", "`n` IN (1, 2, 'x')"},
+      {"BETWEEN", "1,20", "`n` BETWEEN 1 AND 20"},
+      {"CONTAINS", "5", "`n` LIKE '%5%'"},
+  };
+  for (const auto& [operation, value, condition] : cases)
+    EXPECT_EQ(statement->parse_condition("`n`", operation, value, true), condition) << value;
+  EXPECT_EQ(statement->parse_condition("`n`", "=", "9084"), "`n` = '9084'");
+}
+
 }  // namespace
+}  // namespace filter_parser_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace formatter_test {
 namespace {
 
 using orvandel::vossa::supports::database::Formatter;
@@ -102,3 +103,4 @@ TEST(Formatter, OptionsAreKeptButDoNotChangeTheLayout) {
 }
 
 }  // namespace
+}  // namespace formatter_test

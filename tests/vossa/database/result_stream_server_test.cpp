@@ -10,7 +10,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::database {
+namespace orvandel::vossa::supports::database::result_stream_server_test {
 namespace {
 
 class ResultStreamServer : public tests::ServerTest {
@@ -191,4 +191,4 @@ TEST_F(ResultStreamServer, AStopEndsTheStatementOnTheServerInsteadOfReadingItsRe
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::database
+}  // namespace orvandel::vossa::supports::database::result_stream_server_test

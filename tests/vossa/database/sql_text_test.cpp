@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace sql_text_test {
 namespace {
 
 using orvandel::vossa::supports::database::SqlText;
@@ -117,3 +118,4 @@ TEST(SqlText, QuotesEscapesAndSplitsAccounts) {
 }
 
 }  // namespace
+}  // namespace sql_text_test

@@ -4,6 +4,8 @@
 
 #include "vossa/supports/database/statement_run.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "marnel/data/value_object.hpp"
@@ -13,7 +15,7 @@
 #include "vossa/supports/database/mysql/mysql_builder.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::vossa::supports::database {
+namespace orvandel::vossa::supports::database::statement_run_server_test {
 namespace {
 
 using model::meta::MetaTrigger;
@@ -146,5 +148,50 @@ TEST_F(StatementRunServer, TheSessionComesBackWhenAStatementSetsTheSavedVariable
   }
 }
 
+// A session's time zone named with a quote and a backslash is put back as it was, whichever mode
+// the statements between leave backslashes in.
+TEST_F(StatementRunServer, ATimeZoneNamedWithAQuoteComesBack) {
+  // A zone's name holds 64 characters at most; the test database's number keeps it apart.
+  const std::string zone = "Orvandel/" + database().substr(database().rfind('_') + 1) + "'s\\zone";
+  auto quoted = [&] {
+    std::string text = "'";
+    for (char c : zone) text += c == '\'' ? std::string("''") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text + "'";
+  };
+  sql("INSERT INTO mysql.time_zone (Use_leap_seconds) VALUES ('N'); SET @z = LAST_INSERT_ID(); "
+      "INSERT INTO mysql.time_zone_name VALUES (" +
+      quoted() +
+      ", @z); "
+      "INSERT INTO mysql.time_zone_transition_type (Time_zone_id, Transition_type_id, `Offset`, Is_DST, Abbreviation) "
+      "VALUES (@z, 0, 3600, 0, 'OTZ')");
+  const std::string name = quoted();
+  struct Cleanup {
+    std::function<void()> run;
+    ~Cleanup() { run(); }
+  } drop{[this, name] {
+    sql("SELECT Time_zone_id INTO @z FROM mysql.time_zone_name WHERE Name = " + name +
+        "; DELETE FROM mysql.time_zone_transition_type WHERE Time_zone_id = @z; "
+        "DELETE FROM mysql.time_zone WHERE Time_zone_id = @z; DELETE FROM mysql.time_zone_name WHERE Time_zone_id = "
+        "@z");
+  }};
+  m_connection->execute_no_query("SET time_zone = " + quoted());
+  ASSERT_EQ(session("time_zone"), zone);
+
+  auto builder = m_connection->builder();
+  StatementRun run(*m_connection, *builder);
+  for (const char* mode : {"ANSI_QUOTES", "NO_BACKSLASH_ESCAPES"})
+    for (const char* middle : {"SELECT 1", "SELECT nope FROM t"}) {
+      SCOPED_TRACE(std::string(mode) + " " + middle);
+      // As an event's script runs: its zone saved and put back inside its own mode.
+      const auto outcome = run.run(
+          {"SET @saved_sql_mode = @@session.sql_mode", std::string("SET sql_mode = '") + mode + "'",
+           "SET @saved_time_zone = @@session.time_zone", "SET time_zone = '+05:00'", "SET @saved_time_zone = '-03:00'",
+           middle, "SET time_zone = @saved_time_zone", "SET sql_mode = @saved_sql_mode"});
+      EXPECT_EQ(static_cast<bool>(outcome.error), std::string(middle) != "SELECT 1");
+      EXPECT_EQ(session("time_zone"), zone);
+      EXPECT_EQ(session("sql_mode"), "STRICT_TRANS_TABLES");
+    }
+}
+
 }  // namespace
-}  // namespace orvandel::vossa::supports::database
+}  // namespace orvandel::vossa::supports::database::statement_run_server_test

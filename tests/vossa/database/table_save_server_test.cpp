@@ -25,7 +25,7 @@
 #include "vossa/supports/database/save_way_back.hpp"
 #include "vossa/supports/database/statement_run.hpp"
 
-namespace orvandel::vossa::supports::database {
+namespace orvandel::vossa::supports::database::table_save_server_test {
 namespace {
 
 using model::meta::MetaCheck;
@@ -260,4 +260,4 @@ TEST_F(TableSaveServer, AViewSaveRefusedAtAnyStatementLeavesTheViewAsItWas) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::supports::database
+}  // namespace orvandel::vossa::supports::database::table_save_server_test

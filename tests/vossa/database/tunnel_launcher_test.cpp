@@ -14,6 +14,7 @@
 
 #include "marnel/setting/server.hpp"
 
+namespace tunnel_launcher_test {
 namespace {
 
 using orvandel::model::setting::Server;
@@ -267,3 +268,4 @@ TEST(TunnelLauncher, ATakenLocalPortGivesTheNextFreeOne) {
 }
 
 }  // namespace
+}  // namespace tunnel_launcher_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace sql_error_test {
 namespace {
 
 using orvandel::vossa::exceptions::SqlError;
@@ -57,3 +58,4 @@ TEST(SqlErrorTest, CodesHaveNamesAndNicksAtRunTime) {
 }
 
 }  // namespace
+}  // namespace sql_error_test

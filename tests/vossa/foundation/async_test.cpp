@@ -7,7 +7,7 @@
 
 #include "tests/support/main_loop.hpp"
 
-namespace orvandel::vossa::foundation {
+namespace orvandel::vossa::foundation::async_test {
 namespace {
 
 TEST(Async, ValueAndErrorReachTheMainLoopThread) {
@@ -42,4 +42,4 @@ TEST(Async, ValueAndErrorReachTheMainLoopThread) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::foundation
+}  // namespace orvandel::vossa::foundation::async_test

@@ -4,6 +4,7 @@
 
 #include "vossa/foundation/services.hpp"
 
+namespace container_test {
 namespace {
 
 using orvandel::model::core::ClassBuilder;
@@ -164,3 +165,4 @@ TEST(Services, GetBeforeInitializeIsNullThenFacadeForwards) {
 }
 
 }  // namespace
+}  // namespace container_test

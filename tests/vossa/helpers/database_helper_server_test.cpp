@@ -12,7 +12,7 @@
 #include "marnel/data/value_spatial.hpp"
 #include "tests/support/server_fixture.hpp"
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::database_helper_server_test {
 namespace {
 
 std::string hex(const std::string& bytes) {
@@ -165,4 +165,4 @@ TEST_F(DatabaseHelperServer, GeometryTextIsReadAsTheServerReadsIt) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::database_helper_server_test

@@ -18,7 +18,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/resources.hpp"
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::database_helper_test {
 namespace {
 
 template <class Set> Glib::ValueBase value_of(GType type, Set set) {
@@ -304,6 +304,19 @@ TEST(DatabaseHelper, ValueLiterals) {
       {DataType::FLOAT, "1.401298464324817e-45", "1e-45"},
       {DataType::FLOAT, "-0", "-0"},
       {DataType::FLOAT, "1e39", "1e39"},
+      // Shortened, the largest floats would pass the server's bound: FLT_MAX, or FLOAT(12,0)'s
+      // 999999999999 (its largest float, written 1e+12); so would a text above FLT_MAX that rounds
+      // to it. A power of ten below one bounds no column, and one that is a float bounds no float
+      // below it.
+      {DataType::FLOAT, "3.4028234663852886e38", "3.4028234e+38"},
+      {DataType::FLOAT, "-3.4028234663852886e+38", "-3.4028234e+38"},
+      {DataType::FLOAT, "3.4028235e38", "3.4028234e+38"},
+      {DataType::FLOAT, "999999995904", "999999990000"},
+      {DataType::FLOAT, "1e12", "999999990000"},
+      {DataType::FLOAT, "99999999", "99999999"},
+      {DataType::FLOAT, "10000000000", "1e+10"},
+      {DataType::FLOAT, "0.00001", "1e-05"},
+      {DataType::FLOAT, "0.099999998", "0.1"},
       {DataType::FLOAT, "x", "'x'"},
       {DataType::DOUBLE, "0.30000000000000004", "0.30000000000000004"},
       {DataType::RAW, "DEFAULT", "DEFAULT"},
@@ -325,6 +338,21 @@ TEST(DatabaseHelper, ValueLiterals) {
     EXPECT_EQ(DatabaseHelper::float_text(*exact), text);
   }
   EXPECT_FALSE(DatabaseHelper::float_text("1e39"));
+
+  // Told the column, the text is one it takes even where the float lies past its bound.
+  const struct {
+    const char* text;
+    std::int64_t digits;
+    int scale;
+    const char* shortest;
+  } declared[] = {
+      {"100000000", 8, 0, "99999999"},      {"999999995904", 12, 0, "999999990000"},
+      {"1e12", 12, 0, "999999990000"},      {"3.4028234663852886e38", 0, 31, "3.4028234e+38"},
+      {"99999.9921875", 7, 2, "99999.99"},  {"0.10000000149011612", 0, 31, "0.1"},
+      {"0.10000000149011612", 3, 1, "0.1"},
+  };
+  for (const auto& c : declared)
+    EXPECT_EQ(DatabaseHelper::float_text(c.text, c.digits, c.scale), c.shortest) << c.text << " " << c.digits;
 }
 
 TEST(DatabaseHelper, Numbers) {
@@ -376,9 +404,9 @@ TEST(DatabaseHelper, Statements) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::database_helper_test
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::database_helper_test {
 namespace {
 
 TEST(DatabaseHelper, BinarySummary) {
@@ -405,4 +433,4 @@ TEST(DatabaseHelper, SchemaFromModel) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::database_helper_test

@@ -6,6 +6,7 @@
 #include "tests/vossa/log/log_test_support.hpp"
 #include "vossa/helpers/date_time_helper.hpp"
 
+namespace date_time_helper_test {
 namespace {
 
 using orvandel::tests::ScopedTimeZone;
@@ -79,3 +80,4 @@ TEST(DateTimeHelper, LocalTimeWithMilliseconds) {
 }
 
 }  // namespace
+}  // namespace date_time_helper_test

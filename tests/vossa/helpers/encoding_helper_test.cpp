@@ -9,6 +9,7 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
+namespace encoding_helper_test {
 namespace {
 
 using orvandel::vossa::helpers::EncodingHelper;
@@ -79,3 +80,4 @@ TEST(EncodingHelperTest, FilesAndStreamsAreSampled) {
 }
 
 }  // namespace
+}  // namespace encoding_helper_test

@@ -11,6 +11,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
+namespace file_type_helper_test {
 namespace {
 
 using orvandel::vossa::contracts::log::ILogManager;
@@ -238,3 +239,4 @@ TEST_F(FileTypeHelperTest, MissingResourceGivesUnknownForEverything) {
 }
 
 }  // namespace
+}  // namespace file_type_helper_test

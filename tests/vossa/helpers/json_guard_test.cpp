@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_folder.hpp"
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::json_guard_test {
 namespace {
 
 using Verdict = JsonGuard::Verdict;
@@ -113,4 +113,4 @@ TEST(JsonGuardTest, OnlyARegularFileOfBoundedSizeIsRead) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::json_guard_test

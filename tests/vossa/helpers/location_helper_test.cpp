@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace location_helper_test {
 namespace {
 
 using orvandel::vossa::helpers::LocationHelper;
@@ -72,3 +73,4 @@ TEST(LocationHelperTest, DistanceOnTheSphere) {
 }
 
 }  // namespace
+}  // namespace location_helper_test

@@ -14,7 +14,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::password_helper_test {
 namespace {
 
 using model::setting::Server;
@@ -223,4 +223,4 @@ TEST(PasswordGenerator, LengthAndAlphabet) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::password_helper_test

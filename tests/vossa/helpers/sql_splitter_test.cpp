@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::vossa::helpers {
+namespace orvandel::vossa::helpers::sql_splitter_test {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -93,4 +93,4 @@ TEST(SqlSplitter, TellsWhetherATextEndsInsideALiteralOrAComment) {
 }
 
 }  // namespace
-}  // namespace orvandel::vossa::helpers
+}  // namespace orvandel::vossa::helpers::sql_splitter_test

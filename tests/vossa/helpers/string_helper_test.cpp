@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace string_helper_test {
 namespace {
 
 using orvandel::vossa::helpers::StringHelper;
@@ -128,3 +129,4 @@ TEST(StringHelperTest, MapsTravelAsKeyValueText) {
 }
 
 }  // namespace
+}  // namespace string_helper_test

@@ -9,6 +9,7 @@
 #include "vossa/supports/log/slice_file_log_handler.hpp"
 #include "vossa/supports/log/temp_file_log_handler.hpp"
 
+namespace log_file_limits_test {
 namespace {
 
 using orvandel::tests::ScratchFolder;
@@ -93,3 +94,4 @@ TEST(LogFiles, AnOpenFolderAndSliceAreTightened) {
 }
 
 }  // namespace
+}  // namespace log_file_limits_test

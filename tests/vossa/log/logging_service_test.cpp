@@ -10,6 +10,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/log/log_manager.hpp"
 
+namespace logging_service_test {
 namespace {
 
 using orvandel::tests::ScratchFolder;
@@ -193,3 +194,4 @@ TEST(LoggingServiceDeathTest, AMissingLogManagerIsFatal) {
 }
 
 }  // namespace
+}  // namespace logging_service_test

@@ -7,6 +7,7 @@
 #include "tests/vossa/log/log_test_support.hpp"
 #include "vossa/supports/log/slice_file_log_handler.hpp"
 
+namespace slice_file_log_handler_test {
 namespace {
 
 using orvandel::tests::ScratchFolder;
@@ -150,3 +151,4 @@ TEST(SliceFileLogHandler, AMissingFolderFails) {
 }
 
 }  // namespace
+}  // namespace slice_file_log_handler_test

@@ -4,7 +4,7 @@
 
 #include "tests/vossa/serialization/sample_object.hpp"
 
-namespace orvandel::tests {
+namespace orvandel::tests::iclonable_test {
 namespace {
 
 using model::core::ClassBuilder;
@@ -90,4 +90,4 @@ const ClassInfo& Shape::class_info() {
 TEST(Clonable, AbstractClassGivesNull) { EXPECT_EQ(Shape().clone(), nullptr); }
 
 }  // namespace
-}  // namespace orvandel::tests
+}  // namespace orvandel::tests::iclonable_test

@@ -11,7 +11,7 @@
 #include "marnel/setting/server.hpp"
 #include "tests/vossa/serialization/sample_object.hpp"
 
-namespace orvandel::tests {
+namespace orvandel::tests::ijson_serializer_test {
 namespace {
 
 using model::core::Object;
@@ -250,4 +250,4 @@ TEST(JsonSerializer, ServerProfileRoundTrip) {
 }
 
 }  // namespace
-}  // namespace orvandel::tests
+}  // namespace orvandel::tests::ijson_serializer_test

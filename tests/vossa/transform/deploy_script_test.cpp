@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "tests/support/temp_folder.hpp"
 #include "vossa/helpers/sql_splitter.hpp"
 
+namespace deploy_script_test {
 namespace {
 
 using orvandel::vossa::helpers::SqlSplitter;
@@ -41,4 +48,36 @@ TEST(DeployScript, EveryStatementComesBackWholeFromTheSplitter) {
   EXPECT_EQ(DeployScript::text({}), "");
 }
 
+// A script written as its statements come is the script's text, in a file only its owner reads;
+// only its head is kept, and no statement leaves no file.
+TEST(DeployScript, AScriptWrittenToAFileIsItsTextAndOnlyItsHeadIsKept) {
+  orvandel::tests::TempFolder folder("deploy-script");
+  const std::string path = Glib::build_filename(folder.path(), "script.sql");
+  std::vector<std::string> statements;
+  for (int i = 0; i < 500; ++i) statements.push_back("INSERT INTO `t` VALUES (" + std::to_string(i) + ", 'a;b')");
+  const auto written = DeployScript::write(
+      path,
+      [&](const auto& each) {
+        for (auto statement : statements) each(std::move(statement));
+      },
+      100);
+  const std::string text = DeployScript::text(statements);
+  EXPECT_EQ(Glib::file_get_contents(path), text);
+  EXPECT_EQ(written.head, text.substr(0, 100));
+  EXPECT_EQ(written.bytes, text.size());
+  EXPECT_EQ(written.statements, statements.size());
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::string none = Glib::build_filename(folder.path(), "none.sql");
+  EXPECT_EQ(DeployScript::write(
+                none, [](const auto&) {}, 100)
+                .bytes,
+            0u);
+  EXPECT_FALSE(Glib::file_test(none, Glib::FileTest::EXISTS));
+  EXPECT_EQ(Glib::Dir(folder.path()).read_name(), "script.sql");
+}
+
 }  // namespace
+}  // namespace deploy_script_test

@@ -11,6 +11,7 @@
 #include "vossa/transform/structure_synchronizer.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace index_method_server_test {
 namespace {
 
 using orvandel::vossa::transform::StructureSynchronizer;
@@ -18,11 +19,14 @@ using orvandel::vossa::transform::Transfer;
 using orvandel::vossa::transform::TransformOptions;
 
 // A MEMORY table whose primary key is a BTREE one (HASH is the engine's own), with keys of either
-// method, stated or not; another whose key states the engine's own.
+// method, stated or not; another whose key states the engine's own; an InnoDB table whose keys state
+// the engine's own BTREE, or leave it unsaid.
 constexpr const char* TABLES =
     "CREATE TABLE m (a INT NOT NULL, b INT, c INT, d INT, PRIMARY KEY (a) USING BTREE, KEY kb (b),"
     " KEY kc (c) USING HASH, KEY kd (d) USING BTREE) ENGINE=MEMORY;"
-    "CREATE TABLE i (a INT NOT NULL PRIMARY KEY, b INT, KEY kb (b) USING HASH) ENGINE=MEMORY;";
+    "CREATE TABLE i (a INT NOT NULL PRIMARY KEY, b INT, KEY kb (b) USING HASH) ENGINE=MEMORY;"
+    "CREATE TABLE n (a CHAR(3) NOT NULL, b INT, c INT, PRIMARY KEY (a, b) USING BTREE, KEY kb (b) USING BTREE,"
+    " KEY kc (c)) ENGINE=InnoDB;";
 
 class IndexMethodServer : public orvandel::tests::TransformServerTest {
 protected:
@@ -38,6 +42,14 @@ TEST_F(IndexMethodServer, AStatedMethodSurvivesACopyAndStructureSyncSeesItChange
   source_connection()->adapter()->fill_meta_object(*table, true, true);
   EXPECT_NE(source_connection()->builder()->build_create(*table, true).find("PRIMARY KEY (`a`) USING BTREE"),
             std::string::npos);
+  // An InnoDB key's stated method is read by those that write the table out again.
+  auto innodb = orvandel::model::meta::MetaTable::create_with_names(database(), database(), "n");
+  source_connection()->adapter()->fill_meta_object(*innodb, true, true);
+  source_connection()->adapter()->fill_declared_methods(*innodb);
+  const std::string created = source_connection()->builder()->build_create(*innodb, true);
+  EXPECT_NE(created.find("PRIMARY KEY (`a`, `b`) USING BTREE"), std::string::npos) << created;
+  EXPECT_NE(created.find("INDEX `kb` (`b` ASC) USING BTREE,"), std::string::npos) << created;
+  EXPECT_NE(created.find("INDEX `kc` (`c` ASC)\n"), std::string::npos) << created;
 
   auto transfer = Transfer::create(std::make_shared<TransformOptions>(TransformOptions{
       {"OPTION|SOURCE|DATABASE", database()},
@@ -45,13 +57,14 @@ TEST_F(IndexMethodServer, AStatedMethodSurvivesACopyAndStructureSyncSeesItChange
       {"SCHEMA|" + database() + "|NAME", target()},
       {"TABLE|m|MODE", "false"},
       {"TABLE|i|MODE", "false"},
+      {"TABLE|n|MODE", "false"},
   }));
   transfer->set_server_source(source_connection());
   transfer->set_server_target(target_connection());
   transfer->initialize();
   auto progress = run(*transfer);
   EXPECT_EQ(progress->error, 0u) << lines(*progress);
-  for (const char* name : {"m", "i"}) EXPECT_EQ(show(target(), name), show(database(), name)) << name;
+  for (const char* name : {"m", "i", "n"}) EXPECT_EQ(show(target(), name), show(database(), name)) << name;
 
   // The target's keys take the other method: each is a difference to deploy.
   sql_in(target(),
@@ -79,3 +92,4 @@ TEST_F(IndexMethodServer, AStatedMethodSurvivesACopyAndStructureSyncSeesItChange
 }
 
 }  // namespace
+}  // namespace index_method_server_test

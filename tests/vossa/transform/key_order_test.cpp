@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace key_order_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -61,3 +62,4 @@ TEST(KeyOrder, SidesOfDifferentKindsSortByText) {
 }
 
 }  // namespace
+}  // namespace key_order_test

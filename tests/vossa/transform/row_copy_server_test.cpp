@@ -7,6 +7,7 @@
 
 #include "tests/vossa/transform/transform_test_support.hpp"
 
+namespace row_copy_server_test {
 namespace {
 
 using orvandel::vossa::transform::RowCopy;
@@ -125,3 +126,4 @@ TEST_F(RowCopyServer, LoadedRowsKeepEveryByte) {
 }
 
 }  // namespace
+}  // namespace row_copy_server_test

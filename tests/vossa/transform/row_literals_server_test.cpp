@@ -8,6 +8,7 @@
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 
+namespace row_literals_server_test {
 namespace {
 
 using orvandel::vossa::transform::RowLiterals;
@@ -85,3 +86,4 @@ TEST_F(RowLiteralsServer, WholeRowsEqualTheirValuesOneByOne) {
 }
 
 }  // namespace
+}  // namespace row_literals_server_test

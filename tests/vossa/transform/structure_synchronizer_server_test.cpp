@@ -16,6 +16,7 @@
 #include "vossa/helpers/sql_splitter.hpp"
 #include "vossa/transform/deploy_script.hpp"
 
+namespace structure_synchronizer_server_test {
 namespace {
 
 using orvandel::model::meta::MetaSchema;
@@ -315,3 +316,4 @@ TEST_F(StructureSynchronizerServer, AFailedStatementEndsTheRunUnlessToldToGoOn) 
 }
 
 }  // namespace
+}  // namespace structure_synchronizer_server_test

@@ -10,6 +10,7 @@
 
 #include "tests/vossa/transform/transform_test_support.hpp"
 
+namespace transfer_server_test {
 namespace {
 
 using orvandel::vossa::transform::Transfer;
@@ -205,17 +206,20 @@ TEST_F(TransferServer, AStoppedRunTellsWhatEachTargetTableHolds) {
   });
   auto progress = orvandel::vossa::contracts::ThreadProgress::create();
   transfer->set_progress(progress);
-  // Stop, as the page's button does, once the big table's first rows are written.
+  // Stop, as the page's button does, once the big table's first rows are written: the progress
+  // tells them as the run's activity, not as a line each.
+  const std::string first = "transfer data " + database() + ".b_big......";
+  std::string seen;
   std::thread stopper([&] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       {
         std::lock_guard lock(transfer->get_progress_lock());
-        for (const auto& line : progress->messages)
-          if (line.find("transfer data " + database() + ".b_big......") != std::string::npos) {
-            transfer->cancel();
-            return;
-          }
+        if (progress->activity.rfind(first, 0) == 0) {
+          seen = progress->activity;
+          transfer->cancel();
+          return;
+        }
         if (progress->finished) return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -234,11 +238,10 @@ TEST_F(TransferServer, AStoppedRunTellsWhatEachTargetTableHolds) {
       std::string::npos)
       << written << text;
   EXPECT_NE(text.find("    " + target() + ".c_after: not started\n"), std::string::npos) << text;
-  // Progress shows from the first rows, not after megabytes of them.
-  const std::string first = "transfer data " + database() + ".b_big......";
-  const auto at = text.find(first);
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_LT(std::stoul(text.substr(at + first.size())), 2000u) << text;
+  // Progress shows from the first rows, not after megabytes of them, and adds no line of its own.
+  ASSERT_FALSE(seen.empty()) << text;
+  EXPECT_LT(std::stoul(seen.substr(first.size())), 2000u) << seen;
+  EXPECT_EQ(text.find(first), std::string::npos) << text;
   // Lines name each table once by its database, and the emptied table is the target's.
   EXPECT_EQ(text.find(database() + "." + database() + "."), std::string::npos) << text;
   EXPECT_NE(text.find("truncate table: " + target() + ".b_big......[done]"), std::string::npos) << text;
@@ -246,8 +249,11 @@ TEST_F(TransferServer, AStoppedRunTellsWhatEachTargetTableHolds) {
   sql("SET STATEMENT lock_wait_timeout = 10 FOR ALTER TABLE b_big COMMENT 'free'");
 }
 
+// Each object is one step and one line of the log, however many statements and rows it takes:
+// a trigger, made in its own mode and character set, is one "create trigger" line.
 TEST_F(TransferServer, ARunThatEndsWellListsNoTables) {
-  sql("CREATE TABLE t1 (id INT PRIMARY KEY); INSERT INTO t1 VALUES (1)");
+  sql("CREATE TABLE t1 (id INT PRIMARY KEY, n INT); INSERT INTO t1 (id) VALUES (1), (2), (3);"
+      "CREATE TRIGGER t1_bi BEFORE INSERT ON t1 FOR EACH ROW SET NEW.n = NEW.id * 2");
   auto transfer = engine({
       {"OPTION|SOURCE|DATABASE", database()},
       {"SCHEMA|" + database() + "|MODE", "true"},
@@ -255,8 +261,21 @@ TEST_F(TransferServer, ARunThatEndsWellListsNoTables) {
       {"TABLE|t1|MODE", "false"},
   });
   auto progress = run(*transfer);
-  EXPECT_EQ(progress->error, 0u) << lines(*progress);
-  EXPECT_EQ(lines(*progress).find("Target tables:"), std::string::npos) << lines(*progress);
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(text.find("Target tables:"), std::string::npos) << text;
+  auto count = [&](const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("create trigger......[done]"), 1u) << text;
+  EXPECT_EQ(count("create table......[done]"), 1u) << text;
+  EXPECT_EQ(count("transfer table data "), 1u) << text;
+  EXPECT_NE(text.find("......3 rows [done]"), std::string::npos) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = DATABASE()"),
+            "1\n");
 }
 
 }  // namespace
+}  // namespace transfer_server_test

@@ -9,6 +9,7 @@
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace transfer_sql_mode_server_test {
 namespace {
 
 using orvandel::vossa::transform::Transfer;
@@ -72,3 +73,4 @@ TEST_F(TransferSqlMode, ViewsComeOverEqualWhateverTheModesOfBothSessions) {
 }
 
 }  // namespace
+}  // namespace transfer_sql_mode_server_test

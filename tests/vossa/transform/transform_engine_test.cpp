@@ -14,6 +14,7 @@
 #include "vossa/contracts/thread_progress.hpp"
 #include "vossa/transform/transfer.hpp"
 
+namespace transform_engine_test {
 namespace {
 
 using orvandel::vossa::contracts::ThreadProgress;
@@ -138,3 +139,4 @@ TEST(TransformEngine, ARunWithoutConnectionsEndsWithALine) {
 }
 
 }  // namespace
+}  // namespace transform_engine_test

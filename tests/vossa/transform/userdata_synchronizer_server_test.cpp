@@ -13,9 +13,11 @@
 #include "marnel/data/data_set_model.hpp"
 #include "marnel/data/row_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "tests/support/collation_rows.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
 
+namespace userdata_synchronizer_server_test {
 namespace {
 
 using orvandel::model::data::DataSetModel;
@@ -145,6 +147,24 @@ TEST_F(UserdataSynchronizerServer, TablesWithoutKeysPairRowsByAllTheirColumns) {
   EXPECT_EQ(progress->warning, 0u) << lines(*progress);
   EXPECT_EQ(checksum(target(), "log"), checksum(database(), "log"));
   EXPECT_TRUE(engine({{"OPTION|TABLE|log", ""}})->generate().empty());
+}
+
+// Rows its collations hold equal to others ('A' and 'a', 'x ' and 'x', 'é' and 'e'): the target
+// ends equal to the source byte for byte, the rows the source did not change untouched.
+TEST_F(UserdataSynchronizerServer, RowsWithoutAKeyAreWrittenByTheirBytes) {
+  namespace collation_rows = orvandel::tests::collation_rows;
+  auto changed = collation_rows::rows();
+  changed[1].label = "50";
+  changed[3].label = "51";
+  changed[7].l1 = "4162";
+  changed.erase(changed.begin() + 5);
+  sql(collation_rows::create("nokey") + "; " + collation_rows::insert("nokey", changed));
+  sql_in(target(), collation_rows::create("nokey") + "; " + collation_rows::insert("nokey", collation_rows::rows()));
+  auto progress = run(*engine({{"OPTION|TABLE|nokey", ""}}));
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  EXPECT_EQ(collation_rows::lines(sql_in(target(), collation_rows::shown("nokey"))), collation_rows::lines(changed));
+  EXPECT_TRUE(engine({{"OPTION|TABLE|nokey", ""}})->generate().empty());
 }
 
 // A row another session deleted since the comparison: the run's UPDATE finds nothing, which is told
@@ -349,7 +369,7 @@ TEST_F(UserdataSynchronizerServer, AWarningsQueryFindsEveryRowItCounts) {
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM (" + query + ") found"), "120\n");
 }
 
-// What the comparison keeps is what differs, beside the first rows shown: not the table.
+// What the comparison keeps in memory is what the pages show: the first rows, not the table.
 TEST_F(UserdataSynchronizerServer, TheComparisonKeepsTheDifferencesAndTheFirstRowsOnly) {
   const unsigned shown = UserdataSynchronizer::PREVIEW_ROWS;
   sql("CREATE TABLE big (id INT PRIMARY KEY, v INT); INSERT INTO big SELECT seq, seq FROM seq_1_to_5000");
@@ -362,9 +382,10 @@ TEST_F(UserdataSynchronizerServer, TheComparisonKeepsTheDifferencesAndTheFirstRo
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].identical, 4997u);
   EXPECT_EQ(summaries[0].differences->get_n_rows(), 4u);
-  // The first rows (one of them updated), then the rows past them that differ.
-  EXPECT_EQ(summaries[0].target_rows->get_n_rows(), shown + 2);
-  EXPECT_EQ(summaries[0].source_rows->get_n_rows(), shown + 2);
+  EXPECT_EQ(summaries[0].updates + summaries[0].inserts + summaries[0].deletes, 4u);
+  // The first rows of each side, one of them updated; the rows past them are counted only.
+  EXPECT_EQ(summaries[0].target_rows->get_n_rows(), shown);
+  EXPECT_EQ(summaries[0].source_rows->get_n_rows(), shown);
 }
 
 // Both sides are read in key order and merged: keys the server's collation sorts otherwise than
@@ -452,24 +473,27 @@ TEST_F(UserdataSynchronizerServer, AnUpdateSetsOnlyTheColumnsThatDiffer) {
 }
 
 // Rows are told apart by their whole key, as a case-sensitive collation tells 'a' from 'A': a row
-// another session changed since the comparison is told as theirs, with a query for it alone.
-TEST_F(UserdataSynchronizerServer, RowsOthersChangedAreFoundByTheirOwnCompositeKey) {
+// of the run that a trigger rewrote is told with a query for it alone.
+TEST_F(UserdataSynchronizerServer, RowsReadBackOtherwiseAreFoundByTheirOwnCompositeKey) {
   const std::string table =
       "CREATE TABLE codes (code VARCHAR(4) COLLATE latin1_general_cs, n INT, v VARCHAR(10), PRIMARY KEY (code, n)) "
       "CHARACTER SET latin1;";
   sql(table + "INSERT INTO codes VALUES ('a', 1, 'new'), ('A', 1, 'same'), ('a', 2, 'same')");
-  sql_in(target(), table + "INSERT INTO codes VALUES ('a', 1, 'old'), ('A', 1, 'same'), ('a', 2, 'same')");
-  auto synchronizer = engine({{"OPTION|TABLE|codes", ""}});
-  sql_in(target(), "UPDATE codes SET v = 'theirs' WHERE code = 'A' AND n = 1");
-  auto progress = run(*synchronizer);
+  sql_in(target(), table +
+                       "INSERT INTO codes VALUES ('a', 1, 'old'), ('A', 1, 'same'), ('a', 2, 'same');"
+                       "CREATE TRIGGER theirs BEFORE UPDATE ON codes FOR EACH ROW SET NEW.v = 'theirs'");
+  auto progress = run(*engine({{"OPTION|TABLE|codes", ""}}));
   const std::string text = lines(*progress);
   EXPECT_EQ(progress->error, 0u) << text;
   EXPECT_EQ(progress->warning, 1u) << text;
-  const std::string query =
-      query_told(text, "codes: 1 row that others wrote since the comparison differs from the source: ");
-  ASSERT_EQ(query, "SELECT * FROM `" + target() + "`.`codes` WHERE (`code`, `n`) IN (('A', 1))") << text;
-  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "A1theirs\n");
-  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v) FROM codes"), "a1new,a2same,A1theirs\n");
+  const std::string query = query_told(text, "codes: 1 row this run wrote read back otherwise");
+  ASSERT_EQ(query, "SELECT * FROM `" + target() +
+                       "`.`codes` WHERE (`code`='a' AND CAST(CONVERT(`code` USING utf8mb4) AS BINARY)="
+                       "CAST(CONVERT('a' USING utf8mb4) AS BINARY) AND `n`=1)")
+      << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v) FROM (" + query + ") found"), "a1theirs\n");
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(code, n, v ORDER BY v, BINARY code) FROM codes"),
+            "A1same,a2same,a1theirs\n");
 }
 
 // A pair keyed on a unique key and mapped between columns of other names syncs what the page
@@ -595,9 +619,9 @@ TEST_F(UserdataSynchronizerServer, ATargetWithTriggersIsComparedAndScripted) {
   EXPECT_EQ(sql_in(target(), "SELECT Changed FROM TrackLog"), "Appetite -> Appetite for Destruction it's\n");
 }
 
-// A table another session inserts into after the comparison, or whose BEFORE UPDATE trigger
-// rewrites what the run writes (triggers left on): it is written with a warning that finds those
-// rows, and the table after it is written too.
+// A row another session changed after the comparison in a column the run does not set, or that a
+// BEFORE UPDATE trigger rewrites (triggers left on): its table is written with a warning that finds
+// those rows, and the table after it is written too.
 TEST_F(UserdataSynchronizerServer, OthersRowsAndATriggersRewriteAreWarningsAndEveryTableIsWritten) {
   const std::string music = "DROP VIEW IF EXISTS Priced; DROP TABLE IF EXISTS TrackLog, Track, Album, Artist;";
   struct Case {
@@ -611,15 +635,15 @@ TEST_F(UserdataSynchronizerServer, OthersRowsAndATriggersRewriteAreWarningsAndEv
     const char* warned;
     const char* written;
   };
-  for (const auto& c : {Case{"another session", "", "INSERT INTO Album VALUES (77, 'Theirs', 1)",
-                             "Album: 1 row that others wrote since the comparison differs from the source",
-                             "`Album` WHERE `AlbumId` IN (77)", "CONCAT(AlbumId, Title)", "77Theirs",
-                             "Album: written with warnings, 0 inserted, 1 updated, 0 deleted",
-                             "Track: written, 1 inserted, 1 updated, 0 deleted"},
-                        Case{"a trigger", MUSIC_TRIGGERS, "", "Track: 1 row this run wrote read back otherwise",
-                             "`Track` WHERE `TrackId` IN (3)", "CONCAT(TrackId, Name)", "3Welcome to the Jungle",
-                             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted",
-                             "Album: written, 0 inserted, 1 updated, 0 deleted"}}) {
+  for (const auto& c :
+       {Case{"another session", "", "UPDATE Album SET ArtistId = 1 WHERE AlbumId = 3",
+             "Album: 1 row this run wrote read back otherwise", "`Album` WHERE `AlbumId` IN (3)",
+             "CONCAT(AlbumId, ArtistId)", "31", "Album: written with warnings, 0 inserted, 1 updated, 0 deleted",
+             "Track: written, 1 inserted, 1 updated, 0 deleted"},
+        Case{"a trigger", MUSIC_TRIGGERS, "", "Track: 1 row this run wrote read back otherwise",
+             "`Track` WHERE `TrackId` IN (3)", "CONCAT(TrackId, Name)", "3Welcome to the Jungle",
+             "Track: written with warnings, 1 inserted, 1 updated, 0 deleted",
+             "Album: written, 0 inserted, 1 updated, 0 deleted"}}) {
     SCOPED_TRACE(c.name);
     sql(music + MUSIC +
         "UPDATE Album SET Title = 'Appetite for Destruction' WHERE AlbumId = 3;"
@@ -771,4 +795,105 @@ TEST_F(UserdataSynchronizerServer, TriggersOffWhenTheSessionIsLostAreCreatedAgai
       << text;
 }
 
+// The target's triggers log what the run writes to it: a row other than the intended one, or a
+// delete and insert where an update was meant, shows in the log.
+class SynchronizerWrites : public UserdataSynchronizerServer {
+protected:
+  // Creates `table` on both sides by `create`, fills each, and puts logging triggers on the target's.
+  void make(const std::string& table, const std::string& create, const std::string& source_rows,
+            const std::string& target_rows, const std::string& key) {
+    sql(create + "; " + source_rows);
+    sql_in(target(), create + "; " + target_rows + "; CREATE TABLE written (what VARCHAR(8), k VARBINARY(2000));");
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+      const std::string row = std::string(event) == "DELETE" ? "OLD." : "NEW.";
+      sql_in(target(), std::string("CREATE TRIGGER log_") + event + " AFTER " + event + " ON " + table +
+                           " FOR EACH ROW INSERT INTO written VALUES ('" + event + "', " + row + key + ")");
+    }
+  }
+  // The rows of a table, each value shown by its bytes, in one order.
+  std::string bytes_of(const std::string& in, const std::string& select) { return sql_in(in, select); }
+  std::string written() { return sql_in(target(), "SELECT what, HEX(k) FROM written ORDER BY what, k"); }
+  std::shared_ptr<orvandel::vossa::contracts::ThreadProgress> sync(const std::string& table,
+                                                                   TransformOptions extra = {}) {
+    extra["OPTION|TABLE|" + table] = "";
+    auto progress = run(*engine(extra));
+    EXPECT_EQ(progress->error, 0u) << lines(*progress);
+    return progress;
+  }
+};
+
+// Keys that share their first 1,100 bytes, past the server's sort length: rows both sides hold pair,
+// in a table without a key (a TEXT column) and under a unique VARCHAR(1101) key.
+TEST_F(SynchronizerWrites, KeysLongerThanTheSortLengthPairExactly) {
+  const std::string head = "REPEAT('k', 1100)";
+  std::string rows;
+  // Suffixes in an order that is not their bytes' order.
+  for (const char* suffix : {"m", "b", "z", "a", "q", "c"})
+    rows += std::string(rows.empty() ? "" : ", ") + "(CONCAT(" + head + ", '" + suffix + "'), '" + suffix + "')";
+  for (const std::string keyed : {"", " UNIQUE"}) {
+    SCOPED_TRACE(keyed.empty() ? "keyless TEXT" : "unique VARCHAR(1101)");
+    const std::string type = keyed.empty() ? "TEXT" : "VARCHAR(1101) NOT NULL" + keyed;
+    sql("DROP TABLE IF EXISTS longs");
+    sql_in(target(), "DROP TABLE IF EXISTS longs; DROP TABLE IF EXISTS written");
+    make("longs", "CREATE TABLE longs (k " + type + ", v VARCHAR(4)) CHARACTER SET utf8mb4",
+         "INSERT INTO longs VALUES " + rows + "; UPDATE longs SET v = 'new' WHERE v = 'z'",
+         "INSERT INTO longs VALUES " + rows, "v");
+    auto summaries = engine({{"OPTION|TABLE|longs", ""}})->summaries();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].identical, 5u);
+    sync("longs");
+    const std::string shown = "SELECT HEX(k), HEX(v) FROM longs ORDER BY HEX(k), HEX(v)";
+    EXPECT_EQ(sql_in(target(), shown), sql(shown));
+    // Without a key the changed row is deleted and inserted; with one it is updated. Nothing else.
+    EXPECT_EQ(written(), keyed.empty() ? "DELETE\t7A\nINSERT\t6E6577\n" : "UPDATE\t6E6577\n");
+  }
+}
+
+// A unique key changed only in its letters ('abc' to 'Abc', 'e' to 'é', a trailing space): the
+// row is updated, not deleted and inserted, and no other row is written.
+TEST_F(SynchronizerWrites, AKeyEqualUnderTheCollationIsUpdated) {
+  const std::string create =
+      "CREATE TABLE tags (name VARCHAR(10) COLLATE utf8mb4_general_ci PRIMARY KEY, n INT) CHARACTER SET utf8mb4";
+  make("tags", create, "INSERT INTO tags VALUES ('Abc', 1), (_utf8mb4 X'C3A9', 2), ('x ', 3), ('same', 4)",
+       "INSERT INTO tags VALUES ('abc', 1), ('e', 2), ('x', 3), ('same', 4)", "name");
+  auto synchronizer = engine({{"OPTION|TABLE|tags", ""}});
+  auto summaries = synchronizer->summaries();
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].updates, 3u);
+  EXPECT_EQ(summaries[0].inserts + summaries[0].deletes, 0u);
+  auto progress = run(*synchronizer);
+  EXPECT_EQ(progress->error, 0u) << lines(*progress);
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  const std::string shown = "SELECT HEX(name), n FROM tags ORDER BY n";
+  EXPECT_EQ(sql_in(target(), shown), sql(shown));
+  EXPECT_EQ(written(), "UPDATE\t416263\nUPDATE\t7820\nUPDATE\tC3A9\n");
+}
+
+// A key mapped onto a nullable, non-unique column: rows pair by it, and each is found by all its
+// columns, so that only the row meant is written.
+TEST_F(SynchronizerWrites, AMappingOntoANullableColumnWritesOnlyTheRowsMeant) {
+  make("items", "CREATE TABLE items (id INT PRIMARY KEY, code VARCHAR(4) NULL, v INT)",
+       "INSERT INTO items VALUES (1, NULL, 10), (2, NULL, 20), (3, 'a', 30), (4, 'a', 40)",
+       "INSERT INTO items VALUES (1, NULL, 10), (2, NULL, 99), (3, 'a', 30), (4, 'a', 41)", "id");
+  auto progress = sync("items", {{"TABLE|items|KEYS", "code=code"}});
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  const std::string shown = "SELECT id, IFNULL(code, '-'), v FROM items ORDER BY id";
+  EXPECT_EQ(sql_in(target(), shown), sql(shown));
+  EXPECT_EQ(written(), "UPDATE\t32\nUPDATE\t34\n");
+}
+
+// Values swapped between two rows under a unique key: the table syncs.
+TEST_F(SynchronizerWrites, ValuesSwappedUnderAUniqueKeySync) {
+  make("codes", "CREATE TABLE codes (id INT PRIMARY KEY, code VARCHAR(4) NOT NULL UNIQUE, v INT)",
+       "INSERT INTO codes VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3), (4, 'd', 4), (5, 'e', 5)",
+       "INSERT INTO codes VALUES (1, 'b', 1), (2, 'a', 2), (3, 'd', 3), (4, 'e', 4), (5, 'c', 5)", "id");
+  auto progress = sync("codes");
+  EXPECT_EQ(progress->warning, 0u) << lines(*progress);
+  const std::string shown = "SELECT id, code, v FROM codes ORDER BY id";
+  EXPECT_EQ(sql_in(target(), shown), sql(shown));
+  // Only the rows that differ were written.
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM written WHERE HEX(k) NOT IN ('31', '32', '33', '34', '35')"), "0\n");
+}
+
 }  // namespace
+}  // namespace userdata_synchronizer_server_test

@@ -11,7 +11,8 @@ class TableModel;
 
 namespace orvandel::model::meta {
 class MetaObject;
-}
+class MetaTable;
+}  // namespace orvandel::model::meta
 
 namespace orvandel::vossa::contracts::database {
 
@@ -33,6 +34,11 @@ public:
   // routines and events; a table also reads its indexes, triggers, constraints and options. Kinds
   // without a fill are left untouched.
   virtual void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) = 0;
+  // What only a table's own CREATE text tells, one query a table, for a caller that writes a filled
+  // table out again (a dump, a transfer): the method its keys state where it is the engine's own
+  // ("USING BTREE" on InnoDB), which a fill of many tables leaves unread so that it costs the same
+  // queries for any number of tables. Nothing for providers whose catalogue tells it.
+  virtual void fill_declared_methods(model::meta::MetaTable& table) {}
   virtual void fill_data_table(model::data::TableModel& table) = 0;
   virtual void fill_data_set(model::data::DataSetModel& dataset) = 0;
   // Adds, for each level of privileges the server offers (the context names upper-cased, one

@@ -88,6 +88,14 @@ public:
   // is made in): a caller that stops at a failure runs them still, so that the session keeps its
   // settings whether the object's statement succeeds or not.
   virtual Strings restoring_statements(const Strings& statements, std::size_t failed) const = 0;
+  // What patch_statements of `edited` (edited from `loaded`) loses for good once it has run, one text
+  // per change ("column `c` dropped, with its values"): no statement gives it back, neither a later
+  // save nor the way back after a later statement fails. Empty when every value is kept.
+  virtual Strings lossy_changes(const model::meta::MetaObject& loaded, const model::meta::MetaObject& edited) const {
+    (void)loaded;
+    (void)edited;
+    return {};
+  }
 
   // One data-change statement. `columns` and `where_columns` are plain column names (the builder
   // quotes them); `values` and `where_values` are literals already (quote_value, or "NULL"). A WHERE

@@ -122,9 +122,10 @@ public:
   // One condition, without WHERE, from "column<;>operator<;>value" (see FilterParser); `kind` is
   // not read.
   virtual std::string parse_expression(int kind, const std::string& expression) = 0;
-  // The same condition for a column that is SQL already (a quoted name, or an aggregate of one).
-  virtual std::string parse_condition(const std::string& column, const std::string& operation,
-                                      const std::string& value) = 0;
+  // The same condition for a column that is SQL already (a quoted name, or an aggregate of one);
+  // with `number` (a column of numbers) a value that reads as a number goes in as one.
+  virtual std::string parse_condition(const std::string& column, const std::string& operation, const std::string& value,
+                                      bool number = false) = 0;
   // A column reference as a user typed it ("t.c"), quoted as parse_expression quotes its column.
   virtual std::string quote_column(const std::string& column) = 0;
 };

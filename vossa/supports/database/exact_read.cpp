@@ -98,7 +98,9 @@ Glib::RefPtr<model::data::TableModel> ExactRead::restore(const model::data::Tabl
     for (std::size_t c = 0; c < n; ++c) {
       auto text = model.get_text_at(c, row);
       texts[c].reset();
-      if (text && is_rounded[c]) texts[c] = DatabaseHelper::float_text(*text);
+      if (text && is_rounded[c])
+        texts[c] = DatabaseHelper::float_text(*text, restored->get_columns()[c]->get_data_size(),
+                                              restored->get_columns()[c]->get_scale());
       if (texts[c]) text = *texts[c];
       // A NULL is a null pointer; an empty text needs a pointer of its own.
       cells[c] = text ? (text->data() ? text->data() : "") : nullptr;

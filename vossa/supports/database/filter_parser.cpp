@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -30,6 +31,12 @@ bool plain_operator(std::string_view token) {
   for (char c : token)
     if (!g_ascii_isalnum(c) && c != ' ' && c != '=' && c != '<' && c != '>' && c != '!') return false;
   return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && g_ascii_isspace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && g_ascii_isspace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
@@ -70,9 +77,15 @@ std::string FilterParser::parse(std::string_view expression, char quote, const E
 }
 
 std::string FilterParser::condition(const std::string& name, std::string_view operation, std::string_view value,
-                                    const Escape& escape) {
+                                    const Escape& escape, bool number) {
   const std::string_view op = operation.empty() ? std::string_view("=") : operation;
-  auto literal = [&](std::string_view text) { return "'" + escape(text) + "'"; };
+  auto literal = [&](std::string_view text) {
+    if (number) {
+      const auto bare = trimmed(text);
+      if (helpers::DatabaseHelper::is_number(bare)) return std::string(bare);
+    }
+    return "'" + escape(text) + "'";
+  };
   auto pattern = [&](const char* before, const char* after) {
     return "'" + std::string(before) + escape(SqlText::escape_like(value)) + after + "'";
   };

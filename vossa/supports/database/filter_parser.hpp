@@ -28,9 +28,12 @@ public:
   // `quote` quotes identifiers; `escape` escapes the content of a string literal.
   static std::string parse(std::string_view expression, char quote, const Escape& escape);
   // The condition of one operator for a column that is SQL already (a quoted name, an aggregate of
-  // one); the value as in parse. An operator that gives no condition gives the empty text.
+  // one); the value as in parse. An operator that gives no condition gives the empty text. With
+  // `number` (a column of numbers) a value that reads as a decimal number (sign, digits, fraction,
+  // exponent; blanks around it dropped) goes in bare, as the column's own literal; the patterns
+  // still match the text.
   static std::string condition(const std::string& column, std::string_view operation, std::string_view value,
-                               const Escape& escape);
+                               const Escape& escape, bool number = false);
   // A column reference as a user writes it, quoted part by part at each "." (see above).
   static std::string quote_column(std::string_view column, char quote);
 };

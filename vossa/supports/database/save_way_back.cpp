@@ -12,6 +12,7 @@
 #include "vossa/contracts/database/iadaptable.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
+#include "vossa/exceptions/sql_error.hpp"
 
 namespace orvandel::vossa::supports::database {
 
@@ -21,7 +22,8 @@ using model::meta::MetaTable;
 
 namespace {
 
-// The object under `name` as the server has it now; null when there is none.
+// The object under `name` as the server has it now; null when there is none. Throws when the server
+// does not tell.
 std::shared_ptr<MetaObject> read(contracts::database::IConnection& connection, const MetaObject& like,
                                  const std::string& name, bool deep) {
   std::shared_ptr<MetaObject> now;
@@ -30,8 +32,12 @@ std::shared_ptr<MetaObject> read(contracts::database::IConnection& connection, c
   else now = model::meta::MetaView::create_with_names(like.get_database(), like.get_schema(), name);
   try {
     connection.adapter()->fill_meta_object(*now, deep, true);
-  } catch (const Glib::Error&) {
-    return nullptr;
+  } catch (const Glib::Error& error) {
+    // Not there is an answer; a read that fails (a lost connection) leaves the state unknown.
+    if (error.domain() == exceptions::SqlError::quark() &&
+        error.code() == static_cast<int>(exceptions::SqlError::Code::NOT_FOUND))
+      return nullptr;
+    throw;
   }
   auto* table = dynamic_cast<MetaTable*>(now.get());
   if (table && table->get_columns().empty()) return nullptr;

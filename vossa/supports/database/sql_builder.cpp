@@ -18,6 +18,7 @@
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/database/builder_text.hpp"
 #include "vossa/supports/database/exact_read.hpp"
+#include "vossa/supports/database/row_match.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database {
@@ -170,14 +171,16 @@ std::string SqlBuilder::build_sql_insert(const std::string& schema, const std::s
 
 namespace {
 
-// " WHERE a=1 AND b IS NULL", or the empty text when there is no condition.
+// " WHERE a=1 AND b IS NULL", or the empty text when there is no condition. Values of known kinds
+// find their stored values byte for byte.
 std::string where_clause(const SqlBuilder& builder, const SqlBuilder::Strings& columns,
-                         const SqlBuilder::Strings& values) {
+                         const SqlBuilder::Strings& values, const std::vector<DataType>& types) {
   std::string sql;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     sql += i ? " AND " : " WHERE ";
-    sql += builder.quote_id_names({columns[i]}, "");
-    sql += builder_text::iequals(values[i], "NULL") ? " IS NULL" : "=" + values[i];
+    const std::string name = builder.quote_id_names({columns[i]}, "");
+    if (i < types.size()) sql += RowMatch::condition(name, types[i], values[i]);
+    else sql += name + (builder_text::iequals(values[i], "NULL") ? " IS NULL" : "=" + values[i]);
   }
   return sql;
 }
@@ -186,23 +189,24 @@ std::string where_clause(const SqlBuilder& builder, const SqlBuilder::Strings& c
 
 std::string SqlBuilder::build_sql_update(const std::string& schema, const std::string& table, const Strings& columns,
                                          const Strings& values, const Strings& where_columns,
-                                         const Strings& where_values, bool limit_one) const {
+                                         const Strings& where_values, bool limit_one,
+                                         const std::vector<DataType>& where_types) const {
   if (columns.empty() || where_columns.empty() || !same_sizes(columns, values) ||
       !same_sizes(where_columns, where_values))
     return {};
   std::string sql = "UPDATE " + quote_id_names({schema, table}, ".") + " SET ";
   for (std::size_t i = 0; i < columns.size(); ++i)
     sql += (i ? ", " : "") + quote_id_names({columns[i]}, "") + "=" + values[i];
-  sql += where_clause(*this, where_columns, where_values);
+  sql += where_clause(*this, where_columns, where_values, where_types);
   return sql + (limit_one ? " LIMIT 1;" : ";");
 }
 
 std::string SqlBuilder::build_sql_delete(const std::string& schema, const std::string& table,
-                                         const Strings& where_columns, const Strings& where_values,
-                                         bool limit_one) const {
+                                         const Strings& where_columns, const Strings& where_values, bool limit_one,
+                                         const std::vector<DataType>& where_types) const {
   if (where_columns.empty() || !same_sizes(where_columns, where_values)) return {};
   std::string sql = "DELETE FROM " + quote_id_names({schema, table}, ".");
-  sql += where_clause(*this, where_columns, where_values);
+  sql += where_clause(*this, where_columns, where_values, where_types);
   return sql + (limit_one ? " LIMIT 1;" : ";");
 }
 
@@ -225,6 +229,8 @@ struct RowLiterals {
   // What finds each stored value: its literal, but a FLOAT's exact DOUBLE.
   SqlBuilder::Strings compared;
   std::vector<bool> nulls;
+  // The kind of each value, which decides how it is compared.
+  std::vector<DataType> types;
 };
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -270,6 +276,7 @@ RowLiterals row_literals(const SqlBuilder& builder, const model::data::TableMode
     auto value = row.get_value_at(i);
     bool null = !value || value->get_is_null();
     result.nulls.push_back(null);
+    result.types.push_back(value ? value->get_data_type() : columns[i]->get_data_type());
     // The value's own type decides its text form (hexadecimal for bytes), so it decides the literal.
     result.literals.push_back(null ? "NULL" : builder.value_literal(*value));
     result.compared.push_back(null ? "NULL" : builder.compared_literal(*value));
@@ -302,7 +309,7 @@ RowKey row_key(const model::data::TableModel& model, const RowLiterals& values) 
       if (values.nulls[i]) key.columns.clear();
   }
   // Without a key every column finds the row: each literal compares equal to the stored value
-  // (a FLOAT by the DOUBLE it is compared as, a geometry by its stored bytes).
+  // (a FLOAT by the DOUBLE it is compared as, a geometry by its stored bytes, a text by its bytes).
   if (key.columns.empty()) {
     key.limit_one = true;
     for (std::size_t i = 0; i < columns.size(); ++i) key.columns.push_back(i);
@@ -310,13 +317,16 @@ RowKey row_key(const model::data::TableModel& model, const RowLiterals& values) 
   return key;
 }
 
-// " WHERE ..." comparing the key columns with the row's literals.
+// " WHERE ..." comparing the key columns with the row's literals. A key's collation finds its one
+// row; without a key, a row whose texts equal this one's only under the collation is another row.
 std::string key_condition(const SqlBuilder& builder, const RowLiterals& values, const RowKey& key) {
   std::string where;
   for (std::size_t i : key.columns) {
     where += where.empty() ? " WHERE " : " AND ";
     const std::string name = builder.quote_id_names({values.names[i]}, "");
-    where += values.nulls[i] ? name + " IS NULL" : name + "=" + values.compared[i];
+    if (values.nulls[i]) where += name + " IS NULL";
+    else if (key.limit_one) where += RowMatch::condition(name, values.types[i], values.compared[i]);
+    else where += name + "=" + values.compared[i];
   }
   return where;
 }

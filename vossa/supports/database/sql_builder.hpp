@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "marnel/core/object.hpp"
+#include "marnel/data/data_type.hpp"
 #include "vossa/contracts/database/ibuildable.hpp"
 
 namespace orvandel::model::meta {
@@ -75,15 +76,19 @@ public:
   virtual void order_with_dependence(model::meta::MetaSchema& schema, int start) const;
 
   // One statement each, ending in ";". Names are quoted here; values must be literals. The where
-  // arrays compare a "NULL" literal with IS NULL; `limit_one` adds LIMIT 1. Arrays of different
-  // lengths, or an UPDATE or DELETE without a condition, give the empty text.
+  // arrays compare a "NULL" literal with IS NULL; `limit_one` adds LIMIT 1. Where the kinds of the
+  // where values are given, each finds its stored value byte for byte (RowMatch), as a row without
+  // a key must be found. Arrays of different lengths, or an UPDATE or DELETE without a condition,
+  // give the empty text.
   virtual std::string build_sql_update(const std::string& schema, const std::string& table, const Strings& columns,
                                        const Strings& values, const Strings& where_columns, const Strings& where_values,
-                                       bool limit_one) const;
+                                       bool limit_one,
+                                       const std::vector<model::data::DataType>& where_types = {}) const;
   virtual std::string build_sql_insert(const std::string& schema, const std::string& table, const Strings& columns,
                                        const Strings& values) const;
   virtual std::string build_sql_delete(const std::string& schema, const std::string& table,
-                                       const Strings& where_columns, const Strings& where_values, bool limit_one) const;
+                                       const Strings& where_columns, const Strings& where_values, bool limit_one,
+                                       const std::vector<model::data::DataType>& where_types = {}) const;
 
   // The statements of a script joined into its text form: each followed by ";", one per line.
   static std::string join_statements(const Strings& statements);

@@ -259,8 +259,9 @@ std::string Statement::parse_expression(int kind, const std::string& expression)
 }
 
 std::string Statement::parse_condition(const std::string& column, const std::string& operation,
-                                       const std::string& value) {
-  return FilterParser::condition(column, operation, value, [this](std::string_view text) { return escape(text); });
+                                       const std::string& value, bool number) {
+  return FilterParser::condition(
+      column, operation, value, [this](std::string_view text) { return escape(text); }, number);
 }
 
 std::string Statement::quote_column(const std::string& column) {

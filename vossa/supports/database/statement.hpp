@@ -97,8 +97,8 @@ public:
   std::string build_sql_view(const std::string& user_schema, const std::string& view_name,
                              const std::string& statements) override;
   std::string parse_expression(int kind, const std::string& expression) override;
-  std::string parse_condition(const std::string& column, const std::string& operation,
-                              const std::string& value) override;
+  std::string parse_condition(const std::string& column, const std::string& operation, const std::string& value,
+                              bool number = false) override;
   std::string quote_column(const std::string& column) override;
 
 protected:

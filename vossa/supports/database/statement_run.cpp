@@ -58,16 +58,33 @@ std::string restored_setting(const std::string& statement) {
   return statement.compare(at + 10, std::string::npos, name) == 0 ? name : std::string();
 }
 
+// A literal of a setting's value that reads the same whatever the SQL mode when it is set back
+// (the object's statements may change whether a backslash escapes): quotes doubled, and a value
+// with a backslash in hexadecimal.
+std::string setting_literal(const std::string& value) {
+  if (value.find('\\') != std::string::npos) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "_utf8mb4 X'";
+    for (char c : value) {
+      hex += digits[static_cast<unsigned char>(c) >> 4];
+      hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex + "'";
+  }
+  std::string quoted = "'";
+  for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 void StatementRun::run_one(const std::string& statement, Saved& saved) const {
   if (const std::string name = saved_setting(statement); !name.empty()) {
     auto value = m_connection.execute_as_scalar("SELECT @@session." + name);
-    const std::string text = value ? value->to_string() : std::string();
-    // Kept here, where no statement of the session reaches it. A value no plain literal carries
-    // (none the server gives) stays in the variable.
-    if (value && text.find_first_of("'\\") == std::string::npos) {
-      saved[name] = "'" + text + "'";
+    // Kept here as a literal, where no statement of the session reaches it, whatever it holds (a
+    // time zone's name may hold a quote).
+    if (value && !value->get_is_null()) {
+      saved[name] = setting_literal(value->to_string());
       return;
     }
     saved.erase(name);
@@ -129,10 +146,16 @@ StatementRun::Outcome StatementRun::run(const Strings& statements, const std::ve
   }
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [position, undo] : due) {
+    Strings steps;
+    try {
+      steps = undo->reading ? undo->reading() : undo->statements;
+    } catch (...) {
+      outcome.unknown.push_back(undo->name + ": " + message_of(std::current_exception()));
+      continue;
+    }
+    if (steps.empty()) continue;
     std::exception_ptr error;
     try {
-      const Strings steps = undo->reading ? undo->reading() : undo->statements;
-      if (steps.empty()) continue;
       run_to_failure(steps, error);
     } catch (...) {
       error = std::current_exception();

@@ -20,8 +20,8 @@ namespace orvandel::vossa::supports::database {
 //     mode, time zone or character set an object is made in, IBuildable::restoring_statements)
 //     still run;
 //   - a setting a statement saves in a user variable ("SET @saved_x = @@session.x") is read and
-//     kept here instead, and set back from that value ("SET x = @saved_x"): a statement between
-//     the two may set the same variable;
+//     kept here instead, as a literal of whatever it holds, and set back from that value ("SET x =
+//     @saved_x"): a statement between the two may set the same variable;
 //   - each undo whose statement ran before the failure runs, the latest step first, so that the
 //     object is left as it was before the save.
 // Call it where the connection may block: on its worker.
@@ -32,7 +32,8 @@ public:
   // Takes back a step of the save: runs when the statement `drop` ran before the failure, or, with
   // `drop` empty, when any statement did. `name` names the object to the user. `reading`, when set,
   // gives the statements at the time of the failure instead of `statements` (from what the server
-  // has then); nothing to run means nothing was changed.
+  // has then); nothing to run means nothing was changed, and a reading that throws leaves the
+  // object's state unknown.
   struct Undo {
     std::string drop;
     std::string name;
@@ -46,6 +47,9 @@ public:
     // The objects put back as they were, and those that could not be (with the server's message).
     Strings restored;
     Strings lost;
+    // The objects whose state the undo could not read after the failure (with the reason): nobody
+    // knows what of the save they hold.
+    Strings unknown;
   };
 
   StatementRun(contracts::database::IConnection& connection, const contracts::database::IBuildable& builder)

@@ -16,7 +16,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_builder_gui_test {
 namespace {
 
 class ContentBuilderTest : public tests::GuiTest {
@@ -61,7 +61,8 @@ TEST_F(ContentBuilderTest, ColumnsFollowTheChecks) {
   m_bar->add_where_condition();
   m_bar->add_where_condition();
   EXPECT_EQ(m_bar->get_where_widgets()[0]->column->get_label(), "code");
-  EXPECT_EQ(m_bar->get_where_widgets()[1]->column->get_label(), "title__text");
+  // A button shows the name as it is: only a menu takes an underscore as a mnemonic.
+  EXPECT_EQ(m_bar->get_where_widgets()[1]->column->get_label(), "title_text");
 }
 
 TEST_F(ContentBuilderTest, RowsBuildTheConditionAndOrder) {
@@ -75,7 +76,7 @@ TEST_F(ContentBuilderTest, RowsBuildTheConditionAndOrder) {
   // A row numbered past the last column takes the first one, never a made-up name.
   EXPECT_EQ(rows[2]->column->get_label(), "code");
   EXPECT_EQ(rows[3]->column->get_label(), "code");
-  rows[2]->column->set_label("title__text");  // a menu shows the underscore doubled
+  rows[2]->column->set_label("title_text");
   rows[0]->value->set_text("A1");
   rows[2]->value->set_text("x'y");
   tests::click(GTK_WIDGET(rows[2]->conjunction->gobj()));  // AND -> OR
@@ -104,4 +105,4 @@ TEST_F(ContentBuilderTest, RowsBuildTheConditionAndOrder) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_builder_gui_test

@@ -8,6 +8,7 @@
 #include "qandro/supports/literal_escape.hpp"
 #include "vossa/supports/database/filter_parser.hpp"
 
+namespace content_filter_test {
 namespace {
 
 using orvandel::interface::objects::ContentFilter;
@@ -102,3 +103,4 @@ TEST(ContentFilter, DefaultColumnIsATableColumn) {
 }
 
 }  // namespace
+}  // namespace content_filter_test

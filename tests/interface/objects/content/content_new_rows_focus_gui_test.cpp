@@ -13,7 +13,7 @@
 #include "interface/workspace/page_registry.hpp"
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_new_rows_focus_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -144,4 +144,4 @@ TEST_F(ContentNewRowFocus, CloneLeavesTheKeyAndTheServersTimesToTheServer) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_new_rows_focus_gui_test

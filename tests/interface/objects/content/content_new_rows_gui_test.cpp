@@ -16,7 +16,7 @@
 #include "interface/workspace/page_registry.hpp"
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_new_rows_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -142,23 +142,6 @@ TEST_F(ContentNewRows, LiveModeSavesTheRowLeftNotTheNewOne) {
   EXPECT_EQ(close_message_boxes(), 0);
 }
 
-// The answer to a yes/no question on show.
-void answer(const char* response) {
-  AdwMessageDialog* dialog = nullptr;
-  ASSERT_TRUE(tests::iterate_until([&] {
-    GListModel* windows = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
-      auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
-      g_object_unref(window);
-      if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window) &&
-          adw_message_dialog_has_response(ADW_MESSAGE_DIALOG(window), response))
-        dialog = ADW_MESSAGE_DIALOG(window);
-    }
-    return dialog != nullptr;
-  }));
-  adw_message_dialog_response(dialog, response);
-}
-
 // A new row the server refuses stays pending; Discard drops it and shows the table's rows again
 // from the top, and so does Refresh, also with the grid scrolled down to where the new row was.
 TEST_F(ContentNewRows, DiscardOfAFailedNewRowShowsTheTableAgain) {
@@ -181,7 +164,7 @@ TEST_F(ContentNewRows, DiscardOfAFailedNewRowShowsTheTableAgain) {
   ASSERT_TRUE(shown("FILM 299"));
   auto* before = page.get_model().get();
   tests::click(button(grid, "Discard"));
-  answer("yes");
+  ASSERT_TRUE(answer("yes"));
   ASSERT_TRUE(tests::iterate_until([&] { return page.get_model().get() != before && !page.get_counting(); }));
   EXPECT_EQ(grid.get_selector().get_n_items(), 300u);
   EXPECT_FALSE(grid.get_data_dirty());
@@ -344,4 +327,4 @@ TEST_F(ContentNewRows, MembersAndNullArePickedInTheGridAndTheForm) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_new_rows_gui_test

@@ -1,37 +1,15 @@
 // A data page's save of several pending rows with one the server refuses: whole where the table's
 // engine has transactions, row by row where it has none; the box names the refused row, and the grid
 // keeps and marks every row still to be saved.
-#include <adwaita.h>
 #include <gtkmm/multiselection.h>
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_save_gui_test {
 namespace {
 
 class ContentSave : public tests::ContentViewTest {
 protected:
-  struct Box {
-    std::string heading;
-    std::string body;
-  };
-  // The message box on show, once there is one; closed after it was read.
-  static Box take_box() {
-    Box box;
-    tests::iterate_until([&] {
-      GListModel* toplevels = gtk_window_get_toplevels();
-      for (guint i = 0; i < g_list_model_get_n_items(toplevels) && box.heading.empty(); ++i) {
-        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-        g_object_unref(window);
-        if (!ADW_IS_MESSAGE_DIALOG(window)) continue;
-        box.heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window));
-        box.body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window));
-      }
-      return !box.heading.empty();
-    });
-    close_message_boxes();
-    return box;
-  }
   static bool marked(DataGridView& grid, const Row& row) {
     auto* cell = cell_of(grid, row, 0);
     return cell && cell->has_css_class("datagrid-dirty");
@@ -136,4 +114,4 @@ TEST_F(ContentSave, WithoutTransactionsTheSaveStopsAtTheRefusedRowAndSaysWhatWas
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_save_gui_test

@@ -7,7 +7,7 @@
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_typing_gui_test {
 namespace {
 
 class ContentTyping : public tests::ContentViewTest {
@@ -107,4 +107,4 @@ INSTANTIATE_TEST_SUITE_P(Columns, ContentTypingKinds, ::testing::ValuesIn(column
                          [](const ::testing::TestParamInfo<ColumnKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_typing_gui_test

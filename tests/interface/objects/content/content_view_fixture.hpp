@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <adwaita.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -44,6 +45,30 @@ protected:
       if (columns[i]->get_name() == name) return static_cast<int>(i);
     return -1;
   }
+  struct Box {
+    std::string heading;
+    std::string body;
+  };
+  // The message box on show, once there is one; closed after it was read.
+  static Box take_box() {
+    Box box;
+    iterate_until(
+        [&] {
+          GListModel* toplevels = gtk_window_get_toplevels();
+          for (guint i = 0; i < g_list_model_get_n_items(toplevels) && box.heading.empty(); ++i) {
+            auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+            g_object_unref(window);
+            if (!ADW_IS_MESSAGE_DIALOG(window)) continue;
+            box.heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(window));
+            box.body = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(window));
+          }
+          return !box.heading.empty();
+        },
+        std::chrono::seconds(30));
+    close_message_boxes();
+    return box;
+  }
+
   // Waits for every call queued on the page's connection, and their callbacks, to have run.
   void drain() {
     bool done = false;
@@ -55,6 +80,12 @@ protected:
   std::string one(const std::string& query) {
     std::string text = sql(query);
     return text.substr(0, text.find('\n'));
+  }
+  // Opens the cell with the pointer, puts `text` over its value with the keys and presses Return.
+  static bool type_over(interface::datagrid::GridCell* cell, const std::string& text) {
+    return cell && pointer_click(GTK_WIDGET(cell->gobj())) && iterate_until([&] { return cell->get_editing(); }) &&
+           press_keys("ctrl+a") && type_text(text) && press_keys("Return") &&
+           iterate_until([&] { return !cell->get_editing(); });
   }
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
@@ -72,6 +103,23 @@ protected:
     interface::datagrid::MemberList* list = nullptr;
     iterate_until([&] { return (list = find(root)) != nullptr; });
     return list;
+  }
+  // Gives the answer `response` to the question on show, once one shows; false when none does.
+  static bool answer(const char* response) {
+    AdwMessageDialog* dialog = nullptr;
+    tests::iterate_until([&] {
+      GListModel* windows = gtk_window_get_toplevels();
+      for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+        g_object_unref(window);
+        if (ADW_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(window) &&
+            adw_message_dialog_has_response(ADW_MESSAGE_DIALOG(window), response))
+          dialog = ADW_MESSAGE_DIALOG(window);
+      }
+      return dialog != nullptr;
+    });
+    if (dialog) adw_message_dialog_response(dialog, response);
+    return dialog != nullptr;
   }
   // Presses the grid's "+" with the pointer; the new row, once the grid made it the active one.
   static Glib::RefPtr<model::data::RowModel> press_append(interface::datagrid::DataGridView& grid) {

@@ -32,7 +32,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "vossa/foundation/services.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::content_view_gui_test {
 namespace {
 
 using orvandel::model::data::DataType;
@@ -478,4 +478,4 @@ TEST_F(ContentViewTest, ShiftControlTCopiesTheSelectedRowsAsATable) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::content_view_gui_test

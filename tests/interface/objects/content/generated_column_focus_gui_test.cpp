@@ -3,7 +3,7 @@
 #include "tests/interface/objects/content/content_test_support.hpp"
 #include "tests/support/gui/pointer.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::generated_column_focus_gui_test {
 namespace {
 
 struct Shot : tests::GuiTest {
@@ -36,4 +36,4 @@ TEST_F(GeneratedColumnTest, AClickOnAGeneratedCellSaysTheServerComputesIt) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::generated_column_focus_gui_test

@@ -3,7 +3,7 @@
 
 #include <gtkmm/checkbutton.h>
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::member_list_escape_focus_gui_test {
 namespace {
 
 class MemberListEscape : public tests::ContentViewTest {};
@@ -49,4 +49,4 @@ TEST_F(MemberListEscape, EscapeKeepsTheTicksAndDropsWhatWasTyped) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::member_list_escape_focus_gui_test

@@ -3,7 +3,7 @@
 // stored, shown and read back as typed.
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::number_cells_focus_gui_test {
 namespace {
 
 class NumberCellsFocus : public tests::ContentViewTest {
@@ -91,4 +91,4 @@ TEST_F(NumberCellsFocus, TextThatIsNoNumberOfTheColumnIsRefusedAndNothingIsWritt
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::number_cells_focus_gui_test

@@ -3,7 +3,7 @@
 // server could not store as meant is refused with a notice naming the row and column, nothing written.
 #include "tests/interface/objects/content/content_view_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::typed_values_focus_gui_test {
 namespace {
 
 using TypedValuesTest = tests::ContentViewTest;
@@ -77,4 +77,4 @@ TEST_F(TypedValuesTest, BitsAndGeometriesTypedStoreWhatWasMeantOrAreRefused) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::typed_values_focus_gui_test

@@ -33,8 +33,7 @@
 #include "vossa/transform/transfer.hpp"
 #include "vossa/transform/userdata_synchronizer.hpp"
 
-namespace orvandel::interface::objects {
-namespace value_paths_gui_test {
+namespace orvandel::interface::objects::value_paths_gui_test {
 namespace {
 
 using orvandel::model::data::RowModel;
@@ -64,6 +63,9 @@ const std::vector<Kind>& kinds() {
         "NULL"}},
       // Both read as 123457 in the server's text of a FLOAT.
       {"f", "FLOAT", "%s + 0e0", {"123456.789", "123456.78", "1.401298464324817e-45", "NULL"}},
+      // The largest FLOATs, whose shortest texts lie past what a strict session takes.
+      {"fx", "FLOAT", "%s + 0e0", {"3.4028234663852886e38", "-3.4028234663852886e38", "NULL"}},
+      {"f12", "FLOAT(12,0)", "%s + 0e0", {"999999995904", "-999999995904", "NULL"}},
       {"d", "DOUBLE", "%s", {"0.1e0 + 0.2e0", "-1.7976931348623157e308", "NULL"}},
       {"dt", "DATETIME(6)", "%s", {"'2024-02-29 23:59:59.999999'", "'0000-00-00 00:00:00'", "NULL"}},
       {"ts", "TIMESTAMP(3) NULL", "%s", {"'2024-06-15 12:00:00.123'", "'2038-01-19 03:14:07.999'", "NULL"}},
@@ -691,5 +693,4 @@ TEST_F(ValuePathsTest, GeneratedColumnsAreShownButNeverWritten) {
 }
 
 }  // namespace
-}  // namespace value_paths_gui_test
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::value_paths_gui_test

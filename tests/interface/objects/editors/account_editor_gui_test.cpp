@@ -26,7 +26,7 @@
 #include "tests/support/gui/widget_search.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::account_editor_gui_test {
 namespace {
 
 using AccountEditorTest = tests::MoreEditorsTest;
@@ -601,4 +601,4 @@ TEST_F(AccountEditorTest, PagesThatDidNotLoadSaveNothing) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::account_editor_gui_test

@@ -14,7 +14,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::designer_cells_focus_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -137,4 +137,4 @@ TEST_F(DesignerCells, ADoubleClickOnALengthCellEditsTheLength) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::designer_cells_focus_gui_test

@@ -23,7 +23,7 @@
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::editor_save_focus_gui_test {
 namespace {
 
 class EditorSaveFocus : public tests::MoreEditorsTest {
@@ -224,4 +224,4 @@ TEST_F(EditorSaveFocus, EachEditorSavesItsObjectFromItsSaveButton) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::editor_save_focus_gui_test

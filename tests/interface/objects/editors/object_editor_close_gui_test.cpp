@@ -12,7 +12,7 @@
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::object_editor_close_gui_test {
 namespace {
 
 class EditorCloseTest : public tests::EditorTest {};
@@ -59,4 +59,4 @@ TEST_F(EditorCloseTest, ClosingAChangedEditorAsks) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::object_editor_close_gui_test

@@ -19,7 +19,7 @@
 #include "interface/objects/editors/trigger_view.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::object_editor_gui_test {
 namespace {
 
 // The screenshot helper of the GUI fixture.
@@ -243,4 +243,4 @@ TEST_F(ObjectEditorTest, TableDesignerPages) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::object_editor_gui_test

@@ -11,7 +11,7 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::routine_editor_gui_test {
 namespace {
 
 using RoutineEditorTest = tests::MoreEditorsTest;
@@ -190,4 +190,4 @@ TEST_F(RoutineEditorTest, TestValuesSurviveSavesAndFeedBothRuns) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::routine_editor_gui_test

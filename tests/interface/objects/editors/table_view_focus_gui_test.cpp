@@ -18,14 +18,16 @@
 
 #include "interface/objects/mysql/my_sql_page_column.hpp"
 #include "interface/objects/pages/code_page.hpp"
+#include "interface/objects/query/query_view.hpp"
 #include "marnel/meta/meta_column.hpp"
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/stall_proxy.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_view_focus_gui_test {
 namespace {
 
 using orvandel::model::meta::MetaColumn;
@@ -75,6 +77,40 @@ protected:
            tests::iterate_until([&] { return holds_focus(*cells[1], m_workspace->window().get_focus()); }) &&
            tests::type_text(body) && tests::iterate_until([&] { return view.make().find(body) != std::string::npos; });
   }
+  // The message box on show, once there is one, with the button `label` pressed with the pointer.
+  static bool press_in_box(const std::string& label) {
+    GtkWidget* button = nullptr;
+    tests::iterate_until(
+        [&] {
+          auto* box = find_window("AdwMessageDialog");
+          button = box ? tests::find_button(GTK_WIDGET(box), label) : nullptr;
+          return button && gtk_widget_get_mapped(button);
+        },
+        std::chrono::seconds(20));
+    return button && tests::pointer_click(button);
+  }
+  // Drops the column at `position` as a user does: its row picked, Delete pressed, the question
+  // answered.
+  bool drop_column(TableView& view, mysql::MySQLPageColumn& columns, guint position) {
+    const auto before = columns.get_rows().size();
+    columns.get_model()->select_item(position, true);
+    return tests::pointer_click(tests::find_button(GTK_WIDGET(view.gobj()), "Delete")) && press_in_box("Yes") &&
+           tests::iterate_until([&] { return columns.get_rows().size() == before - 1; });
+  }
+  // The designer's session through `proxy`, in a workspace of its own.
+  std::shared_ptr<vossa::supports::database::mysql::MySQLConnection> through(tests::StallProxy& proxy) {
+    auto connection = vossa::supports::database::mysql::MySQLConnection::create();
+    connection->open(tests::test_profile(proxy.in_front_of(account()), database(), "designer-proxy"), nullptr);
+    m_workspace = std::make_unique<tests::TestWorkspace>(connection);
+    m_workspace->window().set_default_size(1100, 700);
+    m_workspace->window().present();
+    return connection;
+  }
+
+  static constexpr const char* MEASURES =
+      "CREATE TABLE measures (id INT NOT NULL PRIMARY KEY, reading INT, note VARCHAR(20)) ENGINE=InnoDB;"
+      "INSERT INTO measures VALUES (1, 11, 'a'), (2, 22, 'b');"
+      "CREATE TRIGGER trg_measures_bi BEFORE INSERT ON measures FOR EACH ROW SET NEW.note = UPPER(NEW.note)";
 };
 
 TEST_F(TableViewFocus, TabEditsCellAfterCellAndWhatIsTypedReachesTheStatement) {
@@ -364,5 +400,142 @@ TEST_F(TableViewFocus, ASaveRefusedPartWayIsTakenBackWhole) {
   EXPECT_TRUE(view.get_dirty());
 }
 
+// A column dropped with its values and a trigger the server refuses after the ALTER TABLE ran: Save
+// first says the values cannot be taken back (Cancel leaves everything), and the box after the
+// refusal says they were not, though the column is back.
+TEST_F(TableViewFocus, ValuesADroppedColumnHeldAreToldLostWhenALaterStatementIsRefused) {
+  sql(MEASURES);
+  const std::string trigger = show_create("TRIGGER", "`trg_measures_bi`");
+  const std::string table = show_create("TABLE", "`measures`");
+  auto* columns = open_columns("measures");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  ASSERT_TRUE(drop_column(view, *columns, 1));
+  ASSERT_TRUE(type_trigger_body(view, "SET NEW.nope = 1")) << view.make();
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_TRUE(save && tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }));
+  EXPECT_EQ(message_headings().front(), "Some changes cannot be taken back");
+  EXPECT_NE(message_bodies().front().find("column `reading` dropped, with its values"), std::string::npos)
+      << message_bodies().front();
+  ASSERT_TRUE(press_in_box("Cancel"));
+  ASSERT_TRUE(tests::iterate_until([&] { return message_headings().empty() && !view.get_saving(); }));
+  EXPECT_EQ(show_create("TABLE", "`measures`"), table);
+  EXPECT_TRUE(view.get_dirty());
+
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(press_in_box("Save"));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_NE(message_headings().front().find("nope"), std::string::npos) << message_headings().front();
+  const std::string body = message_bodies().front();
+  EXPECT_NE(body.find("Put back as it was: measures"), std::string::npos) << body;
+  EXPECT_NE(body.find("Could not be put back: column `reading` dropped, with its values"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Nothing of the change was kept"), std::string::npos) << body;
+  struct Shot : tests::GuiTest {
+    using GuiTest::save_png;
+  };
+  Shot::save_png(m_workspace->window(), "designer-save-values-lost");
+  // What the box says: the column is back, its values are not.
+  EXPECT_EQ(sql("SELECT id, IFNULL(reading, 'NULL'), note FROM measures ORDER BY id"), "1\tNULL\ta\n2\tNULL\tb\n");
+  EXPECT_EQ(show_create("TRIGGER", "`trg_measures_bi`"), trigger);
+  EXPECT_TRUE(view.get_dirty());
+}
+
+// The connection is lost at the statement after the ALTER TABLE, so the table cannot be read again:
+// the box says its state is unknown, which statements ran and which was sent as the connection went.
+TEST_F(TableViewFocus, ATableThatCannotBeReadAgainIsToldUnknownWithTheStatementsThatRan) {
+  sql(MEASURES);
+  tests::StallProxy proxy(account().host, account().port);
+  auto connection = through(proxy);
+  auto* columns = open_columns("measures");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  ASSERT_TRUE(drop_column(view, *columns, 1));
+  ASSERT_TRUE(type_trigger_body(view, "SET NEW.note = LOWER(NEW.note)")) << view.make();
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_TRUE(save && tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+
+  proxy.cut_at("OR REPLACE", false);
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(press_in_box("Save"));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(proxy.get_cut());
+  EXPECT_NE(message_headings().front().find("Lost connection"), std::string::npos) << message_headings().front();
+  const std::string body = message_bodies().front();
+  EXPECT_NE(body.find("Could not be read again, so its state is unknown: measures: "), std::string::npos) << body;
+  EXPECT_NE(body.find("Statements that ran:\nALTER TABLE `" + database() + "`.`measures`\n    DROP COLUMN `reading`"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("Sent as the connection was lost, and may have run:\nCREATE OR REPLACE "), std::string::npos)
+      << body;
+  EXPECT_NE(body.find("Could not be put back: column `reading` dropped, with its values"), std::string::npos) << body;
+  EXPECT_EQ(body.find("Nothing of the change was kept"), std::string::npos) << body;
+  EXPECT_EQ(sql("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+                "'measures' ORDER BY ORDINAL_POSITION"),
+            "id\nnote\n");
+  ASSERT_TRUE(answer("close"));
+  m_workspace.reset();
+  connection->close();
+}
+
+// A worksheet of the same session holds a transaction open: the designer's save, which the server
+// would commit it before, is refused with the reason and leaves the transaction as it was.
+TEST_F(TableViewFocus, ASaveIsRefusedWhileAWorksheetOfTheSessionHoldsATransactionOpen) {
+  sql("CREATE TABLE ledger (id INT NOT NULL PRIMARY KEY, amount INT) ENGINE=InnoDB;"
+      "INSERT INTO ledger VALUES (1, 10), (2, 20)");
+  const std::string table = show_create("TABLE", "`ledger`");
+  auto* columns = open_columns("ledger");
+  ASSERT_NE(columns, nullptr);
+  auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
+  auto* sheet = dynamic_cast<QueryView*>(m_workspace->build_page(contracts::ide::PageType::of<QueryView>("QueryView"),
+                                                                 "Query", "orvandel-object-query", database(),
+                                                                 database(), "", "", false, false));
+  ASSERT_NE(sheet, nullptr);
+  auto run = [&](const std::string& text) {
+    sheet->set_sql(text);
+    bool done = false;
+    sheet->parse_and_execute_sql([&](const auto&) { done = true; });
+    ASSERT_TRUE(tests::iterate_until([&] { return done && !sheet->is_running(); }, std::chrono::seconds(20)));
+  };
+  run("START TRANSACTION;\nDELETE FROM ledger WHERE id = 1");
+  m_workspace->show_worksheet(view);
+  ASSERT_TRUE(tests::iterate_until([&] { return columns->get_mapped(); }));
+
+  auto amount = columns->get_rows().at(1);
+  std::vector<MetaCell*> cells;
+  ASSERT_TRUE(tests::iterate_until([&] {
+    cells = text_cells_of(columns->get_view(), *amount);
+    return cells.size() == 8 && cells[7]->get_mapped();
+  }));
+  ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[7]->gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return holds_focus(*cells[7], m_workspace->window().get_focus()); }));
+  ASSERT_TRUE(tests::type_text("in cents"));
+  ASSERT_TRUE(tests::iterate_until([&] { return view.make().find("COMMENT 'in cents'") != std::string::npos; }));
+  GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
+  ASSERT_TRUE(save && tests::iterate_until([&] { return gtk_widget_get_sensitive(save); }));
+
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([] { return !message_headings().empty(); }, std::chrono::seconds(20)));
+  EXPECT_NE(message_headings().front().find("This session has a transaction open"), std::string::npos)
+      << message_headings().front();
+  EXPECT_EQ(show_create("TABLE", "`ledger`"), table);
+  EXPECT_EQ(sql("SELECT id FROM ledger ORDER BY id"), "1\n2\n");
+  EXPECT_EQ(m_connection->execute_as_scalar("SELECT @@in_transaction")->to_string(), "1");
+  EXPECT_TRUE(view.get_dirty());
+  ASSERT_TRUE(press_in_box("Close"));
+
+  // Once the worksheet ends it, the same save goes.
+  run("ROLLBACK");
+  m_workspace->show_worksheet(view);
+  ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_mapped(save) && message_headings().empty(); }));
+  ASSERT_TRUE(tests::pointer_click(save));
+  ASSERT_TRUE(tests::iterate_until([&] { return !view.get_dirty() && !view.get_saving(); }, std::chrono::seconds(20)));
+  EXPECT_TRUE(message_headings().empty());
+  EXPECT_NE(show_create("TABLE", "`ledger`").find("COMMENT 'in cents'"), std::string::npos);
+  EXPECT_EQ(sql("SELECT id FROM ledger ORDER BY id"), "1\n2\n");
+}
+
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_view_focus_gui_test

@@ -27,7 +27,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_view_gui_test {
 namespace {
 
 using mysql::FormRows;
@@ -238,6 +238,12 @@ TEST_F(TableViewTest, BuildsANewTableInItsPages) {
   ASSERT_TRUE(tests::iterate_until([&] { return view.get_page_ready(6); }));
   dynamic_cast<CommentPage*>(view.get_active_page())->get_editor().set_text("things to sell");
   EXPECT_TRUE(view.get_dirty());
+  // Before a name is given the preview shows where it goes, not an empty name.
+  view.get_book().set_current_page(view.get_book().get_n_pages() - 1);
+  ASSERT_TRUE(tests::iterate_until([&] { return view.get_preview() && view.get_page_ready(7); }));
+  const std::string previewed = view.get_preview()->get_text();
+  EXPECT_NE(previewed.find("`" + database() + "`.`<name>` ("), std::string::npos) << previewed;
+  EXPECT_EQ(previewed.find("``"), std::string::npos) << previewed;
 
   EXPECT_EQ(save_new(view, "gadget"), "");
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
@@ -716,4 +722,4 @@ TEST_F(TableViewTest, AnAppendedColumnShowsAndATypeBringsItsOwnLength) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_view_gui_test

@@ -22,7 +22,7 @@
 #include "tests/interface/objects/editors/more_editors_fixture.hpp"
 #include "tests/support/fake_ai_server.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::view_editor_gui_test {
 namespace {
 
 using ViewEditorTest = tests::MoreEditorsTest;
@@ -262,4 +262,4 @@ TEST_F(ViewEditorTest, BackupsRestoreExactly) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::view_editor_gui_test

@@ -8,7 +8,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::objects::mysql {
+namespace orvandel::interface::objects::mysql::my_sql_columns_dialog_gui_test {
 namespace {
 
 class ColumnsDialogTest : public tests::GuiTest {};
@@ -45,4 +45,4 @@ TEST_F(ColumnsDialogTest, ReadsAndWritesTheKeyParts) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects::mysql
+}  // namespace orvandel::interface::objects::mysql::my_sql_columns_dialog_gui_test

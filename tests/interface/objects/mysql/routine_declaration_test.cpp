@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::objects::mysql {
+namespace orvandel::interface::objects::mysql::routine_declaration_test {
 namespace {
 
 // What the definition page shows of a declaration, and what it writes back unchanged.
@@ -40,4 +40,4 @@ TEST(RoutineDeclarationTest, KeepsEveryPartOfADeclaration) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects::mysql
+}  // namespace orvandel::interface::objects::mysql::routine_declaration_test

@@ -13,7 +13,7 @@
 #include "vossa/contracts/database/db_meta_type.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::table_pages_test {
 namespace {
 
 using mysql::KeyPart;
@@ -117,4 +117,4 @@ TEST(FormRowsTest, QueryFiltersAreEscapedLiterals) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::table_pages_test

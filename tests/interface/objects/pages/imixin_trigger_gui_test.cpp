@@ -8,7 +8,7 @@
 
 #include "tests/interface/objects/editors/object_editor_test_support.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::imixin_trigger_gui_test {
 namespace {
 
 using MixinTriggerTest = tests::EditorTest;
@@ -75,4 +75,4 @@ TEST_F(MixinTriggerTest, TheTablesColumnsBecomeSwitchesAndABuildReplacesThem) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::imixin_trigger_gui_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::privilege_texts_test {
 namespace {
 
 using Texts = PrivilegeTexts;
@@ -134,4 +134,4 @@ TEST(PrivilegeTextsTest, StatesAndObjectKeys) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::privilege_texts_test

@@ -11,7 +11,7 @@
 #include "tests/interface/objects/query/query_view_test.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::query_view_completion_focus_gui_test {
 namespace {
 
 using intellisense::DataHost;
@@ -100,4 +100,4 @@ TEST_F(QueryViewCompletion, TheKeyboardLeavingTheEditorClosesThePopup) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::query_view_completion_focus_gui_test

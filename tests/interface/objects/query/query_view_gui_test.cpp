@@ -30,7 +30,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::query_view_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -47,8 +47,8 @@ TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
   EXPECT_EQ(book.get_current_page(), 2);
   const auto text = messages();
   EXPECT_NE(text.find("SQL: SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("affected rows: 2"), std::string::npos) << text;
-  EXPECT_NE(text.find("affected rows: 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("rows returned: 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("rows returned: 1"), std::string::npos) << text;
   EXPECT_EQ(m_view->get_message(), "SELECT 1 AS a UNION SELECT 2;\n SELECT 'x' AS b, 'y' AS c;");
   ASSERT_TRUE(m_view->get_datagrid());
   EXPECT_EQ(m_view->get_datagrid()->get_model_active()->get_n_rows(), 1u);
@@ -639,7 +639,7 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   EXPECT_EQ(rows->get_text_at(0, 999).value_or(""), "1000");
   EXPECT_FALSE(rows->get_text_at(1, 999).has_value());
   EXPECT_EQ(rows->get_entity(), "n");
-  EXPECT_NE(messages().find("affected rows: 20000"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 20000"), std::string::npos) << messages();
   EXPECT_EQ(grid->get_page_number().get_label(), "1 / 20");
 
   // Paging on reads the query again for that page: its rows, NULLs kept, and no others.
@@ -723,7 +723,7 @@ TEST_F(QueryViewTest, APageAskedForWhileCountingComesFromTheCount) {
   ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(30)));
   EXPECT_EQ(grid->get_page_number().get_label(), "2900 / 3000");
   EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1000u);
-  EXPECT_NE(messages().find("affected rows: 3000000"), std::string::npos) << messages();
+  EXPECT_NE(messages().find("rows returned: 3000000"), std::string::npos) << messages();
   save_png(m_workspace->window(), "query-view-counted");
 }
 
@@ -741,4 +741,4 @@ TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::query_view_gui_test

@@ -26,7 +26,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::explorer_view_gui_test {
 namespace {
 
 using actions::ExplorerActions;
@@ -596,4 +596,4 @@ TEST_F(ExplorerViewTest, DumpOfOneRoutineLoadsBackAsItWas) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::explorer_view_gui_test

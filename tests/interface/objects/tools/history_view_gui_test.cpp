@@ -14,7 +14,7 @@
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::history_view_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -133,4 +133,4 @@ TEST_F(HistoryViewTest, LevelFilterClearAndWrap) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::history_view_gui_test

@@ -10,7 +10,7 @@
 #include "tests/support/main_loop.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
-namespace orvandel::interface::objects {
+namespace orvandel::interface::objects::tools_view_gui_test {
 namespace {
 
 using contracts::ide::PageType;
@@ -89,4 +89,4 @@ TEST_F(ToolsViewTest, ShowsFiveTilesThatRunTheirToolsActions) {
 }
 
 }  // namespace
-}  // namespace orvandel::interface::objects
+}  // namespace orvandel::interface::objects::tools_view_gui_test

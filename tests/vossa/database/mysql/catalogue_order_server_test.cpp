@@ -14,6 +14,7 @@
 #include "vossa/supports/database/mysql/catalogue_rows.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace catalogue_order_server_test {
 namespace {
 
 using orvandel::model::meta::MetaSchema;
@@ -110,3 +111,4 @@ TEST_F(CatalogueOrderServer, ASchemaListsItsTablesAndViewsInTheCataloguesOrder) 
 }
 
 }  // namespace
+}  // namespace catalogue_order_server_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace mysql_catalogue_test {
 namespace {
 
 using orvandel::vossa::supports::database::mysql::MySQLCatalogue;
@@ -258,3 +259,4 @@ TEST(MySQLCatalogue, ServerTells) {
 }
 
 }  // namespace
+}  // namespace mysql_catalogue_test

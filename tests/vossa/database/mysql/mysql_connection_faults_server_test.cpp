@@ -20,6 +20,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/mysql/mysql_statement.hpp"
 
+namespace mysql_connection_faults_server_test {
 namespace {
 
 using orvandel::tests::iterate_until;
@@ -384,3 +385,4 @@ TEST_F(ConnectionFaults, StatementsAreLoggedOnceCutWhenLongAndErrorsKeepNoSecret
 }
 
 }  // namespace
+}  // namespace mysql_connection_faults_server_test

@@ -19,6 +19,7 @@
 #include "vossa/contracts/database/istatement.hpp"
 #include "vossa/supports/database/mysql/mysql_inspector.hpp"
 
+namespace mysql_connection_server_test {
 namespace {
 
 using orvandel::model::data::TableModel;
@@ -400,3 +401,4 @@ TEST_F(MySQLConnectionServer, RunsScriptsWithDelimiterLinesPieceByPiece) {
 }
 
 }  // namespace
+}  // namespace mysql_connection_server_test

@@ -15,6 +15,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_connection_stop_server_test {
 namespace {
 
 using orvandel::tests::iterate_until;
@@ -164,3 +165,4 @@ TEST_F(StoppingStatements, AProfileReadTimeOutReachesTheConnection) {
 }
 
 }  // namespace
+}  // namespace mysql_connection_stop_server_test

@@ -15,6 +15,7 @@
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_explorer_server_test {
 namespace {
 
 using orvandel::model::data::TableModel;
@@ -202,3 +203,4 @@ TEST_F(MySQLExplorerServer, ListsOfADatabaseDoNotWaitOnAnotherBeingDropped) {
 }
 
 }  // namespace
+}  // namespace mysql_explorer_server_test

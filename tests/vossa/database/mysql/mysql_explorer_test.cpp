@@ -6,6 +6,7 @@
 
 #include "vossa/supports/database/sql_text.hpp"
 
+namespace mysql_explorer_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -112,3 +113,4 @@ TEST(MySQLExplorer, TitlesMatchTheColumns) {
 }
 
 }  // namespace
+}  // namespace mysql_explorer_test

@@ -8,6 +8,7 @@
 
 #include "tests/support/server_fixture.hpp"
 
+namespace mysql_inspector_server_test {
 namespace {
 
 using orvandel::vossa::contracts::database::DbMetaType;
@@ -106,3 +107,4 @@ TEST_F(MySQLInspectorServer, FilterCannotBreakOutOfItsLiteral) {
 }
 
 }  // namespace
+}  // namespace mysql_inspector_server_test

@@ -8,6 +8,7 @@
 #include <glibmm/datetime.h>
 #include <gtest/gtest.h>
 
+namespace mysql_inspector_test {
 namespace {
 
 using orvandel::vossa::contracts::database::DbMetaType;
@@ -341,3 +342,4 @@ TEST(MySQLInspector, NeedsAConnection) {
 }
 
 }  // namespace
+}  // namespace mysql_inspector_test

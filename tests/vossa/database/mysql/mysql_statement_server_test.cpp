@@ -15,6 +15,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
+namespace mysql_statement_server_test {
 namespace {
 
 using orvandel::model::data::TableModel;
@@ -301,3 +302,4 @@ TEST_F(MySQLStatementServer, HostileNamesAndFilterValuesReachTheServerAsNamesAnd
 }
 
 }  // namespace
+}  // namespace mysql_statement_server_test

@@ -7,6 +7,7 @@
 #include "marnel/setting/server.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
+namespace mysql_statement_test {
 namespace {
 
 using orvandel::model::meta::DbObject;
@@ -293,3 +294,4 @@ TEST(Statement, GenericTextsAreMostlyEmpty) {
 }
 
 }  // namespace
+}  // namespace mysql_statement_test

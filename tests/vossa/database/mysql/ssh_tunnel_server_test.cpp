@@ -16,6 +16,7 @@
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 #include "vossa/supports/database/tunnel_process.hpp"
 
+namespace ssh_tunnel_server_test {
 namespace {
 
 using orvandel::tests::iterate_until;
@@ -132,3 +133,4 @@ TEST_F(SshTunnelServer, RunsQueriesThroughTheTunnelAndLeavesNoToolBehind) {
 }
 
 }  // namespace
+}  // namespace ssh_tunnel_server_test

@@ -5,6 +5,7 @@
 #include "marnel/setting/server.hpp"
 #include "qandro/supports/connection_text.hpp"
 
+namespace connection_string_test {
 namespace {
 
 using orvandel::model::setting::Server;
@@ -122,3 +123,4 @@ TEST(ConnectionText, ReadsMembersAsWritten) {
 }
 
 }  // namespace
+}  // namespace connection_string_test

@@ -121,9 +121,10 @@ bool BulkInsert::is_connection_lost(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const Glib::Error& e) {
-    // The client library's codes: cannot connect, server gone, lost during a query, lost in reading.
+    // The client library's codes: cannot connect, server gone, lost during a query, lost in reading;
+    // and the server's own when another session killed this one.
     const int code = e.code();
-    return code == 2002 || code == 2003 || code == 2006 || code == 2013 || code == 2055;
+    return code == 2002 || code == 2003 || code == 2006 || code == 2013 || code == 2055 || code == 1927;
   } catch (...) {
   }
   return false;

@@ -15,6 +15,7 @@
 #include "vossa/helpers/database_helper.hpp"
 #include "vossa/supports/data/extractors/load_lines.hpp"
 #include "vossa/supports/database/builder_text.hpp"
+#include "vossa/supports/database/row_match.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::data::extractors {
@@ -222,10 +223,16 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
                ? helpers::DatabaseHelper::compared_literal(m_columns[i].type, literals[i], {})
                : literals[i];
   };
+  // A row without a key, or whose unique key holds a NULL (which many rows may hold), is found by
+  // all its values, each byte for byte: under the collation 'A' = 'a' and 'x' = 'x '.
+  const bool by_key = m_has_key && std::none_of(m_columns.begin(), m_columns.end(), [&](const Column& column) {
+                        return column.key && literals[static_cast<std::size_t>(&column - m_columns.data())] == "NULL";
+                      });
   auto where = [&] {
     return join(
         [&](std::size_t i) {
-          return m_columns[i].key || !m_has_key ? comparison(m_columns[i].quoted, compared(i)) : std::string();
+          if (by_key) return m_columns[i].key ? comparison(m_columns[i].quoted, compared(i)) : std::string();
+          return database::RowMatch::condition(m_columns[i].quoted, m_columns[i].type, compared(i));
         },
         " AND ");
   };
@@ -235,12 +242,13 @@ std::string ImportStatements::build_row(const std::vector<std::string>& names,
     case Action::REPLACE:
     case Action::MERGE: return "(" + value_list() + ")";
     case Action::UPDATE: {
+      if (!by_key) throw import_error(_("a column of the key is NULL: it finds no one row to update"));
       std::string sets = join(
           [&](std::size_t i) { return m_columns[i].key ? std::string() : m_columns[i].quoted + "=" + literals[i]; },
           ", ");
       return "UPDATE " + m_table + " SET " + sets + " WHERE " + where() + ";";
     }
-    case Action::DELETE: return "DELETE FROM " + m_table + " WHERE " + where() + (m_has_key ? ";" : " LIMIT 1;");
+    case Action::DELETE: return "DELETE FROM " + m_table + " WHERE " + where() + (by_key ? ";" : " LIMIT 1;");
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include <glibmm/error.h>
+#include <glibmm/i18n.h>
 
 #include "marnel/data/table_model.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
@@ -129,6 +130,22 @@ std::vector<TableImport::Outcome> load_batch(contracts::database::IConnection& c
   return bulk.run(rows, stop_on_error);
 }
 
+// A row that an UPDATE or DELETE found nowhere changed nothing: the log says so, not that it was
+// stored.
+void tell_unmatched(const ImportStatements& statements, const std::vector<std::int64_t>& affected,
+                    std::vector<TableImport::Outcome>& outcomes) {
+  const auto action = statements.get_action();
+  if (action != ImportStatements::Action::UPDATE && action != ImportStatements::Action::DELETE) return;
+  for (std::size_t i = 0; i < outcomes.size() && i < affected.size(); ++i) {
+    if (!outcomes[i].ran || outcomes[i].error || affected[i] != 0) continue;
+    outcomes[i].warning += (outcomes[i].warning.empty() ? "" : "; ") +
+                           std::string(action == ImportStatements::Action::DELETE
+                                           ? _("no row of the table holds these values: nothing was deleted")
+                                           : _("no row of the table was changed: none has this key, or it holds "
+                                               "these values already"));
+  }
+}
+
 }  // namespace
 
 ImportTarget ImportTarget::for_connection(const std::shared_ptr<contracts::database::IConnection>& connection,
@@ -154,9 +171,17 @@ ImportTarget ImportTarget::for_connection(const std::shared_ptr<contracts::datab
         [connection, limits, batch = std::move(batch), stop_on_error] {
           if (batch.rows.can_combine()) learn_limits(*connection, *limits, batch.schema, batch.table);
           if (batch.is_load()) return load_batch(*connection, *limits, batch, stop_on_error);
-          BulkInsert bulk([&connection](const std::string& sql) { return connection->execute_no_query(sql, 1); },
-                          limits->statement_bytes, limits->atomic);
-          return bulk.run(batch.rows, stop_on_error);
+          // An UPDATE or DELETE runs one row each: what it affected is that row's.
+          std::vector<std::int64_t> affected;
+          BulkInsert bulk(
+              [&connection, &affected](const std::string& sql) {
+                affected.push_back(-1);
+                return affected.back() = connection->execute_no_query(sql, 1);
+              },
+              limits->statement_bytes, limits->atomic);
+          auto outcomes = bulk.run(batch.rows, stop_on_error);
+          if (!batch.rows.can_combine() && batch.statements) tell_unmatched(*batch.statements, affected, outcomes);
+          return outcomes;
         },
         [done = std::move(done)](
             const std::shared_ptr<foundation::AsyncResult<std::vector<TableImport::Outcome>>>& result) {

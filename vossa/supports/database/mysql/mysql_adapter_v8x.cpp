@@ -84,8 +84,12 @@ void MySQLAdapterV8x::prepare_reading() {
 }
 
 void MySQLAdapterV8x::fill_meta_object(MetaObject& meta_object, bool deep, bool detailed) {
+  read_in_mode([&] { fill_object(meta_object, deep, detailed); });
+}
+
+void MySQLAdapterV8x::read_in_mode(const std::function<void()>& fill) {
   if (reading()) {
-    fill_object(meta_object, deep, detailed);
+    fill();
     return;
   }
   // Definitions are read in one mode whatever the session's own (names in backquotes, a view's
@@ -106,7 +110,7 @@ void MySQLAdapterV8x::fill_meta_object(MetaObject& meta_object, bool deep, bool 
     }
   };
   try {
-    fill_object(meta_object, deep, detailed);
+    fill();
   } catch (...) {
     finish(true);
     throw;

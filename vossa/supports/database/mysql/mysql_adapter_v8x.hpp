@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,6 +102,7 @@ public:
   static std::shared_ptr<MySQLAdapterV8x> create(const std::shared_ptr<contracts::database::IConnection>& connection);
 
   void fill_meta_object(model::meta::MetaObject& meta_object, bool deep, bool detailed) override;
+  void fill_declared_methods(model::meta::MetaTable& table) override;
   // The size of a schema whose detail queries are read side by side (1000 tables), and how many of
   // its tables each of those reads names (250).
   void set_side_by_side_tables(std::size_t tables, std::size_t per_read = 250) {
@@ -183,8 +185,15 @@ private:
   void fill_options(TableSet& set);
   void fill_partitions(const std::string& schema, const std::vector<model::meta::MetaTable*>& tables);
   // The index methods the tables' definitions state where the catalogue cannot tell them
-  // ("PRIMARY_USING" of a table, "DECLARED_USING" of an index).
-  void fill_declared_methods(TableSet& set);
+  // ("PRIMARY_USING" of a table, "DECLARED_USING" of an index), from a keyed table's CREATE text:
+  // each table's with `every`, else those whose engine has two methods.
+  void fill_declared_methods(TableSet& set, bool every = false);
+  // Runs `fill` with the session in the mode definitions are read in, put back afterwards.
+  void read_in_mode(const std::function<void()>& fill);
+  // Whether the table has an index or a primary key, whose method its CREATE text may state.
+  static bool has_keys(const model::meta::MetaTable& table);
+  // The query of a table's CREATE text, one text for the read-ahead and its reader.
+  static std::string show_create_query(const std::string& schema, const std::string& table);
   // Routines and events of a schema, all of them or the one named.
   void fill_routines(const std::string& schema, const std::vector<model::meta::MetaRoutine*>& routines,
                      const std::string& only);

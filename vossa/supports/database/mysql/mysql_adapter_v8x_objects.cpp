@@ -57,6 +57,11 @@ void MySQLAdapterV8x::fill_meta_view(MetaView& view) {
     view.set_attribute("DEFINER", source->definer);
     view.set_attribute("SECURITY", source->security);
   }
+  // The character set its text was read in when it was made, which a script makes it again in.
+  if (!rows.is_null(2, 0) && !rows.is_null(3, 0)) {
+    view.set_attribute("CHARACTER_SET_CLIENT", rows.text(2, 0));
+    view.set_attribute("COLLATION_CONNECTION", rows.text(3, 0));
+  }
   // A schema's fill reads the columns of all its views at once, before their sources.
   if (view.get_columns().empty()) fill_view_columns(view.get_schema(), {&view}, view.get_name());
   view.set_filled(true);
@@ -94,7 +99,8 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
   auto rows = query(
       "SELECT ROUTINE_NAME, ROUTINE_TYPE, DATA_TYPE, DTD_IDENTIFIER, ROUTINE_BODY, IS_DETERMINISTIC, "
       "SQL_DATA_ACCESS, SECURITY_TYPE, DEFINER, ROUTINE_COMMENT, ROUTINE_DEFINITION, CHARACTER_SET_NAME, "
-      "COLLATION_NAME, SQL_MODE FROM `information_schema`.`ROUTINES` WHERE ROUTINE_SCHEMA = " +
+      "COLLATION_NAME, SQL_MODE, CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM `information_schema`.`ROUTINES` "
+      "WHERE ROUTINE_SCHEMA = " +
       literal(schema) + filter + ";");
   std::map<std::string, MetaRoutine*> found;
   for (unsigned row = 0; row < rows.size(); ++row) {
@@ -120,6 +126,8 @@ void MySQLAdapterV8x::fill_routines(const std::string& schema, const std::vector
     routine.set_body(MySQLCatalogue::routine_body(body));
     routine.set_attribute("BODY", body);
     routine.set_attribute("SQL_MODE", rows.text(13, row));
+    routine.set_attribute("CHARACTER_SET_CLIENT", rows.text(14, row));
+    routine.set_attribute("COLLATION_CONNECTION", rows.text(15, row));
     found.insert(*target);
   }
   // None left of those asked for: dropped since they were listed.
@@ -196,8 +204,8 @@ std::size_t MySQLAdapterV8x::fill_events(const std::string& schema, const std::v
   for (MetaEvent* event : events) wanted.emplace(event->get_name(), event);
   std::string sql =
       "SELECT EVENT_NAME, DEFINER, EVENT_DEFINITION, EVENT_TYPE, EXECUTE_AT, INTERVAL_VALUE, "
-      "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE, SQL_MODE FROM "
-      "`information_schema`.`EVENTS` where EVENT_SCHEMA = " +
+      "INTERVAL_FIELD, STARTS, ENDS, STATUS, ON_COMPLETION, EVENT_COMMENT, TIME_ZONE, SQL_MODE, "
+      "CHARACTER_SET_CLIENT, COLLATION_CONNECTION FROM `information_schema`.`EVENTS` where EVENT_SCHEMA = " +
       literal(schema);
   if (!only.empty()) sql += " and EVENT_NAME = " + literal(only);
   auto rows = query(sql + ";");
@@ -224,6 +232,8 @@ std::size_t MySQLAdapterV8x::fill_events(const std::string& schema, const std::v
     event.set_comment(rows.text(11, row));
     event.set_attribute("TIME_ZONE", rows.text(12, row));
     event.set_attribute("SQL_MODE", rows.text(13, row));
+    event.set_attribute("CHARACTER_SET_CLIENT", rows.text(14, row));
+    event.set_attribute("COLLATION_CONNECTION", rows.text(15, row));
   }
   return found;
 }

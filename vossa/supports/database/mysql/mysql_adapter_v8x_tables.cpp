@@ -690,8 +690,7 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
     if (rows.text(8, row) == "SYSTEM VERSIONED") table->set_attribute("SYSTEM_VERSIONING", "true");
   }
   for (auto& [table, implicit] : aria) {
-    auto create = query("SHOW CREATE TABLE " + SqlText::quote_identifier(set.schema, '`') + "." +
-                        SqlText::quote_identifier(table->get_name(), '`'));
+    auto create = query(show_create_query(set.schema, table->get_name()));
     if (!create.empty() && !MySQLCatalogue::states_option(create.text(1, 0), "TRANSACTIONAL"))
       implicit.push_back("TRANSACTIONAL=1");
     table->set_attribute("IMPLICIT_OPTIONS", MySQLCatalogue::join(implicit, ","));
@@ -700,17 +699,37 @@ void MySQLAdapterV8x::fill_options(TableSet& set) {
   fill_declared_methods(set);
 }
 
-void MySQLAdapterV8x::fill_declared_methods(TableSet& set) {
-  // A key's method matters where the engine has two (MEMORY, or a key reported as HASH); only the
-  // table's CREATE text tells the one the definition gave from the engine's default.
+bool MySQLAdapterV8x::has_keys(const MetaTable& table) {
+  if (!table.get_indexes().empty()) return true;
+  return std::any_of(table.get_columns().begin(), table.get_columns().end(),
+                     [](const auto& column) { return column->get_is_primary_key(); });
+}
+
+std::string MySQLAdapterV8x::show_create_query(const std::string& schema, const std::string& table) {
+  return "SHOW CREATE TABLE " + SqlText::quote_identifier(schema, '`') + "." + SqlText::quote_identifier(table, '`');
+}
+
+void MySQLAdapterV8x::fill_declared_methods(MetaTable& table) {
+  read_in_mode([&] {
+    TableSet set{table.get_schema(), table.get_name(), {{table.get_name(), &table}}};
+    fill_declared_methods(set, true);
+  });
+}
+
+void MySQLAdapterV8x::fill_declared_methods(TableSet& set, bool every) {
+  // Only the table's CREATE text tells a key's method that the definition gave ("USING BTREE" on
+  // InnoDB, "USING BTREE" or "USING HASH" on MEMORY) from the engine's own, which the catalogue
+  // reports alike: a copy keeps the key as it was declared. A fill reads it only where the engine
+  // has two methods (MEMORY, or a key reported as HASH), so that it costs the same queries for any
+  // number of tables and a table reads alone as with its schema; a caller that writes tables out
+  // again asks for every keyed table (fill_declared_methods of a table).
   for (auto& [name, table] : set.tables) {
     const std::string engine = MySQLCatalogue::upper(table->get_attribute_or("ENGINE"));
-    bool wanted = engine == "MEMORY" || engine == "HEAP";
+    bool wanted = every || engine == "MEMORY" || engine == "HEAP";
     for (const auto& index : table->get_indexes())
       if (MySQLCatalogue::upper(index->get_method()) == "HASH") wanted = true;
-    if (!wanted) continue;
-    auto create = query("SHOW CREATE TABLE " + SqlText::quote_identifier(set.schema, '`') + "." +
-                        SqlText::quote_identifier(table->get_name(), '`'));
+    if (!wanted || !has_keys(*table)) continue;
+    auto create = query(show_create_query(set.schema, table->get_name()));
     if (create.empty()) continue;
     const auto methods = MySQLCatalogue::declared_methods(create.text(1, 0));
     if (auto primary = methods.find("PRIMARY"); primary != methods.end() && !primary->second.empty())

@@ -198,8 +198,12 @@ MySQLBuilder::Strings MySQLBuilder::create_statements(MetaObject& meta_object, b
       if (auto* table = as<model::meta::MetaTable>(meta_object)) return build_table(*table, raw_types);
       break;
     case DbObject::VIEW:
-      if (auto* view = as<model::meta::MetaView>(meta_object))
-        return {use_schema(*view), build_view_script(*view, false)};
+      if (auto* view = as<model::meta::MetaView>(meta_object)) {
+        Strings statements = {use_schema(*view)};
+        for (auto& statement : in_sql_mode(*view, {build_view_script(*view, false)}))
+          statements.push_back(std::move(statement));
+        return statements;
+      }
       break;
     case DbObject::INDEX:
       if (auto* index = as<model::meta::MetaIndex>(meta_object)) return {build_index(*index)};

@@ -146,7 +146,8 @@ MySQLBuilder::Strings MySQLBuilder::patch_view(MetaView& view) const {
     statements.push_back("RENAME TABLE " + qualified(view, old_name) + " TO " + qualified(view, view.get_name()));
   for (const auto& entry : diff) {
     if (entry.first == "name") continue;
-    statements.push_back(build_view_script(view, true));
+    for (auto& statement : in_sql_mode(view, {build_view_script(view, true)}))
+      statements.push_back(std::move(statement));
     break;
   }
   return statements;
@@ -221,7 +222,7 @@ MySQLBuilder::Strings MySQLBuilder::event_statements(const MetaEvent& event, con
 MySQLBuilder::Strings MySQLBuilder::in_sql_mode(const MetaObject& object, Strings statements) const {
   // The mode decides how the body was read and how it runs (quotes, "||", strictness).
   const auto mode = object.get_attribute("SQL_MODE");
-  // A trigger keeps the character set it was made with; our text is sent in UTF-8, so another set
+  // An object keeps the character set it was made with; our text is sent in UTF-8, so another set
   // is taken only where the text reads the same in it.
   std::string client = object.get_attribute_or("CHARACTER_SET_CLIENT");
   std::string collation = object.get_attribute_or("COLLATION_CONNECTION");

@@ -67,7 +67,9 @@ MySQLBuilder::Strings MySQLBuilder::build_schema(MetaSchema& schema, bool raw_ty
       for (auto& statement : in_sql_mode(*routine, {build_routine(*routine)}))
         statements.push_back(std::move(statement));
   for (const auto& view : model::meta::MetaView::in_dependency_order(schema.get_views()))
-    if (view->is_filled()) statements.push_back(build_view_script(*view, false));
+    if (view->is_filled())
+      for (auto& statement : in_sql_mode(*view, {build_view_script(*view, false)}))
+        statements.push_back(std::move(statement));
   for (const auto& event : schema.get_events())
     if (event->is_filled() || !event->get_schedule().empty())
       for (auto& statement : in_sql_mode(*event, event_statements(*event, build_event(*event))))

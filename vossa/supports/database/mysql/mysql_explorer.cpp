@@ -9,6 +9,7 @@
 #include "qandro/contracts/provider_error.hpp"
 #include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/supports/database/mysql/mysql_catalogue.hpp"
+#include "vossa/supports/database/session_transaction.hpp"
 #include "vossa/supports/database/sql_text.hpp"
 
 namespace orvandel::vossa::supports::database::mysql {
@@ -264,9 +265,9 @@ void MySQLExplorer::exec_command(DbObject kind, const std::string&, const std::s
   if (kind != DbObject::USER || (command != "lock" && command != "unlock")) return;
   auto conn = connection();
   auto [user, host] = SqlText::split_account(object);
-  conn->execute_no_query("ALTER USER IF EXISTS " + MySQLCatalogue::literal(*conn, user) + "@" +
-                         MySQLCatalogue::literal(*conn, host) +
-                         (command == "lock" ? " ACCOUNT LOCK;" : " ACCOUNT UNLOCK;"));
+  SessionTransaction::execute_committing(*conn, "ALTER USER IF EXISTS " + MySQLCatalogue::literal(*conn, user) + "@" +
+                                                    MySQLCatalogue::literal(*conn, host) +
+                                                    (command == "lock" ? " ACCOUNT LOCK;" : " ACCOUNT UNLOCK;"));
 }
 
 std::shared_ptr<contracts::database::IConnection> MySQLExplorer::connection() const {

@@ -8,7 +8,7 @@
 #include "vossa/supports/log/default_formatter.hpp"
 #include "vossa/supports/log/simple_formatter.hpp"
 
-namespace formatter_test {
+namespace log_formatters_test {
 namespace {
 
 using orvandel::tests::ScopedTimeZone;
@@ -101,4 +101,4 @@ TEST(Formatter, FormatStampsTheCurrentLocalTime) {
 }
 
 }  // namespace
-}  // namespace formatter_test
+}  // namespace log_formatters_test

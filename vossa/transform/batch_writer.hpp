@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glibmm/refptr.h>
+
+#include "vossa/transform/difference_file.hpp"
+
+namespace orvandel::model::data {
+class TableModel;
+}
+namespace orvandel::model::meta {
+class MetaTable;
+}
+namespace orvandel::vossa::contracts::database {
+class IBuildable;
+class IConnection;
+}  // namespace orvandel::vossa::contracts::database
+
+namespace orvandel::vossa::transform {
+
+// The target table of a pair as its statements are built: the compared columns as read, how a row
+// is found, and the FLOAT columns read as the DOUBLE that holds them.
+struct TableWrite {
+  std::string schema, table;
+  // An empty model of the columns as read.
+  Glib::RefPtr<model::data::TableModel> read;
+  std::map<std::string, std::string> rounded;
+  const model::meta::MetaTable* meta = nullptr;
+  std::vector<std::size_t> key_positions;
+  bool found_by_key = false;
+  // The table held no row when compared: its rows go in as a bulk load.
+  bool was_empty = false;
+
+  // A model of `rows` (as read) that the builder writes statements from: FLOATs turned back into
+  // their own text, the table named, and the key flagged (none: every column finds a row).
+  Glib::RefPtr<model::data::TableModel> model_of(const std::vector<const RowTexts*>& rows) const;
+};
+
+// What writing a table's differences changed, counted by the rows the server says, and what stopped it.
+struct Written {
+  std::int64_t deleted = 0, updated = 0, inserted = 0;
+  std::string message;     // the server's
+  std::string failure;     // the message and the failing statement
+  bool atomic = false;     // written in one transaction
+  bool committed = false;  // and that transaction committed
+  bool cancelled = false;  // stopped by the user
+};
+
+// Writes the differences of one table pair in bounded batches: its DELETE statements, then its
+// UPDATE statements (one row each, found by the key or by all its columns, setting only the columns
+// that differ from the target's row), then its new rows: LOAD DATA where the session may send local
+// data inside a transaction, else multi-row INSERT statements under the server's packet limit. A table whose engine has
+// transactions is written in one, so a table that fails is left as it was. Updates that meet another row's unique value
+// (values swapped between rows) wait for the others; those still blocked by each other are written as a delete and an
+// insert.
+class BatchWriter {
+public:
+  // Rows of one batch, at most.
+  static constexpr std::size_t BATCH_ROWS = 2000;
+  // Bytes of rows one LOAD DATA sends, about.
+  static constexpr std::size_t LOAD_BYTES = 8 << 20;
+
+  BatchWriter(const contracts::database::IBuildable& builder, const TableWrite& table);
+
+  // Each statement of the differences whose versions `skipped` does not name, in the order they are
+  // written; the rows of one INSERT up to `insert_bytes` of SQL.
+  void statements(DifferenceFile& file, int skipped, std::size_t insert_bytes,
+                  const std::function<void(std::string&&)>& each) const;
+
+  // Writes them on `target`. `cancelled` is asked between statements; `progress` hears the rows
+  // written so far.
+  Written write(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
+                std::size_t statement_bytes, const std::function<bool()>& cancelled,
+                const std::function<void(std::size_t)>& progress) const;
+
+private:
+  struct Run;
+  // One writing, with new rows as a bulk load or not; `refused` tells that a bulk load was refused
+  // (the table is then as it was).
+  Written write_once(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
+                     std::size_t statement_bytes, const std::function<bool()>& cancelled,
+                     const std::function<void(std::size_t)>& progress, bool bulk, bool& refused) const;
+  using Entries = std::vector<DifferenceFile::Entry>;
+  // Reads the entries of `version` in batches of BATCH_ROWS, calling `each(entries)` for each;
+  // stops when `each` says false.
+  static void batches(DifferenceFile& file, int version, const std::function<bool(const Entries&)>& each);
+  // The DELETE or UPDATE statement of each entry (empty where an update sets nothing).
+  std::vector<std::string> row_statements(const Entries& entries, int version) const;
+  // An INSERT's head, and the values tuple of a source row.
+  std::string insert_head() const;
+  std::string values_of(const RowTexts& row) const;
+  // Statements of many rows of a table whose rows are found by key: DELETE ... WHERE key IN (...),
+  // and an UPDATE joined on the key with a derived table of the new values, per set of columns that
+  // differ; each up to about `bytes`.
+  struct Grouped {
+    std::string sql;
+    std::vector<std::size_t> rows;  // the entries it writes
+  };
+  std::vector<Grouped> grouped_statements(const Entries& entries, int version, std::size_t bytes) const;
+  // The rows of `entries` at `rows`, one statement each.
+  bool write_each(Run& run, const Entries& entries, const std::vector<std::size_t>& rows, int version) const;
+  void write_rows(Run& run, DifferenceFile& file, int version) const;
+  void write_stalled(Run& run) const;
+  void write_inserts(Run& run, DifferenceFile& file) const;
+  std::string load_statement(contracts::database::IConnection& target) const;
+  void append_line(std::string& lines, const RowTexts& row) const;
+  bool insert_rows(Run& run, const std::vector<RowTexts>& rows) const;
+  bool load_rows(Run& run, const std::string& load, const std::string& lines, const std::vector<RowTexts>& rows) const;
+
+  const contracts::database::IBuildable& m_builder;
+  const TableWrite& m_table;
+};
+
+}  // namespace orvandel::vossa::transform
