@@ -122,7 +122,8 @@ protected:
   std::vector<std::string> offered_when(CompletionProvider& provider,
                                         const std::function<bool(const std::vector<std::string>&)>& ready) {
     std::vector<std::string> names;
-    tests::iterate_for(std::chrono::milliseconds(200));
+    // The engine's update for the last key is queued on the main loop.
+    tests::settle();
     iterate_until([&] {
       names.clear();
       GListModel* store = G_LIST_MODEL(provider.get_store());
@@ -213,7 +214,7 @@ TEST_F(CompletionGui, ASnippetExpandsWithItsPlaceholdersAsTabStops) {
 TEST_F(CompletionGui, NoSnippetIsOfferedBeforeAWordIsTyped) {
   auto& provider = completion().get_snippet_provider();
   type("SELECT 1;");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  tests::settle();
   EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(provider.get_store())), 0u);
   type(" upd");
   const auto names = offered(provider, "UPDATE_ROWS");
@@ -227,7 +228,7 @@ TEST_F(CompletionGui, NothingIsOfferedInsideAStringOrAComment) {
     SCOPED_TRACE(typed);
     m_view->set_text("");
     type(typed);
-    tests::iterate_for(std::chrono::milliseconds(300));
+    tests::settle();
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(names.get_store())), 0u);
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(snippets.get_store())), 0u);
   }
@@ -254,7 +255,7 @@ TEST_F(CompletionGui, TheCallTipShowsTheSignatureWithTheCurrentArgument) {
 
   // Without an entry for the callee no tip opens.
   type(" + NOPE(");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  tests::settle();
   EXPECT_FALSE(tip.is_visible());
 }
 

@@ -10,6 +10,8 @@
 #include <pangomm/layout.h>
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::objects::refused_cells_focus_gui_test {
 namespace {
@@ -83,7 +85,8 @@ protected:
     LoopGaps gaps;
     const bool ended = tests::press_keys("ctrl+v") &&
                        tests::iterate_until([&] { return !cell->get_editing(); }, std::chrono::seconds(60));
-    tests::iterate_for(std::chrono::milliseconds(100));
+    // What the paste left queued runs too: a long pause there counts.
+    tests::settle();
     pause = gaps.longest();
     return ended;
   }
@@ -168,7 +171,6 @@ TEST_F(RefusedCellsFocus, PastedCellsTheColumnRefusesStayMarkedUntilMendedAndSav
   EXPECT_TRUE(marked(grid, next, f));
   EXPECT_NE(grid.get_read_only_notice().raw().find("(3 cells refused"), std::string::npos)
       << grid.get_read_only_notice();
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "grid-refused-cells");
   ASSERT_TRUE(press(grid, "Save"));
   ASSERT_TRUE(tests::iterate_until([&] { return !boxes().empty(); }));
@@ -254,7 +256,8 @@ TEST_F(RefusedCellsFocus, ATypedRefusalIsToldUnderTheRowsAndLeavesNothingPending
   auto& window = m_workspace->window();
   window.set_default_size(360, 600);
   ASSERT_TRUE(tests::iterate_until([&] { return window.get_width() < 1000; }));
-  tests::iterate_for(std::chrono::milliseconds(300));
+  // Laid out at the new width.
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(window.gobj())));
   auto* shown = Glib::wrap(GTK_LABEL(label));
   int width = 0, height = 0;
   shown->get_layout()->get_pixel_size(width, height);
@@ -306,7 +309,7 @@ TEST_F(RefusedCellsFocus, TenMegabytesPastedKeepTheWindowResponsive) {
     gaps.restart();
     ASSERT_TRUE(tests::press_keys("ctrl+v"));
     ASSERT_TRUE(tests::iterate_until([&] { return marked(grid, row, column); }, std::chrono::seconds(60)));
-    tests::iterate_for(std::chrono::milliseconds(100));
+    tests::settle();
     EXPECT_LT(gaps.longest().count(), 500);
     EXPECT_EQ(grid.get_read_only_notice().raw().substr(0, notice.size()), notice);
 
