@@ -70,7 +70,8 @@ protected:
   // Runs an SQL fill and waits for its callback; the fill's error, if any, is rethrown.
   template <class Start> void await(Start start) {
     std::shared_ptr<vossa::foundation::AsyncResult<void>> result;
-    ASSERT_TRUE(tests::await_callback(start, [&](const auto& r) { result = r; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(tests::await_callback(
+        start, [&](const auto& r) { result = r; }, std::chrono::seconds(10)));
     IMetaLoader::fill_finish(result);
   }
 };

@@ -43,11 +43,10 @@ inline model::data::ColumnPtr column(const std::string& name, model::data::DataT
 inline std::string clipboard_text() {
   std::string text;
   auto clipboard = Gdk::Display::get_default()->get_clipboard();
-  EXPECT_TRUE(await_callback([&](auto callback) { clipboard->read_text_async(callback); },
-                             [&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-                               text = clipboard->read_text_finish(result);
-                             },
-                             std::chrono::seconds(10)));
+  EXPECT_TRUE(
+      await_callback([&](auto callback) { clipboard->read_text_async(callback); },
+                     [&](const Glib::RefPtr<Gio::AsyncResult>& result) { text = clipboard->read_text_finish(result); },
+                     std::chrono::seconds(10)));
   return text;
 }
 

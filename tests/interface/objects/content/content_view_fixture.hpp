@@ -72,9 +72,8 @@ protected:
 
   // Waits for every call queued on the page's connection, and their callbacks, to have run.
   void drain() {
-    ASSERT_TRUE(await_callback(
-        [&](auto callback) { m_connection->run_async<bool>([] { return true; }, callback); }, [](const auto&) {},
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(await_callback([&](auto callback) { m_connection->run_async<bool>([] { return true; }, callback); },
+                               [](const auto&) {}, std::chrono::seconds(20)));
   }
 
   // The first line of a query's answer.
