@@ -417,7 +417,6 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   GtkWidget* name_entry = name_row(model_row);
   ASSERT_NE(name_entry, nullptr);
   gtk_editable_set_text(GTK_EDITABLE(name_entry), "fake-model-1");
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*dialog, "assistant-offline-setup");
   dialog->close();
   const bool listed = tests::iterate_until(
@@ -489,7 +488,6 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
   adw_combo_row_set_selected(page->get_combo_provider(), 1);
   EXPECT_EQ(m_settings->get_assistant()->get_default_provider(), "ollama");
   EXPECT_EQ(choices(page->get_combo_model()), std::vector<std::string>{"fake-model-1"});
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*dialog, "assistant-offered-at-once");
 
   // Chosen in the pane while the preferences are still open.

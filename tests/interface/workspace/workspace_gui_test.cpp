@@ -263,7 +263,6 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   ASSERT_TRUE(settled(pane));
   EXPECT_EQ(child_names(customers).back(), "vip");
 
-  tests::iterate_for(std::chrono::milliseconds(300));
   Screenshot::save_png(*m_windows.front(), "workspace_tree");
 
   // Zen mode hides the toolbar and says it was shown; the second toggle brings it back.
@@ -1317,7 +1316,6 @@ TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeI
   EXPECT_EQ(label("Select encoding"), "UTF-8");
   left->set_active(true);
   workspace.update_statusbar();
-  tests::iterate_for(std::chrono::milliseconds(300));
   Screenshot::save_png(*m_windows.front(), "workspace_statusbar");
 
   // A page that runs no SQL hides every editor control, and the settings leave it alone.

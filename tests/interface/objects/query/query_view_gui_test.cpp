@@ -55,7 +55,6 @@ TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
   auto* first = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->get_model_active()->get_n_rows(), 2u);
-  tests::iterate_for(std::chrono::milliseconds(200));
   save_png(m_workspace->window(), "query-view-two-results");
 
   // A later run with one table result reloads page 1 and leaves page 2 as it was.
@@ -134,7 +133,6 @@ TEST_F(QueryViewTest, AFailedRunShowsItsMessagesAndDimsTheEarlierRows) {
   EXPECT_TRUE(focus_in_editor());
   tests::iterate_for(std::chrono::milliseconds(200));
   book.set_current_page(1);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(m_workspace->window(), "query-view-earlier-rows");
 
   // A run with one result renews page 1 only; a run without rows shows its counts.
@@ -166,7 +164,6 @@ TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
     return count;
   };
   EXPECT_EQ(runs(), 1u);
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(m_workspace->window(), "query-view-running");
 
   gtk_widget_activate(GTK_WIDGET(stop.gobj()));
@@ -602,7 +599,6 @@ TEST_F(QueryViewTest, StopEndsTheRunningStatementOnTheServer) {
   // Gone from the server too, and what came after it never ran.
   EXPECT_TRUE(tests::iterate_until([&] { return sleeping() == "0\n"; }));
   EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM s"), "0\n");
-  tests::iterate_for(std::chrono::milliseconds(200));
   save_png(m_workspace->window(), "query-view-stopped");
   // The page runs again as before.
   run("SELECT 5 AS five");
@@ -681,7 +677,6 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   // statement, which would take minutes to read to its end, is stopped on the server.
   start("SELECT a.i, b.i AS j FROM n a JOIN n b");
   ASSERT_TRUE(grid->get_fetching());
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(window, "query-view-fetching");
   gtk_widget_activate(tests::find_button(GTK_WIDGET(grid->gobj()), "Stop"));
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));
