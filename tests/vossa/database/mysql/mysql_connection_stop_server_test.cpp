@@ -29,6 +29,13 @@ protected:
   std::shared_ptr<orvandel::model::setting::Server> profile() const {
     return orvandel::tests::test_profile(account(), database(), m_log.uuid());
   }
+  // The test's profile, reached through `proxy`.
+  std::shared_ptr<orvandel::model::setting::Server> profile_through(const orvandel::tests::StallProxy& proxy) const {
+    auto server = profile();
+    server->set_host("127.0.0.1");
+    server->set_port(static_cast<std::uint16_t>(proxy.port()));
+    return server;
+  }
   std::shared_ptr<MySQLConnection> open(std::shared_ptr<orvandel::model::setting::Server> server = nullptr) {
     auto connection = MySQLConnection::create();
     connection->open(server ? server : profile(), nullptr);
@@ -112,9 +119,7 @@ TEST_F(StoppingStatements, CancellingARunningCallStopsItsStatement) {
 // forgets a kill for a session that runs nothing, so the statement must be stopped once it comes.
 TEST_F(StoppingStatements, AStatementStoppedOnItsWayStopsWhenItReachesTheServer) {
   orvandel::tests::StallProxy proxy(account().host, account().port);
-  auto server = profile();
-  server->set_host("127.0.0.1");
-  server->set_port(static_cast<std::uint16_t>(proxy.port()));
+  auto server = profile_through(proxy);
   auto connection = open(server);
   const std::string kill = "SQL: KILL QUERY " + std::to_string(connection->get_provider()->get_thread_id());
   proxy.hold_at("SLEEP(120)");
@@ -151,9 +156,7 @@ TEST_F(StoppingStatements, CloseNeverWaitsForARunningStatement) {
 
 TEST_F(StoppingStatements, AServerThatStopsAnsweringIsLeftOnThisSide) {
   orvandel::tests::StallProxy proxy(account().host, account().port);
-  auto server = profile();
-  server->set_host("127.0.0.1");
-  server->set_port(static_cast<std::uint16_t>(proxy.port()));
+  auto server = profile_through(proxy);
   auto stopped = open(server);
   auto closed = open(server);
   std::shared_ptr<AsyncResult<orvandel::model::data::ValuePtr>> stopped_outcome, closed_outcome;
