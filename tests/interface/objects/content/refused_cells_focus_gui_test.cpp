@@ -2,6 +2,10 @@
 // cells and buttons, keys from the display's keyboard): every refused cell stays marked until it is
 // mended or the edits are discarded, Save names it and writes nothing, the notice is read under the
 // rows at any width, and a file pasted into a cell never stops the window.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
 #include <adwaita.h>
 #include <gdkmm/clipboard.h>
 #include <glibmm/main.h>
@@ -16,15 +20,19 @@
 namespace orvandel::interface::objects::refused_cells_focus_gui_test {
 namespace {
 
-// The longest time the main loop went without turning while it was watched.
+// The longest time the main loop went without turning while it was watched, less the time its
+// thread waited for a processor meanwhile: a loaded machine stretches every pause by that wait, and
+// only what the program did (worked or blocked) is its own.
 class LoopGaps {
 public:
   LoopGaps() {
     m_tick = Glib::signal_timeout().connect(
         [this] {
           const auto now = std::chrono::steady_clock::now();
-          m_longest = std::max(m_longest, now - m_last);
+          const auto queued = waited();
+          m_longest = std::max(m_longest, (now - m_last) - (queued - m_queued));
           m_last = now;
+          m_queued = queued;
           return true;
         },
         5, Glib::PRIORITY_HIGH);
@@ -32,13 +40,23 @@ public:
   ~LoopGaps() { m_tick.disconnect(); }
   void restart() {
     m_last = std::chrono::steady_clock::now();
+    m_queued = waited();
     m_longest = {};
   }
   std::chrono::milliseconds longest() const { return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest); }
 
 private:
+  // How long this thread has waited to run, in all (the kernel's scheduler statistics).
+  static std::chrono::nanoseconds waited() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long running = 0, waiting = 0;
+    stat >> running >> waiting;
+    return std::chrono::nanoseconds(waiting);
+  }
+
   sigc::connection m_tick;
   std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+  std::chrono::nanoseconds m_queued = waited();
   std::chrono::steady_clock::duration m_longest{};
 };
 
