@@ -17,10 +17,13 @@ bool xdotool(const std::vector<std::string>& args) {
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   GPid pid = 0;
-  if (!g_spawn_async(
-          nullptr, const_cast<gchar**>(argv.data()), nullptr,
-          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
-          nullptr, nullptr, &pid, nullptr))
+  // Descriptors left open let GLib spawn without a fork: a fork copies the test's page tables and
+  // makes its next writes fault, a pause of the main loop that a test of the program's own pauses
+  // would count.
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
+                     nullptr, nullptr, &pid, nullptr))
     return false;
   struct Outcome {
     int status = -1;
