@@ -113,9 +113,12 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   const auto outside = point_outside(display, window);
   // Other programs' windows may lie on the same display (tests run side by side): the press goes
   // only once this window is the one under the pointer.
+  // A window just shown or grown gets its size on the display with a frame of its own: until then
+  // what lies past its old size is another window's.
   bool ours = false;
   Window under = 0;
-  for (int attempt = 0; attempt < 50 && !ours; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ours && std::chrono::steady_clock::now() < deadline) {
     XRaiseWindow(display, window);
     XSync(display, False);
     // The pointer comes in from outside the window, as a hand moves it there: after a menu closed
@@ -128,7 +131,7 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
     unsigned mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &under, &root_x, &root_y, &child_x, &child_y, &mask);
     ours = under == window;
-    if (!ours) iterate_for(std::chrono::milliseconds(20));
+    if (!ours) frame_painted(widget);
   }
   if (!ours) {
     XWindowAttributes own{}, other{};
