@@ -16,6 +16,11 @@ bool iterate_until(const std::function<bool()>& done, std::chrono::milliseconds 
   return true;
 }
 
+bool settle(std::chrono::milliseconds limit) {
+  auto context = Glib::MainContext::get_default();
+  return iterate_until([&] { return !context->pending(); }, limit);
+}
+
 void iterate_for(std::chrono::milliseconds span) {
   auto context = Glib::MainContext::get_default();
   auto deadline = std::chrono::steady_clock::now() + span;

@@ -84,6 +84,12 @@ void StallProxy::cut_at(const std::string& text, bool deliver, bool refuse) {
   m_cut = false;
 }
 
+void StallProxy::hold_at(const std::string& text) {
+  std::lock_guard lock(m_lock);
+  m_hold_text = text;
+  m_release = false;
+}
+
 bool StallProxy::accept_again() {
   std::lock_guard lock(m_lock);
   if (m_listener < 0) m_listener = listen_on(m_port);
@@ -105,6 +111,9 @@ void StallProxy::run() {
     int server;
     // The client's packet went to the server; its answer goes nowhere.
     bool cutting = false;
+    // What the client sent from the held packet on, not relayed yet.
+    bool holding = false;
+    std::string held;
   };
   std::vector<Pair> pairs;
   std::vector<int> held;
@@ -115,6 +124,14 @@ void StallProxy::run() {
       std::lock_guard lock(m_lock);
       listener = m_listener;
     }
+    if (m_release)
+      for (auto& pair : pairs)
+        if (pair.holding) {
+          // A failed send shows as the pair's hang-up below.
+          send_all(pair.server, pair.held.data(), static_cast<ssize_t>(pair.held.size()));
+          pair.held.clear();
+          pair.holding = false;
+        }
     std::vector<pollfd> watched{{listener, POLLIN, 0}};
     if (!stalled)
       for (const auto& pair : pairs) {
@@ -128,7 +145,7 @@ void StallProxy::run() {
       const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
         const int server = stalled ? -1 : connect_to(m_host, m_target);
-        if (server >= 0) open.push_back({client, server, false});
+        if (server >= 0) open.push_back({client, server, false, false, {}});
         else held.push_back(client);
       }
     }
@@ -151,6 +168,15 @@ void StallProxy::run() {
         }
         if (got > 0 && side == 0) {
           std::unique_lock lock(m_lock);
+          if (!m_hold_text.empty() && std::string_view(buffer, got).find(m_hold_text) != std::string_view::npos) {
+            m_hold_text.clear();
+            m_holding = true;
+            pairs[i].holding = true;
+          }
+          if (pairs[i].holding) {
+            pairs[i].held.append(buffer, static_cast<std::size_t>(got));
+            continue;
+          }
           if (!m_cut_text.empty() && std::string_view(buffer, got).find(m_cut_text) != std::string_view::npos) {
             m_cut_text.clear();
             if (!m_deliver) {

@@ -34,6 +34,12 @@ public:
   void cut_at(const std::string& text, bool deliver, bool refuse = false);
   // Whether the cut asked for has happened.
   bool get_cut() const { return m_cut; }
+  // Holds back the packet from the client that next holds `text`, and what that client sends after
+  // it, until release(): a statement sent that the server has not got yet.
+  void hold_at(const std::string& text);
+  // Whether such a packet is held.
+  bool get_holding() const { return m_holding; }
+  void release() { m_release = true; }
   // Takes new connections again on the same port after a refusing cut; true once it listens.
   bool accept_again();
 
@@ -53,6 +59,9 @@ private:
   bool m_deliver = false;
   bool m_refuse = false;
   std::atomic<bool> m_cut{false};
+  std::string m_hold_text;
+  std::atomic<bool> m_holding{false};
+  std::atomic<bool> m_release{false};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };

@@ -65,7 +65,23 @@ void ListPage::reveal_row(guint position) {
   if (!item || !item->get_object()) return;
   auto object = item->get_object();
   auto frames = std::make_shared<int>(0);
-  m_view.add_tick_callback([this, object, position, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+  // The keyboard the user had when the row was asked for: on a busy machine the row comes in sight
+  // late, and by then the user may have gone on to another cell or another page.
+  auto* root = m_view.get_root();
+  auto* focus = root ? root->get_focus() : nullptr;
+  std::shared_ptr<GObject> had(focus ? G_OBJECT(g_object_ref(focus->gobj())) : nullptr, [](GObject* held) {
+    if (held) g_object_unref(held);
+  });
+  // A page left meanwhile shows no cell to edit.
+  auto left = std::make_shared<sigc::connection>();
+  *left = m_view.signal_unmap().connect([left] { left->disconnect(); });
+  m_view.add_tick_callback([this, object, position, frames, had, left](const Glib::RefPtr<Gdk::FrameClock>&) {
+    auto* now = m_view.get_root() ? m_view.get_root()->get_focus() : nullptr;
+    const bool elsewhere = now && G_OBJECT(now->gobj()) != had.get() && (now == &m_view || now->is_ancestor(m_view));
+    if (!left->connected() || elsewhere) {
+      left->disconnect();
+      return false;
+    }
     // The row's cells may exist before the list has scrolled to them: they edit once in sight.
     auto* cell = text_cell_of(m_view, object);
     double x = 0, y = 0;
@@ -73,6 +89,7 @@ void ListPage::reveal_row(guint position) {
                           cell->translate_coordinates(m_view, 0, 0, x, y) && y >= 0 &&
                           y + cell->get_height() <= m_view.get_height();
     if (cell && (in_sight || *frames >= 30)) {
+      left->disconnect();
       cell->begin_edit();
       return false;
     }
@@ -82,7 +99,9 @@ void ListPage::reveal_row(guint position) {
         gtk_widget_activate_action(child->gobj(), "list.scroll-to-item", "u", position);
         break;
       }
-    return ++*frames <= 30;
+    if (++*frames <= 30) return true;
+    left->disconnect();
+    return false;
   });
 }
 

@@ -427,9 +427,25 @@ void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& ch
         g_ascii_strncasecmp(choice.text.c_str(), typed.c_str(), typed.size()) == 0 &&
         (!best || choice.text.size() < best->size()))
       best = &choice.text;
-  if (!best || *best == typed) return;
-  entry.set_text(*best);
-  entry.select_region(length, -1);
+  if (best) {
+    if (*best == typed) return;
+    entry.set_text(*best);
+    entry.select_region(length, -1);
+    return;
+  }
+  // Keys that came together (a busy machine, a quick hand) are completed as one text: a choice typed
+  // in full before the rest still takes its spelling, as it does typed a key at a time.
+  std::size_t word = 0;
+  while (word < typed.size() && (g_ascii_isalnum(typed[word]) || typed[word] == '_')) ++word;
+  if (word == 0 || word == typed.size()) return;
+  for (const auto& choice : choices)
+    if (!choice.heading && choice.text.size() == word &&
+        g_ascii_strncasecmp(choice.text.c_str(), typed.c_str(), word) == 0) {
+      if (typed.compare(0, word, choice.text) == 0) return;
+      entry.set_text(choice.text + typed.substr(word));
+      entry.set_position(-1);
+      return;
+    }
 }
 
 // A text entry cell; with `on_icon`, the secondary icon `icon` (with `tooltip` when there is one)

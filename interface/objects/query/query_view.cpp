@@ -205,17 +205,20 @@ void QueryView::set_introduction(const std::string& introduction) {
 
 // ---- The bound file ----
 
-void QueryView::set_filename(const std::string& path) {
+void QueryView::set_filename(const std::string& path) { bind_file(path, true); }
+
+void QueryView::bind_file(const std::string& path, bool load) {
   m_filename = path;
   panel_widget_set_title(panel_gobj(), Glib::path_get_basename(path).c_str());
   if (Glib::file_test(path, Glib::FileTest::EXISTS)) {
     // The file comes in from the main loop's next turn: a backup restored at once (the layout
     // reopening a page with unsaved text) takes its place instead of pouring into the same buffer.
     m_file_load.disconnect();
-    m_file_load = Glib::signal_idle().connect([this, path] {
-      load_bound_file(path);
-      return false;
-    });
+    if (load)
+      m_file_load = Glib::signal_idle().connect([this, path] {
+        load_bound_file(path);
+        return false;
+      });
     watch_file();
   } else {
     if (m_monitor) m_monitor->cancel();
@@ -411,7 +414,9 @@ void QueryView::transfer_file(bool saving, const std::string& path, AsyncCallbac
     try {
       if (saving) m_editor->save_finish(result);
       else m_editor->load_finish(result);
-      set_filename(path);
+      // The editor holds the file's text already: read again, it would come over what is typed
+      // meanwhile.
+      bind_file(path, false);
       set_modified(false);
       signal_changed().emit();
       executor::SqlFileChooser::add_recent(path);

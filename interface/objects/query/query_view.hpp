@@ -128,6 +128,8 @@ private:
   explicit QueryView(const Glib::RefPtr<Gtk::Builder>& builder);
 
   void watch_file();
+  // Binds the page to `path`, reading the file into the editor (`load`) when it exists.
+  void bind_file(const std::string& path, bool load);
   void load_bound_file(const std::string& path);
   // Runs `next` now, or once the bound file's load on its way is in.
   void after_file_load(std::function<void()> next);

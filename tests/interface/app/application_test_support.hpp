@@ -64,7 +64,6 @@ protected:
     EXPECT_TRUE(tests::iterate_until([&] { return (question = question_over(window)) != nullptr; }));
     if (!question) return {};
     if (!screenshot.empty()) {
-      tests::iterate_for(std::chrono::milliseconds(300));
       save_png(*question, screenshot);
     }
     std::string text = adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(question->gobj()));

@@ -86,7 +86,6 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     EXPECT_EQ(window->get_visible_page(), "connections");
     auto selection = window->get_starter()->get_selection();
     ASSERT_EQ(selection->get_n_items(), 1u);
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_connections");
 
     // The version notice shows the announced version as it reads.
@@ -266,7 +265,6 @@ TEST_F(Application, AWorksheetSavedAtTheQuitComesBackNamedByItsFile) {
               }));
               bound = view->get_filename();
               title = panel_widget_get_title(view->panel_gobj());
-              tests::iterate_for(std::chrono::milliseconds(300));
               save_png(*window, "worksheet_named_by_its_file");
               window->close();
             }),
@@ -294,7 +292,6 @@ TEST_F(Application, FilesDroppedOnTheConnectionsPageAreAnsweredOnce) {
     EXPECT_NE(std::string(adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(notice->gobj()))).find("SQLite"),
               std::string::npos);
     EXPECT_STREQ(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(notice->gobj())), "MUSIC.DB");
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*notice, "connections_drop_notice");
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(notice->gobj()), "close");
     EXPECT_EQ(helpers::ServiceHelper::servers()->unite_servers().size(), profiles);
@@ -598,7 +595,6 @@ TEST_F(Application, ShortcutChangedInPreferencesIsSavedAndAppliedAtTheNextStart)
     EXPECT_TRUE(preferences->shortcut_key_press_handler(year[0], GDK_KEY_BackSpace, GdkModifierType(0)));
     EXPECT_EQ(app.get_accels_for_action("workbench.tab_close_all"), std::vector<Glib::ustring>{"<Control><Alt>F12"});
     EXPECT_TRUE(app.get_accels_for_action("datagrid.value_year").empty());
-    tests::iterate_for(std::chrono::milliseconds(200));
     save_png(*preferences, "preferences_shortcut_changed");
     preferences->close();
     EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
@@ -673,7 +669,6 @@ TEST_F(Application, SettingsAndProfilesAreTheSharedServicesAndTheDialogsOpen) {
     ASSERT_TRUE(
         tests::iterate_until([&] { return (preferences = toplevel_of<setting::PreferencesDialog>()) != nullptr; }));
     EXPECT_NE(preferences->get_row("switch_usage_events"), nullptr);
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*preferences, "preferences_from_workbench");
     preferences->close();
     EXPECT_TRUE(tests::iterate_until([&] { return toplevel_of<setting::PreferencesDialog>() == nullptr; }));
@@ -734,7 +729,6 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
           return first && first->get_expanded() && !pane.is_loading() && first->get_child_row(0);
         },
         std::chrono::seconds(20)));
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_window_workspace");
 
     // Closing the tab gives the hold back and the connection is forgotten.
@@ -1042,7 +1036,6 @@ TEST_F(Application, TheMainRoadRunsTypedStatementsIntoResultTabs) {
     EXPECT_EQ(window->get_current_worksheet(), view);
     EXPECT_TRUE(book.get_mapped());
     EXPECT_TRUE(book.get_nth_page(book.get_current_page())->get_mapped());
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "main_road_results");
 
     gtk_text_buffer_set_text(buffer, ("SELECT * FROM `" + db + "`.`no_such_table`;").c_str(), -1);

@@ -79,7 +79,6 @@ TEST_F(Application, QuitAndSaveWritesAPendingRowEditOnlyWhenTheUserSaysSo) {
       // Nothing was written while the user was asked.
       EXPECT_EQ(stored(), "Speedy\n");
       if (answer == "write") {
-        tests::iterate_for(std::chrono::milliseconds(300));
         save_png(*question, "quit_pending_row_edit");
       }
       ASSERT_TRUE(tests::pointer_click(

@@ -229,7 +229,6 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   // Token limits stay within what the record holds.
   GtkWidget* row = m_page->get_row(m_page->get_provider_group("openai"), "model:o1.mini.2024");
   ASSERT_NE(row, nullptr);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_window, "assistant-setting-page");
 
   // Removing a provider drops its group and its record.

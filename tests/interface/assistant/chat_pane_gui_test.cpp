@@ -1,5 +1,7 @@
 #include "interface/assistant/chat_pane.hpp"
 
+#include <memory>
+
 #include <adwaita.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -156,7 +158,7 @@ protected:
     return dialog;
   }
   // Lets the pane draw what it holds, for a picture.
-  void settle() { tests::iterate_for(std::chrono::milliseconds(300)); }
+  void settle() { tests::frame_painted(GTK_WIDGET(m_window->gobj())); }
   std::string output() { return text_of(GTK_TEXT_BUFFER(m_pane->get_host_editor().buffer)); }
   // The names of the output's tags on the first character of `part`.
   std::string tags_at(const std::string& part) {
@@ -180,9 +182,7 @@ protected:
   }
   // Asks and waits for the end of the answer.
   void ask(const std::string& prompt) {
-    bool done = false;
-    m_pane->ask_async(prompt, [&](const auto&) { done = true; });
-    EXPECT_TRUE(tests::iterate_until([&] { return done; }));
+    EXPECT_TRUE(tests::await_callback([&](auto callback) { m_pane->ask_async(prompt, callback); }, [](const auto&) {}));
   }
 
   tests::ScratchFolder m_logs;
@@ -206,8 +206,8 @@ TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
   EXPECT_EQ(pane.get_label_summary().get_text(), "AI Model: [Fake OpenAI] fake-model-2");
   EXPECT_EQ(pane.get_stack().get_visible_child_name(), "welcome");
 
-  bool done = false;
-  pane.ask_async("List the orders", [&](const auto&) { done = true; });
+  auto done = std::make_shared<bool>(false);  // a late callback after a failed wait finds it
+  pane.ask_async("List the orders", [done](const auto&) { *done = true; });
   EXPECT_EQ(pane.get_stack().get_visible_child_name(), "output");
   ASSERT_TRUE(tests::iterate_until([&] { return contains(output(), "SELECT id FROM orders;") && m_server.holding(); }));
   EXPECT_FALSE(contains(output(), "Done."));
@@ -215,7 +215,7 @@ TEST_F(ChatPaneTest, StreamedAnswerShowsAsItArrives) {
   settle();
   save_png(*m_window, "chat-pane-streaming");
   m_server.release();
-  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  ASSERT_TRUE(tests::iterate_until([&] { return *done; }));
   settle();
   save_png(*m_window, "chat-pane-answer");
 
@@ -313,8 +313,8 @@ TEST_F(ChatPaneTest, AnAnswerInManySmallEventsIsDrawnAsTheWholeAnswerIsAndFollow
   int insertions = 0;
   const gulong counting = g_signal_connect_swapped(pane.get_host_editor().buffer, "insert-text",
                                                    G_CALLBACK(+[](int* count) { ++*count; }), &insertions);
-  bool done = false;
-  pane.ask_async("Pieces", [&](const auto&) { done = true; });
+  auto done = std::make_shared<bool>(false);
+  pane.ask_async("Pieces", [done](const auto&) { *done = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding(); }));
   auto* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pane.get_host_editor().editor));
   const auto at_end = [adjustment] {
@@ -324,7 +324,7 @@ TEST_F(ChatPaneTest, AnAnswerInManySmallEventsIsDrawnAsTheWholeAnswerIsAndFollow
   EXPECT_TRUE(tests::iterate_until([&] { return gtk_adjustment_get_value(adjustment) > 0 && at_end(); }));
   gtk_adjustment_set_value(adjustment, 0);
   m_server.release();
-  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  ASSERT_TRUE(tests::iterate_until([&] { return *done; }));
   g_signal_handler_disconnect(pane.get_host_editor().buffer, counting);
   EXPECT_EQ(tagged_answer(GTK_TEXT_BUFFER(pane.get_host_editor().buffer)), expected);
   EXPECT_EQ(pane.get_conversation().back()->get_content(), whole);
@@ -417,7 +417,6 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   GtkWidget* name_entry = name_row(model_row);
   ASSERT_NE(name_entry, nullptr);
   gtk_editable_set_text(GTK_EDITABLE(name_entry), "fake-model-1");
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*dialog, "assistant-offline-setup");
   dialog->close();
   const bool listed = tests::iterate_until(
@@ -432,12 +431,12 @@ TEST_F(ChatPaneTest, ALocalServiceIsSetUpAndAskedWithNoNetwork) {
   FakeAiServer::Script script;
   script.hold_after = 2;
   local.set_script(script);
-  bool done = false;
-  pane.ask_async("Hello?", [&](const auto&) { done = true; });
+  auto done = std::make_shared<bool>(false);
+  pane.ask_async("Hello?", [done](const auto&) { *done = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return contains(output(), "Hello from") && local.holding(); }));
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(*done);
   local.release();
-  ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+  ASSERT_TRUE(tests::iterate_until([&] { return *done; }));
   EXPECT_TRUE(contains(output(), "Hello from the service.")) << output();
   EXPECT_EQ(local.requests().back().path, "/v1/chat/completions");
   settle();
@@ -489,7 +488,6 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
   adw_combo_row_set_selected(page->get_combo_provider(), 1);
   EXPECT_EQ(m_settings->get_assistant()->get_default_provider(), "ollama");
   EXPECT_EQ(choices(page->get_combo_model()), std::vector<std::string>{"fake-model-1"});
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*dialog, "assistant-offered-at-once");
 
   // Chosen in the pane while the preferences are still open.
@@ -524,11 +522,12 @@ TEST_F(ChatPaneTest, StopEndsTheTransfer) {
   script.hold_after = 1;
   m_server.set_script(script);
   auto& pane = open_pane();
-  bool done = false;
-  pane.ask_async("Long answer please", [&](const auto&) { done = true; });
+  // Shared with the callback: a late one after a failed wait finds it.
+  auto done = std::make_shared<bool>(false);
+  pane.ask_async("Long answer please", [done](const auto&) { *done = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return m_server.holding() && contains(output(), "Hello"); }));
   tests::click(GTK_WIDGET(pane.get_button_stop().gobj()));
-  ASSERT_TRUE(tests::iterate_until([&] { return done; }, std::chrono::seconds(2)));
+  ASSERT_TRUE(tests::iterate_until([&] { return *done; }));
   EXPECT_TRUE(contains(output(), "The request was cancelled.\n"));
   EXPECT_TRUE(tests::iterate_until([&] { return m_server.abandoned() == 1; }));
   EXPECT_EQ(m_server.completed(), 0);

@@ -165,7 +165,6 @@ TEST_F(Picker, TheWorksheetsDatabaseComesFirstAndEveryOtherOneOpens) {
     using GuiTest::save_png;
     void TestBody() override {}
   };
-  tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(Shot::save_png(candidates, "builder_picker_databases").empty());
   auto* list = candidates.get_stack().get_child_by_name("candidate");
   ASSERT_NE(list, nullptr);

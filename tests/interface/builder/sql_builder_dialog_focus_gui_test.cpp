@@ -154,7 +154,6 @@ TEST_F(SqlBuilder, ExecuteInsertsTheBuiltQueryAndRunsIt) {
   build(builder);
   EXPECT_EQ(builder.build_statements(), expected());
   EXPECT_EQ(builder.get_statement().get_text(), expected());
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(dialog, "sql_builder_dialog");
 
   m_done = false;
@@ -176,7 +175,6 @@ TEST_F(SqlBuilder, ExecuteInsertsTheBuiltQueryAndRunsIt) {
   EXPECT_EQ(rows->get_text_at(1, 0).value_or(""), "1");
   EXPECT_EQ(rows->get_text_at(0, 1).value_or(""), "Ann");
   EXPECT_EQ(rows->get_text_at(1, 1).value_or(""), "5");
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(m_workspace->window(), "sql_builder_executed");
 }
 

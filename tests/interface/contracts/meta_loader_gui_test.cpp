@@ -7,6 +7,7 @@
 #include <gtkmm/treestore.h>
 
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/contracts/database/iinspectable.hpp"
 
 namespace orvandel::interface::contracts::meta_loader_gui_test {
@@ -69,8 +70,8 @@ protected:
   // Runs an SQL fill and waits for its callback; the fill's error, if any, is rethrown.
   template <class Start> void await(Start start) {
     std::shared_ptr<vossa::foundation::AsyncResult<void>> result;
-    start([&](const auto& r) { result = r; });
-    ASSERT_TRUE(tests::iterate_until([&] { return result != nullptr; }));
+    ASSERT_TRUE(tests::await_callback(
+        start, [&](const auto& r) { result = r; }, std::chrono::seconds(10)));
     IMetaLoader::fill_finish(result);
   }
 };

@@ -141,7 +141,6 @@ TEST_F(ObjectPickerTest, ListsDatabasesExpandsToClassifiersAndReturnsCheckedTabl
   ASSERT_NE(products, nullptr);
   orders->set_active(true);
   products->set_active(true);
-  tests::iterate_for(std::chrono::milliseconds(100));
   Screenshot::save_png(*m_window, "object_picker");
 
   const Texts expected = {database() + ".orders", database() + ".products"};

@@ -122,7 +122,6 @@ TEST_F(CellViewers, ImageViewerShowsAPngBlobAndImportsIntoANullCell) {
   EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_CONTAIN);
   EXPECT_TRUE(image.activate_action("ImageViewer.resize", Glib::Variant<int>::create(2)));
   EXPECT_EQ(gtk_picture_get_content_fit(image.get_picture()->gobj()), GTK_CONTENT_FIT_COVER);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_window, "cell-viewer-image");
 
   // Bytes that are no picture show the placeholder, without a message.
@@ -259,7 +258,6 @@ TEST_F(CellViewers, TextViewerWritesWhatIsTypedIntoTheCell) {
   GtkTextIter cursor;
   gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
   EXPECT_EQ(gtk_text_iter_get_offset(&cursor), 11);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_window, "cell-viewer-text");
 
   // DBNull: the value becomes NULL, the viewer and the panel each report it, "(Null)" shows.

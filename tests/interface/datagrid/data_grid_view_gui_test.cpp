@@ -257,7 +257,6 @@ TEST_F(DataGridViewTest, FormShowsTheActiveRowAndTextLayoutHidesIt) {
   EXPECT_EQ(lines, 4);
   EXPECT_EQ(grid->get_row_active(), model->get_row(2));
   EXPECT_EQ(model->get_row(2)->get_version(), 0) << "showing a row changes nothing";
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*window, "data-grid-form");
   grid->set_layout("text");
   EXPECT_FALSE(grid->get_form_available());

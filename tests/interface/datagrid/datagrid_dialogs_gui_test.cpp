@@ -81,7 +81,6 @@ TEST_F(DatagridDialogsTest, TypeValuesEditTheQuotedList) {
   dialog->present();
   ASSERT_EQ(dialog->get_table_model()->get_n_rows(), 2u);
   dialog->button_append_clicked_handler();
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*dialog, "type-values-dialog");
   dialog->get_selection().select_item(1, true);
   dialog->button_moveup_clicked_handler();

@@ -69,7 +69,6 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
   styles->load_from_resource("/app/styles/stylesheet.css");
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), styles,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*window, "data-grid-changed");
   Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), styles);
 

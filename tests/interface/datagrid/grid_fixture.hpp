@@ -42,13 +42,11 @@ inline model::data::ColumnPtr column(const std::string& name, model::data::DataT
 // The clipboard's text, read the way a paste reads it.
 inline std::string clipboard_text() {
   std::string text;
-  bool done = false;
   auto clipboard = Gdk::Display::get_default()->get_clipboard();
-  clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
-    text = clipboard->read_text_finish(result);
-    done = true;
-  });
-  EXPECT_TRUE(iterate_until([&] { return done; }));
+  EXPECT_TRUE(
+      await_callback([&](auto callback) { clipboard->read_text_async(callback); },
+                     [&](const Glib::RefPtr<Gio::AsyncResult>& result) { text = clipboard->read_text_finish(result); },
+                     std::chrono::seconds(10)));
   return text;
 }
 

@@ -143,7 +143,6 @@ TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
   grid->IStorable::append();
   ASSERT_EQ(shown->get_n_columns(), 3u);
   EXPECT_EQ(shown->get_columns()[2]->get_name(), "2");
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*window, "data-grid-transposed");
 
   // Copies of a transposed selection name each item by its origin column.

@@ -54,7 +54,6 @@ protected:
   // Waits for the dialog to show and, with a name, saves its picture.
   static void shown(AdwMessageDialog* dialog, const char* name = nullptr) {
     ASSERT_TRUE(tests::iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
-    tests::iterate_for(std::chrono::milliseconds(100));
     if (name) save_png(*Glib::wrap(GTK_WIDGET(dialog)), name);
   }
   // Starts watching the dialog; destroyed() waits until it is gone.

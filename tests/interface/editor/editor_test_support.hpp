@@ -80,18 +80,16 @@ inline bool press_key(GtkWidget* widget, guint keyval, GdkModifierType state = G
 
 // Loads or saves and waits for the outcome; the error's text, or "" on success.
 template <class Start, class Finish> std::string wait_for(Start start, Finish finish) {
-  bool done = false;
   std::string error;
-  start([&](const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) {
-    try {
-      finish(result);
-    } catch (const Glib::Error& e) {
-      error = e.what();
-      if (error.empty()) error = "failed";
-    }
-    done = true;
-  });
-  iterate_until([&] { return done; });
+  if (!await_callback(start, [&](const std::shared_ptr<vossa::foundation::AsyncResult<void>>& result) {
+        try {
+          finish(result);
+        } catch (const Glib::Error& e) {
+          error = e.what();
+          if (error.empty()) error = "failed";
+        }
+      }))
+    return "no answer within 30 s";
   return error;
 }
 

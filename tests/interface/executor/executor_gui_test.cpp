@@ -101,7 +101,6 @@ TEST_F(ExecutorTest, RunsAScriptWithDelimiterBlocks) {
   EXPECT_NE(text.find("INSERT INTO missing VALUES (1)\n===>"), std::string::npos) << text;
   EXPECT_EQ(m_dialog->progress_bar().get_text().raw(), bytes_of(script.size(), script.size()));
   EXPECT_DOUBLE_EQ(m_dialog->progress_bar().get_fraction(), 1.0);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_dialog, "executor-run");
 
   // A second run starts from fresh counters.
@@ -133,7 +132,6 @@ TEST_F(ExecutorTest, StopEndsTheRunningStatementAndTheScript) {
   EXPECT_NE(text.find("Stopped by the user"), std::string::npos) << text;
   // The bar stays where the run ended: the stopped statement is done, the last one is not.
   EXPECT_EQ(m_dialog->progress_bar().get_text().raw(), bytes_of(script.find("INSERT"), script.size()));
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*m_dialog, "executor-stopped");
 }
 

@@ -122,7 +122,8 @@ protected:
   std::vector<std::string> offered_when(CompletionProvider& provider,
                                         const std::function<bool(const std::vector<std::string>&)>& ready) {
     std::vector<std::string> names;
-    tests::iterate_for(std::chrono::milliseconds(200));
+    // The engine's update for the last key is queued on the main loop.
+    tests::settle();
     iterate_until([&] {
       names.clear();
       GListModel* store = G_LIST_MODEL(provider.get_store());
@@ -153,17 +154,7 @@ protected:
   std::string text() const { return m_view->get_text(); }
 
   // The whole screen: the popup and the call tip are surfaces of their own.
-  static void screenshot(const std::string& name) {
-    const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
-    g_mkdir_with_parents(folder.c_str(), 0755);
-    const gchar* argv[] = {"import", "-window", "root", nullptr, nullptr};
-    const std::string path = folder + "/" + name + ".png";
-    argv[3] = path.c_str();
-    gint status = 0;
-    EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                             nullptr, nullptr, &status, nullptr) &&
-                status == 0);
-  }
+  static void screenshot(const std::string& name) { EXPECT_FALSE(tests::save_screen_png(name).empty()); }
 
   IntelliSenseCompletion& completion() { return *dynamic_cast<IntelliSenseCompletion*>(m_view->get_completion()); }
 
@@ -191,7 +182,6 @@ TEST_F(CompletionGui, DatabasesTablesAndAliasedColumnsAreOffered) {
   type(" o WHERE o.");
   names = offered_exactly(provider, {"total", "id", "customer_id"});
   EXPECT_EQ(names, (std::vector<std::string>{"total", "id", "customer_id"}));
-  tests::iterate_for(std::chrono::milliseconds(300));
   screenshot("completion_popup");
   accept(provider, "total");
   EXPECT_EQ(text(), "SELECT * FROM shop.orders o WHERE o.total");
@@ -224,7 +214,7 @@ TEST_F(CompletionGui, ASnippetExpandsWithItsPlaceholdersAsTabStops) {
 TEST_F(CompletionGui, NoSnippetIsOfferedBeforeAWordIsTyped) {
   auto& provider = completion().get_snippet_provider();
   type("SELECT 1;");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  tests::settle();
   EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(provider.get_store())), 0u);
   type(" upd");
   const auto names = offered(provider, "UPDATE_ROWS");
@@ -238,7 +228,7 @@ TEST_F(CompletionGui, NothingIsOfferedInsideAStringOrAComment) {
     SCOPED_TRACE(typed);
     m_view->set_text("");
     type(typed);
-    tests::iterate_for(std::chrono::milliseconds(300));
+    tests::settle();
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(names.get_store())), 0u);
     EXPECT_EQ(g_list_model_get_n_items(G_LIST_MODEL(snippets.get_store())), 0u);
   }
@@ -259,14 +249,13 @@ TEST_F(CompletionGui, TheCallTipShowsTheSignatureWithTheCurrentArgument) {
   EXPECT_STREQ(gtk_label_get_text(tip.get_label()), "DATE_FORMAT(date, format)");
   type("d,");
   EXPECT_EQ(std::string(gtk_label_get_label(tip.get_label())), "DATE_FORMAT(date," + on + " format</span>)");
-  tests::iterate_for(std::chrono::milliseconds(200));
   screenshot("completion_calltip");
   type(")");
   EXPECT_TRUE(iterate_until([&] { return !tip.is_visible(); }));
 
   // Without an entry for the callee no tip opens.
   type(" + NOPE(");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  tests::settle();
   EXPECT_FALSE(tip.is_visible());
 }
 

@@ -17,6 +17,7 @@
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/gui/keyboard.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -90,7 +91,7 @@ protected:
     ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(m_view->editor)); }));
     gtk_widget_grab_focus(GTK_WIDGET(m_view->editor));
     // The display's keyboard goes to this window.
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id()}));
+    ASSERT_TRUE(tests::xdotool({"windowfocus", "--sync", window_id()}));
     ASSERT_TRUE(iterate_until([&] { return m_window->is_active(); }));
   }
 
@@ -110,49 +111,15 @@ protected:
     return std::to_string(gdk_x11_surface_get_xid(surface));
   }
 
-  // Runs xdotool with `args` and keeps the main loop going until it ends: the keys it sends reach
-  // this process through the display while it runs.
-  static bool xdotool(const std::vector<std::string>& args) {
-    std::vector<const char*> argv{"xdotool"};
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    GPid pid = 0;
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                       &pid, &error)) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-      return false;
-    }
-    int status = -1;
-    bool ended = false;
-    struct Outcome {
-      int* status;
-      bool* ended;
-    } outcome{&status, &ended};
-    g_child_watch_add(
-        pid,
-        +[](GPid child, gint child_status, gpointer data) {
-          auto* result = static_cast<Outcome*>(data);
-          *result->status = child_status;
-          *result->ended = true;
-          g_spawn_close_pid(child);
-        },
-        &outcome);
-    iterate_until([&] { return ended; }, std::chrono::seconds(30));
-    return ended && g_spawn_check_wait_status(status, nullptr);
-  }
-
   // Types `text` a key at a time, pausing between keys as a person does.
-  static bool type(const std::string& text) { return xdotool({"type", "--delay", "150", text}); }
+  static bool type(const std::string& text) { return tests::type_text(text, 150); }
   // Types into an empty editor and waits until every key has arrived: on a busy machine the popup
   // shows for the first letters while the last are still on their way.
   bool type_all(const std::string& keys) {
     return type(keys) &&
            iterate_until([&] { return g_utf8_strlen(text().c_str(), -1) == static_cast<glong>(keys.size()); });
   }
-  static bool key(const std::string& name) { return xdotool({"key", name}); }
+  static bool key(const std::string& name) { return tests::press_keys(name); }
 
   bool popup_shown() const {
     for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;

@@ -69,7 +69,6 @@ TEST_F(SearchViewGui, FindsByPrefixAndFiltersByCategory) {
   m_view->get_combo_category().set_selected(4);
   EXPECT_EQ(rows(), (std::vector<std::string>{"ordinal", "order_date"}));
   EXPECT_EQ(m_view->get_results()->get_item(1)->get_entity(), "orders");
-  tests::iterate_for(std::chrono::milliseconds(200));
   save_png(*m_window, "search_view");
 
   // A keyword that finds nothing leaves the rows of the last search.

@@ -98,7 +98,6 @@ TEST_F(EntityImportGui, ImportedTablesAppearWithTheirRelations) {
   dialog->switch_row(tree->get_row(1), false);
   EXPECT_EQ(MetaItem::object_of(schema_row)->get_data("SELECTION"), 0);
   EXPECT_EQ(MetaItem::object_of(tree->get_row(2))->get_data("SELECTION"), 1);
-  tests::iterate_for(std::chrono::milliseconds(100));
   Pictures::save_png(*dialog, "model-entity-dialog");
 
   bool imported = false;
@@ -131,7 +130,6 @@ TEST_F(EntityImportGui, ImportedTablesAppearWithTheirRelations) {
   EXPECT_TRUE(page.get_dirty());
   // The first row starts at the free spot of an empty model.
   EXPECT_EQ(nodes.back()->get_top(), 50);
-  tests::iterate_for(std::chrono::milliseconds(100));
   Pictures::save_png(pages->window(), "model-imported");
 }
 

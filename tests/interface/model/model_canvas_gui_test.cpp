@@ -163,7 +163,6 @@ TEST_F(ModelCanvasGui, DragsMoveResizeAndBandSelect) {
   EXPECT_FALSE(a->has_mode(NodeMode::FOCUSED));
   canvas.release(1, 380, 90, NONE);
   EXPECT_EQ(edits, 3) << "a band selects and edits nothing";
-  tests::iterate_for(std::chrono::milliseconds(50));
   tests::GuiTest::save_png(pages->window(), "model-canvas-drags");
 }
 
@@ -279,7 +278,6 @@ TEST_F(ModelCanvasGui, ARelationFollowsTheBoxesItJoins) {
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->get_left(), 175);
   EXPECT_EQ(saved->points_to_string(), relation->points_to_string());
-  tests::iterate_for(std::chrono::milliseconds(50));
   tests::GuiTest::save_png(pages->window(), "model-relation-follows");
 }
 

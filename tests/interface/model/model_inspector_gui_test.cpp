@@ -184,7 +184,6 @@ TEST_F(ModelInspectorGui, PicturesOfAModelAndOfEveryPage) {
   relation->append_point(300, 80);
   page->get_diagram().get_nodes()->push_back(relation);
   for (const auto& node : *page->get_diagram().get_nodes()) node->reset_mode();
-  tests::iterate_for(std::chrono::milliseconds(100));
   tests::GuiTest::save_png(pages->window(), "model-page");
 
   const std::vector<std::pair<const char*, std::pair<double, double>>> presses = {
@@ -197,7 +196,6 @@ TEST_F(ModelInspectorGui, PicturesOfAModelAndOfEveryPage) {
     tests::GuiTest::save_png(*window, std::string("model-inspector-") + family);
   }
   focus(1100, 750);
-  tests::iterate_for(std::chrono::milliseconds(100));
   tests::GuiTest::save_png(*window, "model-inspector-diagram");
 }
 

@@ -108,7 +108,6 @@ TEST_F(WorksheetTest, SecondPageOfOneTitleIsNumberedAndReuseShowsTheLatest) {
   EXPECT_EQ(first->get_connection(), connection);
   EXPECT_EQ(first->get_message(), "shop.");
   ASSERT_TRUE(tests::iterate_until([&] { return workspace->window().get_mapped(); }));
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(workspace->window(), "worksheet-workbench");
 }
 

@@ -59,7 +59,7 @@ protected:
   void TearDown() override {
     delete wizard;
     wizard = nullptr;
-    tests::iterate_for(std::chrono::milliseconds(50));
+    tests::settle();
     if (m_server) helpers::ServiceHelper::servers()->remove(m_server, "", "");
     client("DROP DATABASE IF EXISTS `" + m_target + "`");
     SqlPageTest::TearDown();
@@ -429,8 +429,8 @@ TEST_F(TransformAssistantTest, OneSharedServerOnBothSidesAndAWorkspaceKeepsItAft
   // Closed: the wizard's holds go back, the connection stays open for the workspace.
   delete wizard;
   wizard = nullptr;
-  tests::iterate_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(manager.holders(m_server->get_uuid()), 1);
+  EXPECT_TRUE(tests::iterate_until([&] { return manager.holders(m_server->get_uuid()) == 1; }))
+      << manager.holders(m_server->get_uuid());
   EXPECT_EQ(workspace->get_status(), vossa::contracts::database::DBStatus::Opened);
   EXPECT_EQ(workspace->execute_as_model("SELECT a FROM `" + m_db.database() + "`.t")->get_n_rows(), 1u);
   manager.release(workspace);
@@ -549,7 +549,6 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
   holder->execute_no_query("UNLOCK TABLES");
   holder->close();
   ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(*wizard, "storages_transform_stopped");
   const std::string messages = output.get_messages();
   const std::string written = client("SELECT COUNT(*) FROM b_big", m_target);

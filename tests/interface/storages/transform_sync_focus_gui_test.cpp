@@ -150,11 +150,10 @@ protected:
     m_locker->execute_no_query("DO RELEASE_LOCK(" + m_lock + ")");
     ASSERT_TRUE(tests::iterate_until([&] { return !m_held; }));
   }
-  // What a page shows while it waits: not complete, Back held, and the main loop turning.
+  // What a page shows while it waits: not complete, Back held, and the main loop turning (it runs
+  // dry, so what the page asked has gone to the held connection, not blocked the loop).
   void expect_waiting(BasePage& page) {
-    const auto start = std::chrono::steady_clock::now();
-    tests::iterate_for(std::chrono::milliseconds(300));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(tests::settle(std::chrono::seconds(5)));
     EXPECT_TRUE(m_held);
     EXPECT_FALSE(page.get_is_completed());
     EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change what is being read";
@@ -315,7 +314,7 @@ TEST_F(TransformSyncTest, StructureDifferencesAreShownScriptedAndDeployed) {
   const std::string first = output.get_messages();
   press(wizard->button_back, 3);
   press(wizard->button_next, 4);
-  tests::iterate_for(std::chrono::milliseconds(200));
+  tests::settle();
   EXPECT_EQ(output.get_messages(), first);
   EXPECT_TRUE(output.label_ended.get_mapped());
   EXPECT_NE(std::string(output.label_ended.get_text()).find("go back to the schema preview"), std::string::npos);
@@ -546,12 +545,12 @@ TEST_F(TransformSyncTest, TheComparisonWaitsForTheServerOffTheMainLoop) {
   next(3);
   auto* result = dynamic_cast<ResultPage*>(wizard->get_current_page());
   ASSERT_NE(result, nullptr);
-  tests::iterate_for(std::chrono::milliseconds(300));
+  tests::settle();
   EXPECT_FALSE(result->get_is_completed());
   EXPECT_FALSE(wizard->button_back.get_sensitive()) << "going back would change the options being read";
   save_png(*wizard, "storages_sync_comparing");
   tests::click(GTK_WIDGET(wizard->button_next.gobj()));
-  tests::iterate_for(std::chrono::milliseconds(50));
+  tests::settle();
   EXPECT_EQ(wizard->get_position(), 3u);
 
   locker->execute_no_query("UNLOCK TABLES");
@@ -641,7 +640,7 @@ TEST_F(TransformSyncTest, TablesAndMappingsAreReadOffTheMainLoop) {
       if (window->get_visible() && window->get_title() == "Primary key mapping - Table mapping") return window;
     return static_cast<Gtk::Window*>(nullptr);
   };
-  tests::iterate_for(std::chrono::milliseconds(300));
+  tests::settle();
   EXPECT_EQ(dialog(), nullptr);
   EXPECT_FALSE(wizard->button_back.get_sensitive());
   release();
@@ -928,7 +927,7 @@ TEST_F(TransformSyncTest, ATableInUseIsWrittenWithAWarningAndTheRunGoesOn) {
     // Back and Next: the run that was, and how to run again.
     press(wizard->button_back, 4);
     press(wizard->button_next, 5);
-    tests::iterate_for(std::chrono::milliseconds(200));
+    tests::settle();
     EXPECT_EQ(shown_text(output->get_messages()), messages);
     EXPECT_TRUE(output->label_ended.get_mapped());
     EXPECT_NE(std::string(output->label_ended.get_text()).find("go back to the result preview"), std::string::npos);

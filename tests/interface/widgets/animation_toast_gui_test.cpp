@@ -128,7 +128,6 @@ TEST_F(ToastTest, ToastsQueueAndShowOneAfterAnother) {
   EXPECT_EQ(shown(), 1);
   EXPECT_EQ(manager->get_current(), first);
   EXPECT_FALSE(manager->get_current_widget()->action_button.get_visible());
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(*window, "toast");
 
   int dismissed = 0;

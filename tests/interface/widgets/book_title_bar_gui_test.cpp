@@ -71,7 +71,8 @@ TEST_F(BookTitleBarStyle, DirtyTabIsRedAndBoldAndCleanTabPlain) {
   ASSERT_NE(label, nullptr);
 
   page->make_dirty_and_event();
-  tests::iterate_for(std::chrono::milliseconds(50));
+  // Styles and the fonts they give are worked out for the next frame.
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(label->gobj())));
   GdkRGBA dirty = color_of(*label);
   EXPECT_GT(dirty.red, 0.6);
   EXPECT_LT(dirty.green, 0.4);
@@ -80,7 +81,7 @@ TEST_F(BookTitleBarStyle, DirtyTabIsRedAndBoldAndCleanTabPlain) {
   save_png(window, "book-title-bar-dirty-style");
 
   page->save_async(nullptr);
-  tests::iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(label->gobj())));
   GdkRGBA clean = color_of(*label);
   EXPECT_LT(clean.red, 0.3);
   EXPECT_LT(clean.green, 0.3);

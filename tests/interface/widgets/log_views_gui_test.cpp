@@ -65,7 +65,6 @@ TEST_F(LogViews, LogLineIsTimeStampedColouredAndShownLiterally) {
   EXPECT_LE(gtk_text_tag_table_get_size(gtk_text_buffer_get_tag_table(buffer->gobj())), 4);
   EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(4 + 299).get_offset()), "#000000");
   EXPECT_EQ(color_at(log->editor, buffer->get_iter_at_line(4 + 296).get_offset()), "#ff0000");
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(window, "color-text-view");
 
   auto* wrap = dynamic_cast<Gtk::ToggleButton*>(Glib::wrap(tests::find_button(GTK_WIDGET(log->gobj()), "Word Wrap")));

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <glibmm/spawn.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/treelistrow.h>
 #include <unistd.h>
@@ -48,21 +47,6 @@ namespace orvandel::interface::workspace::page_keys_focus_gui_test {
 namespace {
 
 using tests::iterate_until;
-
-// Runs xdotool with `args`: the keys it sends reach this process through the display.
-bool xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  int status = -1;
-  try {
-    Glib::spawn_sync("", argv, Glib::SpawnFlags::SEARCH_PATH, {}, nullptr, nullptr, &status);
-  } catch (const Glib::Error& error) {
-    ADD_FAILURE() << error.what();
-    return false;
-  }
-  tests::iterate_for(std::chrono::milliseconds(200));
-  return g_spawn_check_wait_status(status, nullptr);
-}
 
 // The first widget below `root` (depth first) that `match` accepts.
 GtkWidget* find_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match) {
@@ -146,17 +130,27 @@ protected:
     auto tables = database ? pane.tree_list_locate(database, "tables", false) : nullptr;
     auto row = tables ? pane.tree_list_locate(tables, name, false) : nullptr;
     if (!row) return false;
-    GtkWidget* list = find_widget(GTK_WIDGET(pane.get_view().gobj()), [](GtkWidget* w) { return GTK_IS_LIST_VIEW(w); });
-    for (guint i = 0; list && i < pane.get_selection()->get_n_items(); ++i)
-      if (pane.get_selection()->get_object(i)->gobj() == G_OBJECT(row->gobj()))
-        gtk_widget_activate_action(list, "list.scroll-to-item", "u", i);
+    GtkWidget* view = GTK_WIDGET(pane.get_view().gobj());
+    GtkWidget* list = find_widget(view, [](GtkWidget* w) { return GTK_IS_LIST_VIEW(w); });
+    // A list keeps cells mapped a little past its ends, hidden under what lies beside them: the
+    // row is pressed once a press at its middle reaches it.
     GtkWidget* cell = nullptr;
     iterate_until([&] {
-      cell = find_widget(GTK_WIDGET(pane.get_view().gobj()), [&](GtkWidget* widget) {
+      cell = find_widget(view, [&](GtkWidget* widget) {
         return GTK_IS_TREE_EXPANDER(widget) && gtk_widget_get_mapped(widget) &&
                gtk_tree_expander_get_list_row(GTK_TREE_EXPANDER(widget)) == row->gobj();
       });
-      return cell != nullptr;
+      graphene_rect_t bounds;
+      if (cell && gtk_widget_compute_bounds(cell, view, &bounds)) {
+        GtkWidget* picked = gtk_widget_pick(view, bounds.origin.x + bounds.size.width / 2,
+                                            bounds.origin.y + bounds.size.height / 2, GTK_PICK_DEFAULT);
+        if (picked && (picked == cell || gtk_widget_is_ancestor(picked, cell))) return true;
+      }
+      for (guint i = 0; list && i < pane.get_selection()->get_n_items(); ++i)
+        if (pane.get_selection()->get_object(i)->gobj() == G_OBJECT(row->gobj()))
+          gtk_widget_activate_action(list, "list.scroll-to-item", "u", i);
+      cell = nullptr;
+      return false;
     });
     return cell && tests::pointer_click(cell, 1, 2);
   }
@@ -182,7 +176,11 @@ protected:
               [&] { return !list->get_loading() && (row = shown_label(GTK_WIDGET(list->gobj()), name)) != nullptr; },
               std::chrono::seconds(20)))
         return false;
-      tests::iterate_for(std::chrono::milliseconds(300));
+      // The list fades in: a press before the fade ends goes to the loading page behind it.
+      GtkWidget* stack = find_widget(GTK_WIDGET(list->gobj()), [](GtkWidget* w) {
+        return GTK_IS_STACK(w) && gtk_stack_get_child_by_name(GTK_STACK(w), "loading");
+      });
+      iterate_until([&] { return !stack || !gtk_stack_get_transition_running(GTK_STACK(stack)); });
       row = shown_label(GTK_WIDGET(list->gobj()), name);
       if (row) tests::pointer_click(row);
       iterate_until(selected, std::chrono::seconds(2));
@@ -215,12 +213,20 @@ protected:
     return focus && (focus == GTK_WIDGET(page.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(page.gobj())));
   }
 
-  // Whether a run of the page has started since `before` runs were counted.
+  // Whether a run of the page has started and ended since the call: what the run shows (a result's
+  // cells) is in place only once it ends.
   static std::function<bool()> runs(objects::Worksheet& page) {
     auto* executable = dynamic_cast<contracts::IViewExecutable*>(&page);
-    auto count = std::make_shared<int>(0);
-    if (executable) executable->signal_running().connect([count](bool running) { *count += running ? 1 : 0; });
-    return [count] { return *count > 0; };
+    struct Seen {
+      bool started = false, ended = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    if (executable)
+      executable->signal_running().connect([seen](bool running) {
+        if (running) seen->started = true;
+        else if (seen->started) seen->ended = true;
+      });
+    return [seen] { return seen->ended; };
   }
 
   static std::size_t rows_of(objects::Worksheet& page) {
@@ -317,10 +323,9 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
       pages.push_back(page);
       EXPECT_TRUE(iterate_until([&] { return has_keyboard(*page); }));
       auto done = c.prepare(*page);
-      ASSERT_TRUE(xdotool({"key", c.keys}));
+      ASSERT_TRUE(tests::press_keys(c.keys));
       EXPECT_TRUE(iterate_until(done, std::chrono::seconds(20)));
     }
-    tests::iterate_for(std::chrono::milliseconds(300));
     save_png(*window, "page_keys_procedure_run");
 
     // Back to the model by its tab: Ctrl+S asks again.
@@ -333,7 +338,7 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
     ASSERT_TRUE(tests::pointer_click(tab));
     ASSERT_TRUE(iterate_until([&] { return has_keyboard(*model); }));
     auto asked = saves(*model);
-    ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
+    ASSERT_TRUE(tests::press_keys("ctrl+s"));
     EXPECT_TRUE(iterate_until(asked));
 
     // The tree opening the table again brings its data page forward, ready for F5.
@@ -343,7 +348,7 @@ TEST_F(PageKeys, APageOpenedOrBroughtForwardAnswersItsKeysAtOnce) {
     ASSERT_TRUE(iterate_until([&] { return has_keyboard(*data); }));
     const auto before = rows_of(*data);
     ASSERT_TRUE(tests::run_client(m_account, m_db, "INSERT INTO items VALUES (100, 'last')").ok);
-    ASSERT_TRUE(xdotool({"key", "F5"}));
+    ASSERT_TRUE(tests::press_keys("F5"));
     EXPECT_TRUE(iterate_until([&] { return rows_of(*data) > before; }, std::chrono::seconds(20)));
     for (auto* toplevel : Gtk::Window::list_toplevels())
       if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
@@ -360,6 +365,9 @@ GtkWidget* shown_widget(GtkWidget* root, const std::function<bool(GtkWidget*)>& 
 // A press near the start of a widget: the first line of an editor, whose middle may lie under
 // its bars.
 bool click_near_start(GtkWidget* widget) {
+  // A part just shown gets its size with the next frame.
+  if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
+    return false;
   const double x = std::min(30, gtk_widget_get_width(widget) / 2), y = std::min(8, gtk_widget_get_height(widget) / 2);
   return tests::pointer_click_at(widget, x, y);
 }
@@ -447,9 +455,9 @@ TEST_F(PageKeys, AfterAClickOnAnyPartOfAPageCtrlSSavesAndF5Runs) {
     };
     auto show_book_page = [&](objects::Worksheet& page, int position) {
       auto& editor = dynamic_cast<objects::ObjectEditor&>(page);
-      page_at(page, position);
+      auto* shown = page_at(page, position);
       editor.get_book().set_current_page(position);
-      tests::iterate_for(std::chrono::milliseconds(100));
+      EXPECT_TRUE(iterate_until([&] { return shown && shown->get_mapped() && shown->get_width() > 0; }));
     };
     auto cell_in = [](GtkWidget* root) {
       return shown_widget(

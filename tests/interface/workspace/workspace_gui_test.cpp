@@ -29,6 +29,7 @@
 #include "interface/executor/executor.hpp"
 #include "interface/helpers/action_helper.hpp"
 #include "interface/helpers/file_picker.hpp"
+#include "interface/mixin/iexploration.hpp"
 #include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/object_editor.hpp"
 #include "interface/objects/editors/standard_view.hpp"
@@ -262,7 +263,6 @@ TEST_F(WorkspaceGui, ShowsTheToolbarAndATreeOfDatabasesClassifiersTablesAndColum
   ASSERT_TRUE(settled(pane));
   EXPECT_EQ(child_names(customers).back(), "vip");
 
-  tests::iterate_for(std::chrono::milliseconds(300));
   Screenshot::save_png(*m_windows.front(), "workspace_tree");
 
   // Zen mode hides the toolbar and says it was shown; the second toggle brings it back.
@@ -1221,9 +1221,16 @@ TEST_F(WorkspaceGui, DumpsWriteTheSelectedTableToTheChosenFileAndNothingForAFold
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().name, "orders.sql");
     EXPECT_EQ(asked.back().mode, helpers::FilePicker::Mode::SAVE);
-    ASSERT_TRUE(tests::iterate_until([&] { return Glib::file_test(answer_path, Glib::FileTest::EXISTS); }));
-    tests::iterate_for(std::chrono::milliseconds(100));
-    const std::string text = Glib::file_get_contents(answer_path);
+    // The file is there as soon as the dump starts writing it, and whole once it ends in the foot.
+    std::string text;
+    ASSERT_TRUE(tests::iterate_until(
+        [&] {
+          text = Glib::file_test(answer_path, Glib::FileTest::EXISTS) ? Glib::file_get_contents(answer_path) : "";
+          const std::string tail = mixin::IExploration::dump_tail();
+          return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+        },
+        std::chrono::seconds(20)))
+        << text;
     EXPECT_NE(text.find("CREATE TABLE IF NOT EXISTS `orders` ("), std::string::npos) << text;
     EXPECT_EQ(text.find("INSERT") != std::string::npos, c.rows) << text;
   }
@@ -1309,7 +1316,6 @@ TEST_F(WorkspaceGui, TheStatusBarFollowsTheSqlEditorInFrontAndItsSettingsChangeI
   EXPECT_EQ(label("Select encoding"), "UTF-8");
   left->set_active(true);
   workspace.update_statusbar();
-  tests::iterate_for(std::chrono::milliseconds(300));
   Screenshot::save_png(*m_windows.front(), "workspace_statusbar");
 
   // A page that runs no SQL hides every editor control, and the settings leave it alone.
@@ -1369,26 +1375,30 @@ protected:
       }
   }
 
+  // The tree's cell of `row` where a press at its middle reaches it, the point in the view in `x`,
+  // `y`; null, and the tree scrolled towards the row, while it is not. A list keeps cells mapped a
+  // little past its ends, hidden under what lies beside it.
+  static GtkWidget* cell_in_view(repository::RepositoryPane& pane, const Row& row, double& x, double& y) {
+    auto* view = GTK_WIDGET(pane.get_view().gobj());
+    GtkWidget* cell = cell_of(pane, row);
+    graphene_rect_t bounds;
+    if (cell && gtk_widget_compute_bounds(cell, view, &bounds)) {
+      x = bounds.origin.x + bounds.size.width / 2;
+      y = bounds.origin.y + bounds.size.height / 2;
+      GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
+      if (picked && (picked == cell || gtk_widget_is_ancestor(picked, cell))) return cell;
+    }
+    scroll_to(pane, row);
+    return nullptr;
+  }
+
   static bool right_click(repository::RepositoryPane& pane, const Row& row) {
     auto* view = GTK_WIDGET(pane.get_view().gobj());
     double x = 0, y = 0;
     // Once the row is in view and the view has settled (a selection scrolls it), the point shows
     // the row's cell.
-    const bool found = tests::iterate_until(
-        [&] {
-          GtkWidget* cell = cell_of(pane, row);
-          graphene_rect_t bounds;
-          if (cell && gtk_widget_compute_bounds(cell, view, &bounds)) {
-            x = bounds.origin.x + bounds.size.width / 2;
-            y = bounds.origin.y + bounds.size.height / 2;
-            GtkWidget* picked = gtk_widget_pick(view, x, y, GTK_PICK_DEFAULT);
-            if (picked && (picked == cell || gtk_widget_is_ancestor(picked, cell))) return true;
-          }
-          scroll_to(pane, row);
-          return false;
-        },
-        std::chrono::seconds(20));
-    if (!found) return false;
+    if (!tests::iterate_until([&] { return cell_in_view(pane, row, x, y) != nullptr; }, std::chrono::seconds(20)))
+      return false;
     // A press while the menu chosen from before still holds the display only closes that menu: on
     // a busy machine it goes some frames after the choice. The press is tried again as a hand would.
     auto& menu = pane.get_context_menu();
@@ -1642,10 +1652,8 @@ TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
     Row row = pane.tree_list_locate(tables, name, false);
     ASSERT_TRUE(row) << name;
     GtkWidget* cell = nullptr;
-    ASSERT_TRUE(tests::iterate_until([&] {
-      if (!(cell = cell_of(pane, row))) scroll_to(pane, row);
-      return cell != nullptr;
-    })) << name;
+    double x = 0, y = 0;
+    ASSERT_TRUE(tests::iterate_until([&] { return (cell = cell_in_view(pane, row, x, y)) != nullptr; })) << name;
     ASSERT_TRUE(tests::pointer_click(cell, 1, 2)) << name;
     ASSERT_TRUE(tests::iterate_until([&] {
       auto* shown = workspace.get_worksheet();

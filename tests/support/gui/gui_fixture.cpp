@@ -55,11 +55,23 @@ bool ensure_gtk() {
   return ready;
 }
 
+bool frame_painted(GtkWidget* widget) {
+  GdkFrameClock* clock = widget ? gtk_widget_get_frame_clock(widget) : nullptr;
+  if (!clock) return false;
+  int frames = 0;
+  const gulong handler =
+      g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &frames);
+  gtk_widget_queue_draw(GTK_WIDGET(gtk_widget_get_native(widget)));
+  const bool done = iterate_until([&] { return frames > 0; }, std::chrono::seconds(5));
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 void GuiTest::SetUp() { ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb)."; }
 
 void GuiTest::TearDown() {
   // Let pending destroys and idle handlers run before the next test.
-  iterate_for(std::chrono::milliseconds(20));
+  settle();
 }
 
 namespace {
@@ -93,8 +105,27 @@ std::string render_png(Gtk::Widget& widget, const std::string& name) {
 
 }  // namespace
 
+std::string save_screen_png(const std::string& name) {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+    if (gtk_widget_get_mapped(window)) frame_painted(window);
+    g_object_unref(window);
+  }
+  const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
+  g_mkdir_with_parents(folder.c_str(), 0755);
+  const std::string path = folder + "/" + name + ".png";
+  const gchar* argv[] = {"import", "-window", "root", path.c_str(), nullptr};
+  gint status = 0;
+  const bool saved = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                  nullptr, nullptr, &status, nullptr) &&
+                     g_spawn_check_wait_status(status, nullptr);
+  return saved ? path : std::string();
+}
+
 std::string GuiTest::save_png(Gtk::Widget& widget, const std::string& name) {
   // On a busy machine a window just shown may not be laid out or drawn yet: nothing to render.
+  frame_painted(widget.gobj());
   std::string path;
   iterate_until([&] { return !(path = render_png(widget, name)).empty(); }, std::chrono::seconds(5));
   return path;

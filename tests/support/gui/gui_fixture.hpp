@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace Gtk {
 class Widget;
 }
@@ -16,12 +18,22 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Renders a realised widget to build/test-artifacts/<name>.png for a person to look at.
+  // Renders a realised widget to build/test-artifacts/<name>.png for a person to look at, once its
+  // window has painted a frame after the call (what the test did is laid out and drawn).
   // Returns the path written, or an empty text when the widget could not be rendered.
   static std::string save_png(Gtk::Widget& widget, const std::string& name);
 };
 
 // Initialises GTK and libadwaita once per process; false when there is no display.
 bool ensure_gtk();
+
+// Saves the whole screen of the display to build/test-artifacts/<name>.png once every shown window
+// has painted a frame after the call: popups and menus are surfaces of their own, which a widget's
+// own picture leaves out. Returns the path written, or an empty text.
+std::string save_screen_png(const std::string& name);
+
+// Waits until the window of `widget` has laid out and painted a frame after the call: what was
+// changed before it is then in place on screen. False when no frame came (the window is not shown).
+bool frame_painted(GtkWidget* widget);
 
 }  // namespace orvandel::tests

@@ -2,10 +2,13 @@
 
 #include <chrono>
 
-#include <gdk/x11/gdkx.h>
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 #include "tests/support/main_loop.hpp"
+
+// Last: the X headers define macros that the C++ headers above must not see.
+#include <gdk/x11/gdkx.h>
 
 namespace orvandel::tests {
 
@@ -14,10 +17,13 @@ bool xdotool(const std::vector<std::string>& args) {
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
   GPid pid = 0;
-  if (!g_spawn_async(
-          nullptr, const_cast<gchar**>(argv.data()), nullptr,
-          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
-          nullptr, nullptr, &pid, nullptr))
+  // Descriptors left open let GLib spawn without a fork: a fork copies the test's page tables and
+  // makes its next writes fault, a pause of the main loop that a test of the program's own pauses
+  // would count.
+  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
+                     nullptr, nullptr, &pid, nullptr))
     return false;
   struct Outcome {
     int status = -1;
@@ -35,7 +41,22 @@ bool xdotool(const std::vector<std::string>& args) {
   // The watch is the last thing to touch `outcome`: wait for it even past the time limit.
   if (!iterate_until([&] { return outcome.ended; }, std::chrono::seconds(30)))
     iterate_until([&] { return outcome.ended; }, std::chrono::hours(1));
+  take_display_events();
   return g_spawn_check_wait_status(outcome.status, nullptr) != FALSE;
+}
+
+void take_display_events() {
+  GdkDisplay* display = gdk_display_get_default();
+  auto context = Glib::MainContext::get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) {
+    settle();
+    return;
+  }
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XSync(xdisplay, False);
+  // Nothing left in the connection's queue and nothing ready in the main loop. The limit only
+  // stops a loop that is never idle (an animation), whose events have long been handled by then.
+  iterate_until([&] { return XPending(xdisplay) == 0 && !context->pending(); }, std::chrono::seconds(2));
 }
 
 bool focus_window(GtkWidget* widget) {
@@ -50,18 +71,11 @@ bool focus_window(GtkWidget* widget) {
          iterate_until([&] { return gtk_window_is_active(window); });
 }
 
-bool press_keys(const std::string& keys) {
-  const bool sent = xdotool({"key", keys});
-  // The events reach GTK through the display's queue.
-  iterate_for(std::chrono::milliseconds(100));
-  return sent;
-}
+bool press_keys(const std::string& keys) { return xdotool({"key", keys}); }
 
-bool type_text(const std::string& text) {
+bool type_text(const std::string& text, int delay_ms) {
   // "--": a text that begins with "-" ("-1.5") is typed, not read as an option.
-  const bool sent = xdotool({"type", "--delay", "60", "--", text});
-  iterate_for(std::chrono::milliseconds(100));
-  return sent;
+  return xdotool({"type", "--delay", std::to_string(delay_ms), "--", text});
 }
 
 }  // namespace orvandel::tests

@@ -7,17 +7,23 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace orvandel::tests {
 
-// Runs xdotool with `args` on the test's display and keeps the main loop going until it ends, so
-// that what it sends reaches this process while it runs; false when it could not run or failed.
+// Runs xdotool with `args` on the test's display and keeps the main loop going until it ends and
+// GTK has taken every event it made (see take_display_events); false when it could not run or failed.
 bool xdotool(const std::vector<std::string>& args);
+
+// Runs the main loop until GTK has handled every event the display sent this process so far, and
+// what those events left ready to run (idle handlers). Once xdotool has ended, the X server has
+// made its events: one round trip of this process's own connection puts them in its queue.
+void take_display_events();
 
 // Gives the window of `widget` the display's keyboard, as a user's click on its title does; true
 // once GTK says the window is active.
 bool focus_window(GtkWidget* widget);
 // Presses and releases the keys `keys` (xdotool's names joined by "+": "ctrl+q", "Return")
-// through the display, to whatever has the keyboard focus.
+// through the display, to whatever has the keyboard focus; the keys have been handled on return.
 bool press_keys(const std::string& keys);
-// Types `text` a key at a time through the display, pausing between keys as a person does.
-bool type_text(const std::string& text);
+// Types `text` a key at a time through the display, pausing `delay_ms` between keys as a person
+// does; the keys have been handled on return.
+bool type_text(const std::string& text, int delay_ms = 60);
 
 }  // namespace orvandel::tests

@@ -7,28 +7,46 @@
 #include <utility>
 #include <vector>
 
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
 #include "tests/support/main_loop.hpp"
+
+// Last: the X headers define macros that the C++ headers above must not see.
+#include <gdk/x11/gdkx.h>
 
 namespace orvandel::tests {
 
 namespace {
 
-// The point of `widget` at (`x`, `y`) on the X screen.
-bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& screen_y) {
-  if (!gtk_widget_get_mapped(widget)) return false;
+// Why the last press could not be sent, for the test's output.
+void refused(GtkWidget* widget, const std::string& why) {
+  g_printerr("pointer press on %s refused: %s\n", G_IS_OBJECT(widget) ? G_OBJECT_TYPE_NAME(widget) : "a widget gone",
+             why.c_str());
+}
+
+// The point of `widget` at (`x`, `y`) on the X screen; `why` says what stood in the way.
+bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& screen_y, std::string& why) {
+  if (!gtk_widget_get_mapped(widget)) return why = "not mapped", false;
+  if (x < 0 || y < 0 || x >= gtk_widget_get_width(widget) || y >= gtk_widget_get_height(widget))
+    return why = "the point lies outside it", false;
   GtkNative* native = gtk_widget_get_native(widget);
   GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
-  if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
+  if (!surface || !GDK_IS_X11_SURFACE(surface)) return why = "no X11 window", false;
   graphene_point_t in_native;
   const graphene_point_t point = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
-  if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &point, &in_native)) return false;
+  if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &point, &in_native)) return why = "no place", false;
   // Another widget of the window over the point (a popover, an overlay) would take the press.
   GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(native), in_native.x, in_native.y, GTK_PICK_DEFAULT);
-  if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) return false;
+  if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) {
+    why = "covered by";
+    for (GtkWidget* above = picked; above && above != GTK_WIDGET(native); above = gtk_widget_get_parent(above))
+      why += std::string(" ") + G_OBJECT_TYPE_NAME(above) +
+             (gtk_widget_get_name(above) ? std::string("#") + gtk_widget_get_name(above) : "");
+    if (!picked) why += " nothing";
+    return false;
+  }
   double shift_x = 0, shift_y = 0;
   gtk_native_get_surface_transform(native, &shift_x, &shift_y);
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
@@ -57,47 +75,104 @@ std::optional<std::pair<int, int>> point_outside(Display* display, Window window
 
 }  // namespace
 
-bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
+namespace {
+
+// Holds a widget for the time of a press: one the page drops meanwhile stays something to ask, and
+// says it is no longer shown.
+struct Held {
+  explicit Held(GtkWidget* held) : widget(GTK_WIDGET(g_object_ref(held))) {}
+  ~Held() { g_object_unref(widget); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  GtkWidget* widget;
+};
+
+// One try of the press; false with `why` set when it was not sent, `retry` when the widget moved
+// meanwhile and another try may do.
+bool press_once(GtkWidget* widget, double x, double y, unsigned button, int count, std::string& why, bool& retry) {
+  retry = false;
   int screen_x = 0, screen_y = 0;
-  // A widget just shown gets its place with the next frame.
-  if (!iterate_until([&] { return screen_point(widget, x, y, screen_x, screen_y); }, std::chrono::seconds(10)))
+  // A widget just shown gets its place with the next frame, and has it once a frame painted after
+  // it leaves it where it was.
+  int settled_x = -1, settled_y = -1;
+  if (!iterate_until(
+          [&] {
+            if (!screen_point(widget, x, y, screen_x, screen_y, why)) return false;
+            if (screen_x == settled_x && screen_y == settled_y) return true;
+            settled_x = screen_x;
+            settled_y = screen_y;
+            why = "its place keeps moving";
+            frame_painted(widget);
+            return false;
+          },
+          std::chrono::seconds(10)))
     return false;
-  iterate_for(std::chrono::milliseconds(50));
-  if (!screen_point(widget, x, y, screen_x, screen_y)) return false;
   GdkSurface* surface = gtk_native_get_surface(gtk_widget_get_native(widget));
   Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   const Window window = gdk_x11_surface_get_xid(surface);
   const auto outside = point_outside(display, window);
   // Other programs' windows may lie on the same display (tests run side by side): the press goes
   // only once this window is the one under the pointer.
+  // A window just shown or grown gets its size on the display with a frame of its own: until then
+  // what lies past its old size is another window's.
   bool ours = false;
-  for (int attempt = 0; attempt < 50 && !ours; ++attempt) {
+  Window under = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ours && std::chrono::steady_clock::now() < deadline) {
     XRaiseWindow(display, window);
     XSync(display, False);
     // The pointer comes in from outside the window, as a hand moves it there: after a menu closed
     // under the pointer, GTK passed on no press in the window until the pointer entered it again.
     if ((outside && !xdotool({"mousemove", std::to_string(outside->first), std::to_string(outside->second)})) ||
         !xdotool({"mousemove", std::to_string(screen_x), std::to_string(screen_y)}))
-      return false;
-    Window root = 0, child = 0;
+      return why = "xdotool could not move the pointer", false;
+    Window root = 0;
     int root_x = 0, root_y = 0, child_x = 0, child_y = 0;
     unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &child_x, &child_y, &mask);
-    ours = child == window;
-    if (!ours) iterate_for(std::chrono::milliseconds(20));
+    XQueryPointer(display, DefaultRootWindow(display), &root, &under, &root_x, &root_y, &child_x, &child_y, &mask);
+    ours = under == window;
+    if (!ours) frame_painted(widget);
   }
-  if (!ours) return false;
-  const bool clicked = xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)});
-  // The events reach GTK through the display's queue.
-  iterate_for(std::chrono::milliseconds(150));
-  return clicked;
+  if (!ours) {
+    XWindowAttributes own{}, other{};
+    XGetWindowAttributes(display, window, &own);
+    if (under) XGetWindowAttributes(display, under, &other);
+    why = "window " + std::to_string(under) + " (" + std::to_string(other.x) + "," + std::to_string(other.y) + " " +
+          std::to_string(other.width) + "x" + std::to_string(other.height) + ") is under the pointer at " +
+          std::to_string(screen_x) + "," + std::to_string(screen_y) + ", not " + std::to_string(window) + " (" +
+          std::to_string(own.x) + "," + std::to_string(own.y) + " " + std::to_string(own.width) + "x" +
+          std::to_string(own.height) + (own.map_state == IsViewable ? "" : ", not viewable") + ")";
+    return false;
+  }
+  // What the pointer's coming did (a list scrolled, a row grew) may have moved the widget.
+  int now_x = 0, now_y = 0;
+  if (!screen_point(widget, x, y, now_x, now_y, why)) return retry = true, false;
+  if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
+  if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
+    return why = "xdotool could not click", false;
+  return true;
+}
+
+}  // namespace
+
+bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
+  if (!GTK_IS_WIDGET(widget)) return refused(widget, "no widget"), false;
+  Held held(widget);
+  std::string why;
+  bool retry = true;
+  for (int attempt = 0; attempt < 3 && retry; ++attempt)
+    if (press_once(widget, x, y, button, count, why, retry)) return true;
+  refused(widget, why);
+  return false;
 }
 
 bool pointer_click(GtkWidget* widget, unsigned button, int count) {
+  if (!GTK_IS_WIDGET(widget)) return refused(widget, "no widget"), false;
+  Held held(widget);
   // A widget just shown gets its size with the next frame: until then its middle is its corner.
   if (!iterate_until([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; },
                      std::chrono::seconds(10)))
-    return false;
+    return refused(widget, gtk_widget_get_mapped(widget) ? "no size" : "not mapped"), false;
   return pointer_click_at(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0, button,
                           count);
 }

@@ -1,9 +1,12 @@
 #include "vossa/supports/database/connection_impl.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
+#include <giomm/error.h>
 #include <glib.h>
 #include <glib/gi18n.h>
 #include <glibmm/miscutils.h>
@@ -576,9 +579,16 @@ void ConnectionImpl::stop_statement(std::uint64_t serial, unsigned long thread_i
         throw;
       }
       std::fill(text.begin(), text.end(), '\0');
-      if (still_running()) {
+      // The server forgets a kill that reaches the session before its statement does (the call
+      // has begun here, its statement is not yet there): sent again while the same call runs.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(STOP_TIMEOUT);
+      auto pause = std::chrono::milliseconds(50);
+      while (still_running()) {
         log_sql(uuid, sql);
         log_success(uuid, helper->execute_affect(sql));
+        if (std::chrono::steady_clock::now() + pause > until) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
       }
       helper->close();
       return;
@@ -742,6 +752,9 @@ void ConnectionImpl::run_call(const std::string& sql, std::function<T()> work, A
               if (id) cancellable->disconnect(id);
             }
           } disconnect{cancellable, stop};
+          // Cancelled before it was connected: nothing is sent.
+          if (cancellable && cancellable->is_cancelled())
+            throw Gio::Error(Gio::Error::CANCELLED, "The statement was cancelled before it ran");
           return work();
         } catch (...) {
           self->fail_call(true, sql);

@@ -62,7 +62,7 @@ TEST_F(ContentNewRowFocus, PlusTypingAndLeavingTheRowInsertsItThenTheFormEditsIt
   ASSERT_TRUE(click(*cell));
   auto* members = members_in(*cell);
   ASSERT_NE(members, nullptr);
-  tests::iterate_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tests::iterate_until([&] { return members->get_mapped(); }));
   // The member list is a surface of its own: the whole screen shows it.
   tests::Shot::save_png(m_workspace->window(), "grid-new-row-members");
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(members->get_button("PG-13")->gobj())));
@@ -103,7 +103,6 @@ TEST_F(ContentNewRowFocus, PlusTypingAndLeavingTheRowInsertsItThenTheFormEditsIt
   ASSERT_TRUE(tests::press_keys("Escape"));
   ASSERT_TRUE(click(*elements[rating]->null_toggle));
   EXPECT_TRUE(holds(added, rating, "NULL"));
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "record-form-new-row");
 
   // Leaving the row updates it by the key the server gave it.

@@ -171,7 +171,6 @@ TEST_F(ContentNewRows, DiscardOfAFailedNewRowShowsTheTableAgain) {
   // The page shows from its top again.
   EXPECT_TRUE(shown("ACE GOLDFINGER"));
   EXPECT_TRUE(shown("FILM 10"));
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "grid-after-discard");
   scroll->set_value(scroll->get_upper());
   ASSERT_TRUE(shown("FILM 299"));
@@ -278,7 +277,6 @@ TEST_F(ContentNewRows, MembersAndNullArePickedInTheGridAndTheForm) {
   EXPECT_FALSE(elements[note]->null_toggle->get_active());
   elements[note]->null_toggle->set_active(true);
   EXPECT_EQ(text_of(row, note), "NULL");
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "record-form-members");
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(one("SELECT CONCAT_WS('|', mood, HEX(tags), IFNULL(qty, 'N'), size, IFNULL(note, 'N')) FROM picks"),
@@ -301,7 +299,6 @@ TEST_F(ContentNewRows, MembersAndNullArePickedInTheGridAndTheForm) {
   EXPECT_EQ(text_of(row, mood), "");
   pick(tags, "dark blue");
   EXPECT_EQ(text_of(row, tags), "dark blue,ünï");
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "grid-set-members");
   // A set is picked member by member: the edit ends as any other.
   cell_of(grid, row, tags)->stop_editing(true);

@@ -15,6 +15,7 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::tests {
@@ -53,18 +54,16 @@ protected:
 
   // Runs one asynchronous step of the page and waits for it; the error message, or "".
   template <class Start, class Finish> std::string await(Start start, Finish finish) {
-    bool done = false;
     std::string error;
-    start([&](const auto& result) {
+    const bool came = await_callback(start, [&](const auto& result) {
       try {
         finish(result);
       } catch (const Glib::Error& e) {
         error = e.what();
       }
-      done = true;
     });
-    EXPECT_TRUE(iterate_until([&] { return done; }, std::chrono::seconds(30)));
-    return error;
+    EXPECT_TRUE(came) << "no answer within 30 s";
+    return came ? error : "no answer within 30 s";
   }
   std::string save(ContentView& page) {
     return await([&](auto callback) { page.save_data_async(callback); },

@@ -22,6 +22,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::tests {
@@ -71,9 +72,8 @@ protected:
 
   // Waits for every call queued on the page's connection, and their callbacks, to have run.
   void drain() {
-    bool done = false;
-    m_connection->run_async<bool>([] { return true; }, [&](const auto&) { done = true; });
-    ASSERT_TRUE(iterate_until([&] { return done; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(await_callback([&](auto callback) { m_connection->run_async<bool>([] { return true; }, callback); },
+                               [](const auto&) {}, std::chrono::seconds(20)));
   }
 
   // The first line of a query's answer.

@@ -112,7 +112,6 @@ TEST_F(ContentViewTest, ShowsTheFirstPageBeforeTheCountAndStopsACountNoLongerWan
   EXPECT_EQ(grid.get_page_number().get_label(), "1 / ?");
   ASSERT_TRUE(tests::iterate_until([&] { return counting() == "1\n"; }));
   EXPECT_TRUE(page->get_counting());
-  tests::iterate_for(std::chrono::milliseconds(200));
   Shot::save_png(m_workspace->window(), "content-view-counting");
 
   // Paging on while the count runs: the next page comes, and the count goes on.
@@ -387,7 +386,6 @@ TEST_F(ContentViewTest, RecordFormShowsTheCurrentRow) {
   EXPECT_EQ(gtk_editable_get_text(GTK_EDITABLE(elements[name]->row->gobj())), row->get_value_at(name)->to_string());
   EXPECT_EQ(row->get_version(), 0);
   EXPECT_FALSE(grid.get_data_dirty());
-  tests::iterate_for(std::chrono::milliseconds(100));
   Shot::save_png(m_workspace->window(), "record-form");
 
   // Typing into a field edits the grid's active row.

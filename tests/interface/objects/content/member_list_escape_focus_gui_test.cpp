@@ -29,7 +29,8 @@ TEST_F(MemberListEscape, EscapeKeepsTheTicksAndDropsWhatWasTyped) {
   ASSERT_TRUE(tests::iterate_until([&] { return text_of(row, features) == "Trailers,Deleted Scenes"; }));
   ASSERT_TRUE(tests::press_keys("Escape"));
   ASSERT_TRUE(tests::iterate_until([&] { return !cell->get_editing(); }));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // Whatever the closing left to run has run: the ticks are still there.
+  tests::take_display_events();
   EXPECT_EQ(text_of(row, features), "Trailers,Deleted Scenes");
   EXPECT_EQ(cell->get_text(), "Trailers,Deleted Scenes");
 

@@ -4,6 +4,7 @@
 #include <gtkmm/text.h>
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::objects::new_row_keys_focus_gui_test {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(NewRowKeysFocus, CtrlAThenTypingKeepsEveryKeyTyped) {
       ASSERT_TRUE(tests::iterate_until([&] { return cell->get_editing(); }));
       if (column == 2) {
         ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cell->gobj())));
-        tests::iterate_for(std::chrono::milliseconds(200));
+        tests::settle();
         ASSERT_TRUE(cell->get_editing()) << "a press into the empty field ended its edit";
       }
       ASSERT_TRUE(tests::press_keys("ctrl+a"));

@@ -2,6 +2,10 @@
 // cells and buttons, keys from the display's keyboard): every refused cell stays marked until it is
 // mended or the edits are discarded, Save names it and writes nothing, the notice is read under the
 // rows at any width, and a file pasted into a cell never stops the window.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
 #include <adwaita.h>
 #include <gdkmm/clipboard.h>
 #include <glibmm/main.h>
@@ -10,19 +14,25 @@
 #include <pangomm/layout.h>
 
 #include "tests/interface/objects/content/content_view_fixture.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace orvandel::interface::objects::refused_cells_focus_gui_test {
 namespace {
 
-// The longest time the main loop went without turning while it was watched.
+// The longest time the main loop went without turning while it was watched, less the time its
+// thread waited for a processor meanwhile: a loaded machine stretches every pause by that wait, and
+// only what the program did (worked or blocked) is its own.
 class LoopGaps {
 public:
   LoopGaps() {
     m_tick = Glib::signal_timeout().connect(
         [this] {
           const auto now = std::chrono::steady_clock::now();
-          m_longest = std::max(m_longest, now - m_last);
+          const auto queued = waited();
+          m_longest = std::max(m_longest, (now - m_last) - (queued - m_queued));
           m_last = now;
+          m_queued = queued;
           return true;
         },
         5, Glib::PRIORITY_HIGH);
@@ -30,13 +40,23 @@ public:
   ~LoopGaps() { m_tick.disconnect(); }
   void restart() {
     m_last = std::chrono::steady_clock::now();
+    m_queued = waited();
     m_longest = {};
   }
   std::chrono::milliseconds longest() const { return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest); }
 
 private:
+  // How long this thread has waited to run, in all (the kernel's scheduler statistics).
+  static std::chrono::nanoseconds waited() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long running = 0, waiting = 0;
+    stat >> running >> waiting;
+    return std::chrono::nanoseconds(waiting);
+  }
+
   sigc::connection m_tick;
   std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+  std::chrono::nanoseconds m_queued = waited();
   std::chrono::steady_clock::duration m_longest{};
 };
 
@@ -83,7 +103,8 @@ protected:
     LoopGaps gaps;
     const bool ended = tests::press_keys("ctrl+v") &&
                        tests::iterate_until([&] { return !cell->get_editing(); }, std::chrono::seconds(60));
-    tests::iterate_for(std::chrono::milliseconds(100));
+    // What the paste left queued runs too: a long pause there counts.
+    tests::settle();
     pause = gaps.longest();
     return ended;
   }
@@ -168,7 +189,6 @@ TEST_F(RefusedCellsFocus, PastedCellsTheColumnRefusesStayMarkedUntilMendedAndSav
   EXPECT_TRUE(marked(grid, next, f));
   EXPECT_NE(grid.get_read_only_notice().raw().find("(3 cells refused"), std::string::npos)
       << grid.get_read_only_notice();
-  tests::iterate_for(std::chrono::milliseconds(200));
   tests::Shot::save_png(m_workspace->window(), "grid-refused-cells");
   ASSERT_TRUE(press(grid, "Save"));
   ASSERT_TRUE(tests::iterate_until([&] { return !boxes().empty(); }));
@@ -254,7 +274,8 @@ TEST_F(RefusedCellsFocus, ATypedRefusalIsToldUnderTheRowsAndLeavesNothingPending
   auto& window = m_workspace->window();
   window.set_default_size(360, 600);
   ASSERT_TRUE(tests::iterate_until([&] { return window.get_width() < 1000; }));
-  tests::iterate_for(std::chrono::milliseconds(300));
+  // Laid out at the new width.
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(window.gobj())));
   auto* shown = Glib::wrap(GTK_LABEL(label));
   int width = 0, height = 0;
   shown->get_layout()->get_pixel_size(width, height);
@@ -306,7 +327,7 @@ TEST_F(RefusedCellsFocus, TenMegabytesPastedKeepTheWindowResponsive) {
     gaps.restart();
     ASSERT_TRUE(tests::press_keys("ctrl+v"));
     ASSERT_TRUE(tests::iterate_until([&] { return marked(grid, row, column); }, std::chrono::seconds(60)));
-    tests::iterate_for(std::chrono::milliseconds(100));
+    tests::settle();
     EXPECT_LT(gaps.longest().count(), 500);
     EXPECT_EQ(grid.get_read_only_notice().raw().substr(0, notice.size()), notice);
 

@@ -64,9 +64,13 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
     const char* name;
     const char* typed;
     const char* type;
+    // Milliseconds between keys; none: the keys arrive together, as a busy machine hands them over.
+    int delay = 60;
   };
-  const Case cases[] = {{"id", "int", "INT"},         {"title", "varc", "VARCHAR"}, {"born", "DATET", "DATETIME"},
-                        {"price", "deci", "DECIMAL"}, {"spot", "Po", "POINT"},      {"mood", "enum('a')", "ENUM('a')"}};
+  const Case cases[] = {{"id", "int", "INT"},          {"title", "varc", "VARCHAR"},
+                        {"born", "DATET", "DATETIME"}, {"price", "deci", "DECIMAL"},
+                        {"spot", "Po", "POINT"},       {"mood", "enum('a')", "ENUM('a')"},
+                        {"size", "bigi", "BIGINT", 0}, {"kind", "enum('b')", "ENUM('b')", 0}};
   for (guint i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.typed);
@@ -77,9 +81,12 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
     ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
     ASSERT_TRUE(keyboard_in(*cells[1]));
     auto column = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(i));
-    // The name's type comes once the name is left.
-    tests::iterate_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(tests::type_text(c.typed));
+    // The name's type comes once the name is left, and shows in the type's entry, selected.
+    auto* type_entry = dynamic_cast<Gtk::Entry*>(cells[1]->get_editor());
+    ASSERT_NE(type_entry, nullptr);
+    ASSERT_TRUE(tests::iterate_until(
+        [&] { return !column->get_raw_type().empty() && type_entry->get_text().raw() == column->get_raw_type(); }));
+    ASSERT_TRUE(tests::type_text(c.typed, c.delay));
     ASSERT_TRUE(tests::press_keys("Tab"));
     ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
     // The type is taken from the cell once the keys typed before Tab have all arrived.
@@ -94,13 +101,12 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
   ASSERT_TRUE(keyboard_in(*cells[1]));
   ASSERT_TRUE(tests::type_text("mediumt"));
-  ASSERT_TRUE(tests::iterate_until(
-      [&] { return static_cast<Gtk::Entry*>(cells[1]->get_editor())->get_text() == "MEDIUMTEXT"; }));
+  auto* typed_into = static_cast<Gtk::Entry*>(cells[1]->get_editor());
+  ASSERT_TRUE(tests::iterate_until([&] { return typed_into->get_text() == "MEDIUMTEXT"; })) << typed_into->get_text();
   ASSERT_TRUE(tests::press_keys("BackSpace"));
   ASSERT_TRUE(tests::press_keys("Tab"));
   ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
   EXPECT_EQ(cells[1]->get_text(), "MEDIUMT");
-  tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(Shot::save_png(m_workspace->window(), "designer_type_completion").empty());
 }
 
@@ -115,9 +121,9 @@ TEST_F(DesignerCells, ADoubleClickOnALengthCellEditsTheLength) {
   ASSERT_EQ(last_name->get_name(), "last_name");
   EXPECT_EQ(cells[6]->get_text(), "EMPTY STRING");
   const std::string length = std::to_string(last_name->get_length());
+  // Both presses have been handled once the click returns.
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[2]->gobj()), 1, 2));
   ASSERT_TRUE(keyboard_in(*cells[2]));
-  tests::iterate_for(std::chrono::milliseconds(300));
   EXPECT_EQ(last_name->get_name(), "last_name");
   EXPECT_EQ(cells[0]->get_text(), "last_name");
   ASSERT_TRUE(tests::press_keys("ctrl+a"));

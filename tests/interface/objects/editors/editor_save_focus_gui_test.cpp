@@ -120,10 +120,13 @@ TEST_F(EditorSaveFocus, EachEditorSavesItsObjectFromItsSaveButton) {
          auto* general = dynamic_cast<mysql::IndexGeneralMySQL*>(editor.get_page(0));
          EXPECT_TRUE(general && tests::iterate_until([&] { return general->get_names()->get_n_items() == 10; }));
          activate("index.append");
-         tests::iterate_for(std::chrono::milliseconds(50));
          if (general) {
-           auto drops = widgets_of(GTK_WIDGET(general->get_columns().gobj()), GTK_TYPE_DROP_DOWN);
-           EXPECT_EQ(drops.size(), 2u);  // name and order of the part
+           // The part's row comes with the list's next layout: its name and its order.
+           std::vector<GtkWidget*> drops;
+           EXPECT_TRUE(tests::iterate_until([&] {
+             drops = widgets_of(GTK_WIDGET(general->get_columns().gobj()), GTK_TYPE_DROP_DOWN);
+             return drops.size() == 2u;
+           })) << drops.size();
            if (!drops.empty()) pick(drops[0], "mood");
          }
          return editor;

@@ -77,7 +77,6 @@ protected:
   }
 
   void shoot(const std::string& name, Gtk::Widget* widget = nullptr) {
-    iterate_for(std::chrono::milliseconds(150));
     EXPECT_FALSE(Shot::save_png(widget ? *widget : m_workspace->window(), name).empty());
   }
 

@@ -44,7 +44,6 @@ protected:
     return nullptr;
   }
   void shoot(ObjectEditor& editor, const std::string& name) {
-    tests::iterate_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(EditorShot::save_png(m_workspace->window(), name).empty());
   }
 };

@@ -88,15 +88,26 @@ protected:
   std::string save(interface::objects::ObjectEditor& editor) { return save_as(editor, ""); }
   // Saves, answering the name prompt with `name` unless it is empty.
   std::string save_as(interface::objects::ObjectEditor& editor, const std::string& name) {
-    bool done = false;
-    std::string error;
-    editor.save_async([&](const auto& result) {
+    // Kept alive by the callback: one that comes after this gave up finds it, not a dead stack,
+    // and leaves the editor, which may be gone by then, alone.
+    struct Saving {
+      bool done = false;
+      bool waiting = true;
+      std::string error;
+    };
+    auto saving = std::make_shared<Saving>();
+    struct StopWaiting {
+      Saving& saving;
+      ~StopWaiting() { saving.waiting = false; }
+    } stop_waiting{*saving};
+    editor.save_async([saving, &editor](const auto& result) {
+      if (!saving->waiting) return;
       try {
         editor.save_finish(result);
       } catch (const Glib::Error& e) {
-        error = e.what();
+        saving->error = e.what();
       }
-      done = true;
+      saving->done = true;
     });
     if (!name.empty()) {
       EXPECT_TRUE(iterate_until([] { return find_window("OrvandelInputDialog") != nullptr; }));
@@ -106,9 +117,9 @@ protected:
       dialog->entry_user_text.set_text(name);
       click(find_button(GTK_WIDGET(dialog->gobj()), "Save"));
     }
-    EXPECT_TRUE(
-        iterate_until([&] { return done && editor.get_ready() && !editor.get_saving(); }, std::chrono::seconds(20)));
-    return error;
+    EXPECT_TRUE(iterate_until([&] { return saving->done && editor.get_ready() && !editor.get_saving(); },
+                              std::chrono::seconds(20)));
+    return saving->error;
   }
 
   // The DDL statements the connection logged since `from` lines.

@@ -4,6 +4,9 @@
 // leaves shows text again, a check box takes the space bar, and what is typed reaches the statement.
 #include "interface/objects/editors/table_view.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/checkbutton.h>
@@ -193,8 +196,11 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     return text;
   };
   ASSERT_EQ(preview().find("PRIMARY KEY"), std::string::npos);
-  int double_click_time = 400;
-  Gtk::Settings::get_default()->get_property("gtk-double-click-time", double_click_time);
+  // Presses closer together than this, however far apart in time, would be one double click, whose
+  // second press changes nothing.
+  int double_click_distance = 5;
+  Gtk::Settings::get_default()->get_property("gtk-double-click-distance", double_click_distance);
+  double last_x = -1000, last_y = -1000;
   // The cell as the user sees it: the column view's cell around the key box.
   auto press_key_cell = [&](double across, double down) {
     auto boxes = cells_of<Gtk::Box>(columns->get_view(), *id);
@@ -202,7 +208,11 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     Gtk::Widget* cell = boxes[0]->get_parent();
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(tests::iterate_until([&] { return cell->get_mapped() && cell->get_height() > 0; }));
-    ASSERT_TRUE(tests::pointer_click_at(cell->gobj(), cell->get_width() * across, cell->get_height() * down));
+    const double x = cell->get_width() * across, y = cell->get_height() * down;
+    ASSERT_GE(std::max(std::abs(x - last_x), std::abs(y - last_y)), double_click_distance);
+    last_x = x;
+    last_y = y;
+    ASSERT_TRUE(tests::pointer_click_at(cell->gobj(), x, y));
   };
   // Each press at another place of the cell, whether it shows a key or nothing: all of it takes
   // the press, not only its middle.
@@ -219,8 +229,6 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
                         {0.25, 0.75, false, 0, nullptr},
                         {0.75, 0.2, true, 0, "PRIMARY KEY (`id`)"}};
   for (const auto& step : cycle) {
-    // Presses closer together would be one double click, whose second press changes nothing.
-    tests::iterate_for(std::chrono::milliseconds(double_click_time + 100));
     Gtk::Widget* focus = m_workspace->window().get_focus();
     press_key_cell(step.across, step.down);
     if (HasFatalFailure()) return;
@@ -229,7 +237,9 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
     })) << "press at "
         << step.across << ", " << step.down;
     // The row does not take the press too: no other cell of it starts editing.
-    EXPECT_EQ(m_workspace->window().get_focus(), focus);
+    EXPECT_EQ(m_workspace->window().get_focus(), focus)
+        << "focus " << (focus ? G_OBJECT_TYPE_NAME(focus->gobj()) : "none") << " became "
+        << (m_workspace->window().get_focus() ? G_OBJECT_TYPE_NAME(m_workspace->window().get_focus()->gobj()) : "none");
     EXPECT_EQ(id->get_primary_ordinal(), step.in_key ? 1 : 0);
     EXPECT_FALSE(title->get_is_primary_key());
     const std::string text = preview();
@@ -241,6 +251,36 @@ TEST_F(TableViewFocus, APressOnAKeyCellMovesItsColumnAlongTheKeyCycle) {
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
   const std::string created = show_create("TABLE", "`keyed`");
   EXPECT_NE(created.find("PRIMARY KEY (`id`)"), std::string::npos) << created;
+}
+
+// A row appended while the user goes on in another cell before the row comes in sight (a busy machine
+// draws late) leaves the keyboard where the user went.
+TEST_F(TableViewFocus, AnAppendedRowLeavesTheKeyboardWhereTheUserWentMeanwhile) {
+  auto* columns = open_columns("orders");
+  ASSERT_NE(columns, nullptr);
+  auto note = columns->get_rows().at(3);
+  auto in_sight = [&](const std::shared_ptr<orvandel::model::meta::MetaObject>& row) {
+    std::vector<MetaCell*> cells;
+    Gtk::Widget& list = columns->get_view();
+    EXPECT_TRUE(tests::iterate_until([&] {
+      cells = text_cells_of(list, *row);
+      double x = 0, y = 0;
+      return cells.size() == 8 && cells[0]->get_mapped() && cells[0]->translate_coordinates(list, 0, 0, x, y) &&
+             y >= 0 && y + cells[0]->get_height() <= list.get_height();
+    }));
+    // Frames begin by looking whether the row is in sight: the second frame drawn after it came in
+    // sight has edited it, were it to be edited.
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(columns->gobj())));
+    return cells;
+  };
+
+  activate("table.row_append");
+  ASSERT_NE(edit(columns->get_view(), *note, 7), nullptr);
+  auto added = columns->get_rows().back();
+  auto cells = in_sight(added);
+  ASSERT_FALSE(cells.empty());
+  EXPECT_FALSE(cells[0]->editing());
+  EXPECT_TRUE(holds_focus(*text_cells_of(columns->get_view(), *note)[7], m_workspace->window().get_focus()));
 }
 
 // A press on a cell of another row, delivered by the display, selects that row, so the details
@@ -306,7 +346,8 @@ TEST_F(TableViewFocus, SaveWaitsForAChangeAndARefusedOneLosesNothing) {
   const std::string trigger = show_create("TRIGGER", "`trg_products_bi`");
   ASSERT_NE(open_columns("products"), nullptr);
   auto& view = dynamic_cast<TableView&>(*m_workspace->get_worksheet());
-  tests::iterate_for(std::chrono::milliseconds(200));
+  // What the opening left to run has run: a change it made would show now.
+  tests::take_display_events();
   GtkWidget* save = tests::find_button(GTK_WIDGET(view.gobj()), "Save");
   ASSERT_NE(save, nullptr);
   EXPECT_FALSE(gtk_widget_get_sensitive(save));

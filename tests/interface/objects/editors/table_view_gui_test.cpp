@@ -130,7 +130,6 @@ TEST_F(TableViewTest, ACellEditsWhereItIsClickedAndShowsTextAgainAfterwards) {
   auto* focus = m_workspace->window().get_focus();
   EXPECT_TRUE(focus && focus->is_ancestor(*comment));
   comment->set_text("what the buyer asked");
-  tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(Shot::save_png(m_workspace->window(), "table_view_cell_editing").empty());
   auto* not_null = edit<Gtk::CheckButton>(*cells[4]);
   ASSERT_NE(not_null, nullptr);

@@ -9,6 +9,7 @@
 #include "interface/intellisense/data_host_manager.hpp"
 #include "interface/intellisense/intelli_sense_completion.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 
 namespace orvandel::interface::objects::query_view_completion_focus_gui_test {
 namespace {
@@ -63,16 +64,7 @@ protected:
   }
 
   // The whole screen: the popup is a surface of its own.
-  static void screenshot(const std::string& name) {
-    const std::string folder = std::string(ORVANDEL_BINARY_DIR) + "/test-artifacts";
-    g_mkdir_with_parents(folder.c_str(), 0755);
-    const std::string path = folder + "/" + name + ".png";
-    const gchar* argv[] = {"import", "-window", "root", path.c_str(), nullptr};
-    gint status = 0;
-    EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                             nullptr, nullptr, &status, nullptr) &&
-                status == 0);
-  }
+  static void screenshot(const std::string& name) { EXPECT_FALSE(tests::save_screen_png(name).empty()); }
 };
 
 // Whether the run ends in a result table, which takes the keyboard, or only in a message, the
@@ -89,11 +81,9 @@ TEST_F(QueryViewCompletion, RunningThePageClosesTheCompletionPopup) {
     gtk_widget_grab_focus(GTK_WIDGET(m_view->get_view_editor().editor));
     type(typed);
     ASSERT_TRUE(tests::iterate_until([&] { return popup_shown(); }));
-    tests::iterate_for(std::chrono::milliseconds(200));
     screenshot(std::string("query-completion-before-run-") + std::to_string(pages));
     run_current();
     EXPECT_EQ(m_view->get_book_results().get_n_pages(), pages) << messages();
-    tests::iterate_for(std::chrono::milliseconds(300));
     screenshot(std::string("query-completion-after-run-") + std::to_string(pages));
     EXPECT_FALSE(popup_shown());
   }

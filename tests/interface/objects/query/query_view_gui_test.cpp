@@ -23,6 +23,7 @@
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/objects/query/query_view_test.hpp"
+#include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -54,7 +55,6 @@ TEST_F(QueryViewTest, TwoStatementsGiveTwoResultTabs) {
   auto* first = dynamic_cast<datagrid::DataGridView*>(book.get_nth_page(1));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->get_model_active()->get_n_rows(), 2u);
-  tests::iterate_for(std::chrono::milliseconds(200));
   save_png(m_workspace->window(), "query-view-two-results");
 
   // A later run with one table result reloads page 1 and leaves page 2 as it was.
@@ -133,7 +133,6 @@ TEST_F(QueryViewTest, AFailedRunShowsItsMessagesAndDimsTheEarlierRows) {
   EXPECT_TRUE(focus_in_editor());
   tests::iterate_for(std::chrono::milliseconds(200));
   book.set_current_page(1);
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(m_workspace->window(), "query-view-earlier-rows");
 
   // A run with one result renews page 1 only; a run without rows shows its counts.
@@ -165,7 +164,6 @@ TEST_F(QueryViewTest, StopEndsTheRunAndExecuteWaitsMeanwhile) {
     return count;
   };
   EXPECT_EQ(runs(), 1u);
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(m_workspace->window(), "query-view-running");
 
   gtk_widget_activate(GTK_WIDGET(stop.gobj()));
@@ -454,6 +452,48 @@ TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   g_rmdir(folder.c_str());
 }
 
+// What is typed the moment a Save As or an open has put the file in the page stays: the page does not
+// read the file it has just written or read once more, over the typing.
+TEST_F(QueryViewTest, TextTypedJustAfterTheFileIsBoundStays) {
+  char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  const std::string path = Glib::build_filename(folder, "saved.sql");
+  for (const bool saving : {true, false}) {
+    SCOPED_TRACE(saving ? "save as" : "open");
+    auto* page = dynamic_cast<QueryView*>(m_workspace->build_page(PageType::of<QueryView>("QueryView"), "Bound",
+                                                                  "orvandel-object-query", m_db.database(),
+                                                                  m_db.database(), "", "", false, false));
+    ASSERT_NE(page, nullptr);
+    // Saved from the page's own text; opened into a page that holds none.
+    if (saving) page->get_view_editor().set_text("SELECT 'in the file';");
+    tests::FilePickerStub picker;
+    bool done = false;
+    auto finished = [&](const auto& result) {
+      saving ? page->save_finish(result) : page->load_finish(result);
+      done = true;
+    };
+    if (saving) page->save_async(finished);
+    else page->load_async(finished);
+    picker.answer(helpers::FilePicker::Outcome::CHOSEN, path);
+    ASSERT_TRUE(tests::iterate_until([&] { return done; }));
+    ASSERT_EQ(page->get_filename(), path);
+    page->get_view_editor().set_text("SELECT 'typed after';");
+    // The cursor is placed once a read of the bound file on its way is in.
+    page->set_place({true, 1, 8, false, ""});
+    int row = 0, column = 0;
+    ASSERT_TRUE(tests::iterate_until([&] {
+      page->get_cursor_position(&row, &column);
+      return row == 1 && column == 8;
+    }));
+    EXPECT_EQ(page->get_view_editor().get_text(), "SELECT 'typed after';");
+    EXPECT_TRUE(page->get_dirty());
+  }
+  g_remove(path.c_str());
+  g_rmdir(folder.c_str());
+}
+
 TEST_F(QueryViewTest, BoundFileDeletedElsewhereIsKeptOrClosed) {
   char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
   ASSERT_TRUE(made);
@@ -559,7 +599,6 @@ TEST_F(QueryViewTest, StopEndsTheRunningStatementOnTheServer) {
   // Gone from the server too, and what came after it never ran.
   EXPECT_TRUE(tests::iterate_until([&] { return sleeping() == "0\n"; }));
   EXPECT_EQ(m_db.sql("SELECT COUNT(*) FROM s"), "0\n");
-  tests::iterate_for(std::chrono::milliseconds(200));
   save_png(m_workspace->window(), "query-view-stopped");
   // The page runs again as before.
   run("SELECT 5 AS five");
@@ -638,7 +677,6 @@ TEST_F(QueryViewTest, LargeQueryShowsItsFirstPageAtOnceAndReadsOnOrStops) {
   // statement, which would take minutes to read to its end, is stopped on the server.
   start("SELECT a.i, b.i AS j FROM n a JOIN n b");
   ASSERT_TRUE(grid->get_fetching());
-  tests::iterate_for(std::chrono::milliseconds(100));
   save_png(window, "query-view-fetching");
   gtk_widget_activate(tests::find_button(GTK_WIDGET(grid->gobj()), "Stop"));
   ASSERT_TRUE(tests::iterate_until([&] { return m_done; }));

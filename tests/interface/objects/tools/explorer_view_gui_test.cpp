@@ -105,8 +105,9 @@ protected:
     return *view;
   }
 
+  // A catalogue read on a busy server: the time the suite gives every server answer.
   bool wait_loaded() {
-    return tests::iterate_until([&] { return !view->get_loading(); });
+    return tests::iterate_until([&] { return !view->get_loading(); }, std::chrono::seconds(20));
   }
 
   // The scoped kinds take their default scope from an empty parameter.

@@ -29,6 +29,13 @@ protected:
   std::shared_ptr<orvandel::model::setting::Server> profile() const {
     return orvandel::tests::test_profile(account(), database(), m_log.uuid());
   }
+  // The test's profile, reached through `proxy`.
+  std::shared_ptr<orvandel::model::setting::Server> profile_through(const orvandel::tests::StallProxy& proxy) const {
+    auto server = profile();
+    server->set_host("127.0.0.1");
+    server->set_port(static_cast<std::uint16_t>(proxy.port()));
+    return server;
+  }
   std::shared_ptr<MySQLConnection> open(std::shared_ptr<orvandel::model::setting::Server> server = nullptr) {
     auto connection = MySQLConnection::create();
     connection->open(server ? server : profile(), nullptr);
@@ -108,6 +115,29 @@ TEST_F(StoppingStatements, CancellingARunningCallStopsItsStatement) {
   EXPECT_EQ(connection->get_status(), DBStatus::Opened);
 }
 
+// A call stopped after it began here but before its statement reached the server: the server
+// forgets a kill for a session that runs nothing, so the statement must be stopped once it comes.
+TEST_F(StoppingStatements, AStatementStoppedOnItsWayStopsWhenItReachesTheServer) {
+  orvandel::tests::StallProxy proxy(account().host, account().port);
+  auto server = profile_through(proxy);
+  auto connection = open(server);
+  const std::string kill = "SQL: KILL QUERY " + std::to_string(connection->get_provider()->get_thread_id());
+  proxy.hold_at("SLEEP(120)");
+  auto cancellable = Gio::Cancellable::create();
+  connection->execute_no_query_async(
+      "DO SLEEP(120)", [](const auto&) {}, cancellable);
+  ASSERT_TRUE(iterate_until([&] { return proxy.get_holding(); }));
+  cancellable->cancel();
+  ASSERT_TRUE(iterate_until([&] { return log_has(kill); }));
+  proxy.release();
+  std::string next;
+  connection->execute_as_scalar_async("SELECT 2", [&](const auto& result) { next = result->get()->to_string(); });
+  ASSERT_TRUE(iterate_until([&] { return !next.empty(); }, std::chrono::seconds(15)))
+      << "the statement runs on after its stop";
+  EXPECT_EQ(next, "2");
+  EXPECT_EQ(connection->get_status(), DBStatus::Opened);
+}
+
 TEST_F(StoppingStatements, CloseNeverWaitsForARunningStatement) {
   auto connection = open();
   std::shared_ptr<AsyncResult<std::int64_t>> outcome;
@@ -126,9 +156,7 @@ TEST_F(StoppingStatements, CloseNeverWaitsForARunningStatement) {
 
 TEST_F(StoppingStatements, AServerThatStopsAnsweringIsLeftOnThisSide) {
   orvandel::tests::StallProxy proxy(account().host, account().port);
-  auto server = profile();
-  server->set_host("127.0.0.1");
-  server->set_port(static_cast<std::uint16_t>(proxy.port()));
+  auto server = profile_through(proxy);
   auto stopped = open(server);
   auto closed = open(server);
   std::shared_ptr<AsyncResult<orvandel::model::data::ValuePtr>> stopped_outcome, closed_outcome;

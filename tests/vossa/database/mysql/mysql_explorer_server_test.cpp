@@ -1,6 +1,9 @@
 #include "vossa/supports/database/mysql/mysql_explorer.hpp"
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glibmm/miscutils.h>
@@ -8,6 +11,7 @@
 
 #include "marnel/data/column_model.hpp"
 #include "marnel/data/table_model.hpp"
+#include "tests/support/main_loop.hpp"
 #include "tests/vossa/database/connection_test_support.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -156,6 +160,46 @@ TEST_F(MySQLExplorerServer, LocksAndUnlocksAccounts) {
   m_explorer->exec_command(DbObject::USER, database(), database(), object, "", "drop");
   m_explorer->exec_command(DbObject::TABLE, database(), database(), "region", "", "lock");
   EXPECT_TRUE(has(first_column(list(DbObject::USER, database())), object));
+}
+
+// A database's views, indexes and triggers are read from its own catalogue alone: another database
+// being dropped, its drop waiting on a session that still reads it, holds none of the lists up.
+TEST_F(MySQLExplorerServer, ListsOfADatabaseDoNotWaitOnAnotherBeingDropped) {
+  const std::string other = database() + "_gone";
+  sql("CREATE TABLE t (id INT PRIMARY KEY, n INT, KEY by_n (n)); CREATE VIEW v AS SELECT id FROM t;"
+      "CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW SET NEW.n = 1;"
+      "CREATE DATABASE `" +
+      other + "`; CREATE TABLE `" + other +
+      "`.a (id INT, KEY by_id (id));"
+      "CREATE TABLE `" +
+      other + "`.z (id INT); CREATE VIEW `" + other + "`.w AS SELECT id FROM `" + other +
+      "`.a;"
+      "CREATE TRIGGER `" +
+      other + "`.tz BEFORE INSERT ON `" + other + "`.a FOR EACH ROW SET NEW.id = 1");
+  // A session that still reads the other database, and its drop waiting on it.
+  auto reader = MySQLConnection::create();
+  reader->open(orvandel::tests::test_profile(account(), other, "explorer-reader"), nullptr);
+  reader->execute_no_query("START TRANSACTION");
+  reader->execute_as_scalar("SELECT COUNT(*) FROM z");
+  std::thread dropper([&] { orvandel::tests::run_client(account(), "", "DROP DATABASE `" + other + "`"); });
+  const std::string waiting = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = 'DROP DATABASE `" +
+                              other + "`' AND STATE = 'Waiting for table metadata lock'";
+  EXPECT_TRUE(orvandel::tests::iterate_until([&] { return sql(waiting) == "1\n"; }));
+
+  auto lists = std::async(std::launch::async, [&] {
+    return Texts{first_column(list(DbObject::VIEW, database())).at(0),
+                 first_column(list(DbObject::INDEX, database())).at(0),
+                 first_column(list(DbObject::TRIGGER, database())).at(0)};
+  });
+  const bool listed = lists.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(listed) << "the lists waited on the other database's drop";
+  if (listed) {
+    EXPECT_EQ(sql(waiting), "1\n") << "the drop ended before the lists did";
+  }
+  reader->execute_no_query("COMMIT");
+  dropper.join();
+  reader->close();
+  EXPECT_EQ(lists.get(), (Texts{"v", "by_n", "tr"}));
 }
 
 }  // namespace

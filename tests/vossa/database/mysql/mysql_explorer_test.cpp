@@ -54,12 +54,12 @@ TEST(MySQLExplorer, MySQLListingTexts) {
   EXPECT_EQ(sql(DbObject::INDEX, "8.0.36"),
             "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS IS_UNIQUE, INDEX_TYPE, "
             "IS_VISIBLE, INDEX_COMMENT FROM "
-            "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = 'shop' AND INDEX_NAME <> 'PRIMARY' ORDER BY "
+            "`information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = 'shop' AND INDEX_NAME <> 'PRIMARY' ORDER BY "
             "INDEX_NAME ASC");
   EXPECT_EQ(sql(DbObject::INDEX, "5.7.44"),
             "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS IS_UNIQUE, INDEX_TYPE, "
             "INDEX_COMMENT FROM "
-            "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = 'shop' AND INDEX_NAME <> 'PRIMARY' ORDER BY "
+            "`information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = 'shop' AND INDEX_NAME <> 'PRIMARY' ORDER BY "
             "INDEX_NAME ASC");
   EXPECT_EQ(sql(DbObject::PROCEDURE, "8.0.36"),
             "SELECT r.ROUTINE_NAME, r.ROUTINE_TYPE, r.IS_DETERMINISTIC, r.SECURITY_TYPE, r.`DEFINER`, r.CREATED, "

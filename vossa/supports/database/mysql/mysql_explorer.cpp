@@ -130,12 +130,13 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       break;
     }
     case DbObject::INDEX:
-      // The catalogue tells a non-unique index; the list's "Unique" column tells a unique one.
+      // The catalogue tells a non-unique index; the list's "Unique" column tells a unique one. The
+      // table's schema (an index's own) is what keeps the catalogue to that database's tables.
       if (v5) {
         result.sql = format(
             "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS IS_UNIQUE, INDEX_TYPE, "
             "INDEX_COMMENT FROM "
-            "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> 'PRIMARY' "
+            "`information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = %s AND INDEX_NAME <> 'PRIMARY' "
             "ORDER BY INDEX_NAME ASC",
             literal);
         result.titles = {N_("Name"), N_("Table"), N_("Unique"), N_("Type"), N_("Comment")};
@@ -145,11 +146,11 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       result.sql = format(mariadb ? "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS "
                                     "IS_UNIQUE, INDEX_TYPE, IF(IGNORED = "
                                     "'YES', 'NO', 'YES') AS IS_VISIBLE, INDEX_COMMENT FROM "
-                                    "`information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND INDEX_NAME <> "
+                                    "`information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = %s AND INDEX_NAME <> "
                                     "'PRIMARY' ORDER BY INDEX_NAME ASC"
                                   : "SELECT DISTINCT INDEX_NAME, TABLE_NAME, IF(NON_UNIQUE = 0, 'YES', 'NO') AS "
                                     "IS_UNIQUE, INDEX_TYPE, IS_VISIBLE, "
-                                    "INDEX_COMMENT FROM `information_schema`.`STATISTICS` WHERE INDEX_SCHEMA = %s AND "
+                                    "INDEX_COMMENT FROM `information_schema`.`STATISTICS` WHERE TABLE_SCHEMA = %s AND "
                                     "INDEX_NAME <> 'PRIMARY' ORDER BY INDEX_NAME ASC",
                           literal);
       result.titles = {N_("Name"), N_("Table"), N_("Unique"), N_("Type"), N_("Visible"), N_("Comment")};
@@ -198,10 +199,11 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       }
       break;
     case DbObject::TRIGGER:
+      // A trigger lives in its table's schema, the column the catalogue reads one database by.
       result.sql = format(
           "SELECT TRIGGER_NAME, EVENT_MANIPULATION, CONCAT(EVENT_OBJECT_SCHEMA, '.', "
           "EVENT_OBJECT_TABLE) AS object, ACTION_ORDER, ACTION_TIMING, CREATED, DEFINER FROM "
-          "`information_schema`.`TRIGGERS` WHERE TRIGGER_SCHEMA=%s ORDER BY TRIGGER_NAME ASC;",
+          "`information_schema`.`TRIGGERS` WHERE EVENT_OBJECT_SCHEMA = %s ORDER BY TRIGGER_NAME ASC;",
           literal);
       result.titles = {N_("Name"), N_("Event"), N_("Object"), N_("Order"), N_("Time"), N_("Created"), N_("Definer")};
       break;
@@ -214,11 +216,11 @@ std::optional<MySQLExplorer::Listing> MySQLExplorer::listing(DbObject kind, std:
       result.titles.assign(user_titles.begin(), user_titles.end());
       break;
     case DbObject::VIEW:
+      // The catalogue reads only the schema named: a join on the schema alone would read every
+      // database's views, and wait on any of them being dropped or altered meanwhile.
       result.sql = format(
-          "SELECT t.TABLE_NAME, v.CHECK_OPTION, v.IS_UPDATABLE, v.SECURITY_TYPE, v.DEFINER FROM "
-          "INFORMATION_SCHEMA.tables t left join information_schema.VIEWS v on t.TABLE_SCHEMA = "
-          "v.TABLE_SCHEMA and t.TABLE_NAME = v.TABLE_NAME WHERE t.table_type = 'VIEW' and "
-          "t.TABLE_SCHEMA = %s ORDER BY t.TABLE_NAME ASC",
+          "SELECT TABLE_NAME, CHECK_OPTION, IS_UPDATABLE, SECURITY_TYPE, DEFINER FROM information_schema.VIEWS "
+          "WHERE TABLE_SCHEMA = %s ORDER BY TABLE_NAME ASC",
           literal);
       result.titles = {N_("Name"), N_("Check option"), N_("Updatable"), N_("Security type"), N_("Definer")};
       break;
