@@ -68,6 +68,81 @@ std::string query_of(const contracts::database::IBuildable& builder, const Table
   return finding_query(script ? *script : builder, *model, table.key_positions, differ);
 }
 
+// Batches of rows looked up on several sessions at once, each batch's keys kept in its place.
+class Lookups {
+public:
+  using Batch = std::vector<DifferenceFile::Entry>;
+  using Check = std::function<std::vector<RowKey>(contracts::database::IConnection&, const Batch&)>;
+
+  Lookups(const std::vector<contracts::database::IConnection*>& sessions, Check check) : m_check(std::move(check)) {
+    for (auto* session : sessions) m_threads.emplace_back([this, session] { look_up(*session); });
+  }
+  ~Lookups() { end(); }
+
+  // Waits while each session has two batches waiting.
+  void add(Batch&& batch) {
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size() || m_error; });
+    if (m_error) return;
+    m_waiting.emplace_back(m_found.size(), std::move(batch));
+    m_found.emplace_back();
+    lock.unlock();
+    m_changed.notify_all();
+  }
+  // The keys found, batch after batch; throws the first session's error.
+  std::vector<RowKey> finish() {
+    end();
+    if (m_error) std::rethrow_exception(m_error);
+    std::vector<RowKey> keys;
+    for (auto& found : m_found)
+      for (auto& key : found) keys.push_back(std::move(key));
+    return keys;
+  }
+
+private:
+  void end() {
+    {
+      std::lock_guard lock(m_lock);
+      m_ending = true;
+    }
+    m_changed.notify_all();
+    for (auto& thread : m_threads)
+      if (thread.joinable()) thread.join();
+  }
+  void look_up(contracts::database::IConnection& session) {
+    for (;;) {
+      std::pair<std::size_t, Batch> next;
+      {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
+        if (m_waiting.empty()) return;
+        next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+      }
+      m_changed.notify_all();
+      try {
+        auto keys = m_check(session, next.second);
+        std::lock_guard lock(m_lock);
+        m_found[next.first] = std::move(keys);
+      } catch (...) {
+        std::lock_guard lock(m_lock);
+        if (!m_error) m_error = std::current_exception();
+        m_waiting.clear();
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  Check m_check;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<std::pair<std::size_t, Batch>> m_waiting;
+  std::vector<std::vector<RowKey>> m_found;
+  bool m_ending = false;
+  std::exception_ptr m_error;
+  std::vector<std::thread> m_threads;
+};
+
 }  // namespace
 
 std::string key_range(const std::vector<std::string>& names, const std::vector<std::string>& first,
@@ -155,7 +230,7 @@ std::vector<RowTexts> ReadBack::rows_of(contracts::database::IConnection& connec
   return rows;
 }
 
-std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
+std::vector<RowKey> ReadBack::check_by_key(contracts::database::IConnection& target, const Entries& batch) {
   const auto& key = m_table.key_positions;
   std::map<RowKey, const DifferenceFile::Entry*> expected;
   std::string list;
@@ -170,7 +245,7 @@ std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
   for (std::size_t k : key)
     names += (names.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].second);
   const auto rows =
-      rows_of(m_target,
+      rows_of(target,
               "SELECT " + m_read.target_columns + " FROM " + quoted_table(m_read.target.schema, m_read.target.table) +
                   " WHERE " + (key.size() == 1 ? names : "(" + names + ")") + " IN (" + list + ")",
               m_read.shown());
@@ -268,12 +343,25 @@ ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t qu
     result.query = query_of(m_builder, m_table, differ);
     return result;
   }
+  // Many batches of keys are looked up on sessions of their own beside the run's.
+  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
+  if (m_table.found_by_key && written > 2 * BatchWriter::BATCH_ROWS) copies = lookup_sessions();
+  std::unique_ptr<Lookups> lookups;
+  if (!copies.empty()) {
+    std::vector<contracts::database::IConnection*> sessions{&m_target};
+    for (const auto& copy : copies) sessions.push_back(copy.get());
+    lookups = std::make_unique<Lookups>(sessions, [this](contracts::database::IConnection& target,
+                                                         const Entries& batch) { return check_by_key(target, batch); });
+  }
   Entries batch;
   std::size_t bytes = 0;
   auto check = [&] {
-    auto found = m_table.found_by_key ? check_by_key(batch) : check_by_values(batch);
-    result.differ += found.size();
-    for (auto& key : found) differ.push_back(std::move(key));
+    if (lookups) {
+      lookups->add(std::move(batch));
+    } else {
+      for (auto& key : m_table.found_by_key ? check_by_key(m_target, batch) : check_by_values(batch))
+        differ.push_back(std::move(key));
+    }
     batch.clear();
     bytes = 0;
   };
@@ -289,8 +377,32 @@ ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t qu
     if (batch.size() >= BatchWriter::BATCH_ROWS || bytes * 2 >= query_bytes) check();
   }
   if (!batch.empty()) check();
+  if (lookups) {
+    auto found = lookups->finish();
+    lookups.reset();
+    for (const auto& copy : copies) copy->close();
+    differ = std::move(found);
+  }
+  result.differ = differ.size();
   result.query = query_of(m_builder, m_table, differ);
   return result;
+}
+
+std::vector<std::shared_ptr<contracts::database::IConnection>> ReadBack::lookup_sessions() {
+  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
+  for (int i = 0; i < LOOKUP_SESSIONS; ++i) {
+    try {
+      auto copy = m_target.open_copy();
+      if (!copy) break;
+      // TIMESTAMP values in the zone the comparison read them in.
+      copy->execute_no_query("SET time_zone = '+00:00'");
+      copies.push_back(std::move(copy));
+    } catch (const Glib::Error& error) {
+      g_debug("rows read back on fewer sessions: %s", error.what());
+      break;
+    }
+  }
+  return copies;
 }
 
 bool ReadAlong::fits(const TableRead& read, const TableWrite& table) {

@@ -26,9 +26,13 @@ namespace orvandel::vossa::transform {
 // packet limit, and tells those the table does not hold as the source had them (a trigger of the
 // table or another session changed them). A table whose rows are found by key is compared with
 // the source's rows as the comparison read them; one whose rows are found by all their columns is
-// compared by the count of each row on both sides, read again.
+// compared by the count of each row on both sides, read again. Many batches of keys are looked up on
+// sessions of their own beside the run's, several at once.
 class ReadBack {
 public:
+  // Sessions opened beside the run's to look up many batches of keys at once.
+  static constexpr int LOOKUP_SESSIONS = 2;
+
   struct Result {
     std::size_t differ = 0;
     // A query that finds every row that differs.
@@ -47,7 +51,9 @@ public:
 private:
   using Entries = std::vector<DifferenceFile::Entry>;
   // The rows of a batch that read back otherwise; their keys.
-  std::vector<RowKey> check_by_key(const Entries& batch);
+  std::vector<RowKey> check_by_key(contracts::database::IConnection& target, const Entries& batch);
+  // Sessions of their own on the target that look rows up beside the run's; none when none opens.
+  std::vector<std::shared_ptr<contracts::database::IConnection>> lookup_sessions();
   std::vector<RowKey> check_by_values(const Entries& batch);
   std::vector<RowKey> check_in_order(DifferenceFile& file, int skipped, const std::function<bool()>& cancelled);
   std::string literal(std::size_t column, const std::optional<std::string>& text) const;

@@ -469,6 +469,25 @@ TEST_F(UserdataSynchronizerServer, RowsLoadedIntoAnEmptyTableAreReadBackAsTheyGo
   EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), SUM(note = 'marked') FROM bulk"), "6000\t6\n");
 }
 
+// Many rows written among many more are looked up on several sessions at once: each row a trigger
+// rewrote is told once, whichever session read it.
+TEST_F(UserdataSynchronizerServer, ManyRowsReadBackOnSeveralSessionsAreEachToldOnce) {
+  const std::string create = "CREATE TABLE wide (id INT PRIMARY KEY, v INT NOT NULL)";
+  sql(create + "; INSERT INTO wide SELECT seq, seq FROM seq_1_to_24000");
+  sql_in(target(),
+         create +
+             "; INSERT INTO wide SELECT seq, IF(seq % 5 = 1, 0, seq) FROM seq_1_to_24000;"
+             "CREATE TRIGGER skew BEFORE UPDATE ON wide FOR EACH ROW SET NEW.v = IF(NEW.id % 1000 = 1, -1, NEW.v)");
+  auto progress = run(*engine({{"OPTION|TABLE|wide", ""}}));
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  const std::string query = query_told(text, "wide: 24 rows this run wrote read back otherwise");
+  ASSERT_FALSE(query.empty()) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), MIN(id), MAX(id), SUM(v = -1) FROM (" + query + ") found"),
+            "24\t1\t23001\t24\n");
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM wide"), "24000\n");
+}
+
 // A key's range holds exactly the rows from its first end to its last in key order, however the ends
 // fall in the key's columns.
 TEST_F(UserdataSynchronizerServer, AKeyRangeHoldsTheRowsBetweenItsEnds) {
