@@ -563,8 +563,8 @@ Written BatchWriter::write(contracts::database::IConnection& target, DifferenceF
     if (written.failure.empty()) write_stalled(run);
     if (!(model::data::ROW_INSERTED & skipped) && file.count(model::data::ROW_INSERTED) && written.failure.empty())
       write_inserts(run, file);
-  } catch (const Glib::Error& error) {
-    // The differences could not be read again.
+  } catch (const std::exception& error) {  // Glib::Error too
+    // The differences could not be read again, or no worker could be started: the table is rolled back.
     run.stop(error.what(), "");
   }
   if (!written.atomic) return written;
