@@ -1,5 +1,7 @@
 #include "vossa/transform/batch_writer.hpp"
 
+#include <future>
+#include <memory>
 #include <utility>
 
 #include <glib.h>
@@ -32,6 +34,32 @@ bool in_hex(model::data::DataType type) {
 
 // The server's errors of a value that another row's unique key holds already.
 bool is_duplicate(const Glib::Error& error) { return error.code() == 1062 || error.code() == 1586; }
+
+// Has `fill` read and build the next batch on a worker while `use` sends the one before: the
+// client's work goes on while the server writes. `fill` says false when there is nothing more, `use`
+// false to stop; a worker's error is thrown here. Only one worker reads at a time, and none is left
+// running when this returns.
+template <class Batch, class Fill, class Use> void read_ahead(Fill&& fill, Use&& use) {
+  auto next = [&fill] {
+    return std::async(std::launch::async, [&fill] {
+      auto batch = std::make_unique<Batch>();
+      if (!fill(*batch)) batch.reset();
+      return batch;
+    });
+  };
+  auto coming = next();
+  for (;;) {
+    auto batch = coming.get();
+    if (!batch) return;
+    coming = next();
+    if (!use(*batch)) break;
+  }
+  // The last read ahead is not sent; its error does not matter any more.
+  try {
+    coming.get();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -68,6 +96,7 @@ struct BatchWriter::Run {
   Written& written;
   const std::function<bool()>& cancelled;
   const std::function<void(std::size_t)>& progress;
+  const Inserted& inserted;
   std::size_t statement_bytes;
   int skipped;
   // Updates refused for another row's unique value, waiting for the others: the statement and rows.
@@ -77,8 +106,6 @@ struct BatchWriter::Run {
   };
   std::vector<Stalled> stalled;
   std::size_t done = 0;
-  // New rows go in as a bulk load; one the server took otherwise than whole.
-  bool bulk = false, bulk_refused = false;
 
   bool stop(const std::string& message, const std::string& statement) {
     written.message = message;
@@ -308,8 +335,21 @@ bool BatchWriter::write_each(Run& run, const Entries& entries, const std::vector
 }
 
 void BatchWriter::write_rows(Run& run, DifferenceFile& file, int version) const {
-  batches(file, version, [&](const Entries& entries) {
+  struct Batch {
+    Entries entries;
+    std::vector<Grouped> groups;
+  };
+  file.rewind();
+  auto fill = [&](Batch& batch) {
+    DifferenceFile::Entry entry;
+    while (batch.entries.size() < BATCH_ROWS && file.next(entry, version)) batch.entries.push_back(std::move(entry));
+    if (batch.entries.empty()) return false;
+    if (m_table.found_by_key) batch.groups = grouped_statements(batch.entries, version, run.statement_bytes / 2);
+    return true;
+  };
+  read_ahead<Batch>(fill, [&](const Batch& batch) {
     if (!run.check_cancelled()) return false;
+    const Entries& entries = batch.entries;
     if (!m_table.found_by_key) {
       std::vector<std::size_t> all(entries.size());
       for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -317,7 +357,7 @@ void BatchWriter::write_rows(Run& run, DifferenceFile& file, int version) const 
     }
     // Rows found by their key go many to a statement; a statement the server refuses (a unique
     // value another row holds, a key still referenced) is sent again row by row, which names the row.
-    for (const auto& group : grouped_statements(entries, version, run.statement_bytes / 2)) {
+    for (const auto& group : batch.groups) {
       try {
         const std::int64_t affected = run.target.execute_no_query(group.sql);
         (version == model::data::ROW_DELETED ? run.written.deleted : run.written.updated) += affected;
@@ -417,13 +457,13 @@ void BatchWriter::append_line(std::string& lines, const RowTexts& row) const {
   lines += '\n';
 }
 
-// Sends rows as INSERTs: rows share a statement only where a failed one leaves none of them behind,
-// and a failed statement is sent again row by row, so the row that fails is the one named.
-bool BatchWriter::insert_rows(Run& run, const std::vector<RowTexts>& rows) const {
+// Sends rows (their values tuples) as INSERTs: rows share a statement only where a failed one leaves
+// none of them behind, and a failed statement is sent again row by row, so the row that fails is the
+// one named.
+bool BatchWriter::insert_rows(Run& run, std::vector<std::string> values) const {
   BulkInsert bulk([&run](const std::string& sql) { return run.target.execute_no_query(sql); }, run.statement_bytes,
                   run.written.atomic, 1);
-  RowGroup group{insert_head(), "", {}};
-  for (const auto& row : rows) group.rows.push_back(values_of(row));
+  RowGroup group{insert_head(), "", std::move(values)};
   const auto outcomes = bulk.run(group, true);
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     if (!outcomes[i].ran) continue;
@@ -446,19 +486,11 @@ bool BatchWriter::load_rows(Run& run, const std::string& load, const std::string
                             const std::vector<RowTexts>& rows) const {
   run.target.execute_no_query("SAVEPOINT orvandel_rows");
   bool whole = false;
-  std::string message = "The server took the rows of a load otherwise than whole.";
   try {
     const auto result = run.target.execute_load(load, lines);
     whole = result.warnings == 0 && result.rows == static_cast<std::int64_t>(rows.size());
   } catch (const Glib::Error& error) {
     if (BulkInsert::is_connection_lost(std::current_exception())) return run.stop(error.what(), load);
-    message = error.what();
-  }
-  // A bulk load into a table that held nothing is undone only whole: the table is written again
-  // without it, so that the row that fails is named.
-  if (!whole && run.bulk) {
-    run.bulk_refused = true;
-    return run.stop(message, load);
   }
   if (whole) {
     run.target.execute_no_query("RELEASE SAVEPOINT orvandel_rows");
@@ -466,49 +498,51 @@ bool BatchWriter::load_rows(Run& run, const std::string& load, const std::string
     return true;
   }
   run.target.execute_no_query("ROLLBACK TO SAVEPOINT orvandel_rows");
-  return insert_rows(run, rows);
+  std::vector<std::string> values;
+  values.reserve(rows.size());
+  for (const auto& row : rows) values.push_back(values_of(row));
+  return insert_rows(run, std::move(values));
 }
 
 void BatchWriter::write_inserts(Run& run, DifferenceFile& file) const {
   // Only inside a transaction can a load that the server took in part be undone.
   const std::string load = run.written.atomic ? load_statement(run.target) : std::string();
-  std::vector<RowTexts> rows;
-  std::string lines;
-  auto send = [&] {
-    const bool sent = load.empty() ? insert_rows(run, rows) : load_rows(run, load, lines, rows);
-    run.done += rows.size();
-    if (run.progress) run.progress(run.done);
-    rows.clear();
-    lines.clear();
-    return sent;
+  // The rows of one statement: a load takes many batches' rows at once, INSERTs a batch at a time.
+  struct Batch {
+    std::vector<RowTexts> rows;
+    std::string lines;
+    std::vector<std::string> values;
   };
-  batches(file, model::data::ROW_INSERTED, [&](const Entries& entries) {
-    if (!run.check_cancelled()) return false;
-    for (const auto& entry : entries) {
-      rows.push_back(entry.source);
-      if (!load.empty()) append_line(lines, entry.source);
+  file.rewind();
+  // The first load is small, so that the server starts while the next is read.
+  std::size_t load_bytes = LOAD_BYTES / 16;
+  auto fill = [&](Batch& batch) {
+    DifferenceFile::Entry entry;
+    while (file.next(entry, model::data::ROW_INSERTED)) {
+      if (load.empty()) batch.values.push_back(values_of(entry.source));
+      else append_line(batch.lines, entry.source);
+      batch.rows.push_back(std::move(entry.source));
+      if (load.empty() ? batch.rows.size() >= BATCH_ROWS : batch.lines.size() >= load_bytes) break;
     }
-    // A load takes many batches' rows at once; INSERTs go a batch at a time.
-    if (!load.empty() && lines.size() < LOAD_BYTES) return true;
-    return send();
+    load_bytes = LOAD_BYTES;
+    return !batch.rows.empty();
+  };
+  read_ahead<Batch>(fill, [&](Batch& batch) {
+    if (!run.check_cancelled()) return false;
+    const bool sent =
+        load.empty() ? insert_rows(run, std::move(batch.values)) : load_rows(run, load, batch.lines, batch.rows);
+    run.done += batch.rows.size();
+    if (run.progress) run.progress(run.done);
+    if (sent && run.inserted) run.inserted(std::move(batch.rows));
+    return sent;
   });
-  if (!rows.empty() && run.written.failure.empty()) send();
 }
 
 Written BatchWriter::write(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
                            std::size_t statement_bytes, const std::function<bool()>& cancelled,
-                           const std::function<void(std::size_t)>& progress) const {
-  bool refused = false;
-  Written written = write_once(target, file, skipped, statement_bytes, cancelled, progress, m_table.was_empty, refused);
-  // Undone whole: written again row by row.
-  if (refused) written = write_once(target, file, skipped, statement_bytes, cancelled, progress, false, refused);
-  return written;
-}
-
-Written BatchWriter::write_once(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
-                                std::size_t statement_bytes, const std::function<bool()>& cancelled,
-                                const std::function<void(std::size_t)>& progress, bool bulk, bool& refused) const {
+                           const std::function<void(std::size_t)>& progress, const Inserted& inserted) const {
   Written written;
+  written.inserts_told = inserted != nullptr;
   // In one transaction where the engine has them, so that a table that fails is left as it was. The
   // session's autocommit is put back after; under LOCK TABLES a START TRANSACTION would let go of
   // the table, turning autocommit off does not.
@@ -519,26 +553,20 @@ Written BatchWriter::write_once(contracts::database::IConnection& target, Differ
     autocommit = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
     target.execute_no_query("SET autocommit = 0");
   }
-  // Into a table that held nothing, one transaction's inserts with unique checks off are a bulk load
-  // that builds the indexes once; the server still refuses a repeated key, at the commit.
-  std::string unique_checks;
-  bulk = bulk && written.atomic;
-  if (bulk) {
-    auto value = target.execute_as_scalar("SELECT @@unique_checks");
-    unique_checks = value && !value->get_is_null() && value->to_string() == "0" ? "0" : "1";
-    target.execute_no_query("SET unique_checks = 0");
-  }
-  Run run{target, written, cancelled, progress, statement_bytes, skipped, {}, 0, bulk, false};
+  // Unique checks stay on, also into a table that held nothing: a load in key order is no slower so,
+  // and a repeated key is refused by the statement that brings it, which names its row.
+  Run run{target, written, cancelled, progress, inserted, statement_bytes, skipped, {}, 0};
   try {
+    // A kind with no rows is not looked for through the whole file.
     for (int version : {model::data::ROW_DELETED, model::data::ROW_UPDATED})
-      if (!(version & skipped) && written.failure.empty()) write_rows(run, file, version);
+      if (!(version & skipped) && file.count(version) && written.failure.empty()) write_rows(run, file, version);
     if (written.failure.empty()) write_stalled(run);
-    if (!(model::data::ROW_INSERTED & skipped) && written.failure.empty()) write_inserts(run, file);
-  } catch (const Glib::Error& error) {
-    // The differences could not be read again.
+    if (!(model::data::ROW_INSERTED & skipped) && file.count(model::data::ROW_INSERTED) && written.failure.empty())
+      write_inserts(run, file);
+  } catch (const std::exception& error) {  // Glib::Error too
+    // The differences could not be read again, or no worker could be started: the table is rolled back.
     run.stop(error.what(), "");
   }
-  refused = run.bulk_refused;
   if (!written.atomic) return written;
   // A stop asked for while a statement ran still leaves the table as it was.
   if (written.failure.empty()) run.check_cancelled();
@@ -550,8 +578,7 @@ Written BatchWriter::write_once(contracts::database::IConnection& target, Differ
     if (written.failure.empty()) run.stop(std::string("The changes could not be committed: ") + error.what(), "");
   }
   try {
-    target.execute_no_query("SET autocommit = " + autocommit +
-                            (unique_checks.empty() ? "" : ", unique_checks = " + unique_checks));
+    target.execute_no_query("SET autocommit = " + autocommit);
   } catch (const Glib::Error& error) {
     g_warning("could not put autocommit back: %s", error.what());
   }

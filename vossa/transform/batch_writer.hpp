@@ -34,7 +34,7 @@ struct TableWrite {
   const model::meta::MetaTable* meta = nullptr;
   std::vector<std::size_t> key_positions;
   bool found_by_key = false;
-  // The table held no row when compared: its rows go in as a bulk load.
+  // The table held no row when compared.
   bool was_empty = false;
 
   // A model of `rows` (as read) that the builder writes statements from: FLOATs turned back into
@@ -50,6 +50,8 @@ struct Written {
   bool atomic = false;     // written in one transaction
   bool committed = false;  // and that transaction committed
   bool cancelled = false;  // stopped by the user
+  // Every new row was handed to the writer's `inserted` once it went in.
+  bool inserts_told = false;
 };
 
 // Writes the differences of one table pair in bounded batches: its DELETE statements, then its
@@ -58,7 +60,8 @@ struct Written {
 // data inside a transaction, else multi-row INSERT statements under the server's packet limit. A table whose engine has
 // transactions is written in one, so a table that fails is left as it was. Updates that meet another row's unique value
 // (values swapped between rows) wait for the others; those still blocked by each other are written as a delete and an
-// insert.
+// insert. The next batch is read from the file and its statements built on a worker thread while the server writes
+// the one before.
 class BatchWriter {
 public:
   // Rows of one batch, at most.
@@ -73,19 +76,17 @@ public:
   void statements(DifferenceFile& file, int skipped, std::size_t insert_bytes,
                   const std::function<void(std::string&&)>& each) const;
 
+  // New rows just written (every column read, in key order), handed over a statement's at a time.
+  using Inserted = std::function<void(std::vector<RowTexts>&&)>;
+
   // Writes them on `target`. `cancelled` is asked between statements; `progress` hears the rows
-  // written so far.
+  // written so far; `inserted`, when given, the new rows once they are in.
   Written write(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
                 std::size_t statement_bytes, const std::function<bool()>& cancelled,
-                const std::function<void(std::size_t)>& progress) const;
+                const std::function<void(std::size_t)>& progress, const Inserted& inserted = nullptr) const;
 
 private:
   struct Run;
-  // One writing, with new rows as a bulk load or not; `refused` tells that a bulk load was refused
-  // (the table is then as it was).
-  Written write_once(contracts::database::IConnection& target, DifferenceFile& file, int skipped,
-                     std::size_t statement_bytes, const std::function<bool()>& cancelled,
-                     const std::function<void(std::size_t)>& progress, bool bulk, bool& refused) const;
   using Entries = std::vector<DifferenceFile::Entry>;
   // Reads the entries of `version` in batches of BATCH_ROWS, calling `each(entries)` for each;
   // stops when `each` says false.
@@ -110,7 +111,7 @@ private:
   void write_inserts(Run& run, DifferenceFile& file) const;
   std::string load_statement(contracts::database::IConnection& target) const;
   void append_line(std::string& lines, const RowTexts& row) const;
-  bool insert_rows(Run& run, const std::vector<RowTexts>& rows) const;
+  bool insert_rows(Run& run, std::vector<std::string> values) const;
   bool load_rows(Run& run, const std::string& load, const std::string& lines, const std::vector<RowTexts>& rows) const;
 
   const contracts::database::IBuildable& m_builder;

@@ -94,6 +94,12 @@ void DifferenceFile::add(int version, const OrderedRows& source, const OrderedRo
   if (version != model::data::ROW_INSERTED) write_row(target);
   m_end = m_spill->end();
   ++m_entries;
+  ++(version == model::data::ROW_DELETED ? m_deleted : version == model::data::ROW_UPDATED ? m_updated : m_inserted);
+}
+
+std::size_t DifferenceFile::count(int versions) const {
+  return (versions & model::data::ROW_DELETED ? m_deleted : 0) + (versions & model::data::ROW_UPDATED ? m_updated : 0) +
+         (versions & model::data::ROW_INSERTED ? m_inserted : 0);
 }
 
 void DifferenceFile::rewind() {

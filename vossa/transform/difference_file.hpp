@@ -51,6 +51,8 @@ public:
   // be written.
   void add(int version, const OrderedRows& source, const OrderedRows& target);
   std::size_t size() const { return m_entries; }
+  // Entries whose version is one of `versions` (or'ed).
+  std::size_t count(int versions) const;
 
   // Reads the entries from the first on: next() fills `entry` with the next entry whose version is
   // one of `versions` (or'ed; 0: any) and says whether there was one.
@@ -67,6 +69,7 @@ private:
   std::shared_ptr<DifferenceSpill> m_spill;
   std::uint64_t m_begin = 0, m_end = 0;
   std::size_t m_entries = 0;
+  std::size_t m_deleted = 0, m_updated = 0, m_inserted = 0;
   // Reading: the next offset, and the bytes read ahead from it (freed at the end).
   std::uint64_t m_at = 0;
   std::string m_ahead;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <glib.h>
+#include <glibmm/error.h>
 
 #include "marnel/data/table_model.hpp"
 #include "qandro/contracts/idata_reader.hpp"
@@ -47,7 +48,117 @@ std::string quoted_table(const std::string& schema, const std::string& table) {
   return helpers::DatabaseHelper::quote_identifier(schema) + "." + helpers::DatabaseHelper::quote_identifier(table);
 }
 
+// Whether `expected` (a row written, or one deleted when `deleted`) reads back so from `target`, read
+// in key order beside the expected rows, which come in that order too.
+bool reads_back(OrderedRows& target, const MergeKey& merge, std::size_t shown, const RowTexts& expected, bool deleted) {
+  int c = 1;
+  while (target.more() && (c = compare_to(expected, target, merge)) > 0) target.advance();
+  const bool held = target.more() && c == 0;
+  bool same = deleted ? !held : held;
+  for (std::size_t i = 0; same && held && i < shown; ++i)
+    same = target.text(i) == (i < expected.size() ? view(expected[i]) : std::nullopt);
+  return same;
+}
+
+std::string query_of(const contracts::database::IBuildable& builder, const TableWrite& table,
+                     const std::vector<RowKey>& differ) {
+  if (differ.empty()) return {};
+  auto model = table.model_of({});
+  const auto script = builder.for_script();
+  return finding_query(script ? *script : builder, *model, table.key_positions, differ);
+}
+
+// Batches of rows looked up on several sessions at once, each batch's keys kept in its place.
+class Lookups {
+public:
+  using Batch = std::vector<DifferenceFile::Entry>;
+  using Check = std::function<std::vector<RowKey>(contracts::database::IConnection&, const Batch&)>;
+
+  Lookups(const std::vector<contracts::database::IConnection*>& sessions, Check check) : m_check(std::move(check)) {
+    for (auto* session : sessions) m_threads.emplace_back([this, session] { look_up(*session); });
+  }
+  ~Lookups() { end(); }
+
+  // Waits while each session has two batches waiting.
+  void add(Batch&& batch) {
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size() || m_error; });
+    if (m_error) return;
+    m_waiting.emplace_back(m_found.size(), std::move(batch));
+    m_found.emplace_back();
+    lock.unlock();
+    m_changed.notify_all();
+  }
+  // The keys found, batch after batch; throws the first session's error.
+  std::vector<RowKey> finish() {
+    end();
+    if (m_error) std::rethrow_exception(m_error);
+    std::vector<RowKey> keys;
+    for (auto& found : m_found)
+      for (auto& key : found) keys.push_back(std::move(key));
+    return keys;
+  }
+
+private:
+  void end() {
+    {
+      std::lock_guard lock(m_lock);
+      m_ending = true;
+    }
+    m_changed.notify_all();
+    for (auto& thread : m_threads)
+      if (thread.joinable()) thread.join();
+  }
+  void look_up(contracts::database::IConnection& session) {
+    for (;;) {
+      std::pair<std::size_t, Batch> next;
+      {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
+        if (m_waiting.empty()) return;
+        next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+      }
+      m_changed.notify_all();
+      try {
+        auto keys = m_check(session, next.second);
+        std::lock_guard lock(m_lock);
+        m_found[next.first] = std::move(keys);
+      } catch (...) {
+        std::lock_guard lock(m_lock);
+        if (!m_error) m_error = std::current_exception();
+        m_waiting.clear();
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  Check m_check;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<std::pair<std::size_t, Batch>> m_waiting;
+  std::vector<std::vector<RowKey>> m_found;
+  bool m_ending = false;
+  std::exception_ptr m_error;
+  std::vector<std::thread> m_threads;
+};
+
 }  // namespace
+
+std::string key_range(const std::vector<std::string>& names, const std::vector<std::string>& first,
+                      const std::vector<std::string>& last) {
+  // (a, b) >= (x, y) as a > x OR (a = x AND b >= y), which a range read serves where the row's form
+  // would not.
+  auto bound = [&](const std::vector<std::string>& values, const char* beyond, const char* at) {
+    std::string text;
+    for (std::size_t k = names.size(); k-- > 0;)
+      text = k + 1 == names.size()
+                 ? names[k] + at + values[k]
+                 : names[k] + beyond + values[k] + " OR (" + names[k] + " = " + values[k] + " AND (" + text + "))";
+    return "(" + text + ")";
+  };
+  return bound(first, " > ", " >= ") + " AND " + bound(last, " < ", " <= ");
+}
 
 std::string finding_query(const contracts::database::IBuildable& builder, const model::data::TableModel& model,
                           const std::vector<std::size_t>& columns, const std::vector<RowKey>& keys) {
@@ -119,7 +230,7 @@ std::vector<RowTexts> ReadBack::rows_of(contracts::database::IConnection& connec
   return rows;
 }
 
-std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
+std::vector<RowKey> ReadBack::check_by_key(contracts::database::IConnection& target, const Entries& batch) {
   const auto& key = m_table.key_positions;
   std::map<RowKey, const DifferenceFile::Entry*> expected;
   std::string list;
@@ -134,7 +245,7 @@ std::vector<RowKey> ReadBack::check_by_key(const Entries& batch) {
   for (std::size_t k : key)
     names += (names.empty() ? "" : ", ") + helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].second);
   const auto rows =
-      rows_of(m_target,
+      rows_of(target,
               "SELECT " + m_read.target_columns + " FROM " + quoted_table(m_read.target.schema, m_read.target.table) +
                   " WHERE " + (key.size() == 1 ? names : "(" + names + ")") + " IN (" + list + ")",
               m_read.shown());
@@ -214,14 +325,10 @@ std::vector<RowKey> ReadBack::check_in_order(DifferenceFile& file, int skipped,
   const int wanted = (model::data::ROW_DELETED | model::data::ROW_UPDATED | model::data::ROW_INSERTED) & ~skipped;
   while (file.next(entry, wanted)) {
     if ((++step & 0xfff) == 0 && cancelled && cancelled()) break;
-    const RowTexts& expected = entry.version == model::data::ROW_DELETED ? entry.target : entry.source;
-    int c = 1;
-    while (target.more() && (c = compare_to(expected, target, m_read.merge)) > 0) target.advance();
-    const bool held = target.more() && c == 0;
-    bool same = entry.version == model::data::ROW_DELETED ? !held : held;
-    for (std::size_t i = 0; same && held && i < m_read.shown(); ++i)
-      same = target.text(i) == (i < expected.size() ? view(expected[i]) : std::nullopt);
-    if (!same) differ.push_back(key_of(expected, m_table.key_positions));
+    const bool deleted = entry.version == model::data::ROW_DELETED;
+    const RowTexts& expected = deleted ? entry.target : entry.source;
+    if (!reads_back(target, m_read.merge, m_read.shown(), expected, deleted))
+      differ.push_back(key_of(expected, m_table.key_positions));
   }
   return differ;
 }
@@ -233,19 +340,28 @@ ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t qu
   if (m_table.found_by_key && written * 4 >= table_rows) {
     differ = check_in_order(file, skipped, cancelled);
     result.differ = differ.size();
-    if (!differ.empty()) {
-      auto model = m_table.model_of({});
-      const auto script = m_builder.for_script();
-      result.query = finding_query(script ? *script : m_builder, *model, m_table.key_positions, differ);
-    }
+    result.query = query_of(m_builder, m_table, differ);
     return result;
+  }
+  // Many batches of keys are looked up on sessions of their own beside the run's.
+  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
+  if (m_table.found_by_key && written > 2 * BatchWriter::BATCH_ROWS) copies = lookup_sessions();
+  std::unique_ptr<Lookups> lookups;
+  if (!copies.empty()) {
+    std::vector<contracts::database::IConnection*> sessions{&m_target};
+    for (const auto& copy : copies) sessions.push_back(copy.get());
+    lookups = std::make_unique<Lookups>(sessions, [this](contracts::database::IConnection& target,
+                                                         const Entries& batch) { return check_by_key(target, batch); });
   }
   Entries batch;
   std::size_t bytes = 0;
   auto check = [&] {
-    auto found = m_table.found_by_key ? check_by_key(batch) : check_by_values(batch);
-    result.differ += found.size();
-    for (auto& key : found) differ.push_back(std::move(key));
+    if (lookups) {
+      lookups->add(std::move(batch));
+    } else {
+      for (auto& key : m_table.found_by_key ? check_by_key(m_target, batch) : check_by_values(batch))
+        differ.push_back(std::move(key));
+    }
     batch.clear();
     bytes = 0;
   };
@@ -261,11 +377,140 @@ ReadBack::Result ReadBack::run(DifferenceFile& file, int skipped, std::size_t qu
     if (batch.size() >= BatchWriter::BATCH_ROWS || bytes * 2 >= query_bytes) check();
   }
   if (!batch.empty()) check();
-  if (!differ.empty()) {
-    auto model = m_table.model_of({});
-    const auto script = m_builder.for_script();
-    result.query = finding_query(script ? *script : m_builder, *model, m_table.key_positions, differ);
+  if (lookups) {
+    auto found = lookups->finish();
+    lookups.reset();
+    for (const auto& copy : copies) copy->close();
+    differ = std::move(found);
   }
+  result.differ = differ.size();
+  result.query = query_of(m_builder, m_table, differ);
+  return result;
+}
+
+std::vector<std::shared_ptr<contracts::database::IConnection>> ReadBack::lookup_sessions() {
+  std::vector<std::shared_ptr<contracts::database::IConnection>> copies;
+  for (int i = 0; i < LOOKUP_SESSIONS; ++i) {
+    try {
+      auto copy = m_target.open_copy();
+      if (!copy) break;
+      // TIMESTAMP values in the zone the comparison read them in.
+      copy->execute_no_query("SET time_zone = '+00:00'");
+      copies.push_back(std::move(copy));
+    } catch (const Glib::Error& error) {
+      g_debug("rows read back on fewer sessions: %s", error.what());
+      break;
+    }
+  }
+  return copies;
+}
+
+bool ReadAlong::fits(const TableRead& read, const TableWrite& table) {
+  const MergeKey& merge = read.merge;
+  return table.found_by_key && !merge.positions.empty() && merge.positions == table.key_positions &&
+         std::all_of(merge.orders.begin(), merge.orders.end(),
+                     [](KeyOrder order) { return order == KeyOrder::NUMBER; });
+}
+
+ReadAlong::ReadAlong(std::shared_ptr<contracts::database::IConnection> reader,
+                     const contracts::database::IBuildable& builder, const TableRead& read, const TableWrite& table)
+    : m_reader(std::move(reader)), m_builder(builder), m_read(read), m_table(table) {
+  for (const auto& column : table.read->get_columns())
+    m_types.push_back(table.rounded.count(column->get_name()) ? DataType::FLOAT : column->get_data_type());
+  // The writer's rows before their commit, and TIMESTAMP values in the zone the comparison read them in.
+  m_reader->execute_no_query("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+  m_reader->execute_no_query("SET time_zone = '+00:00'");
+  m_thread = std::thread([this] { read_ranges(); });
+}
+
+ReadAlong::~ReadAlong() {
+  if (m_thread.joinable()) {
+    {
+      std::lock_guard lock(m_lock);
+      m_ending = true;
+      m_waiting.clear();
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  m_reader->close();
+}
+
+void ReadAlong::add(std::vector<RowTexts>&& rows) {
+  if (rows.empty()) return;
+  std::unique_lock lock(m_lock);
+  m_changed.wait(lock, [this] { return m_waiting.size() < 2 || m_error; });
+  // A reader that failed reads nothing more: the table is read back after its commit.
+  if (m_error) return;
+  m_waiting.push_back(std::move(rows));
+  lock.unlock();
+  m_changed.notify_all();
+}
+
+void ReadAlong::read_ranges() {
+  for (;;) {
+    std::vector<RowTexts> rows;
+    {
+      std::unique_lock lock(m_lock);
+      m_changed.wait(lock, [this] { return m_ending || !m_waiting.empty(); });
+      if (m_waiting.empty()) return;
+      rows = std::move(m_waiting.front());
+      m_waiting.pop_front();
+    }
+    m_changed.notify_all();
+    try {
+      check(rows);
+    } catch (...) {
+      std::lock_guard lock(m_lock);
+      m_error = std::current_exception();
+      m_waiting.clear();
+    }
+    m_changed.notify_all();
+  }
+}
+
+void ReadAlong::check(const std::vector<RowTexts>& rows) {
+  const auto& key = m_table.key_positions;
+  std::vector<std::string> names, first, last;
+  for (std::size_t k : key) {
+    const auto& low = rows.front()[k];
+    const auto& high = rows.back()[k];
+    // A key without NULLs is what the range is made for.
+    if (!low || !high) throw Glib::Error(g_quark_from_static_string("default"), -1, "A key read back is NULL.");
+    names.push_back(helpers::DatabaseHelper::quote_identifier(m_read.pairs[k].second));
+    first.push_back(RowCopy::literal(m_builder, m_types[k], *low, true));
+    last.push_back(RowCopy::literal(m_builder, m_types[k], *high, true));
+  }
+  OrderedRows target(*m_reader,
+                     m_reader->statement()->show_content(m_read.target.schema, m_read.target.schema,
+                                                         m_read.target.table, m_read.target_columns,
+                                                         key_range(names, first, last), m_read.target_order, 0, 0),
+                     m_read.merge, m_read.shown(), m_read.target.sort_length);
+  std::vector<RowKey> differ;
+  for (const auto& row : rows)
+    if (!reads_back(target, m_read.merge, m_read.shown(), row, false)) differ.push_back(key_of(row, key));
+  std::lock_guard lock(m_lock);
+  for (auto& each : differ) m_differ.push_back(std::move(each));
+}
+
+std::optional<ReadBack::Result> ReadAlong::finish() {
+  {
+    std::lock_guard lock(m_lock);
+    m_ending = true;
+  }
+  m_changed.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+  if (m_error) {
+    try {
+      std::rethrow_exception(m_error);
+    } catch (const std::exception& error) {  // Glib::Error too
+      g_debug("rows read back after the commit: %s", error.what());
+    }
+    return std::nullopt;
+  }
+  ReadBack::Result result;
+  result.differ = m_differ.size();
+  result.query = query_of(m_builder, m_table, m_differ);
   return result;
 }
 

@@ -175,6 +175,8 @@ struct UserdataSynchronizer::Told {
   std::string pair;
   Outcome outcome = Outcome::NOT_ATTEMPTED;
   Written written;
+  // The rows read back while they were written, when all were.
+  std::optional<ReadBack::Result> read_along;
   std::size_t warnings = 0, changes = 0;
 
   std::string counted() const {
@@ -447,6 +449,8 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
     if (!statement_bytes) statement_bytes = BulkInsert::statement_bytes_of(target);
     const auto& builder = builder_of(get_server_target());
     const std::string writing = "synchronize data " + where + ": ";
+    // A table held with its triggers off is locked to other sessions, the reader's too.
+    auto along = hold ? nullptr : read_along(compared);
     try {
       told.written =
           BatchWriter(builder, compared.write)
@@ -455,7 +459,10 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
                   [&](std::size_t done) {
                     tell_activity(writing + std::to_string(done) + " of " + std::to_string(told.changes) +
                                   " rows written");
-                  });
+                  },
+                  along ? BatchWriter::Inserted([&along](std::vector<RowTexts>&& rows) { along->add(std::move(rows)); })
+                        : nullptr);
+      if (along && told.written.committed && told.written.inserts_told) told.read_along = along->finish();
     } catch (const std::exception& error) {  // Glib::Error too
       told.written.message = told.written.failure = error.what();
     }
@@ -477,6 +484,23 @@ std::string UserdataSynchronizer::write_table(Compared& compared, Told& told, bo
   return failure;
 }
 
+std::unique_ptr<ReadAlong> UserdataSynchronizer::read_along(const Compared& compared) {
+  // Only new rows into a table that held none: what is read then is what the run alone wrote.
+  if (!compared.write.was_empty || compared.deletes || compared.updates ||
+      (skipped_for(compared) & model::data::ROW_INSERTED) || !ReadAlong::fits(compared.read, compared.write))
+    return nullptr;
+  try {
+    auto reader = get_server_target()->open_copy();
+    if (!reader) return nullptr;
+    return std::make_unique<ReadAlong>(std::move(reader), builder_of(get_server_target()), compared.read,
+                                       compared.write);
+  } catch (const std::exception& error) {  // Glib::Error too
+    // Read back after the commit instead.
+    g_debug("no session to read back beside the writer: %s", error.what());
+    return nullptr;
+  }
+}
+
 void UserdataSynchronizer::read_back(Compared& compared, Told& told, std::size_t statement_bytes) {
   const std::string where = compared.schema + "." + compared.target;
   // What was written may not be what is stored: a trigger, or another session since the comparison.
@@ -484,8 +508,9 @@ void UserdataSynchronizer::read_back(Compared& compared, Told& told, std::size_t
     const auto source = source_reader();
     ReadBack back(*get_server_target(), *source, builder_of(get_server_target()), compared.read, compared.write);
     const std::size_t table_rows = compared.identical + compared.updates + compared.inserts;
-    const auto result = back.run(*compared.file, skipped_for(compared), statement_bytes, told.changes, table_rows,
-                                 [this] { return is_cancelled(); });
+    const auto result = told.read_along ? *told.read_along
+                                        : back.run(*compared.file, skipped_for(compared), statement_bytes, told.changes,
+                                                   table_rows, [this] { return is_cancelled(); });
     if (result.differ) {
       report_warning("target table " + where + ": " + row_count(result.differ) +
                      " this run wrote read back otherwise (a trigger of the table or another session changed " +

@@ -16,6 +16,7 @@
 #include "tests/support/collation_rows.hpp"
 #include "tests/vossa/transform/transform_test_support.hpp"
 #include "vossa/contracts/thread_progress.hpp"
+#include "vossa/transform/read_back.hpp"
 
 namespace userdata_synchronizer_server_test {
 namespace {
@@ -445,6 +446,70 @@ TEST_F(UserdataSynchronizerServer, RowsATriggerRewritesAreAWarningAndItsTableIsN
   EXPECT_EQ(progress->processed, 2u) << text;
   EXPECT_EQ(progress->warning, 1u) << text;
   EXPECT_NE(text.find("plain: written, 2 inserted"), std::string::npos) << text;
+}
+
+// New rows of a table that held nothing are read back while the next ones load: the rows a trigger
+// rewrote are told, over more than one load and a composite key whose loads end inside a value of its
+// first column.
+TEST_F(UserdataSynchronizerServer, RowsLoadedIntoAnEmptyTableAreReadBackAsTheyGoIn) {
+  const std::string create =
+      "CREATE TABLE bulk (g INT NOT NULL, id INT NOT NULL, note VARCHAR(200) NOT NULL, PRIMARY KEY (g, id))";
+  sql(create + "; INSERT INTO bulk SELECT seq % 3, seq, REPEAT('n', 120) FROM seq_1_to_6000");
+  sql_in(target(), create +
+                       "; CREATE TRIGGER mark BEFORE INSERT ON bulk FOR EACH ROW "
+                       "SET NEW.note = IF(NEW.id % 1000 = 7, 'marked', NEW.note)");
+  auto progress = run(*engine({{"OPTION|TABLE|bulk", ""}}));
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  EXPECT_EQ(progress->warning, 1u) << text;
+  const std::string query = query_told(text, "bulk: 6 rows this run wrote read back otherwise");
+  ASSERT_FALSE(query.empty()) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT GROUP_CONCAT(id ORDER BY id) FROM (" + query + ") found"),
+            "7,1007,2007,3007,4007,5007\n");
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), SUM(note = 'marked') FROM bulk"), "6000\t6\n");
+}
+
+// Many rows written among many more are looked up on several sessions at once: each row a trigger
+// rewrote is told once, whichever session read it.
+TEST_F(UserdataSynchronizerServer, ManyRowsReadBackOnSeveralSessionsAreEachToldOnce) {
+  const std::string create = "CREATE TABLE wide (id INT PRIMARY KEY, v INT NOT NULL)";
+  sql(create + "; INSERT INTO wide SELECT seq, seq FROM seq_1_to_24000");
+  sql_in(target(),
+         create +
+             "; INSERT INTO wide SELECT seq, IF(seq % 5 = 1, 0, seq) FROM seq_1_to_24000;"
+             "CREATE TRIGGER skew BEFORE UPDATE ON wide FOR EACH ROW SET NEW.v = IF(NEW.id % 1000 = 1, -1, NEW.v)");
+  auto progress = run(*engine({{"OPTION|TABLE|wide", ""}}));
+  const std::string text = lines(*progress);
+  EXPECT_EQ(progress->error, 0u) << text;
+  const std::string query = query_told(text, "wide: 24 rows this run wrote read back otherwise");
+  ASSERT_FALSE(query.empty()) << text;
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*), MIN(id), MAX(id), SUM(v = -1) FROM (" + query + ") found"),
+            "24\t1\t23001\t24\n");
+  EXPECT_EQ(sql_in(target(), "SELECT COUNT(*) FROM wide"), "24000\n");
+}
+
+// A key's range holds exactly the rows from its first end to its last in key order, however the ends
+// fall in the key's columns.
+TEST_F(UserdataSynchronizerServer, AKeyRangeHoldsTheRowsBetweenItsEnds) {
+  sql("CREATE TABLE grid (a INT NOT NULL, b INT NOT NULL, c INT NOT NULL, PRIMARY KEY (a, b, c));"
+      "INSERT INTO grid SELECT x.seq, y.seq, z.seq FROM seq_0_to_2 x, seq_0_to_2 y, seq_0_to_2 z");
+  using Key = std::vector<std::string>;
+  const std::vector<std::pair<Key, Key>> cases = {
+      {{"0", "0", "0"}, {"2", "2", "2"}}, {{"0", "1", "2"}, {"1", "0", "1"}}, {{"1", "1", "1"}, {"1", "1", "1"}},
+      {{"0", "2", "1"}, {"2", "0", "0"}}, {{"1", "0", "2"}, {"1", "2", "0"}}, {{"-1", "5", "5"}, {"0", "0", "1"}},
+  };
+  for (const auto& [first, last] : cases) {
+    const std::string from = first[0] + first[1] + first[2], to = last[0] + last[1] + last[2];
+    SCOPED_TRACE(from + " to " + to);
+    const std::string range = orvandel::vossa::transform::key_range({"`a`", "`b`", "`c`"}, first, last);
+    // Single digits: the rows' texts order as their keys.
+    EXPECT_EQ(sql("SELECT GROUP_CONCAT(a, b, c ORDER BY a, b, c) FROM grid WHERE " + range),
+              sql("SELECT GROUP_CONCAT(a, b, c ORDER BY a, b, c) FROM grid WHERE CONCAT(a, b, c) BETWEEN '" + from +
+                  "' AND '" + to + "'"));
+  }
+  EXPECT_EQ(sql("SELECT GROUP_CONCAT(a) FROM (SELECT DISTINCT a FROM grid) d WHERE " +
+                orvandel::vossa::transform::key_range({"`a`"}, {"1"}, {"2"})),
+            "1,2\n");
 }
 
 // Only the columns that differ are written: a FLOAT, a geometry with its SRID, a BIT and a JSON
