@@ -96,7 +96,10 @@ protected:
   static bool paste_into(datagrid::DataGridView& grid, const Glib::RefPtr<orvandel::model::data::RowModel>& row,
                          int column, const std::string& text, std::chrono::milliseconds& pause) {
     auto* cell = cell_of(grid, row, static_cast<std::size_t>(column));
-    if (!cell || !tests::pointer_click(GTK_WIDGET(cell->gobj())) ||
+    // Away from the middle, where `select` pressed: two presses at one place would be a double
+    // click, which starts no edit.
+    if (!cell ||
+        !tests::pointer_click_at(GTK_WIDGET(cell->gobj()), cell->get_width() * 0.2, cell->get_height() * 0.5) ||
         !tests::iterate_until([&] { return cell->get_editing(); }))
       return false;
     grid.get_clipboard()->set_text(text);
