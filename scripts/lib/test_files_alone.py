@@ -66,7 +66,8 @@ def main():
                         if path in alone:
                             picked.add(alone[path])
                 batch = None
-    print("\n".join(sorted(picked)))
+    for target in sorted(picked):
+        print(target)
 
 
 if __name__ == "__main__":
