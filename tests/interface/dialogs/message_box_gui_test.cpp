@@ -35,7 +35,11 @@ protected:
     owner->set_child(*label);
     owner->set_default_size(500, 300);
     owner->present();
+    // A message box takes its size from its owner's: one shown before the owner was laid out kept
+    // a size its buttons did not fit in.
     ASSERT_TRUE(tests::iterate_until([&] { return owner->get_mapped(); }));
+    ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(owner->gobj())));
+    ASSERT_GT(owner->get_height(), 0);
   }
   void TearDown() override {
     owner->destroy();

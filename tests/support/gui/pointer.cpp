@@ -141,7 +141,10 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
           std::to_string(other.width) + "x" + std::to_string(other.height) + ") is under the pointer at " +
           std::to_string(screen_x) + "," + std::to_string(screen_y) + ", not " + std::to_string(window) + " (" +
           std::to_string(own.x) + "," + std::to_string(own.y) + " " + std::to_string(own.width) + "x" +
-          std::to_string(own.height) + (own.map_state == IsViewable ? "" : ", not viewable") + ")";
+          std::to_string(own.height) + (own.map_state == IsViewable ? "" : ", not viewable") + "; GTK has it " +
+          std::to_string(gdk_surface_get_width(surface)) + "x" + std::to_string(gdk_surface_get_height(surface)) +
+          ", laid out " + std::to_string(gtk_widget_get_width(GTK_WIDGET(gtk_widget_get_native(widget)))) + "x" +
+          std::to_string(gtk_widget_get_height(GTK_WIDGET(gtk_widget_get_native(widget)))) + ")";
     return false;
   }
   // What the pointer's coming did (a list scrolled, a row grew) may have moved the widget.
