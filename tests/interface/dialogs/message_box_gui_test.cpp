@@ -37,9 +37,7 @@ protected:
     owner->present();
     // A message box takes its size from its owner's: one shown before the owner was laid out kept
     // a size its buttons did not fit in.
-    ASSERT_TRUE(tests::iterate_until([&] { return owner->get_mapped(); }));
-    ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(owner->gobj())));
-    ASSERT_GT(owner->get_height(), 0);
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(owner->gobj())));
   }
   void TearDown() override {
     owner->destroy();

@@ -67,6 +67,15 @@ bool frame_painted(GtkWidget* widget) {
   return done;
 }
 
+bool laid_out(GtkWidget* window) {
+  return window &&
+         iterate_until([&] {
+           return gtk_widget_get_mapped(window) && gtk_widget_get_width(window) > 0 &&
+                  gtk_widget_get_height(window) > 0;
+         }) &&
+         frame_painted(window);
+}
+
 void GuiTest::SetUp() { ASSERT_TRUE(ensure_gtk()) << "No display: GUI tests need DISPLAY (scripts/test starts Xvfb)."; }
 
 void GuiTest::TearDown() {

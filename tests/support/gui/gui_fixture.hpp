@@ -36,4 +36,8 @@ std::string save_screen_png(const std::string& name);
 // changed before it is then in place on screen. False when no frame came (the window is not shown).
 bool frame_painted(GtkWidget* widget);
 
+// Waits until `window` is mapped, has its size and has painted a frame: what is shown over it (a
+// message box, a popover) takes its size and place from it. False when it never got there.
+bool laid_out(GtkWidget* window);
+
 }  // namespace orvandel::tests
