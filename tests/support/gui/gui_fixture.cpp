@@ -68,8 +68,7 @@ bool frame_painted(GtkWidget* widget) {
 }
 
 bool laid_out(GtkWidget* window) {
-  return window &&
-         iterate_until([&] {
+  return window && iterate_until([&] {
            return gtk_widget_get_mapped(window) && gtk_widget_get_width(window) > 0 &&
                   gtk_widget_get_height(window) > 0;
          }) &&
