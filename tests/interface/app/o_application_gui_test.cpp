@@ -748,9 +748,9 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
 // answers left ready to run on the main loop has run.
 bool answered(contracts::ide::IWorkspace& workspace) {
   auto connection = workspace.get_connection();
-  const bool came = connection && tests::await_callback(
-                                      [&](auto done) { connection->run_async<int>([] { return 0; }, done); },
-                                      [](const auto&) {}, std::chrono::seconds(20));
+  const bool came =
+      connection && tests::await_callback([&](auto done) { connection->run_async<int>([] { return 0; }, done); },
+                                          [](const auto&) {}, std::chrono::seconds(20));
   tests::settle();
   return came;
 }
@@ -882,10 +882,12 @@ TEST_F(Application, AWorksheetRunsAndADataPagePagesInANarrowWindow) {
     auto& pane = workspace->get_repository_pane();
     ASSERT_TRUE(tests::iterate_until([&] { return pane.get_selection()->get_n_items() > 1 && !pane.is_loading(); },
                                      std::chrono::seconds(20)));
-    ASSERT_TRUE(tests::iterate_until([&] {
-      auto* list = dynamic_cast<objects::ExplorerView*>(workspace->get_explorer());
-      return list && workspace->get_worksheet() == list && !list->get_loading();
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(tests::iterate_until(
+        [&] {
+          auto* list = dynamic_cast<objects::ExplorerView*>(workspace->get_explorer());
+          return list && workspace->get_worksheet() == list && !list->get_loading();
+        },
+        std::chrono::seconds(20)));
     EXPECT_TRUE(answered(*workspace));
     auto open_page = [&](const char* kind) {
       auto* page = workspace->build_page(*workspace->get_page_type(kind), kind, "", db, db, "items", "", false, false);

@@ -178,9 +178,8 @@ protected:
   // Waits until every job queued on the connection's one worker so far has run and its answer has
   // reached the main loop: a statement a command sent before it has been run by then.
   bool drain_worker() {
-    return tests::await_callback(
-        [&](auto done) { m_connection->run_async<int>([] { return 0; }, done); }, [](const auto&) {},
-        std::chrono::seconds(20));
+    return tests::await_callback([&](auto done) { m_connection->run_async<int>([] { return 0; }, done); },
+                                 [](const auto&) {}, std::chrono::seconds(20));
   }
 
   // Waits until `widget` is shown and keeps its place and size across a painted frame: a dock that
