@@ -57,6 +57,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::app::o_application_gui_test {
