@@ -44,7 +44,7 @@ protected:
     m_window->set_child(*m_grid);
     m_window->present();
     m_grid->load(m_model);
-    tests::iterate_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(m_window->gobj())));
   }
   void TearDown() override {
     m_window.reset();

@@ -60,7 +60,8 @@ protected:
       workspace->build_repository_finish(result);
       bound = true;
     });
-    if (!tests::iterate_until([&] { return bound; })) return nullptr;
+    // What a test shows over the window (a message box) takes its size from it.
+    if (!tests::iterate_until([&] { return bound; }) || !tests::laid_out(GTK_WIDGET(window.gobj()))) return nullptr;
     m_actions.set_workspace_source([workspace] { return workspace; });
     return workspace;
   }
@@ -68,7 +69,7 @@ protected:
     for (auto* window : Gtk::Window::list_toplevels())
       if (window != m_window.get()) window->destroy();
     if (m_window) m_window->destroy();
-    tests::iterate_for(std::chrono::milliseconds(50));
+    tests::settle();
     tests::ServerGuiTest::TearDown();
   }
   template <class T> std::vector<T*> shown() {
@@ -77,10 +78,13 @@ protected:
       if (auto* each = dynamic_cast<T*>(window); each && each->get_visible()) found.push_back(each);
     return found;
   }
-  void run(const char* action) {
+  // Runs the tool `action` and waits until a window of kind T shows; those shown then.
+  template <class T> std::vector<T*> open_tool(const char* action) {
     m_actions.get_group()->activate_action(action);
-    tests::iterate_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(tests::iterate_until([&] { return !shown<T>().empty(); })) << action;
+    return shown<T>();
   }
+  void run(const char* action) { m_actions.get_group()->activate_action(action); }
 
   tests::TempFolder m_folder{"orvandel-tools"};
   std::unique_ptr<Gtk::Window> m_window;
@@ -95,19 +99,18 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   // Without a selection (the tree hidden, or never clicked) the tools work in the database the
   // workspace shows, and the wizards open on no table.
   pane.get_selection()->unselect_all();
-  run("export");
-  auto exports = shown<storages::export_::ExportAssistant>();
+  auto exports = open_tool<storages::export_::ExportAssistant>("export");
   ASSERT_EQ(exports.size(), 1u);
   EXPECT_EQ(exports.front()->get_options()["DATABASE"], this->database());
   EXPECT_EQ(exports.front()->get_options()["TABLENAME"], "");
   EXPECT_EQ(exports.front()->get_transient_for(), nullptr);
   exports.front()->close();
-  run("dumper");
-  EXPECT_EQ(shown<dumper::Dumper>().size(), 1u);
+  EXPECT_EQ(open_tool<dumper::Dumper>("dumper").size(), 1u);
   for (auto* dumper : shown<dumper::Dumper>()) dumper->close();
   auto& registry = workspace::PageRegistry::get_default();
   if (!registry.find("ModelView")) registry.add(contracts::ide::PageType::of<model::ModelView>("ModelView"));
   run("diagram");
+  ASSERT_TRUE(tests::iterate_until([&] { return dynamic_cast<model::ModelView*>(m_workspace->get_worksheet()); }));
   auto* model = dynamic_cast<model::ModelView*>(m_workspace->get_worksheet());
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->get_database(), this->database());
@@ -147,19 +150,15 @@ TEST_F(ToolActionsGui, WizardsOpenForTheSelectedObject) {
   auto tables = pane.tree_list_locate(database, "Tables", false);
   ASSERT_TRUE(tests::iterate_until([&] { return !pane.is_loading(); }, std::chrono::seconds(20)));
   ASSERT_TRUE(pane.tree_list_locate(tables, "orders", true));
-  run("export");
-  exports = shown<storages::export_::ExportAssistant>();
+  exports = open_tool<storages::export_::ExportAssistant>("export");
   ASSERT_EQ(exports.size(), 1u);
   EXPECT_EQ(exports.front()->get_options()["DATABASE"], this->database());
   EXPECT_EQ(exports.front()->get_options()["TABLENAME"], "orders");
-  run("import");
-  auto imports = shown<storages::import::ImportAssistant>();
+  auto imports = open_tool<storages::import::ImportAssistant>("import");
   ASSERT_EQ(imports.size(), 1u);
   EXPECT_EQ(imports.front()->get_options()["TABLENAME"], "orders");
-  run("dumper");
-  EXPECT_EQ(shown<dumper::Dumper>().size(), 1u);
-  run("document");
-  EXPECT_EQ(shown<dialogs::DocumentsDialog>().size(), 1u);
+  EXPECT_EQ(open_tool<dumper::Dumper>("dumper").size(), 1u);
+  EXPECT_EQ(open_tool<dialogs::DocumentsDialog>("document").size(), 1u);
   // Each closes for good.
   for (auto* window : Gtk::Window::list_toplevels())
     if (window != m_window.get()) window->close();
@@ -209,8 +208,7 @@ TEST_F(ToolActionsGui, DocumentsDescribeTheDatabaseSelectedInTheTree) {
   pane.get_selection()->unselect_all();
   ASSERT_TRUE(pane.tree_list_locate(nullptr, this->database(), true));
 
-  run("document");
-  auto dialogs = shown<dialogs::DocumentsDialog>();
+  auto dialogs = open_tool<dialogs::DocumentsDialog>("document");
   ASSERT_EQ(dialogs.size(), 1u);
   auto& dialog = *dialogs.front();
   ASSERT_TRUE(tests::iterate_until([&] { return dialog.objects->get_n_rows() == 3; }));

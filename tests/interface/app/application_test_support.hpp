@@ -40,7 +40,13 @@ protected:
   }
 
   int run(std::function<void(TestApplication&)> body) {
-    auto application = TestApplication::create(std::move(body));
+    auto application = TestApplication::create([body = std::move(body)](TestApplication& app) {
+      // What a test shows over the main window (a message box) takes its size from it.
+      if (auto* window = app.get_workbench(); window && window->get_visible()) {
+        EXPECT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
+      }
+      body(app);
+    });
     application->set_app_home(m_home);
     return application->run(0, nullptr);
   }

@@ -36,6 +36,7 @@
 #include "interface/objects/content/content_view.hpp"
 #include "interface/objects/editors/object_editor.hpp"
 #include "interface/objects/query/query_view.hpp"
+#include "interface/objects/tools/explorer_view.hpp"
 #include "interface/objects/worksheet.hpp"
 #include "interface/repository/repository_pane.hpp"
 #include "interface/setting/connection_dialog.hpp"
@@ -56,6 +57,7 @@
 #include "tests/support/main_loop.hpp"
 #include "tests/support/server_fixture.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "vossa/contracts/database/iconnection.hpp"
 #include "vossa/helpers/password_helper.hpp"
 
 namespace orvandel::interface::app::o_application_gui_test {
@@ -106,6 +108,7 @@ TEST_F(Application, StartsWithTheMainWindowAndWritesItsFilesAndGeometry) {
     Gtk::Window* question = nullptr;
     ASSERT_TRUE(tests::iterate_until([&] { return (question = question_over(*window)) != nullptr; }));
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "cancel");
+    // The answer is handled as it is given; this shows that the quit goes no further after it.
     tests::iterate_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(window->get_visible());
     EXPECT_EQ(window->get_workspaces().size(), 1u);
@@ -742,6 +745,25 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
   ASSERT_EQ(status, 0);
 }
 
+// Waits until every job queued on the workspace's connection so far has been answered, and what the
+// answers left ready to run on the main loop has run.
+bool answered(contracts::ide::IWorkspace& workspace) {
+  auto connection = workspace.get_connection();
+  const bool came =
+      connection && tests::await_callback([&](auto done) { connection->run_async<int>([] { return 0; }, done); },
+                                          [](const auto&) {}, std::chrono::seconds(20));
+  tests::settle();
+  return came;
+}
+
+// Waits until `page` has left the workspace's pages.
+bool closed(contracts::ide::IWorkspace& workspace, contracts::ide::IWorksheet* page) {
+  return tests::iterate_until([&] {
+    const auto pages = workspace.get_worksheets();
+    return std::find(pages.begin(), pages.end(), page) == pages.end();
+  });
+}
+
 // The main window fits a 1280-pixel screen whatever page is in front: toolbars scroll and panes
 // shrink instead of widening the window.
 TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
@@ -794,14 +816,16 @@ TEST_F(Application, TheWindowFitsANarrowScreenWithEveryKindOfPageOpen) {
       if (auto* editor = dynamic_cast<objects::ObjectEditor*>(page)) {
         EXPECT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
       }
-      tests::iterate_for(std::chrono::milliseconds(300));
+      // What the page asked of the server has been answered (a failure shows its box then) and it is drawn.
+      EXPECT_TRUE(answered(*workspace));
+      EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(window->gobj())));
       for (auto* toplevel : Gtk::Window::list_toplevels())
         if (toplevel->get_visible() && ADW_IS_MESSAGE_DIALOG(toplevel->gobj()))
           ADD_FAILURE() << adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
       EXPECT_LE(minimum_width(), 1280);
       if (std::string(kind) == "ContentView") save_png(*window, "narrow_window_table_data");
       workspace->close_worksheet(*page);
-      tests::iterate_for(std::chrono::milliseconds(100));
+      EXPECT_TRUE(closed(*workspace, page));
     }
     for (auto* toplevel : Gtk::Window::list_toplevels())
       if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();
@@ -859,7 +883,13 @@ TEST_F(Application, AWorksheetRunsAndADataPagePagesInANarrowWindow) {
     auto& pane = workspace->get_repository_pane();
     ASSERT_TRUE(tests::iterate_until([&] { return pane.get_selection()->get_n_items() > 1 && !pane.is_loading(); },
                                      std::chrono::seconds(20)));
-    tests::iterate_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(tests::iterate_until(
+        [&] {
+          auto* list = dynamic_cast<objects::ExplorerView*>(workspace->get_explorer());
+          return list && workspace->get_worksheet() == list && !list->get_loading();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(answered(*workspace));
     auto open_page = [&](const char* kind) {
       auto* page = workspace->build_page(*workspace->get_page_type(kind), kind, "", db, db, "items", "", false, false);
       if (page) workspace->show_worksheet(*page);
@@ -890,7 +920,7 @@ TEST_F(Application, AWorksheetRunsAndADataPagePagesInANarrowWindow) {
       ASSERT_NE(grid, nullptr);
       ASSERT_TRUE(tests::iterate_until([&] { return grid->get_page_count() > 1 && !grid->get_fetching(); },
                                        std::chrono::seconds(20)));
-      tests::iterate_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(window->gobj())));
       for (const char* label : {"Previous", "Next", "Last"}) {
         auto* button = tests::find_button(GTK_WIDGET(grid->gobj()), label);
         ASSERT_NE(button, nullptr) << label;
@@ -899,7 +929,7 @@ TEST_F(Application, AWorksheetRunsAndADataPagePagesInANarrowWindow) {
       EXPECT_TRUE(settles_reachable(*window, grid->get_page_number())) << grid->get_page_number().get_label();
       if (width == 1280) save_png(*window, "narrow_window_data_pager");
       workspace->close_worksheet(*data);
-      tests::iterate_for(std::chrono::milliseconds(100));
+      EXPECT_TRUE(closed(*workspace, data));
     }
     window->close();
   });
@@ -919,14 +949,21 @@ TEST_F(Application, AFolderThatCannotBeMadeIsToldOnce) {
     bool opened = false;
     window->get_starter()->open_server(server, false, [&] { opened = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return opened; }, std::chrono::seconds(20)));
+    auto warnings = [] {
+      int count = 0;
+      for (auto* toplevel : Gtk::Window::list_toplevels()) {
+        if (!toplevel->get_visible() || !ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) continue;
+        const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
+        if (heading && g_str_has_prefix(heading, "Failed to create folder")) ++count;
+      }
+      return count;
+    };
+    EXPECT_TRUE(tests::iterate_until([&] { return warnings() > 0; }));
+    ASSERT_NE(window->get_workspace(), nullptr);
+    EXPECT_TRUE(answered(*window->get_workspace()));
+    // Shows that no second box follows the first.
     tests::iterate_for(std::chrono::milliseconds(300));
-    int warnings = 0;
-    for (auto* toplevel : Gtk::Window::list_toplevels()) {
-      if (!toplevel->get_visible() || !ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) continue;
-      const char* heading = adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(toplevel->gobj()));
-      if (heading && g_str_has_prefix(heading, "Failed to create folder")) ++warnings;
-    }
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(window->get_workspaces().size(), 1u);
     for (auto* toplevel : Gtk::Window::list_toplevels())
       if (ADW_IS_MESSAGE_DIALOG(toplevel->gobj())) toplevel->destroy();

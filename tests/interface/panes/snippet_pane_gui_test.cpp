@@ -44,6 +44,13 @@ std::vector<std::string> shown(SnippetPane& pane) {
   return triggers;
 }
 
+// Whether a snippet dialog is on screen.
+bool dialog_shown() {
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (dynamic_cast<dialogs::SnippetDialog*>(window) && window->get_visible()) return true;
+  return false;
+}
+
 GtkWidget* find_entry_row(GtkWidget* root) {
   if (ADW_IS_ENTRY_ROW(root)) return root;
   for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
@@ -68,7 +75,7 @@ protected:
     window->set_default_size(300, 500);
     window->present();
     pane->initialize(snippets);
-    tests::iterate_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
   }
 
   void TearDown() override {
@@ -87,15 +94,16 @@ TEST_F(SnippetPaneGui, ListsTheSharedSnippetsAndFiltersBySearchDatabaseAndCatego
   snippets->append(unit("later", "General", "DML"));
   EXPECT_EQ(shown(*pane).size(), 5u);
 
+  // The search entry tells of a change a moment after typing stops.
   pane->entry_search().set_text("SEL");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(tests::iterate_until([&] { return shown(*pane).size() == 2; }));
   EXPECT_EQ(shown(*pane), (std::vector<std::string>{"selall", "SelCount"}));
 
   pane->select_database("MySQL");
   EXPECT_EQ(shown(*pane), (std::vector<std::string>{"SelCount"}));
 
   pane->entry_search().set_text("");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(tests::iterate_until([&] { return shown(*pane).size() == 2; }));
   pane->select_category("DDL");
   EXPECT_EQ(shown(*pane), (std::vector<std::string>{"crtab"}));
 
@@ -104,7 +112,7 @@ TEST_F(SnippetPaneGui, ListsTheSharedSnippetsAndFiltersBySearchDatabaseAndCatego
   EXPECT_EQ(shown(*pane).size(), 5u);
 
   pane->button_filter().set_active(true);
-  tests::iterate_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(tests::iterate_until([&] { return pane->revealer().get_child_revealed(); }));
   save_png(*window, "snippet_pane");
   EXPECT_TRUE(pane->revealer().get_reveal_child());
   pane->button_filter().set_active(false);
@@ -133,7 +141,7 @@ TEST_F(SnippetPaneGui, DeleteRemovesTheSelectedSnippetAndSavesTheSet) {
 
   // The selection is taken from the filtered list, not by position in the set.
   pane->entry_search().set_text("dro");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown(*pane) == std::vector<std::string>{"drop"}; }));
   pane->get_selection()->set_selected(0);
   EXPECT_TRUE(actions::SnippetActions::remove(*pane, model));
   ASSERT_EQ(model->get_n_items(), 1u);
@@ -147,7 +155,7 @@ TEST_F(SnippetPaneGui, DeleteRemovesTheSelectedSnippetAndSavesTheSet) {
   // A snippet that is not in the set is not removed.
   pane->initialize(snippets);
   pane->entry_search().set_text("");
-  tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown(*pane).size() == 4; }));
   pane->get_selection()->set_selected(0);
   EXPECT_FALSE(actions::SnippetActions::remove(*pane, model));
   EXPECT_EQ(model->get_n_items(), 1u);
@@ -171,7 +179,7 @@ TEST_F(SnippetPaneGui, UpdateEditsACopyThatSaveWritesBack) {
   gtk_editable_set_text(GTK_EDITABLE(entry), "newtab");
   EXPECT_EQ(original->get_trigger(), "crtab");
   tests::click(tests::find_button(GTK_WIDGET(dialog->gobj()), "Save"));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(tests::iterate_until([] { return !dialog_shown(); }));
   EXPECT_EQ(original->get_trigger(), "newtab");
   EXPECT_EQ(original->get_text(), "CREATE TABLE t (id INT);");
 
@@ -180,7 +188,7 @@ TEST_F(SnippetPaneGui, UpdateEditsACopyThatSaveWritesBack) {
   auto* empty = actions::SnippetActions::update(*pane, window.get());
   ASSERT_NE(empty, nullptr);
   tests::click(tests::find_button(GTK_WIDGET(empty->gobj()), "Save"));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(tests::iterate_until([] { return !dialog_shown(); }));
   EXPECT_EQ(snippets->get_n_items(), 4u);
   EXPECT_EQ(snippets->get_item(1)->get_trigger(), "newtab");
 }

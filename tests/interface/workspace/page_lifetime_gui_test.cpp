@@ -66,11 +66,12 @@ protected:
     bool bound = false;
     m_workspace->build_repository_async(m_connection, [&](const auto&) { bound = true; });
     ASSERT_TRUE(tests::iterate_until([&] { return bound && !m_workspace->get_repository_pane().is_loading(); }));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(m_window->gobj())));
   }
   void TearDown() override {
     if (m_window) m_window->destroy();
     m_window.reset();
-    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::settle();
     tests::ServerGuiTest::TearDown();
   }
 
@@ -157,7 +158,7 @@ TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
     EXPECT_FALSE(answered);
     EXPECT_FALSE(each.took_answer(*page));
     g_object_unref(page->gobj());
-    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::settle();
   }
 }
 
@@ -229,7 +230,7 @@ TEST_F(PageLifetime, EveryKindOfPageIsDestroyedWithItsEditorsOnceItsTabCloses) {
     EXPECT_EQ(Worksheet::live_count(), before + 1);
     ASSERT_TRUE(command.ready(*page));
     // Drawn, as a user sees it: an editor's line numbers hold on to it once they are drawn.
-    tests::iterate_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(page->gobj())));
     std::map<GtkWidget*, std::string> widgets;
     watch_widgets(GTK_WIDGET(page->gobj()), widgets);
     m_workspace->close_worksheet(*page);
@@ -270,7 +271,14 @@ void expect_shared_menus_and_close(Workspace& workspace, Worksheet& one, Workshe
     panel_widget_set_modified(page->panel_gobj(), FALSE);
     workspace.close_worksheet(*page);
   }
-  tests::iterate_for(std::chrono::milliseconds(20));
+  tests::settle();
+}
+
+// Whether `page` shows its menus: a designer builds its pages, and their menus, once it has read
+// its table.
+bool shows_menus(Worksheet& page) {
+  auto* designer = dynamic_cast<objects::TableView*>(&page);
+  return (!designer || designer->get_ready()) && !menus_with_sections(GTK_WIDGET(page.gobj())).empty();
 }
 
 TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
@@ -285,17 +293,16 @@ TEST_F(PageLifetime, PagesOfAKindShowTheirMenusFromOneSharedCopy) {
     group->activate_action(action);
     auto* one = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
     ASSERT_NE(one, nullptr);
-    // The designer builds its pages once it has read the table. A table has one designer: the
-    // second is of another table.
-    tests::iterate_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tests::iterate_until([&] { return shows_menus(*one); }, std::chrono::seconds(20)));
+    // A table has one designer: the second is of another table.
     if (std::string(action) == "edit") {
       ASSERT_TRUE(select_table("spares"));
     }
     group->activate_action(action);
-    tests::iterate_for(std::chrono::milliseconds(50));
     auto* two = dynamic_cast<Worksheet*>(m_workspace->get_worksheet());
     ASSERT_NE(two, nullptr);
     ASSERT_NE(two, one);
+    ASSERT_TRUE(tests::iterate_until([&] { return shows_menus(*two); }, std::chrono::seconds(20)));
     expect_shared_menus_and_close(*m_workspace, *one, *two);
   }
   // Editors of views and routines as new ones open, and the object list.
@@ -368,6 +375,14 @@ void watch_page(GtkWidget* widget, Watched& widgets, Watched& menus) {
     watch_page(child, widgets, menus);
 }
 
+// Whether a popover menu inside `widget` is on screen.
+bool menu_shown(GtkWidget* widget) {
+  if (GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_mapped(widget)) return true;
+  for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (menu_shown(child)) return true;
+  return false;
+}
+
 template <class T> T* find_widget(Gtk::Widget& widget) {
   if (auto* found = dynamic_cast<T*>(&widget)) return found;
   for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
@@ -397,7 +412,7 @@ TEST_F(PageLifetime, ATableDataPageLeavesNothingOfItsOwnBehindOnceItsTabCloses) 
     ASSERT_TRUE(tests::iterate_until([&] { return page->get_model() != nullptr; }, std::chrono::seconds(20)));
     // The grid's context menu as a right click opens it, left open while the tab closes.
     page->get_datagrid()->cell_menu_handler(nullptr, 10, 10);
-    tests::iterate_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(tests::iterate_until([&] { return menu_shown(GTK_WIDGET(page->gobj())); }));
     watch_page(GTK_WIDGET(page->gobj()), *widgets, *menus);
     // Widgets the viewers keep for the toolbar while another viewer shows.
     auto* viewers = find_widget<datagrid::CellViewer>(*page);

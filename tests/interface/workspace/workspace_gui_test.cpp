@@ -6,6 +6,7 @@
 #include <giomm/file.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -141,7 +142,7 @@ protected:
     PageRegistry::get_default().remove("ExplorerView");
     for (auto& window : m_windows) window->destroy();
     m_windows.clear();
-    tests::iterate_for(std::chrono::milliseconds(50));
+    tests::settle();
     close_message_boxes();
     tests::ServerGuiTest::TearDown();
   }
@@ -160,6 +161,8 @@ protected:
       bound = true;
     });
     EXPECT_TRUE(tests::iterate_until([&] { return bound; }));
+    // What a test shows over the window (a message box, a menu) takes its size and place from it.
+    EXPECT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
     m_windows.push_back(std::move(window));
     return *workspace;
   }
@@ -170,6 +173,37 @@ protected:
     workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
     EXPECT_TRUE(tests::iterate_until([&] { return count >= 0; }));
     return count;
+  }
+
+  // Waits until every job queued on the connection's one worker so far has run and its answer has
+  // reached the main loop: a statement a command sent before it has been run by then.
+  bool drain_worker() {
+    return tests::await_callback([&](auto done) { m_connection->run_async<int>([] { return 0; }, done); },
+                                 [](const auto&) {}, std::chrono::seconds(20));
+  }
+
+  // Waits until `widget` is shown and keeps its place and size across a painted frame: a dock that
+  // slides it in has come to rest.
+  static bool at_rest(GtkWidget* widget) {
+    graphene_rect_t before{}, now{};
+    bool seen = false;
+    return tests::iterate_until([&] {
+      GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(widget));
+      if (!gtk_widget_get_mapped(widget) || !gtk_widget_compute_bounds(widget, window, &now)) return false;
+      const bool same = seen && now.size.width > 0 && graphene_rect_equal(&before, &now);
+      before = now;
+      seen = true;
+      if (!same) tests::frame_painted(widget);
+      return same;
+    });
+  }
+
+  // Waits until a timer of `delay` added now has run: a timer of the program with no longer a delay,
+  // added before it, has run by then.
+  static bool timer_passed(std::chrono::milliseconds delay) {
+    auto ran = std::make_shared<bool>(false);
+    Glib::signal_timeout().connect_once([ran] { *ran = true; }, static_cast<unsigned>(delay.count()));
+    return tests::iterate_until([&] { return *ran; });
   }
 
   // Waits until the tree has read whatever it was asked to show.
@@ -430,7 +464,7 @@ TEST_F(WorkspaceGui, RenamingATableRetitlesOnlyThePageOfThatTable) {
 
   // The same name with blanks around it changes nothing.
   pane.rename_to(row, "  users ");
-  tests::iterate_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(drain_worker());
   EXPECT_EQ(users->get_object(), "users");
 
   pane.rename_to(row, " members ");
@@ -523,7 +557,7 @@ TEST_F(WorkspaceGui, FavouritesAndRecentsFilterByTitleAndClearAllKeepsTheRecents
   workspace.show_pane("favorite");
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
                             TRUE);
-  tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(at_rest(GTK_WIDGET(pane->gobj())));
   Screenshot::save_png(*m_windows.front(), "workspace_pages");
 
   gtk_widget_activate_action(pane->gobj(), "favorite.clear", nullptr);
@@ -566,7 +600,8 @@ TEST_F(WorkspaceGui, TheFirstQueryPageDocksOneSnippetPaneOnTheScopesSnippets) {
   panel_dock_set_reveal_end(PANEL_DOCK(gtk_widget_get_ancestor(GTK_WIDGET(workspace.get_frame(3)), PANEL_TYPE_DOCK)),
                             TRUE);
   pane->button_filter().set_active(true);
-  tests::iterate_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(tests::iterate_until([&] { return pane->revealer().get_child_revealed(); }));
+  ASSERT_TRUE(at_rest(GTK_WIDGET(pane->gobj())));
   Screenshot::save_png(*m_windows.front(), "workspace_snippets");
 }
 
@@ -716,7 +751,8 @@ TEST_F(WorkspaceGui, OpenTellsAFailedFileDialogAndNotADismissedOne) {
   tests::FilePickerStub picker;
   actions.get_group()->activate_action("open");
   picker.answer(helpers::FilePicker::Outcome::DISMISSED, "", "dismissed");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // The answer is handled on the main loop: once it ran dry, a box it showed would be there.
+  tests::settle();
   EXPECT_EQ(close_message_boxes(), 0);
 
   actions.get_group()->activate_action("open");
@@ -799,8 +835,8 @@ TEST_F(WorkspaceGui, AnUnsavedPageOnAFileComesBackWithItsOwnTextStillBound) {
   ASSERT_EQ(reopened.get_worksheets().size(), 1u);
   auto* restored = dynamic_cast<objects::QueryView*>(reopened.get_worksheets()[0]);
   ASSERT_TRUE(restored);
-  // Whatever was still on its way has come in.
-  tests::iterate_for(std::chrono::milliseconds(500));
+  // The backup comes in once a load of the file has ended, so the file cannot come in after it.
+  EXPECT_TRUE(tests::iterate_until([&] { return loaded(*restored, "typed since"); })) << text_of(restored);
   EXPECT_EQ(text_of(restored), "SELECT 'typed since';");
   EXPECT_EQ(restored->get_filename(), file);
   EXPECT_TRUE(restored->get_dirty());
@@ -885,7 +921,7 @@ TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
   ASSERT_TRUE(on_file);
   EXPECT_EQ(on_file->get_filename(), opened);
   ASSERT_TRUE(tests::iterate_until([&] { return loaded(*on_file, "333"); }));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(tests::iterate_until([&] { return cursor_of(on_file) == std::make_pair(3, 5); }));
   EXPECT_EQ(cursor_of(on_file), std::make_pair(3, 5));
   auto* was_unbound = dynamic_cast<objects::QueryView*>(pages[1]);
   ASSERT_TRUE(was_unbound);
@@ -897,7 +933,7 @@ TEST_F(WorkspaceGui, TheLayoutBringsBackFilesCursorsAndTheSearchKeyword) {
   auto* browser = dynamic_cast<objects::ContentView*>(pages[3]);
   ASSERT_TRUE(browser);
   ASSERT_TRUE(tests::iterate_until([&] { return browser->get_model() && browser->get_model()->get_n_rows() == 3; }));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(tests::iterate_until([&] { return grid_cursor_of(browser) == std::make_pair(3, 2); }));
   EXPECT_EQ(grid_cursor_of(browser), std::make_pair(3, 2));
 }
 
@@ -1011,13 +1047,16 @@ TEST_F(WorkspaceGui, ABackupThatEndsAfterItsWorkspaceWentWritesNothing) {
   ASSERT_TRUE(tests::iterate_until([&] { return !held.empty(); }));
   page->text = "SELECT 2";
   page->make_dirty_and_event();
-  tests::iterate_for(std::chrono::milliseconds(50));
+  // The second round has come due and found the first backup still on its way.
+  ASSERT_TRUE(timer_passed(std::chrono::milliseconds(10)));
 
   page->reference();
   m_windows.back()->destroy();
-  tests::iterate_for(std::chrono::milliseconds(50));
+  tests::settle();
   for (std::size_t i = 0; i < held.size(); ++i) held[i]();
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // Shows that nothing runs after the backup ended: a round the workspace still started would be due by then.
+  ASSERT_TRUE(timer_passed(std::chrono::milliseconds(10)));
+  tests::settle();
   EXPECT_EQ(page->finished, 0);
   EXPECT_EQ(held.size(), 1u);
   EXPECT_FALSE(Glib::file_test(Glib::build_filename(m_folder, "layout.json"), Glib::FileTest::EXISTS));
@@ -1045,6 +1084,12 @@ TEST_F(WorkspaceGui, ClosingWithUnsavedTextAsksAndCancelLeavesEverythingAsItWas)
 
   workspace.try_close(nullptr);
   answer("cancel");
+  ASSERT_TRUE(tests::iterate_until([&] {
+    for (auto* window : Gtk::Window::list_toplevels())
+      if (window->get_visible() && ADW_IS_MESSAGE_DIALOG(window->gobj())) return false;
+    return true;
+  }));
+  // Shows that no close or save follows the answer (a save writes its file off the main loop).
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(closed);
   EXPECT_TRUE(page->get_dirty());
@@ -1107,7 +1152,8 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   for (const auto& row : {database, tables}) {
     select(row);
     actions.get_group()->activate_action("truncate");
-    tests::iterate_for(std::chrono::milliseconds(100));
+    // A question would be shown from the main loop: once it ran dry, it would be there.
+    tests::settle();
     EXPECT_EQ(close_message_boxes(), 0);
   }
 
@@ -1122,7 +1168,9 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   };
   ASSERT_TRUE(tests::iterate_until(find_question));
   adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "no");
-  tests::iterate_for(std::chrono::milliseconds(200));
+  // A drop the answer sent would have run on the connection's worker by then.
+  tests::settle();
+  ASSERT_TRUE(drain_worker());
   EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
 
   // While the session holds a transaction open (a worksheet's), the server would commit it first:
