@@ -408,9 +408,8 @@ TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
     return button && gtk_widget_is_sensitive(button);
   };
   // The built commands' buttons turn sensitive once the toolbar follows the page's commands.
-  ASSERT_TRUE(tests::iterate_until([&] {
-    return sensitive("Table") && sensitive("Save") && sensitive("Export") && sensitive("Import");
-  }));
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return sensitive("Table") && sensitive("Save") && sensitive("Export") && sensitive("Import"); }));
   for (const char* label : {"Foreign Key", "Auto layout", "Print preview"}) {
     GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
     ASSERT_NE(button, nullptr) << label;
