@@ -204,7 +204,8 @@ TEST_F(AssistantSettingPageTest, ChoosersPresetsAndRowsEditTheLiveRecord) {
   // A preset is added once; its model with dots in its name comes from the catalogue.
   GtkWidget* page = GTK_WIDGET(m_page->get_page());
   for (int i = 0; i < 2; ++i) gtk_widget_activate_action(page, "AISetting.provider", "s", "openai");
-  tests::iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tests::iterate_until([&] { return m_page->get_provider_group("openai") != nullptr; }));
+  tests::settle();
   ASSERT_EQ(setting->get_providers().size(), 3u);
   EXPECT_EQ(items(m_page->get_combo_provider()), (std::vector<std::string>{"", "Alpha", "Local", "OpenAI"}));
   auto openai = setting->get_provider("openai");
@@ -274,6 +275,8 @@ TEST_F(AssistantSettingPageTest, ThePreferencesShowThePageAndFetchTheCatalogueOn
   setting::PreferencesSection::clear_types();
   ASSERT_NE(made, nullptr);
   dialog->present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(dialog->gobj())));
+  // Time for a fetch the shown dialog started to reach the server, which none must.
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_EQ(m_web.count("/models.json"), 0u);
 

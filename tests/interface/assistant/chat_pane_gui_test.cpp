@@ -457,11 +457,14 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
     dialog->present();
     adw_preferences_window_set_visible_page_name(ADW_PREFERENCES_WINDOW(dialog->gobj()), "assistant");
     EXPECT_TRUE(tests::iterate_until([&] { return page->get_catalogue() != nullptr; }));
+    EXPECT_TRUE(tests::laid_out(GTK_WIDGET(dialog->gobj())));
     return dialog;
   };
   auto told = [](setting::PreferencesDialog* dialog, bool expected) {
     auto shown = [&] { return tests::find_label(GTK_WIDGET(dialog->gobj()), "Failed to load AI models") != nullptr; };
     if (expected) return tests::iterate_until(shown);
+    EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(dialog->gobj())));
+    // Time for the catalogue's failure to show, which it must not.
     tests::iterate_for(std::chrono::milliseconds(500));
     return shown();
   };
@@ -478,7 +481,8 @@ TEST_F(ChatPaneTest, WhatThePreferencesSetUpIsOfferedAtOnceAndAMissingCatalogueT
   EXPECT_EQ(choices(page->get_combo_provider()), (std::vector<std::string>{"", "On this computer"}));
   EXPECT_EQ(choices(pane.get_combo_provider()), std::vector<std::string>{"On this computer"});
 
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // The press goes where the group's rows are laid out after the edits.
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(dialog->gobj())));
   ASSERT_TRUE(tests::pointer_click(plain_button(page->get_row(group, "append"))));
   GtkWidget* model_row = page->get_row(group, "model:");
   ASSERT_NE(model_row, nullptr);
@@ -562,6 +566,8 @@ TEST_F(ChatPaneTest, ClosingThePaneEndsItsRequestCleanly) {
   m_window.reset();
   m_pane = nullptr;
   EXPECT_TRUE(tests::iterate_until([&] { return m_server.abandoned() == 1; }));
+  tests::settle();
+  // Time for a late callback, which must not come.
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(called);
 }
@@ -600,7 +606,7 @@ protected:
         m_workspace->build_page(contracts::ide::PageType::of<objects::QueryView>("QueryView"), "Query",
                                 "orvandel-object-query", "shop", "", "", "", false, false));
     m_workspace->window().present();
-    tests::iterate_until([this] { return m_page->get_mapped(); });
+    tests::laid_out(GTK_WIDGET(m_workspace->window().gobj()));
     // Tests beside this one select text on the same display: a buffer that loses the primary
     // selection to them would drop its own selection while the request runs.
     gtk_text_buffer_remove_selection_clipboard(GTK_TEXT_BUFFER(m_page->get_view_editor().buffer),
@@ -648,6 +654,8 @@ TEST_F(AssistantActionsTest, TextToSqlReplacesTheSelectionWithTheFencedSql) {
   const auto asked = m_server.requests().size();
   m_page->set_sql("SELECT 1");
   activate("format");
+  tests::settle();
+  // Time for a question to reach the service, which none must.
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_EQ(m_server.requests().size(), asked);
 
@@ -686,6 +694,8 @@ TEST_F(AssistantActionsTest, ChatCommandsAskInThePaneAboutTheSelection) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(pane.get_introduction(), "SELECT * FROM t");
   EXPECT_TRUE(pane.get_conversation().empty());
+  tests::settle();
+  // Time for a question to reach the service, which none must.
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(m_server.requests().empty());
 

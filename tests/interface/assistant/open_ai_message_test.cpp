@@ -54,7 +54,9 @@ TEST(OpenAIMessage, HistoryIsTheLastFifteenInTimeOrderAndASchemaIsSentOnce) {
   Conversation conversation;
   for (int i = 0; i < 20; ++i) {
     conversation.push_back(message(i % 2 ? "assistant" : "user", "m" + std::to_string(i)));
-    g_usleep(2);  // a clock tick apart
+    // A clock tick apart.
+    while (g_get_monotonic_time() <= conversation.back()->get_timestamp()) {
+    }
   }
   // Given out of order, the messages are sorted by their time first.
   std::reverse(conversation.begin(), conversation.end());

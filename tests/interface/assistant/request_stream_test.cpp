@@ -318,6 +318,8 @@ TEST(RequestStream, ModelListsTakeTheTransportOfQuestions) {
   RequestStream::models_async(
       *provider, [&](const auto&) { called = true; }, cancellable);
   cancellable->cancel();
+  tests::settle();
+  // Time for a late answer to call back, which it must not.
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(called);
 }

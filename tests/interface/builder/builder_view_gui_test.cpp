@@ -62,6 +62,8 @@ protected:
     window->set_child(*builder);
     builder->initialize(connection);
     window->present();
+    // The pickers open over the window and take their place from it.
+    EXPECT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
     return *builder;
   }
   std::string db() const { return "`" + database() + "`"; }

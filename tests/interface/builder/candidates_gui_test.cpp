@@ -156,6 +156,7 @@ TEST_F(Picker, TheWorksheetsDatabaseComesFirstAndEveryOtherOneOpens) {
 
   // Enter (the list's activation) on a table picks it and closes the list.
   window->present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
   candidates.set_autohide(false);
   candidates.reset("", "");
   candidates.start(button, "", false);
@@ -249,6 +250,7 @@ TEST_F(Picker, ClosingCompletesOnlyWhenSomethingWasChosenOrTyped) {
   // Other tests' windows on the same display take the focus, which would close the list on its own.
   candidates.set_autohide(false);
   window->present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
   auto close = [&](auto&& change) {
     candidates.reset("", "");
     candidates.start(button, "", false);
@@ -257,9 +259,9 @@ TEST_F(Picker, ClosingCompletesOnlyWhenSomethingWasChosenOrTyped) {
     change();
     const int before = completed;
     candidates.popdown();
-    // On a busy machine the popover may close after a fixed wait: wait for the answer, then a
-    // little longer for a second one that must not come.
-    tests::iterate_until([&] { return completed != before; }, std::chrono::seconds(1));
+    // The answer follows the close on the main loop; then time for a second one, which must not come.
+    EXPECT_TRUE(tests::iterate_until([&] { return !candidates.get_mapped(); }));
+    tests::settle();
     tests::iterate_for(std::chrono::milliseconds(50));
     return completed - before;
   };

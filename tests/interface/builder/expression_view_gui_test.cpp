@@ -86,6 +86,7 @@ TEST_F(ExpressionViewTest, NewViewsShowOneEmptyRowWithTheirActionBox) {
 TEST_F(ExpressionViewTest, PlusOpensThePickerAndItsCompletionInsertsRows) {
   auto& view = make<WhereView>();
   window().present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window().gobj())));
   auto* plus = tests::add_button(view);
   ASSERT_NE(plus, nullptr);
   plus->popup();
@@ -106,6 +107,9 @@ TEST_F(ExpressionViewTest, PlusOpensThePickerAndItsCompletionInsertsRows) {
   ASSERT_TRUE(tests::iterate_until([&] { return picker.get_mapped(); }));
   changes = 0;
   picker.popdown();
+  ASSERT_TRUE(tests::iterate_until([&] { return !picker.get_mapped(); }));
+  tests::settle();
+  // Time for a change the close made, which none must.
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(view.rows().size(), 2u);
@@ -235,6 +239,7 @@ TEST_F(ExpressionViewTest, TheInsertCommandOpensThePickerAtTheCurrentRow) {
   window().set_child(*builder);
   builder->initialize(connection);
   window().present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window().gobj())));
   builder->get_book().set_current_page(2);
   auto& where = builder->get_where();
   where.set_current_row(row(where, 0));
@@ -285,6 +290,7 @@ TEST_F(ExpressionViewTest, SymbolsChosenFromMenusRelabelTheirButton) {
   window().set_child(*builder);
   builder->initialize(connection);
   window().present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window().gobj())));
   auto& order = builder->get_order();
   builder->get_book().set_current_page(5);
   order.set_current_row(row(order, 0));
@@ -363,6 +369,7 @@ TEST_F(ExpressionViewTest, TypedSqlIsMarkedWhereItGoesInAsWritten) {
 TEST_F(ExpressionViewTest, AnEntrysIconOpensThePickerOnItsText) {
   auto& limit = make<LimitView>();
   window().present();
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window().gobj())));
   auto* entry = dynamic_cast<Gtk::Entry*>(find_role(limit, RowData::ROLE_COUNT));
   ASSERT_NE(entry, nullptr);
   entry->set_text("10");

@@ -141,8 +141,8 @@ TEST_F(ConnectionManagerServer, AReopenThatWaitsForTheServerHoldsNoOneElseUp) {
   connection->get_server()->set_port(static_cast<std::uint16_t>(proxy->port()));
   connection->set_status(DBStatus::Failed);
   auto reopen = std::async(std::launch::async, [&] { return m_manager.open(saved, false); });
-  // Let the reopen reach the server.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The reopen has taken its hold and gone on to the server, outside the registry's lock.
+  ASSERT_TRUE(iterate_until([&] { return m_manager.holders(saved->get_uuid()) == 2; }));
   ASSERT_EQ(reopen.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
   // Meanwhile the registry answers at once: a page of another connection closes, lookups find.

@@ -96,6 +96,8 @@ TEST_F(AnalyticsReport, NothingIsSentWhenTheUserHasNotTurnedEventsOn) {
   SubscribeAnalytics::report(config, "app_startup", "/timeline", "timeline");
   // The application's own settings start with usage events off.
   SubscribeAnalytics::report("app_startup", "/timeline", "timeline");
+  tests::settle();
+  // Time for a report to reach the server, which none must.
   tests::iterate_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(m_web.requests().empty());
 }

@@ -95,6 +95,8 @@ TEST_F(Updater, VersionRecordIsParsedAndANewerVersionAnnouncedWithoutDownloading
   EXPECT_EQ(announced[0].first, "9.1.0");
   EXPECT_EQ(announced[0].second, m_web.base_url() + "/download/v9.1.0.html");
   // Nothing was fetched for the package, and nothing is left to run.
+  tests::settle();
+  // Time for a fetch to reach the server, which none must.
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_EQ(m_web.requests().size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -33,7 +34,9 @@ protected:
     dialog->signal_loaded().connect([&] { loaded = true; });
     dialog->initialize(m_connection);
     dialog->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return loaded && dialog->get_mapped(); }));
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded; }));
+    // Pressed in, with a message box over it that takes its size from it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(dialog->gobj())));
   }
   void TearDown() override {
     if (dialog) dialog->destroy();
@@ -108,7 +111,8 @@ TEST_F(DocumentsDialogTest, GenerateWithNothingToDescribeWritesNothingAndSaysWhy
   bare->signal_loaded().connect([&] { loaded = true; });
   bare->initialize(plain);
   bare->present();
-  ASSERT_TRUE(tests::iterate_until([&] { return loaded && bare->get_mapped(); }));
+  ASSERT_TRUE(tests::iterate_until([&] { return loaded; }));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(bare->gobj())));
   EXPECT_EQ(bare->objects->get_n_rows(), 0u);
   GtkWidget* reason = tests::find_label(GTK_WIDGET(bare->gobj()), "Choose the database");
   ASSERT_NE(reason, nullptr);

@@ -93,7 +93,7 @@ TEST_F(EditorDialogsTest, SnippetDialogShowsTheSnippetAndSavesEveryField) {
   EXPECT_FALSE(dialog.editor_code.get_show_line_numbers());
   dialog.set_title("Edit snippet");
   dialog.present();
-  iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(laid_out(GTK_WIDGET(dialog.gobj())));
   EXPECT_NE(save_png(dialog, "snippet_dialog"), "");
 
   gtk_editable_set_text(GTK_EDITABLE(find_row(root, "Snippet name")), "selall");

@@ -188,7 +188,7 @@ TEST_F(MessageBoxTest, InputDialogReturnsTheTypedTextOnSaveOnly) {
   std::vector<std::string> responses;
   dialog.signal_response().connect([&](const std::string& text) { responses.push_back(text); });
   dialog.present();
-  ASSERT_TRUE(tests::iterate_until([&] { return dialog.get_mapped(); }));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(dialog.gobj())));
   EXPECT_EQ(dialog.entry_user_text.get_text(), "orders");
   EXPECT_EQ(dialog.entry_user_text.get_placeholder_text(), "Input new object name here");
   ASSERT_TRUE(press(GTK_WIDGET(dialog.entry_user_text.gobj())));

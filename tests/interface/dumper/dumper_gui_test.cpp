@@ -15,6 +15,7 @@
 #include "interface/editor/code_view.hpp"
 #include "marnel/meta/meta_object.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -38,7 +39,8 @@ protected:
     dialog->signal_loaded().connect([&] { loaded = true; });
     dialog->initialize(m_connection, m_db.database(), m_db.database(), "");
     dialog->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return loaded && dialog->get_mapped(); }));
+    ASSERT_TRUE(tests::iterate_until([&] { return loaded; }));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(dialog->gobj())));
   }
   void TearDown() override {
     if (dialog) dialog->destroy();
@@ -66,7 +68,8 @@ protected:
       auto first = std::dynamic_pointer_cast<contracts::MetaItem>(children->get_object(0));
       return first && !first->is_placeholder();
     }));
-    tests::iterate_for(std::chrono::milliseconds(50));
+    // The tree places the rows that came.
+    tests::settle();
   }
   void dump() {
     bool finished = false;

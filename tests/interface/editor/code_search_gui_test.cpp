@@ -30,7 +30,8 @@ protected:
     box->append(*m_view);
     m_window->set_child(*box);
     m_window->present();
-    iterate_for(std::chrono::milliseconds(50));
+    // The options popover takes its place from the bar.
+    ASSERT_TRUE(laid_out(GTK_WIDGET(m_window->gobj())));
   }
   void TearDown() override {
     m_window.reset();
@@ -96,7 +97,12 @@ TEST_F(CodeSearchTest, WrapsAroundFromTheStartAndReplaces) {
 TEST_F(CodeSearchTest, TheOptionsPopoverChangesTheSearch) {
   build(false);
   g_signal_emit_by_name(search_entry(), "icon-press", GTK_ENTRY_ICON_SECONDARY);
-  iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(iterate_until([&] {
+    for (GtkWidget* popover = gtk_widget_get_first_child(search_entry()); popover;
+         popover = gtk_widget_get_next_sibling(popover))
+      if (GTK_IS_POPOVER(popover) && gtk_widget_get_mapped(popover)) return true;
+    return false;
+  }));
   std::vector<GtkWidget*> checks;
   for (GtkWidget* popover = gtk_widget_get_first_child(search_entry()); popover;
        popover = gtk_widget_get_next_sibling(popover))

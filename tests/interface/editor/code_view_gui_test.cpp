@@ -14,7 +14,9 @@
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/server.hpp"
 #include "tests/interface/editor/editor_test_support.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
+#include "tests/support/main_loop.hpp"
 
 namespace orvandel::tests::editor::code_view_gui_test {
 namespace {
@@ -399,7 +401,10 @@ TEST_F(CodeViewTest, ScreenshotOfHighlightedSqlWithTheSearchBarOpen) {
       "CREATE TABLE t (id INT UNSIGNED PRIMARY KEY, price DECIMAL(10,2), label VARCHAR(20));\n");
   window.present();
   view->show_search_replace("total", true);
-  iterate_for(std::chrono::milliseconds(600));
+  // The bar has slid in and the matches are marked.
+  ASSERT_TRUE(laid_out(GTK_WIDGET(window.gobj())));
+  ASSERT_TRUE(animations_ended(GTK_WIDGET(window.gobj())));
+  settle();
   EXPECT_NE(save_png(window, "code_view_search"), "");
 }
 

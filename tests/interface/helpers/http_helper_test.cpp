@@ -204,6 +204,8 @@ TEST_F(HttpHelperTest, ACancelledRequestNeverCallsBack) {
   // A request sent after it comes back; the cancelled one still has not.
   EXPECT_EQ(wait_for<std::string>([&](auto done) { HttpHelper::request_simple_async("GET", m_server.base(), done); }),
             "not here");
+  tests::settle();
+  // Time for the cancelled one to call back after all, which it must not.
   tests::iterate_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(called);
 }

@@ -26,6 +26,8 @@ protected:
     workspace = std::make_unique<tests::TestWorkspace>(connection);
     workbench = std::make_unique<tests::TestWorkbench>(*workspace);
     workspace->window().present();
+    // The level menu opens over the window and takes its place from it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
   }
   void TearDown() override {
     workbench.reset();

@@ -89,6 +89,8 @@ protected:
     m_view->initialize(setting, m_server, true);
     m_window->present();
     ASSERT_TRUE(iterate_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(m_view->editor)); }));
+    // The completion list opens over the window and takes its place from it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(m_window->gobj())));
     gtk_widget_grab_focus(GTK_WIDGET(m_view->editor));
     // The display's keyboard goes to this window.
     ASSERT_TRUE(tests::xdotool({"windowfocus", "--sync", window_id()}));

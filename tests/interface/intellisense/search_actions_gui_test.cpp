@@ -26,6 +26,7 @@
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/supports/database/mysql/mysql_connection.hpp"
 
@@ -203,6 +204,8 @@ TEST_F(SearchActionsServerGui, EditOpensTheEditorOfTheFoundObject) {
   vossa::foundation::Services::register_type<setting::UserSetting, setting::UserSetting>();
   app::Features::register_page_types(workspace::PageRegistry::get_default());
   workspace->window().present();
+  // The result menu takes its place from the window.
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
   view = dynamic_cast<objects::SearchView*>(
       workspace->build_page(contracts::ide::PageType::of<objects::SearchView>("SearchView"), "Search object",
                             "orvandel-feature-search", database(), database(), "", "", false, false));
@@ -309,6 +312,8 @@ TEST_F(SearchActionsServerGui, SourceFillsAQueryPageOrLeavesItEmptyForAColumn) {
   select("id");
   auto* column = view->source_selected();
   ASSERT_NE(column, nullptr);
+  tests::settle();
+  // Time for a statement or an error to come, which none must.
   tests::iterate_for(std::chrono::milliseconds(200));
   EXPECT_EQ(column->get_view_editor().get_text(), "");
   EXPECT_EQ(close_message_boxes(), 0);

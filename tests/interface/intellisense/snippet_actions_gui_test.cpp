@@ -28,7 +28,7 @@ TEST_F(SnippetActionsGui, AppendAddsAnEmptySnippetThatStaysWhenTheDialogIsClosed
   EXPECT_EQ(snippets->get_item(0)->get_trigger(), "");
   EXPECT_EQ(std::string(dialog->get_title()), "Append snippet");
   dialog->close();
-  tests::iterate_for(std::chrono::milliseconds(100));
+  tests::settle();
   EXPECT_EQ(snippets->get_n_items(), 1u);
 
   // Without a snippet list nothing opens.

@@ -16,6 +16,7 @@
 #include "marnel/meta/meta_table.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/interface/model/model_support.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::model::entity_import_gui_test {
@@ -51,7 +52,7 @@ protected:
   }
   void TearDown() override {
     pages.reset();
-    tests::iterate_for(std::chrono::milliseconds(50));
+    tests::settle();
     close_message_boxes();
     if (!m_attempts.empty()) sql("DROP DATABASE IF EXISTS `" + m_attempts + "`");
     ServerGuiTest::TearDown();

@@ -15,6 +15,7 @@
 #include "marnel/meta/meta_database.hpp"
 #include "marnel/meta/meta_schema.hpp"
 #include "tests/interface/model/model_support.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
@@ -378,9 +379,10 @@ TEST_F(ModelCanvasGui, TheContextMenuOffersAddPointOnLinesAlone) {
   create(page, "table", 100, 100);
   auto line = std::dynamic_pointer_cast<Line>(create(page, "horizontal", 100, 500));
   auto& menu = page.get_diagram().get_popover();
-  // Whether the open menu shows the item: a disabled command's item is hidden.
+  // Whether the open menu, once shown and drawn, shows the item: a disabled command's item is hidden.
   auto offers = [&](const std::string& label) {
-    tests::iterate_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tests::iterate_until([&] { return menu.get_mapped(); }));
+    EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(menu.gobj())));
     return tests::find_menu_item(GTK_WIDGET(menu.gobj()), label) != nullptr;
   };
   page.get_diagram().press(1, 200, 500, 3, NONE);
@@ -401,7 +403,13 @@ TEST_F(ModelCanvasGui, TheContextMenuOffersAddPointOnLinesAlone) {
 
 TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
   auto& page = pages->open("Model");
-  tests::iterate_for(std::chrono::milliseconds(50));
+  auto sensitive = [&](const char* label) {
+    GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
+    return button && gtk_widget_is_sensitive(button);
+  };
+  // The built commands' buttons turn sensitive once the toolbar follows the page's commands.
+  ASSERT_TRUE(tests::iterate_until(
+      [&] { return sensitive("Table") && sensitive("Save") && sensitive("Export") && sensitive("Import"); }));
   for (const char* label : {"Foreign Key", "Auto layout", "Print preview"}) {
     GtkWidget* button = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), label);
     ASSERT_NE(button, nullptr) << label;
@@ -420,7 +428,7 @@ TEST_F(ModelCanvasGui, TheToolbarLeavesUnbuiltCommandsInsensitive) {
 TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
   auto& page = pages->open("Model");
   create(page, "table", 100, 100);
-  tests::iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(page.get_toolbar().gobj())));
   GtkWidget* generate = tests::find_button(GTK_WIDGET(page.get_toolbar().gobj()), "Generate");
   ASSERT_NE(generate, nullptr);
   GtkWidget* split = gtk_widget_get_ancestor(generate, ADW_TYPE_SPLIT_BUTTON);
@@ -440,6 +448,8 @@ TEST_F(ModelCanvasGui, CommandsWithNothingBehindThemAreInsensitiveAndSaySo) {
   ASSERT_TRUE(gtk_widget_compute_bounds(arrow, toolbar, &bounds));
   ASSERT_TRUE(tests::pointer_click_at(toolbar, bounds.origin.x + bounds.size.width / 2,
                                       bounds.origin.y + bounds.size.height / 2));
+  ASSERT_TRUE(tests::frame_painted(toolbar));
+  // Time for a menu to open, which none must.
   tests::iterate_for(std::chrono::milliseconds(200));
   GtkPopover* generate_menu = gtk_menu_button_get_popover(GTK_MENU_BUTTON(arrow));
   EXPECT_FALSE(generate_menu && gtk_widget_get_mapped(GTK_WIDGET(generate_menu)));

@@ -192,7 +192,8 @@ TEST_F(ModelInspectorGui, PicturesOfAModelAndOfEveryPage) {
   for (const auto& [family, at] : presses) {
     focus(at.first, at.second);
     ASSERT_EQ(visible_family(), family);
-    tests::iterate_for(std::chrono::milliseconds(600));
+    // The picture shows the page the stack slid to, not one halfway.
+    ASSERT_TRUE(tests::iterate_until([&] { return !inspector->get_stack().get_transition_running(); }));
     tests::GuiTest::save_png(*window, std::string("model-inspector-") + family);
   }
   focus(1100, 750);

@@ -18,6 +18,7 @@
 #include "marnel/setting/server.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 
 // Last: these declare orvandel::interface::model.
@@ -61,7 +62,7 @@ protected:
     close_message_boxes();
     if (m_window) m_window->destroy();
     m_window.reset();
-    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::settle();
     IModelFile::set_opener(nullptr);
     if (m_config) g_setenv("XDG_CONFIG_HOME", m_config->c_str(), TRUE);
     else g_unsetenv("XDG_CONFIG_HOME");
@@ -93,10 +94,23 @@ protected:
   }
   // Closes the page through its tab and answers "Save" to the question a modified page asks.
   static void close_and_save(ModelView& page) {
+    // A question still open is the last one, answered already.
+    ASSERT_TRUE(tests::iterate_until([] { return save_question() == nullptr; }));
     panel_widget_close(page.panel_gobj());
     ASSERT_TRUE(tests::iterate_until([] { return save_question() != nullptr; }));
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(save_question()), "save");
-    tests::iterate_for(std::chrono::milliseconds(50));
+  }
+  // The message boxes on screen, left open.
+  static int message_boxes() {
+    int count = 0;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+      // The closing question is a message dialog of a type of its own.
+      if (g_type_name(G_OBJECT_TYPE(window)) == std::string("AdwMessageDialog")) ++count;
+      g_object_unref(window);
+    }
+    return count;
   }
   static std::string working_folder(const std::string& file) {
     return Glib::build_filename(Glib::path_get_dirname(file),
@@ -165,9 +179,11 @@ TEST_F(ModelPagesInWorkspace, SaveInTheClosingQuestionClosesOnlyOnceTheFileIsWri
 
   // A new model asks for its file; dismissing the dialog keeps the tab.
   close_and_save(page);
-  ASSERT_EQ(picker.requests().size(), 1u);
+  ASSERT_TRUE(tests::iterate_until([&] { return picker.requests().size() == 1u; }));
   ASSERT_TRUE(alive.get());
   picker.answer(FilePicker::Outcome::DISMISSED, "", "dismissed");
+  ASSERT_TRUE(tests::iterate_until([] { return save_question() == nullptr; }));
+  // Time for the tab to close, which it must not.
   tests::iterate_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(alive.get());
   EXPECT_TRUE(page.get_dirty());
@@ -176,14 +192,17 @@ TEST_F(ModelPagesInWorkspace, SaveInTheClosingQuestionClosesOnlyOnceTheFileIsWri
   // A file that cannot be written: the error shows and the tab stays.
   Glib::file_set_contents(m_folder.file("plain"), "");
   close_and_save(page);
+  ASSERT_TRUE(tests::iterate_until([&] { return picker.requests().size() == 2u; }));
   picker.answer(FilePicker::Outcome::CHOSEN, m_folder.file("plain/model"));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // The error is told, and the question has taken the failed save's answer.
+  ASSERT_TRUE(tests::iterate_until([] { return message_boxes() > 0 && save_question() == nullptr; }));
   ASSERT_TRUE(alive.get());
   EXPECT_TRUE(page.get_dirty());
   EXPECT_EQ(close_message_boxes(), 1);
 
   // Written: then the tab goes.
   close_and_save(page);
+  ASSERT_TRUE(tests::iterate_until([&] { return picker.requests().size() == 3u; }));
   ASSERT_TRUE(alive.get());
   picker.answer(FilePicker::Outcome::CHOSEN, m_folder.file("shop"));
   ASSERT_TRUE(tests::iterate_until([&] { return !alive.get(); }));
@@ -209,7 +228,8 @@ TEST_F(ModelPagesInWorkspace, AModelFileThatCannotBeReplacedKeepsItsTab) {
   g_unlink(file.c_str());
   g_mkdir(file.c_str(), 0700);
   close_and_save(page);
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // The error is told, and the question has taken the failed save's answer.
+  ASSERT_TRUE(tests::iterate_until([] { return message_boxes() > 0 && save_question() == nullptr; }));
   ASSERT_TRUE(alive.get());
   EXPECT_TRUE(page.get_dirty());
   EXPECT_EQ(close_message_boxes(), 1);

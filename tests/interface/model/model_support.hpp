@@ -60,7 +60,7 @@ public:
   ~ModelPages() {
     m_workbench.reset();
     m_workspace.reset();
-    iterate_for(std::chrono::milliseconds(20));
+    settle();
     take_message_boxes();
     interface::archives::ArchiveBase::remove_tree(m_folder);
   }
@@ -81,7 +81,7 @@ public:
         m_workspace->build_page(interface::contracts::ide::PageType::of<ModelView>("ModelView"), title,
                                 "orvandel-file-model", "", "", "", file, false, false));
     window().present();
-    iterate_until([&] { return window().get_mapped(); });
+    laid_out(GTK_WIDGET(window().gobj()));
     return *page;
   }
 

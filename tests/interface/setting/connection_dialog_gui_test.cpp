@@ -12,6 +12,7 @@
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/local_sshd.hpp"
@@ -112,7 +113,7 @@ TEST_F(ConnectionDialogGui, CreatesAProfileOfTheTestServer) {
   EXPECT_EQ(test(*dialog).rfind("Open connection failed: ", 0), 0u) << dialog->get_last_response();
   type(*dialog, "entry_server_password", m_account.password);
 
-  iterate_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(dialog->gobj())));
   auto* book = GTK_NOTEBOOK(dialog->get_template_child("book"));
   const char* pages[] = {"connection-dialog-general", "connection-dialog-tunnel", "connection-dialog-ssl"};
   for (int page = 0; page < 3; ++page) {
@@ -121,7 +122,7 @@ TEST_F(ConnectionDialogGui, CreatesAProfileOfTheTestServer) {
       adw_expander_row_set_enable_expansion(ADW_EXPANDER_ROW(dialog->get_template_child("expander_ssh")), TRUE);
       adw_expander_row_set_expanded(ADW_EXPANDER_ROW(dialog->get_template_child("expander_ssh")), TRUE);
     }
-    iterate_until([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(dialog->gobj())));
     EXPECT_FALSE(save_png(*dialog, pages[page]).empty());
   }
   adw_expander_row_set_enable_expansion(ADW_EXPANDER_ROW(dialog->get_template_child("expander_ssh")), FALSE);

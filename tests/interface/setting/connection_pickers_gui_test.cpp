@@ -14,6 +14,7 @@
 #include "interface/setting/connection_dialog.hpp"
 #include "interface/setting/server_setting.hpp"
 #include "marnel/setting/server.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
@@ -40,11 +41,13 @@ protected:
     m_dialog = new ConnectionDialog();
     m_dialog->initialize(Server::create_with_provider("MySQL"), true, ServerSetting::create());
     m_dialog->present();
+    // A message box over the dialog takes its size from it.
+    ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(m_dialog->gobj())));
   }
   void TearDown() override {
     for (auto* box : boxes()) gtk_window_destroy(GTK_WINDOW(box->gobj()));
     if (m_dialog) m_dialog->close();
-    orvandel::tests::iterate_for(std::chrono::milliseconds(20));
+    orvandel::tests::settle();
     GuiTest::TearDown();
   }
 
@@ -220,6 +223,7 @@ TEST_F(ConnectionPickers, AttachDialogTakesItsNameFromTheChosenFile) {
   auto* attach = new AttachDatabaseDialog();
   attach->initialize(local);
   attach->present();
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(attach->gobj())));
   std::string updated;
   attach->signal_updated().connect([&](const std::string& entry) { updated = entry; });
   attach->button_filename_clicked_handler();
@@ -245,21 +249,21 @@ TEST_F(ConnectionPickers, ScreenshotOfThePickerButtons) {
   adw_expander_row_set_expanded(ADW_EXPANDER_ROW(m_dialog->get_template_child("expander_ssl")), TRUE);
   auto* book = GTK_NOTEBOOK(m_dialog->get_template_child("book"));
   gtk_notebook_set_current_page(book, gtk_notebook_page_num(book, m_dialog->get_template_child("area_ssl")));
-  ASSERT_TRUE(orvandel::tests::iterate_until([&] { return m_dialog->get_mapped(); }));
-  orvandel::tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(m_dialog->gobj())));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(m_dialog->gobj())));
   EXPECT_FALSE(save_png(*m_dialog, "connection-dialog-ssl-pickers").empty());
   gtk_notebook_set_current_page(book, gtk_notebook_page_num(book, m_dialog->get_template_child("area_tunnel")));
   adw_expander_row_set_enable_expansion(ADW_EXPANDER_ROW(m_dialog->get_template_child("expander_ssh")), TRUE);
   adw_expander_row_set_expanded(ADW_EXPANDER_ROW(m_dialog->get_template_child("expander_ssh")), TRUE);
-  orvandel::tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(m_dialog->gobj())));
   EXPECT_FALSE(save_png(*m_dialog, "connection-dialog-ssh-pickers").empty());
 
   auto* local = new ConnectionDialog();
   local->initialize(Server::create_with_provider("SQLite"), true, ServerSetting::create());
   gtk_editable_set_text(GTK_EDITABLE(local->get_template_child("entry_local_filename")), "/srv/data/shop.sqlite");
   local->present();
-  ASSERT_TRUE(orvandel::tests::iterate_until([&] { return local->get_mapped(); }));
-  orvandel::tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(local->gobj())));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(local->gobj())));
   EXPECT_FALSE(save_png(*local, "connection-dialog-local-pickers").empty());
   local->close();
 }

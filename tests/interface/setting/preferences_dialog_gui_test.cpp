@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include <adwaita.h>
@@ -19,6 +20,7 @@
 #include "interface/setting/storage_setting.hpp"
 #include "interface/setting/user_setting.hpp"
 #include "marnel/setting/network_setting.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
@@ -52,7 +54,10 @@ TEST_F(PreferencesDialogGui, ClosingUnchangedWritesNothingAndAChangeIsStored) {
   {
     auto* dialog = new PreferencesDialog(m_settings);
     dialog->present();
-    iterate_until([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(dialog->gobj())));
+    orvandel::tests::settle();
+    // Time for a change that showing the rows made, which none must.
+    orvandel::tests::iterate_for(std::chrono::milliseconds(200));
     EXPECT_EQ(dialog->get_change_state(), 1);
     dialog->window_close_request_handler();
     delete dialog;
@@ -74,11 +79,11 @@ TEST_F(PreferencesDialogGui, ClosingUnchangedWritesNothingAndAChangeIsStored) {
   EXPECT_EQ(dialog->get_change_state(), 2);
   for (const char* page : {"general", "datagrid", "network"}) {
     adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), page);
-    iterate_until([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(dialog->gobj())));
     EXPECT_FALSE(save_png(*dialog, std::string("preferences-") + page).empty());
   }
   dialog->close();
-  iterate_until([] { return false; }, std::chrono::milliseconds(100));
+  orvandel::tests::settle();
   delete dialog;
   EXPECT_EQ(changed, 1);
   auto stored = UserSetting::create();
@@ -103,8 +108,9 @@ TEST_F(PreferencesDialogGui, ShortcutPageAssignsAndClearsAccelerators) {
   dialog->set_action_groups(app,
                             {{"query", "Query", "Query actions", query}, {"datagrid", "Grid", "Grid actions", grid}});
   dialog->present();
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(dialog->gobj())));
   adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), "shortcut");
-  iterate_until([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(dialog->gobj())));
   EXPECT_FALSE(save_png(*dialog, "preferences-shortcut").empty());
 
   auto execute = dialog->get_shortcut_rows("query.execute");
@@ -180,6 +186,8 @@ protected:
     ASSERT_EQ(Glib::get_user_data_dir().rfind(g_get_tmp_dir(), 0), 0u) << "the recent files must be the test's own";
     m_dialog = new PreferencesDialog(m_settings);
     m_dialog->present();
+    // A message box over the dialog takes its size from it.
+    ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(m_dialog->gobj())));
   }
   void TearDown() override {
     for (auto* window : Gtk::Window::list_toplevels())
@@ -303,7 +311,7 @@ TEST_F(PreferencesPickers, StorageAndEditorButtonsPickIntoTheirRows) {
   EXPECT_TRUE(Gtk::RecentManager::get_default()->has_item(Gio::File::create_for_path(editor)->get_uri()));
 
   adw_preferences_window_set_visible_page_name(m_dialog->adw_gobj(), "storage");
-  iterate_until([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(m_dialog->gobj())));
   EXPECT_FALSE(save_png(*m_dialog, "preferences-storage").empty());
 
   // A picker that answers after the dialog has gone changes nothing and does not fail.
@@ -335,8 +343,9 @@ TEST_F(PreferencesDialogGui, IconSizeScaleAndProxyRowsFollowTheirControls) {
   EXPECT_TRUE(gtk_widget_get_sensitive(host));
   EXPECT_TRUE(m_settings->get_network()->get_proxy_using());
   EXPECT_TRUE(gtk_widget_has_css_class(host, "warning"));
+  ASSERT_TRUE(orvandel::tests::laid_out(GTK_WIDGET(dialog->gobj())));
   adw_preferences_window_set_visible_page_name(dialog->adw_gobj(), "general");
-  iterate_until([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(orvandel::tests::animations_ended(GTK_WIDGET(dialog->gobj())));
   GtkWidget* group = gtk_widget_get_ancestor(GTK_WIDGET(scale), ADW_TYPE_PREFERENCES_GROUP);
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(save_png(*Glib::wrap(group), "preferences-general-icon-size").empty());
@@ -377,7 +386,14 @@ TEST_F(PreferencesDialogGui, StyleSchemeCarouselShowsEverySchemeAndChoosesOne) {
   EXPECT_EQ(gtk_source_style_scheme_get_id(gtk_source_buffer_get_style_scheme(dialog->get_demo_buffer())), other_id);
   EXPECT_EQ(editor_changed, 1);
   EXPECT_EQ(dialog->get_change_state(), 2);
-  iterate_until([] { return false; }, std::chrono::milliseconds(500));
+  // The picture shows the carousel come to rest on the scheme chosen at the start.
+  std::size_t start = 0;
+  while (start < dialog->get_scheme_previews().size() &&
+         std::string(gtk_source_style_scheme_get_id(
+             gtk_source_style_scheme_preview_get_scheme(dialog->get_scheme_previews()[start]))) != "classic")
+    ++start;
+  ASSERT_TRUE(iterate_until(
+      [&] { return std::abs(adw_carousel_get_position(ADW_CAROUSEL(dialog->get_style_carousel())) - start) < 1e-3; }));
   EXPECT_FALSE(save_png(*dialog, "preferences-editor").empty());
   delete dialog;
 }

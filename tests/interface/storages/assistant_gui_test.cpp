@@ -72,7 +72,6 @@ protected:
   void press(Gtk::Button& button, unsigned expected) {
     tests::click(GTK_WIDGET(button.gobj()));
     ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_position() == expected; }));
-    tests::iterate_for(std::chrono::milliseconds(20));
   }
   ThreeStepWizard* wizard = nullptr;
 };

@@ -172,7 +172,7 @@ TEST_F(ExportAssistantTest, TheCallersTableIsChosenFromTheStart) {
   next(1);
   ASSERT_TRUE(tests::iterate_until([&] { return wizard->tables_page->get_is_initialized(); }));
   tests::click(GTK_WIDGET(wizard->button_next.gobj()));
-  tests::iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tests::iterate_until([&] { return !wizard->get_last_refusal().empty(); }));
   EXPECT_EQ(wizard->get_position(), 1u);
   EXPECT_EQ(wizard->get_last_refusal(), "Complete “Select tables” first.");
 }

@@ -31,6 +31,7 @@
 #include "marnel/data/table_model.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -142,7 +143,9 @@ protected:
     wizard = new ImportAssistant(m_connection, m_db.database(), m_db.database(), "target");
     wizard->process_page->set_start_delay(10);
     wizard->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped() && !wizard->columns_page->get_loading(); }));
+    ASSERT_TRUE(tests::iterate_until([&] { return !wizard->columns_page->get_loading(); }));
+    // A message box over the wizard takes its size from it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(wizard->gobj())));
   }
   void press(Gtk::Button& button, unsigned expected) {
     tests::click(GTK_WIDGET(button.gobj()));
@@ -404,12 +407,14 @@ TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrB
   const std::string silent = Glib::build_filename(m_folder, "silent.csv");
   ASSERT_EQ(mkfifo(silent.c_str(), 0600), 0);
   const std::string stalled = Glib::build_filename(m_folder, "stalled.csv");
-  PipeWriter writer(stalled, [](const PipeWriter& pipe) {
+  std::atomic<int> served{0};
+  PipeWriter writer(stalled, [&served](const PipeWriter& pipe) {
     // Three rows, then nothing until the test ends, for each reader.
     while (!pipe.quitting()) {
       const int fd = pipe.open();
       if (fd < 0) return;
       write_rows(fd, 1, 3);
+      ++served;
       while (!pipe.quitting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ::close(fd);
     }
@@ -441,6 +446,11 @@ TEST_F(ImportAssistantTest, TheFirstPreviewReadsOffTheMainLoopAndEndsOnCancelOrB
       continue;
     }
     EXPECT_TRUE(page.get_loading());
+    if (c.path == stalled) {
+      ASSERT_TRUE(tests::iterate_until([&] { return served > 0; }));
+    }
+    ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj())));
+    // Time for a read that took the stall for the end to stop, which it must not.
     tests::iterate_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(page.get_loading()) << "a file that gave no row ended the read";
     if (c.stop == Stop::CANCEL && c.path == silent) save_png(*wizard, "storages_import_waiting_pipe");

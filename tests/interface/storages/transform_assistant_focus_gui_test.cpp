@@ -25,6 +25,7 @@
 #include "marnel/setting/server.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -72,7 +73,7 @@ protected:
   void open_wizard(TransformMode mode) {
     wizard = new TransformAssistant(mode);
     wizard->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(wizard->gobj())));
   }
   void next(unsigned expected) {
     tests::click(GTK_WIDGET(wizard->button_next.gobj()));
@@ -545,7 +546,11 @@ TEST_F(TransformAssistantTest, StopLeavesAListOfWhatEachTargetTableHolds) {
       [&] { return output.get_messages().find("truncate table: " + m_target + ".b_big") != std::string::npos; },
       std::chrono::seconds(30)))
       << output.get_messages();
+  // The lines just shown move what is below them: the press goes where the button is drawn now, and
+  // the run goes on only once the press has reached it.
+  ASSERT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj())));
   ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  ASSERT_TRUE(tests::iterate_until([&] { return !output.button_stop.get_sensitive(); }));
   holder->execute_no_query("UNLOCK TABLES");
   holder->close();
   ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));

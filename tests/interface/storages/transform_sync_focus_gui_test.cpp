@@ -30,6 +30,7 @@
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -77,7 +78,7 @@ protected:
     wizard->output_page->set_start_delay(10);
     wizard->set_default_size(width, height);
     wizard->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return wizard->get_mapped(); }));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(wizard->gobj())));
   }
   // The connection pages are theirs to test: the walk starts on the page after them.
   void jump(unsigned index) {
@@ -1024,7 +1025,11 @@ TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeave
       },
       std::chrono::seconds(30));
   EXPECT_TRUE(waiting);
+  // The lines shown meanwhile move what is below them: the press goes where the button is drawn now,
+  // and the lock goes only once the press has reached it.
+  EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj())));
   EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
+  EXPECT_TRUE(tests::iterate_until([&] { return !output.button_stop.get_sensitive(); }));
   m_locker->execute_no_query("ROLLBACK");
   ASSERT_TRUE(tests::iterate_until([&] { return output.get_finished(); }, std::chrono::seconds(60)));
   const std::string messages = shown_text(output.get_messages());

@@ -61,12 +61,13 @@ TEST_F(AnimationAndToasts, AnimatedGifAdvancesItsFrames) {
   picture.set_size_request(80, 60);
   window.set_child(picture);
   window.present();
-  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
+  // The frames turn on the animation's own timer: what is drawn is sampled until it has changed.
   std::set<std::string> colours;
-  for (int i = 0; i < 8; ++i) {
-    colours.insert(first_pixel(picture));
-    tests::iterate_for(std::chrono::milliseconds(60));
-  }
+  EXPECT_TRUE(tests::iterate_until([&] {
+    if (const std::string colour = first_pixel(picture); !colour.empty()) colours.insert(colour);
+    return invalidated >= 3 && colours.size() >= 2;
+  }));
   EXPECT_GE(invalidated, 3);
   EXPECT_GE(colours.size(), 2u);
   EXPECT_TRUE(colours.count("#ff0000") || colours.count("#00ff00") || colours.count("#0000ff"));
@@ -94,7 +95,7 @@ protected:
     window->set_default_size(500, 200);
     manager = std::make_unique<ToastManager>(*overlay);
     window->present();
-    ASSERT_TRUE(tests::iterate_until([&] { return window->get_mapped(); }));
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window->gobj())));
   }
   void TearDown() override {
     manager.reset();
@@ -150,8 +151,7 @@ TEST_F(ToastTest, ToastsQueueAndShowOneAfterAnother) {
   EXPECT_EQ(manager->get_current(), third);
   tests::click(GTK_WIDGET(manager->get_current_widget()->close_button.gobj()));
   EXPECT_EQ(manager->get_current(), nullptr);
-  tests::iterate_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(shown(), 0);
+  EXPECT_TRUE(tests::iterate_until([&] { return shown() == 0; }));
   EXPECT_EQ(manager->get_queued(), 0u);
 }
 
@@ -165,6 +165,7 @@ TEST_F(ToastTest, TimedToastExpiresOnce) {
   manager->get_current_widget()->signal_dismissed().connect([&] { ++dismissed; });
   ASSERT_TRUE(tests::iterate_until([&] { return manager->get_current() == stays; }, std::chrono::seconds(3)));
   EXPECT_EQ(dismissed, 1);
+  // Longer than a second's timeout: time for a timer left behind to dismiss again, which none must.
   tests::iterate_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(manager->get_current(), stays);
   EXPECT_EQ(shown(), 1);
@@ -176,6 +177,8 @@ TEST_F(ToastTest, TimedToastExpiresOnce) {
   int count = 0;
   widget.signal_dismissed().connect([&] { ++count; });
   tests::click(GTK_WIDGET(widget.close_button.gobj()));
+  EXPECT_EQ(count, 1);
+  // Longer than its second's timeout: time for the timer to dismiss it again, which it must not.
   tests::iterate_for(std::chrono::milliseconds(1300));
   EXPECT_EQ(count, 1);
 }

@@ -21,6 +21,7 @@
 #include "interface/workbench/connection_view.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/app/test_application.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/main_loop.hpp"
 
@@ -162,7 +163,10 @@ TEST_F(ButtonNamesGui, EveryShownButtonOfTheApplicationHasAName) {
   auto application = tests::TestApplication::create([&](tests::TestApplication& app) {
     auto* window = app.get_workbench();
     auto walk = [&](Gtk::Widget& root, const std::string& where) {
-      tests::iterate_for(std::chrono::milliseconds(300));
+      // What is shown now has its place and its names, and no page is still sliding in.
+      EXPECT_TRUE(tests::laid_out(GTK_WIDGET(root.gobj()))) << where;
+      EXPECT_TRUE(tests::animations_ended(GTK_WIDGET(root.gobj()))) << where;
+      tests::settle();
       std::vector<std::string> found;
       EXPECT_GT(unnamed_buttons(GTK_WIDGET(root.gobj()), found), 0) << where;
       for (const auto& button : found) unnamed.push_back(where + ": " + button);

@@ -45,8 +45,7 @@ TEST_F(ValueEditors, DateTimePickerRoundTripsAndWritesSqlText) {
   tests::click(GTK_WIDGET(picker->get_ok_button()->gobj()));
   EXPECT_TRUE(completed);
   window.present();
-  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
   save_png(window, "date-time-picker");
   window.destroy();
 }
