@@ -27,7 +27,7 @@ protected:
   }
   void TearDown() override {
     if (m_connection) m_connection->close();
-    iterate_for(std::chrono::milliseconds(20));
+    settle();
     ServerTest::TearDown();
   }
 

@@ -1,6 +1,7 @@
 #include "interface/contracts/object_picker.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnview.h>
@@ -82,7 +83,17 @@ protected:
       auto children = row->get_children();
       return !children || children->get_n_items() == 0 || MetaItem::object_of(children->get_object(0)) != nullptr;
     }));
-    tests::iterate_for(std::chrono::milliseconds(50));
+  }
+
+  // Waits until the list shows a row widget for each of `names`: they come with its next layout.
+  bool shows(std::initializer_list<const char*> names) {
+    const bool shown = tests::iterate_until([&] {
+      for (const char* name : names)
+        if (!check_of(name)) return false;
+      return true;
+    });
+    tests::frame_painted(GTK_WIDGET(m_window->gobj()));
+    return shown;
   }
 
   // The check button of the row widget that shows `name`.
@@ -129,7 +140,7 @@ TEST_F(ObjectPickerTest, ListsDatabasesExpandsToClassifiersAndReturnsCheckedTabl
   }
   ASSERT_TRUE(row_named("customer_sales", 2));
 
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(shows({"Tables", "orders", "products"}));
   auto* classifier_check = check_of("Tables");
   ASSERT_NE(classifier_check, nullptr);
   EXPECT_FALSE(classifier_check->get_sensitive());
@@ -151,11 +162,10 @@ TEST_F(ObjectPickerTest, ListsDatabasesExpandsToClassifiersAndReturnsCheckedTabl
 
   // Hidden rows are not returned; their state stays on the objects.
   tables_row->set_expanded(false);
-  tests::iterate_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(m_picker->selected_objects(true).empty());
+  EXPECT_TRUE(tests::iterate_until([&] { return m_picker->selected_objects(true).empty(); }));
   expand("Tables", 1);
   EXPECT_EQ(names_of(m_picker->selected_objects(true)), expected);
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(shows({"orders", "customers"}));
   ASSERT_NE(check_of("orders"), nullptr);
   EXPECT_TRUE(check_of("orders")->get_active());
   EXPECT_FALSE(check_of("customers")->get_active());

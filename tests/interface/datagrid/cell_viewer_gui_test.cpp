@@ -193,7 +193,6 @@ TEST_F(CellViewers, MapViewerDrawsPointsAndPathsWithoutTiles) {
   m_panel->bind(m_model, row, 3);
   EXPECT_EQ(map.get_points().size(), 3u);
   map.set_zoom_level(7);
-  tests::iterate_for(std::chrono::milliseconds(300));
   save_png(*m_window, "cell-viewer-map");
 
   // Moving a marker rewrites the cell and tells the host; the re-bind draws the new text.

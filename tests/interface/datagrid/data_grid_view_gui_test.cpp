@@ -309,7 +309,8 @@ TEST_F(DataGridViewTest, TransposingManyRowsAsksFirst) {
     EXPECT_FALSE(grid->get_transposed());
     EXPECT_EQ(grid->get_model_active()->get_n_rows(), 2001u);
     adw_message_dialog_response(asked, answer);
-    tests::iterate_for(std::chrono::milliseconds(100));
+    const bool yes = std::string(answer) == "yes";
+    ASSERT_TRUE(tests::iterate_until([&] { return question() == nullptr && grid->get_transposed() == yes; }));
   }
   EXPECT_TRUE(grid->get_transposed());
   EXPECT_EQ(grid->get_model_active()->get_n_rows(), 1u);

@@ -39,7 +39,8 @@ TEST_F(DatagridDialogsTest, GotoCellShowsTheLimitsAndMovesTheCursor) {
   EXPECT_EQ(dialog->get_entry().get_placeholder_text(), "[Max sample] 250:7");
   dialog->get_entry().set_text("   ");
   dialog->button_apply_clicked_handler();
-  tests::iterate_for(std::chrono::milliseconds(50));
+  // A frame painted after the press: the dialog is still shown.
+  EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(dialog->gobj())));
   EXPECT_FALSE(closed) << "blanks leave the dialog open";
   save_png(*dialog, "goto-cell-dialog");
   dialog->get_entry().set_text("120:3");

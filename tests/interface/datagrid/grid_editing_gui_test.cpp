@@ -46,9 +46,10 @@ class GridEditingTest : public tests::GridTest {
 protected:
   void load(bool editable) { load_names(editable); }
   void TearDown() override {
-    // An editable label checks its focus a moment after losing it; let that pass before it goes.
+    // A field checks its focus a moment after losing it; let that pass before it goes.
     window->unset_focus();
-    tests::iterate_for(std::chrono::milliseconds(250));
+    EXPECT_TRUE(tests::iterate_until([&] { return no_cell_editing(); }));
+    settle();
     GridTest::TearDown();
   }
 };
@@ -74,7 +75,7 @@ TEST_F(GridEditingTest, TypingInACellUpdatesTheRowThroughEditTracking) {
 
   // Filling recycled cells never counts as an edit.
   model->notify_items_changed(1, 1, 1);
-  tests::iterate_for(std::chrono::milliseconds(50));
+  settle();  // the list refills the row's cells when it lays them out
   EXPECT_EQ(model->get_row(1)->get_version(), 0);
 }
 
@@ -215,7 +216,8 @@ TEST_F(GridEditingTest, RefreshWithPendingEditsAsksFirst) {
   EXPECT_STREQ(adw_message_dialog_get_default_response(question), "no");
   EXPECT_TRUE(pages.empty());
   adw_message_dialog_response(question, "no");
-  tests::iterate_for(std::chrono::milliseconds(50));
+  // The answer is taken as the box responds; nothing it queued asks for a page either.
+  settle();
   EXPECT_TRUE(pages.empty());
   EXPECT_TRUE(grid->get_data_dirty());
 

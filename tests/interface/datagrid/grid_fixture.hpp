@@ -60,6 +60,8 @@ protected:
     grid = Gtk::make_managed<interface::datagrid::DataGridView>();
     window->set_child(*grid);
     window->present();
+    // Presses and message boxes go over it: it has its size first.
+    ASSERT_TRUE(laid_out(GTK_WIDGET(window->gobj())));
     ASSERT_TRUE(iterate_until([&] { return grid->get_mapped(); }));
   }
   void TearDown() override {
@@ -67,7 +69,20 @@ protected:
     window.reset();
     GuiTest::TearDown();
   }
-  void settle() { iterate_for(std::chrono::milliseconds(50)); }
+  // Until what changed is laid out and painted and what that queued has run.
+  void settle() {
+    frame_painted(GTK_WIDGET(window->gobj()));
+    orvandel::tests::settle();
+  }
+
+  // Whether no cell of the grid still edits: a cell that lost the keyboard stops editing on a timer
+  // of its own, and the tests let that pass before the cell goes.
+  bool no_cell_editing() const {
+    bool editing = false;
+    interface::datagrid::GridCell::for_each(
+        GTK_WIDGET(grid->gobj()), [&](interface::datagrid::GridCell& cell) { editing |= cell.get_editing(); });
+    return !editing;
+  }
 
   // Shows three rows of an id and a name (10 ann, 2 NULL, 33 cy), editable as a table's data or
   // read-only as a query's result.

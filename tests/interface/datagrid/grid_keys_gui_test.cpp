@@ -24,7 +24,8 @@ protected:
   void TearDown() override {
     // A field checks its focus a moment after losing it; let that pass before it goes.
     window->unset_focus();
-    tests::iterate_for(std::chrono::milliseconds(250));
+    EXPECT_TRUE(tests::iterate_until([&] { return no_cell_editing(); }));
+    settle();
     GridTest::TearDown();
   }
   GridCell* cell(const std::string& text) {

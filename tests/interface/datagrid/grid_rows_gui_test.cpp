@@ -167,9 +167,11 @@ TEST_F(GridRowsTest, TransposedLayoutTurnsRowsIntoColumnsAndIsReadOnly) {
 
 TEST_F(GridRowsTest, GotoCellMovesTheCursor) {
   EXPECT_TRUE(grid->goto_cell(" 3:2 "));
-  tests::iterate_for(std::chrono::milliseconds(50));
   int row = 0, col = 0;
-  grid->get_cursor_position(row, col);
+  EXPECT_TRUE(tests::iterate_until([&] {
+    grid->get_cursor_position(row, col);
+    return row == 3 && col == 2;
+  }));
   EXPECT_EQ(row, 3);
   EXPECT_EQ(col, 2);
   EXPECT_TRUE(grid->goto_cell("4"));

@@ -81,7 +81,7 @@ TEST_F(WorksheetTest, TheWorksheetsIconsAreFoundOutsideTheApplication) {
     EXPECT_TRUE(gtk_icon_theme_has_icon(theme, name.c_str())) << name;
   }
   workspace->window().present();
-  tests::iterate_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
   save_png(workspace->window(), "worksheet-icons");
 }
 
@@ -195,8 +195,7 @@ TEST_F(WorksheetTest, NotebookTabTakesTheDirtyStyle) {
   EXPECT_TRUE(bar->has_css_class("document-dirty"));
   EXPECT_FALSE(bar->has_css_class("document-normal"));
   window.present();
-  ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
-  tests::iterate_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
   save_png(window, "book-title-bar-dirty");
 
   page->save_async(nullptr);

@@ -35,6 +35,8 @@ protected:
     m_workspace = std::make_unique<TestWorkspace>(m_connection);
     m_workspace->window().set_default_size(1000, 700);
     m_workspace->window().present();
+    // Message boxes and presses go over it.
+    ASSERT_TRUE(laid_out(GTK_WIDGET(m_workspace->window().gobj())));
   }
   void TearDown() override {
     close_message_boxes();

@@ -55,6 +55,8 @@ protected:
     m_workspace = std::make_unique<tests::TestWorkspace>(connection);
     m_workspace->window().set_default_size(1000, 700);
     m_workspace->window().present();
+    // Message boxes and presses go over it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(m_workspace->window().gobj())));
     m_proxied = connection;
   }
   // A table holding 'one', its page open on the session through `proxy` with a new row 'two' typed

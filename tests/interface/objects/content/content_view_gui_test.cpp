@@ -8,6 +8,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/multiselection.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/text.h>
 #include <gtkmm/textview.h>
 
@@ -89,7 +90,9 @@ TEST_F(ContentViewTest, PagesAndFiltersATable) {
   ASSERT_EQ(reload(page), "");
   EXPECT_EQ(page.get_rows(), 10) << page.get_message();
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(tests::find_button(GTK_WIDGET(builder.gobj()), "Where")), TRUE);
-  tests::iterate_for(std::chrono::milliseconds(700));
+  auto& stack = builder.get_stack();
+  EXPECT_TRUE(tests::iterate_until(
+      [&] { return stack.get_visible_child_name() == "Where" && !stack.get_transition_running(); }));
   Shot::save_png(m_workspace->window(), "content-view-filtered");
 }
 
@@ -244,9 +247,15 @@ TEST_F(ContentViewTest, EscapeInACellTakesTheTypedValueBack) {
   EXPECT_TRUE(grid.get_data_dirty());
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(sql("SELECT body FROM notes ORDER BY id"), "one\ntwo!\n");
-  // An editable label checks its focus a moment after losing it; let that pass before it goes.
+  // A cell's field checks its focus a moment after losing it; let that pass before it goes.
   m_workspace->window().unset_focus();
-  tests::iterate_for(std::chrono::milliseconds(250));
+  EXPECT_TRUE(tests::iterate_until([&] {
+    bool editing = false;
+    datagrid::GridCell::for_each(GTK_WIDGET(grid.gobj()),
+                                 [&](datagrid::GridCell& cell) { editing |= cell.get_editing(); });
+    return !editing;
+  }));
+  tests::settle();
 }
 
 TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
@@ -272,8 +281,6 @@ TEST_F(ContentViewTest, TypingInTheTextViewerEditsTheRow) {
   EXPECT_EQ(row->get_version(), 8);
   EXPECT_TRUE(grid.get_data_dirty());
   const std::string typed = row->get_value_at(name)->to_string();
-  tests::iterate_for(std::chrono::milliseconds(100));
-  tests::iterate_for(std::chrono::milliseconds(400));
   EXPECT_NE(Shot::save_png(m_workspace->window(), "content-view-text-viewer"), "");
   ASSERT_EQ(save(page), "");
   EXPECT_EQ(sql("SELECT full_name FROM customers WHERE id = " + key), typed + "\n");

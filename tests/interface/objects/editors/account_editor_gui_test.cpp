@@ -467,6 +467,8 @@ TEST_F(AccountEditorTest, SchemaModeListsTheDatabasesSchemas) {
   auto* grid = Gtk::make_managed<ObjectPrivilegeSimple>(true);
   window.set_child(*grid);
   window.present();
+  // The privilege dialog is shown over it.
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
   bool ready = false;
   grid->initialize_async(m_connection, database(), database(), [&](const auto&) { ready = true; });
   ASSERT_TRUE(tests::iterate_until([&] { return ready; }));
@@ -563,6 +565,8 @@ TEST_F(AccountEditorTest, PagesThatDidNotLoadSaveNothing) {
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }, std::chrono::seconds(20)));
   workspace.window().present();
+  // Message boxes go over it.
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace.window().gobj())));
   // The grants, but for the password's hash.
   auto held = [&] {
     const Glib::ustring text = grants(user_sql());

@@ -26,6 +26,8 @@ TEST_F(EditorCloseTest, ClosingAChangedEditorAsks) {
   workspace->set_folder(folder);
   window.set_child(*workspace);
   window.present();
+  // The save question is shown over it.
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
   bool bound = false;
   workspace->build_repository_async(m_connection, [&](const auto& result) {
     workspace->build_repository_finish(result);
@@ -48,11 +50,12 @@ TEST_F(EditorCloseTest, ClosingAChangedEditorAsks) {
   panel_widget_close(view->panel_gobj());
   ASSERT_TRUE(tests::iterate_until([] { return find_window("PanelSaveDialog") != nullptr; }));
   adw_message_dialog_response(ADW_MESSAGE_DIALOG(find_window("PanelSaveDialog")), "cancel");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(tests::iterate_until([] { return find_window("PanelSaveDialog") == nullptr; }));
+  tests::settle();
   ASSERT_TRUE(alive.get());
   EXPECT_TRUE(view->get_dirty());
   window.destroy();
-  tests::iterate_for(std::chrono::milliseconds(50));
+  tests::settle();
   for (const std::string name : Glib::Dir(folder)) g_remove(Glib::build_filename(folder, name).c_str());
   g_rmdir(folder);
   g_free(folder);

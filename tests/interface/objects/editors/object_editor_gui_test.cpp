@@ -159,12 +159,19 @@ TEST_F(ObjectEditorTest, IndexesSaveTheirKeyParts) {
   activate("index.append");
   auto& grid = general->get_columns();
   ASSERT_EQ(general->get_items()->get_n_items(), 2u);
-  tests::iterate_for(std::chrono::milliseconds(50));
   std::vector<Gtk::DropDown*> drops;
   std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& widget) {
     if (auto* drop = dynamic_cast<Gtk::DropDown*>(&widget)) drops.push_back(drop);
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collect(*child);
   };
+  // The rows' cells come with the grid's next layout.
+  tests::iterate_until([&] {
+    drops.clear();
+    collect(grid);
+    return drops.size() >= 4u;
+  });
+  tests::settle();
+  drops.clear();
   collect(grid);
   ASSERT_EQ(drops.size(), 4u);  // name and order of two parts
   auto pick = [](Gtk::DropDown& drop, const std::string& text) {
@@ -183,7 +190,6 @@ TEST_F(ObjectEditorTest, IndexesSaveTheirKeyParts) {
   auto& existing = open<IndexView>("IndexView", "ix_name", "customer", "ix_name");
   auto* parts = dynamic_cast<mysql::IndexGeneralMySQL*>(existing.get_page(0));
   ASSERT_TRUE(tests::iterate_until([&] { return parts->get_names()->get_n_items() == 10; }));
-  tests::iterate_for(std::chrono::milliseconds(50));
   Gtk::Entry* length = nullptr;
   std::function<void(Gtk::Widget&)> first_entry = [&](Gtk::Widget& widget) {
     // The length cells; the drop-downs' pop-ups hold entries of their own.
@@ -192,7 +198,12 @@ TEST_F(ObjectEditorTest, IndexesSaveTheirKeyParts) {
       length = entry;
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) first_entry(*child);
   };
-  first_entry(parts->get_columns());
+  // The rows' cells come with the grid's next layout.
+  tests::iterate_until([&] {
+    first_entry(parts->get_columns());
+    return length != nullptr;
+  });
+  tests::settle();
   ASSERT_NE(length, nullptr);
   EXPECT_EQ(length->get_text(), "10");
   length->set_text("12");

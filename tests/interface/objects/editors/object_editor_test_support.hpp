@@ -54,11 +54,13 @@ protected:
     // The application's own icons, as the application adds them at start-up.
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), "/app/icons");
     m_workspace->window().present();
+    // Message boxes and presses go over it.
+    ASSERT_TRUE(laid_out(GTK_WIDGET(m_workspace->window().gobj())));
   }
   void TearDown() override {
     ServerGuiTestCloser::close_message_boxes();
     m_workspace.reset();
-    iterate_for(std::chrono::milliseconds(20));
+    settle();
     if (m_connection) m_connection->close();
     // The test database's child table still refers to the parent in the second database, and the
     // server refuses to drop a referenced table while it checks foreign keys.

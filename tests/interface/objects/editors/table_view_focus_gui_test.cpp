@@ -104,6 +104,8 @@ protected:
     m_workspace = std::make_unique<tests::TestWorkspace>(connection);
     m_workspace->window().set_default_size(1100, 700);
     m_workspace->window().present();
+    // Message boxes and presses go over it.
+    EXPECT_TRUE(tests::laid_out(GTK_WIDGET(m_workspace->window().gobj())));
     return connection;
   }
 

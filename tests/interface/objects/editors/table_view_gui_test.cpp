@@ -311,11 +311,15 @@ TEST_F(TableViewTest, OpensCleanWhateverItsFirstColumnAndSurvivesSaves) {
       return list ? g_list_model_get_n_items(list) : 0u;
     };
     // The lists come after the grid; the column shown meanwhile keeps what it has.
-    ASSERT_TRUE(tests::iterate_until([&] { return size(charset) > 10 && size(collation) > 10; }));
-    tests::iterate_for(std::chrono::milliseconds(100));
+    auto first = std::static_pointer_cast<MetaColumn>(row(columns, 0));
+    ASSERT_TRUE(tests::iterate_until([&] {
+      return size(charset) > 10 && size(collation) > 10 &&
+             FormRows::selected(ADW_COMBO_ROW(charset)) == first->get_charset() &&
+             FormRows::selected(ADW_COMBO_ROW(collation)) == first->get_collation();
+    }));
+    tests::settle();
     EXPECT_FALSE(view.get_dirty());
     EXPECT_EQ(view.make(), "");
-    auto first = std::static_pointer_cast<MetaColumn>(row(columns, 0));
     EXPECT_EQ(FormRows::selected(ADW_COMBO_ROW(charset)), first->get_charset());
     EXPECT_EQ(FormRows::selected(ADW_COMBO_ROW(collation)), first->get_collation());
     std::size_t mark = log_size();

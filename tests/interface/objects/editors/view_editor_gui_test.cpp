@@ -182,11 +182,13 @@ TEST_F(ViewEditorTest, ANewViewFromTheObjectListIsSavedAndReadBack) {
   ASSERT_TRUE(tests::iterate_until([&] { return editor->get_ready(); }));
   editor->get_definition().get_editor().set_text("SELECT id FROM region");
   EXPECT_EQ(save_as(*editor, "v_listed"), "");
-  tests::iterate_for(std::chrono::milliseconds(50));
+  // Read back: the server's text of the view, its names quoted.
+  EXPECT_TRUE(tests::iterate_until(
+      [&] { return editor->get_definition().get_editor().get_text().find("`region`") != std::string::npos; }));
+  tests::settle();
   EXPECT_TRUE(message_headings().empty()) << message_headings().front();
   EXPECT_EQ(editor->get_object(), "v_listed");
   EXPECT_FALSE(editor->get_dirty());
-  EXPECT_NE(editor->get_definition().get_editor().get_text().find("`region`"), std::string::npos);
   EXPECT_NE(show_create("VIEW", "v_listed").find("`region`"), std::string::npos);
 }
 

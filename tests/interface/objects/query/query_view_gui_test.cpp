@@ -110,7 +110,9 @@ TEST_F(QueryViewTest, FailuresAndCountsGoToTheMessageLog) {
   const auto before = messages();
   m_view->set_sql(" \n\t ");
   ASSERT_TRUE(tests::press_shortcut(GTK_WIDGET(m_view->gobj()), "F5"));
-  tests::iterate_for(std::chrono::milliseconds(200));
+  // Nothing was started by the key, nor queued behind it.
+  tests::settle();
+  EXPECT_FALSE(m_view->is_running());
   EXPECT_EQ(messages(), before);
 }
 
@@ -131,7 +133,6 @@ TEST_F(QueryViewTest, AFailedRunShowsItsMessagesAndDimsTheEarlierRows) {
   EXPECT_TRUE(m_view->is_from_earlier_run(1));
   EXPECT_TRUE(m_view->is_from_earlier_run(2));
   EXPECT_TRUE(focus_in_editor());
-  tests::iterate_for(std::chrono::milliseconds(200));
   book.set_current_page(1);
   save_png(m_workspace->window(), "query-view-earlier-rows");
 
@@ -416,6 +417,13 @@ AdwMessageDialog* open_question() {
   return nullptr;
 }
 
+int open_questions() {
+  int count = 0;
+  for (auto* window : Gtk::Window::list_toplevels())
+    if (ADW_IS_MESSAGE_DIALOG(window->gobj()) && window->get_visible()) ++count;
+  return count;
+}
+
 TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   char* made = g_dir_make_tmp("orvandel-bound-XXXXXX", nullptr);
   ASSERT_TRUE(made);
@@ -436,13 +444,15 @@ TEST_F(QueryViewTest, BoundFileChangedElsewhereAsksToReload) {
   });
   ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
   EXPECT_FALSE(m_view->get_dirty());
-  tests::iterate_for(std::chrono::milliseconds(1500));
   if (auto* left = open_question()) ADD_FAILURE() << adw_message_dialog_get_heading(left);
 
-  // Another program's write asks; "yes" reloads.
+  // Another program's write asks; "yes" reloads. The page's watch reports in order, so what the
+  // page's own write made it do is done by the time this question shows: it is the only one.
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "SELECT 3;\n";
   AdwMessageDialog* question = nullptr;
   ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  tests::settle();
+  EXPECT_EQ(open_questions(), 1);
   adw_message_dialog_response(question, "yes");
   ASSERT_TRUE(tests::iterate_until([&] { return m_view->get_view_editor().get_text() == "SELECT 3;\n"; }));
   EXPECT_FALSE(m_view->get_dirty());
@@ -521,14 +531,16 @@ TEST_F(QueryViewTest, BoundFileDeletedElsewhereIsKeptOrClosed) {
   ASSERT_TRUE(tests::iterate_until([&] { return saved; }));
   EXPECT_TRUE(Glib::file_test(path, Glib::FileTest::EXISTS));
   EXPECT_FALSE(m_view->get_dirty());
-  tests::iterate_for(std::chrono::milliseconds(1200));
   EXPECT_EQ(open_question(), nullptr);
 
-  // "No" closes the page.
+  // "No" closes the page. The page's watch reports in order, so what the page's own write made it
+  // do is done by the time this question shows: it is the only one.
   gpointer page = m_view->gobj();
   g_object_add_weak_pointer(G_OBJECT(page), &page);
   g_remove(path.c_str());
   ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
+  tests::settle();
+  EXPECT_EQ(open_questions(), 1);
   adw_message_dialog_response(question, "no");
   EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
   if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
@@ -569,7 +581,9 @@ TEST_F(QueryViewTest, LoadOverUnsavedTextAsksFirst) {
   ASSERT_TRUE(tests::iterate_until([&] { return (question = open_question()) != nullptr; }));
   EXPECT_STREQ(adw_message_dialog_get_heading(question), "Load content from local file");
   adw_message_dialog_response(question, "no");
-  tests::iterate_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tests::iterate_until([&] { return open_question() == nullptr; }));
+  // The answer is taken: nothing loads after it.
+  tests::settle();
   EXPECT_EQ(m_view->get_view_editor().get_text(), "SELECT 1");
   EXPECT_TRUE(m_view->get_dirty());
   EXPECT_TRUE(m_view->get_filename().empty());
@@ -730,8 +744,14 @@ TEST_F(QueryViewTest, ClosingThePageDropsTheRunningQuery) {
   panel_widget_force_close(m_view->panel_gobj());
   EXPECT_TRUE(tests::iterate_until([&] { return page == nullptr; }));
   m_view = nullptr;
-  // The answer arrives for a page that is gone and is dropped.
-  tests::iterate_for(std::chrono::milliseconds(1500));
+  // The answer arrives for a page that is gone and is dropped: a statement queued after it on the
+  // same connection answers after it.
+  EXPECT_TRUE(tests::await_callback(
+      [&](auto callback) { m_connection->execute_as_scalar_async("SELECT 1", callback); },
+      [&](const std::shared_ptr<vossa::foundation::AsyncResult<orvandel::model::data::ValuePtr>>& result) {
+        m_connection->execute_as_scalar_finish(result);
+      }));
+  tests::settle();
   if (page) g_object_remove_weak_pointer(G_OBJECT(page), &page);
 }
 

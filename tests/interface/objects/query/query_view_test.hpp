@@ -11,6 +11,7 @@
 #include "interface/widgets/book_title_bar.hpp"
 #include "interface/widgets/color_text_view.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
 #include "tests/support/main_loop.hpp"
@@ -36,7 +37,8 @@ protected:
     auto& window = m_workspace->window();
     window.set_default_size(900, 700);
     window.present();
-    ASSERT_TRUE(tests::iterate_until([&] { return window.get_mapped(); }));
+    // Message boxes and presses go over it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(window.gobj())));
   }
   void TearDown() override {
     // A question left open belongs to this test only.

@@ -71,6 +71,8 @@ protected:
         [](contracts::ide::IWorksheet& page, const std::string& sql) { dynamic_cast<SqlPage&>(page).sql = sql; });
     workspace->window().set_default_size(1200, 700);
     workspace->window().present();
+    // Message boxes and presses go over it.
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
   }
   void TearDown() override {
     if (m_accounts)
@@ -84,7 +86,7 @@ protected:
     workbench.reset();
     workspace.reset();
     group.reset();
-    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::settle();
     if (connection) connection->close();
     ServerTest::TearDown();
   }
@@ -164,6 +166,18 @@ protected:
     GtkWidget* button = tests::find_button(GTK_WIDGET(dialog), label);
     ASSERT_NE(button, nullptr) << label;
     tests::click(button);
+  }
+
+  // Waits until a statement queued now on the session has answered: the session runs its
+  // statements in order, so what was queued before has run, and what its answer queued too.
+  bool drained() {
+    const bool answered = tests::await_callback(
+        [&](auto callback) { connection->execute_as_scalar_async("SELECT 1", callback); },
+        [&](const std::shared_ptr<vossa::foundation::AsyncResult<orvandel::model::data::ValuePtr>>& result) {
+          connection->execute_as_scalar_finish(result);
+        });
+    tests::settle();
+    return answered;
   }
 
   // The heading of a visible message dialog, or "" when none is shown.
@@ -265,7 +279,6 @@ TEST_F(ExplorerViewTest, ListsEveryKindOfTheCatalogueWithItsTitles) {
   EXPECT_TRUE(names().empty());
 
   switch_to("table");
-  tests::iterate_for(std::chrono::milliseconds(500));
   Png::save(workspace->window(), "explorer-tables");
 }
 
@@ -314,7 +327,8 @@ TEST_F(ExplorerViewTest, EventsHaveNoEditorAndSayWhenTheSchedulerIsOff) {
   const auto pages = workspace->get_worksheets().size();
   workspace->window().activate_action("explorer.edit");
   workspace->window().activate_action("explorer.append");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // Neither opened a page, nor queued one.
+  tests::settle();
   EXPECT_EQ(workspace->get_worksheets().size(), pages);
   Png::save(workspace->window(), "explorer-events");
 
@@ -365,7 +379,7 @@ TEST_F(ExplorerViewTest, SearchIsACaseSensitiveSubstringOfAnyValue) {
   EXPECT_EQ(stack->get_visible_child_name(), "detail");
   tests::click(tests::find_button(GTK_WIDGET(view->gobj()), "Iconic"));
   EXPECT_EQ(stack->get_visible_child_name(), "iconic");
-  tests::iterate_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(tests::iterate_until([&] { return !stack->get_transition_running(); }));
   Png::save(workspace->window(), "explorer-iconic");
   tests::click(tests::find_button(GTK_WIDGET(view->gobj()), "Detail"));
   EXPECT_EQ(stack->get_visible_child_name(), "detail");
@@ -395,11 +409,14 @@ TEST_F(ExplorerViewTest, RenameAndDropRunOnTheServerAndTheListFollows) {
   select({"app_users"});
   run("delete");
   answer("No");
-  tests::iterate_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tests::iterate_until([&] { return shown_message().empty(); }));
+  // What the answer queued on the session has run by the time a later statement answers.
+  ASSERT_TRUE(drained());
   EXPECT_EQ(sql("SHOW TABLES"), "app_users\n");
   view->selection->unselect_all();
   run("delete");
-  tests::iterate_for(std::chrono::milliseconds(100));
+  // The command has been handled, and what it queued has run.
+  ASSERT_TRUE(drained());
   EXPECT_EQ(shown_message(), "");
 }
 

@@ -36,6 +36,7 @@ protected:
     workspace = std::make_unique<tests::TestWorkspace>(connection);
     workspace->window().set_default_size(900, 500);
     workspace->window().present();
+    ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
     account_name = "'hv_" + database() + "'@'localhost'";
     // A page follows the user's logging level, and the settings of an earlier test in this process
     // (the application's, whose default is "risky") may still be registered: these tests read the
@@ -51,7 +52,7 @@ protected:
     if (logging) logging->set_logger_level(saved_level);
     sql("DROP USER IF EXISTS " + account_name);
     workspace.reset();
-    tests::iterate_for(std::chrono::milliseconds(20));
+    tests::settle();
     if (connection) connection->close();
     log.reset();
     ServerTest::TearDown();
@@ -99,7 +100,6 @@ TEST_F(HistoryViewTest, ShowsTheLogWithSecretsMaskedAndMarkupAsText) {
   }
   run("SELECT '<span>'");
   ASSERT_TRUE(tests::iterate_until([&] { return text_of(view).find("SELECT '<span>'") != std::string::npos; }));
-  tests::iterate_for(std::chrono::milliseconds(100));
   HistoryPng::save(workspace->window(), "history-view");
 }
 
@@ -108,12 +108,15 @@ TEST_F(HistoryViewTest, LevelFilterClearAndWrap) {
   ASSERT_TRUE(
       tests::iterate_until([&] { return text_of(view).find("register GUI log handler(1).") != std::string::npos; }));
   view.update_level_filter(0);
-  const auto before = text_of(view).size();
+  const std::string before = text_of(view);
   run("SELECT 1");
-  tests::iterate_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(text_of(view).size(), before) << "a success at the risky level adds nothing";
+  // A failure after it shows; lines come in the order they were written, so the success's would
+  // be in by then.
   run("SELECT * FROM no_such_table");
   ASSERT_TRUE(tests::iterate_until([&] { return text_of(view).find("no_such_table") != std::string::npos; }));
+  const std::string after = text_of(view);
+  EXPECT_EQ(after.rfind(before, 0), 0u);
+  EXPECT_EQ(after.find("SELECT 1", before.size()), std::string::npos) << "a success at the risky level adds nothing";
 
   tests::click(tests::find_button(GTK_WIDGET(view.gobj()), "Clear all"));
   EXPECT_EQ(text_of(view), "");

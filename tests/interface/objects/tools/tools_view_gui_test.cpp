@@ -76,8 +76,7 @@ TEST_F(ToolsViewTest, ShowsFiveTilesThatRunTheirToolsActions) {
   EXPECT_EQ(ran, std::vector<std::string>{"diagram"});
   EXPECT_EQ(view->active_eventbox(), shown[4]);
 
-  ASSERT_TRUE(tests::iterate_until([&] { return workspace->window().get_mapped(); }));
-  tests::iterate_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(tests::laid_out(GTK_WIDGET(workspace->window().gobj())));
   // Wide enough for ten: the five tiles share one line at one size.
   int y = shown[0]->get_parent()->get_allocation().get_y();
   int width = shown[0]->get_parent()->get_allocation().get_width();
