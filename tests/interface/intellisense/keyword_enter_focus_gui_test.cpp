@@ -233,7 +233,8 @@ TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
   ASSERT_TRUE(key("Down"));
   const auto moved = highlighted_when([](const auto& shown) { return !shown.first; });
   ASSERT_FALSE(moved.empty());
-  EXPECT_EQ(moved.rfind("order", 0), 0u) << moved;
+  // Other sessions' databases may name a column `order` beside the keyword ORDER: either may come first.
+  EXPECT_EQ(Glib::ustring(moved).lowercase().rfind("order", 0), 0u) << moved;
   ASSERT_TRUE(key("Return"));
   EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved; })) << text();
 
