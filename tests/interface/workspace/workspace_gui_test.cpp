@@ -1452,9 +1452,19 @@ protected:
     auto& menu = pane.get_context_menu();
     tests::iterate_until([&] { return !menu.get_visible() && !menu.get_mapped(); }, std::chrono::seconds(10));
     for (int attempt = 0; attempt < 3; ++attempt) {
+      // A node above that read its children meanwhile moves the row down: the point is taken again.
+      if (attempt > 0 &&
+          !tests::iterate_until([&] { return !pane.is_loading() && cell_in_view(pane, row, x, y) != nullptr; },
+                                std::chrono::seconds(20)))
+        return false;
       // The secondary button pressed there through the display.
       if (!tests::pointer_click_at(view, x, y, GDK_BUTTON_SECONDARY)) return false;
-      if (tests::iterate_until([&] { return menu.get_visible(); }, std::chrono::seconds(5))) return true;
+      if (!tests::iterate_until([&] { return menu.get_visible(); }, std::chrono::seconds(5))) continue;
+      // The press selects the row it met, and the menu is for that row: another one is put away.
+      Row pressed;
+      if (pane.tree_list_selected(pressed) && pressed->get_item() == row->get_item()) return true;
+      menu.popdown();
+      tests::iterate_until([&] { return !menu.get_visible() && !menu.get_mapped(); }, std::chrono::seconds(10));
     }
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,6 +88,26 @@ struct Held {
   GtkWidget* widget;
 };
 
+// Where and when the last press went: a press that follows it at the same place within the display's
+// double-click time would make the two one double click, which a hand pressing twice does not.
+struct LastPress {
+  std::chrono::steady_clock::time_point when;
+  int x = -1000, y = -1000;
+  unsigned button = 0;
+};
+LastPress last_press;
+
+// Waits until a single press at (`x`, `y`) can no longer join the one before into a double click.
+void apart_from_last_press(GtkWidget* widget, int x, int y, unsigned button) {
+  int time = 400, distance = 5;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
+               nullptr);
+  if (button != last_press.button || std::abs(x - last_press.x) > distance || std::abs(y - last_press.y) > distance)
+    return;
+  const auto apart = last_press.when + std::chrono::milliseconds(time + 50);
+  iterate_until([&] { return std::chrono::steady_clock::now() >= apart; }, std::chrono::milliseconds(time + 100));
+}
+
 // One try of the press; false with `why` set when it was not sent, `retry` when the widget moved
 // meanwhile and another try may do.
 bool press_once(GtkWidget* widget, double x, double y, unsigned button, int count, std::string& why, bool& retry) {
@@ -151,8 +172,10 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   int now_x = 0, now_y = 0;
   if (!screen_point(widget, x, y, now_x, now_y, why)) return retry = true, false;
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
+  if (count == 1) apart_from_last_press(widget, screen_x, screen_y, button);
   if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
     return why = "xdotool could not click", false;
+  last_press = {std::chrono::steady_clock::now(), screen_x, screen_y, button};
   return true;
 }
 
