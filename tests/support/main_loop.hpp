@@ -37,4 +37,12 @@ bool await_callback(Start start, Take take, std::chrono::milliseconds limit = st
   return came;
 }
 
+// Waits until every job queued so far on the worker of `connection`, which runs its jobs in order,
+// has run and its answer has reached the main loop: a statement sent before it has run by then.
+template <class Connection>
+bool worker_drained(Connection& connection, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return await_callback([&](auto done) { connection.template run_async<int>([] { return 0; }, done); },
+                        [](const auto&) {}, limit);
+}
+
 }  // namespace orvandel::tests

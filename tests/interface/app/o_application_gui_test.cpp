@@ -749,9 +749,7 @@ TEST_F(Application, AProfileOpensOneSharedConnectionHeldByItsTab) {
 // answers left ready to run on the main loop has run.
 bool answered(contracts::ide::IWorkspace& workspace) {
   auto connection = workspace.get_connection();
-  const bool came =
-      connection && tests::await_callback([&](auto done) { connection->run_async<int>([] { return 0; }, done); },
-                                          [](const auto&) {}, std::chrono::seconds(20));
+  const bool came = connection && tests::worker_drained(*connection);
   tests::settle();
   return came;
 }

@@ -30,6 +30,7 @@
 #include "interface/workspace/page_registry.hpp"
 #include "interface/workspace/workspace.hpp"
 #include "tests/interface/contracts/contracts_test_support.hpp"
+#include "tests/support/main_loop.hpp"
 #include "vossa/foundation/services.hpp"
 
 namespace orvandel::interface::workspace::page_lifetime_gui_test {
@@ -81,13 +82,6 @@ protected:
     auto gate = std::make_shared<std::promise<void>>();
     m_connection->submit([opened = gate->get_future().share()] { opened.wait(); });
     return gate;
-  }
-
-  // Waits until every job queued so far has run and its answer reached the main loop.
-  void drain_worker() {
-    bool drained = false;
-    m_connection->run_async<int>([] { return 0; }, [&](const auto&) { drained = true; });
-    ASSERT_TRUE(tests::iterate_until([&] { return drained; }, std::chrono::seconds(20)));
   }
 
   // The page kinds known and the table "parts" selected in the object tree, for the commands of
@@ -154,7 +148,7 @@ TEST_F(PageLifetime, ClosingAPageCancelsItsWorkAndNoAnswerReachesIt) {
     EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(page->gobj())), nullptr);
 
     gate->set_value();
-    drain_worker();
+    ASSERT_TRUE(tests::worker_drained(*m_connection));
     EXPECT_FALSE(answered);
     EXPECT_FALSE(each.took_answer(*page));
     g_object_unref(page->gobj());

@@ -57,6 +57,7 @@
 #include "tests/support/gui/pointer.hpp"
 #include "tests/support/gui/test_workbench.hpp"
 #include "tests/support/gui/widget_search.hpp"
+#include "tests/support/main_loop.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "vossa/foundation/services.hpp"
 #include "vossa/helpers/password_helper.hpp"
@@ -173,13 +174,6 @@ protected:
     workspace.load_layout_async([&](const auto& result) { count = workspace.load_layout_finish(result); });
     EXPECT_TRUE(tests::iterate_until([&] { return count >= 0; }));
     return count;
-  }
-
-  // Waits until every job queued on the connection's one worker so far has run and its answer has
-  // reached the main loop: a statement a command sent before it has been run by then.
-  bool drain_worker() {
-    return tests::await_callback([&](auto done) { m_connection->run_async<int>([] { return 0; }, done); },
-                                 [](const auto&) {}, std::chrono::seconds(20));
   }
 
   // Waits until `widget` is shown and keeps its place and size across a painted frame: a dock that
@@ -464,7 +458,7 @@ TEST_F(WorkspaceGui, RenamingATableRetitlesOnlyThePageOfThatTable) {
 
   // The same name with blanks around it changes nothing.
   pane.rename_to(row, "  users ");
-  ASSERT_TRUE(drain_worker());
+  ASSERT_TRUE(tests::worker_drained(*m_connection));
   EXPECT_EQ(users->get_object(), "users");
 
   pane.rename_to(row, " members ");
@@ -1170,7 +1164,7 @@ TEST_F(WorkspaceGui, TruncateEmptiesOnlyATableAndOnlyAfterYes) {
   adw_message_dialog_response(ADW_MESSAGE_DIALOG(question->gobj()), "no");
   // A drop the answer sent would have run on the connection's worker by then.
   tests::settle();
-  ASSERT_TRUE(drain_worker());
+  ASSERT_TRUE(tests::worker_drained(*m_connection));
   EXPECT_EQ(sql("SHOW TABLES"), "orders\n");
 
   // While the session holds a transaction open (a worksheet's), the server would commit it first:
