@@ -32,6 +32,42 @@ void watch_our_criticals() {
                       fail_on_critical, nullptr);
 }
 
+bool any_window_active() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+    const bool active = gtk_window_is_active(window);
+    g_object_unref(window);
+    if (active) return true;
+  }
+  return false;
+}
+
+// No window manager runs on the test display. When a window shown over another goes away (a
+// message box answered), the X focus reverts to the root: its owner stays inactive and the keys
+// that follow reach it only while the pointer is over it. A window manager gives the focus back
+// to the owner; so does this.
+void give_focus_back_to_owner(GtkWidget* widget, gpointer) {
+  GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(widget));
+  if (!owner || !gtk_widget_get_mapped(GTK_WIDGET(owner))) return;
+  // A box closed before its focus arrived leaves no window active either.
+  if (!gtk_window_is_active(GTK_WINDOW(widget)) && any_window_active()) return;
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(owner)))
+    gdk_toplevel_focus(GDK_TOPLEVEL(surface), GDK_CURRENT_TIME);
+}
+
+void watch_windows_going_away() {
+  g_signal_connect(gtk_window_get_toplevels(), "items-changed",
+                   G_CALLBACK(+[](GListModel* toplevels, guint position, guint, guint added, gpointer) {
+                     for (guint i = position; i < position + added; ++i) {
+                       auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+                       g_signal_connect(window, "unmap", G_CALLBACK(give_focus_back_to_owner), nullptr);
+                       g_object_unref(window);
+                     }
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 bool ensure_gtk() {
@@ -47,6 +83,7 @@ bool ensure_gtk() {
         gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
     }
     if (!gdk_display_get_default()) return false;
+    watch_windows_going_away();
     interface::helpers::ensure_widget_types();
     // As in the program: a handler's exception fails the test that caused it, not the whole run.
     interface::dialogs::report_handler_failures();

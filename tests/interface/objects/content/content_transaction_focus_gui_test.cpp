@@ -37,13 +37,6 @@ protected:
     return m_connection->execute_as_scalar("SELECT @@" + variable)->to_string();
   }
 
-  // Opens the cell with the pointer, puts `text` over its value with the keys and presses Return.
-  static bool type_into(datagrid::GridCell* cell, const std::string& text) {
-    return cell && tests::pointer_click(GTK_WIDGET(cell->gobj())) &&
-           tests::iterate_until([&] { return cell->get_editing(); }) && tests::press_keys("ctrl+a") &&
-           tests::type_text(text) && tests::press_keys("Return") &&
-           tests::iterate_until([&] { return !cell->get_editing(); });
-  }
   static bool press_save(DataGridView& grid) {
     return tests::pointer_click(tests::find_button(GTK_WIDGET(grid.gobj()), "Save"));
   }
@@ -74,7 +67,7 @@ protected:
     Pending pending{&grid, {}};
     if (!tests::focus_window(GTK_WIDGET(grid.gobj()))) return pending;
     pending.row = press_append(grid);
-    if (pending.row && !type_into(cell_of(grid, pending.row, 1), "two")) pending.row.reset();
+    if (pending.row && !type_over(cell_of(grid, pending.row, 1), "two")) pending.row.reset();
     return pending;
   }
   void TearDown() override {
@@ -104,8 +97,8 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
 
     // A row the server refuses: the save goes back to its savepoint, the worksheet's change stays.
     auto second = grid.get_model_origin()->get_row(1), third = grid.get_model_origin()->get_row(2);
-    ASSERT_TRUE(type_into(cell_of(grid, third, 1), "THREE"));
-    ASSERT_TRUE(type_into(cell_of(grid, second, 0), "3"));
+    ASSERT_TRUE(type_over(cell_of(grid, third, 1), "THREE"));
+    ASSERT_TRUE(type_over(cell_of(grid, second, 0), "3"));
     ASSERT_TRUE(press_save(grid));
     auto box = take_box();
     EXPECT_NE(box.heading.find("Duplicate entry"), std::string::npos) << box.heading;
@@ -117,8 +110,8 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
     EXPECT_EQ(one("SELECT label FROM " + table + " WHERE id = 3"), "three");
 
     // Mended, the rows are written inside the transaction and nothing is committed.
-    ASSERT_TRUE(type_into(cell_of(grid, second, 0), "2"));
-    ASSERT_TRUE(type_into(cell_of(grid, second, 1), "TWO"));
+    ASSERT_TRUE(type_over(cell_of(grid, second, 0), "2"));
+    ASSERT_TRUE(type_over(cell_of(grid, second, 1), "TWO"));
     ASSERT_TRUE(press_save(grid));
     box = take_box();
     EXPECT_EQ(box.heading, "Saved inside the open transaction");
@@ -142,7 +135,7 @@ TEST_F(ContentTransactionFocus, ASaveInsideAWorksheetsTransactionLeavesItsEndToT
   auto& sheet = worksheet();
   run(sheet, "START TRANSACTION;\nDELETE FROM tx_started WHERE id = 1");
   to_front(page);
-  ASSERT_TRUE(type_into(cell_of(grid, grid.get_model_origin()->get_row(1), 1), "TWO"));
+  ASSERT_TRUE(type_over(cell_of(grid, grid.get_model_origin()->get_row(1), 1), "TWO"));
   ASSERT_TRUE(press_save(grid));
   EXPECT_EQ(take_box().heading, "Saved inside the open transaction");
   EXPECT_EQ(sql("SELECT id, label FROM tx_started ORDER BY id"), rows);

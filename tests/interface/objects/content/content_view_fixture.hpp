@@ -82,10 +82,16 @@ protected:
     return text.substr(0, text.find('\n'));
   }
   // Opens the cell with the pointer, puts `text` over its value with the keys and presses Return.
+  // A step that fails says which it was.
   static bool type_over(interface::datagrid::GridCell* cell, const std::string& text) {
-    return cell && pointer_click(GTK_WIDGET(cell->gobj())) && iterate_until([&] { return cell->get_editing(); }) &&
-           press_keys("ctrl+a") && type_text(text) && press_keys("Return") &&
-           iterate_until([&] { return !cell->get_editing(); });
+    const char* failed = !cell                                                 ? "no such cell"
+                         : !pointer_click(GTK_WIDGET(cell->gobj()))            ? "the press on the cell was not sent"
+                         : !iterate_until([&] { return cell->get_editing(); }) ? "its edit did not begin"
+                         : !press_keys("ctrl+a") || !type_text(text) || !press_keys("Return") ? "the keys were not sent"
+                         : !iterate_until([&] { return !cell->get_editing(); })               ? "its edit did not end"
+                                                                                              : nullptr;
+    if (failed) ADD_FAILURE() << "typing \"" << text << "\" into a cell: " << failed;
+    return !failed;
   }
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
