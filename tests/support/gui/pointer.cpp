@@ -88,6 +88,59 @@ struct Held {
   GtkWidget* widget;
 };
 
+// Watches the widget's window for the time of a press and tells where GTK gave the press when that
+// was not the widget: a press that did not do what the test expected then says where it went.
+class PressWitness {
+public:
+  explicit PressWitness(GtkWidget* widget)
+      : m_widget(widget),
+        m_native(GTK_WIDGET(g_object_ref(gtk_widget_get_native(widget)))),
+        m_controller(GTK_EVENT_CONTROLLER(g_object_ref(gtk_event_controller_legacy_new()))) {
+    gtk_event_controller_set_propagation_phase(m_controller, GTK_PHASE_CAPTURE);
+    g_signal_connect(m_controller, "event", G_CALLBACK(on_event), this);
+    gtk_widget_add_controller(m_native, m_controller);
+  }
+  ~PressWitness() {
+    // The press may have closed the window, which then let go of its controllers.
+    if (gtk_event_controller_get_widget(m_controller) == m_native) gtk_widget_remove_controller(m_native, m_controller);
+    g_signal_handlers_disconnect_by_data(m_controller, this);
+    g_object_unref(m_controller);
+    g_object_unref(m_native);
+  }
+  PressWitness(const PressWitness&) = delete;
+  PressWitness& operator=(const PressWitness&) = delete;
+
+  void tell() const {
+    if (!m_pressed)
+      g_printerr("pointer press on %s: its window saw no press (a grab may have taken it)\n",
+                 G_OBJECT_TYPE_NAME(m_widget));
+    else if (!m_inside)
+      g_printerr("pointer press on %s: GTK gave it to%s\n", G_OBJECT_TYPE_NAME(m_widget), m_taker.c_str());
+  }
+
+private:
+  static gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, PressWitness* self) {
+    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS || self->m_pressed) return FALSE;
+    self->m_pressed = true;
+    double x = 0, y = 0, shift_x = 0, shift_y = 0;
+    gdk_event_get_position(event, &x, &y);
+    gtk_native_get_surface_transform(GTK_NATIVE(self->m_native), &shift_x, &shift_y);
+    GtkWidget* picked = gtk_widget_pick(self->m_native, x - shift_x, y - shift_y, GTK_PICK_DEFAULT);
+    self->m_inside = picked && (picked == self->m_widget || gtk_widget_is_ancestor(picked, self->m_widget));
+    for (GtkWidget* above = picked; above && above != self->m_native; above = gtk_widget_get_parent(above))
+      self->m_taker += std::string(" ") + G_OBJECT_TYPE_NAME(above);
+    if (!picked) self->m_taker = " nothing";
+    return FALSE;
+  }
+
+  GtkWidget* m_widget;
+  GtkWidget* m_native;
+  GtkEventController* m_controller;
+  bool m_pressed = false;
+  bool m_inside = false;
+  std::string m_taker;
+};
+
 // Where and when the last press went: a press that follows it at the same place within the display's
 // double-click time would make the two one double click, which a hand pressing twice does not.
 struct LastPress {
@@ -173,9 +226,11 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   if (!screen_point(widget, x, y, now_x, now_y, why)) return retry = true, false;
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
   if (count == 1) apart_from_last_press(widget, screen_x, screen_y, button);
+  PressWitness witness(widget);
   if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
     return why = "xdotool could not click", false;
   last_press = {std::chrono::steady_clock::now(), screen_x, screen_y, button};
+  witness.tell();
   return true;
 }
 
