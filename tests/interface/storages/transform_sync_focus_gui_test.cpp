@@ -29,6 +29,7 @@
 #include "interface/storages/Transform/transform_assistant.hpp"
 #include "interface/widgets/table_rows.hpp"
 #include "tests/interface/executor/sql_page_test.hpp"
+#include "tests/support/gui/animations.hpp"
 #include "tests/support/gui/file_picker_stub.hpp"
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/pointer.hpp"
@@ -1025,9 +1026,9 @@ TEST_F(TransformSyncTest, StopPressedWhileATableIsWrittenIsToldAsStoppedAndLeave
       },
       std::chrono::seconds(30));
   EXPECT_TRUE(waiting);
-  // The lines shown meanwhile move what is below them: the press goes where the button is drawn now,
-  // and the lock goes only once the press has reached it.
-  EXPECT_TRUE(tests::frame_painted(GTK_WIDGET(wizard->gobj())));
+  // The lines shown meanwhile move what is below them, and the page may still slide in: the press
+  // goes where the button is drawn now, and the lock goes only once the press has reached it.
+  EXPECT_TRUE(tests::animations_ended(GTK_WIDGET(wizard->gobj())));
   EXPECT_TRUE(tests::pointer_click(GTK_WIDGET(output.button_stop.gobj())));
   EXPECT_TRUE(tests::iterate_until([&] { return !output.button_stop.get_sensitive(); }));
   m_locker->execute_no_query("ROLLBACK");

@@ -173,10 +173,10 @@ TEST_F(ContentTransactionFocus, ACommitWhoseAnswerIsLostIsReadAgainAndNothingIsS
     // The session comes back (as the tree's reconnect brings it): a save stores what is pending, once.
     m_proxied->reopen();
     ASSERT_TRUE(press_save(grid));
-    drain();
+    // The save runs on the page's own session, whose end leaves the page clean.
+    EXPECT_TRUE(tests::iterate_until([&] { return !grid.get_data_dirty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(close_message_boxes(), 0);
     EXPECT_EQ(sql(stored), "one\ntwo\n");
-    EXPECT_FALSE(grid.get_data_dirty());
     m_workspace.reset();
     m_proxied->close();
     m_proxied.reset();
@@ -214,10 +214,10 @@ TEST_F(ContentTransactionFocus, RowsThatCannotBeReadAgainAreHeldFromTheNextSave)
   box = take_box();
   EXPECT_EQ(box.heading, "The rows of the last save were read again");
   EXPECT_NE(box.body.find("row 2: stored (read again on a new connection)"), std::string::npos) << box.body;
-  drain();
+  EXPECT_TRUE(tests::iterate_until(
+      [&] { return !grid.get_data_dirty() && row->get_version() == orvandel::model::data::ROW_UNCHANGED; },
+      std::chrono::seconds(20)));
   EXPECT_EQ(sql("SELECT label FROM held ORDER BY id"), "one\ntwo\n");
-  EXPECT_EQ(row->get_version(), orvandel::model::data::ROW_UNCHANGED);
-  EXPECT_FALSE(grid.get_data_dirty());
 }
 
 }  // namespace
