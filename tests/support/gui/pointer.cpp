@@ -27,6 +27,16 @@ void refused(GtkWidget* widget, const std::string& why) {
              why.c_str());
 }
 
+// The widgets from `picked` up to `native`, as " Type#name Type ...": what took a press there.
+std::string widgets_from(GtkWidget* picked, GtkWidget* native) {
+  if (!picked) return " nothing";
+  std::string chain;
+  for (GtkWidget* above = picked; above && above != native; above = gtk_widget_get_parent(above))
+    chain += std::string(" ") + G_OBJECT_TYPE_NAME(above) +
+             (gtk_widget_get_name(above) ? std::string("#") + gtk_widget_get_name(above) : "");
+  return chain;
+}
+
 // The point of `widget` at (`x`, `y`) on the X screen; `why` says what stood in the way.
 bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& screen_y, std::string& why) {
   if (!gtk_widget_get_mapped(widget)) return why = "not mapped", false;
@@ -41,11 +51,7 @@ bool screen_point(GtkWidget* widget, double x, double y, int& screen_x, int& scr
   // Another widget of the window over the point (a popover, an overlay) would take the press.
   GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(native), in_native.x, in_native.y, GTK_PICK_DEFAULT);
   if (!picked || (picked != widget && !gtk_widget_is_ancestor(picked, widget))) {
-    why = "covered by";
-    for (GtkWidget* above = picked; above && above != GTK_WIDGET(native); above = gtk_widget_get_parent(above))
-      why += std::string(" ") + G_OBJECT_TYPE_NAME(above) +
-             (gtk_widget_get_name(above) ? std::string("#") + gtk_widget_get_name(above) : "");
-    if (!picked) why += " nothing";
+    why = "covered by" + widgets_from(picked, GTK_WIDGET(native));
     return false;
   }
   double shift_x = 0, shift_y = 0;
@@ -127,9 +133,7 @@ private:
     gtk_native_get_surface_transform(GTK_NATIVE(self->m_native), &shift_x, &shift_y);
     GtkWidget* picked = gtk_widget_pick(self->m_native, x - shift_x, y - shift_y, GTK_PICK_DEFAULT);
     self->m_inside = picked && (picked == self->m_widget || gtk_widget_is_ancestor(picked, self->m_widget));
-    for (GtkWidget* above = picked; above && above != self->m_native; above = gtk_widget_get_parent(above))
-      self->m_taker += std::string(" ") + G_OBJECT_TYPE_NAME(above);
-    if (!picked) self->m_taker = " nothing";
+    self->m_taker = widgets_from(picked, self->m_native);
     return FALSE;
   }
 
