@@ -283,11 +283,12 @@ void ensure_display() {
     if (stat(("/tmp/.X" + name + "-lock").c_str(), &info) == 0 || stat(("/tmp/.X11-unix/X" + name).c_str(), &info) == 0)
       continue;
     // Xvfb writes the display's number to this pipe once it accepts connections, and exits at once
-    // when another server took the number meanwhile.
+    // when another server took the number meanwhile. It keeps running when its last client leaves:
+    // a reset then refuses the next program that connects.
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) fail(std::string("pipe: ") + std::strerror(errno));
     const pid_t xvfb = spawn({"Xvfb", ":" + name, "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                              "1600x1000x24", "-nolisten", "tcp"},
+                              "1600x1000x24", "-nolisten", "tcp", "-noreset"},
                              {-1, -1, ready[1]});
     close(ready[1]);
     std::string answer;

@@ -102,17 +102,12 @@ cat "$work/stderr" || true
 if [[ $status -ne 0 ]]; then
   echo "the program exited with $status" >&2
   cat "$work/session" >&2
-  # Whether the display itself was there: its server, its lock and how many clients held it.
-  number=${DISPLAY#:}
-  number=${number%%.*}
+  # Whether the display itself was there.
   if xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
     echo "--- display $DISPLAY answers now" >&2
   else
     echo "--- display $DISPLAY does not answer now" >&2
   fi
-  owner=$(tr -dc 0-9 </tmp/.X"$number"-lock 2>/dev/null || true)
-  echo "its lock names process ${owner:-none}: $(ps -o args= -p "${owner:-0}" 2>/dev/null || echo gone)" >&2
-  echo "connections to its socket: $(ss -x 2>/dev/null | grep -c "X11-unix/X$number " || true)" >&2
   # What the program did last: the files it named, and how it ended.
   echo "--- the end of its file calls" >&2
   tail -n 40 "$work/trace" >&2 || true

@@ -1,6 +1,9 @@
 #include "tests/support/gui/keyboard.hpp"
 
+#include <cerrno>
 #include <chrono>
+
+#include <sys/wait.h>
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -12,19 +15,26 @@
 
 namespace orvandel::tests {
 
-bool xdotool(const std::vector<std::string>& args) {
+namespace {
+
+bool spawn_xdotool(const std::vector<std::string>& args, GPid& pid) {
   std::vector<const char*> argv{"xdotool"};
   for (const auto& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  GPid pid = 0;
   // Descriptors left open let GLib spawn without a fork: a fork copies the test's page tables and
   // makes its next writes fault, a pause of the main loop that a test of the program's own pauses
   // would count.
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                              G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
-                     nullptr, nullptr, &pid, nullptr))
-    return false;
+  return g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr,
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_LEAVE_DESCRIPTORS_OPEN),
+                       nullptr, nullptr, &pid, nullptr) != FALSE;
+}
+
+}  // namespace
+
+bool xdotool(const std::vector<std::string>& args) {
+  GPid pid = 0;
+  if (!spawn_xdotool(args, pid)) return false;
   struct Outcome {
     int status = -1;
     bool ended = false;
@@ -43,6 +53,21 @@ bool xdotool(const std::vector<std::string>& args) {
     iterate_until([&] { return outcome.ended; }, std::chrono::hours(1));
   take_display_events();
   return g_spawn_check_wait_status(outcome.status, nullptr) != FALSE;
+}
+
+bool xdotool_loop_held(const std::vector<std::string>& args) {
+  GPid pid = 0;
+  if (!spawn_xdotool(args, pid)) return false;
+  int status = -1;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  g_spawn_close_pid(pid);
+  // The round trip brings what xdotool made into the connection's queue, where GTK takes it
+  // before it starts another frame.
+  if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
+    XSync(gdk_x11_display_get_xdisplay(display), False);
+  take_display_events();
+  return g_spawn_check_wait_status(status, nullptr) != FALSE;
 }
 
 void take_display_events() {

@@ -10,6 +10,9 @@ namespace orvandel::tests {
 // Runs xdotool with `args` on the test's display and keeps the main loop going until it ends and
 // GTK has taken every event it made (see take_display_events); false when it could not run or failed.
 bool xdotool(const std::vector<std::string>& args);
+// The same with the main loop held until xdotool has ended and its events are in this process's
+// queue: no frame of GTK runs between what xdotool did on the display and GTK taking its events.
+bool xdotool_loop_held(const std::vector<std::string>& args);
 
 // Runs the main loop until GTK has handled every event the display sent this process so far, and
 // what those events left ready to run (idle handlers). Once xdotool has ended, the X server has

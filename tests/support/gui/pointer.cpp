@@ -116,6 +116,8 @@ public:
   PressWitness(const PressWitness&) = delete;
   PressWitness& operator=(const PressWitness&) = delete;
 
+  bool pressed() const { return m_pressed; }
+
   void tell() const {
     if (!m_pressed)
       g_printerr("pointer press on %s: its window saw no press (a grab may have taken it)\n",
@@ -231,8 +233,19 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
   if (count == 1) apart_from_last_press(widget, screen_x, screen_y, button);
   PressWitness witness(widget);
-  if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
-    return why = "xdotool could not click", false;
+  if (count > 1) {
+    if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
+      return why = "xdotool could not click", false;
+  } else {
+    // At the start of a frame GTK makes up a motion with the button state the X server has then.
+    // Were the button let go on the display before GTK took the release, that motion without the
+    // button would end the press and no click would come. A hand holds the button while the
+    // program takes the press; the release goes with the main loop held, so GTK takes it before
+    // its next frame.
+    if (!xdotool({"mousedown", std::to_string(button)})) return why = "xdotool could not press", false;
+    iterate_until([&] { return witness.pressed(); }, std::chrono::seconds(5));
+    if (!xdotool_loop_held({"mouseup", std::to_string(button)})) return why = "xdotool could not release", false;
+  }
   last_press = {std::chrono::steady_clock::now(), screen_x, screen_y, button};
   witness.tell();
   return true;
