@@ -84,14 +84,30 @@ protected:
   // Opens the cell with the pointer, puts `text` over its value with the keys and presses Return.
   // A step that fails says which it was.
   static bool type_over(interface::datagrid::GridCell* cell, const std::string& text) {
+    const auto row = cell ? cell->get_row() : nullptr;
     const char* failed = !cell                                                 ? "no such cell"
                          : !pointer_click(GTK_WIDGET(cell->gobj()))            ? "the press on the cell was not sent"
                          : !iterate_until([&] { return cell->get_editing(); }) ? "its edit did not begin"
                          : !press_keys("ctrl+a") || !type_text(text) || !press_keys("Return") ? "the keys were not sent"
                          : !iterate_until([&] { return !cell->get_editing(); })               ? "its edit did not end"
                                                                                               : nullptr;
-    if (failed) ADD_FAILURE() << "typing \"" << text << "\" into a cell: " << failed;
+    if (failed)
+      ADD_FAILURE() << "typing \"" << text << "\" into a cell: " << failed << (cell ? state_after(*cell, row) : "");
     return !failed;
+  }
+  // Where the cell and its grid stand after a step failed: whether the list gave the cell to
+  // another row meanwhile, and which cell edits instead.
+  static std::string state_after(interface::datagrid::GridCell& cell, const Glib::RefPtr<model::data::RowModel>& row) {
+    std::string state = cell.get_row() == row ? "; the cell shows its row" : "; the cell shows another row now";
+    if (!cell.get_mapped()) state += ", unmapped";
+    std::string editing;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+      if (auto* other = dynamic_cast<interface::datagrid::GridCell*>(&widget); other && other->get_editing())
+        editing += " column " + std::to_string(other->get_index()) + (other->get_row() == row ? " of its row" : "");
+      for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    if (auto* list = cell.get_ancestor(GTK_TYPE_COLUMN_VIEW)) walk(*list);
+    return state + (editing.empty() ? "; no cell edits" : "; editing:" + editing);
   }
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
