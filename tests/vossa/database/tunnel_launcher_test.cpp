@@ -222,11 +222,13 @@ TEST(TunnelLauncher, HostileProfileValuesNeverBecomeOptionsOrCommands) {
 
 namespace {
 
-// Holds a port of 127.0.0.1 (listening) while it lives.
+// Holds a port of 127.0.0.1 (listening) while it lives, bound as a tunnel tool binds its forward.
 class HeldPort {
 public:
   explicit HeldPort(unsigned port = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -238,6 +240,24 @@ public:
   }
   ~HeldPort() { close(m_fd); }
   bool held() const { return m_held; }
+  // Takes one connection to the port and ends it from this side first, as a tunnel does when the
+  // far end went away: the port then keeps the connection waiting out its close (TIME_WAIT).
+  bool serve_and_close_first() const {
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ended = false;
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      const int served = accept(m_fd, nullptr, nullptr);
+      close(served);
+      char byte = 0;
+      ended = served >= 0 && read(client, &byte, 1) == 0;
+    }
+    close(client);
+    return ended;
+  }
   unsigned port() const { return m_port; }
 
 private:
@@ -265,6 +285,19 @@ TEST(TunnelLauncher, ATakenLocalPortGivesTheNextFreeOne) {
     EXPECT_FALSE(std::any_of(command->argv.begin(), command->argv.end(),
                              [](const std::string& argument) { return argument.find("13306") != std::string::npos; }));
   }
+}
+
+// A tunnel tool's listener takes a port again at once after its connections closed: such a port is
+// free, not taken.
+TEST(TunnelLauncher, APortLeftByClosedConnectionsIsFree) {
+  unsigned port = 0;
+  {
+    HeldPort listener;
+    ASSERT_TRUE(listener.held());
+    port = listener.port();
+    ASSERT_TRUE(listener.serve_and_close_first());
+  }
+  EXPECT_EQ(TunnelLauncher::free_local_port(port), port);
 }
 
 }  // namespace

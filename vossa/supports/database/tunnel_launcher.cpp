@@ -149,6 +149,10 @@ unsigned TunnelLauncher::free_local_port(unsigned first) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // As the tunnel tool binds its listener: connections that closed there lately (TIME_WAIT) do not
+    // keep it from the port.
+    const int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
     close(fd);
     if (!taken) return port;
