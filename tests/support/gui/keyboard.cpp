@@ -62,10 +62,8 @@ bool xdotool_loop_held(const std::vector<std::string>& args) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   g_spawn_close_pid(pid);
-  // The round trip brings what xdotool made into the connection's queue, where GTK takes it
-  // before it starts another frame.
-  if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_X11_DISPLAY(display))
-    XSync(gdk_x11_display_get_xdisplay(display), False);
+  // Its first round trip brings what xdotool made into the connection's queue before the loop runs
+  // again, where GTK takes it before it starts another frame.
   take_display_events();
   return g_spawn_check_wait_status(status, nullptr) != FALSE;
 }

@@ -222,6 +222,14 @@ TEST(TunnelLauncher, HostileProfileValuesNeverBecomeOptionsOrCommands) {
 
 namespace {
 
+sockaddr_in loopback(unsigned port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 // Holds a port of 127.0.0.1 (listening) while it lives, bound as a tunnel tool binds its forward.
 class HeldPort {
 public:
@@ -229,10 +237,7 @@ public:
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int reuse = 1;
     setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopback(port);
     m_held = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 1) == 0;
     socklen_t length = sizeof address;
     getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -244,10 +249,7 @@ public:
   // far end went away: the port then keeps the connection waiting out its close (TIME_WAIT).
   bool serve_and_close_first() const {
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = loopback(m_port);
     bool ended = false;
     if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       const int served = accept(m_fd, nullptr, nullptr);
