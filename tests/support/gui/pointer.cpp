@@ -1,5 +1,6 @@
 #include "tests/support/gui/pointer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +95,10 @@ struct Held {
   GtkWidget* widget;
 };
 
+// What the last press went through: the window's pointer events and the gestures of the widget and
+// its ancestors, for a test whose press did not do what it expected.
+std::string press_trace;
+
 // Watches the widget's window for the time of a press and tells where GTK gave the press when that
 // was not the widget: a press that did not do what the test expected then says where it went.
 class PressWitness {
@@ -101,17 +106,33 @@ public:
   explicit PressWitness(GtkWidget* widget)
       : m_widget(widget),
         m_native(GTK_WIDGET(g_object_ref(gtk_widget_get_native(widget)))),
-        m_controller(GTK_EVENT_CONTROLLER(g_object_ref(gtk_event_controller_legacy_new()))) {
+        m_controller(GTK_EVENT_CONTROLLER(g_object_ref(gtk_event_controller_legacy_new()))),
+        m_start(std::chrono::steady_clock::now()) {
     gtk_event_controller_set_propagation_phase(m_controller, GTK_PHASE_CAPTURE);
     g_signal_connect(m_controller, "event", G_CALLBACK(on_event), this);
     gtk_widget_add_controller(m_native, m_controller);
+    for (GtkWidget* above = widget; above; above = gtk_widget_get_parent(above)) {
+      GListModel* controllers = gtk_widget_observe_controllers(above);
+      for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_GESTURE(controller)) watch(controller);
+        g_object_unref(controller);
+      }
+      g_object_unref(controllers);
+      if (above == m_native) break;
+    }
   }
   ~PressWitness() {
     // The press may have closed the window, which then let go of its controllers.
     if (gtk_event_controller_get_widget(m_controller) == m_native) gtk_widget_remove_controller(m_native, m_controller);
     g_signal_handlers_disconnect_by_data(m_controller, this);
     g_object_unref(m_controller);
+    for (GObject* gesture : m_gestures) {
+      g_signal_handlers_disconnect_by_data(gesture, this);
+      g_object_unref(gesture);
+    }
     g_object_unref(m_native);
+    press_trace = m_trace;
   }
   PressWitness(const PressWitness&) = delete;
   PressWitness& operator=(const PressWitness&) = delete;
@@ -125,10 +146,64 @@ public:
     else if (!m_inside)
       g_printerr("pointer press on %s: GTK gave it to%s\n", G_OBJECT_TYPE_NAME(m_widget), m_taker.c_str());
   }
+  void note(const std::string& what) {
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+    m_trace += " [" + std::to_string(since.count()) + " ms] " + what + ";";
+  }
 
 private:
+  static std::string named(GObject* gesture) {
+    GtkWidget* owner = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    return std::string(G_OBJECT_TYPE_NAME(gesture)) + "@" + (owner ? G_OBJECT_TYPE_NAME(owner) : "none") + " ";
+  }
+  void watch(GObject* gesture) {
+    m_gestures.push_back(G_OBJECT(g_object_ref(gesture)));
+    auto sequence = +[](GObject* gesture, GdkEventSequence*, PressWitness* self) {
+      self->note(named(gesture) + g_signal_name(g_signal_get_invocation_hint(gesture)->signal_id));
+    };
+    for (const char* name : {"begin", "end", "cancel"}) g_signal_connect(gesture, name, G_CALLBACK(sequence), this);
+    g_signal_connect(
+        gesture, "sequence-state-changed",
+        G_CALLBACK(+[](GObject* gesture, GdkEventSequence*, GtkEventSequenceState state, PressWitness* self) {
+          self->note(named(gesture) + (state == GTK_EVENT_SEQUENCE_CLAIMED  ? "claimed"
+                                       : state == GTK_EVENT_SEQUENCE_DENIED ? "denied"
+                                                                            : "unclaimed"));
+        }),
+        this);
+    if (!GTK_IS_GESTURE_CLICK(gesture)) return;
+    auto count = +[](GObject* gesture, int presses, double, double, PressWitness* self) {
+      self->note(named(gesture) + g_signal_name(g_signal_get_invocation_hint(gesture)->signal_id) + " " +
+                 std::to_string(presses));
+    };
+    for (const char* name : {"pressed", "released"}) g_signal_connect(gesture, name, G_CALLBACK(count), this);
+    g_signal_connect(gesture, "stopped",
+                     G_CALLBACK(+[](GObject* gesture, PressWitness* self) { self->note(named(gesture) + "stopped"); }),
+                     this);
+    g_signal_connect(gesture, "unpaired-release",
+                     G_CALLBACK(+[](GObject* gesture, double, double, guint, GdkEventSequence*, PressWitness* self) {
+                       self->note(named(gesture) + "unpaired-release");
+                     }),
+                     this);
+  }
   static gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, PressWitness* self) {
-    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS || self->m_pressed) return FALSE;
+    const auto type = gdk_event_get_event_type(event);
+    const char* kind = type == GDK_BUTTON_PRESS     ? "press"
+                       : type == GDK_BUTTON_RELEASE ? "release"
+                       : type == GDK_MOTION_NOTIFY  ? "motion"
+                       : type == GDK_ENTER_NOTIFY   ? "enter"
+                       : type == GDK_LEAVE_NOTIFY   ? "leave"
+                       : type == GDK_GRAB_BROKEN    ? "grab broken"
+                                                    : nullptr;
+    if (kind) {
+      double x = 0, y = 0;
+      gdk_event_get_position(event, &x, &y);
+      char state[16];
+      g_snprintf(state, sizeof state, "%x", static_cast<unsigned>(gdk_event_get_modifier_state(event)));
+      self->note(std::string(kind) + " at " + std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) +
+                 " state " + state);
+    }
+    if (type != GDK_BUTTON_PRESS || self->m_pressed) return FALSE;
     self->m_pressed = true;
     double x = 0, y = 0, shift_x = 0, shift_y = 0;
     gdk_event_get_position(event, &x, &y);
@@ -142,29 +217,39 @@ private:
   GtkWidget* m_widget;
   GtkWidget* m_native;
   GtkEventController* m_controller;
+  std::chrono::steady_clock::time_point m_start;
+  std::vector<GObject*> m_gestures;
+  std::string m_trace;
   bool m_pressed = false;
   bool m_inside = false;
   std::string m_taker;
 };
 
-// Where and when the last press went: a press that follows it at the same place within the display's
-// double-click time would make the two one double click, which a hand pressing twice does not.
-struct LastPress {
+// Where and when the recent presses went. GTK counts a click as the second of a double click when
+// the widget's gesture saw the one before at the same place within the double-click time, whatever
+// was pressed elsewhere meanwhile: a press on another widget (a Save button) never reaches the
+// first widget's gesture, so it does not start the count again there.
+struct Press {
   std::chrono::steady_clock::time_point when;
-  int x = -1000, y = -1000;
+  int x = 0, y = 0;
   unsigned button = 0;
 };
-LastPress last_press;
+std::vector<Press> recent_presses;
 
-// Waits until a single press at (`x`, `y`) can no longer join the one before into a double click.
-void apart_from_last_press(GtkWidget* widget, int x, int y, unsigned button) {
+// Waits until a press at (`x`, `y`) can no longer join one before it into a double click, which a
+// hand pressing twice at that place with other work between does not make.
+void apart_from_recent_presses(GtkWidget* widget, int x, int y, unsigned button) {
   int time = 400, distance = 5;
   g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
                nullptr);
-  if (button != last_press.button || std::abs(x - last_press.x) > distance || std::abs(y - last_press.y) > distance)
-    return;
-  const auto apart = last_press.when + std::chrono::milliseconds(time + 50);
-  iterate_until([&] { return std::chrono::steady_clock::now() >= apart; }, std::chrono::milliseconds(time + 100));
+  const auto span = std::chrono::milliseconds(time + 50);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(recent_presses, [&](const Press& press) { return press.when + span <= now; });
+  auto apart = now;
+  for (const auto& press : recent_presses)
+    if (press.button == button && std::abs(x - press.x) <= distance && std::abs(y - press.y) <= distance)
+      apart = std::max(apart, press.when + span);
+  iterate_until([&] { return std::chrono::steady_clock::now() >= apart; }, span + std::chrono::milliseconds(50));
 }
 
 // One try of the press; false with `why` set when it was not sent, `retry` when the widget moved
@@ -231,7 +316,7 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   int now_x = 0, now_y = 0;
   if (!screen_point(widget, x, y, now_x, now_y, why)) return retry = true, false;
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
-  if (count == 1) apart_from_last_press(widget, screen_x, screen_y, button);
+  apart_from_recent_presses(widget, screen_x, screen_y, button);
   PressWitness witness(widget);
   if (count > 1) {
     if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
@@ -243,15 +328,20 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
     // program takes the press; the release goes with the main loop held, so GTK takes it before
     // its next frame.
     if (!xdotool({"mousedown", std::to_string(button)})) return why = "xdotool could not press", false;
+    witness.note("pressed on the display");
     iterate_until([&] { return witness.pressed(); }, std::chrono::seconds(5));
+    witness.note("releasing");
     if (!xdotool_loop_held({"mouseup", std::to_string(button)})) return why = "xdotool could not release", false;
+    witness.note("released and taken");
   }
-  last_press = {std::chrono::steady_clock::now(), screen_x, screen_y, button};
+  recent_presses.push_back({std::chrono::steady_clock::now(), screen_x, screen_y, button});
   witness.tell();
   return true;
 }
 
 }  // namespace
+
+const std::string& last_press_trace() { return press_trace; }
 
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button, int count) {
   if (!GTK_IS_WIDGET(widget)) return refused(widget, "no widget"), false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 typedef struct _GtkWidget GtkWidget;
 
 namespace orvandel::tests {
@@ -11,5 +13,8 @@ namespace orvandel::tests {
 bool pointer_click(GtkWidget* widget, unsigned button = 1, int count = 1);
 // The same at (`x`, `y`) in the widget's own coordinates.
 bool pointer_click_at(GtkWidget* widget, double x, double y, unsigned button = 1, int count = 1);
+// What the last press went through on its way (its window's pointer events, the gestures of the
+// widget and its ancestors), for the message of a test whose press did nothing.
+const std::string& last_press_trace();
 
 }  // namespace orvandel::tests

@@ -107,7 +107,7 @@ protected:
       for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
     };
     if (auto* list = cell.get_ancestor(GTK_TYPE_COLUMN_VIEW)) walk(*list);
-    return state + (editing.empty() ? "; no cell edits" : "; editing:" + editing);
+    return state + (editing.empty() ? "; no cell edits" : "; editing:" + editing) + "; the press:" + last_press_trace();
   }
   static std::string text_of(const Glib::RefPtr<model::data::RowModel>& row, int column) {
     auto value = row->get_value_at(static_cast<std::size_t>(column));
