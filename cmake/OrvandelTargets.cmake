@@ -27,8 +27,27 @@ function(orvandel_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# orvandel_library(<name> <dir> LIBS ...): one shared library per area of the tree. No precompiled
-# headers: every file includes what it uses, and the build stays cheap on two cores.
+# CI precompiles the standard and toolkit headers of the interface library, half of what its files
+# read (orvandel_precompile). A build without it still checks that every file includes what it uses.
+option(ORVANDEL_PRECOMPILED_HEADERS "Precompile the interface library's common headers (CI)" OFF)
+
+# orvandel_precompile(<target> <header>...): <target>'s C++ files read <header>s from one precompiled
+# file, when ORVANDEL_PRECOMPILED_HEADERS is on. GCC 12 warns of bounds inside std::string's own
+# copies (-Warray-bounds, -Wstringop-overread) in a few files that read the standard headers from a
+# precompiled one, where it no longer takes them for system headers: such a file reads its headers
+# itself (SKIP_PRECOMPILE_HEADERS), warned of nothing as before.
+function(orvandel_precompile target)
+  if(NOT ORVANDEL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers)
+  foreach(header IN LISTS ARGN)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# orvandel_library(<name> <dir> LIBS ...): one shared library per area of the tree.
 function(orvandel_library name dir)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;EXTRA_SOURCES" ${ARGN})
   orvandel_sources(srcs ${dir})
