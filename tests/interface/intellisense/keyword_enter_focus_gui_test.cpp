@@ -132,6 +132,53 @@ protected:
 
   std::string text() const { return m_view->get_text(); }
 
+  // Records, while it lives, the changes of a completion popup's rows, its context's busy state and
+  // its highlight.
+  struct PopupChanges {
+    explicit PopupChanges(GObject* list) : list(list ? G_OBJECT(g_object_ref(list)) : nullptr) {
+      if (!list) return;
+      g_object_get(list, "context", &context, nullptr);
+      const auto note =
+          +[](GObject*, GParamSpec* spec, std::string* log) { *log += std::string(" ") + spec->name + ";"; };
+      g_signal_connect(list, "notify::proposal", G_CALLBACK(note), &log);
+      if (!context) return;
+      g_signal_connect(context, "notify::busy", G_CALLBACK(note), &log);
+      g_signal_connect(context, "items-changed",
+                       G_CALLBACK(+[](GObject*, guint, guint removed, guint added, std::string* log) {
+                         *log += " items-changed -" + std::to_string(removed) + " +" + std::to_string(added) + ";";
+                       }),
+                       &log);
+    }
+    ~PopupChanges() {
+      for (GObject* watched : {list, context})
+        if (watched) {
+          g_signal_handlers_disconnect_by_data(watched, &log);
+          g_object_unref(watched);
+        }
+    }
+    PopupChanges(const PopupChanges&) = delete;
+    PopupChanges& operator=(const PopupChanges&) = delete;
+    GObject* list = nullptr;
+    GObject* context = nullptr;
+    std::string log;
+  };
+
+  // The list of the completion popup on show; null when none shows.
+  GObject* popup_list() const {
+    const GType list_type = g_type_from_name("GtkSourceCompletionListBox");
+    std::function<GtkWidget*(GtkWidget*)> list_in = [&](GtkWidget* widget) -> GtkWidget* {
+      if (list_type && G_TYPE_CHECK_INSTANCE_TYPE(widget, list_type)) return widget;
+      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = list_in(child)) return found;
+      return nullptr;
+    };
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;
+         child = gtk_widget_get_next_sibling(child))
+      if (GtkWidget* list = GTK_IS_POPOVER(child) && gtk_widget_get_visible(child) ? list_in(child) : nullptr)
+        return G_OBJECT(list);
+    return nullptr;
+  }
+
   // The row the popup highlights, read from the popup's list itself.
   struct Shown {
     std::string name;
@@ -141,17 +188,7 @@ protected:
   };
   Shown highlighted() const {
     Shown shown;
-    const GType list_type = g_type_from_name("GtkSourceCompletionListBox");
-    std::function<GtkWidget*(GtkWidget*)> list_in = [&](GtkWidget* widget) -> GtkWidget* {
-      if (list_type && G_TYPE_CHECK_INSTANCE_TYPE(widget, list_type)) return widget;
-      for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-        if (GtkWidget* found = list_in(child)) return found;
-      return nullptr;
-    };
-    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(m_view->editor)); child;
-         child = gtk_widget_get_next_sibling(child)) {
-      GtkWidget* list = GTK_IS_POPOVER(child) && gtk_widget_get_visible(child) ? list_in(child) : nullptr;
-      if (!list) continue;
+    if (GObject* list = popup_list()) {
       GObject* proposal = nullptr;
       GObject* context = nullptr;
       g_object_get(list, "proposal", &proposal, "context", &context, nullptr);
@@ -230,13 +267,18 @@ TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
   ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
   const auto first = highlighted_when([](const auto& shown) { return shown.first; });
   EXPECT_EQ(Glib::ustring(first).lowercase(), "order");
+  // What changed the popup's rows or its highlight from here on, for the message of a failure.
+  PopupChanges changes(popup_list());
+  changes.log += " Down:";
   ASSERT_TRUE(key("Down"));
   const auto moved = highlighted_when([](const auto& shown) { return !shown.first; });
   ASSERT_FALSE(moved.empty());
   // Other sessions' databases may name a column `order` beside the keyword ORDER: either may come first.
   EXPECT_EQ(Glib::ustring(moved).lowercase().rfind("order", 0), 0u) << moved;
+  changes.log += " Return:";
   ASSERT_TRUE(key("Return"));
-  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved; })) << text();
+  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved; }))
+      << text() << "; the popup:" << changes.log;
 
   m_view->set_text("");
   ASSERT_TRUE(type_all("SELECT * FROM order"));
