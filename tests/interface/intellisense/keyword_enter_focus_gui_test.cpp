@@ -139,7 +139,7 @@ protected:
       if (!list) return;
       g_object_get(list, "context", &context, nullptr);
       const auto note =
-          +[](GObject*, GParamSpec* spec, std::string* log) { *log += std::string(" ") + spec->name + ";"; };
+          +[](GObject*, GParamSpec* property, std::string* log) { *log += std::string(" ") + property->name + ";"; };
       g_signal_connect(list, "notify::proposal", G_CALLBACK(note), &log);
       if (!context) return;
       g_signal_connect(context, "notify::busy", G_CALLBACK(note), &log);
