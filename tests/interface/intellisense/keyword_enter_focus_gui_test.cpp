@@ -34,8 +34,9 @@ using tests::iterate_until;
 
 // A code editor on the test server with the dictionary the program collects for it: the keyword
 // and function lists of its own keyword file and every database's tables and columns (the server's
-// own `mysql` schema among them, and a shop whose orders have an ordered_at), and the program's own
-// snippet set. Keys come from the display, as a keyboard's do.
+// own `mysql` schema among them, and a shop whose orders have an ordered_at and whose shipments name
+// a column with the reserved word `order`), and the program's own snippet set. Keys come from the
+// display, as a keyboard's do.
 class KeywordEnter : public tests::GuiTest {
 protected:
   void SetUp() override {
@@ -50,7 +51,8 @@ protected:
                               "CREATE TABLE airport (id SMALLINT PRIMARY KEY, `from` CHAR(3), `to` CHAR(3), "
                               "from_city VARCHAR(40));"
                               "INSERT INTO airport VALUES (1, 'BER', 'MUC', 'Berlin'), (2, 'MUC', 'BER', 'Munich');"
-                              "CREATE TABLE flight_old (from_old CHAR(3))")
+                              "CREATE TABLE flight_old (from_old CHAR(3));"
+                              "CREATE TABLE shipment (`order` INT)")
             .ok);
     m_connection = vossa::supports::database::mysql::MySQLConnection::create();
     m_server = tests::test_profile(*account, "", m_log.uuid());
@@ -183,6 +185,8 @@ protected:
   struct Shown {
     std::string name;
     std::string icon;
+    // What taking it puts in the editor.
+    std::string insert;
     // Whether it is the popup's first row.
     bool first = false;
   };
@@ -195,6 +199,7 @@ protected:
       if (proposal && context) {
         shown.name = Proposal::get_name(reinterpret_cast<OrvandelProposal*>(proposal));
         shown.icon = Proposal::get_icon(reinterpret_cast<OrvandelProposal*>(proposal));
+        shown.insert = Proposal::get_insert(reinterpret_cast<OrvandelProposal*>(proposal));
         gpointer first = g_list_model_get_item(G_LIST_MODEL(context), 0);
         shown.first = first == proposal;
         if (first) g_object_unref(first);
@@ -204,17 +209,20 @@ protected:
     }
     return shown;
   }
-  // The name of the row the popup highlights once it highlights one that `ready` accepts; empty when
-  // it never does.
-  std::string highlighted_when(const std::function<bool(const Shown&)>& ready) {
-    std::string name;
+  // The row the popup highlights once it highlights one that `ready` accepts; no name when it never
+  // does.
+  Shown highlighted_row_when(const std::function<bool(const Shown&)>& ready) {
+    Shown row;
     iterate_until([&] {
       const auto shown = highlighted();
       if (shown.name.empty() || !ready(shown)) return false;
-      name = shown.name;
+      row = shown;
       return true;
     });
-    return name;
+    return row;
+  }
+  std::string highlighted_when(const std::function<bool(const Shown&)>& ready) {
+    return highlighted_row_when(ready).name;
   }
 
   tests::ServerAccount m_account;
@@ -261,24 +269,27 @@ TEST_F(KeywordEnter, EnterAfterAKeywordTypedInFullEndsTheLine) {
 }
 
 // The word typed in full is the row highlighted first, and Enter after it ends the line; Down moves
-// the highlight to the next proposal, and Enter takes that one.
+// the highlight to the next proposal, and Enter takes that one: the column named with the reserved
+// word goes in quoted, the keyword as listed.
 TEST_F(KeywordEnter, EnterTakesTheRowThePopupHighlights) {
   ASSERT_TRUE(type_all("SELECT * FROM order"));
   ASSERT_TRUE(iterate_until([&] { return popup_shown(); }));
-  const auto first = highlighted_when([](const auto& shown) { return shown.first; });
-  EXPECT_EQ(Glib::ustring(first).lowercase(), "order");
+  const auto first = highlighted_row_when([](const auto& shown) { return shown.first; });
+  EXPECT_EQ(Glib::ustring(first.name).lowercase(), "order");
   // What changed the popup's rows or its highlight from here on, for the message of a failure.
   PopupChanges changes(popup_list());
   changes.log += " Down:";
   ASSERT_TRUE(key("Down"));
-  const auto moved = highlighted_when([](const auto& shown) { return !shown.first; });
-  ASSERT_FALSE(moved.empty());
-  // Other sessions' databases may name a column `order` beside the keyword ORDER: either may come first.
-  EXPECT_EQ(Glib::ustring(moved).lowercase().rfind("order", 0), 0u) << moved;
+  const auto moved = highlighted_row_when([](const auto& shown) { return !shown.first; });
+  ASSERT_FALSE(moved.name.empty());
+  // The keyword ORDER and the column `order` share the word: either may come first.
+  EXPECT_EQ(Glib::ustring(moved.name).lowercase().rfind("order", 0), 0u) << moved.name;
+  EXPECT_EQ(moved.insert, moved.name == "order" ? "`order`" : moved.name);
   changes.log += " Return:";
   ASSERT_TRUE(key("Return"));
-  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved; }))
-      << text() << "; the popup:" << changes.log;
+  EXPECT_TRUE(iterate_until([&] { return text() == "SELECT * FROM " + moved.insert; }))
+      << text() << "; first row " << first.name << " (" << first.icon << "), highlighted " << moved.name << " ("
+      << moved.icon << "); the popup:" << changes.log;
 
   m_view->set_text("");
   ASSERT_TRUE(type_all("SELECT * FROM order"));
