@@ -1710,7 +1710,8 @@ TEST_F(ObjectTreeGui, OpeningAnObjectWhosePageIsOpenPresentsThatPage) {
     ASSERT_TRUE(tests::iterate_until([&] {
       auto* shown = workspace.get_worksheet();
       return shown && shown->get_object() == name && typeid(*shown) == typeid(objects::ContentView);
-    })) << name;
+    })) << name
+        << "; the press:" << tests::last_press_trace();
   };
   open_from_tree("shippers");
   open_from_tree("orders");

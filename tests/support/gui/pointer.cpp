@@ -138,6 +138,9 @@ public:
   PressWitness& operator=(const PressWitness&) = delete;
 
   bool pressed() const { return m_pressed; }
+  // The presses the window saw, and the most a click gesture on the way counted together.
+  int presses() const { return m_presses; }
+  int most_counted() const { return m_most_counted; }
 
   void tell() const {
     if (!m_pressed)
@@ -175,6 +178,7 @@ private:
     auto count = +[](GObject* gesture, int presses, double, double, PressWitness* self) {
       self->note(named(gesture) + g_signal_name(g_signal_get_invocation_hint(gesture)->signal_id) + " " +
                  std::to_string(presses));
+      self->m_most_counted = std::max(self->m_most_counted, presses);
     };
     for (const char* name : {"pressed", "released"}) g_signal_connect(gesture, name, G_CALLBACK(count), this);
     g_signal_connect(gesture, "stopped",
@@ -203,6 +207,7 @@ private:
       self->note(std::string(kind) + " at " + std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) +
                  " state " + state);
     }
+    if (type == GDK_BUTTON_PRESS) ++self->m_presses;
     if (type != GDK_BUTTON_PRESS || self->m_pressed) return FALSE;
     self->m_pressed = true;
     double x = 0, y = 0, shift_x = 0, shift_y = 0;
@@ -221,6 +226,8 @@ private:
   std::vector<GObject*> m_gestures;
   std::string m_trace;
   bool m_pressed = false;
+  int m_presses = 0;
+  int m_most_counted = 0;
   bool m_inside = false;
   std::string m_taker;
 };
@@ -318,24 +325,28 @@ bool press_once(GtkWidget* widget, double x, double y, unsigned button, int coun
   if (now_x != screen_x || now_y != screen_y) return why = "it moved as the pointer came", retry = true, false;
   apart_from_recent_presses(widget, screen_x, screen_y, button);
   PressWitness witness(widget);
-  if (count > 1) {
-    if (!xdotool({"click", "--repeat", std::to_string(count), "--delay", "80", std::to_string(button)}))
-      return why = "xdotool could not click", false;
-  } else {
-    // At the start of a frame GTK makes up a motion with the button state the X server has then.
-    // Were the button let go on the display before GTK took the release, that motion without the
-    // button would end the press and no click would come. A hand holds the button while the
-    // program takes the press; the release goes with the main loop held, so GTK takes it before
-    // its next frame.
-    if (!xdotool({"mousedown", std::to_string(button)})) return why = "xdotool could not press", false;
+  // At the start of a frame GTK makes up a motion with the button state the X server has then.
+  // Were the button let go on the display before GTK took the release, that motion without the
+  // button would end the press and no click would come (nor the double click it began). A hand
+  // holds the button while the program takes the press; the release goes with the main loop held,
+  // so GTK takes it before its next frame. The presses after the first go with the loop held too:
+  // GTK's double-click time runs on its main loop.
+  for (int press = 1; press <= count; ++press) {
+    if (!(press == 1 ? xdotool({"mousedown", std::to_string(button)})
+                     : xdotool_loop_held({"mousedown", std::to_string(button)})))
+      return why = "xdotool could not press", false;
     witness.note("pressed on the display");
-    iterate_until([&] { return witness.pressed(); }, std::chrono::seconds(5));
+    iterate_until([&] { return witness.presses() >= press; }, std::chrono::seconds(5));
     witness.note("releasing");
     if (!xdotool_loop_held({"mouseup", std::to_string(button)})) return why = "xdotool could not release", false;
     witness.note("released and taken");
   }
   recent_presses.push_back({std::chrono::steady_clock::now(), screen_x, screen_y, button});
   witness.tell();
+  // A double click GTK took for presses apart (the machine stalled between them) is made again once
+  // the presses can no longer join it, as a hand would.
+  if (count > 1 && witness.most_counted() > 0 && witness.most_counted() < count)
+    return why = "GTK counted the presses apart", retry = true, false;
   return true;
 }
 
