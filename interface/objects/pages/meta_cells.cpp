@@ -8,6 +8,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/label.h>
@@ -412,10 +413,18 @@ bool holds_keyboard(Gtk::Widget& widget) {
 
 using Completions = std::function<std::vector<MetaCells::Choice>()>;
 
+// The completion an entry offers: its text with the completed part, where that part starts, and
+// whether its selection went with the display's primary selection.
+struct Offer {
+  std::string text;
+  int start = 0;
+  bool lost = false;
+};
+
 // Completes what was typed at the end of `entry` to the shortest choice that begins with it, in
 // any case, the completed part selected so that the next key replaces it; a choice typed in full
 // takes the choice's own spelling ("int" becomes "INT").
-void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& choices) {
+void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& choices, Offer& offer) {
   const std::string typed = entry.get_text();
   int start = 0, end = 0;
   if (typed.empty() || entry.get_selection_bounds(start, end)) return;
@@ -431,6 +440,7 @@ void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& ch
     if (*best == typed) return;
     entry.set_text(*best);
     entry.select_region(length, -1);
+    offer = Offer{*best, length, false};
     return;
   }
   // Keys that came together (a busy machine, a quick hand) are completed as one text: a choice typed
@@ -446,6 +456,40 @@ void complete_inline(Gtk::Entry& entry, const std::vector<MetaCells::Choice>& ch
       entry.set_position(-1);
       return;
     }
+}
+
+// Keeps the completed part of an offer selected until a key of the user's meets it. The field's
+// selection is the display's primary selection: when another client takes that (a clipboard
+// manager, or a stale notice of the field's own earlier selection on a busy display), the field
+// drops its selection and the next key would go in before the completed part ("DATETTE" for
+// "DATET"). The selection comes back as the key arrives; a move of the user's ends the offer.
+void keep_offer(Gtk::Entry& entry, Gtk::Text& text, const std::shared_ptr<Offer>& offer) {
+  const auto unchanged = [&entry, offer] {
+    int start = 0, end = 0;
+    return !offer->text.empty() && !entry.get_selection_bounds(start, end) && entry.get_text().raw() == offer->text &&
+           entry.get_position() == offer->start;
+  };
+  const auto changed = [&entry, offer, unchanged] {
+    int start = 0, end = 0;
+    if (offer->text.empty() || entry.get_selection_bounds(start, end)) return;
+    GdkClipboard* primary = gtk_widget_get_primary_clipboard(GTK_WIDGET(entry.gobj()));
+    // Taken by another client: the display's selection is no longer this program's, nor any content.
+    const bool taken = !gdk_clipboard_is_local(primary) && !gdk_clipboard_get_content(primary);
+    if (unchanged() && (offer->lost || taken)) offer->lost = true;
+    else *offer = Offer{};
+  };
+  text.property_cursor_position().signal_changed().connect(changed);
+  text.property_selection_bound().signal_changed().connect(changed);
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [&entry, offer, unchanged](guint, guint, Gdk::ModifierType) {
+        if (offer->lost && unchanged()) entry.select_region(offer->start, -1);
+        offer->lost = false;
+        return false;
+      },
+      false);
+  entry.add_controller(keys);
 }
 
 // A text entry cell; with `on_icon`, the secondary icon `icon` (with `tooltip` when there is one)
@@ -467,16 +511,18 @@ Glib::RefPtr<Gtk::ListItemFactory> entry_cell(std::function<std::string(MetaCell
             entry->set_icon_tooltip_text(_(MetaCells::ICON_TOOLTIP), Gtk::Entry::IconPosition::SECONDARY);
         }
         if (completions) {
+          auto offer = std::make_shared<Offer>();
           // Completed once the key is in: the text field is still inserting it.
           auto* text = Glib::wrap(GTK_TEXT(gtk_editable_get_delegate(GTK_EDITABLE(entry->gobj()))));
           text->signal_insert_text().connect(
-              [entry, completions](const Glib::ustring&, int*) {
+              [entry, completions, offer](const Glib::ustring&, int*) {
                 // Only what the user types: a value the cell shows is left as it is.
                 if (entry->get_data(SHOWING)) return;
-                Glib::signal_idle().connect_once(
-                    sigc::track_obj([entry, completions] { complete_inline(*entry, completions()); }, *entry));
+                Glib::signal_idle().connect_once(sigc::track_obj(
+                    [entry, completions, offer] { complete_inline(*entry, completions(), *offer); }, *entry));
               },
               true);
+          keep_offer(*entry, *text, offer);
         }
         return entry;
       },

@@ -1,6 +1,8 @@
 // The designer's cells as a hand meets them: presses through the display, keys from its keyboard.
 #include "interface/objects/editors/table_view.hpp"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <gtkmm/columnview.h>
 #include <gtkmm/entry.h>
@@ -12,6 +14,7 @@
 #include "tests/support/gui/gui_fixture.hpp"
 #include "tests/support/gui/keyboard.hpp"
 #include "tests/support/gui/pointer.hpp"
+#include "tests/support/gui/primary_selection.hpp"
 #include "tests/support/gui/widget_search.hpp"
 
 namespace orvandel::interface::objects::designer_cells_focus_gui_test {
@@ -46,6 +49,38 @@ protected:
     }));
     return cells;
   }
+  // Records, while it lives, the text, cursor and selection of an entry at each change.
+  struct EntryStates {
+    explicit EntryStates(Gtk::Entry& entry)
+        : text(G_OBJECT(g_object_ref(gtk_editable_get_delegate(GTK_EDITABLE(entry.gobj()))))) {
+      const auto note = +[](GObject* text, GParamSpec* property, std::string* log) {
+        auto* editable = GTK_EDITABLE(text);
+        *log += std::string(" ") + property->name + ": " + gtk_editable_get_text(editable) + " " +
+                std::to_string(gtk_editable_get_position(editable));
+        int start = 0, end = 0;
+        if (gtk_editable_get_selection_bounds(editable, &start, &end))
+          *log += " [" + std::to_string(start) + "," + std::to_string(end) + ")";
+        *log += ";";
+      };
+      for (const char* property : {"notify::text", "notify::cursor-position", "notify::selection-bound"})
+        g_signal_connect(text, property, G_CALLBACK(note), &log);
+      // Another owner of the display's primary selection clears an entry's selection.
+      g_signal_connect(primary, "changed", G_CALLBACK(+[](GdkClipboard* clipboard, std::string* log) {
+                         *log += gdk_clipboard_is_local(clipboard) ? " primary ours;" : " primary another's;";
+                       }),
+                       &log);
+    }
+    ~EntryStates() {
+      g_signal_handlers_disconnect_by_data(text, &log);
+      g_signal_handlers_disconnect_by_data(primary, &log);
+      g_object_unref(text);
+    }
+    EntryStates(const EntryStates&) = delete;
+    EntryStates& operator=(const EntryStates&) = delete;
+    GObject* text;
+    GdkClipboard* primary = gdk_display_get_primary_clipboard(gdk_display_get_default());
+    std::string log;
+  };
   bool keyboard_in(MetaCell& cell) {
     return tests::iterate_until([&] {
       auto* focus = m_workspace->window().get_focus();
@@ -86,12 +121,14 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
     ASSERT_NE(type_entry, nullptr);
     ASSERT_TRUE(tests::iterate_until(
         [&] { return !column->get_raw_type().empty() && type_entry->get_text().raw() == column->get_raw_type(); }));
+    // The entry's text, cursor and selection as the keys came, for the message of a failure.
+    EntryStates states(*type_entry);
     ASSERT_TRUE(tests::type_text(c.typed, c.delay));
     ASSERT_TRUE(tests::press_keys("Tab"));
     ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
     // The type is taken from the cell once the keys typed before Tab have all arrived.
     tests::iterate_until([&] { return column->get_raw_type() == c.type; });
-    EXPECT_EQ(column->get_raw_type(), c.type);
+    EXPECT_EQ(column->get_raw_type(), c.type) << states.log;
     EXPECT_EQ(cells[1]->get_text(), c.type);
     EXPECT_EQ(column->get_name(), c.name);
   }
@@ -108,6 +145,51 @@ TEST_F(DesignerCells, TheTypeCellCompletesWhatIsTyped) {
   ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
   EXPECT_EQ(cells[1]->get_text(), "MEDIUMT");
   EXPECT_FALSE(Shot::save_png(m_workspace->window(), "designer_type_completion").empty());
+}
+
+// The completed part stays the part the next key replaces when another program takes the display's
+// primary selection meanwhile (a clipboard manager does), which takes the entry's selection away;
+// after a Left of the user's the next key goes where the user put the cursor.
+TEST_F(DesignerCells, TheNextKeyReplacesACompletionWhoseSelectionAnotherProgramTook) {
+  auto& view = open<TableView>("TableView", "New table", "");
+  auto& columns = columns_of(view);
+  struct Case {
+    bool taken;
+    const char* keys;
+    const char* type;
+  };
+  const Case cases[] = {{true, "tet", "DATETIME"}, {false, "x", "DAxTE"}};
+  for (guint i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.taken ? "taken" : "Left");
+    activate("table.row_append");
+    auto cells = cells_at(columns, i);
+    ASSERT_TRUE(tests::pointer_click(GTK_WIDGET(cells[1]->gobj())));
+    ASSERT_TRUE(keyboard_in(*cells[1]));
+    auto* entry = dynamic_cast<Gtk::Entry*>(cells[1]->get_editor());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(tests::type_text("da"));
+    // Offered: its part selected, unless a late notice of the display has already taken that away.
+    ASSERT_TRUE(tests::iterate_until([&] { return entry->get_text() == "DATE"; })) << entry->get_text();
+    int start = 0, end = 0;
+    std::optional<tests::ForeignPrimarySelection> other;
+    if (c.taken) {
+      other.emplace();
+      ASSERT_TRUE(other->owned());
+      ASSERT_TRUE(tests::iterate_until([&] { return !entry->get_selection_bounds(start, end); }))
+          << "the entry kept its selection";
+    } else {
+      ASSERT_TRUE(tests::press_keys("Left"));
+      ASSERT_TRUE(tests::iterate_until([&] { return !entry->get_selection_bounds(start, end); }));
+    }
+    EXPECT_EQ(entry->get_text(), "DATE");
+    ASSERT_TRUE(tests::type_text(c.keys));
+    ASSERT_TRUE(tests::press_keys("Tab"));
+    ASSERT_TRUE(tests::iterate_until([&] { return !cells[1]->editing(); }));
+    auto column = std::static_pointer_cast<MetaColumn>(columns.get_rows().at(i));
+    tests::iterate_until([&] { return column->get_raw_type() == c.type; });
+    EXPECT_EQ(column->get_raw_type(), c.type);
+  }
 }
 
 // A double click on a Length cell edits the length and nothing else; the Default cell of a column
